@@ -1,0 +1,174 @@
+#include "HostPath.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool NameIsLegal(const std::string& name, bool allowWildcards)
+{
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == ':' || c == '<' || c == '>' || c == '|' || c == '"')
+            return false;
+        if ((c == '*' || c == '?') && !allowWildcards)
+            return false;
+    }
+    return true;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of folder whose name equals name without regard to case, or name
+// itself when none does.
+std::string MatchInFolder(const std::string& folder, const std::string& name)
+{
+    if (name == "." || name == ".." || Exists(folder + "/" + name))
+        return name;
+    DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+    if (!dir)
+        return name;
+    std::string found = name;
+    while (dirent* entry = readdir(dir)) {
+        if (NamesEqualNoCase(entry->d_name, name)) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+std::string HomeDataFolder()
+{
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data)
+        return data;
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.local/share";
+}
+
+void MakeFolders(const std::string& path)
+{
+    for (size_t i = 1; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '/')
+            mkdir(path.substr(0, i).c_str(), 0755);
+    }
+}
+
+} // namespace
+
+bool NamesEqualNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = a[i], y = b[i];
+        if (x < 0x80 && y < 0x80 ? std::tolower(x) != std::tolower(y) : x != y)
+            return false;
+    }
+    return true;
+}
+
+bool MatchesPattern(const std::string& name, const std::string& pattern)
+{
+    if (pattern == "*" || pattern == "*.*")
+        return true;
+    // Iterative wildcard match with backtracking to the last "*".
+    size_t n = 0, p = 0, star = std::string::npos, mark = 0;
+    auto same = [](char a, char b) {
+        unsigned char x = a, y = b;
+        return x < 0x80 && y < 0x80 ? std::tolower(x) == std::tolower(y) : x == y;
+    };
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == '?' || same(pattern[p], name[n]))) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            star = p++;
+            mark = n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    // "name." patterns also match names without an extension.
+    if (p + 1 == pattern.size() && pattern[p] == '.')
+        return true;
+    return p == pattern.size();
+}
+
+std::string DriveRootFolder(char driveLetter)
+{
+    const char* configured = std::getenv("VIDMELD_DRIVES");
+    std::string root = configured && *configured ? std::string(configured)
+                                                 : HomeDataFolder() + "/vidmeld/drives";
+    std::string folder = root + "/" + static_cast<char>(std::tolower(static_cast<unsigned char>(driveLetter)));
+    MakeFolders(folder);
+    return folder;
+}
+
+HostPath ResolveHostPath(const char* windowsPath, bool allowWildcards)
+{
+    HostPath result;
+    if (!windowsPath || !*windowsPath)
+        return result;
+    std::string text = windowsPath;
+    result.trailingSeparator = IsSeparator(text.back());
+
+    std::string base;
+    size_t pos = 0;
+    if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':') {
+        base = DriveRootFolder(text[0]);
+        pos = 2;
+    } else if (IsSeparator(text[0])) {
+        base = "";   // absolute host path
+    } else {
+        base = ".";
+    }
+
+    std::vector<std::string> names;
+    while (pos < text.size()) {
+        while (pos < text.size() && IsSeparator(text[pos]))
+            ++pos;
+        size_t end = pos;
+        while (end < text.size() && !IsSeparator(text[end]))
+            ++end;
+        if (end > pos)
+            names.push_back(text.substr(pos, end - pos));
+        pos = end;
+    }
+
+    std::string path = base;
+    for (size_t i = 0; i < names.size(); ++i) {
+        bool last = i + 1 == names.size();
+        if (!NameIsLegal(names[i], allowWildcards && last))
+            return result;
+        std::string folder = path.empty() ? "/" : path;
+        std::string name = names[i].find_first_of("*?") == std::string::npos
+                               ? MatchInFolder(folder, names[i])
+                               : names[i];
+        path = (path.empty() || path == "/" ? "/" : path + "/") + name;
+        if (path.rfind("//", 0) == 0)
+            path.erase(0, 1);
+    }
+    if (path.empty())
+        path = "/";
+    if (path.rfind("./", 0) == 0 && path.size() > 2)
+        path.erase(0, 2);
+    result.path = path;
+    result.valid = true;
+    return result;
+}

@@ -1,0 +1,11 @@
+// Random numbers and point arithmetic for the effects and the drawing toolkit.
+#pragma once
+
+#include "Platform/WinTypes.h"
+
+// Seeds the calling thread's generator with *seed, or with the current time
+// when seed is null.
+void SeedRandom(const int* seed);
+// A number from low to high, both included.
+int RandomInt(int low, int high);
+double PointDistance(int x1, int y1, int x2, int y2);
