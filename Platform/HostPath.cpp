@@ -66,13 +66,14 @@ void MakeFolders(const std::string& path)
 
 } // namespace
 
-bool NamesEqualNoCase(const std::string& a, const std::string& b)
+bool NamesEqualNoCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
+    auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
     for (size_t i = 0; i < a.size(); ++i) {
         unsigned char x = a[i], y = b[i];
-        if (x < 0x80 && y < 0x80 ? std::tolower(x) != std::tolower(y) : x != y)
+        if (x != y && fold(x) != fold(y))
             return false;
     }
     return true;

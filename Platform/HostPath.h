@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct HostPath {
     std::string path;          // resolved host path, without a trailing separator
@@ -28,7 +29,7 @@ HostPath ResolveHostPath(const char* windowsPath, bool allowWildcards = false);
 std::string DriveRootFolder(char driveLetter);
 
 // Case-insensitive comparison of two names, byte-wise for ASCII letters.
-bool NamesEqualNoCase(const std::string& a, const std::string& b);
+bool NamesEqualNoCase(std::string_view a, std::string_view b);
 
 // Windows pattern matching of one name ("*" any run, "?" one character,
 // "*.*" everything), case-insensitive.

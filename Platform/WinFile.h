@@ -1,8 +1,19 @@
 // Files, searches, folders and disks in the manner of the Windows kernel
 // API. Paths are resolved through HostPath (either separator, existing names
-// case-insensitive, drive letters under the drives folder). Handles live in
-// the kernel handle table and are closed with CloseHandle (searches with
-// FindClose).
+// case-insensitive, drive letters under the drives folder); a name Windows
+// refuses fails with ERROR_INVALID_NAME and is never created, and a path
+// ending in a separator names a folder only. Handles live in the kernel
+// handle table and are closed with CloseHandle (searches with FindClose).
+//
+// - Share modes are enforced between the openers of this process; deleting
+//   or renaming needs every opener to share deleting.
+// - Byte-range locks exclude every other handle, in this process or another,
+//   from locking the range and from reading (exclusive locks) or writing it.
+// - Attributes: read-only is the absence of the owner's write permission and
+//   is enforced by the layer (writes, truncation, deletion, replacement);
+//   hidden, system, archive and temporary are kept in the user extended
+//   attribute "user.vidmeld.attrs"; names starting with "." are hidden.
+// - Drives: the one-letter folders of the drives folder; C: always exists.
 #pragma once
 
 #include "KernelHandle.h"
@@ -56,6 +67,26 @@
 #define DRIVE_CDROM 5
 #define DRIVE_RAMDISK 6
 
+// Error codes of the file layer beyond the common ones of WinTypes.h.
+#ifndef ERROR_INVALID_DRIVE
+#define ERROR_INVALID_DRIVE 15L
+#endif
+#ifndef ERROR_NOT_SAME_DEVICE
+#define ERROR_NOT_SAME_DEVICE 17L
+#endif
+#ifndef ERROR_MOD_NOT_FOUND
+#define ERROR_MOD_NOT_FOUND 126L
+#endif
+#ifndef ERROR_NEGATIVE_SEEK
+#define ERROR_NEGATIVE_SEEK 131L
+#endif
+#ifndef ERROR_NOT_LOCKED
+#define ERROR_NOT_LOCKED 158L
+#endif
+#ifndef ERROR_DIRECTORY
+#define ERROR_DIRECTORY 267L
+#endif
+
 typedef struct _SECURITY_ATTRIBUTES {
     DWORD nLength;
     LPVOID lpSecurityDescriptor;
@@ -103,8 +134,6 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 BOOL FindNextFileA(HANDLE search, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE search);
 
-// Attributes: read-only is kept by the layer itself (tests run as root, so
-// the host's permission bits alone would not refuse a write).
 DWORD GetFileAttributesA(LPCSTR fileName);
 BOOL SetFileAttributesA(LPCSTR fileName, DWORD attributes);
 BOOL DeleteFileA(LPCSTR fileName);
@@ -124,7 +153,10 @@ UINT GetDriveTypeA(LPCSTR rootPathName);
 DWORD GetLogicalDrives();
 DWORD GetLogicalDriveStringsA(DWORD bufferLength, LPSTR buffer);
 
+// File times count 100 ns since 1601-01-01 UTC; local conversions apply the
+// offset from UTC in force now, as Windows does.
 BOOL FileTimeToLocalFileTime(const FILETIME* fileTime, LPFILETIME localFileTime);
+BOOL LocalFileTimeToFileTime(const FILETIME* localFileTime, LPFILETIME fileTime);
 BOOL FileTimeToSystemTime(const FILETIME* fileTime, LPSYSTEMTIME systemTime);
 BOOL SystemTimeToFileTime(const SYSTEMTIME* systemTime, LPFILETIME fileTime);
 void GetLocalTime(LPSYSTEMTIME systemTime);

@@ -1,0 +1,84 @@
+// Device contexts: the drawing state (selected objects, colours, modes,
+// origins, clip region, path) and the pixel surface a context draws on. A
+// memory context draws on its selected bitmap, the screen context on the
+// memory screen; a window context is a further kind that names its own
+// surface and bounds.
+#pragma once
+
+#include "Platform/Gdi/GdiObjects.h"
+
+#include <optional>
+
+struct PathFigure {
+    std::vector<POINT> points; // device coordinates
+    bool closed = false;
+};
+
+struct DcPath {
+    bool recording = false; // between BeginPath and EndPath
+    bool complete = false;  // closed by EndPath, ready to be used
+    std::vector<PathFigure> figures;
+};
+
+struct DcState {
+    std::shared_ptr<GdiPen> pen;
+    std::shared_ptr<GdiBrush> brush;
+    std::shared_ptr<GdiFont> font;
+    std::shared_ptr<GdiPalette> palette;
+    COLORREF textColor = RGB(0, 0, 0);
+    COLORREF bkColor = RGB(255, 255, 255);
+    COLORREF dcBrushColor = RGB(255, 255, 255);
+    COLORREF dcPenColor = RGB(0, 0, 0);
+    int bkMode = OPAQUE;
+    int rop2 = R2_COPYPEN;
+    int polyFillMode = ALTERNATE;
+    int stretchMode = BLACKONWHITE;
+    int arcDirection = AD_COUNTERCLOCKWISE;
+    int graphicsMode = GM_COMPATIBLE;
+    int charExtra = 0;
+    UINT textAlign = TA_LEFT | TA_TOP;
+    POINT position{0, 0};
+    POINT viewportOrg{0, 0};
+    POINT windowOrg{0, 0};
+    POINT brushOrg{0, 0};
+    XFORM xform{1, 0, 0, 1, 0, 0};
+    std::optional<Region> clip; // device coordinates; none: the whole surface
+};
+
+class DeviceContext : public GdiObject {
+public:
+    explicit DeviceContext(bool memory);
+    DWORD Type() const override { return m_memory ? OBJ_MEMDC : OBJ_DC; }
+    bool IsMemory() const { return m_memory; }
+
+    // The pixels this context draws on, or null.
+    virtual Surface* Target();
+    // The device rectangle drawing may touch.
+    virtual RECT Bounds();
+
+    // Logical to device coordinates and back (origins, world translation
+    // and scale).
+    POINT ToDevice(LONG x, LONG y) const;
+    POINT ToLogical(LONG x, LONG y) const;
+    // A box in device coordinates, corners ordered.
+    RECT BoxToDevice(int left, int top, int right, int bottom) const;
+    // The pixels a drawing may touch: the bounds, cut by the clip region.
+    Region Visible();
+    // Combines the clip region with a device region (RGN_AND, RGN_OR,
+    // RGN_XOR, RGN_DIFF, RGN_COPY); returns the visible region's kind, or
+    // ERROR for an unknown mode.
+    int CombineClip(const Region& region, int mode);
+    // A colour with palette-relative and palette-index forms resolved.
+    COLORREF Resolve(COLORREF color) const;
+
+    DcState state;
+    std::vector<DcState> saved;
+    DcPath path;
+    std::shared_ptr<GdiBitmap> bitmap; // memory contexts only
+
+private:
+    bool m_memory;
+    std::shared_ptr<Surface> m_screen; // the memory screen, for a screen context
+};
+
+std::shared_ptr<DeviceContext> LookupDC(HDC dc);

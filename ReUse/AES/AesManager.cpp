@@ -1,0 +1,201 @@
+#include "ReUse/AES/AesManager.h"
+
+#include "ReUse/AES/DataCipher.h"
+#include "ReUse/FileManager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+#ifndef VIDMELD_DATA_KEY
+#error "VIDMELD_DATA_KEY is set by the build (ReUse/CMakeLists.txt)"
+#endif
+
+namespace {
+
+// The plain length (int32, little-endian) and four zero bytes.
+constexpr unsigned kTrailerSize = 8;
+
+// The cipher of a key text: the text completed with zero bytes or cut to 32.
+CDataCipher CipherFromKeyText(const CString& key)
+{
+    BYTE bytes[32] = {};
+    std::memcpy(bytes, key.GetString(), std::min(key.GetLength(), 32));
+    return CDataCipher(2, bytes);
+}
+
+// Transforms n bytes into a new caller-owned buffer of whole blocks.
+BOOL TransformToNewBuffer(const CDataCipher& cipher, const void* input, int n, void** output)
+{
+    if (!input || !output || n < 0)
+        return FALSE;
+    const size_t blocks = CipherBlocksSize(static_cast<unsigned>(n));
+    BYTE* result = new BYTE[blocks]();
+    std::memcpy(result, input, n);
+    cipher.EncryptBlocks(result, static_cast<unsigned>(n), result);
+    *output = result;
+    return TRUE;
+}
+
+void PutInt32(BYTE* p, int32_t value)
+{
+    const uint32_t bits = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<BYTE>(bits >> (8 * i));
+}
+
+int32_t GetInt32(const BYTE* p)
+{
+    return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The size of an existing, readable source.
+bool SourceSize(const CString& path, DWORD& size)
+{
+    size = 0;
+    return ReadFileAt(path, nullptr, 0, 0, &size) != FALSE;
+}
+
+// Reads exactly count bytes at offset.
+bool ReadExactly(const CString& path, BYTE* buffer, LONG offset, DWORD count)
+{
+    if (count == 0)
+        return true;
+    DWORD read = 0;
+    return ReadFileAt(path, buffer, offset, count, &read) && read == count;
+}
+
+// The stretch of a source that a call transforms: `count` bytes at `from`,
+// the whole rest of the file (whole-file form) or from..to (range form),
+// always inside the file.
+bool SourceStretch(DWORD size, int from, int to, bool wholeFile, DWORD& count)
+{
+    if (from < 0 || static_cast<DWORD>(from) > size)
+        return false;
+    if (wholeFile) {
+        count = size - static_cast<DWORD>(from);
+    } else {
+        if (to < from || static_cast<DWORD>(to) >= size)
+            return false;
+        count = static_cast<DWORD>(to - from) + 1;
+    }
+    // Room for the padding and the trailer within a signed 32-bit length.
+    return count <= static_cast<DWORD>(INT_MAX) - kCipherBlockSize - kTrailerSize;
+}
+
+// Writes count bytes into the destination at offset (-1 appends) without
+// truncating it. The write goes to a copy of the destination beside it that
+// then replaces it, so a failed write leaves the destination as it was.
+bool WriteThroughTemporary(const CString& destination, const BYTE* data, DWORD count, LONG offset)
+{
+    static std::atomic<unsigned> serial{0};
+    CString temporary;
+    temporary.Format("%s.%d-%u.tmp", destination.GetString(), static_cast<int>(getpid()), serial++);
+
+    const DWORD attributes = GetFileAttributesA(destination);
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
+            return false;
+        if (!CopyFileA(destination, temporary, FALSE))
+            return false;
+    }
+    DWORD written = 0;
+    const bool ok = WriteFileAt(temporary, data, offset, count, &written) != -1 && written == count &&
+                    MoveFileExA(temporary, destination, MOVEFILE_REPLACE_EXISTING);
+    if (!ok)
+        DeleteFileA(temporary);
+    return ok;
+}
+
+} // namespace
+
+CString GetDataFileKey()
+{
+    return CString(VIDMELD_DATA_KEY);
+}
+
+BOOL DecryptBuffer(const CString& key, const void* input, int n, void** output)
+{
+    return TransformToNewBuffer(CipherFromKeyText(key), input, n, output);
+}
+
+BOOL EncryptBuffer(const BYTE* key, const void* input, int n, void** output)
+{
+    return TransformToNewBuffer(CDataCipher(2, key), input, n, output);
+}
+
+BOOL EncryptFileData(const CString& source, const CString& destination, const CString& key, int from,
+                     int to, int writeOffset)
+{
+    const bool wholeFile = to <= 0;
+    DWORD size = 0;
+    DWORD n = 0;
+    if (!SourceSize(source, size) || !SourceStretch(size, from, to, wholeFile, n))
+        return FALSE;
+    const DWORD blocks = static_cast<DWORD>(CipherBlocksSize(n));
+    std::vector<BYTE> data(blocks + kTrailerSize, 0);
+    if (!ReadExactly(source, data.data(), from, n))
+        return FALSE;
+    CipherFromKeyText(key).EncryptBlocks(data.data(), n, data.data());
+    DWORD length = blocks;
+    if (wholeFile) {
+        PutInt32(data.data() + blocks, static_cast<int32_t>(n));
+        length += kTrailerSize;
+    }
+    return WriteThroughTemporary(destination, data.data(), length, writeOffset);
+}
+
+BOOL DecryptFileData(const CString& source, const CString& key, int from, int to, void** buffer,
+                     int* length)
+{
+    if (!buffer || !length)
+        return FALSE;
+    *buffer = nullptr;
+    *length = 0;
+    const bool wholeFile = to <= 0;
+    DWORD size = 0;
+    DWORD stretch = 0;
+    if (!SourceSize(source, size) || !SourceStretch(size, from, to, wholeFile, stretch))
+        return FALSE;
+    // The transformed bytes: in the whole-file form everything before the
+    // trailer, which must be whole blocks.
+    DWORD c = stretch;
+    if (wholeFile) {
+        if (stretch < kTrailerSize || (stretch - kTrailerSize) % kCipherBlockSize != 0)
+            return FALSE;
+        c = stretch - kTrailerSize;
+    }
+    std::vector<BYTE> read(std::max<DWORD>(stretch, static_cast<DWORD>(CipherBlocksSize(c))), 0);
+    if (!ReadExactly(source, read.data(), from, stretch))
+        return FALSE;
+    int32_t plainLength = static_cast<int32_t>(c);
+    if (wholeFile) {
+        // The stored length must be what the blocks were padded from.
+        plainLength = GetInt32(read.data() + c);
+        if (plainLength < 0 || CipherBlocksSize(static_cast<unsigned>(plainLength)) != c)
+            return FALSE;
+    }
+    BYTE* output = new BYTE[CipherBlocksSize(c) + 1]();
+    CipherFromKeyText(key).DecryptBlocks(read.data(), c, output);
+    if (wholeFile)
+        std::fill(output + plainLength, output + c, BYTE{0});
+    *buffer = output;
+    *length = plainLength;
+    return TRUE;
+}
+
+BOOL DecryptFileToFile(const CString& source, const CString& destination, const CString& key, int from,
+                       int to, int writeOffset)
+{
+    void* buffer = nullptr;
+    int length = 0;
+    if (!DecryptFileData(source, key, from, to, &buffer, &length))
+        return FALSE;
+    const BYTE* plain = static_cast<const BYTE*>(buffer);
+    const bool ok = length > 0 && WriteThroughTemporary(destination, plain, static_cast<DWORD>(length), writeOffset);
+    delete[] plain;
+    return ok;
+}

@@ -1,0 +1,275 @@
+#include "ProcessManager.h"
+
+#include "Platform/HostPath.h"
+#include "Platform/WinClock.h"
+#include "ReUse/FileManager.h"
+
+#include <algorithm>
+#include <atomic>
+#include <link.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::atomic<MessagePumpHook> g_messagePump{nullptr};
+std::atomic<HungWindowProbe> g_hungWindowProbe{nullptr};
+
+void PumpOneMessage()
+{
+    if (MessagePumpHook pump = g_messagePump.load())
+        pump();
+}
+
+constexpr int kPollStepMs = 50;
+
+STARTUPINFOA StartupFor(BOOL show)
+{
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = show ? SW_SHOW : SW_HIDE;
+    return startup;
+}
+
+bool EndsWithNoCase(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size() && NamesEqualNoCase(text.substr(text.size() - suffix.size()), suffix);
+}
+
+std::string FileNamePart(const std::string& path)
+{
+    size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+// A process name against the executable name of a snapshot entry.
+bool ProcessNameMatches(const std::string& name, const char* exeFile)
+{
+    std::string file = FileNamePart(exeFile);
+    if (NamesEqualNoCase(file, name))
+        return true;
+    return EndsWithNoCase(name, ".exe") && NamesEqualNoCase(file, name.substr(0, name.size() - 4));
+}
+
+// The ids of the running processes of a name, in snapshot order.
+std::vector<DWORD> ProcessesNamed(LPCSTR name)
+{
+    std::vector<DWORD> found;
+    if (!name || !*name)
+        return found;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return found;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+        if (ProcessNameMatches(name, entry.szExeFile))
+            found.push_back(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return found;
+}
+
+std::string ExecutablePath()
+{
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    return length > 0 ? std::string(path, length) : std::string();
+}
+
+// A module name against the file name of a loaded object (see the header).
+bool ModuleNameMatches(std::string name, const std::string& file)
+{
+    if (NamesEqualNoCase(file, name))
+        return true;
+    if (name.find('.') == std::string::npos)
+        name += ".dll";
+    if (!EndsWithNoCase(name, ".dll"))
+        return false;
+    std::string prefix = "lib" + name.substr(0, name.size() - 4) + ".so";
+    return file.size() >= prefix.size() && NamesEqualNoCase(file.substr(0, prefix.size()), prefix) &&
+           (file.size() == prefix.size() || file[prefix.size()] == '.');
+}
+
+} // namespace
+
+void SetMessagePumpHook(MessagePumpHook hook) { g_messagePump.store(hook); }
+void SetHungWindowProbe(HungWindowProbe probe) { g_hungWindowProbe.store(probe); }
+
+BOOL RunCommandLine(CString commandLine, BOOL show)
+{
+    STARTUPINFOA startup = StartupFor(show);
+    PROCESS_INFORMATION info{};
+    BOOL started = CreateProcessA(nullptr, commandLine.GetBuffer(), nullptr, nullptr, FALSE,
+                                  show ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+    commandLine.ReleaseBuffer();
+    if (started) {
+        CloseHandle(info.hThread);
+        CloseHandle(info.hProcess);
+    }
+    return started;
+}
+
+BOOL OpenProgramOrDocument(LPCSTR program, LPCSTR arguments, BOOL show)
+{
+    if (!program || !*program)
+        return FALSE;
+    try {
+        CString text = program;
+        if (arguments && *arguments)
+            text += CString(" ") + arguments;
+        STARTUPINFOA startup = StartupFor(show);
+        PROCESS_INFORMATION info{};
+        // The whole text as the program's name: only an executable path
+        // without arguments starts here.
+        BOOL started = CreateProcessA(text, nullptr, nullptr, nullptr, FALSE,
+                                      CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup,
+                                      &info);
+        if (started) {
+            CloseHandle(info.hThread);
+            CloseHandle(info.hProcess);
+            return TRUE;
+        }
+        HINSTANCE opened = ShellExecuteA(nullptr, nullptr, program, arguments, nullptr, show ? SW_SHOW : SW_HIDE);
+        if (reinterpret_cast<intptr_t>(opened) <= 32)
+            WinExec(text, show ? SW_SHOW : SW_HIDE);
+        return FALSE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+DWORD FindProcessByName(LPCSTR name)
+{
+    std::vector<DWORD> found = ProcessesNamed(name);
+    return found.empty() ? 0 : found.front();
+}
+
+DWORD GetProcessIdByName(LPCSTR name) { return FindProcessByName(name); }
+BOOL IsProcessRunning(LPCSTR name) { return FindProcessByName(name) != 0; }
+BOOL IsRunningMoreThanOnce(LPCSTR name) { return ProcessesNamed(name).size() > 1; }
+
+void KillProcessById(DWORD processId)
+{
+    if (processId == 0 || processId == GetCurrentProcessId())
+        return;
+    HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, processId);
+    if (!process)
+        return;
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process, &exitCode);
+    TerminateProcess(process, exitCode);
+    CloseHandle(process);
+}
+
+int KillProcessesByName(LPCSTR name)
+{
+    const DWORD self = GetCurrentProcessId();
+    for (;;) {
+        DWORD target = 0;
+        for (DWORD id : ProcessesNamed(name)) {
+            if (id != self) {
+                target = id;
+                break;
+            }
+        }
+        if (target == 0)
+            return 0;
+        HANDLE process = OpenProcess(PROCESS_ALL_ACCESS, FALSE, target);
+        if (!process) {
+            std::vector<DWORD> still = ProcessesNamed(name);
+            if (std::find(still.begin(), still.end(), target) != still.end())
+                return 0;   // cannot be reached
+            continue;       // ended meanwhile
+        }
+        bool ended = TerminateProcess(process, 0) && WaitForSingleObject(process, 1000) == WAIT_OBJECT_0;
+        CloseHandle(process);
+        if (!ended)
+            return 0;
+    }
+}
+
+BOOL PumpMessagesFor(BOOL stop, int milliseconds)
+{
+    for (int elapsed = 0;;) {
+        PumpOneMessage();
+        if (stop)
+            return TRUE;
+        Sleep(kPollStepMs);
+        elapsed += kPollStepMs;
+        if (elapsed >= milliseconds)
+            return FALSE;
+    }
+}
+
+BOOL WaitWhileProcessRunning(LPCSTR name, int milliseconds)
+{
+    for (int elapsed = 0;;) {
+        PumpOneMessage();
+        if (!IsProcessRunning(name))
+            return TRUE;
+        Sleep(kPollStepMs);
+        elapsed += kPollStepMs;
+        if (milliseconds > 0 && elapsed >= milliseconds)
+            return FALSE;
+    }
+}
+
+BOOL WaitForFileSize(LPCSTR path, UINT minimumSize, int milliseconds)
+{
+    for (int elapsed = 0;;) {
+        PumpOneMessage();
+        if (FileExists(path) && GetFileLength(path) >= minimumSize)
+            return TRUE;
+        Sleep(kPollStepMs);
+        elapsed += kPollStepMs;
+        if (elapsed >= milliseconds)
+            return FALSE;
+    }
+}
+
+BOOL WaitForObjectPumping(HANDLE handle)
+{
+    for (;;) {
+        PumpOneMessage();
+        if (WaitForSingleObject(handle, kPollStepMs) != WAIT_TIMEOUT)
+            return TRUE;
+    }
+}
+
+CString GetModulePath(LPCSTR moduleName)
+{
+    std::string program = ExecutablePath();
+    if (!moduleName || !*moduleName)
+        return CString(program);
+    std::string name = moduleName;
+    std::string programFile = FileNamePart(program);
+    if (NamesEqualNoCase(programFile, name) ||
+        (EndsWithNoCase(name, ".exe") && NamesEqualNoCase(programFile, name.substr(0, name.size() - 4))))
+        return CString(program);
+
+    struct Search {
+        std::string name;
+        std::string found;
+    } search{name, ""};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* context) {
+            auto* search = static_cast<Search*>(context);
+            if (info->dlpi_name && *info->dlpi_name &&
+                ModuleNameMatches(search->name, FileNamePart(info->dlpi_name))) {
+                search->found = info->dlpi_name;
+                return 1;
+            }
+            return 0;
+        },
+        &search);
+    return CString(search.found);
+}
+
+DWORD FindHungWindowProcess(CString title, UINT timeoutMilliseconds)
+{
+    HungWindowProbe probe = g_hungWindowProbe.load();
+    return probe ? probe(title, timeoutMilliseconds) : 0;
+}

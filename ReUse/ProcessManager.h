@@ -1,0 +1,66 @@
+// Starting outside programs and watching processes.
+//
+// - Programs start with an argument vector, never through a shell: a
+//   command line is cut into arguments by the Windows rules (see
+//   Platform/WinProcess.h), so no text of the command line can run a second
+//   command.
+// - Process names are compared without regard to case with the file name of
+//   each running process's executable; a name ending in ".exe" also matches
+//   the same name without it (Linux programs carry no extension).
+// - The waiting loops keep the caller's window messages flowing through the
+//   message-pump hook, which the window system installs; until then they
+//   only wait. They sleep on the platform clock (WinClock.h).
+#pragma once
+
+#include "Platform/AfxString.h"
+#include "Platform/WinProcess.h"
+
+// Starts the command line hidden (or shown) and returns at once: TRUE when
+// the program started. Nothing waits for it or reads its exit code.
+BOOL RunCommandLine(CString commandLine, BOOL show);
+// Starts an executable path given alone, else opens the program, document or
+// address through ShellExecute with the arguments, and as a last resort runs
+// program and arguments as one command line. TRUE only when the first step
+// (the executable path alone) started it.
+BOOL OpenProgramOrDocument(LPCSTR program, LPCSTR arguments, BOOL show);
+
+BOOL IsProcessRunning(LPCSTR name);
+// The id of the first process of the name, 0 when none.
+DWORD FindProcessByName(LPCSTR name);
+DWORD GetProcessIdByName(LPCSTR name);
+BOOL IsRunningMoreThanOnce(LPCSTR name);
+// Ends the process with its current exit code; nothing for id 0. This
+// process itself is never ended.
+void KillProcessById(DWORD processId);
+// Ends every process of the name; stops early when one of them cannot be
+// ended (no rights, or it outlives a second's wait). Always 0.
+int KillProcessesByName(LPCSTR name);
+
+// The waiting loops: each pass lets the hook dispatch at most one window
+// message below WM_USER, tests its condition and sleeps 50 ms.
+BOOL PumpMessagesFor(BOOL stop, int milliseconds);
+// TRUE once no process of the name runs; 0 or fewer milliseconds wait
+// without limit.
+BOOL WaitWhileProcessRunning(LPCSTR name, int milliseconds);
+BOOL WaitForFileSize(LPCSTR path, UINT minimumSize, int milliseconds);
+// Waits in steps of 50 ms (on the real clock) until the handle is signalled
+// or no longer waitable; always TRUE.
+BOOL WaitForObjectPumping(HANDLE handle);
+
+// The path of a loaded module: the program itself for a null name or its
+// own file name, else the shared object whose file name equals the name (or
+// whose "lib" + stem + ".so" form matches a stem given with ".dll").
+// Empty when no such module is loaded.
+CString GetModulePath(LPCSTR moduleName);
+// The id of the process of the top-level window with this title when that
+// window does not answer within the time-out, else 0.
+DWORD FindHungWindowProcess(CString title, UINT timeoutMilliseconds);
+
+// Hooks of the window system. The pump dispatches at most one waiting
+// message with an identifier from 0 to 1023 on the calling thread; the
+// probe answers FindHungWindowProcess. Null restores the defaults, which
+// dispatch nothing and find no window.
+typedef void (*MessagePumpHook)();
+typedef DWORD (*HungWindowProbe)(const char* title, UINT timeoutMilliseconds);
+void SetMessagePumpHook(MessagePumpHook hook);
+void SetHungWindowProbe(HungWindowProbe probe);

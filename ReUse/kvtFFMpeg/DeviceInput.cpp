@@ -1,0 +1,55 @@
+#include "DeviceInput.h"
+
+#include "FFApi.h"
+
+#include <cctype>
+
+namespace {
+
+std::string Unquoted(std::string text)
+{
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
+bool StartsWith(const std::string& text, const char* prefix)
+{
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+} // namespace
+
+bool MapDeviceInput(const FFApi& api, std::string& format, std::string& name, std::string& error)
+{
+    if (format == "dshow") {
+        const bool video = StartsWith(name, "video=");
+        const bool audio = StartsWith(name, "audio=");
+        if ((video && name.find(":audio=") != std::string::npos) ||
+            (audio && name.find(":video=") != std::string::npos)) {
+            error = "Input '" + name + "' names a video and an audio device; give them as two inputs.";
+            return false;
+        }
+        if (video) {
+            format = "video4linux2";
+            name = Unquoted(name.substr(6));
+            return true;
+        }
+        std::string device = Unquoted(audio ? name.substr(6) : name);
+        format = api.av_find_input_format("pulse") ? "pulse" : "alsa";
+        name = device.empty() ? "default" : device;
+        return true;
+    }
+    if (format == "vfwcap") {
+        std::string index = Unquoted(name);
+        for (char c : index) {
+            if (!std::isdigit(static_cast<unsigned char>(c))) {
+                error = "Input '" + name + "' is not a capture device index.";
+                return false;
+            }
+        }
+        format = "video4linux2";
+        name = "/dev/video" + (index.empty() ? std::string("0") : index);
+    }
+    return true;
+}

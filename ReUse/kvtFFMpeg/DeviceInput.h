@@ -1,0 +1,23 @@
+// Capture devices of the published tool's command lines on Linux.
+//
+// The Windows capture formats have no Linux counterpart; this one table maps
+// them before an input is opened:
+//
+//   format   input                       Linux format    Linux input
+//   dshow    audio=NAME, or a plain NAME  pulse (alsa     NAME ("default" when empty)
+//                                         without pulse)
+//   dshow    video=NAME                  video4linux2    NAME (a device path, /dev/video0)
+//   vfwcap   N (device index)            video4linux2    /dev/videoN
+//
+// Surrounding double quotes of NAME are removed. A dshow input naming both a
+// video and an audio device ("video=V:audio=A") is refused: give them as two
+// inputs. Every other format, "lavfi" among them, is used as it stands.
+#pragma once
+
+#include <string>
+
+struct FFApi;
+
+// Rewrites format and name when the format is one of the table's. Returns
+// false with a message when the input cannot be mapped.
+bool MapDeviceInput(const FFApi& api, std::string& format, std::string& name, std::string& error);

@@ -1,0 +1,107 @@
+// The tables of one transcoding run: input files and their streams, output
+// files and their streams. The opener (FFmpeg_open.cpp) creates them, the
+// pipeline reads them, CFFMpeg::CleanupRun frees them.
+//
+// On FFmpeg 5.1 a stream no longer carries its codec context: an input
+// stream owns its decoder context and an output stream its encoder context,
+// and the stream's codec parameters are filled from them when the run is set up.
+#pragma once
+
+#include "FFHeaders.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct FilterGraphRecord;
+struct InputFilterRecord;
+struct OutputFilterRecord;
+
+struct InputStreamRecord {
+    int fileIndex = 0;
+    AVStream* stream = nullptr;
+    int discard = 1;                 // 1 = not used by any output yet
+    int decodingNeeded = 0;          // set when an output takes the stream
+    const AVCodec* decoder = nullptr;
+    AVCodecContext* decoderContext = nullptr;
+    AVDictionary* decoderOptions = nullptr;
+    double tsScale = 1.0;
+    int reinitFilters = -1;          // -1 = automatic
+    int64_t filterInRescaleDeltaLast = AV_NOPTS_VALUE;
+    // video
+    int resampleWidth = 0;
+    int resampleHeight = 0;
+    int resamplePixFmt = -1;
+    int topFieldFirst = -1;
+    // audio
+    int guessLayoutMax = 2147483647;
+    int resampleSampleFmt = -1;
+    int resampleSampleRate = 0;
+    int resampleChannels = 0;
+    uint64_t resampleChannelLayout = 0;
+    // subtitle and data
+    int fixSubDuration = 0;
+    // decoding state (the pipeline fills these)
+    AVFrame* decodedFrame = nullptr;
+    AVSubtitle prevSub{};
+    int hasPrevSub = 0;
+    std::vector<InputFilterRecord*> filters;
+};
+
+struct InputFileRecord {
+    AVFormatContext* context = nullptr;
+    int firstStreamIndex = 0;        // index of its first stream in the input stream table
+    int64_t tsOffset = 0;            // microseconds
+    int streamCount = 0;
+    int rateEmu = 0;
+    int eofReached = 0;
+};
+
+struct OutputFileRecord {
+    AVFormatContext* context = nullptr;
+    AVDictionary* options = nullptr; // copy of the group's format options
+    int firstStreamIndex = 0;        // index of its first stream in the output stream table
+    int64_t recordingTime = INT64_MAX; // microseconds
+    int64_t startTime = 0;           // microseconds
+    uint64_t limitFilesize = UINT64_MAX;
+    int shortest = 0;
+};
+
+struct OutputStreamRecord {
+    int fileIndex = 0;
+    int index = 0;                   // stream index in its file
+    int sourceIndex = -1;            // input stream feeding it, -1 for none
+    InputStreamRecord* syncInputStream = nullptr;
+    AVStream* stream = nullptr;
+    AVMediaType mediaType = AVMEDIA_TYPE_UNKNOWN;
+    const AVCodec* encoder = nullptr;
+    AVCodecContext* encoderContext = nullptr;
+    AVDictionary* encoderOptions = nullptr;
+    int streamCopy = 0;
+    int encodingNeeded = 0;
+    std::string attachmentFilename;
+    int64_t maxFrames = INT64_MAX;
+    int copyPriorStart = -1;
+    std::vector<const AVBitStreamFilter*> bitstreamFilters;
+    int64_t swsFlags = 0;
+    AVDictionary* swrOptions = nullptr;
+    AVDictionary* resampleOptions = nullptr;
+    // video
+    AVRational frameRate{0, 0};
+    double frameAspectRatio = 0;
+    int keepPixFmt = 0;
+    std::string passLogFilePrefix;
+    std::string forcedKeyFrames;
+    AVExpr* forcedKeyFramesExpr = nullptr;
+    int forceFps = 0;
+    int topFieldFirst = -1;
+    std::string filterDescription;
+    // audio
+    int audioChannelsMap[32] = {};
+    int audioChannelsMapped = 0;
+    // subtitle and stream copy
+    int copyInitialNonkeyframes = 0;
+    // filtering (the pipeline fills these)
+    OutputFilterRecord* filter = nullptr;
+    AVFrame* filteredFrame = nullptr;
+};

@@ -1,0 +1,201 @@
+// The transcoding engine: runs one command line of the published FFmpeg 1.2
+// command-line tool inside the process, on the caller's thread, over the
+// FFmpeg libraries loaded at run time (DLLManager.h, FFApi.h).
+//
+// Differences from the tool, kept deliberately:
+// - The engine never ends the process. Where the tool exits (parse errors,
+//   no output file, "Not overwriting - exiting", fatal stream errors) the run
+//   unwinds to the entry point, frees what it opened and returns a negative
+//   code: -(the tool's exit status), so -1 for the usual failures.
+// - It never reads standard input: an existing output without "-y" is
+//   answered "no", as the tool does without a terminal.
+// - All state is per engine object (option table, option sets, report file,
+//   log level), so several engines run on several threads at once. Library
+//   log lines reach the engine running on the thread that logs them.
+// - Log lines are dropped unless a report file is open, or the caller has
+//   installed a line sink (SetLogSink), which receives every line the
+//   engine's log level lets through.
+#pragma once
+
+#include "EncoderSettings.h"
+#include "EngineRecords.h"
+#include "FFApi.h"
+#include "FFCmdUtils.h"
+#include "FFmpeg_filter.h"
+#include "FFmpeg_opt.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Progress: user context, output file index, frame count, frames per second,
+// quality, bit rate in kbit/s, bytes, position (us), total (us), owner.
+typedef void (*EngineProgressCallback)(int userContext, int fileIndex, int frameCount, int fps,
+                                       float quality, float kbitrate, int64_t bytes,
+                                       int64_t positionUs, int64_t totalUs, void* owner);
+// Finish: user context, end-of-file flag, error flag, error text (1024 bytes), owner.
+typedef void (*EngineFinishCallback)(int userContext, int endOfFile, int error,
+                                     const char* errorText, void* owner);
+
+// Which files a parse opens.
+enum ParseMode {
+    ParseInputsOnly = 0,
+    ParseOutputsOnly = 1,
+    ParseInputsAndOutputs = 2,
+};
+
+// The settings and tables of one run.
+struct EngineGlobals {
+    std::string programName; // empty: the usage lines show an empty name
+    std::vector<InputStreamRecord*> inputStreams;
+    std::vector<InputFileRecord*> inputFiles;
+    std::vector<OutputStreamRecord*> outputStreams;
+    std::vector<OutputFileRecord*> outputFiles;
+    std::vector<FilterGraphRecord*> filterGraphs;
+    std::optional<std::string> vstatsFileName;
+    FILE* vstatsFile = nullptr;
+    float audioDriftThreshold = 0;
+    float dtsDeltaThreshold = 0;
+    float dtsErrorThreshold = 0;
+    int callerWord = 0;      // kept for the reader and the encoder; the engine does not read it
+    int audioVolume = 100;
+    int audioSyncMethod = 0;
+    int videoSyncMethod = 0;
+    int doBenchmark = 0;
+    int doBenchmarkAll = 0;
+    int doDeinterlace = 0;
+    int doHexDump = 0;
+    int doPktDump = 0;
+    int copyTs = 0;
+    int copyTb = 0;
+    int debugTs = 0;
+    int exitOnError = 0;
+    int printStats = 0;
+    int qpHist = 0;
+    int stdinInteraction = 0;
+    int frameBitsPerRawSample = 0;
+    AVIOInterruptCB interruptCallback{};
+    const OptionEntry* optionTable = nullptr;
+};
+
+class CFFMpeg {
+public:
+    CFFMpeg();
+    virtual ~CFFMpeg();
+    CFFMpeg(const CFFMpeg&) = delete;
+    CFFMpeg& operator=(const CFFMpeg&) = delete;
+
+    // Runs a command line (argv[0] is the first option). 0 after a complete
+    // run; a negative code when the run ended where the tool would have
+    // exited (-status, see ExitStatus), 1 when an option ended it with status 0.
+    int Main(int argc, char** argv);
+
+    // Parses a command line and opens its files in the given mode, leaving
+    // them open in the tables for the stepwise runs (and for inspection).
+    // 0, or the same codes as Main. The tables stay until CleanupRun.
+    int ParseAndOpenFiles(int argc, char** argv, ParseMode mode);
+
+    // Frees everything a run created; the tables are empty afterwards.
+    void CleanupRun();
+    // Second clean-up step of the stepwise audio extraction.
+    void ShutdownRun();
+
+    // Log sink: receives each text the engine logs or receives from the
+    // libraries on its thread, with its level, once the engine's level lets
+    // it through. Texts may be parts of a line.
+    typedef std::function<void(int level, const char* text)> LogSink;
+    void SetLogSink(LogSink sink) { m_logSink = std::move(sink); }
+    void Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void LogV(int level, const char* format, va_list args);
+    // Entry of library log lines (from the process-wide library callback).
+    void LogLibraryLine(void* context, int level, const char* format, va_list args);
+    int LogLevel() const { return m_nLogLevel; }
+    void SetLogLevel(int level);
+    // The level asked for on the command line ("-loglevel", "-v"), -1 when none.
+    int RequestedLogLevel() const { return m_nRequestedLogLevel; }
+    void SetRequestedLogLevel(int level) { m_nRequestedLogLevel = level; }
+    // A question the tool would ask on its console (shown through the sink
+    // whatever the log level; the engine never reads an answer).
+    void Prompt(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+    // Unwinds the run to its entry point with the tool's exit status.
+    [[noreturn]] void FatalExit(int status);
+    // Logs at fatal level, then FatalExit(1).
+    [[noreturn]] void Fatal(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // The tool's exit status of the last run that ended early (0 after a complete run).
+    int ExitStatus() const { return m_nExitStatus; }
+
+    const FFApi& Api() const { return *m_pApi; }
+    bool HasApi() const { return m_pApi != nullptr; }
+    EngineGlobals& Globals() { return *m_pGlobals; }
+    CFFCmdUtils& CmdUtils() { return m_cmdUtils; }
+    CFFmpegOpt& Options() { return m_options; }
+
+    // Parts of the run built by the pipeline.
+    int Transcode();
+
+    void* m_pOwner = nullptr;
+    EngineProgressCallback m_pfnProgress = nullptr;
+    EngineFinishCallback m_pfnFinish = nullptr;
+    int m_bDaemon = 0;
+    int64_t m_nVideoBytes = 0;
+    int64_t m_nAudioBytes = 0;
+    int64_t m_nSubtitleBytes = 0;
+    int64_t m_nExtraBytes = 0;
+    int m_nFramesDup = 0;
+    int m_nFramesDrop = 0;
+    int m_nBenchTime = 0;
+    AVIOContext* m_pProgressOutput = nullptr;
+    uint8_t* m_pSubtitleBuffer = nullptr;
+
+private:
+    CFFCmdUtils m_cmdUtils;
+    CFFmpegOpt m_options;
+    std::unique_ptr<EngineGlobals> m_pGlobals;
+
+public:
+    std::atomic<int> m_bPause{0};
+    std::atomic<int> m_bStop{0};
+    int m_nUserContext = -1;
+    char m_szInputName[260] = {};
+    int m_nParseMode = ParseInputsAndOutputs;
+    EncoderSettings m_encoderSettings{};
+    FILE* m_pAudioDump = nullptr;
+
+private:
+    friend class CurrentEngineScope;
+    void InitCounters();
+    // Runs a body as an entry point: makes the engine current on this thread
+    // and turns a fatal exit into a returned code (after CleanupRun).
+    template <class Body> int RunEntry(Body&& body);
+    bool AcquireApi();
+    void EmitText(int level, const char* text);
+
+    const FFApi* m_pApi = nullptr;
+    LogSink m_logSink;
+    int m_nLogLevel = AV_LOG_INFO;
+    int m_nRequestedLogLevel = -1;
+    int m_nLibraryPrefixState = 1;
+    int m_nExitStatus = 0;
+};
+
+// The engine running on the calling thread, or null.
+CFFMpeg* CurrentEngine();
+
+// Library log callback of every engine: routes a line to the engine running
+// on the calling thread (lines of other threads are dropped).
+void EngineLogCallback(void* context, int level, const char* format, va_list args);
+
+// Process-wide termination signal state, shared by every engine (signals are
+// process-wide): the last signal received and how many arrived.
+int ReceivedSignal();
+int ReceivedSignalCount();
+// I/O interrupt callback: asks the libraries to interrupt blocking I/O once
+// more than one termination signal has arrived.
+int DecodeInterruptCallback(void* opaque);

@@ -1,0 +1,101 @@
+#include "ProjectModel.h"
+
+#include <cstring>
+
+int32_t ClipMediaInfo::Int32At(size_t offset) const
+{
+    if (bytes.size() < offset + 4)
+        return 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(bytes[offset]) | (static_cast<uint32_t>(bytes[offset + 1]) << 8) |
+                                (static_cast<uint32_t>(bytes[offset + 2]) << 16) |
+                                (static_cast<uint32_t>(bytes[offset + 3]) << 24));
+}
+
+float ClipMediaInfo::FramesPerSecond() const
+{
+    uint32_t bits = static_cast<uint32_t>(Int32At(20));
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+ClipRecord ClipItem::RecordForFile() const
+{
+    ClipRecord out = record;
+    out.SetTransitionToken(SlotToken(record.TransitionToken(), transition.has_value()));
+    out.SetPipToken(SlotToken(record.PipToken(), pip.has_value()));
+    out.SetVideoSettingsToken(SlotToken(record.VideoSettingsToken(), videoSettings.has_value()));
+    out.SetAudioSettingsToken(SlotToken(record.AudioSettingsToken(), audioSettings.has_value()));
+    out.SetMediaInfoSize(static_cast<int32_t>(mediaInfo.bytes.size()));
+    out.SetMediaInfoToken(SlotToken(record.MediaInfoToken(), mediaInfo.IsPresent()));
+    return out;
+}
+
+TrackRecord TrackItem::RecordForFile() const
+{
+    TrackRecord out = record;
+    out.SetClipCount(static_cast<int32_t>(clips.size()));
+    return out;
+}
+
+TimelineRecord TimelineItem::RecordForFile() const
+{
+    TimelineRecord out = record;
+    out.SetTrackCount(static_cast<int8_t>(tracks.size()));
+    return out;
+}
+
+TimelineSetHeader TimelineSet::HeaderForFile() const
+{
+    TimelineSetHeader out = header;
+    out.SetCount(static_cast<int8_t>(timelines.size()));
+    return out;
+}
+
+void CalloutItem::SetName(const CString& value)
+{
+    name = value;
+    record.SetNameToken(SlotToken(record.NameToken(), !value.IsEmpty()));
+}
+
+void CalloutItem::SetText(const CString& value)
+{
+    text = value;
+    record.SetTextLength(value.GetLength());
+    record.SetTextToken(SlotToken(record.TextToken(), !value.IsEmpty()));
+}
+
+void CalloutItem::SetPicturePath(const CString& value)
+{
+    picturePath = value;
+    record.SetPicturePathToken(SlotToken(record.PicturePathToken(), !value.IsEmpty()));
+}
+
+void CalloutItem::SetSvgPath(const CString& value)
+{
+    svgPath = value;
+    record.SetSvgLength(value.GetLength());
+    record.SetSvgToken(SlotToken(record.SvgToken(), !value.IsEmpty()));
+}
+
+MarkerRecord MarkerItem::RecordForFile() const
+{
+    MarkerRecord out = record;
+    out.SetNameLength(name.GetLength());
+    out.SetMemoLength(memo.GetLength());
+    return out;
+}
+
+ZoomPanKey ZoomPanKeyItem::RecordForFile() const
+{
+    ZoomPanKey out = record;
+    out.SetParamSize(params ? static_cast<int32_t>(params->size()) : 0);
+    return out;
+}
+
+ZoomPanEntry ZoomPanItem::RecordForFile() const
+{
+    ZoomPanEntry out = record;
+    out.SetKeyCount(static_cast<int32_t>(keys.size()));
+    return out;
+}

@@ -1,0 +1,150 @@
+// The project in memory: every record's byte image with the run-time
+// objects that belong to it kept beside it (attached blocks, texts, pictures,
+// readers), never inside the bytes.
+#pragma once
+
+#include "ProjectRecords.h"
+#include "ProjectServices.h"
+
+#include <optional>
+#include <vector>
+
+// The token written for a pointer slot: the kept value while the object
+// exists (1 when the slot was empty), 0 when it does not.
+inline uint32_t SlotToken(uint32_t kept, bool present)
+{
+    return present ? (kept != 0 ? kept : 1u) : 0u;
+}
+
+// A recording header copied into a clip, as probing produced it.
+struct ClipMediaInfo {
+    std::vector<uint8_t> bytes;
+
+    bool IsPresent() const { return !bytes.empty(); }
+    // The index of the video stream in the media file (int32 at 76).
+    int32_t StreamIndex() const { return Int32At(76); }
+    // Frames per second of a video header (float at 20).
+    float FramesPerSecond() const;
+
+private:
+    int32_t Int32At(size_t offset) const;
+};
+
+struct ClipItem {
+    ClipRecord record;
+    std::optional<TransitionRecord> transition;
+    std::optional<ClipPipSettings> pip;
+    std::optional<ClipVideoSettings> videoSettings;
+    std::optional<ClipAudioSettings> audioSettings;
+    ClipMediaInfo mediaInfo;
+    // Run-time objects.
+    ReaderPtr reader;
+    PicturePtr thumbnail;
+    PicturePtr picture;
+    PicturePtr tailPicture;
+    PicturePtr lastFrame;
+
+    // The record as written: block slots and the media-info size follow
+    // the blocks held.
+    ClipRecord RecordForFile() const;
+    // Brings the record's block slots in line with the blocks held.
+    void SyncSlots() { record = RecordForFile(); }
+};
+
+struct TrackItem {
+    TrackRecord record;
+    std::vector<ClipItem> clips;
+
+    TrackRecord RecordForFile() const;
+};
+
+struct TimelineItem {
+    TimelineRecord record;
+    std::vector<TrackItem> tracks;
+
+    TimelineRecord RecordForFile() const;
+};
+
+// The timelines of a project; at most 127 (the count is a signed byte).
+struct TimelineSet {
+    static constexpr size_t kMaxTimelines = 127;
+    static constexpr size_t kMaxTracks = 127;
+
+    TimelineSetHeader header;
+    std::vector<TimelineItem> timelines;
+
+    TimelineSetHeader HeaderForFile() const;
+};
+
+// Callout texts: the record holds the text and path-data lengths; the texts
+// themselves are kept here (and in the callout text file beside the list).
+struct CalloutItem {
+    CalloutRecord record;
+    CString name;
+    CString text;
+    CString picturePath;
+    CString svgPath;
+
+    void SetName(const CString& value);
+    void SetText(const CString& value);
+    void SetPicturePath(const CString& value);
+    void SetSvgPath(const CString& value);
+};
+
+struct CaptionItem {
+    CaptionRecord record;
+    CString text;
+};
+
+struct MarkerItem {
+    MarkerRecord record;
+    CString name;
+    CString memo;
+
+    // The record as written: lengths from the texts held.
+    MarkerRecord RecordForFile() const;
+};
+
+struct CursorEffectItem {
+    CursorEffectRecord record;
+    CursorPicturePtr picture;
+};
+
+using EffectParamBlock = std::shared_ptr<std::vector<uint8_t>>;
+
+struct ZoomPanKeyItem {
+    ZoomPanKey record;
+    // Shared so that an editor holding the block keeps it alive.
+    EffectParamBlock params;
+    CString name;
+
+    ZoomPanKey RecordForFile() const;
+};
+
+struct ZoomPanItem {
+    ZoomPanEntry record;
+    std::vector<ZoomPanKeyItem> keys;
+
+    ZoomPanEntry RecordForFile() const;
+};
+
+struct QuizAnswerItem {
+    QuizAnswer record;
+    CString text;
+    CString feedback;
+    CString detail;
+};
+
+struct QuizQuestionItem {
+    QuizQuestion record;
+    CString text;
+    CString feedback;
+    std::vector<QuizAnswerItem> answers;
+};
+
+struct QuizItem {
+    QuizRecord record;
+    CString name;
+    CString feedback;
+    std::vector<QuizQuestionItem> questions;
+};

@@ -1,0 +1,247 @@
+// The project manager: holds the open video project (its timelines with
+// tracks and clips, and the decoration lists), reads and writes the files of
+// the project folder, and tells the registered views of every change.
+// Windows own no project data: they read and change the records held here
+// and ask the manager to save and to notify.
+#pragma once
+
+#include "ProjectMessages.h"
+#include "ProjectModel.h"
+
+#include "Platform/AfxColl.h"
+
+#include <functional>
+
+// A timeline pane item: the start, identifier and kind of the record
+// behind a row's item.
+struct TimelineRowItem {
+    int64_t start = 0;
+    int32_t identifier = 0;
+    int8_t kind = 0;
+};
+
+// The list kinds whose insert position FindInsertIndex finds.
+enum RecordKind { kRecordCaption = 0, kRecordMarker = 1, kRecordCursorEffect = 2, kRecordQuiz = 3, kRecordCallout = 4 };
+
+// Kind identifiers of the two callouts that are not shapes.
+extern const char* const kCalloutKindTextBox;
+extern const char* const kCalloutKindPicture;
+
+class CQorProjManager {
+public:
+    CQorProjManager();
+    virtual ~CQorProjManager();
+    CQorProjManager(const CQorProjManager&) = delete;
+    CQorProjManager& operator=(const CQorProjManager&) = delete;
+
+    // Neighbouring services; the defaults do without them. The objects must
+    // outlive the manager.
+    void SetMediaServices(MediaServices* services);
+    void SetFrameEffects(FrameEffectServices* effects);
+    void SetCursorPictureCodec(CursorPictureCodec* codec);
+    void SetViewMessenger(ViewMessenger* messenger);
+    // The survey list writer that rewrites the quiz list file.
+    using QuizListWriter = std::function<BOOL(const CString& path, const std::vector<QuizItem>& quizzes)>;
+    void SetQuizListWriter(QuizListWriter writer);
+
+    // Life cycle.
+    void ResetState();
+    // Names the project: its folder, its timeline file and list file paths.
+    void SetProjectPaths(const CString& projectFolder, const CString& projectName);
+    void CloseProject();
+    void CreateDefaultTimeline();
+
+    // Accessors: null, 0 or -1 for an index out of range or a missing item.
+    TimelineSet& GetTimelineSet() { return m_timelineSet; }
+    TimelineItem* GetCurrentTimeline();
+    TrackItem* GetTrack(int track);
+    TrackItem* GetCurrentTrack() { return GetTrack(m_currentTrack); }
+    ClipItem* GetClip(int track, int clip);
+    ClipItem* GetCurrentClip() { return GetClip(m_currentTrack, m_currentClip); }
+    int GetClipCount(int track);
+    int FindLastTrackOfKind(int8_t kind);
+    int FindTrackOfKind(int8_t kind) { return FindLastTrackOfKind(kind); }
+    int CountTracksOfKind(int8_t kind);
+    ClipItem* FindClipAt(int track, int64_t time);
+    int FindClipIndexAt(int track, int64_t time);
+
+    // Track and clip arrays.
+    TrackItem* InsertTrack(int position, int8_t kind, TimelineItem* timeline);
+    void RemoveTrack(int position, TimelineItem* timeline);
+    void InsertClipIntoTrack(int track, TimelineItem* timeline, ClipItem clip);
+    void ExtendClipAt(int track, TimelineItem* timeline, int64_t time, int64_t amount);
+    BOOL DeleteClip(int track, int clip);
+    BOOL RemoveClipAt(int track, TimelineItem* timeline, int clip);
+    BOOL DeleteClipAtTime(int track, TimelineItem* timeline, const TimelineRowItem& item);
+
+    // Lengths: a track's length is the sum of its clips' durations.
+    int64_t GetTrackLength(int track);
+    int64_t UpdateTimelineLength();
+    int64_t GetTimelineDuration();
+
+    // Media.
+    static int GetMediaType(const CString& path);
+    BOOL ProbeMediaFile(const CString& path, std::vector<ClipItem>& clips);
+    BOOL ProbeAudioFile(const CString& path, std::vector<ClipItem>& clips);
+    ReaderPtr FindReaderByPath(int track, const CString& path);
+    PicturePtr GetClipFrame(int track, TimelineItem* timeline, int clip, int64_t sourceTime);
+    PicturePtr GrabClipFrame(int track, TimelineItem* timeline, int clip, int64_t sourceTime);
+    PicturePtr GetClipFrameAt(int track, int clip, int64_t sourceTime);
+    PicturePtr GetClipImageAt(int track, int clip, int64_t sourceTime);
+    PicturePtr GetTrackFrameAt(int track, int& clipIndex, int64_t time, BOOL useOpenReader, BOOL decode);
+
+    // The timeline file.
+    BOOL SaveTimeline() { return SaveTimelineAs(m_timelinePath); }
+    BOOL SaveTimelineAs(const CString& path);
+    BOOL LoadTimeline(const CString& path);
+
+    // Timed lists: sorted by start, found by (start, identifier).
+    template <class Item> static int FindRecordByKey(const std::vector<Item>& list, int64_t start, int32_t identifier);
+    template <class Item> static int FindInsertIndex(const std::vector<Item>& list, int64_t start);
+    int InsertMarker(const CString& path, std::vector<MarkerItem>& list, int64_t start, MarkerItem marker);
+    int InsertCaption(const CString& path, std::vector<CaptionItem>& list, int64_t start, const CaptionItem& caption);
+    int InsertCursorEffect(std::vector<CursorEffectItem>& list, int64_t start, const CursorEffectItem& effect);
+    int InsertCallout(const CString& path, std::vector<CalloutItem>& list, int64_t start, const CalloutItem& callout);
+    int InsertCalloutSorted(CalloutItem callout, int64_t start, const CString& path, std::vector<CalloutItem>& list);
+    int InsertQuizItem(std::vector<QuizItem>& list, int64_t start, const QuizItem& quiz);
+
+    // List files.
+    BOOL LoadCallouts(const CString& path, std::vector<CalloutItem>& list);
+    BOOL SaveCallouts(const CString& path, const std::vector<CalloutItem>& list);
+    BOOL LoadTransitions(const CString& path, std::vector<TransitionRecord>& list);
+    BOOL SaveTransitions(const CString& path, const std::vector<TransitionRecord>& list);
+    BOOL LoadPairList(const CString& path, std::vector<PairRecord>& list);
+    BOOL SavePairList(const CString& path, const std::vector<PairRecord>& list);
+    BOOL LoadCursorEffects(const CString& path, const CString& tempFile, std::vector<CursorEffectItem>& list);
+    BOOL SaveCursorEffects(const CString& path, const CString& workFolder, std::vector<CursorEffectItem>& list);
+    BOOL LoadCaptions(const CString& path, std::vector<CaptionItem>& list);
+    BOOL SaveCaptions(const CString& path, const std::vector<CaptionItem>& list);
+    BOOL LoadMarkers(const CString& path, std::vector<MarkerItem>& list);
+    BOOL SaveMarkers(const CString& path, const std::vector<MarkerItem>& list);
+    BOOL LoadClipBin(const CString& path, std::vector<ClipBinItem>& list);
+    BOOL SaveClipBin(const CString& path, const std::vector<ClipBinItem>& list);
+    BOOL LoadZoomPan(const CString& path, std::vector<ZoomPanItem>& list);
+    BOOL SaveZoomPan(const CString& path, std::vector<ZoomPanItem>& list);
+
+    // Zoom-and-pan entries (one per track at most) and their keys.
+    int AddZoomPanKey(int effectId, const CString& name);
+    int InsertZoomPanKey(const ZoomPanKeyItem& key, int64_t start, ZoomPanItem* entry);
+    BOOL DeleteZoomPanKey(int key, ZoomPanItem* entry);
+    int GetCurrentZoomPanIndex() { return FindZoomPanEntryIndex(m_currentTrack); }
+    int FindZoomPanEntryIndex(int track);
+    void RelinkZoomPanIndices();
+
+    // Removes the clip or list record behind a timeline row's item and
+    // rewrites its file.
+    BOOL DeleteDecorationItem(int track, TimelineItem* timeline, const TimelineRowItem& item,
+                              const CString& timelinePath, const CString& workFolder);
+
+    // Views.
+    int AddView(HWND window);
+    int RemoveView(HWND window);
+    int NotifyViews(UINT message, WPARAM wParam, LPARAM lParam);
+    void NotifyDecorChanged() { NotifyViews(kMsgDecorChanged, 0, 0); }
+    void NotifySelectionCommitted() { NotifyViews(kMsgSelectionCommitted, 0, 0); }
+    void SelectTrackZoomPan();
+    void NotifyZoomPanSelected() { NotifyViews(kMsgZoomPanSelected, 0, 0); }
+    void NotifyTrackSelected(int itemKind) { NotifyViews(kMsgTrackItemOpened, static_cast<WPARAM>(itemKind), 0); }
+    void NotifyClipBinChanged() { NotifyViews(kMsgClipBinChanged, 0, 0); }
+    void AddMarker();
+    void CommitSelection();
+    CString GetMediaFileNameAtTime(int64_t time);
+
+    // ---- The project, read and changed by the panes ----
+    CString m_timelinePath;
+    CString m_projectName;
+    CString m_projectFolder;
+    CString m_calloutPath;
+    CString m_captionPath;
+    CString m_zoomPanPath;
+    CString m_cursorEffectPath;
+    CString m_quizPath;
+    CString m_markerPath;
+    CString m_transitionPath;
+    int m_currentZoomPan = -1;
+    int m_spareFlag = 0;
+    int m_stillFrameFlags[2] = {1, 1};
+    int m_playStateFlag = 1;
+    std::vector<CalloutItem> m_callouts;
+    std::vector<MarkerItem> m_markers;
+    std::vector<CursorEffectItem> m_cursorEffects;
+    std::vector<TransitionRecord> m_transitions;
+    std::vector<ClipBinItem> m_clipBinItems;
+    std::vector<MediaLibItem> m_mediaLibItems;
+    std::vector<CaptionItem> m_captions;
+    std::vector<CaptionItem> m_secondCaptions;
+    std::vector<PairRecord> m_pairs;
+    std::vector<ZoomPanItem> m_zoomPans;
+    std::vector<QuizItem> m_quizzes;
+    int m_firstActiveCallout = -1;
+    int m_lastActiveCallout = -1;
+    int m_selectedCallout = -1;
+    int m_selectedCaption = -1;
+    int m_firstActiveCaption = -1;
+    int m_lastActiveCaption = -1;
+    int m_currentMarker = -1;
+    int m_openedClip = -1;
+    int m_selectedQuiz = -1;
+    int m_selectedCursorEffect = -1;
+    int64_t m_currentTime = 0;
+    int m_currentTimeline = 0;
+    int m_currentTrack = 0;
+    int m_currentClip = 0;
+    int64_t m_committedTime = -1;
+    int m_committedTimeline = -1;
+    int m_committedTrack = -1;
+    PicturePtr m_cachedFrame;
+    CString m_tempFramePath;
+    CString m_tempFolder;
+    CString m_programFolder;
+    int m_canvasWidth = 640;
+    int m_canvasHeight = 360;
+    RECT m_spareRect = {0, 0, 0, 0};
+    // The callout shape table (identifier, second column, SVG path data).
+    CStringArray m_shapeIds;
+    CStringArray m_shapeSecondColumn;
+    CStringArray m_shapePaths;
+    std::vector<HWND> m_views;
+    TimelineSet m_timelineSet;
+    std::vector<CursorPicturePtr> m_cursorPictures;
+    int m_undoLimit = 10;
+    std::vector<TimelineSet> m_undoStack;
+    std::vector<TimelineSet> m_redoStack;
+
+private:
+    void OpenClipMedia(TrackItem& track, size_t clip);
+    void MakeClipPictures(ClipItem& clip);
+    void EmptyDecorationListsForLoad();
+
+    MediaServices* m_media;
+    FrameEffectServices* m_effects;
+    CursorPictureCodec* m_cursorCodec;
+    ViewMessenger* m_messenger;
+    QuizListWriter m_quizListWriter;
+};
+
+template <class Item> int CQorProjManager::FindRecordByKey(const std::vector<Item>& list, int64_t start, int32_t identifier)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
+        const auto& record = list[i].record;
+        if (record.template I64<0>() == start && (identifier <= 0 || record.template I32<8>() == identifier))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// The position after the records that start at the same time (so equal
+// starts keep their insertion order), else before the first later record;
+// -1 to append.
+template <class Item> int CQorProjManager::FindInsertIndex(const std::vector<Item>& list, int64_t start)
+{
+    size_t i = 0;
+    while (i < list.size() && list[i].record.template I64<0>() < start)
+        ++i;
+    while (i < list.size() && list[i].record.template I64<0>() == start)
+        ++i;
+    return i < list.size() ? static_cast<int>(i) : -1;
+}

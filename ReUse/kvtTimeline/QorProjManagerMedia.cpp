@@ -1,0 +1,288 @@
+// Media of clips: typing by extension, probing into clip records, readers
+// and pictures, and the timeline file that holds the clips.
+#include "QorProjManager.h"
+
+#include "ProjectFileIO.h"
+#include "TimelineFile.h"
+
+#include "ReUse/FolderPaths.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kThumbnailSize = 60;
+
+// The text after the last "." of the path, lower-cased, without the dot;
+// empty when the path has none.
+CString LowerExtension(const CString& path)
+{
+    CString ext = GetFileExtension(path);
+    if (!ext.IsEmpty())
+        ext = ext.Mid(1);
+    ext.MakeLower();
+    return ext;
+}
+
+bool IsOwnRecordingExtension(const CString& ext, bool withExe)
+{
+    return ext == "trc" || ext == "tav" || (withExe && ext == "exe");
+}
+
+int32_t Int32At(const std::vector<uint8_t>& header, size_t offset)
+{
+    if (header.size() < offset + 4)
+        return 0;
+    return static_cast<int32_t>(static_cast<uint32_t>(header[offset]) | (static_cast<uint32_t>(header[offset + 1]) << 8) |
+                                (static_cast<uint32_t>(header[offset + 2]) << 16) |
+                                (static_cast<uint32_t>(header[offset + 3]) << 24));
+}
+
+float FloatAt(const std::vector<uint8_t>& header, size_t offset)
+{
+    uint32_t bits = static_cast<uint32_t>(Int32At(header, offset));
+    float value;
+    std::memcpy(&value, &bits, 4);
+    return value;
+}
+
+// Milliseconds as a whole number, 0 for what is not a finite number in range.
+int64_t WholeMilliseconds(double ms)
+{
+    if (!std::isfinite(ms) || std::fabs(ms) > 9.0e18)
+        return 0;
+    return static_cast<int64_t>(ms);
+}
+
+ClipItem ProbedClip(int8_t kind, int64_t start, int64_t length, const std::vector<uint8_t>& header)
+{
+    ClipItem clip;
+    clip.record.SetMediaKind(kind);
+    clip.record.SetStart(start);
+    clip.record.SetSourceLength(length);
+    clip.mediaInfo.bytes = header;
+    clip.SyncSlots();
+    return clip;
+}
+
+} // namespace
+
+int CQorProjManager::GetMediaType(const CString& path)
+{
+    CString ext = LowerExtension(path);
+    for (const char* audio : {"wav", "mp3", "mpa", "aac", "wma"})
+        if (ext == audio)
+            return kMediaAudio;
+    for (const char* image : {"bmp", "png", "jpg", "gif"})
+        if (ext == image)
+            return kMediaImage;
+    return kMediaVideo;
+}
+
+BOOL CQorProjManager::ProbeMediaFile(const CString& path, std::vector<ClipItem>& clips)
+{
+    if (path.ReverseFind('.') < 0)
+        return FALSE;
+    MediaProbe probe;
+    bool own = IsOwnRecordingExtension(LowerExtension(path), true);
+    if (own) {
+        if (!m_media->ReadRecordingStreams(path, probe) || probe.videoHeaders.empty() ||
+            Int32At(probe.videoHeaders.front(), 56) == 0)
+            return FALSE;
+    } else if (!m_media->GetVideoFileInfo(path, probe)) {
+        return TRUE;
+    }
+    for (const std::vector<uint8_t>& header : probe.videoHeaders) {
+        if (!own) {
+            clips.push_back(ProbedClip(kMediaVideo, probe.start, probe.length, header));
+            continue;
+        }
+        // Frame count over frames per second.
+        float fps = FloatAt(header, 20);
+        int64_t length = fps > 0 ? WholeMilliseconds(Int32At(header, 56) / static_cast<double>(fps) * 1000.0) : 0;
+        clips.push_back(ProbedClip(kMediaVideo, Int32At(header, 48), length, header));
+    }
+    for (const std::vector<uint8_t>& header : probe.audioHeaders) {
+        if (!own) {
+            clips.push_back(ProbedClip(kMediaAudio, probe.start, probe.length, header));
+            continue;
+        }
+        // Duration in seconds as a float at 24.
+        clips.push_back(ProbedClip(kMediaAudio, Int32At(header, 40),
+                                   WholeMilliseconds(FloatAt(header, 24) * 1000.0), header));
+    }
+    return TRUE;
+}
+
+BOOL CQorProjManager::ProbeAudioFile(const CString& path, std::vector<ClipItem>& clips)
+{
+    MediaProbe probe;
+    if (m_media->GetAudioFileInfo(path, probe))
+        for (const std::vector<uint8_t>& header : probe.audioHeaders)
+            clips.push_back(ProbedClip(kMediaAudio, 0, probe.length, header));
+    return TRUE;
+}
+
+ReaderPtr CQorProjManager::FindReaderByPath(int track, const CString& path)
+{
+    TrackItem* t = GetTrack(track);
+    if (!t)
+        return nullptr;
+    for (const ClipItem& clip : t->clips)
+        if (clip.record.MediaPath().CompareNoCase(path) == 0)
+            return clip.reader;
+    return nullptr;
+}
+
+namespace {
+
+// The last frame's time when the asked time is -1 or past the source: the
+// end minus one frame period, in whole milliseconds.
+int64_t ClampToLastFrame(const ClipItem& clip, int64_t sourceTime)
+{
+    int64_t end = clip.record.InPoint() + clip.record.SourceLength();
+    if (sourceTime != -1 && sourceTime < end)
+        return sourceTime;
+    float fps = clip.mediaInfo.FramesPerSecond();
+    double period = fps > 0 ? 1.0 / fps : 1.0;
+    return WholeMilliseconds(static_cast<double>(end) - period);
+}
+
+ClipItem* ClipOf(TimelineItem* timeline, int track, int clip)
+{
+    if (!timeline || track < 0 || static_cast<size_t>(track) >= timeline->tracks.size())
+        return nullptr;
+    std::vector<ClipItem>& clips = timeline->tracks[static_cast<size_t>(track)].clips;
+    if (clip < 0 || static_cast<size_t>(clip) >= clips.size())
+        return nullptr;
+    return &clips[static_cast<size_t>(clip)];
+}
+
+} // namespace
+
+PicturePtr CQorProjManager::GetClipFrame(int track, TimelineItem* timeline, int clip, int64_t sourceTime)
+{
+    ClipItem* c = ClipOf(timeline, track, clip);
+    if (!c)
+        return nullptr;
+    int stream = c->mediaInfo.StreamIndex();
+    int64_t t = ClampToLastFrame(*c, sourceTime);
+    if (c->record.OwnRecording())
+        return m_media->GrabFrame(c->record.MediaPath(), c->reader.get(), stream, t);
+    if (c->reader)
+        return m_media->SeekAndGrab(c->reader.get(), stream, t);
+    return m_media->GrabFrame(c->record.MediaPath(), nullptr, stream, t);
+}
+
+PicturePtr CQorProjManager::GrabClipFrame(int track, TimelineItem* timeline, int clip, int64_t sourceTime)
+{
+    ClipItem* c = ClipOf(timeline, track, clip);
+    if (!c)
+        return nullptr;
+    int64_t t = c->record.OwnRecording() ? sourceTime : ClampToLastFrame(*c, sourceTime);
+    return m_media->GrabFrame(c->record.MediaPath(), c->reader.get(), c->mediaInfo.StreamIndex(), t);
+}
+
+PicturePtr CQorProjManager::GetClipFrameAt(int track, int clip, int64_t sourceTime)
+{
+    return GetClipFrame(track, GetCurrentTimeline(), clip, sourceTime);
+}
+
+PicturePtr CQorProjManager::GetClipImageAt(int track, int clip, int64_t sourceTime)
+{
+    return GrabClipFrame(track, GetCurrentTimeline(), clip, sourceTime);
+}
+
+PicturePtr CQorProjManager::GetTrackFrameAt(int track, int& clipIndex, int64_t time, BOOL useOpenReader, BOOL decode)
+{
+    int index = FindClipIndexAt(track, time);
+    if (index < 0)
+        return nullptr;
+    clipIndex = index;
+    ClipItem& clip = *GetClip(track, index);
+    if (!decode)
+        return clip.lastFrame;
+    if (clip.record.MediaKind() == kMediaImage)
+        return clip.picture ? clip.picture->Resized(clip.picture->Width(), clip.picture->Height()) : nullptr;
+    int64_t sourceTime = clip.record.InPoint() + (time - clip.record.Start());
+    return useOpenReader ? GetClipFrame(track, GetCurrentTimeline(), index, sourceTime)
+                         : GrabClipFrame(track, GetCurrentTimeline(), index, sourceTime);
+}
+
+BOOL CQorProjManager::SaveTimelineAs(const CString& path)
+{
+    return ReplaceProjectFile(path, WriteTimelineImage(m_timelineSet)) ? TRUE : FALSE;
+}
+
+void CQorProjManager::OpenClipMedia(TrackItem& track, size_t clip)
+{
+    ClipItem& c = track.clips[clip];
+    CString path = c.record.MediaPath();
+    // Clips of one track with the same media (ignoring case) share a reader;
+    // only the clips before this one have theirs yet.
+    ReaderPtr reader;
+    for (size_t i = 0; i < clip && !reader; ++i)
+        if (track.clips[i].record.MediaPath().CompareNoCase(path) == 0)
+            reader = track.clips[i].reader;
+    if (!reader)
+        reader = m_media->OpenReader(path, IsOwnRecordingExtension(LowerExtension(path), false), m_tempFolder);
+    c.reader = reader;
+    if (reader)
+        reader->Seek(c.record.InPoint());
+}
+
+void CQorProjManager::MakeClipPictures(ClipItem& clip)
+{
+    if (!clip.reader || !clip.mediaInfo.IsPresent())
+        return;
+    PicturePtr frame = clip.reader->NextFrame(clip.mediaInfo.StreamIndex());
+    if (!frame)
+        return;
+    clip.picture = frame->Resized(frame->Width(), frame->Height());
+    clip.thumbnail = clip.picture ? clip.picture->Resized(kThumbnailSize, kThumbnailSize) : nullptr;
+}
+
+void CQorProjManager::EmptyDecorationListsForLoad()
+{
+    m_cursorPictures.clear();
+    m_callouts.clear();
+    m_markers.clear();
+    m_cursorEffects.clear();
+    m_transitions.clear();
+    m_clipBinItems.clear();
+    m_captions.clear();
+    m_secondCaptions.clear();
+    m_pairs.clear();
+    m_quizzes.clear();
+}
+
+BOOL CQorProjManager::LoadTimeline(const CString& path)
+{
+    std::vector<uint8_t> image;
+    TimelineSet loaded;
+    if (!ReadProjectFile(path, image) || !ReadTimelineImage(image.data(), image.size(), loaded))
+        return FALSE;
+    m_timelineSet = std::move(loaded);
+    for (TimelineItem& timeline : m_timelineSet.timelines) {
+        int64_t sourceTotal = 0;
+        for (size_t t = 0; t < timeline.tracks.size(); ++t) {
+            TrackItem& track = timeline.tracks[t];
+            bool video = track.record.Kind() == kTrackVideo;
+            bool audio = track.record.Kind() == kTrackAudio;
+            for (size_t c = 0; c < track.clips.size(); ++c) {
+                if (video || audio) {
+                    OpenClipMedia(track, c);
+                    sourceTotal += track.clips[c].record.SourceLength();
+                }
+                if (video)
+                    MakeClipPictures(track.clips[c]);
+            }
+            if (sourceTotal > timeline.record.LoadedLength())
+                timeline.record.SetLoadedLength(sourceTotal);
+        }
+    }
+    EmptyDecorationListsForLoad();
+    UpdateTimelineLength();
+    return TRUE;
+}

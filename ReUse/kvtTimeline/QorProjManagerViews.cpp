@@ -1,0 +1,82 @@
+// View notification: the registered view windows, the broadcasts, the
+// selection commit, and the marker added at the current time.
+#include "QorProjManager.h"
+
+#include "ReUse/FolderPaths.h"
+
+#include <algorithm>
+
+int CQorProjManager::AddView(HWND window)
+{
+    m_views.push_back(window);
+    return static_cast<int>(m_views.size()) - 1;
+}
+
+int CQorProjManager::RemoveView(HWND window)
+{
+    std::erase(m_views, window);
+    return static_cast<int>(m_views.size());
+}
+
+int CQorProjManager::NotifyViews(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The count is read again before every send: a view registered (or
+    // removed) by a receiver changes the rest of the broadcast. A handle
+    // that is no longer a window is passed over.
+    for (size_t i = 0; i < m_views.size(); ++i) {
+        HWND window = m_views[i];
+        if (m_messenger->IsWindow(window))
+            m_messenger->Send(window, message, wParam, lParam);
+    }
+    return static_cast<int>(m_views.size());
+}
+
+void CQorProjManager::SelectTrackZoomPan()
+{
+    m_currentZoomPan = GetCurrentZoomPanIndex();
+    NotifyZoomPanSelected();
+}
+
+void CQorProjManager::CommitSelection()
+{
+    bool unchanged = m_currentTimeline == m_committedTimeline && m_currentTrack == m_committedTrack &&
+                     m_currentTime == m_committedTime;
+    if (!unchanged) {
+        m_cachedFrame.reset();
+        m_committedTimeline = m_currentTimeline;
+        m_committedTrack = m_currentTrack;
+        m_committedTime = m_currentTime;
+    }
+    NotifyViews(kMsgSelectionCommitted, 0, 0);
+}
+
+void CQorProjManager::AddMarker()
+{
+    CString name;
+    name.Format("Marker%d", static_cast<int>(m_markers.size()) + 1);
+    MarkerItem marker;
+    marker.name = name;
+    marker.record.SetNameLength(name.GetLength());
+    marker.record.SetNameToken(1);
+    int index = InsertMarker(m_markerPath, m_markers, m_currentTime, std::move(marker));
+    SaveMarkers(m_markerPath, m_markers);
+    m_currentMarker = index;
+    NotifyViews(kMsgMarkerAdded, static_cast<WPARAM>(index), 0);
+}
+
+CString CQorProjManager::GetMediaFileNameAtTime(int64_t time)
+{
+    TimelineItem* timeline = GetCurrentTimeline();
+    if (!timeline || timeline->tracks.empty())
+        return CString();
+    for (const ClipItem& clip : timeline->tracks.front().clips) {
+        const ClipRecord& r = clip.record;
+        if (r.Start() <= time && time < r.Start() + r.Duration()) {
+            CString path = r.MediaPath();
+            if (path.Find('.') < 0)
+                return CString();
+            return GetFileNameOfPath(path);
+        }
+    }
+    return CString();
+}

@@ -1,0 +1,78 @@
+#include "TimelineFile.h"
+
+#include "ByteStream.h"
+
+std::vector<uint8_t> WriteTimelineImage(const TimelineSet& set)
+{
+    std::vector<uint8_t> out;
+    ByteWriter writer(out);
+    writer.WriteRecord(set.HeaderForFile());
+    for (const TimelineItem& timeline : set.timelines) {
+        writer.WriteRecord(timeline.RecordForFile());
+        for (const TrackItem& track : timeline.tracks) {
+            writer.WriteRecord(track.RecordForFile());
+            for (const ClipItem& clip : track.clips) {
+                writer.WriteRecord(clip.RecordForFile());
+                if (clip.transition)
+                    writer.WriteRecord(*clip.transition);
+                if (clip.pip)
+                    writer.WriteRecord(*clip.pip);
+                if (clip.videoSettings)
+                    writer.WriteRecord(*clip.videoSettings);
+                if (clip.audioSettings)
+                    writer.WriteRecord(*clip.audioSettings);
+                writer.Write(clip.mediaInfo.bytes.data(), clip.mediaInfo.bytes.size());
+            }
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// An attached block: present when its slot is non-zero, zero-filled where
+// the file ends.
+template <class Block> void ReadBlock(ByteReader& reader, uint32_t slot, std::optional<Block>& block)
+{
+    if (slot == 0)
+        return;
+    block.emplace();
+    reader.ReadSome(block->Bytes(), Block::kSize);
+}
+
+void ReadClip(ByteReader& reader, ClipItem& clip)
+{
+    reader.ReadSome(clip.record.Bytes(), ClipRecord::kSize);
+    ReadBlock(reader, clip.record.TransitionToken(), clip.transition);
+    ReadBlock(reader, clip.record.PipToken(), clip.pip);
+    ReadBlock(reader, clip.record.VideoSettingsToken(), clip.videoSettings);
+    ReadBlock(reader, clip.record.AudioSettingsToken(), clip.audioSettings);
+    int32_t infoSize = clip.record.MediaInfoSize();
+    if (infoSize > 0) {
+        size_t n = static_cast<size_t>(infoSize) < reader.Remaining() ? static_cast<size_t>(infoSize) : reader.Remaining();
+        clip.mediaInfo.bytes.resize(n);
+        reader.Read(clip.mediaInfo.bytes.data(), n);
+    }
+}
+
+} // namespace
+
+bool ReadTimelineImage(const uint8_t* data, size_t size, TimelineSet& set)
+{
+    ByteReader reader(data, size);
+    TimelineSet result;
+    if (!reader.ReadRecord(result.header))
+        return false;
+    for (int t = 0; t < result.header.Count() && !reader.AtEnd(); ++t) {
+        TimelineItem& timeline = result.timelines.emplace_back();
+        reader.ReadSome(timeline.record.Bytes(), TimelineRecord::kSize);
+        for (int k = 0; k < timeline.record.TrackCount() && !reader.AtEnd(); ++k) {
+            TrackItem& track = timeline.tracks.emplace_back();
+            reader.ReadSome(track.record.Bytes(), TrackRecord::kSize);
+            for (int32_t c = 0; c < track.record.ClipCount() && !reader.AtEnd(); ++c)
+                ReadClip(reader, track.clips.emplace_back());
+        }
+    }
+    set = std::move(result);
+    return true;
+}

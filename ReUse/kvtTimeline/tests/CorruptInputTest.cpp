@@ -1,0 +1,225 @@
+// Truncated and corrupt project files: every load ends in a defined state,
+// and no count or length taken from a file sizes an allocation beyond what
+// the file holds.
+#include "ProjectTestSupport.h"
+
+#include "ReUse/kvtTimeline/DecorationFiles.h"
+
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <new>
+
+// The largest single allocation while tracking is on.
+namespace {
+std::atomic<bool> g_tracking{false};
+std::atomic<size_t> g_largest{0};
+
+void* Allocate(size_t size)
+{
+    if (g_tracking.load(std::memory_order_relaxed)) {
+        size_t seen = g_largest.load(std::memory_order_relaxed);
+        while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
+        }
+    }
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new(size_t size) { return Allocate(size); }
+void* operator new[](size_t size) { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+using namespace projtest;
+
+namespace {
+
+// Loads a file the way the pages do, and saves what was read.
+using Loader = std::function<void(CQorProjManager&, const CString& path, const CString& out)>;
+
+Loader LoaderFor(const std::string& fixture)
+{
+    std::string ext = fixture.substr(fixture.rfind('.') + 1);
+    if (ext == "vdproj")
+        return [](CQorProjManager& m, const CString& p, const CString& out) {
+            m.LoadTimeline(p);
+            m.SaveTimelineAs(out);
+        };
+    if (ext == "cot")
+        return [](CQorProjManager& m, const CString& p, const CString& out) {
+            m.LoadCallouts(p, m.m_callouts);
+            m.SaveCallouts(out, m.m_callouts);
+        };
+    if (ext == "cap")
+        return [](CQorProjManager& m, const CString& p, const CString& out) {
+            m.LoadCaptions(p, m.m_captions);
+            m.SaveCaptions(out, m.m_captions);
+        };
+    if (ext == "mrk")
+        return [](CQorProjManager& m, const CString& p, const CString& out) {
+            m.LoadMarkers(p, m.m_markers);
+            m.SaveMarkers(out, m.m_markers);
+        };
+    if (ext == "cse")
+        return [](CQorProjManager& m, const CString& p, const CString& out) {
+            m.LoadCursorEffects(p, out + ".tmp", m.m_cursorEffects);
+            m.SaveCursorEffects(out, "", m.m_cursorEffects);
+        };
+    if (ext == "spe")
+        return [](CQorProjManager& m, const CString& p, const CString& out) {
+            m.LoadZoomPan(p, m.m_zoomPans);
+            m.SaveZoomPan(out, m.m_zoomPans);
+        };
+    if (ext == "tsn")
+        return [](CQorProjManager& m, const CString& p, const CString& out) {
+            m.LoadTransitions(p, m.m_transitions);
+            m.SaveTransitions(out, m.m_transitions);
+        };
+    return [](CQorProjManager& m, const CString& p, const CString& out) {
+        m.LoadClipBin(p, m.m_clipBinItems);
+        m.SaveClipBin(out, m.m_clipBinItems);
+    };
+}
+
+const char* const kFixtures[] = {"timeline.vdproj", "callouts.cot", "captions.cap", "markers.mrk",
+                                 "cursors.cse",     "zoompan.spe",  "transitions.tsn", "clipbin.clx"};
+
+// Runs the load on the bytes and checks the largest allocation it made.
+void LoadBounded(const TempFolder& folder, const std::string& fixture, const Bytes& bytes, CQorProjManager& m)
+{
+    CString in = folder.File("in." + fixture.substr(fixture.rfind('.') + 1));
+    WriteBytes(in, bytes);
+    Loader load = LoaderFor(fixture);
+    g_largest = 0;
+    g_tracking = true;
+    load(m, in, folder.File("out"));
+    g_tracking = false;
+    EXPECT_LE(g_largest.load(), 4 * bytes.size() + 65536) << "largest allocation for a file of " << bytes.size();
+}
+
+TEST(CorruptInput, EveryTruncationLoadsWhatItHolds)
+{
+    TempFolder folder;
+    for (const char* fixture : kFixtures) {
+        SCOPED_TRACE(fixture);
+        Bytes full = Fixture(fixture);
+        for (size_t length = 0; length < full.size(); ++length) {
+            SCOPED_TRACE(length);
+            CQorProjManager m;
+            LoadBounded(folder, fixture, Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length)), m);
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
+TEST(CorruptInput, TruncatedTimelineKeepsTheWholeRecordsBeforeTheCut)
+{
+    TempFolder folder;
+    Bytes full = Fixture("timeline.vdproj");
+    // Cut inside the second clip of the first track: the first clip is whole,
+    // the second is zero-filled past the cut, the rest is not there.
+    size_t firstClipEnd = 8 + 192 + 188 + 648 + 88 + 140 + 64 + 16 + 100;
+    CQorProjManager m;
+    LoadBounded(folder, "timeline.vdproj", Bytes(full.begin(), full.begin() + firstClipEnd + 20), m);
+    ASSERT_NE(nullptr, m.GetCurrentTimeline());
+    ASSERT_EQ(1u, m.GetCurrentTimeline()->tracks.size());
+    ASSERT_EQ(2, m.GetClipCount(0));
+    EXPECT_EQ(8000, m.GetClip(0, 1)->record.Start());
+    EXPECT_EQ(CString(), m.GetClip(0, 1)->record.MediaPath());
+
+    CQorProjManager tooShort;
+    WriteBytes(folder.File("short.vdproj"), Bytes(full.begin(), full.begin() + 7));
+    tooShort.CreateDefaultTimeline();
+    EXPECT_FALSE(tooShort.LoadTimeline(folder.File("short.vdproj")));
+    EXPECT_NE(nullptr, tooShort.GetCurrentTimeline());
+}
+
+struct Corruption {
+    const char* fixture;
+    size_t offset;
+    int32_t value;
+    int width; // 1 or 4 bytes
+    std::function<void(CQorProjManager&)> check;
+};
+
+TEST(CorruptInput, HugeAndNegativeCountsAndLengths)
+{
+    const size_t clip0 = 8 + 192 + 188;
+    const size_t cursorTable = 4 + 3 * 96;
+    const Corruption cases[] = {
+        {"timeline.vdproj", 0, 127, 1, [](CQorProjManager& m) { EXPECT_EQ(1u, m.GetTimelineSet().timelines.size()); }},
+        {"timeline.vdproj", 0, -3, 1, [](CQorProjManager& m) { EXPECT_EQ(nullptr, m.GetCurrentTimeline()); }},
+        {"timeline.vdproj", 8 + 185, 127, 1, nullptr},
+        {"timeline.vdproj", 200 + 136, INT_MAX, 4, nullptr},
+        {"timeline.vdproj", 200 + 136, -5, 4, [](CQorProjManager& m) { EXPECT_EQ(0, m.GetClipCount(0)); }},
+        {"timeline.vdproj", clip0 + 636, INT_MAX, 4, nullptr},
+        {"timeline.vdproj", clip0 + 636, -1, 4,
+         [](CQorProjManager& m) { EXPECT_FALSE(m.GetClip(0, 0)->mediaInfo.IsPresent()); }},
+        {"callouts.cot", 0, INT_MAX, 4, [](CQorProjManager& m) { EXPECT_EQ(2u, m.m_callouts.size()); }},
+        {"callouts.cot", 0, -1, 4, [](CQorProjManager& m) { EXPECT_TRUE(m.m_callouts.empty()); }},
+        {"captions.cap", 0, INT_MAX, 4, [](CQorProjManager& m) { EXPECT_EQ(2u, m.m_captions.size()); }},
+        {"captions.cap", 4 + 456, INT_MAX, 4, [](CQorProjManager& m) { EXPECT_TRUE(m.m_captions.empty()); }},
+        {"captions.cap", 4 + 456, -7, 4, nullptr},
+        {"markers.mrk", 12, INT_MAX, 4, [](CQorProjManager& m) { EXPECT_TRUE(m.m_markers.empty()); }},
+        {"markers.mrk", 32 + 7 + 4 + 20, INT_MAX, 4, [](CQorProjManager& m) { EXPECT_EQ(1u, m.m_markers.size()); }},
+        // The records run on into the picture table; the table lies past the end.
+        {"cursors.cse", 0, INT_MAX, 4,
+         [](CQorProjManager& m) {
+             EXPECT_EQ(4u, m.m_cursorEffects.size());
+             EXPECT_TRUE(m.m_cursorPictures.empty());
+         }},
+        {"cursors.cse", cursorTable, INT_MAX, 4,
+         [](CQorProjManager& m) { EXPECT_EQ(2u, m.m_cursorPictures.size()); }},
+        // A picture size past the end: the records stay, no picture is read.
+        {"cursors.cse", cursorTable + 4, INT_MAX, 4,
+         [](CQorProjManager& m) {
+             EXPECT_EQ(3u, m.m_cursorEffects.size());
+             EXPECT_TRUE(m.m_cursorPictures.empty());
+         }},
+        {"cursors.cse", cursorTable + 4, 49, 4, [](CQorProjManager& m) { EXPECT_EQ(1u, m.m_cursorPictures.size()); }},
+        {"cursors.cse", cursorTable + 4, -3, 4, nullptr},
+        {"zoompan.spe", 40, kMaxZoomPanKeys, 4, [](CQorProjManager& m) { EXPECT_EQ(1u, m.m_zoomPans.size()); }},
+        {"zoompan.spe", 40, kMaxZoomPanKeys + 1, 4, nullptr},
+        {"zoompan.spe", 40, INT_MAX, 4, nullptr},
+        {"zoompan.spe", 48 + 116, INT_MAX, 4, [](CQorProjManager& m) { EXPECT_TRUE(m.m_zoomPans.empty()); }},
+        {"transitions.tsn", 0, INT_MAX, 4, [](CQorProjManager& m) { EXPECT_EQ(2u, m.m_transitions.size()); }},
+    };
+    TempFolder folder;
+    for (const Corruption& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " at " + std::to_string(c.offset) + " = " + std::to_string(c.value));
+        Bytes bytes = Fixture(c.fixture);
+        for (int i = 0; i < c.width; ++i)
+            bytes[c.offset + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(c.value) >> (8 * i));
+        CQorProjManager m;
+        LoadBounded(folder, c.fixture, bytes, m);
+        if (c.check)
+            c.check(m);
+    }
+}
+
+TEST(CorruptInput, CalloutTextsWithHugeLengthsAreIgnored)
+{
+    TempFolder folder;
+    CString cot = folder.File("p.cot");
+    WriteBytes(cot, Fixture("callouts.cot"));
+    Bytes texts = {0xFF, 0xFF, 0xFF, 0x7F,                // count
+                   0xE8, 0x03, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, // start 1000, identifier 1
+                   0xFF, 0xFF, 0xFF, 0x7F, 'x'};            // a name length past the end
+    WriteBytes(CalloutTextsPath(cot), texts);
+    CQorProjManager m;
+    g_largest = 0;
+    g_tracking = true;
+    EXPECT_TRUE(m.LoadCallouts(cot, m.m_callouts));
+    g_tracking = false;
+    EXPECT_LE(g_largest.load(), 65536u);
+    ASSERT_EQ(2u, m.m_callouts.size());
+    EXPECT_TRUE(m.m_callouts[0].name.IsEmpty());
+}
+
+} // namespace

@@ -1,0 +1,204 @@
+// Shared pieces of the project model tests: a temporary folder, file bytes,
+// the fixtures, and stand-ins for pictures, media readers and view windows.
+#pragma once
+
+#include "ReUse/kvtTimeline/QorProjManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace projtest {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// A folder under /tmp, unique to the process and the test, removed at the end.
+class TempFolder {
+public:
+    TempFolder()
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string("vidmeld-proj-") + std::to_string(::getpid()) + "-" +
+                           (info ? std::string(info->test_suite_name()) + "-" + info->name() : "x");
+        for (char& c : name)
+            if (c == '/')
+                c = '_';
+        m_path = fs::temp_directory_path() / name;
+        fs::remove_all(m_path);
+        fs::create_directories(m_path);
+    }
+    ~TempFolder() { fs::remove_all(m_path); }
+    CString File(const std::string& name) const { return CString((m_path / name).string()); }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+// The host spelling of a path that the model built with backslashes.
+inline std::string HostSpelling(const CString& path)
+{
+    std::string host = path.str();
+    for (char& c : host)
+        if (c == '\\')
+            c = '/';
+    return host;
+}
+
+inline Bytes ReadBytes(const CString& path)
+{
+    std::ifstream in(HostSpelling(path), std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const CString& path, const Bytes& bytes)
+{
+    std::ofstream out(HostSpelling(path), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline CString FixturePath(const std::string& name)
+{
+    const char* root = std::getenv("VIDMELD_TEST_DATA");
+    return CString((fs::path(root ? root : "tests/data") / "project" / name).string());
+}
+
+inline Bytes Fixture(const std::string& name)
+{
+    Bytes bytes = ReadBytes(FixturePath(name));
+    EXPECT_FALSE(bytes.empty()) << "missing fixture " << name;
+    return bytes;
+}
+
+inline int32_t I32At(const Bytes& b, size_t off)
+{
+    return static_cast<int32_t>(b[off] | (b[off + 1] << 8) | (b[off + 2] << 16) | (static_cast<uint32_t>(b[off + 3]) << 24));
+}
+
+// A picture that knows only its size.
+class FakePicture : public ClipPicture {
+public:
+    FakePicture(int w, int h) : m_w(w), m_h(h) {}
+    int Width() const override { return m_w; }
+    int Height() const override { return m_h; }
+    PicturePtr Resized(int w, int h) const override { return std::make_shared<FakePicture>(w, h); }
+
+private:
+    int m_w, m_h;
+};
+
+// A reader that records where it was positioned and gives 320 x 240 frames.
+class FakeReader : public ClipReader {
+public:
+    FakeReader(CString path, bool own) : path(std::move(path)), own(own) {}
+    bool IsOwnRecording() const override { return own; }
+    void Close() override { closed = true; }
+    void Seek(int64_t ms) override { seeks.push_back(ms); }
+    PicturePtr NextFrame(int stream) override
+    {
+        frameStreams.push_back(stream);
+        return std::make_shared<FakePicture>(320, 240);
+    }
+
+    CString path;
+    bool own;
+    bool closed = false;
+    std::vector<int64_t> seeks;
+    std::vector<int> frameStreams;
+};
+
+// Media services that open fake readers and answer probes from a table.
+class FakeMedia : public MediaServices {
+public:
+    ReaderPtr OpenReader(const CString& path, bool ownRecording, const CString&) override
+    {
+        auto reader = std::make_shared<FakeReader>(path, ownRecording);
+        opened.push_back(reader);
+        return reader;
+    }
+    BOOL ReadRecordingStreams(const CString&, MediaProbe& out) override
+    {
+        out = probe;
+        return probeResult;
+    }
+    BOOL GetVideoFileInfo(const CString&, MediaProbe& out) override
+    {
+        out = probe;
+        return probeResult;
+    }
+    BOOL GetAudioFileInfo(const CString&, MediaProbe& out) override
+    {
+        out = probe;
+        return probeResult;
+    }
+    PicturePtr GrabFrame(const CString& path, ClipReader* reader, int stream, int64_t ms) override
+    {
+        grabs.push_back({"grab", path, reader, stream, ms});
+        return std::make_shared<FakePicture>(1, 1);
+    }
+    PicturePtr SeekAndGrab(ClipReader* reader, int stream, int64_t ms) override
+    {
+        grabs.push_back({"seek", CString(), reader, stream, ms});
+        return std::make_shared<FakePicture>(1, 1);
+    }
+
+    struct Grab {
+        std::string how;
+        CString path;
+        ClipReader* reader;
+        int stream;
+        int64_t ms;
+    };
+    std::vector<std::shared_ptr<FakeReader>> opened;
+    std::vector<Grab> grabs;
+    MediaProbe probe;
+    BOOL probeResult = TRUE;
+};
+
+// Window handles made from numbers.
+inline HWND Window(uintptr_t n)
+{
+    return reinterpret_cast<HWND>(n);
+}
+
+// Records every message delivered; handles listed as destroyed are not
+// windows. A hook runs inside delivery, as a receiver's handler would.
+class RecordingMessenger : public ViewMessenger {
+public:
+    struct Message {
+        HWND window;
+        UINT id;
+        WPARAM wParam;
+        LPARAM lParam;
+        friend bool operator==(const Message&, const Message&) = default;
+    };
+
+    BOOL IsWindow(HWND window) override
+    {
+        for (HWND gone : destroyed)
+            if (gone == window)
+                return FALSE;
+        return TRUE;
+    }
+    LRESULT Send(HWND window, UINT id, WPARAM wParam, LPARAM lParam) override
+    {
+        Message message{window, id, wParam, lParam};
+        messages.push_back(message);
+        if (onSend)
+            onSend(message);
+        return 0;
+    }
+
+    std::vector<Message> messages;
+    std::vector<HWND> destroyed;
+    std::function<void(const Message&)> onSend;
+};
+
+} // namespace projtest

@@ -1,0 +1,250 @@
+#include "ReUse/ProcessManager.h"
+
+#include "Platform/WinClock.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void WriteScript(const fs::path& path, const std::string& body)
+{
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+// Waits (real time) for a file that a started program writes.
+std::string WaitForText(const fs::path& path)
+{
+    for (int i = 0; i < 500 && ReadText(path).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ReadText(path);
+}
+
+// What the pump hook of a test does on each call.
+int g_pumpCalls = 0;
+std::function<void(int)> g_onPump;
+void CountingPump()
+{
+    ++g_pumpCalls;
+    if (g_onPump)
+        g_onPump(g_pumpCalls);
+}
+
+class ProcessManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = fs::temp_directory_path() / ("processmanager_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        sleeperName = "pmsleep_" + std::to_string(::getpid());
+        fs::copy_file("/bin/sleep", dir / sleeperName);
+        WriteScript(dir / "writer", "printf '%s|' \"$@\" > '" + (dir / "written.out").string() + "'");
+        g_pumpCalls = 0;
+        g_onPump = nullptr;
+    }
+    void TearDown() override
+    {
+        KillProcessesByName(sleeperName.c_str());
+        SetMessagePumpHook(nullptr);
+        SetHungWindowProbe(nullptr);
+        SetPlatformClock(nullptr);
+        SetDocumentOpener(nullptr);
+        fs::remove_all(dir);
+    }
+    CString SleeperCommand() const { return CString(QuoteWindowsArgument((dir / sleeperName).string())) + " 10"; }
+
+    fs::path dir;
+    std::string sleeperName;
+};
+
+} // namespace
+
+TEST_F(ProcessManagerTest, RunCommandLineStartsAndReturnsAtOnce)
+{
+    EXPECT_FALSE(RunCommandLine(CString((dir / "missing").c_str()) + " x", FALSE));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(RunCommandLine(SleeperCommand(), FALSE));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(IsProcessRunning(sleeperName.c_str()));
+    // Metacharacters stay inside their argument.
+    EXPECT_TRUE(RunCommandLine(CString((dir / "writer").c_str()) + " \"a;rm -rf x\" b|c", TRUE));
+    EXPECT_EQ(WaitForText(dir / "written.out"), "a;rm -rf x|b|c|");
+}
+
+TEST_F(ProcessManagerTest, ProcessSearchByNameIgnoresCaseAndExe)
+{
+    CString upper(sleeperName.c_str());
+    upper.MakeUpper();
+    EXPECT_FALSE(IsProcessRunning(upper));
+    EXPECT_EQ(FindProcessByName(upper), 0u);
+
+    ASSERT_TRUE(RunCommandLine(SleeperCommand(), FALSE));
+    DWORD first = FindProcessByName(upper);
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(GetProcessIdByName(upper), first);
+    EXPECT_TRUE(IsProcessRunning(upper + ".EXE"));
+    EXPECT_FALSE(IsRunningMoreThanOnce(upper));
+
+    ASSERT_TRUE(RunCommandLine(SleeperCommand(), FALSE));
+    EXPECT_TRUE(IsRunningMoreThanOnce(upper));
+
+    KillProcessById(first);
+    KillProcessById(0);
+    KillProcessById(GetCurrentProcessId());   // never this process
+    for (int i = 0; i < 200 && IsRunningMoreThanOnce(upper); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(IsRunningMoreThanOnce(upper));
+    EXPECT_TRUE(IsProcessRunning(upper));
+
+    EXPECT_EQ(KillProcessesByName(upper), 0);
+    EXPECT_FALSE(IsProcessRunning(upper));
+}
+
+TEST_F(ProcessManagerTest, OpenProgramOrDocumentFallbackChain)
+{
+    WriteScript(dir / "opener", "printf '%s|' \"$@\" > '" + (dir / "opened.out").string() + "'");
+    SetDocumentOpener((dir / "opener").c_str());
+    std::string writer = (dir / "writer").string();
+
+    // An executable alone starts at the first step.
+    EXPECT_TRUE(OpenProgramOrDocument(writer.c_str(), nullptr, FALSE));
+    EXPECT_EQ(WaitForText(dir / "written.out"), "|");
+    fs::remove(dir / "written.out");
+
+    // With arguments it starts through ShellExecute and reports FALSE.
+    EXPECT_FALSE(OpenProgramOrDocument(writer.c_str(), "one \"two words\"", TRUE));
+    EXPECT_EQ(WaitForText(dir / "written.out"), "one|two words|");
+
+    // Documents and addresses go to the opener.
+    std::ofstream(dir / "page.html") << "<p>";
+    EXPECT_FALSE(OpenProgramOrDocument((dir / "page.html").c_str(), nullptr, TRUE));
+    EXPECT_EQ(WaitForText(dir / "opened.out"), (dir / "page.html").string() + "|");
+    fs::remove(dir / "opened.out");
+    EXPECT_FALSE(OpenProgramOrDocument("https://example.org/?q=a;b", nullptr, TRUE));
+    EXPECT_EQ(WaitForText(dir / "opened.out"), "https://example.org/?q=a;b|");
+
+    EXPECT_FALSE(OpenProgramOrDocument((dir / "missing.doc").c_str(), "x", TRUE));
+    EXPECT_FALSE(OpenProgramOrDocument(nullptr, nullptr, TRUE));
+}
+
+TEST_F(ProcessManagerTest, WaitingLoopsCountFiftyMillisecondStepsAndPump)
+{
+    VirtualClock clock;
+    SetPlatformClock(&clock);
+    SetMessagePumpHook(CountingPump);
+
+    struct Case {
+        BOOL stop;
+        int milliseconds;
+        BOOL result;
+        int pumps;
+        uint64_t elapsed;
+    } cases[] = {
+        {TRUE, 1000, TRUE, 1, 0},
+        {FALSE, 0, FALSE, 1, 50},
+        {FALSE, -5, FALSE, 1, 50},
+        {FALSE, 200, FALSE, 4, 200},
+        {FALSE, 220, FALSE, 5, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.milliseconds);
+        g_pumpCalls = 0;
+        uint64_t start = clock.NowMs();
+        EXPECT_EQ(PumpMessagesFor(c.stop, c.milliseconds), c.result);
+        EXPECT_EQ(g_pumpCalls, c.pumps);
+        EXPECT_EQ(clock.NowMs() - start, c.elapsed);
+    }
+
+    // The file reaches its size on the third pass.
+    std::string path = (dir / "grows.dat").string();
+    g_pumpCalls = 0;
+    g_onPump = [&](int call) {
+        if (call == 3)
+            std::ofstream(path) << "0123456789";
+    };
+    uint64_t start = clock.NowMs();
+    EXPECT_TRUE(WaitForFileSize(path.c_str(), 10, 1000));
+    EXPECT_EQ(clock.NowMs() - start, 100u);
+    start = clock.NowMs();
+    EXPECT_FALSE(WaitForFileSize(path.c_str(), 11, 300));
+    EXPECT_EQ(clock.NowMs() - start, 300u);
+
+    // An object signalled from the pump ends the wait.
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    g_pumpCalls = 0;
+    g_onPump = [&](int call) {
+        if (call == 2)
+            SetEvent(event);
+    };
+    EXPECT_TRUE(WaitForObjectPumping(event));
+    EXPECT_EQ(g_pumpCalls, 2);
+    CloseHandle(event);
+    EXPECT_TRUE(WaitForObjectPumping(event));   // closed: not waitable
+}
+
+TEST_F(ProcessManagerTest, WaitWhileProcessRunning)
+{
+    VirtualClock clock;
+    SetPlatformClock(&clock);
+    EXPECT_TRUE(WaitWhileProcessRunning(sleeperName.c_str(), 1000));
+    EXPECT_EQ(clock.NowMs(), 0u);
+
+    ASSERT_TRUE(RunCommandLine(SleeperCommand(), FALSE));
+    EXPECT_FALSE(WaitWhileProcessRunning(sleeperName.c_str(), 1000));
+    EXPECT_EQ(clock.NowMs(), 1000u);
+
+    // No limit: it returns only once the process has gone.
+    std::thread killer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        KillProcessesByName(sleeperName.c_str());
+    });
+    EXPECT_TRUE(WaitWhileProcessRunning(sleeperName.c_str(), 0));
+    killer.join();
+}
+
+TEST(ProcessManagerModules, ModulePathsOfTheProgramAndLoadedLibraries)
+{
+    char self[4096];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    std::string program(self, length);
+    std::string programFile = program.substr(program.rfind('/') + 1);
+    for (const char* name : {static_cast<const char*>(nullptr), programFile.c_str()})
+        EXPECT_EQ(GetModulePath(name), CString(program));
+    CString upperExe = CString(programFile.c_str()) + ".EXE";
+    upperExe.MakeUpper();
+    EXPECT_EQ(GetModulePath(upperExe), CString(program));
+
+    CString libc = GetModulePath("C.DLL");
+    EXPECT_NE(libc.Find("libc.so"), -1) << libc.GetString();
+    EXPECT_EQ(GetModulePath("libc.so.6"), libc);
+    EXPECT_EQ(GetModulePath("nosuchmodule.dll"), CString());
+}
+
+TEST(ProcessManagerWindows, HungWindowSearchGoesThroughTheProbe)
+{
+    EXPECT_EQ(FindHungWindowProcess("Any title", 100), 0u);
+    SetHungWindowProbe([](const char* title, UINT) -> DWORD { return std::string(title) == "Frozen" ? 1234 : 0; });
+    EXPECT_EQ(FindHungWindowProcess("Frozen", 100), 1234u);
+    EXPECT_EQ(FindHungWindowProcess("Responsive", 100), 0u);
+    SetHungWindowProbe(nullptr);
+}
