@@ -26,6 +26,9 @@
 #ifndef ERROR_INVALID_FUNCTION
 #define ERROR_INVALID_FUNCTION 1L
 #endif
+#ifndef ERROR_NOT_READY
+#define ERROR_NOT_READY 21L
+#endif
 
 typedef BYTE BOOLEAN;
 typedef DWORD DEVICE_TYPE;
@@ -161,7 +164,8 @@ BOOL RegisterPhysicalDrive(int number, LPCSTR hostPath);
 void UnregisterPhysicalDrive(int number);
 void ResetPhysicalDriveTable();
 
-// Allows or refuses (the default) writes, dismounts and ejects on real
-// devices for this process.
+// Allows writes, dismounts and ejects on real devices for this process, or
+// returns to the default, which refuses them unless the environment
+// variable allows them.
 void SetRealDeviceChangesAllowed(BOOL allowed);
 BOOL RealDeviceChangesAllowed();

@@ -6,6 +6,7 @@
 // process. Byte-range locks are open-file-description locks, so they exclude
 // other handles of this process and other processes alike; reads and writes
 // through another handle are refused over a locked range, as Windows does.
+#include "WinDevice.h"
 #include "WinFilePrivate.h"
 
 #include <algorithm>
@@ -164,6 +165,9 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
                    LPSECURITY_ATTRIBUTES security, DWORD creationDisposition,
                    DWORD flagsAndAttributes, HANDLE templateFile)
 {
+    if (IsDeviceName(fileName))   // "\\.\X:", "\\.\PhysicalDriveN"
+        return CreateDeviceFileA(fileName, desiredAccess, shareMode, security, creationDisposition,
+                                 flagsAndAttributes, templateFile);
     HostPath resolved;
     if (!ResolveForLayer(fileName, resolved))
         return INVALID_HANDLE_VALUE;
@@ -350,7 +354,7 @@ bool MovePosition(FileObject& file, int64_t distance, DWORD moveMethod, int64_t&
     } else if (moveMethod != FILE_BEGIN) {
         return Fail(ERROR_INVALID_PARAMETER);
     }
-    if ((distance < 0 && base + distance < 0))
+    if (base + distance < 0)
         return Fail(ERROR_NEGATIVE_SEEK);
     newPosition = base + distance;
     if (lseek(file.fd, newPosition, SEEK_SET) < 0)

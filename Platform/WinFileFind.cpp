@@ -6,8 +6,8 @@
 #include "WinFilePrivate.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
+#include <strings.h>
 #include <dirent.h>
 #include <fcntl.h>
 

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+// The show states (shared with the window system's header).
+#ifndef SW_HIDE
 #define SW_HIDE 0
 #define SW_SHOWNORMAL 1
 #define SW_NORMAL 1
@@ -40,6 +42,7 @@
 #define SW_SHOWNA 8
 #define SW_RESTORE 9
 #define SW_SHOWDEFAULT 10
+#endif
 
 #define STARTF_USESHOWWINDOW 0x00000001u
 #define STARTF_USESTDHANDLES 0x00000100u

@@ -111,6 +111,9 @@ typedef struct _GUID {
     WORD Data3;
     BYTE Data4[8];
 } GUID;
+// Class and interface identifiers of the component object model.
+typedef GUID CLSID;
+typedef GUID IID;
 
 #define MAKEWORD(a, b) ((WORD)(((BYTE)((DWORD_PTR)(a) & 0xff)) | ((WORD)((BYTE)((DWORD_PTR)(b) & 0xff))) << 8))
 #define MAKELONG(a, b) ((LONG)(((WORD)((DWORD_PTR)(a) & 0xffff)) | ((DWORD)((WORD)((DWORD_PTR)(b) & 0xffff))) << 16))

@@ -87,24 +87,9 @@ BOOL WriteRecordArrayFile(LPCSTR path, DWORD recordSize, DWORD count,
     for (DWORD i = 0; i < count; ++i)
         fillRecord(i, image.data() + static_cast<size_t>(i) * recordSize);
 
-    // The temporary file lies beside the target, so the replacement is a
-    // rename within one file system.
-    std::string folder = path;
-    size_t cut = folder.find_last_of("\\/");
-    folder = cut == std::string::npos ? "." : folder.substr(0, cut + 1);
-    char temporary[MAX_PATH];
-    if (!GetTempFileNameA(folder.c_str(), "rec", 0, temporary))
-        return FALSE;
-    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool written = file != INVALID_HANDLE_VALUE;
-    if (written) {
-        DWORD done = 0;
-        written = WriteFile(file, image.data(), static_cast<DWORD>(image.size()), &done, nullptr) &&
-                  done == image.size() && FlushFileBuffers(file);
-        CloseHandle(file);
-    }
-    if (written && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING))
-        return TRUE;
-    DeleteFileA(temporary);
-    return FALSE;
+    return RewriteFileSafely(path, FALSE, [&](LPCSTR temporary) {
+        DWORD written = 0;
+        return image.empty() || WriteFileAt(temporary, image.data(), 0, static_cast<DWORD>(image.size()), &written) != -1 &&
+               written == image.size();
+    });
 }

@@ -1,5 +1,7 @@
 #include "ReUse/FileManager.h"
 
+#include <string>
+
 #include "Platform/WinClock.h"
 
 #include <algorithm>
@@ -283,6 +285,24 @@ BOOL ForceDeleteFile(LPCSTR path)
 {
     SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
     return DeleteFileA(path);
+}
+
+BOOL RewriteFileSafely(LPCSTR path, BOOL keepContents, const std::function<BOOL(LPCSTR temporary)>& write)
+{
+    if (!path || !*path)
+        return FALSE;
+    // Beside the file, so that the replacement is a rename within one file system.
+    std::string folder = path;
+    size_t cut = folder.find_last_of("\\/");
+    folder = cut == std::string::npos ? "." : folder.substr(0, cut + 1);
+    char temporary[MAX_PATH] = {};
+    if (!GetTempFileNameA(folder.c_str(), "tmp", 0, temporary))
+        return FALSE;
+    bool ok = !keepContents || !FileExists(path) || CopyFileA(path, temporary, FALSE);
+    ok = ok && write(temporary) && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING);
+    if (!ok)
+        DeleteFileA(temporary);
+    return ok;
 }
 
 HANDLE ReadFromOpenFile(HANDLE handle, LPCSTR path, LPVOID buffer, LONG offset, DWORD size, DWORD* bytesRead)

@@ -19,6 +19,8 @@
 #include "Platform/AfxString.h"
 #include "Platform/WinFile.h"
 
+#include <functional>
+
 // Opening: a handle positioned by the offset convention, or null.
 HANDLE OpenFileForRead(LPCSTR path, LONG offset);
 // Creates a missing file; falls back to a read-only handle (through which
@@ -58,6 +60,12 @@ int ClearFile(LPCSTR path);
 BOOL WaitForFile(LPCSTR path);
 // Clears the read-only attribute, then deletes.
 BOOL ForceDeleteFile(LPCSTR path);
+// Replaces a file's contents through a temporary file beside it that then
+// takes the file's place, so a failed write never destroys the old file.
+// With keepContents the temporary starts as a copy of the file (for writes
+// that change only part of it). write fills the temporary and returns FALSE
+// when it failed; the file is then left as it was.
+BOOL RewriteFileSafely(LPCSTR path, BOOL keepContents, const std::function<BOOL(LPCSTR temporary)>& write);
 
 // Kept handles: the first call opens the file (handle null), later calls go
 // on through the handle, the caller closes it.

@@ -2,7 +2,6 @@
 
 #include "Platform/WinFile.h"
 #include "ReUse/FileManager.h"
-#include "ReUse/FolderPaths.h"
 #include "ReUse/StringManager.h"
 
 #include <algorithm>
@@ -44,19 +43,13 @@ CString ReadFileBytes(const CString& path)
     return text;
 }
 
-// Replaces the file's contents: a temporary file in the same folder takes
-// the text and then the file's place.
+// Replaces the file's contents with the text, keeping the old file when the
+// write fails.
 BOOL RewriteFile(const CString& path, const CString& text)
 {
-    CString folder = path.FindOneOf("\\/") < 0 ? CString(".") : GetFolderOfPath(path);
-    char temp[MAX_PATH] = {};
-    if (GetTempFileNameA(folder, "txt", 0, temp) == 0)
-        return FALSE;
-    if (WriteStringToFile(temp, text) == static_cast<DWORD>(text.GetLength()) &&
-        MoveFileExA(temp, path, MOVEFILE_REPLACE_EXISTING))
-        return TRUE;
-    DeleteFileA(temp);
-    return FALSE;
+    return RewriteFileSafely(path, FALSE, [&](LPCSTR temporary) {
+        return WriteStringToFile(temporary, text) == static_cast<DWORD>(text.GetLength());
+    });
 }
 
 } // namespace

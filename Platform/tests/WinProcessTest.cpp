@@ -70,7 +70,8 @@ protected:
         // Writes its arguments, working folder and one variable.
         std::string dump = "printf '%s\\0' \"$@\" > '" + (dir / "args.out").string() + "'\n" +
                            "pwd > '" + (dir / "cwd.out").string() + "'\n" +
-                           "printf '%s' \"$VIDMELD_PROBE\" > '" + (dir / "env.out").string() + "'";
+                           "printf '%s' \"$VIDMELD_PROBE\" > '" + (dir / "env.out").string() + "'\n" +
+                           "echo done > '" + (dir / "done.out").string() + "'";
         WriteScript(dir / "argdump", dump);
         WriteScript(dir / "with space" / "argdump", dump);
         WriteScript(dir / "exit7", "exit 7");
@@ -279,15 +280,19 @@ TEST_F(WinProcessTest, ShellExecuteOpensDocumentsAndStartsPrograms)
     SetDocumentOpener((dir / "opener").c_str());
     auto code = [](HINSTANCE result) { return reinterpret_cast<intptr_t>(result); };
     auto waitFor = [](const fs::path& path) {
-        for (int i = 0; i < 500 && !fs::exists(path); ++i)
+        for (int i = 0; i < 500 && ReadText(path).empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     };
 
     std::string document = dir.string() + "\\DOC.TXT";
     EXPECT_GT(code(ShellExecuteA(nullptr, "open", document.c_str(), nullptr, nullptr, SW_SHOW)), 32);
     waitFor(dir / "opened.out");
     EXPECT_EQ(ReadArguments(dir / "opened.out"), (std::vector<std::string>{(dir / "doc.txt").string()}));
+    fs::remove(dir / "opened.out");
+
+    EXPECT_GT(code(ShellExecuteA(nullptr, "explore", (dir / "with space").c_str(), nullptr, nullptr, SW_SHOW)), 32);
+    waitFor(dir / "opened.out");
+    EXPECT_EQ(ReadArguments(dir / "opened.out"), (std::vector<std::string>{(dir / "with space").string()}));
     fs::remove(dir / "opened.out");
 
     const char* address = "https://example.org/a b?x=1;rm -rf y";
@@ -298,7 +303,7 @@ TEST_F(WinProcessTest, ShellExecuteOpensDocumentsAndStartsPrograms)
     EXPECT_GT(code(ShellExecuteA(nullptr, "open", (dir / "argdump").c_str(), "one \"two three\" ;x",
                                  (dir / "with space").c_str(), SW_HIDE)),
               32);
-    waitFor(dir / "cwd.out");
+    waitFor(dir / "done.out");
     EXPECT_EQ(ReadArguments(dir / "args.out"), (std::vector<std::string>{"one", "two three", ";x"}));
     EXPECT_EQ(ReadText(dir / "cwd.out"), (dir / "with space").string() + "\n");
 
@@ -314,7 +319,7 @@ TEST_F(WinProcessTest, ShellExecuteOpensDocumentsAndStartsPrograms)
 TEST_F(WinProcessTest, WinExecResults)
 {
     EXPECT_GT(WinExec((dir / "argdump").string().append(" w").c_str(), SW_HIDE), 31u);
-    for (int i = 0; i < 500 && ReadArguments(dir / "args.out").empty(); ++i)
+    for (int i = 0; i < 500 && ReadText(dir / "done.out").empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ReadArguments(dir / "args.out"), (std::vector<std::string>{"w"}));
     EXPECT_EQ(WinExec((dir / "missing").c_str(), SW_HIDE), static_cast<UINT>(ERROR_FILE_NOT_FOUND));

@@ -86,7 +86,6 @@ TEST(WinSyncEvent, AutoResetWakesOneWaiterPerSetAndManualResetWakesAll)
             EXPECT_EQ(woken, 1);
             EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));   // consumed
             SetEvent(event);
-            SetEvent(event);
             EXPECT_TRUE(Eventually([&] { return woken == 2; }));
             SetEvent(event);
             EXPECT_TRUE(Eventually([&] { return woken == 3; }));
@@ -277,7 +276,8 @@ TEST(WinSyncThread, RunTimeThreadStartUp)
     CloseHandle(thread);
 
     // _beginthread's handle closes itself when the thread ends.
-    static std::atomic<int> runs{0};
+    static std::atomic<int> runs;
+    runs = 0;
     uintptr_t value = _beginthread([](void*) { ++runs; }, 0, nullptr);
     ASSERT_NE(value, static_cast<uintptr_t>(-1));
     EXPECT_TRUE(Eventually([&] { return WaitForSingleObject(reinterpret_cast<HANDLE>(value), 0) == WAIT_FAILED; }));

@@ -4,10 +4,8 @@
 #include "ReUse/FileManager.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 #ifndef VIDMELD_DATA_KEY
@@ -91,23 +89,10 @@ bool SourceStretch(DWORD size, int from, int to, bool wholeFile, DWORD& count)
 // then replaces it, so a failed write leaves the destination as it was.
 bool WriteThroughTemporary(const CString& destination, const BYTE* data, DWORD count, LONG offset)
 {
-    static std::atomic<unsigned> serial{0};
-    CString temporary;
-    temporary.Format("%s.%d-%u.tmp", destination.GetString(), static_cast<int>(getpid()), serial++);
-
-    const DWORD attributes = GetFileAttributesA(destination);
-    if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))
-            return false;
-        if (!CopyFileA(destination, temporary, FALSE))
-            return false;
-    }
-    DWORD written = 0;
-    const bool ok = WriteFileAt(temporary, data, offset, count, &written) != -1 && written == count &&
-                    MoveFileExA(temporary, destination, MOVEFILE_REPLACE_EXISTING);
-    if (!ok)
-        DeleteFileA(temporary);
-    return ok;
+    return RewriteFileSafely(destination, TRUE, [&](LPCSTR temporary) {
+        DWORD written = 0;
+        return WriteFileAt(temporary, data, offset, count, &written) != -1 && written == count;
+    });
 }
 
 } // namespace
