@@ -16,8 +16,8 @@ struct BlitSource {
 
 // Device rectangle (x, y, width, height) of the target and the source
 // rectangle in the source surface's pixels (rows counted from the top); a
-// negative width or height runs the other way from its origin, so unequal
-// signs mirror. Pixels whose source lies outside the source surface are
+// negative width or height covers the pixels before its origin, run
+// backwards, so unequal signs mirror. Pixels whose source lies outside the source surface are
 // left alone. `rop` is the full ternary code.
 bool StretchOnto(DeviceContext& dest, int x, int y, int width, int height, const BlitSource& source, int xSrc,
                  int ySrc, int srcWidth, int srcHeight, DWORD rop, int stretchMode);

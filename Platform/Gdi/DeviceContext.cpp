@@ -101,6 +101,13 @@ Region DeviceContext::Visible()
     return visible;
 }
 
+RECT DeviceContext::DrawLimit()
+{
+    RECT box = Visible().Box();
+    const int margin = state.pen->width + 2;
+    return RECT{box.left - margin, box.top - margin, box.right + margin, box.bottom + margin};
+}
+
 int DeviceContext::CombineClip(const Region& region, int mode)
 {
     RECT b = Bounds();

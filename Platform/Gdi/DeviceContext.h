@@ -64,6 +64,9 @@ public:
     RECT BoxToDevice(int left, int top, int right, int bottom) const;
     // The pixels a drawing may touch: the bounds, cut by the clip region.
     Region Visible();
+    // The box of the visible pixels grown by the pen's reach: figures are
+    // scan-converted within it only.
+    RECT DrawLimit();
     // Combines the clip region with a device region (RGN_AND, RGN_OR,
     // RGN_XOR, RGN_DIFF, RGN_COPY); returns the visible region's kind, or
     // ERROR for an unknown mode.

@@ -20,17 +20,18 @@ std::vector<int> DashPattern(UINT style)
 
 } // namespace
 
-Stroke StrokePoints(const DeviceContext& dc, const std::vector<POINT>& points, bool closed)
+Stroke StrokePoints(DeviceContext& dc, const std::vector<POINT>& points, bool closed)
 {
     Stroke stroke;
     const GdiPen& pen = *dc.state.pen;
     if (pen.Style() == PS_NULL || points.empty())
         return stroke;
     std::vector<POINT> pixels;
+    const RECT limit = dc.DrawLimit();
     for (size_t i = 0; i + 1 < points.size(); ++i)
-        Raster::LinePoints(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, pixels);
+        Raster::LinePoints(points[i].x, points[i].y, points[i + 1].x, points[i + 1].y, limit, pixels);
     if (closed && points.size() > 1)
-        Raster::LinePoints(points.back().x, points.back().y, points[0].x, points[0].y, pixels);
+        Raster::LinePoints(points.back().x, points.back().y, points[0].x, points[0].y, limit, pixels);
     const std::vector<int> dashes = DashPattern(pen.Style());
     if (dashes.empty()) {
         stroke.dashes = Raster::Stamp(pixels, pen.width);

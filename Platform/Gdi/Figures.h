@@ -15,7 +15,7 @@ struct Stroke {
 // The stroke of the context's pen along device points; a closed figure
 // also runs from the last point back to the first. An open figure leaves
 // out its last pixel.
-Stroke StrokePoints(const DeviceContext& dc, const std::vector<POINT>& points, bool closed);
+Stroke StrokePoints(DeviceContext& dc, const std::vector<POINT>& points, bool closed);
 
 // Paints a figure: the fill with the brush where the outline does not lie,
 // then the outline with the pen, both through the binary raster operation.

@@ -88,21 +88,23 @@ private:
 };
 
 // The visible device pixels of a target rectangle given by an origin and
-// signed extents.
+// signed extents: a negative extent covers the pixels before the origin.
 Region TargetArea(DeviceContext& dc, int x, int y, int width, int height)
 {
-    int left = width >= 0 ? x : x + width + 1, top = height >= 0 ? y : y + height + 1;
+    int left = width >= 0 ? x : x + width, top = height >= 0 ? y : y + height;
     return Region::Combine(Region::FromRect(left, top, left + std::abs(width), top + std::abs(height)), dc.Visible(),
                            Region::And);
 }
 
-// Index of a device coordinate along a signed extent from its origin.
+// Index of a device coordinate along a signed extent from its origin, and
+// the coordinate of an index: a negative extent runs backwards from the
+// pixel before its origin.
 inline int IndexOf(int coordinate, int origin, int extent)
 {
-    return extent >= 0 ? coordinate - origin : origin - coordinate;
+    return extent >= 0 ? coordinate - origin : origin - 1 - coordinate;
 }
 
-inline int SourceAt(int origin, int extent, int index) { return extent >= 0 ? origin + index : origin - index; }
+inline int SourceAt(int origin, int extent, int index) { return extent >= 0 ? origin + index : origin - 1 - index; }
 
 } // namespace
 
@@ -427,7 +429,7 @@ BOOL GradientFill(HDC handle, PTRIVERTEX vertices, ULONG vertexCount, PVOID mesh
         if (area == 0)
             continue;
         const Color16 c[3] = {ColorOf(vertices[ids[0]]), ColorOf(vertices[ids[1]]), ColorOf(vertices[ids[2]])};
-        Region inside = Region::Combine(Region::FromSpans(Raster::PolygonSpans({{p0, p1, p2}}, ALTERNATE)), visible,
+        Region inside = Region::Combine(Region::FromSpans(Raster::PolygonSpans({{p0, p1, p2}}, ALTERNATE, visible.Box())), visible,
                                         Region::And);
         inside.ForEachSpan([&](int y, int x0, int x1) {
             for (int x = x0; x < x1; ++x) {

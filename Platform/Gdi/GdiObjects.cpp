@@ -143,6 +143,8 @@ bool UnregisterGdiObject(HGDIOBJ handle)
         object = std::move(it->second);
         table.objects.erase(it);
     }
+    // The object is released outside the table lock.
+    object.reset();
     return true;
 }
 

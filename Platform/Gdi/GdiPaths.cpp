@@ -7,16 +7,16 @@
 namespace {
 
 // The region inside the completed path's figures (all taken as closed).
-Region PathInterior(const DeviceContext& dc)
+Region PathInterior(const DeviceContext& dc, const RECT& limit = Raster::kNoLimit)
 {
     std::vector<std::vector<POINT>> polygons;
     for (const PathFigure& figure : dc.path.figures)
         if (figure.points.size() > 1)
             polygons.push_back(figure.points);
-    return Region::FromSpans(Raster::PolygonSpans(polygons, dc.state.polyFillMode));
+    return Region::FromSpans(Raster::PolygonSpans(polygons, dc.state.polyFillMode, limit));
 }
 
-Stroke PathStroke(const DeviceContext& dc)
+Stroke PathStroke(DeviceContext& dc)
 {
     Stroke stroke;
     for (const PathFigure& figure : dc.path.figures) {
@@ -117,7 +117,7 @@ BOOL FillPath(HDC handle)
     auto dc = WithCompletePath(handle);
     if (!dc)
         return FALSE;
-    PaintWithBrush(*dc, PathInterior(*dc), *dc->state.brush, dc->state.rop2);
+    PaintWithBrush(*dc, PathInterior(*dc, dc->DrawLimit()), *dc->state.brush, dc->state.rop2);
     Discard(*dc);
     return TRUE;
 }
@@ -137,7 +137,7 @@ BOOL StrokeAndFillPath(HDC handle)
     auto dc = WithCompletePath(handle);
     if (!dc)
         return FALSE;
-    PaintFigure(*dc, PathInterior(*dc), PathStroke(*dc));
+    PaintFigure(*dc, PathInterior(*dc, dc->DrawLimit()), PathStroke(*dc));
     Discard(*dc);
     return TRUE;
 }

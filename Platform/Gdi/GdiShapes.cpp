@@ -18,9 +18,9 @@ std::vector<POINT> ToDevice(const DeviceContext& dc, const POINT* points, int co
     return out;
 }
 
-Region EllipseSet(const RECT& box)
+Region EllipseSet(const RECT& box, const RECT& limit)
 {
-    return Region::FromSpans(Raster::EllipseSpans(box.left, box.top, box.right, box.bottom));
+    return Region::FromSpans(Raster::EllipseSpans(box.left, box.top, box.right, box.bottom, limit));
 }
 
 // A point on the ellipse of a box along the ray from its centre through
@@ -110,7 +110,8 @@ BOOL DrawArcFigure(HDC handle, ArcKind kind, int left, int top, int right, int b
     const GdiPen& pen = *dc->state.pen;
     Region fill;
     Stroke outline;
-    ShapeWithPen(*dc, box, [](const RECT& r) { return EllipseSet(r); }, fill, outline);
+    const RECT limit = dc->DrawLimit();
+    ShapeWithPen(*dc, box, [&](const RECT& r) { return EllipseSet(r, limit); }, fill, outline);
     outline.dashes = Sector(outline.dashes, box, from.angle, to.angle);
     outline.gaps = Region();
     if (kind == ArcKind::Arc) {
@@ -144,7 +145,7 @@ BOOL PolygonsOn(DeviceContext& dc, const std::vector<std::vector<POINT>>& polygo
             PathAddFigure(dc, polygon, true);
         return TRUE;
     }
-    Region fill = Region::FromSpans(Raster::PolygonSpans(polygons, dc.state.polyFillMode));
+    Region fill = Region::FromSpans(Raster::PolygonSpans(polygons, dc.state.polyFillMode, dc.DrawLimit()));
     Stroke outline;
     for (const auto& polygon : polygons) {
         Stroke s = StrokePoints(dc, polygon, true);
@@ -318,7 +319,8 @@ BOOL Ellipse(HDC handle, int left, int top, int right, int bottom)
     }
     Region fill;
     Stroke outline;
-    ShapeWithPen(*dc, box, [](const RECT& r) { return EllipseSet(r); }, fill, outline);
+    const RECT limit = dc->DrawLimit();
+    ShapeWithPen(*dc, box, [&](const RECT& r) { return EllipseSet(r, limit); }, fill, outline);
     PaintFigure(*dc, fill, outline);
     return TRUE;
 }
@@ -330,8 +332,9 @@ BOOL RoundRect(HDC handle, int left, int top, int right, int bottom, int width, 
         return FALSE;
     const RECT box = dc->BoxToDevice(left, top, right, bottom);
     const int w = std::abs(width), h = std::abs(height);
-    auto make = [w, h](const RECT& r) {
-        return Region::FromSpans(Raster::RoundRectSpans(r.left, r.top, r.right, r.bottom, w, h));
+    const RECT limit = dc->DrawLimit();
+    auto make = [w, h, limit](const RECT& r) {
+        return Region::FromSpans(Raster::RoundRectSpans(r.left, r.top, r.right, r.bottom, w, h, limit));
     };
     if (IsRecordingPath(*dc)) {
         Region set = make(box);

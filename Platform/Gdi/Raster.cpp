@@ -10,6 +10,10 @@ namespace Raster {
 
 namespace {
 
+// Figures larger than this are not drawn (the original refuses
+// coordinates beyond 27 bits as well).
+constexpr int64_t kMaxExtent = int64_t(1) << 28;
+
 int64_t FloorDiv(int64_t n, int64_t d)
 {
     int64_t q = n / d;
@@ -18,88 +22,134 @@ int64_t FloorDiv(int64_t n, int64_t d)
     return q;
 }
 
-// Half-widths of the rows of a quarter ellipse of odd extents wo x ho
-// (centre on a pixel): entry dy is the largest dx with the pixel (dx, dy)
-// inside the ellipse through the outer edges of the box.
-std::vector<int> QuarterEllipse(int wo, int ho)
+// Half-width of row dy (counted from the centre) of an ellipse of odd
+// extents wo x ho centred on a pixel: the largest dx with the pixel
+// (dx, dy) inside the ellipse whose semi-axes reach 0.4 pixel past the
+// centres of the edge pixels. The edge pixels are always inside, and small
+// circles come out round: 3 x 3 is a plus, 5 x 5 loses two pixels at each
+// corner.
+int EllipseHalfWidth(int wo, int ho, int dy)
 {
-    std::vector<int> half((ho - 1) / 2 + 1);
-    const int64_t w2 = int64_t(wo) * wo, h2 = int64_t(ho) * ho;
-    int dx = (wo - 1) / 2;
-    for (int dy = 0; dy < int(half.size()); ++dy) {
-        while (dx > 0 && 4 * int64_t(dx) * dx * h2 + 4 * int64_t(dy) * dy * w2 > w2 * h2)
-            --dx;
-        half[dy] = dx;
+    using Wide = __int128; // wide enough for boxes of any size
+    // Semi-axes in tenths of a pixel.
+    const int64_t a = 10 * int64_t((wo - 1) / 2) + 4, b = 10 * int64_t((ho - 1) / 2) + 4;
+    const Wide a2 = Wide(a) * a, b2 = Wide(b) * b;
+    auto inside = [&](int64_t dx) { return 100 * Wide(dx * dx) * b2 + 100 * Wide(int64_t(dy) * dy) * a2 <= a2 * b2; };
+    const double ratio = 1.0 - (100.0 * dy * dy) / (double(b) * b);
+    int64_t dx = ratio > 0 ? int64_t(std::sqrt(ratio) * a / 10.0) : 0;
+    dx = std::min<int64_t>(dx, (wo - 1) / 2);
+    while (dx > 0 && !inside(dx))
+        --dx;
+    while (dx < (wo - 1) / 2 && inside(dx + 1))
+        ++dx;
+    return int(dx);
+}
+
+// The first index in [lo, hi) for which a monotone predicate holds (hi if none).
+template <class P>
+int64_t FirstWhere(int64_t lo, int64_t hi, P holds)
+{
+    while (lo < hi) {
+        int64_t mid = lo + (hi - lo) / 2;
+        if (holds(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
     }
-    return half;
+    return lo;
 }
 
 } // namespace
 
-void LinePoints(int x0, int y0, int x1, int y1, std::vector<POINT>& out)
+void LinePoints(int x0, int y0, int x1, int y1, const RECT& limit, std::vector<POINT>& out)
 {
     const int64_t dx = int64_t(x1) - x0, dy = int64_t(y1) - y0;
     const int64_t adx = std::llabs(dx), ady = std::llabs(dy);
     const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-    if (adx >= ady) {
-        for (int64_t i = 0; i < adx; ++i) {
-            int64_t step = FloorDiv(2 * i * ady + adx - 1, 2 * adx);
-            out.push_back(POINT{LONG(x0 + sx * i), LONG(y0 + sy * step)});
-        }
-    } else {
-        for (int64_t i = 0; i < ady; ++i) {
-            int64_t step = FloorDiv(2 * i * adx + ady - 1, 2 * ady);
-            out.push_back(POINT{LONG(x0 + sx * step), LONG(y0 + sy * i)});
-        }
-    }
+    const bool xMajor = adx >= ady;
+    const int64_t major = xMajor ? adx : ady, minor = xMajor ? ady : adx;
+    auto point = [&](int64_t i) {
+        const int64_t step = FloorDiv(2 * i * minor + major - 1, 2 * major);
+        return xMajor ? POINT{LONG(x0 + sx * i), LONG(y0 + sy * step)} : POINT{LONG(x0 + sx * step), LONG(y0 + sy * i)};
+    };
+    // Both coordinates move monotonically with i: keep the stretch of the
+    // line that lies within the limit.
+    auto beyondStart = [&](int64_t i, bool xAxis) {
+        POINT p = point(i);
+        LONG v = xAxis ? p.x : p.y;
+        int sign = xAxis ? sx : sy;
+        return sign > 0 ? v >= (xAxis ? limit.left : limit.top) : v < (xAxis ? limit.right : limit.bottom);
+    };
+    auto pastEnd = [&](int64_t i, bool xAxis) {
+        POINT p = point(i);
+        LONG v = xAxis ? p.x : p.y;
+        int sign = xAxis ? sx : sy;
+        return sign > 0 ? v >= (xAxis ? limit.right : limit.bottom) : v < (xAxis ? limit.left : limit.top);
+    };
+    int64_t first = std::max(FirstWhere(0, major, [&](int64_t i) { return beyondStart(i, true); }),
+                             FirstWhere(0, major, [&](int64_t i) { return beyondStart(i, false); }));
+    int64_t end = std::min(FirstWhere(0, major, [&](int64_t i) { return pastEnd(i, true); }),
+                           FirstWhere(0, major, [&](int64_t i) { return pastEnd(i, false); }));
+    for (int64_t i = first; i < end; ++i)
+        out.push_back(point(i));
 }
 
-std::vector<Span> EllipseSpans(int left, int top, int right, int bottom)
+std::vector<Span> EllipseSpans(int left, int top, int right, int bottom, const RECT& limit)
 {
     std::vector<Span> spans;
-    const int w = right - left, h = bottom - top;
-    if (w <= 0 || h <= 0)
+    const int64_t w = int64_t(right) - left, h = int64_t(bottom) - top;
+    if (w <= 0 || h <= 0 || w > kMaxExtent || h > kMaxExtent)
         return spans;
     // An even extent is drawn as the odd one below it with the middle column
     // (row) repeated, so the figure reaches every side of the box.
-    const int wo = w - (1 - w % 2), ho = h - (1 - h % 2);
-    const std::vector<int> half = QuarterEllipse(wo, ho);
+    const int wo = int(w - (1 - w % 2)), ho = int(h - (1 - h % 2));
     const int cx = (wo - 1) / 2, cy = (ho - 1) / 2;
-    for (int j = 0; j < h; ++j) {
-        int jo = j <= cy ? j : j - (h - ho);
-        int dx = half[std::abs(jo - cy)];
-        spans.push_back(Span{top + j, left + cx - dx, left + cx + dx + 1 + (w - wo)});
+    const int64_t firstRow = std::max<int64_t>(0, int64_t(limit.top) - top);
+    const int64_t endRow = std::min<int64_t>(h, int64_t(limit.bottom) - top);
+    for (int64_t j = firstRow; j < endRow; ++j) {
+        int64_t jo = j <= cy ? j : j - (h - ho);
+        int dx = EllipseHalfWidth(wo, ho, int(std::llabs(jo - cy)));
+        int x0 = std::max<int64_t>(left + int64_t(cx) - dx, limit.left);
+        int x1 = std::min<int64_t>(left + int64_t(cx) + dx + 1 + (w - wo), limit.right);
+        if (x0 < x1)
+            spans.push_back(Span{int(top + j), x0, x1});
     }
     return spans;
 }
 
-std::vector<Span> RoundRectSpans(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight)
+std::vector<Span> RoundRectSpans(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight,
+                                 const RECT& limit)
 {
-    const int w = right - left, h = bottom - top;
+    const int64_t w = int64_t(right) - left, h = int64_t(bottom) - top;
     std::vector<Span> spans;
-    if (w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0 || w > kMaxExtent || h > kMaxExtent)
         return spans;
-    const int ew = std::clamp(cornerWidth, 0, w), eh = std::clamp(cornerHeight, 0, h);
-    if (ew < 2 || eh < 2) {
-        for (int y = top; y < bottom; ++y)
-            spans.push_back(Span{y, left, right});
-        return spans;
-    }
-    const std::vector<Span> corner = EllipseSpans(0, 0, ew, eh);
-    const int rounded = eh / 2; // rows rounded at the top and at the bottom
-    for (int j = 0; j < h; ++j) {
-        int row = j < rounded ? j : (j >= h - rounded ? eh - (h - j) : -1);
-        if (row < 0) {
-            spans.push_back(Span{top + j, left, right});
-            continue;
+    const int64_t ew = std::clamp<int64_t>(cornerWidth, 0, w), eh = std::clamp<int64_t>(cornerHeight, 0, h);
+    const int64_t firstRow = std::max<int64_t>(0, int64_t(limit.top) - top);
+    const int64_t endRow = std::min<int64_t>(h, int64_t(limit.bottom) - top);
+    const bool rounded = ew >= 2 && eh >= 2;
+    // The corner ellipse as EllipseSpans draws it in the box (0, 0, ew, eh).
+    const int wo = int(ew - (1 - ew % 2)), ho = int(eh - (1 - eh % 2));
+    const int cx = (wo - 1) / 2, cy = (ho - 1) / 2;
+    const int64_t roundedRows = rounded ? eh / 2 : 0; // at the top and at the bottom
+    for (int64_t j = firstRow; j < endRow; ++j) {
+        int64_t x0 = left, x1 = right;
+        int64_t row = j < roundedRows ? j : (j >= h - roundedRows ? eh - (h - j) : -1);
+        if (row >= 0) {
+            int64_t ro = row <= cy ? row : row - (eh - ho);
+            int dx = EllipseHalfWidth(wo, ho, int(std::llabs(ro - cy)));
+            x0 = left + cx - dx;
+            x1 = right - (ew - (cx + dx + 1 + (ew - wo)));
         }
-        const Span& c = corner[row];
-        spans.push_back(Span{top + j, left + c.x0, right - (ew - c.x1)});
+        x0 = std::max<int64_t>(x0, limit.left);
+        x1 = std::min<int64_t>(x1, limit.right);
+        if (x0 < x1)
+            spans.push_back(Span{int(top + j), int(x0), int(x1)});
     }
     return spans;
 }
 
-std::vector<Span> PolygonSpans(const std::vector<std::vector<POINT>>& polygons, int fillMode)
+std::vector<Span> PolygonSpans(const std::vector<std::vector<POINT>>& polygons, int fillMode, const RECT& limit)
 {
     struct Edge {
         int64_t x0, y0, x1, y1;
@@ -124,6 +174,8 @@ std::vector<Span> PolygonSpans(const std::vector<std::vector<POINT>>& polygons, 
     }
     std::vector<Span> spans;
     std::vector<std::pair<int64_t, int>> crossings;
+    minY = std::max<int64_t>(minY, limit.top);
+    maxY = std::min<int64_t>(maxY, limit.bottom);
     for (int64_t y = minY; y < maxY; ++y) {
         crossings.clear();
         const int64_t y2 = 2 * y + 1; // the row's centre, doubled
@@ -145,8 +197,12 @@ std::vector<Span> PolygonSpans(const std::vector<std::vector<POINT>>& polygons, 
             bool after = fillMode == WINDING ? winding != 0 : (i % 2) == 0;
             if (!before && after)
                 start = crossings[i].first;
-            else if (before && !after && crossings[i].first > start)
-                spans.push_back(Span{int(y), int(start), int(crossings[i].first)});
+            else if (before && !after) {
+                const int64_t x0 = std::max<int64_t>(start, limit.left);
+                const int64_t x1 = std::min<int64_t>(crossings[i].first, limit.right);
+                if (x0 < x1)
+                    spans.push_back(Span{int(y), int(x0), int(x1)});
+            }
         }
     }
     return spans;

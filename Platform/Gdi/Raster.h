@@ -11,18 +11,24 @@
 
 namespace Raster {
 
+// Figures are cut to a limit rectangle (the part that can be seen), so a
+// huge figure costs no more than the area it can touch.
+constexpr RECT kNoLimit{-(1 << 28), -(1 << 28), 1 << 28, 1 << 28};
+
 // Appends the pixels of the line from (x0, y0) to (x1, y1), the end left
 // out. Ties between two rows (or columns) go to the one nearer the start.
-void LinePoints(int x0, int y0, int x1, int y1, std::vector<POINT>& out);
+void LinePoints(int x0, int y0, int x1, int y1, const RECT& limit, std::vector<POINT>& out);
 
 // The ellipse inscribed in the box: it touches all four sides; an even
 // extent repeats the middle column or row.
-std::vector<Span> EllipseSpans(int left, int top, int right, int bottom);
+std::vector<Span> EllipseSpans(int left, int top, int right, int bottom, const RECT& limit = kNoLimit);
 // A box with its corners rounded by quarters of an ellipse of
 // cornerWidth x cornerHeight.
-std::vector<Span> RoundRectSpans(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
+std::vector<Span> RoundRectSpans(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight,
+                                 const RECT& limit = kNoLimit);
 // The inside of polygons (each closed implicitly), ALTERNATE or WINDING.
-std::vector<Span> PolygonSpans(const std::vector<std::vector<POINT>>& polygons, int fillMode);
+std::vector<Span> PolygonSpans(const std::vector<std::vector<POINT>>& polygons, int fillMode,
+                               const RECT& limit = kNoLimit);
 
 // The pixels of a set with a 4-neighbour outside it: the one-pixel outline
 // of a filled figure.

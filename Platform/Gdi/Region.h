@@ -40,7 +40,6 @@ public:
     int Kind() const;
     void Offset(int dx, int dy);
     std::vector<RECT> Rects() const;
-    const std::vector<Band>& Bands() const { return m_bands; }
     // Calls f(y, x0, x1) for every run of every row, top to bottom.
     template <class F>
     void ForEachSpan(F&& f) const

@@ -1,0 +1,225 @@
+// Pango's headers come first: the Windows names of WinGdi.h are macros.
+#include <pango/pangocairo.h>
+
+#include "Platform/Gdi/TextEngine.h"
+
+#include "Platform/Gdi/FontMap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// A font as Pango draws it, with its metrics.
+struct PreparedFont {
+    PangoFontDescription* description = nullptr;
+    bool smooth = true;
+    bool underline = false;
+    bool strikeOut = false;
+    FontMetrics metrics{};
+};
+
+// The font map, contexts and prepared fonts of the process. Pango objects
+// are not safe to use from two threads at once, so every use holds the
+// lock; the state lives as long as the process.
+class PangoState {
+public:
+    PangoState()
+    {
+        m_map = pango_cairo_font_map_new();
+        m_smooth = MakeContext(CAIRO_ANTIALIAS_GRAY);
+        m_sharp = MakeContext(CAIRO_ANTIALIAS_NONE);
+    }
+    PangoState(const PangoState&) = delete;
+    PangoState& operator=(const PangoState&) = delete;
+
+    PangoContext* Context(bool smooth) const { return smooth ? m_smooth : m_sharp; }
+
+    const PreparedFont& Prepare(const LOGFONTA& lf)
+    {
+        std::string key(reinterpret_cast<const char*>(&lf), offsetof(LOGFONTA, lfFaceName));
+        key.append(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+        auto found = m_fonts.find(key);
+        if (found != m_fonts.end())
+            return found->second;
+        PreparedFont font;
+        font.smooth = lf.lfQuality != NONANTIALIASED_QUALITY;
+        font.underline = lf.lfUnderline != 0;
+        font.strikeOut = lf.lfStrikeOut != 0;
+        const std::string face(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+        font.description = pango_font_description_new();
+        pango_font_description_set_family(font.description, MapFontFace(face.c_str(), lf.lfPitchAndFamily).c_str());
+        int weight = lf.lfWeight <= 0 ? FW_NORMAL : std::clamp<int>(lf.lfWeight, 100, 1000);
+        pango_font_description_set_weight(font.description, PangoWeight(weight));
+        pango_font_description_set_style(font.description, lf.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        // A negative height is the em size; a positive one the cell height
+        // (ascent + descent); zero asks for the default cell of 16 pixels.
+        double em;
+        if (lf.lfHeight < 0) {
+            em = -double(lf.lfHeight);
+        } else {
+            const int cell = lf.lfHeight == 0 ? 16 : lf.lfHeight;
+            pango_font_description_set_absolute_size(font.description, 1000.0 * PANGO_SCALE);
+            PangoFontMetrics* probe = pango_context_get_metrics(Context(font.smooth), font.description, nullptr);
+            const double cellAt1000 =
+                double(pango_font_metrics_get_ascent(probe) + pango_font_metrics_get_descent(probe)) / PANGO_SCALE;
+            pango_font_metrics_unref(probe);
+            em = cellAt1000 > 0 ? cell * 1000.0 / cellAt1000 : cell;
+        }
+        pango_font_description_set_absolute_size(font.description, em * PANGO_SCALE);
+        PangoFontMetrics* m = pango_context_get_metrics(Context(font.smooth), font.description, nullptr);
+        FontMetrics& fm = font.metrics;
+        fm.ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(m));
+        fm.descent = lf.lfHeight > 0 ? lf.lfHeight - fm.ascent : PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
+        fm.height = fm.ascent + fm.descent;
+        fm.internalLeading = std::max(0, fm.height - int(std::lround(em)));
+        fm.externalLeading = std::max(0, PANGO_PIXELS_CEIL(pango_font_metrics_get_height(m)) - fm.height);
+        fm.aveCharWidth = PANGO_PIXELS(pango_font_metrics_get_approximate_char_width(m));
+        pango_font_metrics_unref(m);
+        auto inserted = m_fonts.emplace(key, font).first;
+        inserted->second.metrics.maxCharWidth = std::max(fm.aveCharWidth, Width(inserted->second, "W", 0));
+        return inserted->second;
+    }
+
+    // A one-line layout of a text in a prepared font; the caller unrefs it.
+    PangoLayout* Layout(const PreparedFont& font, std::string_view text, int charExtra) const
+    {
+        PangoLayout* layout = pango_layout_new(Context(font.smooth));
+        pango_layout_set_single_paragraph_mode(layout, TRUE);
+        pango_layout_set_font_description(layout, font.description);
+        gchar* valid = g_utf8_make_valid(text.data(), gssize(text.size()));
+        pango_layout_set_text(layout, valid, -1);
+        g_free(valid);
+        PangoAttrList* attributes = pango_attr_list_new();
+        if (font.underline)
+            pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        if (font.strikeOut)
+            pango_attr_list_insert(attributes, pango_attr_strikethrough_new(TRUE));
+        if (charExtra)
+            pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(charExtra * PANGO_SCALE));
+        pango_layout_set_attributes(layout, attributes);
+        pango_attr_list_unref(attributes);
+        return layout;
+    }
+
+    int Width(const PreparedFont& font, std::string_view text, int charExtra) const
+    {
+        if (text.empty())
+            return 0;
+        PangoLayout* layout = Layout(font, text, charExtra);
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        g_object_unref(layout);
+        return PANGO_PIXELS(logical.width);
+    }
+
+private:
+    PangoContext* MakeContext(cairo_antialias_t antialias)
+    {
+        PangoContext* context = pango_font_map_create_context(m_map);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_antialias(options, antialias);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+        pango_cairo_context_set_font_options(context, options);
+        cairo_font_options_destroy(options);
+        return context;
+    }
+
+    PangoFontMap* m_map;
+    PangoContext* m_smooth;
+    PangoContext* m_sharp;
+    std::map<std::string, PreparedFont> m_fonts;
+};
+
+std::mutex g_lock;
+
+PangoState& State()
+{
+    static PangoState* state = new PangoState;
+    return *state;
+}
+
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps its caches behind encoded pointers that the leak checker
+// cannot follow, so they would be reported as leaks.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif
+
+FontMetrics MeasureFont(const LOGFONTA& font)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return State().Prepare(font).metrics;
+}
+
+int TextWidth(const LOGFONTA& font, std::string_view text, int charExtra)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    PangoState& state = State();
+    return state.Width(state.Prepare(font), text, charExtra);
+}
+
+void DrawTextRun(DeviceContext& dc, const LOGFONTA& lf, std::string_view text, int x, int y, COLORREF color,
+                 const Region& area, int charExtra)
+{
+    Surface* target = dc.Target();
+    if (!target || text.empty() || area.Empty())
+        return;
+    std::unique_lock<std::mutex> guard(g_lock);
+    PangoState& state = State();
+    const PreparedFont& font = state.Prepare(lf);
+    PangoLayout* layout = state.Layout(font, text, charExtra);
+    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+    PangoRectangle ink, logical;
+    pango_layout_line_get_pixel_extents(line, &ink, &logical);
+    // The glyphs' coverage, relative to the baseline's origin.
+    const int left = std::min(ink.x, logical.x), top = std::min(ink.y, logical.y);
+    const int right = std::max(ink.x + ink.width, logical.x + logical.width);
+    const int bottom = std::max(ink.y + ink.height, logical.y + logical.height);
+    if (right <= left || bottom <= top) {
+        g_object_unref(layout);
+        return;
+    }
+    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, bottom - top);
+    cairo_t* cr = cairo_create(mask);
+    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    cairo_move_to(cr, -left, -top);
+    pango_cairo_show_layout_line(cr, line);
+    cairo_destroy(cr);
+    cairo_surface_flush(mask);
+    g_object_unref(layout);
+    const int ascent = font.metrics.ascent;
+    guard.unlock();
+
+    const unsigned char* coverage = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    const int originX = x + left, originY = y + ascent + top;
+    const DWORD solid = target->ColorToRaw(color);
+    const int tr = GetRValue(color), tg = GetGValue(color), tb = GetBValue(color);
+    const Region box = Region::FromRect(originX, originY, originX + (right - left), originY + (bottom - top));
+    Region::Combine(area, box, Region::And).ForEachSpan([&](int py, int x0, int x1) {
+        const unsigned char* row = coverage + size_t(py - originY) * stride;
+        for (int px = x0; px < x1; ++px) {
+            const int a = row[px - originX];
+            if (a == 0)
+                continue;
+            if (a == 255) {
+                target->SetRaw(px, py, solid);
+                continue;
+            }
+            const COLORREF under = target->RawToColor(target->GetRaw(px, py));
+            auto mix = [a](int over, int below) { return (over * a + below * (255 - a) + 127) / 255; };
+            target->SetRaw(px, py,
+                           target->ColorToRaw(RGB(mix(tr, GetRValue(under)), mix(tg, GetGValue(under)),
+                                                  mix(tb, GetBValue(under)))));
+        }
+    });
+    cairo_surface_destroy(mask);
+}
