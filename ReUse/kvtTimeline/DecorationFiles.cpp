@@ -3,8 +3,16 @@
 #include "ByteStream.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
+
+// Room for count more items, but never for more than the image can hold.
+template <class Item> void ReserveFor(std::vector<Item>& list, int32_t count, size_t fitting)
+{
+    if (count > 0)
+        list.reserve(list.size() + std::min(static_cast<size_t>(count), fitting));
+}
 
 // int32 count, then the records in list order.
 template <class Item, class RecordOf> ByteImage WriteCountedRecords(const std::vector<Item>& list, RecordOf recordOf)
@@ -24,11 +32,12 @@ bool ReadCountedRecords(ByteReader& reader, std::vector<Item>& list, RecordOf re
     int32_t count;
     if (!reader.ReadI32(count))
         return false;
+    ReserveFor(list, count, reader.Remaining() / sizeof(recordOf(std::declval<Item&>())));
     for (int32_t i = 0; i < count; ++i) {
-        Item item;
-        if (!reader.ReadRecord(recordOf(item)))
+        if (!reader.ReadRecord(recordOf(list.emplace_back()))) {
+            list.pop_back();
             break;
-        list.push_back(std::move(item));
+        }
     }
     return true;
 }
@@ -218,7 +227,7 @@ ByteImage WriteCaptionList(const std::vector<CaptionItem>& list)
     ByteWriter writer(out);
     writer.WriteI32(static_cast<int32_t>(list.size()));
     for (const CaptionItem& item : list) {
-        writer.WriteRecord(item.record);
+        writer.WriteRecord(item.RecordForFile());
         WriteLengthAndText(writer, item.text);
     }
     return out;
@@ -230,11 +239,13 @@ bool ReadCaptionList(const uint8_t* data, size_t size, std::vector<CaptionItem>&
     int32_t count;
     if (!reader.ReadI32(count) || count <= 0)
         return false;
+    ReserveFor(list, count, reader.Remaining() / (CaptionRecord::kSize + 4));
     for (int32_t i = 0; i < count; ++i) {
-        CaptionItem item;
-        if (!reader.ReadRecord(item.record) || !ReadLengthAndText(reader, item.text))
+        CaptionItem& item = list.emplace_back();
+        if (!reader.ReadRecord(item.record) || !ReadLengthAndText(reader, item.text)) {
+            list.pop_back();
             break;
-        list.push_back(std::move(item));
+        }
     }
     return true;
 }
@@ -255,11 +266,12 @@ void ReadMarkerList(const uint8_t* data, size_t size, std::vector<MarkerItem>& l
 {
     ByteReader reader(data, size);
     for (;;) {
-        MarkerItem item;
+        MarkerItem& item = list.emplace_back();
         if (!reader.ReadRecord(item.record) || !ReadText(reader, item.record.NameLength(), item.name) ||
-            !ReadText(reader, item.record.MemoLength(), item.memo))
+            !ReadText(reader, item.record.MemoLength(), item.memo)) {
+            list.pop_back();
             return;
-        list.push_back(std::move(item));
+        }
     }
 }
 

@@ -7,8 +7,21 @@
 #include "Platform/AfxString.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
+// The bytes of a whole file.
+class FileImage {
+public:
+    const uint8_t* data() const { return m_data.get(); }
+    size_t size() const { return m_size; }
+
+private:
+    friend bool ReadProjectFile(const CString& path, FileImage& image);
+    std::unique_ptr<uint8_t[]> m_data;
+    size_t m_size = 0;
+};
+
 // False for a missing, unreadable or empty file.
-bool ReadProjectFile(const CString& path, std::vector<uint8_t>& image);
+bool ReadProjectFile(const CString& path, FileImage& image);
 bool ReplaceProjectFile(const CString& path, const std::vector<uint8_t>& image);

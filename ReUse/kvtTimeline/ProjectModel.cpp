@@ -11,9 +11,9 @@ int32_t ClipMediaInfo::Int32At(size_t offset) const
                                 (static_cast<uint32_t>(bytes[offset + 3]) << 24));
 }
 
-float ClipMediaInfo::FramesPerSecond() const
+float ClipMediaInfo::FloatAt(size_t offset) const
 {
-    uint32_t bits = static_cast<uint32_t>(Int32At(20));
+    uint32_t bits = static_cast<uint32_t>(Int32At(offset));
     float value;
     std::memcpy(&value, &bits, 4);
     return value;
@@ -28,6 +28,11 @@ ClipRecord ClipItem::RecordForFile() const
     out.SetAudioSettingsToken(SlotToken(record.AudioSettingsToken(), audioSettings.has_value()));
     out.SetMediaInfoSize(static_cast<int32_t>(mediaInfo.bytes.size()));
     out.SetMediaInfoToken(SlotToken(record.MediaInfoToken(), mediaInfo.IsPresent()));
+    out.SetU32<600>(RuntimeToken(record.ThumbnailToken(), thumbnail != nullptr));
+    out.SetU32<604>(RuntimeToken(record.PictureToken(), picture != nullptr));
+    out.SetU32<608>(RuntimeToken(record.TailPictureToken(), tailPicture != nullptr));
+    out.SetU32<612>(RuntimeToken(record.LastFrameToken(), lastFrame != nullptr));
+    out.SetU32<632>(RuntimeToken(record.ReaderToken(), reader != nullptr));
     return out;
 }
 
@@ -35,6 +40,7 @@ TrackRecord TrackItem::RecordForFile() const
 {
     TrackRecord out = record;
     out.SetClipCount(static_cast<int32_t>(clips.size()));
+    out.SetClipArrayToken(RuntimeToken(record.ClipArrayToken(), !clips.empty()));
     return out;
 }
 
@@ -42,6 +48,7 @@ TimelineRecord TimelineItem::RecordForFile() const
 {
     TimelineRecord out = record;
     out.SetTrackCount(static_cast<int8_t>(tracks.size()));
+    out.SetTrackArrayToken(RuntimeToken(record.TrackArrayToken(), !tracks.empty()));
     return out;
 }
 
@@ -49,6 +56,7 @@ TimelineSetHeader TimelineSet::HeaderForFile() const
 {
     TimelineSetHeader out = header;
     out.SetCount(static_cast<int8_t>(timelines.size()));
+    out.SetArrayToken(RuntimeToken(header.ArrayToken(), !timelines.empty()));
     return out;
 }
 
@@ -78,11 +86,20 @@ void CalloutItem::SetSvgPath(const CString& value)
     record.SetSvgToken(SlotToken(record.SvgToken(), !value.IsEmpty()));
 }
 
+CaptionRecord CaptionItem::RecordForFile() const
+{
+    CaptionRecord out = record;
+    out.SetTextToken(RuntimeToken(record.TextToken(), !text.IsEmpty()));
+    return out;
+}
+
 MarkerRecord MarkerItem::RecordForFile() const
 {
     MarkerRecord out = record;
     out.SetNameLength(name.GetLength());
+    out.SetNameToken(RuntimeToken(record.NameToken(), !name.IsEmpty()));
     out.SetMemoLength(memo.GetLength());
+    out.SetMemoToken(RuntimeToken(record.MemoToken(), !memo.IsEmpty()));
     return out;
 }
 
@@ -90,6 +107,7 @@ ZoomPanKey ZoomPanKeyItem::RecordForFile() const
 {
     ZoomPanKey out = record;
     out.SetParamSize(params ? static_cast<int32_t>(params->size()) : 0);
+    out.SetParamToken(RuntimeToken(record.ParamToken(), params && !params->empty()));
     return out;
 }
 
@@ -97,5 +115,6 @@ ZoomPanEntry ZoomPanItem::RecordForFile() const
 {
     ZoomPanEntry out = record;
     out.SetKeyCount(static_cast<int32_t>(keys.size()));
+    out.SetKeyArrayToken(RuntimeToken(record.KeyArrayToken(), !keys.empty()));
     return out;
 }

@@ -9,11 +9,21 @@
 #include <optional>
 #include <vector>
 
-// The token written for a pointer slot: the kept value while the object
-// exists (1 when the slot was empty), 0 when it does not.
+// The token written for a slot whose value says whether a block follows:
+// the kept value while the object exists (1 when the slot was empty), 0
+// when it does not.
 inline uint32_t SlotToken(uint32_t kept, bool present)
 {
     return present ? (kept != 0 ? kept : 1u) : 0u;
+}
+
+// The token written for a run-time slot that no reader follows: 1 for an
+// object made in this session into an empty slot, else the kept value (a
+// slot read from a file keeps its value whether or not its object was
+// rebuilt).
+inline uint32_t RuntimeToken(uint32_t kept, bool present)
+{
+    return present && kept == 0 ? 1u : kept;
 }
 
 // A recording header copied into a clip, as probing produced it.
@@ -24,10 +34,10 @@ struct ClipMediaInfo {
     // The index of the video stream in the media file (int32 at 76).
     int32_t StreamIndex() const { return Int32At(76); }
     // Frames per second of a video header (float at 20).
-    float FramesPerSecond() const;
-
-private:
+    float FramesPerSecond() const { return FloatAt(20); }
+    // Header fields; 0 where the header is too short.
     int32_t Int32At(size_t offset) const;
+    float FloatAt(size_t offset) const;
 };
 
 struct ClipItem {
@@ -45,7 +55,7 @@ struct ClipItem {
     PicturePtr lastFrame;
 
     // The record as written: block slots and the media-info size follow
-    // the blocks held.
+    // the blocks held, run-time slots the objects made in this session.
     ClipRecord RecordForFile() const;
     // Brings the record's block slots in line with the blocks held.
     void SyncSlots() { record = RecordForFile(); }
@@ -65,9 +75,9 @@ struct TimelineItem {
     TimelineRecord RecordForFile() const;
 };
 
-// The timelines of a project; at most 127 (the count is a signed byte).
+// The timelines of a project. The file counts timelines and tracks in
+// signed bytes: at most 127 each.
 struct TimelineSet {
-    static constexpr size_t kMaxTimelines = 127;
     static constexpr size_t kMaxTracks = 127;
 
     TimelineSetHeader header;
@@ -94,6 +104,8 @@ struct CalloutItem {
 struct CaptionItem {
     CaptionRecord record;
     CString text;
+
+    CaptionRecord RecordForFile() const;
 };
 
 struct MarkerItem {

@@ -2,9 +2,11 @@
 #include "QorProjManager.h"
 
 #include "ReUse/Guid.h"
+#include "ReUse/TextFiles.h"
+
+#include "Platform/AfxTime.h"
 
 #include <algorithm>
-#include <ctime>
 
 const char* const kCalloutKindTextBox = "8E9DD123_5DE4_4116_B854_BF0950FD0026";
 const char* const kCalloutKindPicture = "8E9DD123_5DE4_4116_B854_BF0950FD0028";
@@ -16,12 +18,7 @@ constexpr int64_t kShortestReportedLength = 120000;
 // "Untitled" followed by the local time as "%Y-%m-%d_%H%M%S".
 CString UntitledProjectName()
 {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H%M%S", &local);
-    return CString("Untitled") + stamp;
+    return CString("Untitled") + CTime::GetCurrentTime().Format("%Y-%m-%d_%H%M%S");
 }
 
 // A GUID text without its dashes.
@@ -162,11 +159,9 @@ void CQorProjManager::CreateDefaultTimeline()
         track.record.SetName(t.name);
     }
     record.SetTrackCount(2);
-    record.SetTrackArrayToken(1);
     m_timelineSet.timelines.clear();
     m_timelineSet.timelines.push_back(std::move(timeline));
     m_timelineSet.header.SetCount(1);
-    m_timelineSet.header.SetArrayToken(SlotToken(m_timelineSet.header.ArrayToken(), true));
 }
 
 TimelineItem* CQorProjManager::GetCurrentTimeline()
@@ -248,7 +243,6 @@ TrackItem* CQorProjManager::InsertTrack(int position, int8_t kind, TimelineItem*
     size_t at = std::clamp<size_t>(position < 0 ? 0 : static_cast<size_t>(position), 0, timeline->tracks.size());
     auto inserted = timeline->tracks.insert(timeline->tracks.begin() + static_cast<std::ptrdiff_t>(at), std::move(track));
     timeline->record.SetTrackCount(static_cast<int8_t>(timeline->tracks.size()));
-    timeline->record.SetTrackArrayToken(SlotToken(timeline->record.TrackArrayToken(), true));
     return &*inserted;
 }
 
@@ -374,4 +368,12 @@ int64_t CQorProjManager::GetTimelineDuration()
     if (timeline->record.CachedLength() < 0)
         timeline->record.SetCachedLength(0);
     return timeline->record.CachedLength();
+}
+
+void CQorProjManager::LoadSecondTextTable(const CString& path)
+{
+    CPtrArray columns;
+    columns.Add(&m_secondTable[0]);
+    columns.Add(&m_secondTable[1]);
+    LoadTabTable(path, columns);
 }

@@ -11,6 +11,8 @@
 #include "Platform/AfxColl.h"
 
 #include <functional>
+#include <map>
+#include <string>
 
 // A timeline pane item: the start, identifier and kind of the record
 // behind a row's item.
@@ -19,9 +21,6 @@ struct TimelineRowItem {
     int32_t identifier = 0;
     int8_t kind = 0;
 };
-
-// The list kinds whose insert position FindInsertIndex finds.
-enum RecordKind { kRecordCaption = 0, kRecordMarker = 1, kRecordCursorEffect = 2, kRecordQuiz = 3, kRecordCallout = 4 };
 
 // Kind identifiers of the two callouts that are not shapes.
 extern const char* const kCalloutKindTextBox;
@@ -89,6 +88,8 @@ public:
     PicturePtr GetClipFrameAt(int track, int clip, int64_t sourceTime);
     PicturePtr GetClipImageAt(int track, int clip, int64_t sourceTime);
     PicturePtr GetTrackFrameAt(int track, int& clipIndex, int64_t time, BOOL useOpenReader, BOOL decode);
+    // Reads a tab-separated file into the two columns of the second text table.
+    void LoadSecondTextTable(const CString& path);
 
     // The timeline file.
     BOOL SaveTimeline() { return SaveTimelineAs(m_timelinePath); }
@@ -204,6 +205,7 @@ public:
     CStringArray m_shapeIds;
     CStringArray m_shapeSecondColumn;
     CStringArray m_shapePaths;
+    CStringArray m_secondTable[2];
     std::vector<HWND> m_views;
     TimelineSet m_timelineSet;
     std::vector<CursorPicturePtr> m_cursorPictures;
@@ -212,7 +214,7 @@ public:
     std::vector<TimelineSet> m_redoStack;
 
 private:
-    void OpenClipMedia(TrackItem& track, size_t clip);
+    void OpenClipMedia(ClipItem& clip, std::map<std::string, ReaderPtr>& trackReaders);
     void MakeClipPictures(ClipItem& clip);
     void EmptyDecorationListsForLoad();
 

@@ -99,11 +99,11 @@ int CQorProjManager::InsertQuizItem(std::vector<QuizItem>& list, int64_t start, 
 
 BOOL CQorProjManager::LoadCallouts(const CString& path, std::vector<CalloutItem>& list)
 {
-    std::vector<uint8_t> image;
+    FileImage image;
     size_t first = list.size();
     if (!ReadProjectFile(path, image) || !ReadCalloutList(image.data(), image.size(), list))
         return FALSE;
-    std::vector<uint8_t> texts;
+    FileImage texts;
     if (ReadProjectFile(CalloutTextsPath(path), texts))
         ReadCalloutTexts(texts.data(), texts.size(), list, first);
     return TRUE;
@@ -116,7 +116,7 @@ BOOL CQorProjManager::SaveCallouts(const CString& path, const std::vector<Callou
 
 BOOL CQorProjManager::LoadTransitions(const CString& path, std::vector<TransitionRecord>& list)
 {
-    std::vector<uint8_t> image;
+    FileImage image;
     return ReadProjectFile(path, image) && ReadTransitionList(image.data(), image.size(), list);
 }
 
@@ -127,7 +127,7 @@ BOOL CQorProjManager::SaveTransitions(const CString& path, const std::vector<Tra
 
 BOOL CQorProjManager::LoadPairList(const CString& path, std::vector<PairRecord>& list)
 {
-    std::vector<uint8_t> image;
+    FileImage image;
     return ReadProjectFile(path, image) && ReadPairList(image.data(), image.size(), list);
 }
 
@@ -138,7 +138,7 @@ BOOL CQorProjManager::SavePairList(const CString& path, const std::vector<PairRe
 
 BOOL CQorProjManager::LoadCursorEffects(const CString& path, const CString& tempFile, std::vector<CursorEffectItem>& list)
 {
-    std::vector<uint8_t> image;
+    FileImage image;
     size_t first = list.size();
     if (!ReadProjectFile(path, image) || !ReadCursorEffectList(image.data(), image.size(), list))
         return FALSE;
@@ -163,7 +163,7 @@ BOOL CQorProjManager::SaveCursorEffects(const CString& path, const CString& work
 
 BOOL CQorProjManager::LoadCaptions(const CString& path, std::vector<CaptionItem>& list)
 {
-    std::vector<uint8_t> image;
+    FileImage image;
     return ReadProjectFile(path, image) && ReadCaptionList(image.data(), image.size(), list);
 }
 
@@ -174,7 +174,7 @@ BOOL CQorProjManager::SaveCaptions(const CString& path, const std::vector<Captio
 
 BOOL CQorProjManager::LoadMarkers(const CString& path, std::vector<MarkerItem>& list)
 {
-    std::vector<uint8_t> image;
+    FileImage image;
     if (ReadProjectFile(path, image))
         ReadMarkerList(image.data(), image.size(), list);
     return TRUE;
@@ -187,7 +187,7 @@ BOOL CQorProjManager::SaveMarkers(const CString& path, const std::vector<MarkerI
 
 BOOL CQorProjManager::LoadClipBin(const CString& path, std::vector<ClipBinItem>& list)
 {
-    std::vector<uint8_t> image;
+    FileImage image;
     if (!ReadProjectFile(path, image))
         return FALSE;
     ReadClipBinList(image.data(), image.size(), list);
@@ -201,7 +201,7 @@ BOOL CQorProjManager::SaveClipBin(const CString& path, const std::vector<ClipBin
 
 BOOL CQorProjManager::LoadZoomPan(const CString& path, std::vector<ZoomPanItem>& list)
 {
-    std::vector<uint8_t> image;
+    FileImage image;
     if (!ReadProjectFile(path, image))
         return FALSE;
     ReadZoomPanList(image.data(), image.size(), list);
@@ -248,7 +248,6 @@ int CQorProjManager::AddZoomPanKey(int effectId, const CString& name)
     key.record.SetDuration(5000);
     key.params = std::make_shared<std::vector<uint8_t>>(m_effects->CreateDefaultEffectParams(effectId));
     key.record.SetParamSize(static_cast<int32_t>(key.params->size()));
-    key.record.SetParamToken(SlotToken(0, !key.params->empty()));
     return InsertZoomPanKey(key, m_currentTime, &m_zoomPans[static_cast<size_t>(m_currentZoomPan)]);
 }
 

@@ -8,7 +8,6 @@
 #include "ReUse/FolderPaths.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -28,23 +27,6 @@ CString LowerExtension(const CString& path)
 bool IsOwnRecordingExtension(const CString& ext, bool withExe)
 {
     return ext == "trc" || ext == "tav" || (withExe && ext == "exe");
-}
-
-int32_t Int32At(const std::vector<uint8_t>& header, size_t offset)
-{
-    if (header.size() < offset + 4)
-        return 0;
-    return static_cast<int32_t>(static_cast<uint32_t>(header[offset]) | (static_cast<uint32_t>(header[offset + 1]) << 8) |
-                                (static_cast<uint32_t>(header[offset + 2]) << 16) |
-                                (static_cast<uint32_t>(header[offset + 3]) << 24));
-}
-
-float FloatAt(const std::vector<uint8_t>& header, size_t offset)
-{
-    uint32_t bits = static_cast<uint32_t>(Int32At(header, offset));
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
 }
 
 // Milliseconds as a whole number, 0 for what is not a finite number in range.
@@ -88,29 +70,30 @@ BOOL CQorProjManager::ProbeMediaFile(const CString& path, std::vector<ClipItem>&
     bool own = IsOwnRecordingExtension(LowerExtension(path), true);
     if (own) {
         if (!m_media->ReadRecordingStreams(path, probe) || probe.videoHeaders.empty() ||
-            Int32At(probe.videoHeaders.front(), 56) == 0)
+            ClipMediaInfo{probe.videoHeaders.front()}.Int32At(56) == 0)
             return FALSE;
     } else if (!m_media->GetVideoFileInfo(path, probe)) {
         return TRUE;
     }
-    for (const std::vector<uint8_t>& header : probe.videoHeaders) {
+    for (const std::vector<uint8_t>& bytes : probe.videoHeaders) {
         if (!own) {
-            clips.push_back(ProbedClip(kMediaVideo, probe.start, probe.length, header));
+            clips.push_back(ProbedClip(kMediaVideo, probe.start, probe.length, bytes));
             continue;
         }
         // Frame count over frames per second.
-        float fps = FloatAt(header, 20);
-        int64_t length = fps > 0 ? WholeMilliseconds(Int32At(header, 56) / static_cast<double>(fps) * 1000.0) : 0;
-        clips.push_back(ProbedClip(kMediaVideo, Int32At(header, 48), length, header));
+        ClipMediaInfo header{bytes};
+        float fps = header.FramesPerSecond();
+        int64_t length = fps > 0 ? WholeMilliseconds(header.Int32At(56) / static_cast<double>(fps) * 1000.0) : 0;
+        clips.push_back(ProbedClip(kMediaVideo, header.Int32At(48), length, bytes));
     }
-    for (const std::vector<uint8_t>& header : probe.audioHeaders) {
+    for (const std::vector<uint8_t>& bytes : probe.audioHeaders) {
         if (!own) {
-            clips.push_back(ProbedClip(kMediaAudio, probe.start, probe.length, header));
+            clips.push_back(ProbedClip(kMediaAudio, probe.start, probe.length, bytes));
             continue;
         }
         // Duration in seconds as a float at 24.
-        clips.push_back(ProbedClip(kMediaAudio, Int32At(header, 40),
-                                   WholeMilliseconds(FloatAt(header, 24) * 1000.0), header));
+        ClipMediaInfo header{bytes};
+        clips.push_back(ProbedClip(kMediaAudio, header.Int32At(40), WholeMilliseconds(header.FloatAt(24) * 1000.0), bytes));
     }
     return TRUE;
 }
@@ -215,21 +198,19 @@ BOOL CQorProjManager::SaveTimelineAs(const CString& path)
     return ReplaceProjectFile(path, WriteTimelineImage(m_timelineSet)) ? TRUE : FALSE;
 }
 
-void CQorProjManager::OpenClipMedia(TrackItem& track, size_t clip)
+void CQorProjManager::OpenClipMedia(ClipItem& clip, std::map<std::string, ReaderPtr>& trackReaders)
 {
-    ClipItem& c = track.clips[clip];
-    CString path = c.record.MediaPath();
-    // Clips of one track with the same media (ignoring case) share a reader;
-    // only the clips before this one have theirs yet.
-    ReaderPtr reader;
-    for (size_t i = 0; i < clip && !reader; ++i)
-        if (track.clips[i].record.MediaPath().CompareNoCase(path) == 0)
-            reader = track.clips[i].reader;
-    if (!reader)
-        reader = m_media->OpenReader(path, IsOwnRecordingExtension(LowerExtension(path), false), m_tempFolder);
-    c.reader = reader;
-    if (reader)
-        reader->Seek(c.record.InPoint());
+    // Clips of one track with the same media (ignoring case) share the
+    // reader of the first of them.
+    CString path = clip.record.MediaPath();
+    CString key = path;
+    key.MakeLower();
+    auto [entry, isNew] = trackReaders.try_emplace(key.str());
+    if (isNew)
+        entry->second = m_media->OpenReader(path, IsOwnRecordingExtension(LowerExtension(path), false), m_tempFolder);
+    clip.reader = entry->second;
+    if (clip.reader)
+        clip.reader->Seek(clip.record.InPoint());
 }
 
 void CQorProjManager::MakeClipPictures(ClipItem& clip)
@@ -259,24 +240,24 @@ void CQorProjManager::EmptyDecorationListsForLoad()
 
 BOOL CQorProjManager::LoadTimeline(const CString& path)
 {
-    std::vector<uint8_t> image;
+    FileImage image;
     TimelineSet loaded;
     if (!ReadProjectFile(path, image) || !ReadTimelineImage(image.data(), image.size(), loaded))
         return FALSE;
     m_timelineSet = std::move(loaded);
     for (TimelineItem& timeline : m_timelineSet.timelines) {
         int64_t sourceTotal = 0;
-        for (size_t t = 0; t < timeline.tracks.size(); ++t) {
-            TrackItem& track = timeline.tracks[t];
+        for (TrackItem& track : timeline.tracks) {
             bool video = track.record.Kind() == kTrackVideo;
             bool audio = track.record.Kind() == kTrackAudio;
-            for (size_t c = 0; c < track.clips.size(); ++c) {
+            std::map<std::string, ReaderPtr> trackReaders;
+            for (ClipItem& clip : track.clips) {
                 if (video || audio) {
-                    OpenClipMedia(track, c);
-                    sourceTotal += track.clips[c].record.SourceLength();
+                    OpenClipMedia(clip, trackReaders);
+                    sourceTotal += clip.record.SourceLength();
                 }
                 if (video)
-                    MakeClipPictures(track.clips[c]);
+                    MakeClipPictures(clip);
             }
             if (sourceTotal > timeline.record.LoadedLength())
                 timeline.record.SetLoadedLength(sourceTotal);

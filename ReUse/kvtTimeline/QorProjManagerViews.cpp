@@ -57,7 +57,6 @@ void CQorProjManager::AddMarker()
     MarkerItem marker;
     marker.name = name;
     marker.record.SetNameLength(name.GetLength());
-    marker.record.SetNameToken(1);
     int index = InsertMarker(m_markerPath, m_markers, m_currentTime, std::move(marker));
     SaveMarkers(m_markerPath, m_markers);
     m_currentMarker = index;

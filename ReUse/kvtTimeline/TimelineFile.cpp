@@ -2,6 +2,8 @@
 
 #include "ByteStream.h"
 
+#include <algorithm>
+
 std::vector<uint8_t> WriteTimelineImage(const TimelineSet& set)
 {
     std::vector<uint8_t> out;
@@ -69,6 +71,10 @@ bool ReadTimelineImage(const uint8_t* data, size_t size, TimelineSet& set)
         for (int k = 0; k < timeline.record.TrackCount() && !reader.AtEnd(); ++k) {
             TrackItem& track = timeline.tracks.emplace_back();
             reader.ReadSome(track.record.Bytes(), TrackRecord::kSize);
+            // Room for the clips announced, as far as the image can hold them.
+            if (track.record.ClipCount() > 0)
+                track.clips.reserve(std::min<size_t>(static_cast<size_t>(track.record.ClipCount()),
+                                                     reader.Remaining() / ClipRecord::kSize + 1));
             for (int32_t c = 0; c < track.record.ClipCount() && !reader.AtEnd(); ++c)
                 ReadClip(reader, track.clips.emplace_back());
         }

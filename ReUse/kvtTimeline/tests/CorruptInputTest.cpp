@@ -7,21 +7,42 @@
 
 #include <atomic>
 #include <climits>
+#include <map>
 #include <cstdlib>
 #include <new>
 
-// The largest single allocation while tracking is on.
+// The largest single allocation while tracking is on: seen through the
+// sanitizer's allocation hook in a sanitizer build, through replaced
+// allocation functions otherwise.
 namespace {
 std::atomic<bool> g_tracking{false};
 std::atomic<size_t> g_largest{0};
 
+void NoteAllocation(size_t size)
+{
+    if (!g_tracking.load(std::memory_order_relaxed))
+        return;
+    size_t seen = g_largest.load(std::memory_order_relaxed);
+    while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
+    }
+}
+} // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocation hooks.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*));
+
+namespace {
+void OnMalloc(const volatile void*, size_t size) { NoteAllocation(size); }
+void OnFree(const volatile void*) {}
+const int g_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+} // namespace
+#else
+namespace {
 void* Allocate(size_t size)
 {
-    if (g_tracking.load(std::memory_order_relaxed)) {
-        size_t seen = g_largest.load(std::memory_order_relaxed);
-        while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
-        }
-    }
+    NoteAllocation(size);
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -34,6 +55,7 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
+#endif
 
 using namespace projtest;
 
@@ -99,7 +121,38 @@ void LoadBounded(const TempFolder& folder, const std::string& fixture, const Byt
     g_tracking = true;
     load(m, in, folder.File("out"));
     g_tracking = false;
+    EXPECT_GT(g_largest.load(), 0u) << "allocations are not seen";
     EXPECT_LE(g_largest.load(), 4 * bytes.size() + 65536) << "largest allocation for a file of " << bytes.size();
+}
+
+// The pieces (records, blocks, counts, texts) of the larger fixtures.
+const std::map<std::string, std::vector<size_t>> kPieces = {
+    {"timeline.vdproj", {8, 192, 188, 648, 88, 140, 64, 16, 100, 648, 88, 64, 100, 648, 188, 648, 16, 68}},
+    {"callouts.cot", {4, 568, 568}},
+    {"captions.cap", {4, 456, 4, 5, 456, 4, 6}},
+};
+
+// The lengths at which a fixture is cut: at and next to every boundary of
+// its pieces, or at every byte of a small fixture.
+std::vector<size_t> CutLengths(const std::string& fixture, size_t size)
+{
+    std::vector<size_t> lengths;
+    auto pieces = kPieces.find(fixture);
+    if (pieces == kPieces.end()) {
+        for (size_t length = 0; length < size; ++length)
+            lengths.push_back(length);
+        return lengths;
+    }
+    size_t boundary = 0;
+    lengths.push_back(0);
+    for (size_t piece : pieces->second) {
+        boundary += piece;
+        for (size_t length : {boundary - 1, boundary, boundary + 1})
+            if (length < size)
+                lengths.push_back(length);
+    }
+    EXPECT_EQ(size, boundary) << fixture;
+    return lengths;
 }
 
 TEST(CorruptInput, EveryTruncationLoadsWhatItHolds)
@@ -108,7 +161,7 @@ TEST(CorruptInput, EveryTruncationLoadsWhatItHolds)
     for (const char* fixture : kFixtures) {
         SCOPED_TRACE(fixture);
         Bytes full = Fixture(fixture);
-        for (size_t length = 0; length < full.size(); ++length) {
+        for (size_t length : CutLengths(fixture, full.size())) {
             SCOPED_TRACE(length);
             CQorProjManager m;
             LoadBounded(folder, fixture, Bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length)), m);

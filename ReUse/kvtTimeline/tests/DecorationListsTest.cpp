@@ -338,7 +338,7 @@ TEST(ZoomPan, KeysAreSortedAndAnEmptiedEntryIsDroppedOnSave)
     EXPECT_EQ(48u + 128 + 8, ReadBytes(path).size());
 }
 
-TEST(Tracks, ClipsMoveAroundAnInsertedOrRemovedClip)
+TEST(TrackClips, ClipsMoveAroundAnInsertedOrRemovedClip)
 {
     CQorProjManager m;
     EXPECT_EQ(nullptr, m.GetCurrentTimeline());
@@ -387,7 +387,22 @@ TEST(Tracks, ClipsMoveAroundAnInsertedOrRemovedClip)
     EXPECT_EQ(CString("Track2"), m.GetTrack(2)->record.Name());
 }
 
-TEST(Media, TypesByExtension)
+TEST(ProjectPaths, FilesOfTheProjectFolderAreNamedAfterTheProject)
+{
+    CQorProjManager m;
+    EXPECT_EQ(0, m.m_projectName.Find("Untitled"));
+    EXPECT_EQ(8 + 17, m.m_projectName.GetLength()); // "%Y-%m-%d_%H%M%S"
+    m.SetProjectPaths("C:\\Proj\\Demo", "Demo");
+    const std::pair<CString*, const char*> paths[] = {
+        {&m.m_timelinePath, ".vdproj"}, {&m.m_calloutPath, ".cot"},      {&m.m_captionPath, ".cap"},
+        {&m.m_zoomPanPath, ".spe"},     {&m.m_cursorEffectPath, ".cse"}, {&m.m_quizPath, ".sqz"},
+        {&m.m_markerPath, ".mrk"},      {&m.m_transitionPath, ".tsn"},
+    };
+    for (const auto& [path, ext] : paths)
+        EXPECT_EQ(CString("C:\\Proj\\Demo\\Demo") + ext, *path);
+}
+
+TEST(ClipMedia, TypesByExtension)
 {
     struct {
         const char* path;
@@ -398,7 +413,7 @@ TEST(Media, TypesByExtension)
         EXPECT_EQ(c.type, CQorProjManager::GetMediaType(c.path)) << c.path;
 }
 
-TEST(Media, OwnRecordingWithoutFramesGivesNoClip)
+TEST(ClipMedia, OwnRecordingWithoutFramesGivesNoClip)
 {
     FakeMedia media;
     CQorProjManager m;
@@ -425,7 +440,7 @@ TEST(Media, OwnRecordingWithoutFramesGivesNoClip)
     EXPECT_EQ(12500, clips[1].record.SourceLength());
 }
 
-TEST(Media, FileNameUnderATime)
+TEST(ClipMedia, FileNameUnderATime)
 {
     CQorProjManager m;
     EXPECT_EQ(CString(), m.GetMediaFileNameAtTime(0));

@@ -4,6 +4,8 @@
 
 #include "ReUse/kvtTimeline/TimelineFile.h"
 
+#include "Platform/WinFile.h"
+
 #include <cstring>
 
 using namespace projtest;
@@ -119,6 +121,11 @@ TEST(TimelineFile, AppendedClipsGrowTheFileByRecordAndBlocks)
                 ASSERT_EQ(fill, file[at + i]) << "block of " << blockSize << " bytes, byte " << i;
             at += blockSize;
         }
+        // Block slots say which blocks follow: 1 for blocks made here.
+        size_t record = 8 + 192 + 188 + (size - 576);
+        for (size_t slot : {616, 620, 624, 628})
+            EXPECT_EQ(step.blocks.size() == 4 ? 1 : 0, I32At(file, record + slot)) << "slot " << slot;
+        EXPECT_EQ(step.clip.mediaInfo.IsPresent() ? 1 : 0, I32At(file, record + 640));
         size = file.size();
     }
 
@@ -155,6 +162,27 @@ TEST(TimelineFile, FixtureLoadsAndSavesBackByteForByte)
         ASSERT_TRUE(manager.SaveTimelineAs(out));
         EXPECT_EQ(fixture, ReadBytes(out));
     }
+}
+
+// A block removed in this session leaves the file with its slot cleared;
+// every other byte stays as it was.
+TEST(TimelineFile, RemovedBlockClearsItsSlot)
+{
+    TempFolder folder;
+    Bytes fixture = Fixture("timeline.vdproj");
+    CQorProjManager manager;
+    ASSERT_TRUE(manager.LoadTimeline(FixturePath("timeline.vdproj")));
+    manager.GetClip(0, 0)->pip.reset();
+    CString out = folder.File("out.vdproj");
+    ASSERT_TRUE(manager.SaveTimelineAs(out));
+
+    const size_t clip0 = 8 + 192 + 188;
+    const size_t pipStart = clip0 + 648 + 88;
+    Bytes expected = fixture;
+    expected.erase(expected.begin() + pipStart, expected.begin() + pipStart + 140);
+    for (size_t i = 0; i < 4; ++i)
+        expected[clip0 + 620 + i] = 0;
+    EXPECT_EQ(expected, ReadBytes(out));
 }
 
 TEST(TimelineFile, LoadingRebuildsReadersPicturesAndLengths)
@@ -280,11 +308,12 @@ TEST(TimelineFile, FailedSaveKeepsThePreviousFile)
     manager.CreateDefaultTimeline();
     ASSERT_TRUE(manager.SaveTimelineAs(path));
     Bytes before = ReadBytes(path);
-    // The temporary file cannot be made: a folder stands in its way.
-    fs::create_directory(std::string(path.GetString()) + ".saving");
+    // A read-only file cannot be replaced.
+    ASSERT_TRUE(SetFileAttributesA(path, FILE_ATTRIBUTE_READONLY));
     manager.InsertClipIntoTrack(0, manager.GetCurrentTimeline(), MakeClip(0, 1000, kMediaVideo, "a.avi"));
     EXPECT_FALSE(manager.SaveTimelineAs(path));
     EXPECT_EQ(before, ReadBytes(path));
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()));
     EXPECT_FALSE(manager.SaveTimelineAs(folder.File("no-such-folder/p.vdproj")));
 }
 
