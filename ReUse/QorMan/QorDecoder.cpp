@@ -1,0 +1,241 @@
+#include "ReUse/QorMan/QorDecoder.h"
+
+#include "Platform/WinFile.h"
+#include "ReUse/FileManager.h"
+#include "ReUse/Guid.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Loads key frame `index` into the cache; false when it cannot be read or
+// is not a key frame.
+bool LoadKeyFrame(QorRenderRequest& request, int32_t index, QorFrameRecord& record, std::vector<uint8_t>& scratch)
+{
+    const std::vector<int32_t>& table = *request.table;
+    const int32_t frameSize = request.video.FrameSize();
+    QorKeyCache& cache = *request.cache;
+    if (index < 0 || static_cast<size_t>(index) >= table.size())
+        return false;
+    if (!ReadQorFrameRecord(*request.file, request.dataBase + table[index], request.video, record) ||
+        record.reference != -1 || record.changed == 0)
+        return false;
+    cache.pixels.resize(frameSize);
+    if (!DecodeQorFrameData(record, cache.pixels.data(), frameSize, scratch)) {
+        cache.index = -1;
+        return false;
+    }
+    cache.index = index;
+    return true;
+}
+
+QorFramePicture MakePicture(const QorVideoHeader& video, const std::vector<uint8_t>& pixels)
+{
+    QorFramePicture picture;
+    picture.width = video.Width();
+    picture.height = video.Height();
+    picture.stride = video.Height() > 0 ? video.FrameSize() / video.Height() : 0;
+    picture.bits = pixels;
+    return picture;
+}
+
+} // namespace
+
+int RenderQorFrames(QorRenderRequest& request)
+{
+    QorFile ownFile;
+    if (!request.file)
+        request.file = &ownFile;
+    if (!request.file->IsOpen() && !request.file->OpenRead(request.path)) {
+        request.count = 0;
+        return 0;
+    }
+    QorKeyCache ownCache;
+    if (!request.cache)
+        request.cache = &ownCache;
+    const float fps = request.video.FramesPerSecond();
+    if (request.firstIndex < 0)
+        request.firstIndex = static_cast<int32_t>(fps * request.startSeconds);
+    if (request.count < 0)
+        request.count = static_cast<int32_t>(fps * request.endSeconds) - request.firstIndex + 1;
+    const int32_t frameSize = request.video.FrameSize();
+    int decoded = 0;
+    if (request.output && request.table && frameSize > 0 && request.video.Height() > 0) {
+        const std::vector<int32_t>& table = *request.table;
+        QorKeyCache& cache = *request.cache;
+        std::vector<uint8_t> frame(frameSize);
+        std::vector<uint8_t> scratch;
+        QorFrameRecord record;
+        QorFrameRecord keyRecord;
+        for (int64_t i = request.firstIndex; i < static_cast<int64_t>(request.firstIndex) + request.count; ++i) {
+            if (i < 0 || static_cast<size_t>(i) >= table.size() || table[i] < 0)
+                break;
+            if (!ReadQorFrameRecord(*request.file, request.dataBase + table[i], request.video, record))
+                break;
+            QorRenderedFrame out;
+            out.captureTime = record.captureTime;
+            out.cursor = record.cursor;
+            out.marker = record.marker;
+            const bool isKey = record.reference == -1;
+            bool haveKey = true;
+            if (!isKey && record.reference >= 0 && cache.index != record.reference)
+                haveKey = LoadKeyFrame(request, record.reference, keyRecord, scratch);
+            if (record.changed) {
+                bool ok;
+                if (isKey) {
+                    ok = DecodeQorFrameData(record, frame.data(), frameSize, scratch);
+                } else {
+                    ok = haveKey && record.reference >= 0;
+                    if (ok) {
+                        std::memcpy(frame.data(), cache.pixels.data(), frameSize);
+                        ok = record.data.empty() || DecodeQorFrameData(record, frame.data(), frameSize, scratch);
+                    }
+                }
+                if (ok) {
+                    out.picture = MakePicture(request.video, frame);
+                    if (isKey) {
+                        cache.pixels = frame;
+                        cache.index = static_cast<int32_t>(i);
+                    }
+                }
+            } else if (record.reference >= 0 && haveKey) {
+                out.picture = MakePicture(request.video, cache.pixels);
+            }
+            request.output->push_back(std::move(out));
+            ++decoded;
+        }
+    }
+    request.count = decoded;
+    return decoded;
+}
+
+CQorDecoder::~CQorDecoder()
+{
+    Free();
+    if (!m_secondStreamPath.IsEmpty() && FileExists(m_secondStreamPath))
+        DeleteFileA(m_secondStreamPath);
+}
+
+void CQorDecoder::Free()
+{
+    m_open = false;
+    m_file.Close();
+    m_table.clear();
+    m_cache = QorKeyCache();
+    m_settingsPicture.clear();
+    m_userPicture.clear();
+    m_cursorPictures.clear();
+    m_markerPictures.clear();
+    m_cursorStyles.clear();
+}
+
+void CQorDecoder::Reset()
+{
+    Free();
+    m_startOffset = 0;
+    m_currentIndex = 0;
+    m_header = QorHeaderBlocks();
+    m_secondStreamPath.Format("%s\\%s.dat", m_tempFolder.GetString(), NewGuidString());
+}
+
+int CQorDecoder::Open()
+{
+    Free();
+    if (!m_file.OpenRead(m_path) || !ReadQorHeaderBlocks(m_file, m_startOffset, m_key, m_header) ||
+        !QorVideoHeaderIsSound(m_header, m_file.Size() - m_startOffset) ||
+        !ReadQorFrameTable(m_file, m_startOffset, m_header, m_table)) {
+        Free();
+        m_header = QorHeaderBlocks();
+        return 0;
+    }
+    m_open = true;
+
+    // Side data: each part is optional, a damaged one is left empty.
+    int64_t position = m_header.PlayerSettingsPosition();
+    if (ReadQorPlayerSettingsBlock(m_path, position, m_playerSettings, m_settingsPicture) &&
+        ReadQorUserInfoBlock(m_path, position, m_userInfo, m_userPicture))
+        ReadQorTailBlock(m_path, position, m_timeCaption);
+    if (m_startOffset == 0)
+        ExtractQorCursors(m_path, m_cursorPictures, m_markerPictures, m_cursorStyles);
+
+    if (m_header.directory.AudioStreamCount() > 1 && !m_secondStreamPath.IsEmpty()) {
+        int64_t dataPos = 0;
+        if (LocateQorAudioStream(m_path, 1, dataPos, m_secondAudioHeader)) {
+            QorPictureBytes bytes(m_secondAudioHeader.DataLength());
+            if (m_file.ReadAt(dataPos, bytes.data(), bytes.size())) {
+                DeleteFileA(m_secondStreamPath);
+                WriteFileAt(m_secondStreamPath, bytes.data(), 0, static_cast<DWORD>(bytes.size()), nullptr);
+            }
+        }
+    }
+    m_currentStyle.Clear();
+    m_currentIndex = 0;
+    return 1;
+}
+
+int CQorDecoder::Seek(int64_t value, int byFrame)
+{
+    int64_t index;
+    if (byFrame) {
+        index = value;
+    } else {
+        const double frames = value / 1000.0 * m_header.video.FramesPerSecond();
+        if (!std::isfinite(frames) || frames >= FrameCount())
+            return -1;
+        index = static_cast<int64_t>(frames);
+    }
+    if (index < 0 || index >= FrameCount())
+        return -1;
+    m_currentIndex = static_cast<uint32_t>(index);
+    return 0;
+}
+
+void CQorDecoder::ChooseCursorStyle()
+{
+    const double fps = m_header.video.FramesPerSecond();
+    const int64_t timeMs = fps > 0 ? static_cast<int64_t>(m_currentIndex * 1000.0 / fps) : 0;
+    if (m_currentStyle.Key() < timeMs)
+        return;
+    const int64_t index = m_currentIndex;
+    for (size_t i = 0; i < m_cursorStyles.size(); ++i) {
+        const int64_t key = m_cursorStyles[i].style.Key();
+        const bool last = i + 1 == m_cursorStyles.size();
+        if (key < index && (last || m_cursorStyles[i + 1].style.Key() >= index)) {
+            m_currentStyle = m_cursorStyles[i].style;
+            return;
+        }
+    }
+}
+
+int CQorDecoder::DecodeFrame(QorFramePicture& picture)
+{
+    picture = QorFramePicture();
+    if (!m_open || m_currentIndex >= static_cast<uint32_t>(FrameCount()))
+        return -1;
+    ChooseCursorStyle();
+    std::vector<QorRenderedFrame> frames;
+    QorRenderRequest request;
+    request.path = m_path;
+    request.file = &m_file;
+    request.video = m_header.video;
+    request.caption = m_timeCaption;
+    request.table = &m_table;
+    request.dataBase = m_startOffset + kQorFrameDataPosition;
+    request.firstIndex = static_cast<int32_t>(m_currentIndex);
+    request.count = 1;
+    request.cache = &m_cache;
+    request.output = &frames;
+    if (RenderQorFrames(request) != 1 || frames[0].picture.IsEmpty())
+        return -1;
+    m_currentCursor = frames[0].cursor;
+    m_currentMarker = frames[0].marker;
+    picture = std::move(frames[0].picture);
+    return 0;
+}
+
+int CQorDecoder::Close()
+{
+    Free();
+    return 0;
+}

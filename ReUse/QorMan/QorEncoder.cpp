@@ -1,0 +1,264 @@
+#include "ReUse/QorMan/QorEncoder.h"
+
+#include "Platform/Gdi/WinGdi.h"
+#include "Platform/WinClock.h"
+#include "ReUse/FileManager.h"
+
+#include <cstring>
+
+CQorEncoder::~CQorEncoder()
+{
+    FreeBuffers();
+    if (!m_mp3Path.IsEmpty() && FileExists(m_mp3Path)) {
+        m_mp3.reset();
+        DeleteFileA(m_mp3Path);
+    }
+}
+
+int CQorEncoder::Open(const QorRecordInfo& info)
+{
+    m_info = info;
+    m_directory.Clear();
+    m_video.Clear();
+    m_audio.Clear();
+    if (!info.title.IsEmpty())
+        m_directory.SetTitle(info.title);
+    m_directory.SetVideoStreamCount(1);
+    m_directory.SetAudioStreamCount(0);
+
+    m_frameSize = 0;
+    if (info.width > 0 && info.height > 0) {
+        const int64_t size = static_cast<int64_t>(QorRowStride(info.width)) * info.height;
+        if (size <= kQorMaxFileSize / 6)
+            m_frameSize = static_cast<int32_t>(size);
+    }
+    if (m_frameSize == 0 || !m_file.OpenWrite(info.outputPath, true))
+        return -1;
+
+    m_video.SetFormatWord1(info.videoFormat[0]);
+    m_video.SetWidth(info.width);
+    m_video.SetHeight(info.height);
+    m_video.SetFramesPerSecond(info.framesPerSecond);
+    m_video.SetFormatWord2(info.videoFormat[1]);
+    m_video.SetStartMs(0);
+    m_video.SetCursorSwitch(info.cursorSwitch);
+    // The flags announce exactly what the frame records and tables carry.
+    m_video.SetCursorDataFlag(info.cursorSwitch ? 1 : 0);
+    m_video.SetMarkerFlag(info.markerSwitch ? 1 : 0);
+    m_audio.SetSampleRate(info.audioFormat[0]);
+    m_audio.SetBitsPerSample(info.audioFormat[1]);
+    m_audio.SetChannels(info.audioFormat[2]);
+    m_audio.SetFormatWord4(info.audioFormat[3]);
+
+    bool ok = m_file.WriteI32(0, kQorPlainMode) && m_file.WriteRecord(kQorDirectoryPosition, m_directory) &&
+              m_file.WriteRecord(kQorVideoHeaderPosition, m_video) &&
+              m_file.WriteRecord(kQorAudioHeaderPosition, m_audio);
+    if (!ok) {
+        m_file.Close();
+        return -1;
+    }
+    m_fileEnd = kQorFrameDataPosition;
+    m_table.clear();
+    m_kinds.clear();
+    m_frameCount = 0;
+    m_dataLength = 0;
+    m_currentSlot = 0;
+    m_keySlot = -1;
+    m_lastKeyIndex = -1;
+    m_open = true;
+    return 0;
+}
+
+bool CQorEncoder::Fits(int64_t bytes) const
+{
+    // Room for the bytes and the table entries of every frame so far.
+    return m_file.Size() + bytes + 4 * (static_cast<int64_t>(m_frameCount) + 1) <= kQorMaxFileSize;
+}
+
+namespace {
+
+int64_t TableBytes(const QorPictureList& pictures)
+{
+    int64_t bytes = 4;
+    for (const QorPictureBytes& picture : pictures)
+        bytes += 4 + static_cast<int64_t>(picture.size());
+    return bytes;
+}
+
+} // namespace
+
+int CQorEncoder::AddFrameFromHandle(HBITMAP* bitmap)
+{
+    if (!bitmap || !*bitmap || !m_open)
+        return -1;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = m_info.width;
+    info.bmiHeader.biHeight = -m_info.height; // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<BYTE>& slot = m_slots[m_currentSlot];
+    slot.assign(m_frameSize, 0);
+    HDC dc = CreateCompatibleDC(nullptr);
+    const int lines = GetDIBits(dc, *bitmap, 0, m_info.height, slot.data(), &info, DIB_RGB_COLORS);
+    DeleteDC(dc);
+    if (lines <= 0)
+        return -1;
+    return AddFramePixels(slot.data(), m_frameSize);
+}
+
+int CQorEncoder::AddFramePixels(const BYTE* pixels, int frameSize)
+{
+    if (!m_open || !pixels || frameSize != m_frameSize)
+        return -1;
+    if (m_info.recordKind != 0 && m_info.recordKind != 1)
+        return 0;
+    if (m_frameCount >= kQorMaxFrames)
+        return -1;
+    std::vector<BYTE>& slot = m_slots[m_currentSlot];
+    if (slot.data() != pixels)
+        slot.assign(pixels, pixels + frameSize);
+    m_video.SetFrameSize(frameSize);
+
+    const BYTE* key = m_keySlot >= 0 ? m_slots[m_keySlot].data() : nullptr;
+    const QorFrameKind kind = m_compressor.Encode(key, slot.data(), frameSize);
+    const std::vector<uint8_t>& data = m_compressor.Data();
+    const size_t trailer = (m_info.cursorSwitch ? kQorFrameCursorSize : 0) + (m_info.markerSwitch ? 1 : 0);
+    const size_t recordSize = kQorFrameRecordHeader + data.size() + trailer;
+    if (!Fits(static_cast<int64_t>(recordSize)))
+        return -1;
+
+    m_record.resize(recordSize);
+    PutI32(m_record.data(), 0);
+    m_record[4] = kind == kQorUnchangedFrame ? 0 : 1;
+    PutI32(m_record.data() + 5, kind == kQorKeyFrame ? -1 : m_lastKeyIndex);
+    PutI32(m_record.data() + 9, static_cast<int32_t>(data.size()));
+    if (!data.empty())
+        std::memcpy(m_record.data() + kQorFrameRecordHeader, data.data(), data.size());
+    size_t pos = kQorFrameRecordHeader + data.size();
+    if (m_info.cursorSwitch) {
+        m_nextCursor.StoreTo(m_record.data() + pos);
+        pos += kQorFrameCursorSize;
+    }
+    if (m_info.markerSwitch)
+        m_record[pos] = m_nextMarker;
+    m_nextCursor.Clear();
+    m_nextMarker = kQorNoMarker;
+
+    if (!m_file.WriteAt(m_fileEnd, m_record.data(), m_record.size()))
+        return -1;
+    m_table.push_back(static_cast<int32_t>(m_dataLength));
+    m_kinds.push_back(kind);
+    ++m_frameCount;
+    m_fileEnd += recordSize;
+    m_dataLength += recordSize;
+
+    if (kind == kQorKeyFrame) {
+        // The key frame's pixels stay untouched while the next frames are
+        // converted into the other slot.
+        m_lastKeyIndex = m_frameCount - 1;
+        m_keySlot = m_currentSlot;
+        m_currentSlot = 1 - m_currentSlot;
+    }
+    return 0;
+}
+
+void CQorEncoder::SetNextFrameCursor(const QorFrameCursor& cursor, uint8_t marker)
+{
+    m_nextCursor = cursor;
+    m_nextMarker = marker;
+}
+
+int CQorEncoder::OpenAudio(int sampleRate, int channels, int unused, int bitRate)
+{
+    m_mp3Path.Format("%s\\%u", m_tempFolder.GetString(), static_cast<unsigned>(GetTickCount()));
+    m_mp3 = std::make_unique<CMp3Manager>();
+    m_mp3->m_folder = m_programFolder;
+    m_audioRate = sampleRate;
+    m_audioChannels = channels == 1 ? 1 : 2;
+    m_mp3->Open(m_mp3Path, bitRate, sampleRate, 0, m_audioChannels);
+    return 0;
+}
+
+int CQorEncoder::EncodeAudio(const BYTE* pcm, int count)
+{
+    if (!m_mp3 || count < 0)
+        return -1;
+    return m_mp3->EncodeChunk(pcm, static_cast<DWORD>(count)) ? 0 : -1;
+}
+
+int CQorEncoder::CloseAudio()
+{
+    if (m_mp3)
+        m_mp3->CloseFile();
+    return 1;
+}
+
+int CQorEncoder::Close()
+{
+    if (!m_open)
+        return 1;
+    m_open = false;
+    // The frame-offset table; Fits kept room for it.
+    m_video.SetTableOffset(static_cast<int32_t>(m_dataLength));
+    std::vector<uint8_t> table(4 * m_table.size());
+    for (size_t i = 0; i < m_table.size(); ++i)
+        PutI32(table.data() + 4 * i, m_table[i]);
+    m_file.WriteAt(m_fileEnd, table.data(), table.size());
+    if (m_info.cursorSwitch && Fits(TableBytes(m_cursorPictures) + 4 + QorCursorStyle::kSize + 4)) {
+        WriteQorImageTable(m_file, m_cursorPictures);
+        // One all-zero style record and an empty style image table.
+        uint8_t styles[4 + QorCursorStyle::kSize + 4] = {};
+        PutI32(styles, 1);
+        m_file.Append(styles, sizeof(styles));
+    }
+    if (m_info.markerSwitch && Fits(TableBytes(m_markerPictures)))
+        WriteQorImageTable(m_file, m_markerPictures);
+
+    const float fps = m_info.framesPerSecond;
+    const int64_t duration = fps > 0 ? static_cast<int64_t>(m_frameCount * 1000.0 / fps) : 0;
+    m_video.SetDurationMs(static_cast<int32_t>(duration));
+    m_video.SetFrameCount(m_frameCount);
+    m_directory.SetDurationMs(duration);
+    const bool recorded = m_info.recordKind == 0 || m_info.recordKind == 1;
+    if (recorded)
+        m_video.SetDataLength(static_cast<int32_t>(m_file.Size() - kQorFrameDataPosition));
+    m_file.WriteRecord(kQorVideoHeaderPosition, m_video);
+    m_file.WriteRecord(kQorDirectoryPosition, m_directory);
+    m_file.Close();
+    FreeBuffers();
+
+    if (recorded) {
+        if (m_mp3) {
+            // Drains the encoder when CloseAudio was not called.
+            m_mp3->CloseFile();
+            if (GetFileLength(m_mp3Path) > 0) {
+                QorAudioHeader header = m_audio;
+                // The header describes the sound as encoded, so that readers
+                // can decode it and cut time ranges of it.
+                header.SetSampleRate(m_audioRate);
+                header.SetChannels(m_audioChannels);
+                header.SetDurationSeconds(static_cast<float>(m_mp3->EncodedSeconds()));
+                InsertQorAudioStream(m_info.outputPath, m_mp3Path, 0, header);
+            }
+        }
+        WriteQorPlayerBlocks(m_info.outputRect, m_info.outputPath, m_settingsPath, m_settingsPath);
+        const uint8_t caption[kQorTimeCaptionSize] = {};
+        QorFile file;
+        if (file.OpenWrite(m_info.outputPath, false) && file.Size() + kQorTimeCaptionSize <= kQorMaxFileSize)
+            file.Append(caption, sizeof(caption));
+    }
+    if (!m_mp3Path.IsEmpty() && FileExists(m_mp3Path))
+        DeleteFileA(m_mp3Path);
+    return 1;
+}
+
+void CQorEncoder::FreeBuffers()
+{
+    m_slots[0] = std::vector<BYTE>();
+    m_slots[1] = std::vector<BYTE>();
+    m_table = std::vector<int32_t>();
+    m_record = std::vector<BYTE>();
+    m_compressor = CQorFrameCompressor();
+}

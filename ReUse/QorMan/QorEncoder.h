@@ -1,0 +1,85 @@
+// The recording writer: one recording file per object. Frames are compared
+// with the most recent key frame and stored as a whole frame, as patches
+// over that key frame, or as "unchanged"; closing appends the frame-offset
+// table and the cursor tables, completes the headers, inserts the sound as
+// an MP3 stream and appends the player-window blocks.
+#pragma once
+
+#include "ReUse/Audio/MP3/Encode/Mp3Manager.h"
+#include "ReUse/QorMan/Common/QorFileDataManager.h"
+#include "ReUse/QorMan/QorFrameCodec.h"
+
+#include <memory>
+#include <vector>
+
+class CQorEncoder {
+public:
+    CQorEncoder() = default;
+    ~CQorEncoder();
+    CQorEncoder(const CQorEncoder&) = delete;
+    CQorEncoder& operator=(const CQorEncoder&) = delete;
+
+    // Creates the file and writes its header; 0, or -1 when the file cannot
+    // be created or the frame size is not usable.
+    int Open(const QorRecordInfo& info);
+    // The frame step on a GDI bitmap of the description's size; 0, or -1
+    // when there is no bitmap or the frame was refused.
+    int AddFrameFromHandle(HBITMAP* bitmap);
+    // The frame step on 24-bit pixel rows, top row first, each padded to
+    // four bytes (frameSize = row stride x height). 0, or -1 when the size
+    // does not match or the frame would grow the file past 2 GiB.
+    int AddFramePixels(const BYTE* pixels, int frameSize);
+    // The cursor record and marker byte written with the next frame when the
+    // switches ask for them (otherwise 16 zero bytes and the byte 255).
+    void SetNextFrameCursor(const QorFrameCursor& cursor, uint8_t marker);
+
+    // Sound: sample rate, channel count, an unused value, bit rate in kbit/s.
+    int OpenAudio(int sampleRate, int channels, int unused, int bitRate);
+    // 16-bit PCM; 0, or -1 when the MP3 writer fails.
+    int EncodeAudio(const BYTE* pcm, int count);
+    int CloseAudio();
+    // Finishes the file; 1.
+    int Close();
+
+    int FrameCount() const { return m_frameCount; }
+    // Kinds of the frames written, in order (for the callers' statistics).
+    const std::vector<QorFrameKind>& FrameKinds() const { return m_kinds; }
+
+    // Set by the caller before Open / OpenAudio / Close.
+    CString m_programFolder;
+    CString m_tempFolder;
+    CString m_settingsPath;
+    // PNG files of the cursor and marker image tables.
+    QorPictureList m_cursorPictures;
+    QorPictureList m_markerPictures;
+
+private:
+    void FreeBuffers();
+    bool Fits(int64_t bytes) const;
+
+    QorRecordInfo m_info;
+    QorFile m_file;
+    int64_t m_fileEnd = 0;
+    QorFileDirectory m_directory;
+    QorVideoHeader m_video;
+    QorAudioHeader m_audio;
+    std::vector<int32_t> m_table;
+    std::vector<QorFrameKind> m_kinds;
+    int32_t m_frameCount = 0;
+    int64_t m_dataLength = 0;
+    int32_t m_frameSize = 0;
+    std::vector<BYTE> m_slots[2];
+    int m_currentSlot = 0;
+    int m_keySlot = -1;
+    int32_t m_lastKeyIndex = -1;
+    CQorFrameCompressor m_compressor;
+    std::vector<BYTE> m_record;
+    QorFrameCursor m_nextCursor;
+    uint8_t m_nextMarker = kQorNoMarker;
+    bool m_open = false;
+
+    std::unique_ptr<CMp3Manager> m_mp3;
+    CString m_mp3Path;
+    int m_audioRate = 0;
+    int m_audioChannels = 0;
+};
