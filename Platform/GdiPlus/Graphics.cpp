@@ -1,0 +1,1136 @@
+#include "Platform/GdiPlus/Graphics.h"
+
+#include "Platform/GdiPlus/Render.h"
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace Gdiplus {
+
+using Internal::ContextPtr;
+using Internal::SurfacePtr;
+
+namespace {
+
+RectF ToF(const Rect& r) { return RectF(REAL(r.X), REAL(r.Y), REAL(r.Width), REAL(r.Height)); }
+PointF ToF(const Point& p) { return PointF(REAL(p.X), REAL(p.Y)); }
+
+INT TextLength(const WCHAR* string, INT length)
+{
+    if (length >= 0 || !string)
+        return length;
+    INT n = 0;
+    while (string[n])
+        ++n;
+    return n;
+}
+
+cairo_filter_t FilterOf(InterpolationMode mode)
+{
+    switch (mode) {
+    case InterpolationModeNearestNeighbor:
+        return CAIRO_FILTER_NEAREST;
+    case InterpolationModeHighQualityBilinear:
+        return CAIRO_FILTER_GOOD;
+    case InterpolationModeHighQuality:
+    case InterpolationModeBicubic:
+    case InterpolationModeHighQualityBicubic:
+        return CAIRO_FILTER_BEST;
+    default:
+        return CAIRO_FILTER_BILINEAR;
+    }
+}
+
+} // namespace
+
+// ------------------------------------------------------------ construction
+
+Graphics::Graphics(HDC hdc) : m_canvas(Internal::DeviceContextCanvas(hdc)), m_hdc(hdc)
+{
+    if (!m_canvas->Valid())
+        m_lastStatus = InvalidParameter;
+}
+
+Graphics::Graphics(Image* image)
+{
+    m_image = Internal::ImageDataOf(image);
+    if (!m_image || m_image->width == 0) {
+        m_image = nullptr;
+        m_lastStatus = InvalidParameter;
+        return;
+    }
+    if (IsIndexedPixelFormat(m_image->format) || !Internal::StorableFormat(m_image->format)) {
+        m_image = nullptr;
+        m_lastStatus = OutOfMemory;
+        return;
+    }
+    m_canvas = Internal::ImageCanvas(*m_image);
+    m_dpiX = m_image->dpiX;
+    m_dpiY = m_image->dpiY;
+}
+
+Graphics* Graphics::FromHDC(HDC hdc) { return new Graphics(hdc); }
+Graphics* Graphics::FromImage(Image* image) { return new Graphics(image); }
+
+Graphics::~Graphics()
+{
+    if (m_borrowedDc)
+        ReleaseHDC(m_borrowedDc);
+}
+
+// ------------------------------------------------------------------- state
+
+Status Graphics::SetSmoothingMode(SmoothingMode mode)
+{
+    if (mode < SmoothingModeDefault || mode > SmoothingModeAntiAlias8x8)
+        return Fail(InvalidParameter);
+    m_state.smoothing = mode;
+    return Ok;
+}
+
+Status Graphics::SetInterpolationMode(InterpolationMode mode)
+{
+    if (mode < InterpolationModeDefault || mode > InterpolationModeHighQualityBicubic)
+        return Fail(InvalidParameter);
+    m_state.interpolation = mode;
+    return Ok;
+}
+
+Status Graphics::SetCompositingMode(CompositingMode mode)
+{
+    if (mode != CompositingModeSourceOver && mode != CompositingModeSourceCopy)
+        return Fail(InvalidParameter);
+    m_state.compositing = mode;
+    return Ok;
+}
+
+Status Graphics::SetCompositingQuality(CompositingQuality quality)
+{
+    m_state.compositingQuality = quality;
+    return Ok;
+}
+
+Status Graphics::SetPixelOffsetMode(PixelOffsetMode mode)
+{
+    if (mode < PixelOffsetModeDefault || mode > PixelOffsetModeHalf)
+        return Fail(InvalidParameter);
+    m_state.pixelOffset = mode;
+    return Ok;
+}
+
+Status Graphics::SetTextRenderingHint(TextRenderingHint hint)
+{
+    m_state.textHint = hint;
+    return Ok;
+}
+
+Status Graphics::SetRenderingOrigin(INT x, INT y)
+{
+    m_state.renderingOrigin = Point(x, y);
+    return Ok;
+}
+
+Status Graphics::SetPageUnit(Unit unit)
+{
+    if (unit != UnitPixel && unit != UnitDisplay && unit != UnitWorld)
+        return Fail(NotImplemented);
+    m_pageUnit = unit;
+    return Ok;
+}
+
+Status Graphics::SetPageScale(REAL scale) { return scale == 1.0f ? Ok : Fail(NotImplemented); }
+
+GraphicsState Graphics::Save()
+{
+    GraphicsState id = m_nextState++;
+    m_saved.emplace_back(id, m_state);
+    return id;
+}
+
+Status Graphics::Restore(GraphicsState state)
+{
+    for (size_t i = m_saved.size(); i-- > 0;) {
+        if (m_saved[i].first == state) {
+            m_state = m_saved[i].second;
+            m_saved.resize(i);
+            return Ok;
+        }
+    }
+    return Ok;
+}
+
+bool Graphics::Smooth() const
+{
+    return m_state.smoothing == SmoothingModeAntiAlias || m_state.smoothing == SmoothingModeHighQuality ||
+           m_state.smoothing == SmoothingModeAntiAlias8x8;
+}
+
+// -------------------------------------------------------------- transforms
+
+Status Graphics::SetTransform(const Matrix* matrix)
+{
+    if (!matrix)
+        return Fail(InvalidParameter);
+    m_state.transform = *matrix;
+    return Ok;
+}
+
+Status Graphics::GetTransform(Matrix* matrix) const
+{
+    if (!matrix)
+        return Fail(InvalidParameter);
+    *matrix = m_state.transform;
+    return Ok;
+}
+
+Status Graphics::ResetTransform() { return m_state.transform.Reset(); }
+
+Status Graphics::MultiplyTransform(const Matrix* matrix, MatrixOrder order)
+{
+    return matrix ? m_state.transform.Multiply(matrix, order) : Fail(InvalidParameter);
+}
+
+Status Graphics::TranslateTransform(REAL dx, REAL dy, MatrixOrder order)
+{
+    return m_state.transform.Translate(dx, dy, order);
+}
+
+Status Graphics::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) { return m_state.transform.Scale(sx, sy, order); }
+
+Status Graphics::RotateTransform(REAL angle, MatrixOrder order) { return m_state.transform.Rotate(angle, order); }
+
+Matrix Graphics::WorldToDevice() const
+{
+    Matrix m = m_state.transform;
+    if (m_canvas) {
+        POINT origin = m_canvas->Origin();
+        m.Translate(REAL(origin.x), REAL(origin.y), MatrixOrderAppend);
+    }
+    return m;
+}
+
+// ---------------------------------------------------------------- clipping
+
+Status Graphics::CombineClip(const Region& worldRegion, CombineMode mode)
+{
+    Region device(worldRegion);
+    Matrix toDevice = WorldToDevice();
+    device.Transform(&toDevice);
+    if (mode == CombineModeReplace || (!m_state.clip && mode == CombineModeIntersect)) {
+        m_state.clip = std::make_shared<const Region>(device);
+        return Ok;
+    }
+    auto combined = std::make_shared<Region>(m_state.clip ? *m_state.clip : Region());
+    switch (mode) {
+    case CombineModeIntersect: combined->Intersect(&device); break;
+    case CombineModeUnion: combined->Union(&device); break;
+    case CombineModeXor: combined->Xor(&device); break;
+    case CombineModeExclude: combined->Exclude(&device); break;
+    case CombineModeComplement: combined->Complement(&device); break;
+    default: return Fail(InvalidParameter);
+    }
+    m_state.clip = combined;
+    return Ok;
+}
+
+Status Graphics::SetClip(const Graphics* g, CombineMode combineMode)
+{
+    if (!g)
+        return Fail(InvalidParameter);
+    if (combineMode == CombineModeReplace) {
+        m_state.clip = g->m_state.clip;
+        return Ok;
+    }
+    Region world;
+    if (g->m_state.clip) {
+        world = *g->m_state.clip;
+        Matrix back = WorldToDevice();
+        back.Invert();
+        world.Transform(&back);
+    }
+    return CombineClip(world, combineMode);
+}
+
+Status Graphics::SetClip(const Rect& rect, CombineMode combineMode) { return SetClip(ToF(rect), combineMode); }
+Status Graphics::SetClip(const RectF& rect, CombineMode combineMode) { return CombineClip(Region(rect), combineMode); }
+Status Graphics::SetClip(const GraphicsPath* path, CombineMode combineMode)
+{
+    return path ? CombineClip(Region(path), combineMode) : Fail(InvalidParameter);
+}
+Status Graphics::SetClip(const Region* region, CombineMode combineMode)
+{
+    return region ? CombineClip(*region, combineMode) : Fail(InvalidParameter);
+}
+
+Status Graphics::SetClip(HRGN hRgn, CombineMode combineMode)
+{
+    // A GDI region is in device coordinates already.
+    std::unique_ptr<Region> device(Region::FromHRGN(hRgn));
+    if (!device)
+        return Fail(InvalidParameter);
+    Matrix back = WorldToDevice();
+    if (back.Invert() != Ok)
+        return Fail(InvalidParameter);
+    device->Transform(&back);
+    return CombineClip(*device, combineMode);
+}
+
+Status Graphics::IntersectClip(const Rect& rect) { return SetClip(rect, CombineModeIntersect); }
+Status Graphics::IntersectClip(const RectF& rect) { return SetClip(rect, CombineModeIntersect); }
+Status Graphics::IntersectClip(const Region* region) { return SetClip(region, CombineModeIntersect); }
+Status Graphics::ExcludeClip(const Rect& rect) { return SetClip(rect, CombineModeExclude); }
+Status Graphics::ExcludeClip(const RectF& rect) { return SetClip(rect, CombineModeExclude); }
+Status Graphics::ExcludeClip(const Region* region) { return SetClip(region, CombineModeExclude); }
+
+Status Graphics::ResetClip()
+{
+    m_state.clip.reset();
+    return Ok;
+}
+
+Status Graphics::TranslateClip(REAL dx, REAL dy)
+{
+    if (!m_state.clip)
+        return Ok;
+    PointF shift(dx, dy);
+    WorldToDevice().TransformVectors(&shift);
+    auto moved = std::make_shared<Region>(*m_state.clip);
+    moved->Translate(shift.X, shift.Y);
+    m_state.clip = moved;
+    return Ok;
+}
+
+Status Graphics::GetClip(Region* region) const
+{
+    if (!region)
+        return Fail(InvalidParameter);
+    if (!m_state.clip) {
+        region->MakeInfinite();
+        return Ok;
+    }
+    *region = *m_state.clip;
+    Matrix back = WorldToDevice();
+    if (back.Invert() == Ok)
+        region->Transform(&back);
+    return Ok;
+}
+
+Status Graphics::GetClipBounds(RectF* rect) const
+{
+    if (!rect)
+        return Fail(InvalidParameter);
+    Region world;
+    GetClip(&world);
+    return world.GetBounds(rect, this);
+}
+
+Status Graphics::GetClipBounds(Rect* rect) const
+{
+    if (!rect)
+        return Fail(InvalidParameter);
+    Region world;
+    GetClip(&world);
+    return world.GetBounds(rect, this);
+}
+
+Status Graphics::GetVisibleClipBounds(RectF* rect) const
+{
+    if (!rect)
+        return Fail(InvalidParameter);
+    Region world;
+    GetClip(&world);
+    if (m_canvas) {
+        GraphicsPath area;
+        area.AddRectangle(Rect(0, 0, m_canvas->Width(), m_canvas->Height()));
+        Matrix back = WorldToDevice();
+        if (back.Invert() == Ok)
+            area.Transform(&back);
+        world.Intersect(&area);
+    }
+    return world.GetBounds(rect, this);
+}
+
+BOOL Graphics::IsClipEmpty() const { return m_state.clip && m_state.clip->IsEmpty(this); }
+
+BOOL Graphics::IsVisible(INT x, INT y) const
+{
+    if (!m_canvas)
+        return FALSE;
+    PointF p{REAL(x), REAL(y)};
+    WorldToDevice().TransformPoints(&p);
+    if (p.X < 0 || p.Y < 0 || p.X >= m_canvas->Width() || p.Y >= m_canvas->Height())
+        return FALSE;
+    return !m_state.clip || m_state.clip->IsVisible(p.X, p.Y);
+}
+
+// ----------------------------------------------------------------- drawing
+
+RECT Graphics::DeviceBounds(const RectF& world, double grow) const
+{
+    PointF corners[4] = {PointF(world.X, world.Y), PointF(world.GetRight(), world.Y),
+                         PointF(world.X, world.GetBottom()), PointF(world.GetRight(), world.GetBottom())};
+    WorldToDevice().TransformPoints(corners, 4);
+    double left = corners[0].X, right = left, top = corners[0].Y, bottom = top;
+    for (const PointF& p : corners) {
+        left = std::min<double>(left, p.X), right = std::max<double>(right, p.X);
+        top = std::min<double>(top, p.Y), bottom = std::max<double>(bottom, p.Y);
+    }
+    auto clampInt = [](double v) { return static_cast<LONG>(std::clamp(v, -1e9, 1e9)); };
+    // One more pixel on each side for the pixel offset and rounding.
+    return RECT{clampInt(std::floor(left - grow - 1)), clampInt(std::floor(top - grow - 1)),
+                clampInt(std::ceil(right + grow + 1)), clampInt(std::ceil(bottom + grow + 1))};
+}
+
+Status Graphics::Render(const RECT& deviceBounds, Placement placement, const Drawing& draw)
+{
+    if (!m_canvas || !m_canvas->Valid())
+        return Fail(m_image && m_image->locked ? WrongState : InvalidParameter);
+    RECT box{std::max<LONG>(deviceBounds.left, 0), std::max<LONG>(deviceBounds.top, 0),
+             std::min<LONG>(deviceBounds.right, m_canvas->Width()), std::min<LONG>(deviceBounds.bottom, m_canvas->Height())};
+    std::optional<std::vector<RECT>> deviceClip = m_canvas->DeviceClip();
+    if (deviceClip) {
+        RECT reach{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+        for (const RECT& r : *deviceClip) {
+            reach.left = std::min(reach.left, r.left), reach.top = std::min(reach.top, r.top);
+            reach.right = std::max(reach.right, r.right), reach.bottom = std::max(reach.bottom, r.bottom);
+        }
+        box = RECT{std::max(box.left, reach.left), std::max(box.top, reach.top), std::min(box.right, reach.right),
+                   std::min(box.bottom, reach.bottom)};
+    }
+    if (m_state.clip) {
+        Rect clipBox;
+        m_state.clip->GetBounds(&clipBox, this);
+        box = RECT{std::max<LONG>(box.left, clipBox.X), std::max<LONG>(box.top, clipBox.Y),
+                   std::min<LONG>(box.right, clipBox.GetRight()), std::min<LONG>(box.bottom, clipBox.GetBottom())};
+    }
+    if (box.right <= box.left || box.bottom <= box.top)
+        return Ok;
+
+    cairo_surface_t* surface = m_canvas->Open(box);
+    if (!surface)
+        return Fail(OutOfMemory);
+    ContextPtr cr(cairo_create(surface));
+    cairo_translate(cr.get(), -box.left, -box.top);
+    cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
+    if (deviceClip) {
+        for (const RECT& r : *deviceClip)
+            cairo_rectangle(cr.get(), r.left, r.top, r.right - r.left, r.bottom - r.top);
+        cairo_clip(cr.get());
+    }
+    SurfacePtr mask;
+    if (m_state.clip) {
+        if (m_state.clip->IsPlainIntersection()) {
+            for (const Region::Element& element : m_state.clip->Elements()) {
+                if (element.kind == Region::Element::Empty) {
+                    cairo_rectangle(cr.get(), 0, 0, 0, 0);
+                    cairo_clip(cr.get());
+                } else if (element.kind == Region::Element::Shape) {
+                    Internal::AppendPath(cr.get(), element.path);
+                    Internal::SetFillRule(cr.get(), element.path.GetFillMode());
+                    cairo_clip(cr.get());
+                }
+            }
+        } else {
+            mask.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, box.right - box.left, box.bottom - box.top));
+            Internal::PaintRegionMask(mask.get(), box.left, box.top, *m_state.clip);
+            cairo_push_group(cr.get());
+        }
+    }
+    cairo_set_operator(cr.get(), m_state.compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE
+                                                                                  : CAIRO_OPERATOR_OVER);
+    cairo_set_antialias(cr.get(), Smooth() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+
+    // World to device: pixel centres on whole coordinates for shapes unless
+    // the pixel offset mode says half.
+    double offset = 0;
+    if (placement == Placement::Shape && m_state.pixelOffset != PixelOffsetModeHalf &&
+        m_state.pixelOffset != PixelOffsetModeHighQuality)
+        offset = 0.5;
+    Matrix toDevice = WorldToDevice();
+    toDevice.Translate(REAL(offset), REAL(offset), MatrixOrderAppend);
+    cairo_matrix_t absolute = Internal::ToCairo(toDevice);
+    cairo_save(cr.get());
+    cairo_transform(cr.get(), &absolute);
+    draw(cr.get(), absolute, offset);
+    cairo_restore(cr.get());
+    if (mask) {
+        cairo_pop_group_to_source(cr.get());
+        cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+        cairo_mask_surface(cr.get(), mask.get(), box.left, box.top);
+    }
+    cr.reset();
+    m_canvas->Close(surface, box);
+    return Ok;
+}
+
+Status Graphics::Clear(const Color& color)
+{
+    if (!m_canvas)
+        return Fail(InvalidParameter);
+    RECT all{0, 0, m_canvas->Width(), m_canvas->Height()};
+    return Render(all, Placement::Image, [&](cairo_t* cr, const cairo_matrix_t&, double) {
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr, color.GetR() / 255.0, color.GetG() / 255.0, color.GetB() / 255.0,
+                              color.GetA() / 255.0);
+        cairo_paint(cr);
+    });
+}
+
+Status Graphics::FillShape(const Brush* brush, const GraphicsPath& path)
+{
+    if (!brush)
+        return Fail(InvalidParameter);
+    if (path.GetPointCount() == 0)
+        return Ok;
+    RectF bounds;
+    path.GetBounds(&bounds);
+    return Render(DeviceBounds(bounds, 1), Placement::Shape, [&](cairo_t* cr, const cairo_matrix_t& absolute, double offset) {
+        Internal::AppendPath(cr, path);
+        Internal::SetFillRule(cr, path.GetFillMode());
+        cairo_pattern_t* pattern = brush->CreatePattern(absolute, offset);
+        cairo_set_source(cr, pattern);
+        cairo_pattern_destroy(pattern);
+        cairo_fill(cr);
+    });
+}
+
+Status Graphics::StrokeShape(const Pen* pen, const GraphicsPath& path)
+{
+    if (!pen)
+        return Fail(InvalidParameter);
+    if (path.GetPointCount() == 0)
+        return Ok;
+    RectF bounds;
+    path.GetBounds(&bounds);
+    const Matrix& m = m_state.transform;
+    double scale = std::max(std::hypot(m.m[0], m.m[1]), std::hypot(m.m[2], m.m[3]));
+    double grow = std::max<double>(pen->GetWidth(), 1) * scale * std::max<double>(pen->GetMiterLimit(), 1) / 2 + 2;
+    return Render(DeviceBounds(bounds, grow), Placement::Shape, [&](cairo_t* cr, const cairo_matrix_t& absolute, double offset) {
+        Internal::AppendPath(cr, path);
+        Internal::ApplyPen(cr, *pen, !Smooth());
+        cairo_pattern_t* pattern = pen->BrushRef().CreatePattern(absolute, offset);
+        cairo_set_source(cr, pattern);
+        cairo_pattern_destroy(pattern);
+        cairo_stroke(cr);
+    });
+}
+
+Status Graphics::FillRectangle(const Brush* brush, const RectF& rect)
+{
+    GraphicsPath path;
+    path.AddRectangle(rect);
+    return FillShape(brush, path);
+}
+Status Graphics::FillRectangle(const Brush* brush, REAL x, REAL y, REAL width, REAL height)
+{
+    return FillRectangle(brush, RectF(x, y, width, height));
+}
+Status Graphics::FillRectangle(const Brush* brush, const Rect& rect) { return FillRectangle(brush, ToF(rect)); }
+Status Graphics::FillRectangle(const Brush* brush, INT x, INT y, INT width, INT height)
+{
+    return FillRectangle(brush, Rect(x, y, width, height));
+}
+
+Status Graphics::FillRectangles(const Brush* brush, const RectF* rects, INT count)
+{
+    if (!rects || count < 0)
+        return Fail(InvalidParameter);
+    GraphicsPath path(FillModeWinding);
+    path.AddRectangles(rects, count);
+    return FillShape(brush, path);
+}
+
+Status Graphics::FillRectangles(const Brush* brush, const Rect* rects, INT count)
+{
+    if (!rects || count < 0)
+        return Fail(InvalidParameter);
+    GraphicsPath path(FillModeWinding);
+    path.AddRectangles(rects, count);
+    return FillShape(brush, path);
+}
+
+Status Graphics::FillEllipse(const Brush* brush, const RectF& rect)
+{
+    GraphicsPath path;
+    path.AddEllipse(rect);
+    return FillShape(brush, path);
+}
+Status Graphics::FillEllipse(const Brush* brush, REAL x, REAL y, REAL width, REAL height)
+{
+    return FillEllipse(brush, RectF(x, y, width, height));
+}
+Status Graphics::FillEllipse(const Brush* brush, const Rect& rect) { return FillEllipse(brush, ToF(rect)); }
+Status Graphics::FillEllipse(const Brush* brush, INT x, INT y, INT width, INT height)
+{
+    return FillEllipse(brush, Rect(x, y, width, height));
+}
+
+Status Graphics::FillPie(const Brush* brush, const RectF& rect, REAL startAngle, REAL sweepAngle)
+{
+    GraphicsPath path;
+    if (path.AddPie(rect, startAngle, sweepAngle) != Ok)
+        return Fail(InvalidParameter);
+    return FillShape(brush, path);
+}
+Status Graphics::FillPie(const Brush* brush, REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle)
+{
+    return FillPie(brush, RectF(x, y, width, height), startAngle, sweepAngle);
+}
+Status Graphics::FillPie(const Brush* brush, const Rect& rect, REAL startAngle, REAL sweepAngle)
+{
+    return FillPie(brush, ToF(rect), startAngle, sweepAngle);
+}
+Status Graphics::FillPie(const Brush* brush, INT x, INT y, INT width, INT height, REAL startAngle, REAL sweepAngle)
+{
+    return FillPie(brush, Rect(x, y, width, height), startAngle, sweepAngle);
+}
+
+Status Graphics::FillPolygon(const Brush* brush, const PointF* points, INT count, FillMode fillMode)
+{
+    GraphicsPath path(fillMode);
+    if (path.AddPolygon(points, count) != Ok)
+        return Fail(InvalidParameter);
+    return FillShape(brush, path);
+}
+
+Status Graphics::FillPolygon(const Brush* brush, const Point* points, INT count, FillMode fillMode)
+{
+    GraphicsPath path(fillMode);
+    if (path.AddPolygon(points, count) != Ok)
+        return Fail(InvalidParameter);
+    return FillShape(brush, path);
+}
+
+Status Graphics::FillPath(const Brush* brush, const GraphicsPath* path)
+{
+    return path ? FillShape(brush, *path) : Fail(InvalidParameter);
+}
+
+Status Graphics::FillRegion(const Brush* brush, const Region* region)
+{
+    if (!brush || !region || !m_canvas)
+        return Fail(InvalidParameter);
+    // Fill the region's pixels: clip to it for this call and paint.
+    State saved = m_state;
+    CombineClip(*region, CombineModeIntersect);
+    RECT all{0, 0, m_canvas->Width(), m_canvas->Height()};
+    Status status = Render(all, Placement::Image, [&](cairo_t* cr, const cairo_matrix_t& absolute, double offset) {
+        cairo_pattern_t* pattern = brush->CreatePattern(absolute, offset);
+        cairo_set_source(cr, pattern);
+        cairo_pattern_destroy(pattern);
+        cairo_paint(cr);
+    });
+    m_state = saved;
+    return status;
+}
+
+Status Graphics::DrawLine(const Pen* pen, const PointF& pt1, const PointF& pt2)
+{
+    GraphicsPath path;
+    path.AddLine(pt1, pt2);
+    return StrokeShape(pen, path);
+}
+Status Graphics::DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2)
+{
+    return DrawLine(pen, PointF(x1, y1), PointF(x2, y2));
+}
+Status Graphics::DrawLine(const Pen* pen, const Point& pt1, const Point& pt2) { return DrawLine(pen, ToF(pt1), ToF(pt2)); }
+Status Graphics::DrawLine(const Pen* pen, INT x1, INT y1, INT x2, INT y2)
+{
+    return DrawLine(pen, Point(x1, y1), Point(x2, y2));
+}
+
+Status Graphics::DrawLines(const Pen* pen, const PointF* points, INT count)
+{
+    GraphicsPath path;
+    if (!points || count < 2 || path.AddLines(points, count) != Ok)
+        return Fail(InvalidParameter);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawLines(const Pen* pen, const Point* points, INT count)
+{
+    GraphicsPath path;
+    if (!points || count < 2 || path.AddLines(points, count) != Ok)
+        return Fail(InvalidParameter);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawRectangle(const Pen* pen, const RectF& rect)
+{
+    if (!pen)
+        return Fail(InvalidParameter);
+    RectF r = rect;
+    if (pen->GetAlignment() == PenAlignmentInset && pen->GetWidth() > 1)
+        r.Inflate(-pen->GetWidth() / 2, -pen->GetWidth() / 2);
+    GraphicsPath path;
+    path.AddRectangle(r);
+    return StrokeShape(pen, path);
+}
+Status Graphics::DrawRectangle(const Pen* pen, REAL x, REAL y, REAL width, REAL height)
+{
+    return DrawRectangle(pen, RectF(x, y, width, height));
+}
+Status Graphics::DrawRectangle(const Pen* pen, const Rect& rect) { return DrawRectangle(pen, ToF(rect)); }
+Status Graphics::DrawRectangle(const Pen* pen, INT x, INT y, INT width, INT height)
+{
+    return DrawRectangle(pen, Rect(x, y, width, height));
+}
+
+Status Graphics::DrawRectangles(const Pen* pen, const RectF* rects, INT count)
+{
+    if (!rects || count < 0)
+        return Fail(InvalidParameter);
+    for (INT i = 0; i < count; ++i) {
+        Status status = DrawRectangle(pen, rects[i]);
+        if (status != Ok)
+            return status;
+    }
+    return Ok;
+}
+
+Status Graphics::DrawRectangles(const Pen* pen, const Rect* rects, INT count)
+{
+    if (!rects || count < 0)
+        return Fail(InvalidParameter);
+    for (INT i = 0; i < count; ++i) {
+        Status status = DrawRectangle(pen, rects[i]);
+        if (status != Ok)
+            return status;
+    }
+    return Ok;
+}
+
+Status Graphics::DrawEllipse(const Pen* pen, const RectF& rect)
+{
+    if (!pen)
+        return Fail(InvalidParameter);
+    RectF r = rect;
+    if (pen->GetAlignment() == PenAlignmentInset && pen->GetWidth() > 1)
+        r.Inflate(-pen->GetWidth() / 2, -pen->GetWidth() / 2);
+    GraphicsPath path;
+    path.AddEllipse(r);
+    return StrokeShape(pen, path);
+}
+Status Graphics::DrawEllipse(const Pen* pen, REAL x, REAL y, REAL width, REAL height)
+{
+    return DrawEllipse(pen, RectF(x, y, width, height));
+}
+Status Graphics::DrawEllipse(const Pen* pen, const Rect& rect) { return DrawEllipse(pen, ToF(rect)); }
+Status Graphics::DrawEllipse(const Pen* pen, INT x, INT y, INT width, INT height)
+{
+    return DrawEllipse(pen, Rect(x, y, width, height));
+}
+
+Status Graphics::DrawArc(const Pen* pen, const RectF& rect, REAL startAngle, REAL sweepAngle)
+{
+    GraphicsPath path;
+    if (path.AddArc(rect, startAngle, sweepAngle) != Ok)
+        return Fail(InvalidParameter);
+    return StrokeShape(pen, path);
+}
+Status Graphics::DrawArc(const Pen* pen, REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle)
+{
+    return DrawArc(pen, RectF(x, y, width, height), startAngle, sweepAngle);
+}
+Status Graphics::DrawArc(const Pen* pen, const Rect& rect, REAL startAngle, REAL sweepAngle)
+{
+    return DrawArc(pen, ToF(rect), startAngle, sweepAngle);
+}
+Status Graphics::DrawArc(const Pen* pen, INT x, INT y, INT width, INT height, REAL startAngle, REAL sweepAngle)
+{
+    return DrawArc(pen, Rect(x, y, width, height), startAngle, sweepAngle);
+}
+
+Status Graphics::DrawPie(const Pen* pen, const RectF& rect, REAL startAngle, REAL sweepAngle)
+{
+    GraphicsPath path;
+    if (path.AddPie(rect, startAngle, sweepAngle) != Ok)
+        return Fail(InvalidParameter);
+    return StrokeShape(pen, path);
+}
+Status Graphics::DrawPie(const Pen* pen, REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle)
+{
+    return DrawPie(pen, RectF(x, y, width, height), startAngle, sweepAngle);
+}
+Status Graphics::DrawPie(const Pen* pen, const Rect& rect, REAL startAngle, REAL sweepAngle)
+{
+    return DrawPie(pen, ToF(rect), startAngle, sweepAngle);
+}
+Status Graphics::DrawPie(const Pen* pen, INT x, INT y, INT width, INT height, REAL startAngle, REAL sweepAngle)
+{
+    return DrawPie(pen, Rect(x, y, width, height), startAngle, sweepAngle);
+}
+
+Status Graphics::DrawBezier(const Pen* pen, const PointF& pt1, const PointF& pt2, const PointF& pt3, const PointF& pt4)
+{
+    GraphicsPath path;
+    path.AddBezier(pt1, pt2, pt3, pt4);
+    return StrokeShape(pen, path);
+}
+Status Graphics::DrawBezier(const Pen* pen, const Point& pt1, const Point& pt2, const Point& pt3, const Point& pt4)
+{
+    return DrawBezier(pen, ToF(pt1), ToF(pt2), ToF(pt3), ToF(pt4));
+}
+
+Status Graphics::DrawBeziers(const Pen* pen, const PointF* points, INT count)
+{
+    GraphicsPath path;
+    if (path.AddBeziers(points, count) != Ok)
+        return Fail(InvalidParameter);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawBeziers(const Pen* pen, const Point* points, INT count)
+{
+    GraphicsPath path;
+    if (path.AddBeziers(points, count) != Ok)
+        return Fail(InvalidParameter);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawPolygon(const Pen* pen, const PointF* points, INT count)
+{
+    GraphicsPath path;
+    if (path.AddPolygon(points, count) != Ok)
+        return Fail(InvalidParameter);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawPolygon(const Pen* pen, const Point* points, INT count)
+{
+    GraphicsPath path;
+    if (path.AddPolygon(points, count) != Ok)
+        return Fail(InvalidParameter);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawPath(const Pen* pen, const GraphicsPath* path)
+{
+    return path ? StrokeShape(pen, *path) : Fail(InvalidParameter);
+}
+
+// ------------------------------------------------------------------ images
+
+Status Graphics::DrawImagePart(Image* image, const PointF* destPoints, const RectF& source,
+                               const ImageAttributes* attributes)
+{
+    Internal::ImageData* data = Internal::ImageDataOf(image);
+    if (!data || data->width == 0 || !destPoints || source.Width <= 0 || source.Height <= 0)
+        return Fail(InvalidParameter);
+    if (data->locked)
+        return Fail(WrongState);
+    // The whole pixels that the source rectangle touches.
+    Rect part(static_cast<INT>(std::floor(source.X)), static_cast<INT>(std::floor(source.Y)), 0, 0);
+    part.Width = static_cast<INT>(std::ceil(source.GetRight())) - part.X;
+    part.Height = static_cast<INT>(std::ceil(source.GetBottom())) - part.Y;
+    if (!Rect::Intersect(part, part, Rect(0, 0, static_cast<INT>(data->width), static_cast<INT>(data->height))))
+        return Ok;
+    SurfacePtr picture = Internal::PremultipliedSurface(*data, part, attributes);
+    if (!picture)
+        return Fail(OutOfMemory);
+
+    // World to source pixels: the inverse of the map from the source
+    // rectangle onto the parallelogram.
+    Matrix toWorld(source, destPoints);
+    Matrix toSource = toWorld;
+    if (toSource.Invert() != Ok)
+        return Ok; // a flat destination shows nothing
+    toSource.Translate(REAL(-part.X), REAL(-part.Y), MatrixOrderAppend);
+    // The parallelogram as it is on the device, clipped to the source part.
+    PointF sourceCorners[4] = {PointF(REAL(std::max<double>(source.X, part.X)), REAL(std::max<double>(source.Y, part.Y))),
+                               PointF(REAL(std::min<double>(source.GetRight(), part.GetRight())),
+                                      REAL(std::max<double>(source.Y, part.Y))),
+                               PointF(REAL(std::min<double>(source.GetRight(), part.GetRight())),
+                                      REAL(std::min<double>(source.GetBottom(), part.GetBottom()))),
+                               PointF(REAL(std::max<double>(source.X, part.X)),
+                                      REAL(std::min<double>(source.GetBottom(), part.GetBottom())))};
+    toWorld.TransformPoints(sourceCorners, 4);
+    double left = sourceCorners[0].X, right = left, top = sourceCorners[0].Y, bottom = top;
+    for (const PointF& p : sourceCorners) {
+        left = std::min<double>(left, p.X), right = std::max<double>(right, p.X);
+        top = std::min<double>(top, p.Y), bottom = std::max<double>(bottom, p.Y);
+    }
+    const Matrix& world = m_state.transform;
+    bool axisAligned = (toWorld.m[1] == 0 && toWorld.m[2] == 0) || (toWorld.m[0] == 0 && toWorld.m[3] == 0);
+    axisAligned = axisAligned && ((world.m[1] == 0 && world.m[2] == 0) || (world.m[0] == 0 && world.m[3] == 0));
+    RectF bounds(REAL(left), REAL(top), REAL(right - left), REAL(bottom - top));
+    cairo_filter_t filter = FilterOf(m_state.interpolation);
+    return Render(DeviceBounds(bounds, 1), Placement::Image, [&](cairo_t* cr, const cairo_matrix_t&, double) {
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(picture.get());
+        cairo_matrix_t m = Internal::ToCairo(toSource);
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_pattern_set_filter(pattern, filter);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_set_source(cr, pattern);
+        cairo_pattern_destroy(pattern);
+        // Straight edges land on pixel edges; turned pictures get smooth edges.
+        cairo_set_antialias(cr, axisAligned ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+        cairo_move_to(cr, sourceCorners[0].X, sourceCorners[0].Y);
+        for (int i = 1; i < 4; ++i)
+            cairo_line_to(cr, sourceCorners[i].X, sourceCorners[i].Y);
+        cairo_close_path(cr);
+        cairo_fill(cr);
+    });
+}
+
+Status Graphics::DrawImage(Image* image, const PointF& point) { return DrawImage(image, point.X, point.Y); }
+
+Status Graphics::DrawImage(Image* image, REAL x, REAL y)
+{
+    Internal::ImageData* data = Internal::ImageDataOf(image);
+    if (!data)
+        return Fail(InvalidParameter);
+    return DrawImage(image, RectF(x, y, REAL(data->width), REAL(data->height)));
+}
+
+Status Graphics::DrawImage(Image* image, const Point& point) { return DrawImage(image, REAL(point.X), REAL(point.Y)); }
+Status Graphics::DrawImage(Image* image, INT x, INT y) { return DrawImage(image, REAL(x), REAL(y)); }
+
+Status Graphics::DrawImage(Image* image, const RectF& rect)
+{
+    Internal::ImageData* data = Internal::ImageDataOf(image);
+    if (!data)
+        return Fail(InvalidParameter);
+    return DrawImage(image, rect, 0, 0, REAL(data->width), REAL(data->height), UnitPixel);
+}
+
+Status Graphics::DrawImage(Image* image, REAL x, REAL y, REAL width, REAL height)
+{
+    return DrawImage(image, RectF(x, y, width, height));
+}
+Status Graphics::DrawImage(Image* image, const Rect& rect) { return DrawImage(image, ToF(rect)); }
+Status Graphics::DrawImage(Image* image, INT x, INT y, INT width, INT height)
+{
+    return DrawImage(image, Rect(x, y, width, height));
+}
+
+Status Graphics::DrawImage(Image* image, const PointF* destPoints, INT count)
+{
+    Internal::ImageData* data = Internal::ImageDataOf(image);
+    if (!data)
+        return Fail(InvalidParameter);
+    return DrawImage(image, destPoints, count, 0, 0, REAL(data->width), REAL(data->height), UnitPixel);
+}
+
+Status Graphics::DrawImage(Image* image, const Point* destPoints, INT count)
+{
+    if (!destPoints || (count != 3 && count != 4))
+        return Fail(InvalidParameter);
+    PointF points[3] = {ToF(destPoints[0]), ToF(destPoints[1]), ToF(destPoints[2])};
+    return DrawImage(image, points, 3);
+}
+
+Status Graphics::DrawImage(Image* image, REAL x, REAL y, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight,
+                           Unit srcUnit)
+{
+    return DrawImage(image, RectF(x, y, srcwidth, srcheight), srcx, srcy, srcwidth, srcheight, srcUnit);
+}
+
+Status Graphics::DrawImage(Image* image, INT x, INT y, INT srcx, INT srcy, INT srcwidth, INT srcheight, Unit srcUnit)
+{
+    return DrawImage(image, REAL(x), REAL(y), REAL(srcx), REAL(srcy), REAL(srcwidth), REAL(srcheight), srcUnit);
+}
+
+Status Graphics::DrawImage(Image* image, const RectF& destRect, REAL srcx, REAL srcy, REAL srcwidth, REAL srcheight,
+                           Unit srcUnit, const ImageAttributes* imageAttributes, ImageAbort, VOID*)
+{
+    PointF points[3] = {PointF(destRect.X, destRect.Y), PointF(destRect.GetRight(), destRect.Y),
+                        PointF(destRect.X, destRect.GetBottom())};
+    return DrawImage(image, points, 3, srcx, srcy, srcwidth, srcheight, srcUnit, imageAttributes);
+}
+
+Status Graphics::DrawImage(Image* image, const Rect& destRect, INT srcx, INT srcy, INT srcwidth, INT srcheight,
+                           Unit srcUnit, const ImageAttributes* imageAttributes, ImageAbort callback,
+                           VOID* callbackData)
+{
+    return DrawImage(image, ToF(destRect), REAL(srcx), REAL(srcy), REAL(srcwidth), REAL(srcheight), srcUnit,
+                     imageAttributes, callback, callbackData);
+}
+
+Status Graphics::DrawImage(Image* image, const RectF& destRect, const RectF& sourceRect, Unit srcUnit,
+                           const ImageAttributes* imageAttributes)
+{
+    return DrawImage(image, destRect, sourceRect.X, sourceRect.Y, sourceRect.Width, sourceRect.Height, srcUnit,
+                     imageAttributes);
+}
+
+Status Graphics::DrawImage(Image* image, const PointF* destPoints, INT count, REAL srcx, REAL srcy, REAL srcwidth,
+                           REAL srcheight, Unit srcUnit, const ImageAttributes* imageAttributes, ImageAbort, VOID*)
+{
+    if (!image || !destPoints || (count != 3 && count != 4))
+        return Fail(InvalidParameter);
+    if (srcUnit != UnitPixel && srcUnit != UnitWorld && srcUnit != UnitDisplay)
+        return Fail(NotImplemented);
+    return DrawImagePart(image, destPoints, RectF(srcx, srcy, srcwidth, srcheight), imageAttributes);
+}
+
+Status Graphics::DrawImage(Image* image, const Point* destPoints, INT count, INT srcx, INT srcy, INT srcwidth,
+                           INT srcheight, Unit srcUnit, const ImageAttributes* imageAttributes, ImageAbort callback,
+                           VOID* callbackData)
+{
+    if (!destPoints || (count != 3 && count != 4))
+        return Fail(InvalidParameter);
+    PointF points[3] = {ToF(destPoints[0]), ToF(destPoints[1]), ToF(destPoints[2])};
+    return DrawImage(image, points, 3, REAL(srcx), REAL(srcy), REAL(srcwidth), REAL(srcheight), srcUnit,
+                     imageAttributes, callback, callbackData);
+}
+
+// -------------------------------------------------------------------- text
+
+Status Graphics::DrawText(const WCHAR* string, INT length, const Font* font, const RectF& layout,
+                          const StringFormat* format, const Brush* brush)
+{
+    if (!string || !font || !brush)
+        return Fail(InvalidParameter);
+    if (!font->IsAvailable())
+        return Fail(InvalidParameter);
+    length = TextLength(string, length);
+    if (length == 0)
+        return Ok;
+    FontFamily family;
+    font->GetFamily(&family);
+    bool antialias = m_state.textHint != TextRenderingHintSingleBitPerPixel &&
+                     m_state.textHint != TextRenderingHintSingleBitPerPixelGridFit;
+    Internal::TextLayoutPtr text = Internal::LayoutText(string, length, family.Face(), font->EmPixels(),
+                                                        font->GetStyle(), layout, format, antialias);
+    RectF box = Internal::MeasureLayout(*text, nullptr, nullptr);
+    double em = font->EmPixels();
+    RectF reach(REAL(box.X - em), REAL(box.Y - em), REAL(box.Width + 2 * em), REAL(box.Height + 2 * em));
+    return Render(DeviceBounds(reach, 1), Placement::Text, [&](cairo_t* cr, const cairo_matrix_t& absolute, double offset) {
+        cairo_pattern_t* pattern = brush->CreatePattern(absolute, offset);
+        cairo_set_source(cr, pattern);
+        cairo_pattern_destroy(pattern);
+        Internal::ShowLayout(cr, *text);
+    });
+}
+
+Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin, const Brush* brush)
+{
+    return DrawText(string, length, font, RectF(origin.X, origin.Y, 0, 0), nullptr, brush);
+}
+
+Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
+                            const StringFormat* stringFormat, const Brush* brush)
+{
+    return DrawText(string, length, font, RectF(origin.X, origin.Y, 0, 0), stringFormat, brush);
+}
+
+Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect,
+                            const StringFormat* stringFormat, const Brush* brush)
+{
+    return DrawText(string, length, font, layoutRect, stringFormat, brush);
+}
+
+Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect,
+                               const StringFormat* stringFormat, RectF* boundingBox, INT* codepointsFitted,
+                               INT* linesFilled) const
+{
+    if (!string || !font || !boundingBox)
+        return Fail(InvalidParameter);
+    if (!font->IsAvailable())
+        return Fail(InvalidParameter);
+    length = TextLength(string, length);
+    FontFamily family;
+    font->GetFamily(&family);
+    Internal::TextLayoutPtr text = Internal::LayoutText(string, length, family.Face(), font->EmPixels(),
+                                                        font->GetStyle(), layoutRect, stringFormat, true);
+    *boundingBox = Internal::MeasureLayout(*text, codepointsFitted, linesFilled);
+    return Ok;
+}
+
+Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const RectF& layoutRect,
+                               RectF* boundingBox) const
+{
+    return MeasureString(string, length, font, layoutRect, nullptr, boundingBox);
+}
+
+Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
+                               RectF* boundingBox) const
+{
+    return MeasureString(string, length, font, RectF(origin.X, origin.Y, 0, 0), nullptr, boundingBox);
+}
+
+Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const PointF& origin,
+                               const StringFormat* stringFormat, RectF* boundingBox) const
+{
+    return MeasureString(string, length, font, RectF(origin.X, origin.Y, 0, 0), stringFormat, boundingBox);
+}
+
+Status Graphics::MeasureString(const WCHAR* string, INT length, const Font* font, const SizeF& layoutRectSize,
+                               const StringFormat* stringFormat, SizeF* size, INT* codepointsFitted,
+                               INT* linesFilled) const
+{
+    if (!size)
+        return Fail(InvalidParameter);
+    RectF box;
+    Status status = MeasureString(string, length, font, RectF(0, 0, layoutRectSize.Width, layoutRectSize.Height),
+                                  stringFormat, &box, codepointsFitted, linesFilled);
+    *size = SizeF(box.Width, box.Height);
+    return status;
+}
+
+// ------------------------------------------------------------- GDI access
+
+HDC Graphics::GetHDC()
+{
+    if (m_borrowedDc)
+        return nullptr; // one at a time, as GDI+ allows
+    if (m_hdc) {
+        m_borrowedDc = m_hdc;
+        return m_hdc;
+    }
+    if (!m_image)
+        return nullptr;
+    // A context on a 32-bit DIB section holding the image's colours; what
+    // GDI draws there comes back opaque when the context is released.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = static_cast<LONG>(m_image->width);
+    info.bmiHeader.biHeight = -static_cast<LONG>(m_image->height);
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!section || !bits)
+        return nullptr;
+    for (UINT y = 0; y < m_image->height; ++y)
+        Internal::RowToArgb(m_image->format, m_image->Row(y), 0, m_image->width, m_image->palette,
+                            reinterpret_cast<ARGB*>(static_cast<BYTE*>(bits) + static_cast<size_t>(y) * m_image->width * 4));
+    size_t bytes = static_cast<size_t>(m_image->width) * m_image->height * 4;
+    m_borrowedCopy.assign(static_cast<BYTE*>(bits), static_cast<BYTE*>(bits) + bytes);
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, section);
+    m_borrowedDc = dc;
+    return dc;
+}
+
+void Graphics::ReleaseHDC(HDC hdc)
+{
+    if (!hdc || hdc != m_borrowedDc)
+        return;
+    m_borrowedDc = nullptr;
+    if (hdc == m_hdc)
+        return;
+    HBITMAP section = static_cast<HBITMAP>(GetCurrentObject(hdc, OBJ_BITMAP));
+    DIBSECTION dib{};
+    if (m_image && section && GetObjectA(section, sizeof(dib), &dib) && dib.dsBm.bmBits) {
+        const auto* now = static_cast<const ARGB*>(dib.dsBm.bmBits);
+        const auto* before = reinterpret_cast<const ARGB*>(m_borrowedCopy.data());
+        for (UINT y = 0; y < m_image->height; ++y) {
+            for (UINT x = 0; x < m_image->width; ++x) {
+                size_t i = static_cast<size_t>(y) * m_image->width + x;
+                if ((now[i] ^ before[i]) & 0x00FFFFFFu) {
+                    ARGB c = now[i] | 0xFF000000u;
+                    Internal::RowFromArgb(m_image->format, m_image->Row(y), x, 1, m_image->palette, &c);
+                }
+            }
+        }
+    }
+    m_borrowedCopy.clear();
+    DeleteDC(hdc);
+    DeleteObject(section);
+}
+
+} // namespace Gdiplus

@@ -1,0 +1,433 @@
+#include "Platform/GdiPlus/Render.h"
+
+#include "Platform/Gdi/DeviceContext.h"
+#include "Platform/GdiPlus/ImageAttributes.h"
+#include "Platform/GdiPlus/Pen.h"
+#include "Platform/GdiPlus/Region.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace Gdiplus::Internal {
+
+cairo_matrix_t ToCairo(const Matrix& matrix)
+{
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, matrix.m[0], matrix.m[1], matrix.m[2], matrix.m[3], matrix.m[4], matrix.m[5]);
+    return m;
+}
+
+namespace {
+
+uint32_t* SurfaceRow(cairo_surface_t* surface, int y)
+{
+    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(surface) +
+                                       static_cast<size_t>(y) * cairo_image_surface_get_stride(surface));
+}
+
+// Converted pixels of a box and a copy to find the ones a drawing changed.
+struct Scratch {
+    SurfacePtr surface;
+    std::vector<uint32_t> before;
+    int width = 0;
+    int height = 0;
+
+    bool Create(cairo_format_t format, int w, int h)
+    {
+        surface.reset(cairo_image_surface_create(format, w, h));
+        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+            return false;
+        width = w, height = h;
+        return true;
+    }
+    void Remember()
+    {
+        cairo_surface_flush(surface.get());
+        before.resize(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&before[static_cast<size_t>(y) * width], SurfaceRow(surface.get(), y), width * 4u);
+    }
+    // Calls f(x, y, pixel) for every pixel that differs from the copy.
+    template <class F>
+    void ForEachChange(uint32_t compareMask, F&& f)
+    {
+        cairo_surface_flush(surface.get());
+        for (int y = 0; y < height; ++y) {
+            const uint32_t* row = SurfaceRow(surface.get(), y);
+            const uint32_t* old = &before[static_cast<size_t>(y) * width];
+            for (int x = 0; x < width; ++x)
+                if ((row[x] ^ old[x]) & compareMask)
+                    f(x, y, row[x]);
+        }
+    }
+};
+
+class ImageTarget final : public Canvas {
+public:
+    explicit ImageTarget(ImageData& image) : m_image(image) {}
+    int Width() const override { return static_cast<int>(m_image.width); }
+    int Height() const override { return static_cast<int>(m_image.height); }
+    bool Valid() const override { return !m_image.locked; }
+
+    cairo_surface_t* Open(const RECT& box) override
+    {
+        int w = box.right - box.left, h = box.bottom - box.top;
+        PixelFormat f = m_image.format;
+        if ((f == PixelFormat32bppPARGB || f == PixelFormat32bppRGB) && m_image.stride > 0) {
+            // Cairo's own formats: drawn in place (Cairo takes no bottom-up rows).
+            BYTE* first = m_image.Row(box.top) + static_cast<size_t>(box.left) * 4;
+            return cairo_image_surface_create_for_data(first, f == PixelFormat32bppPARGB ? CAIRO_FORMAT_ARGB32
+                                                                                           : CAIRO_FORMAT_RGB24,
+                                                       w, h, m_image.stride);
+        }
+        m_opaque = !IsAlphaPixelFormat(f);
+        if (!m_scratch.Create(m_opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h))
+            return nullptr;
+        std::vector<ARGB> row(w);
+        for (int y = 0; y < h; ++y) {
+            RowToArgb(f, m_image.Row(box.top + y), box.left, w, m_image.palette, row.data());
+            uint32_t* dst = SurfaceRow(m_scratch.surface.get(), y);
+            for (int x = 0; x < w; ++x)
+                dst[x] = Premultiply(row[x]);
+        }
+        cairo_surface_mark_dirty(m_scratch.surface.get());
+        m_scratch.Remember();
+        return cairo_surface_reference(m_scratch.surface.get());
+    }
+
+    void Close(cairo_surface_t* surface, const RECT& box) override
+    {
+        cairo_surface_flush(surface);
+        cairo_surface_destroy(surface);
+        if (!m_scratch.surface)
+            return;
+        m_scratch.ForEachChange(m_opaque ? 0x00FFFFFFu : 0xFFFFFFFFu, [&](int x, int y, uint32_t pixel) {
+            ARGB straight = m_opaque ? (pixel | 0xFF000000u) : Unpremultiply(pixel);
+            RowFromArgb(m_image.format, m_image.Row(box.top + y), box.left + x, 1, m_image.palette, &straight);
+        });
+        m_scratch = Scratch();
+    }
+
+private:
+    ImageData& m_image;
+    Scratch m_scratch;
+    bool m_opaque = false;
+};
+
+class DcTarget final : public Canvas {
+public:
+    explicit DcTarget(HDC dc) : m_dc(dc) {}
+
+    int Width() const override
+    {
+        Surface* s = TargetSurface();
+        return s ? s->Width() : 0;
+    }
+    int Height() const override
+    {
+        Surface* s = TargetSurface();
+        return s ? s->Height() : 0;
+    }
+    bool Valid() const override { return TargetSurface() != nullptr; }
+    std::optional<std::vector<RECT>> DeviceClip() const override
+    {
+        auto dc = LookupDC(m_dc);
+        if (!dc)
+            return std::vector<RECT>();
+        return dc->Visible().Rects();
+    }
+    POINT Origin() const override
+    {
+        auto dc = LookupDC(m_dc);
+        return dc ? dc->ToDevice(0, 0) : POINT{0, 0};
+    }
+
+    cairo_surface_t* Open(const RECT& box) override
+    {
+        Surface* target = TargetSurface();
+        if (!target)
+            return nullptr;
+        int w = box.right - box.left, h = box.bottom - box.top;
+        if (!m_scratch.Create(CAIRO_FORMAT_RGB24, w, h))
+            return nullptr;
+        for (int y = 0; y < h; ++y) {
+            uint32_t* dst = SurfaceRow(m_scratch.surface.get(), y);
+            const BYTE* src = target->Row(box.top + y);
+            if (target->BitCount() == 32) {
+                std::memcpy(dst, src + static_cast<size_t>(box.left) * 4, w * 4u);
+            } else if (target->BitCount() == 24) {
+                for (int x = 0; x < w; ++x) {
+                    const BYTE* p = src + static_cast<size_t>(box.left + x) * 3;
+                    dst[x] = p[0] | (p[1] << 8) | (p[2] << 16);
+                }
+            } else {
+                for (int x = 0; x < w; ++x) {
+                    COLORREF c = target->RawToColor(target->GetRaw(box.left + x, box.top + y));
+                    dst[x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+                }
+            }
+        }
+        cairo_surface_mark_dirty(m_scratch.surface.get());
+        m_scratch.Remember();
+        return cairo_surface_reference(m_scratch.surface.get());
+    }
+
+    void Close(cairo_surface_t* surface, const RECT& box) override
+    {
+        cairo_surface_flush(surface);
+        cairo_surface_destroy(surface);
+        Surface* target = TargetSurface();
+        if (target && m_scratch.surface) {
+            m_scratch.ForEachChange(0x00FFFFFFu, [&](int x, int y, uint32_t pixel) {
+                COLORREF c = RGB(pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF);
+                target->SetRaw(box.left + x, box.top + y, target->ColorToRaw(c));
+            });
+        }
+        m_scratch = Scratch();
+    }
+
+private:
+    Surface* TargetSurface() const
+    {
+        auto dc = LookupDC(m_dc);
+        return dc ? dc->Target() : nullptr;
+    }
+
+    HDC m_dc;
+    Scratch m_scratch;
+};
+
+} // namespace
+
+std::shared_ptr<Canvas> ImageCanvas(ImageData& image) { return std::make_shared<ImageTarget>(image); }
+std::shared_ptr<Canvas> DeviceContextCanvas(HDC dc) { return std::make_shared<DcTarget>(dc); }
+
+SurfacePtr PremultipliedSurface(const ImageData& image, const Rect& part, const ImageAttributes* attributes)
+{
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, part.Width, part.Height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    bool recolour = attributes && attributes->Changes();
+    std::vector<ARGB> row(part.Width);
+    for (int y = 0; y < part.Height; ++y) {
+        uint32_t* dst = SurfaceRow(surface.get(), y);
+        const BYTE* src = image.Row(part.Y + y);
+        if (image.format == PixelFormat32bppPARGB && !recolour) {
+            std::memcpy(dst, src + static_cast<size_t>(part.X) * 4, part.Width * 4u);
+            continue;
+        }
+        RowToArgb(image.format, src, part.X, part.Width, image.palette, row.data());
+        for (int x = 0; x < part.Width; ++x)
+            dst[x] = Premultiply(recolour ? attributes->Apply(row[x]) : row[x]);
+    }
+    cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
+
+void StoreFromSurface(cairo_surface_t* surface, ImageData& image)
+{
+    cairo_surface_flush(surface);
+    int w = std::min<int>(cairo_image_surface_get_width(surface), image.width);
+    int h = std::min<int>(cairo_image_surface_get_height(surface), image.height);
+    std::vector<ARGB> row(w);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* src = SurfaceRow(surface, y);
+        for (int x = 0; x < w; ++x)
+            row[x] = Unpremultiply(src[x]);
+        RowFromArgb(image.format, image.Row(y), 0, w, image.palette, row.data());
+    }
+}
+
+void AppendPath(cairo_t* cr, const std::vector<PointF>& points, const std::vector<BYTE>& types)
+{
+    for (size_t i = 0; i < points.size(); ++i) {
+        BYTE kind = types[i] & PathPointTypePathTypeMask;
+        BYTE flags = types[i];
+        if (kind == PathPointTypeStart) {
+            cairo_move_to(cr, points[i].X, points[i].Y);
+        } else if (kind == PathPointTypeBezier && i + 2 < points.size()) {
+            cairo_curve_to(cr, points[i].X, points[i].Y, points[i + 1].X, points[i + 1].Y, points[i + 2].X,
+                           points[i + 2].Y);
+            i += 2;
+            flags = types[i];
+        } else {
+            cairo_line_to(cr, points[i].X, points[i].Y);
+        }
+        if (flags & PathPointTypeCloseSubpath)
+            cairo_close_path(cr);
+    }
+}
+
+void SetFillRule(cairo_t* cr, FillMode mode)
+{
+    cairo_set_fill_rule(cr, mode == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+}
+
+void ApplyPen(cairo_t* cr, const Pen& pen, bool aliased)
+{
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    double scale = std::sqrt(std::fabs(ctm.xx * ctm.yy - ctm.xy * ctm.yx));
+    double width = pen.GetWidth();
+    // A pen of width 0, and an aliased line under one pixel, draw one pixel.
+    if (scale > 0 && (width <= 0 || (aliased && width * scale < 1)))
+        width = 1 / scale;
+    cairo_set_line_width(cr, width);
+    std::vector<REAL> dashes = pen.DashLengths();
+    if (!dashes.empty()) {
+        double unit = std::max<double>(pen.GetWidth(), scale > 0 ? 1 / scale : 1);
+        std::vector<double> lengths;
+        for (REAL d : dashes)
+            lengths.push_back(std::max(d * unit, 1e-3));
+        cairo_set_dash(cr, lengths.data(), static_cast<int>(lengths.size()), pen.GetDashOffset() * unit);
+    } else {
+        cairo_set_dash(cr, nullptr, 0, 0);
+    }
+    auto capOf = [](LineCap cap) {
+        switch (cap) {
+        case LineCapSquare:
+        case LineCapSquareAnchor:
+            return CAIRO_LINE_CAP_SQUARE;
+        case LineCapRound:
+        case LineCapRoundAnchor:
+        case LineCapTriangle:
+            return CAIRO_LINE_CAP_ROUND;
+        default:
+            return CAIRO_LINE_CAP_BUTT;
+        }
+    };
+    cairo_line_cap_t start = capOf(pen.GetStartCap()), end = capOf(pen.GetEndCap());
+    cairo_line_cap_t cap = start == CAIRO_LINE_CAP_ROUND || end == CAIRO_LINE_CAP_ROUND     ? CAIRO_LINE_CAP_ROUND
+                           : start == CAIRO_LINE_CAP_SQUARE || end == CAIRO_LINE_CAP_SQUARE ? CAIRO_LINE_CAP_SQUARE
+                                                                                            : CAIRO_LINE_CAP_BUTT;
+    // Aliased one-pixel lines take both end points, as GDI+ draws them: half
+    // a pixel more at each end reaches the centre of the last pixel.
+    if (aliased && dashes.empty() && cap == CAIRO_LINE_CAP_BUTT && width * scale <= 1.0 + 1e-9)
+        cap = CAIRO_LINE_CAP_SQUARE;
+    cairo_set_line_cap(cr, cap);
+    switch (pen.GetLineJoin()) {
+    case LineJoinBevel:
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+        break;
+    case LineJoinRound:
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        break;
+    default:
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+        cairo_set_miter_limit(cr, std::max<double>(1, pen.GetMiterLimit()));
+        break;
+    }
+}
+
+ContextPtr ScratchContext()
+{
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+    return ContextPtr(cairo_create(surface.get()));
+}
+
+bool PathContains(const GraphicsPath& path, double x, double y)
+{
+    ContextPtr cr = ScratchContext();
+    AppendPath(cr.get(), path);
+    SetFillRule(cr.get(), path.GetFillMode());
+    return cairo_in_fill(cr.get(), x, y);
+}
+
+bool OutlineContains(const GraphicsPath& path, const Pen& pen, double x, double y)
+{
+    ContextPtr cr = ScratchContext();
+    AppendPath(cr.get(), path);
+    ApplyPen(cr.get(), pen, false);
+    return cairo_in_stroke(cr.get(), x, y);
+}
+
+namespace {
+
+// Draws an element's points onto an A8 target with the operator set.
+void PaintElement(cairo_t* cr, const Region::Element& element, int originX, int originY, int width, int height)
+{
+    switch (element.kind) {
+    case Region::Element::Infinite:
+        cairo_paint(cr);
+        break;
+    case Region::Element::Empty:
+        // An empty shape: only operators that clear outside the shape act.
+        if (cairo_get_operator(cr) == CAIRO_OPERATOR_DEST_IN || cairo_get_operator(cr) == CAIRO_OPERATOR_SOURCE) {
+            cairo_save(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_paint(cr);
+            cairo_restore(cr);
+        }
+        break;
+    case Region::Element::Shape:
+        cairo_new_path(cr);
+        AppendPath(cr, element.path);
+        SetFillRule(cr, element.path.GetFillMode());
+        cairo_fill(cr);
+        break;
+    case Region::Element::Nested: {
+        SurfacePtr nested(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+        PaintRegionMask(nested.get(), originX, originY, *element.nested);
+        cairo_set_source_surface(cr, nested.get(), originX, originY);
+        cairo_paint(cr);
+        cairo_set_source_rgba(cr, 0, 0, 0, 1);
+        break;
+    }
+    }
+}
+
+} // namespace
+
+void PaintRegionMask(cairo_surface_t* mask, int originX, int originY, const Region& region)
+{
+    int width = cairo_image_surface_get_width(mask), height = cairo_image_surface_get_height(mask);
+    ContextPtr cr(cairo_create(mask));
+    cairo_translate(cr.get(), -originX, -originY);
+    cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
+    cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+    cairo_paint(cr.get());
+    for (const Region::Element& element : region.Elements()) {
+        switch (element.op) {
+        case CombineModeReplace:
+            cairo_set_operator(cr.get(), CAIRO_OPERATOR_CLEAR);
+            cairo_paint(cr.get());
+            cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+            break;
+        case CombineModeUnion:
+            cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
+            break;
+        case CombineModeIntersect:
+            cairo_set_operator(cr.get(), CAIRO_OPERATOR_DEST_IN);
+            break;
+        case CombineModeExclude:
+            cairo_set_operator(cr.get(), CAIRO_OPERATOR_DEST_OUT);
+            break;
+        case CombineModeXor:
+            cairo_set_operator(cr.get(), CAIRO_OPERATOR_XOR);
+            break;
+        case CombineModeComplement: {
+            // The element's points that the region so far does not hold.
+            SurfacePtr shape(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+            ContextPtr scr(cairo_create(shape.get()));
+            cairo_translate(scr.get(), -originX, -originY);
+            cairo_set_antialias(scr.get(), CAIRO_ANTIALIAS_NONE);
+            cairo_set_source_rgba(scr.get(), 0, 0, 0, 1);
+            PaintElement(scr.get(), element, originX, originY, width, height);
+            cairo_set_operator(scr.get(), CAIRO_OPERATOR_DEST_OUT);
+            cairo_set_source_surface(scr.get(), mask, originX, originY);
+            cairo_paint(scr.get());
+            scr.reset();
+            cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(cr.get(), shape.get(), originX, originY);
+            cairo_paint(cr.get());
+            cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
+            continue;
+        }
+        }
+        PaintElement(cr.get(), element, originX, originY, width, height);
+    }
+    cairo_surface_flush(mask);
+}
+
+} // namespace Gdiplus::Internal

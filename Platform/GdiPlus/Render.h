@@ -1,0 +1,101 @@
+// The meeting point of the GDI+ layer and Cairo: drawing surfaces
+// (canvases) over images and device contexts, paths and pens turned into
+// Cairo calls, pictures turned into premultiplied Cairo surfaces, and the
+// text layout through Pango. Internal to the GDI+ layer.
+#pragma once
+
+#include "Platform/Gdi/WinGdi.h"
+#include "Platform/GdiPlus/GraphicsPath.h"
+#include "Platform/GdiPlus/ImageData.h"
+#include "Platform/GdiPlus/Matrix.h"
+
+#include <cairo.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace Gdiplus {
+class Font;
+class FontFamily;
+class ImageAttributes;
+class Pen;
+class Region;
+class StringFormat;
+} // namespace Gdiplus
+
+namespace Gdiplus::Internal {
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+};
+using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+struct ContextDeleter {
+    void operator()(cairo_t* cr) const { cairo_destroy(cr); }
+};
+using ContextPtr = std::unique_ptr<cairo_t, ContextDeleter>;
+
+cairo_matrix_t ToCairo(const Matrix& matrix);
+
+// What a graphics draws on. Open hands out a Cairo surface for a device
+// rectangle (its pixel (0, 0) is the rectangle's top-left pixel); Close
+// writes the pixels that changed back.
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // False when nothing can be drawn (the target went away).
+    virtual bool Valid() const = 0;
+    // The device region drawing may touch (a context's clip), or none.
+    virtual std::optional<std::vector<RECT>> DeviceClip() const { return std::nullopt; }
+    // Device offset of world coordinates (a context's origins).
+    virtual POINT Origin() const { return POINT{0, 0}; }
+    virtual cairo_surface_t* Open(const RECT& box) = 0;
+    virtual void Close(cairo_surface_t* surface, const RECT& box) = 0;
+};
+
+std::shared_ptr<Canvas> ImageCanvas(ImageData& image);
+std::shared_ptr<Canvas> DeviceContextCanvas(HDC dc);
+
+// A premultiplied copy of part of a picture, recoloured by the attributes.
+SurfacePtr PremultipliedSurface(const ImageData& image, const Rect& part, const ImageAttributes* attributes);
+// Stores the pixels of a premultiplied surface into a 32bppARGB picture.
+void StoreFromSurface(cairo_surface_t* surface, ImageData& image);
+
+void AppendPath(cairo_t* cr, const std::vector<PointF>& points, const std::vector<BYTE>& types);
+inline void AppendPath(cairo_t* cr, const GraphicsPath& path) { AppendPath(cr, path.Points(), path.Types()); }
+void SetFillRule(cairo_t* cr, FillMode mode);
+// Line width, dashes, caps and joins of a pen, for a context whose matrix
+// maps world to device coordinates; `aliased` keeps thin lines one pixel wide.
+void ApplyPen(cairo_t* cr, const Pen& pen, bool aliased);
+
+// A context on a small scratch surface for geometry questions.
+ContextPtr ScratchContext();
+bool PathContains(const GraphicsPath& path, double x, double y);
+bool OutlineContains(const GraphicsPath& path, const Pen& pen, double x, double y);
+
+// Paints the region's pixels (alpha 1) onto an A8 surface whose pixel
+// (0, 0) is device pixel (originX, originY); the region is in device space.
+void PaintRegionMask(cairo_surface_t* mask, int originX, int originY, const Region& region);
+
+// Text. A layout of a text in a font and format inside a rectangle (width
+// or height 0: unbounded) in world units.
+struct TextLayout;
+struct TextLayoutDeleter {
+    void operator()(TextLayout* layout) const;
+};
+using TextLayoutPtr = std::unique_ptr<TextLayout, TextLayoutDeleter>;
+TextLayoutPtr LayoutText(const WCHAR* string, INT length, const std::string& face, double emPixels, INT style,
+                         const RectF& layout, const StringFormat* format, bool antialias);
+// The box the text takes (GDI+ MeasureString), lines and characters shown.
+RectF MeasureLayout(const TextLayout& layout, INT* codepointsFitted, INT* linesFilled);
+// Shows the text (fill with the current source) or adds its outlines to
+// the current path, at the layout's place in user space.
+void ShowLayout(cairo_t* cr, const TextLayout& layout);
+void LayoutPath(cairo_t* cr, const TextLayout& layout);
+Status TextOutline(const WCHAR* string, INT length, const FontFamily* family, INT style, REAL emSize,
+                   const RectF& layout, const StringFormat* format, std::vector<PointF>& points,
+                   std::vector<BYTE>& types);
+
+} // namespace Gdiplus::Internal

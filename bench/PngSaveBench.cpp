@@ -1,0 +1,126 @@
+// PNG saving of a 1920 x 1080 screen-like picture: our encoder from memory,
+// our BMP-to-PNG conversion (file in, file out), and ImageMagick's convert
+// doing the same conversion as an outside program started with an argument
+// vector.
+#include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
+
+#include <benchmark/benchmark.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+// Flat window areas, title-bar gradients and rows of small glyph-like marks,
+// as a screen capture has them.
+std::unique_ptr<Gdiplus::Bitmap> ScreenPicture()
+{
+    auto bitmap = std::make_unique<Gdiplus::Bitmap>(kWidth, kHeight, Gdiplus::PixelFormat24bppRGB);
+    Gdiplus::BitmapData data;
+    Gdiplus::Rect all(0, 0, kWidth, kHeight);
+    bitmap->LockBits(&all, Gdiplus::ImageLockModeWrite, Gdiplus::PixelFormat24bppRGB, &data);
+    uint32_t seed = 12345;
+    for (int y = 0; y < kHeight; ++y) {
+        BYTE* row = static_cast<BYTE*>(data.Scan0) + static_cast<size_t>(y) * data.Stride;
+        for (int x = 0; x < kWidth; ++x) {
+            BYTE r = 236, g = 233, b = 216; // window face
+            if (y % 270 < 24) {             // title bars
+                r = BYTE(10 + x * 100 / kWidth), g = BYTE(36 + x * 120 / kWidth), b = BYTE(106 + x * 140 / kWidth);
+            } else if ((x % 480) > 40 && (x % 480) < 440 && (y % 270) > 40 && (y % 270) < 250) {
+                r = g = b = 255; // client areas with text rows
+                seed = seed * 1103515245u + 12345u;
+                if ((y % 16) < 10 && ((seed >> 16) & 7) == 0)
+                    r = g = b = 0;
+            }
+            row[3 * x] = b, row[3 * x + 1] = g, row[3 * x + 2] = r;
+        }
+    }
+    bitmap->UnlockBits(&data);
+    return bitmap;
+}
+
+// A folder of this run's files, removed when the run ends.
+std::string Folder()
+{
+    struct RunFolder {
+        std::string path = "/tmp/vidmeld-pngbench-" + std::to_string(getpid());
+        RunFolder() { std::filesystem::create_directories(path); }
+        ~RunFolder()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const RunFolder folder;
+    return folder.path;
+}
+
+std::string SourceBmp()
+{
+    static const std::string path = [] {
+        std::string file = Folder() + "/screen.bmp";
+        auto picture = ScreenPicture();
+        SaveImageFile(picture.get(), "image/bmp", CString(file.c_str()));
+        return file;
+    }();
+    return path;
+}
+
+void OurPngSave(benchmark::State& state)
+{
+    auto picture = ScreenPicture();
+    CString target((Folder() + "/ours.png").c_str());
+    for (auto _ : state)
+        if (!SaveImageFile(picture.get(), "image/png", target))
+            state.SkipWithError("save failed");
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(target.GetString()));
+}
+
+void OurBmpToPng(benchmark::State& state)
+{
+    std::string source = SourceBmp(), target = Folder() + "/converted.png";
+    for (auto _ : state)
+        if (!ConvertImageFile(source.c_str(), target.c_str(), "image/png", 0, 0))
+            state.SkipWithError("conversion failed");
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(target));
+}
+
+void ImageMagickBmpToPng(benchmark::State& state)
+{
+    std::string source = SourceBmp(), target = Folder() + "/magick.png";
+    std::vector<std::string> argv = {"convert", source, target};
+    std::vector<char*> args;
+    for (std::string& a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawnp(&pid, "convert", nullptr, nullptr, args.data(), environ) != 0 ||
+            waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("convert could not run");
+            break;
+        }
+    }
+    if (std::filesystem::exists(target))
+        state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(target));
+}
+
+BENCHMARK(OurPngSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(OurBmpToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ImageMagickBmpToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
