@@ -14,20 +14,20 @@
     X(avdevice_version) X(swscale_version) X(swresample_version) \
     X(avdevice_register_all) X(avformat_network_init) X(avformat_network_deinit) \
     X(av_log_set_callback) X(av_log_set_level) X(av_log_get_level) X(av_log_set_flags) \
-    X(av_log_default_callback) X(av_log_format_line2) \
+    X(av_log_format_line2) \
     X(av_strerror) X(av_strtod) X(av_parse_time) X(av_parse_video_size) X(av_parse_video_rate) \
     X(av_parse_ratio) X(av_opt_get_key_value) \
-    X(av_malloc) X(av_mallocz) X(av_free) X(av_freep) X(av_strdup) X(av_get_token) \
-    X(av_dict_set) X(av_dict_get) X(av_dict_copy) X(av_dict_free) X(av_dict_count) \
-    X(av_opt_find) X(av_opt_set) X(av_opt_set_int) X(av_opt_get_int) X(av_opt_set_dict) \
-    X(av_get_pix_fmt) X(av_get_sample_fmt) X(av_get_media_type_string) \
+    X(av_mallocz) X(av_free) X(av_freep) X(av_get_token) \
+    X(av_dict_set) X(av_dict_get) X(av_dict_copy) X(av_dict_free) \
+    X(av_opt_find) X(av_opt_set) X(av_opt_get_int) \
+    X(av_get_pix_fmt) X(av_get_sample_fmt) \
     X(av_channel_layout_from_string) X(av_channel_layout_default) X(av_channel_layout_describe) \
-    X(av_channel_layout_uninit) X(av_channel_layout_copy) \
+    X(av_channel_layout_uninit) \
     X(av_frame_free) X(av_expr_free) \
     X(avcodec_get_class) X(avcodec_find_decoder) X(avcodec_find_decoder_by_name) \
     X(avcodec_find_encoder) X(avcodec_find_encoder_by_name) X(avcodec_descriptor_get_by_name) \
     X(avcodec_alloc_context3) X(avcodec_free_context) X(avcodec_parameters_to_context) \
-    X(avcodec_get_name) X(av_get_exact_bits_per_sample) X(av_bsf_get_by_name) \
+    X(av_get_exact_bits_per_sample) X(av_bsf_get_by_name) \
     X(avsubtitle_free) \
     X(avformat_get_class) X(av_find_input_format) X(avformat_alloc_context) \
     X(avformat_open_input) X(avformat_find_stream_info) X(avformat_close_input) \
@@ -35,9 +35,9 @@
     X(avformat_alloc_output_context2) X(avformat_free_context) X(avformat_new_stream) \
     X(avformat_query_codec) X(av_guess_codec) X(av_filename_number_test) \
     X(avio_check) X(avio_open2) X(avio_closep) X(avio_size) X(avio_read) X(avio_write) \
-    X(avio_flush) X(avio_seek) \
+    X(avio_flush) \
     X(avfilter_graph_free) X(avfilter_inout_free) X(avfilter_pad_get_type) \
-    X(sws_get_class) X(sws_alloc_context) X(sws_freeContext) X(swr_get_class)
+    X(sws_get_class) X(sws_alloc_context) X(sws_freeContext)
 
 struct FFApi {
 #define VM_FFAPI_MEMBER(name) decltype(&::name) name = nullptr;

@@ -41,12 +41,6 @@ CFFCmdUtils::CFFCmdUtils(CFFMpeg& engine) : m_engine(engine) {}
 
 CFFCmdUtils::~CFFCmdUtils() = default;
 
-void CFFCmdUtils::MakeCurrent()
-{
-    // The engine's entry points make the engine current on their thread;
-    // an option engine has no process-wide state of its own.
-}
-
 double CFFCmdUtils::ParseNumberChecked(const char* context, const char* text, int kind,
                                        double minimum, double maximum)
 {
@@ -160,7 +154,7 @@ int CFFCmdUtils::StoreOptionValue(void* optctx, const OptionEntry* row, const ch
     } else if (row->target.handler) {
         int ret = row->target.handler(optctx, key, arg, &m_engine);
         if (ret < 0) {
-            m_engine.Log(AV_LOG_ERROR, "Failed to set value '%s' for option '%s'\n", arg, key);
+            m_engine.Log(AV_LOG_ERROR, "Failed to set value '%s' for option '%s'\n", arg ? arg : "(null)", key);
             return ret;
         }
     }

@@ -114,9 +114,6 @@ public:
     CFFCmdUtils(const CFFCmdUtils&) = delete;
     CFFCmdUtils& operator=(const CFFCmdUtils&) = delete;
 
-    // Makes this option engine the one library log lines of this thread reach.
-    void MakeCurrent();
-
     // Typed values (fatal on a bad text).
     double ParseNumberChecked(const char* context, const char* text, int kind, double minimum,
                               double maximum);

@@ -64,10 +64,8 @@ CFFMpeg::CFFMpeg()
 CFFMpeg::~CFFMpeg()
 {
     CurrentEngineScope scope(this);
-    if (m_pApi) {
-        CleanupRun();
-        m_cmdUtils.FreeDefaultOptionSets();
-    }
+    FreeRunTables();
+    m_cmdUtils.FreeDefaultOptionSets();
     m_cmdUtils.CloseReportFile();
     if (m_pAudioDump)
         std::fclose(m_pAudioDump);
@@ -84,15 +82,19 @@ void CFFMpeg::InitCounters()
     m_nParseMode = ParseInputsAndOutputs;
 }
 
-bool CFFMpeg::AcquireApi()
+bool CFFMpeg::LoadApi()
 {
     if (m_pApi)
         return true;
     std::string whyNot;
     m_pApi = GetFFApi(&whyNot);
-    if (!m_pApi)
+    if (!m_pApi) {
         Log(AV_LOG_FATAL, "The transcoding engine cannot start: %s.\n", whyNot.c_str());
-    return m_pApi != nullptr;
+        return false;
+    }
+    m_pApi->av_log_set_callback(EngineLogCallback);
+    SetLogLevel(m_nLogLevel);
+    return true;
 }
 
 template <class Body>
@@ -100,7 +102,7 @@ int CFFMpeg::RunEntry(Body&& body)
 {
     CurrentEngineScope scope(this);
     m_nExitStatus = 0;
-    if (!AcquireApi()) {
+    if (!LoadApi()) {
         m_nExitStatus = 1;
         return -1;
     }
@@ -112,7 +114,7 @@ int CFFMpeg::RunEntry(Body&& body)
         Log(AV_LOG_FATAL, "Out of memory.\n");
         m_nExitStatus = 1;
     }
-    CleanupRun();
+    FreeRunTables();
     return m_nExitStatus == 0 ? 1 : -m_nExitStatus;
 }
 
@@ -177,12 +179,17 @@ int CFFMpeg::ParseAndOpenFiles(int argc, char** argv, ParseMode mode)
 
 void CFFMpeg::CleanupRun()
 {
+    if (m_pGlobals->doBenchmark)
+        std::printf("bench: maxrss=%ikB\n", static_cast<int>(GetPeakMemoryBytes() / 1024));
+    FreeRunTables();
+}
+
+void CFFMpeg::FreeRunTables()
+{
     if (!m_pApi)
         return;
     const FFApi& api = *m_pApi;
     EngineGlobals& g = *m_pGlobals;
-    if (g.doBenchmark)
-        std::printf("bench: maxrss=%ikB\n", static_cast<int>(GetPeakMemoryBytes() / 1024));
 
     for (FilterGraphRecord* graph : g.filterGraphs) {
         api.avfilter_graph_free(&graph->graph);

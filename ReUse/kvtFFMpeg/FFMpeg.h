@@ -102,6 +102,7 @@ public:
     int ParseAndOpenFiles(int argc, char** argv, ParseMode mode);
 
     // Frees everything a run created; the tables are empty afterwards.
+    // (With -benchmark it first prints the peak memory, as the tool does.)
     void CleanupRun();
     // Second clean-up step of the stepwise audio extraction.
     void ShutdownRun();
@@ -131,13 +132,16 @@ public:
     // The tool's exit status of the last run that ended early (0 after a complete run).
     int ExitStatus() const { return m_nExitStatus; }
 
+    // Binds the engine to the loaded FFmpeg libraries (every entry point does
+    // this first). False, after a fatal log line, when they are not usable.
+    bool LoadApi();
     const FFApi& Api() const { return *m_pApi; }
     bool HasApi() const { return m_pApi != nullptr; }
     EngineGlobals& Globals() { return *m_pGlobals; }
     CFFCmdUtils& CmdUtils() { return m_cmdUtils; }
     CFFmpegOpt& Options() { return m_options; }
 
-    // Parts of the run built by the pipeline.
+    // Sets up and runs the transcode of the opened files (the pipeline).
     int Transcode();
 
     void* m_pOwner = nullptr;
@@ -169,12 +173,13 @@ public:
     FILE* m_pAudioDump = nullptr;
 
 private:
-    friend class CurrentEngineScope;
     void InitCounters();
+    // The freeing part of CleanupRun, also used after a run ended early and
+    // by the destructor.
+    void FreeRunTables();
     // Runs a body as an entry point: makes the engine current on this thread
-    // and turns a fatal exit into a returned code (after CleanupRun).
+    // and turns a fatal exit into a returned code (after freeing the run).
     template <class Body> int RunEntry(Body&& body);
-    bool AcquireApi();
     void EmitText(int level, const char* text);
 
     const FFApi* m_pApi = nullptr;

@@ -6,6 +6,8 @@
 #include "ReUse/QorMan/QorDecoder.h"
 #include "ReUse/QorMan/QorEncoder.h"
 
+#include "tests/support/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,58 +25,13 @@
 namespace qortest {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using testfiles::Bytes;
 
-// A folder under /tmp, unique to the process and the test, removed at the end.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("vidmeld-qor-") + std::to_string(::getpid()) + "-" +
-                           (info ? std::string(info->test_suite_name()) + "-" + info->name() : "x");
-        for (char& c : name)
-            if (c == '/')
-                c = '_';
-        m_path = fs::temp_directory_path() / name;
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-    }
-    ~TempFolder() { fs::remove_all(m_path); }
-    CString File(const std::string& name) const { return CString((m_path / name).string()); }
-    CString Folder() const { return CString(m_path.string()); }
-
-private:
-    fs::path m_path;
-};
-
-// The host spelling of a path built with backslashes.
-inline std::string HostSpelling(const CString& path)
-{
-    std::string host = path.str();
-    for (char& c : host)
-        if (c == '\\')
-            c = '/';
-    return host;
-}
-
-inline Bytes ReadBytes(const CString& path)
-{
-    std::ifstream in(HostSpelling(path), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const CString& path, const Bytes& bytes)
-{
-    std::ofstream out(path.str(), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline int32_t I32At(const Bytes& b, size_t pos)
-{
-    return static_cast<int32_t>(b.at(pos) | (b.at(pos + 1) << 8) | (b.at(pos + 2) << 16) |
-                                (static_cast<uint32_t>(b.at(pos + 3)) << 24));
-}
+using testfiles::TempFolder;
+using testfiles::HostSpelling;
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
+using testfiles::I32At;
 
 inline int64_t I64At(const Bytes& b, size_t pos)
 {

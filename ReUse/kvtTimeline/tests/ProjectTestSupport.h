@@ -4,6 +4,8 @@
 
 #include "ReUse/kvtTimeline/QorProjManager.h"
 
+#include "tests/support/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,52 +19,13 @@
 namespace projtest {
 
 namespace fs = std::filesystem;
-using Bytes = std::vector<uint8_t>;
+using testfiles::Bytes;
 
-// A folder under /tmp, unique to the process and the test, removed at the end.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("vidmeld-proj-") + std::to_string(::getpid()) + "-" +
-                           (info ? std::string(info->test_suite_name()) + "-" + info->name() : "x");
-        for (char& c : name)
-            if (c == '/')
-                c = '_';
-        m_path = fs::temp_directory_path() / name;
-        fs::remove_all(m_path);
-        fs::create_directories(m_path);
-    }
-    ~TempFolder() { fs::remove_all(m_path); }
-    CString File(const std::string& name) const { return CString((m_path / name).string()); }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-// The host spelling of a path that the model built with backslashes.
-inline std::string HostSpelling(const CString& path)
-{
-    std::string host = path.str();
-    for (char& c : host)
-        if (c == '\\')
-            c = '/';
-    return host;
-}
-
-inline Bytes ReadBytes(const CString& path)
-{
-    std::ifstream in(HostSpelling(path), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const CString& path, const Bytes& bytes)
-{
-    std::ofstream out(HostSpelling(path), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using testfiles::TempFolder;
+using testfiles::HostSpelling;
+using testfiles::ReadBytes;
+using testfiles::WriteBytes;
+using testfiles::I32At;
 
 inline CString FixturePath(const std::string& name)
 {
@@ -75,11 +38,6 @@ inline Bytes Fixture(const std::string& name)
     Bytes bytes = ReadBytes(FixturePath(name));
     EXPECT_FALSE(bytes.empty()) << "missing fixture " << name;
     return bytes;
-}
-
-inline int32_t I32At(const Bytes& b, size_t off)
-{
-    return static_cast<int32_t>(b[off] | (b[off + 1] << 8) | (b[off + 2] << 16) | (static_cast<uint32_t>(b[off + 3]) << 24));
 }
 
 // A picture that knows only its size.

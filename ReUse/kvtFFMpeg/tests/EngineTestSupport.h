@@ -1,0 +1,131 @@
+// Helpers of the transcoding engine's tests: a temporary folder, argument
+// vectors, captured engine messages, outside programs and generated media.
+#pragma once
+
+#include "ReUse/kvtFFMpeg/EngineStartup.h"
+#include "ReUse/kvtFFMpeg/FFMpeg.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace enginetest {
+
+namespace fs = std::filesystem;
+
+// A folder under /tmp, unique per process and name, removed at the end.
+struct TempFolder {
+    explicit TempFolder(const std::string& name)
+        : path(fs::temp_directory_path() / ("vmengine_" + name + "_" + std::to_string(::getpid())))
+    {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempFolder() { fs::remove_all(path); }
+    std::string operator/(const std::string& file) const { return (path / file).string(); }
+    fs::path path;
+};
+
+// An argument vector that keeps its texts alive.
+struct Args {
+    Args(std::initializer_list<std::string> items) : texts(items) { Build(); }
+    explicit Args(std::vector<std::string> items) : texts(std::move(items)) { Build(); }
+    int argc() const { return static_cast<int>(texts.size()); }
+    char** argv() { return pointers.data(); }
+
+private:
+    void Build()
+    {
+        for (std::string& text : texts)
+            pointers.push_back(text.data());
+        pointers.push_back(nullptr);
+    }
+    std::vector<std::string> texts;
+    std::vector<char*> pointers;
+};
+
+// Collects every text an engine logs, with its level.
+struct LogCapture {
+    explicit LogCapture(CFFMpeg& engine) : engine(engine)
+    {
+        engine.SetLogSink([this](int level, const char* text) {
+            all += text;
+            if (level <= AV_LOG_INFO)
+                info += text;
+        });
+    }
+    ~LogCapture() { engine.SetLogSink(nullptr); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    bool Has(const std::string& text) const { return all.find(text) != std::string::npos; }
+    CFFMpeg& engine;
+    std::string all;  // every level
+    std::string info; // info level and more important
+};
+
+struct ProcessResult {
+    int status = -1;
+    std::string standardError;
+};
+
+// Runs a program with an argument vector (no shell), capturing standard error.
+inline ProcessResult RunProgram(const std::vector<std::string>& arguments)
+{
+    ProcessResult result;
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    Args args{std::vector<std::string>(arguments)};
+    pid_t pid = 0;
+    int spawned = posix_spawnp(&pid, arguments[0].c_str(), &actions, nullptr, args.argv(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    char buffer[4096];
+    ssize_t count;
+    while ((count = read(pipeFds[0], buffer, sizeof(buffer))) > 0)
+        result.standardError.append(buffer, static_cast<size_t>(count));
+    close(pipeFds[0]);
+    if (spawned != 0)
+        return result;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+inline bool HaveFFmpegTool()
+{
+    return RunProgram({"ffmpeg", "-version"}).status == 0;
+}
+
+// Generates a media file with Debian's ffmpeg tool (arguments after "-y").
+inline void MakeMedia(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ProcessResult result = RunProgram(command);
+    ASSERT_EQ(result.status, 0) << result.standardError;
+}
+
+// Loads the libraries once per test process (system library path).
+inline bool LibrariesReady()
+{
+    InitFFmpegOnce("");
+    return GetFFApi() != nullptr;
+}
+
+} // namespace enginetest

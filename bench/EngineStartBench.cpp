@@ -1,0 +1,147 @@
+// Start-up cost of the in-process transcoding engine against Debian's ffmpeg
+// tool: parsing a command line of two inputs and one output and opening its
+// files (probing both inputs, creating the output), on the same small files.
+// The tool's figure is a whole process run of "ffmpeg -i a -i b -f null -"
+// on inputs of a fraction of a second, so it is nearly all start-up.
+#include "ReUse/kvtFFMpeg/EngineStartup.h"
+#include "ReUse/kvtFFMpeg/FFMpeg.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int Run(std::vector<std::string> arguments)
+{
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Two small inputs made once per process: a video file and a sound file.
+struct Inputs {
+    Inputs()
+    {
+        folder = fs::temp_directory_path() / ("vmbench_engine_" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        video = (folder / "video.mkv").string();
+        sound = (folder / "sound.wav").string();
+        ready = Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                     "testsrc=size=320x240:rate=25:duration=0.2", "-c:v", "mpeg4", video}) == 0 &&
+                Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=0.2", sound}) == 0;
+        InitFFmpegOnce("");
+    }
+    ~Inputs() { fs::remove_all(folder); }
+    fs::path folder;
+    std::string video, sound;
+    bool ready = false;
+};
+
+Inputs& SharedInputs()
+{
+    static Inputs inputs;
+    return inputs;
+}
+
+int ParseAndOpen(CFFMpeg& engine, const Inputs& inputs)
+{
+    std::vector<std::string> args = {"-y", "-i", inputs.video, "-i", inputs.sound, "-f", "null", "-"};
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    engine.Options().ResetGlobals(&engine.Globals());
+    int result = engine.ParseAndOpenFiles(static_cast<int>(argv.size()), argv.data(), ParseInputsAndOutputs);
+    engine.CleanupRun();
+    return result;
+}
+
+void BM_EngineParseAndOpenFreshEngine(benchmark::State& state)
+{
+    Inputs& inputs = SharedInputs();
+    if (!inputs.ready || !GetFFApi()) {
+        state.SkipWithError("the ffmpeg tool or the FFmpeg libraries are missing");
+        return;
+    }
+    for (auto _ : state) {
+        CFFMpeg engine;
+        if (ParseAndOpen(engine, inputs) != 0) {
+            state.SkipWithError("the command line did not open");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_EngineParseAndOpenFreshEngine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EngineParseAndOpenSameEngine(benchmark::State& state)
+{
+    Inputs& inputs = SharedInputs();
+    if (!inputs.ready || !GetFFApi()) {
+        state.SkipWithError("the ffmpeg tool or the FFmpeg libraries are missing");
+        return;
+    }
+    CFFMpeg engine;
+    for (auto _ : state) {
+        if (ParseAndOpen(engine, inputs) != 0) {
+            state.SkipWithError("the command line did not open");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_EngineParseAndOpenSameEngine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FFmpegToolRun(benchmark::State& state)
+{
+    Inputs& inputs = SharedInputs();
+    if (!inputs.ready) {
+        state.SkipWithError("the ffmpeg tool is missing");
+        return;
+    }
+    for (auto _ : state) {
+        if (Run({"ffmpeg", "-nostdin", "-v", "error", "-i", inputs.video, "-i", inputs.sound, "-f", "null", "-"}) != 0) {
+            state.SkipWithError("the ffmpeg tool failed");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_FFmpegToolRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The process start of the tool alone, for scale.
+void BM_FFmpegToolVersion(benchmark::State& state)
+{
+    for (auto _ : state) {
+        if (Run({"ffmpeg", "-version"}) != 0) {
+            state.SkipWithError("the ffmpeg tool is missing");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_FFmpegToolVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
