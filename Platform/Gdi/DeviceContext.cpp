@@ -1,5 +1,6 @@
 #include "Platform/Gdi/DeviceContext.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -165,9 +166,18 @@ BOOL DeleteDC(HDC handle)
     return TRUE;
 }
 
+namespace {
+std::atomic<WindowDCProvider> g_windowDCProvider{nullptr};
+}
+
+void SetWindowDCProvider(WindowDCProvider provider) { g_windowDCProvider.store(provider); }
+
 HDC GetDC(HWND window)
 {
-    return window ? nullptr : NewDC(false);
+    if (!window)
+        return NewDC(false);
+    WindowDCProvider provider = g_windowDCProvider.load();
+    return provider ? provider(window) : nullptr;
 }
 
 int ReleaseDC(HWND window, HDC dc)

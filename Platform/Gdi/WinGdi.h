@@ -480,8 +480,13 @@ HDC CreateCompatibleDC(HDC dc);
 HDC CreateDCA(LPCSTR driver, LPCSTR device, LPCSTR output, const void* initData);
 #define CreateDC CreateDCA
 BOOL DeleteDC(HDC dc);
-// The screen's context for a null window; released with ReleaseDC.
+// The screen's context for a null window, a window's client-area context
+// otherwise (from the window system's provider); released with ReleaseDC.
 HDC GetDC(HWND window);
+// Window contexts come from the window system, which installs this provider;
+// without one a window has no context.
+using WindowDCProvider = HDC (*)(HWND window);
+void SetWindowDCProvider(WindowDCProvider provider);
 int ReleaseDC(HWND window, HDC dc);
 int GetDeviceCaps(HDC dc, int index);
 int SaveDC(HDC dc);

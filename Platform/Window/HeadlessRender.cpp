@@ -1,0 +1,155 @@
+#include "Platform/Window/HeadlessRender.h"
+
+#include "Platform/Window/WindowState.h"
+
+#include <algorithm>
+#include <png.h>
+
+using namespace winsys;
+
+COLORREF WindowPicture::Pixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return CLR_INVALID;
+    const BYTE* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    return RGB(p[0], p[1], p[2]);
+}
+
+BYTE WindowPicture::Alpha(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return 0;
+    return rgba[(static_cast<size_t>(y) * width + x) * 4 + 3];
+}
+
+namespace {
+
+struct Layer {
+    std::shared_ptr<Surface> store;
+    Region shape;         // screen coordinates
+    POINT storeOrigin;    // screen position of the store's pixel (0, 0)
+    DWORD layeredFlags;
+    BYTE alpha;
+    COLORREF colorKey;
+};
+
+// Blends one pixel of a layer over the picture (straight alpha).
+void Over(BYTE* dst, const BYTE* bgrx, unsigned alpha)
+{
+    const unsigned below = dst[3] * (255 - alpha) / 255;
+    const unsigned out = alpha + below;
+    if (out == 0)
+        return;
+    const BYTE src[3] = {bgrx[2], bgrx[1], bgrx[0]};
+    for (int i = 0; i < 3; ++i)
+        dst[i] = static_cast<BYTE>((src[i] * alpha + dst[i] * below) / out);
+    dst[3] = static_cast<BYTE>(out);
+}
+
+} // namespace
+
+bool RenderWindow(HWND window, WindowPicture* picture)
+{
+    if (!picture)
+        return false;
+    std::vector<HWND> toPaint;
+    {
+        UserLock user = LockUser();
+        Window* w = Find(window);
+        if (!w)
+            return false;
+        Window* top = TopLevelOf(w);
+        toPaint.push_back(top->handle);
+        if (w == top)
+            for (Window* t : Desktop()->children)
+                for (Window* o = t->owner; o; o = o->owner)
+                    if (o == top && (t->style & WS_VISIBLE))
+                        toPaint.push_back(t->handle);
+    }
+    for (HWND h : toPaint)
+        UpdateWindow(h);
+
+    std::vector<Layer> layers; // bottom first
+    RECT box{0, 0, 0, 0};
+    {
+        UserLock user = LockUser();
+        Window* w = Find(window);
+        if (!w)
+            return false;
+        Window* top = TopLevelOf(w);
+        auto add = [&](Window* t, const Region* cut) {
+            EnsureStore(t);
+            Region shape = WindowShape(t);
+            const POINT o = WindowOrigin(t);
+            shape.Offset(o.x, o.y);
+            if (cut)
+                shape = Region::Combine(shape, *cut, Region::And);
+            layers.push_back(Layer{t->store, shape, o, t->layeredFlags, t->alpha, t->colorKey});
+        };
+        if (w != top) {
+            // A child: its part of the top-level window's pixels.
+            Region area = WindowShape(w);
+            const POINT o = WindowOrigin(w);
+            area.Offset(o.x, o.y);
+            add(top, &area);
+            box = ScreenRect(w);
+        } else {
+            std::vector<Window*> stack;
+            for (auto it = Desktop()->children.rbegin(); it != Desktop()->children.rend(); ++it) {
+                Window* t = *it;
+                bool owned = false;
+                for (Window* o = t->owner; o; o = o->owner)
+                    owned |= o == top;
+                if (t == top || (owned && (t->style & WS_VISIBLE) && !(t->style & WS_MINIMIZE)))
+                    stack.push_back(t);
+            }
+            for (Window* t : stack) {
+                add(t, nullptr);
+                const RECT r = ScreenRect(t);
+                UnionRect(&box, &box, &r);
+            }
+        }
+    }
+    picture->origin = POINT{box.left, box.top};
+    picture->width = std::max<LONG>(0, box.right - box.left);
+    picture->height = std::max<LONG>(0, box.bottom - box.top);
+    picture->rgba.assign(static_cast<size_t>(picture->width) * picture->height * 4, 0);
+    for (const Layer& layer : layers) {
+        const unsigned alpha = (layer.layeredFlags & LWA_ALPHA) ? layer.alpha : 255;
+        layer.shape.ForEachSpan([&](int y, int x0, int x1) {
+            const int py = y - box.top, sy = y - layer.storeOrigin.y;
+            if (py < 0 || py >= picture->height || sy < 0 || sy >= layer.store->Height() - 1)
+                return;
+            for (int x = std::max<int>(x0, box.left); x < std::min<int>(x1, box.right); ++x) {
+                const int sx = x - layer.storeOrigin.x;
+                if (sx < 0 || sx >= layer.store->Width())
+                    continue;
+                const BYTE* src = layer.store->Row(sy) + sx * 4;
+                if ((layer.layeredFlags & LWA_COLORKEY) && RGB(src[2], src[1], src[0]) == layer.colorKey)
+                    continue;
+                Over(&picture->rgba[(static_cast<size_t>(py) * picture->width + (x - box.left)) * 4], src, alpha);
+            }
+        });
+    }
+    return true;
+}
+
+bool SavePicturePng(const WindowPicture& picture, const char* path)
+{
+    if (!path || picture.width <= 0 || picture.height <= 0)
+        return false;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(picture.width);
+    image.height = static_cast<png_uint_32>(picture.height);
+    image.format = PNG_FORMAT_RGBA;
+    const bool ok = png_image_write_to_file(&image, path, 0, picture.rgba.data(), picture.width * 4, nullptr) != 0;
+    png_image_free(&image);
+    return ok;
+}
+
+bool SaveWindowPng(HWND window, const char* path)
+{
+    WindowPicture picture;
+    return RenderWindow(window, &picture) && SavePicturePng(picture, path);
+}

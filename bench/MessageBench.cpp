@@ -1,0 +1,173 @@
+// The window system's costs: one SendMessage round trip within a thread and
+// across threads, against a plain function call and a condition-variable
+// ping-pong between two threads; and a full repaint of a 1280 x 800 window
+// with 50 child controls, against one memset of its backing store.
+#include "Platform/Window/WinUser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <cstring>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+LRESULT CALLBACK AnswerProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_USER)
+        return static_cast<LRESULT>(wp + 1);
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+void RegisterAnswer()
+{
+    static bool done = [] {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = AnswerProc;
+        wc.lpszClassName = "BenchAnswer";
+        return RegisterClassExA(&wc) != 0;
+    }();
+    (void)done;
+}
+
+__attribute__((noinline)) LRESULT PlainCall(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    benchmark::DoNotOptimize(w);
+    return m == WM_USER ? static_cast<LRESULT>(wp + 1) : lp;
+}
+
+void BM_PlainFunctionCall(benchmark::State& state)
+{
+    LRESULT (*volatile call)(HWND, UINT, WPARAM, LPARAM) = PlainCall;
+    WPARAM i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(call(nullptr, WM_USER, ++i, 0));
+}
+BENCHMARK(BM_PlainFunctionCall);
+
+void BM_SendMessageSameThread(benchmark::State& state)
+{
+    RegisterAnswer();
+    HWND w = CreateWindowExA(0, "BenchAnswer", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    WPARAM i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SendMessageA(w, WM_USER, ++i, 0));
+    DestroyWindow(w);
+}
+BENCHMARK(BM_SendMessageSameThread);
+
+void BM_SendMessageAcrossThreads(benchmark::State& state)
+{
+    RegisterAnswer();
+    std::promise<std::pair<HWND, DWORD>> ready;
+    auto started = ready.get_future();
+    std::thread receiver([&] {
+        HWND w = CreateWindowExA(0, "BenchAnswer", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ready.set_value({w, GetCurrentThreadId()});
+        MSG msg;
+        while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+            DispatchMessageA(&msg);
+        DestroyWindow(w);
+    });
+    auto [w, thread] = started.get();
+    WPARAM i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(SendMessageA(w, WM_USER, ++i, 0));
+    PostThreadMessageA(thread, WM_QUIT, 0, 0);
+    receiver.join();
+}
+BENCHMARK(BM_SendMessageAcrossThreads)->UseRealTime();
+
+void BM_ConditionVariablePingPong(benchmark::State& state)
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    long ball = 0; // odd: the other side's turn
+    bool stop = false;
+    std::thread other([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [&] { return stop || (ball & 1); });
+            if (stop)
+                return;
+            ++ball;
+            changed.notify_all();
+        }
+    });
+    for (auto _ : state) {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++ball;
+        changed.notify_all();
+        changed.wait(lock, [&] { return !(ball & 1); });
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+    }
+    changed.notify_all();
+    other.join();
+}
+BENCHMARK(BM_ConditionVariablePingPong)->UseRealTime();
+
+// ------------------------------------------------------------ repainting
+
+LRESULT CALLBACK ControlProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m != WM_PAINT)
+        return DefWindowProcA(w, m, wp, lp);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    RECT r;
+    GetClientRect(w, &r);
+    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
+    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
+    EndPaint(w, &ps);
+    return 0;
+}
+
+void BM_RepaintWindowWith50Controls(benchmark::State& state)
+{
+    SetScreenSize(1280, 800);
+    static bool registered = [] {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = ControlProc;
+        wc.lpszClassName = "BenchControl";
+        RegisterClassExA(&wc);
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "BenchPane";
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        return RegisterClassExA(&wc) != 0;
+    }();
+    (void)registered;
+    HWND top = CreateWindowExA(0, "BenchPane", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1280, 800, nullptr,
+                               nullptr, nullptr, nullptr);
+    for (int i = 0; i < 50; ++i)
+        CreateWindowExA(0, "BenchControl", "", WS_CHILD | WS_VISIBLE, 20 + (i % 10) * 120, 20 + (i / 10) * 150, 100,
+                        120, top, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(i + 1)), nullptr, nullptr);
+    UpdateWindow(top);
+    for (auto _ : state) {
+        RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
+    DestroyWindow(top);
+}
+BENCHMARK(BM_RepaintWindowWith50Controls)->Unit(benchmark::kMicrosecond);
+
+void BM_MemsetBackingStore(benchmark::State& state)
+{
+    std::vector<BYTE> store(1280 * 801 * 4);
+    int value = 0;
+    for (auto _ : state) {
+        memset(store.data(), ++value & 0xFF, store.size());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemsetBackingStore)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
