@@ -97,6 +97,8 @@ Region DeviceContext::Visible()
 {
     RECT b = Bounds();
     Region visible = Region::FromRect(b.left, b.top, b.right, b.bottom);
+    if (system)
+        visible = Region::Combine(visible, *system, Region::And);
     if (state.clip)
         visible = Region::Combine(visible, *state.clip, Region::And);
     return visible;

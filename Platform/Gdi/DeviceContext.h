@@ -1,8 +1,8 @@
 // Device contexts: the drawing state (selected objects, colours, modes,
-// origins, clip region, path) and the pixel surface a context draws on. A
-// memory context draws on its selected bitmap, the screen context on the
-// memory screen; a window context is a further kind that names its own
-// surface and bounds.
+// origins, clip region, path), the system region and the pixel surface a
+// context draws on. A memory context draws on its selected bitmap, the
+// screen context on the memory screen; a window context is a further kind
+// that names its own surface and bounds and sets the system region.
 #pragma once
 
 #include "Platform/Gdi/GdiObjects.h"
@@ -62,7 +62,8 @@ public:
     POINT ToLogical(LONG x, LONG y) const;
     // A box in device coordinates, corners ordered.
     RECT BoxToDevice(int left, int top, int right, int bottom) const;
-    // The pixels a drawing may touch: the bounds, cut by the clip region.
+    // The pixels a drawing may touch: the bounds, cut by the system region
+    // and by the clip region.
     Region Visible();
     // The box of the visible pixels grown by the pen's reach: figures are
     // scan-converted within it only.
@@ -76,6 +77,10 @@ public:
 
     DcState state;
     std::vector<DcState> saved;
+    // The part of the device the owner (the window system) lets drawing
+    // touch, in device coordinates; none: the whole surface. Unlike the clip
+    // region, the application cannot widen, read or save it.
+    std::optional<Region> system;
     DcPath path;
     std::shared_ptr<GdiBitmap> bitmap; // memory contexts only
 

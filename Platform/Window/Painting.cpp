@@ -48,7 +48,7 @@ WindowDC::WindowDC(HWND window, std::shared_ptr<Surface> store, POINT origin, SI
             });
         m_snapshot = m_target->Clone();
     }
-    state.clip = m_visible;
+    system = m_visible;
 }
 
 WindowDC::~WindowDC()

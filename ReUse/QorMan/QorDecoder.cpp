@@ -3,6 +3,8 @@
 #include "Platform/WinFile.h"
 #include "ReUse/FileManager.h"
 #include "ReUse/Guid.h"
+#include "ReUse/QorMan/QorOverlay.h"
+#include "ReUse/QorMan/SurveyList.h"
 
 #include <cmath>
 #include <cstring>
@@ -102,6 +104,7 @@ int RenderQorFrames(QorRenderRequest& request)
             } else if (record.reference >= 0 && haveKey) {
                 out.picture = MakePicture(request.video, cache.pixels);
             }
+            DrawQorCaptureTime(out.picture, out.captureTime, request.caption);
             request.output->push_back(std::move(out));
             ++decoded;
         }
@@ -128,6 +131,7 @@ void CQorDecoder::Free()
     m_cursorPictures.clear();
     m_markerPictures.clear();
     m_cursorStyles.clear();
+    FreeSurveyList(m_surveyList);
 }
 
 void CQorDecoder::Reset()
@@ -154,8 +158,12 @@ int CQorDecoder::Open()
     // Side data: each part is optional, a damaged one is left empty.
     int64_t position = m_header.PlayerSettingsPosition();
     if (ReadQorPlayerSettingsBlock(m_path, position, m_playerSettings, m_settingsPicture) &&
-        ReadQorUserInfoBlock(m_path, position, m_userInfo, m_userPicture))
-        ReadQorTailBlock(m_path, position, m_timeCaption);
+        ReadQorUserInfoBlock(m_path, position, m_userInfo, m_userPicture)) {
+        if (m_header.directory.SurveySize() > 0)
+            LoadSurveyList(m_path, m_surveyList, position);
+        else
+            ReadQorTailBlock(m_path, position, m_timeCaption);
+    }
     if (m_startOffset == 0)
         ExtractQorCursors(m_path, m_cursorPictures, m_markerPictures, m_cursorStyles);
 
@@ -231,7 +239,56 @@ int CQorDecoder::DecodeFrame(QorFramePicture& picture)
     m_currentCursor = frames[0].cursor;
     m_currentMarker = frames[0].marker;
     picture = std::move(frames[0].picture);
+    DrawOverlays(picture);
     return 0;
+}
+
+int CQorDecoder::DecodeFrame(Gdiplus::Bitmap*& picture)
+{
+    picture = nullptr;
+    QorFramePicture frame;
+    if (DecodeFrame(frame) != 0)
+        return -1;
+    picture = QorPictureToBitmap(frame);
+    return picture ? 0 : -1;
+}
+
+void CQorDecoder::DrawOverlays(QorFramePicture& picture) const
+{
+    const bool wanted = m_userInfo.ShowText() == 1 || m_userInfo.ShowPicture() == 1 ||
+                        (m_currentCursor.PictureIndex() >= 0 && !m_cursorPictures.empty()) ||
+                        !m_markerPictures.empty();
+    if (!wanted || picture.IsEmpty())
+        return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = picture.width;
+    info.bmiHeader.biHeight = -picture.height; // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP canvas = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!canvas || !bits)
+        return;
+    const size_t dibStride = (static_cast<size_t>(picture.width) * 3 + 3) & ~size_t(3);
+    const size_t rowBytes = static_cast<size_t>(picture.width) * 3;
+    for (int32_t row = 0; row < picture.height; ++row)
+        std::memcpy(static_cast<BYTE*>(bits) + row * dibStride, picture.bits.data() + row * picture.stride, rowBytes);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, canvas);
+    const QorPictureBytes* stylePicture = nullptr;
+    for (const QorCursorStyleEntry& entry : m_cursorStyles)
+        if (entry.style.Key() == m_currentStyle.Key() && !entry.picture.empty())
+            stylePicture = &entry.picture;
+    DrawUserInfoText(dc, CRect(0, 0, picture.width, picture.height), m_userInfo, m_userPicture, m_header.video,
+                     m_cursorPictures, m_currentStyle, stylePicture, m_currentCursor, m_markerPictures,
+                     m_currentMarker);
+    for (int32_t row = 0; row < picture.height; ++row)
+        std::memcpy(picture.bits.data() + row * picture.stride, static_cast<BYTE*>(bits) + row * dibStride, rowBytes);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(canvas);
 }
 
 int CQorDecoder::Close()

@@ -6,9 +6,14 @@
 
 #include "ReUse/QorMan/Common/QorFileDataManager.h"
 #include "ReUse/QorMan/QorFrameCodec.h"
+#include "ReUse/kvtTimeline/ProjectModel.h"
 
 #include <cstdint>
 #include <vector>
+
+namespace Gdiplus {
+class Bitmap;
+}
 
 // A decoded frame: 24-bit rows, top row first, blue-green-red, each padded
 // to the stride.
@@ -53,7 +58,8 @@ struct QorRenderRequest {
     std::vector<QorRenderedFrame>* output = nullptr;
 };
 
-// Decodes the run into request.output, stopping at the first record that
+// Decodes the run into request.output, drawing each frame's capture time
+// (when it has one) as the time-caption block asks, stopping at the first record that
 // cannot be read; a frame whose key frame cannot be read is output without
 // a picture. Returns the number of frames decoded (also in request.count).
 int RenderQorFrames(QorRenderRequest& request);
@@ -75,9 +81,11 @@ public:
     // byFrame set: value is the frame index; otherwise a time in ms. 0, or
     // -1 when the frame lies past the last one.
     int Seek(int64_t value, int byFrame);
-    // Decodes the current frame; 0, or -1 past the last frame or when the
-    // frame cannot be read.
+    // Decodes the current frame with the overlays its side data ask for;
+    // 0, or -1 past the last frame or when the frame cannot be read.
     int DecodeFrame(QorFramePicture& picture);
+    // The same as a new 24-bit GDI+ bitmap that the caller owns; null on -1.
+    int DecodeFrame(Gdiplus::Bitmap*& picture);
     int Close();
 
     bool IsOpen() const { return m_open; }
@@ -102,6 +110,8 @@ public:
     QorUserInfo m_userInfo;
     QorPictureBytes m_userPicture;
     QorTimeCaption m_timeCaption;
+    // Read instead of the time-caption block when the directory announces it.
+    std::vector<QuizItem> m_surveyList;
     QorPictureList m_cursorPictures;
     QorPictureList m_markerPictures;
     std::vector<QorCursorStyleEntry> m_cursorStyles;
@@ -110,6 +120,7 @@ public:
 
 private:
     void ChooseCursorStyle();
+    void DrawOverlays(QorFramePicture& picture) const;
     void Free();
 
     bool m_open = false;

@@ -1,8 +1,10 @@
 #include "ReUse/QorMan/QorEncoder.h"
 
 #include "Platform/Gdi/WinGdi.h"
+#include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/WinClock.h"
 #include "ReUse/FileManager.h"
+#include "ReUse/QorMan/SurveyList.h"
 
 #include <cstring>
 
@@ -86,6 +88,18 @@ int64_t TableBytes(const QorPictureList& pictures)
 }
 
 } // namespace
+
+int CQorEncoder::AddFrameFromBitmap(Gdiplus::Bitmap* bitmap)
+{
+    if (!bitmap || !m_open)
+        return -1;
+    HBITMAP handle = nullptr;
+    if (bitmap->GetHBITMAP(Gdiplus::Color(255, 0, 0, 0), &handle) != Gdiplus::Ok || !handle)
+        return -1;
+    const int result = AddFrameFromHandle(&handle);
+    DeleteObject(handle);
+    return result;
+}
 
 int CQorEncoder::AddFrameFromHandle(HBITMAP* bitmap)
 {
@@ -222,6 +236,9 @@ int CQorEncoder::Close()
     m_video.SetFrameCount(m_frameCount);
     m_directory.SetDurationMs(duration);
     const bool recorded = m_info.recordKind == 0 || m_info.recordKind == 1;
+    const std::vector<uint8_t> survey =
+        m_surveyList.empty() ? std::vector<uint8_t>() : SerializeSurveyList(m_surveyList);
+    m_directory.SetSurveySize(static_cast<int32_t>(survey.size()));
     if (recorded)
         m_video.SetDataLength(static_cast<int32_t>(m_file.Size() - kQorFrameDataPosition));
     m_file.WriteRecord(kQorVideoHeaderPosition, m_video);
@@ -244,10 +261,15 @@ int CQorEncoder::Close()
             }
         }
         WriteQorPlayerBlocks(m_info.outputRect, m_info.outputPath, m_settingsPath, m_settingsPath);
-        const uint8_t caption[kQorTimeCaptionSize] = {};
+        // The survey list, when there is one, stands where the time-caption
+        // block would.
+        std::vector<uint8_t> tail = survey;
+        if (tail.empty())
+            tail.assign(kQorTimeCaptionSize, 0);
         QorFile file;
-        if (file.OpenWrite(m_info.outputPath, false) && file.Size() + kQorTimeCaptionSize <= kQorMaxFileSize)
-            file.Append(caption, sizeof(caption));
+        if (file.OpenWrite(m_info.outputPath, false) &&
+            file.Size() + static_cast<int64_t>(tail.size()) <= kQorMaxFileSize)
+            file.Append(tail.data(), tail.size());
     }
     if (!m_mp3Path.IsEmpty() && FileExists(m_mp3Path))
         DeleteFileA(m_mp3Path);

@@ -8,6 +8,11 @@
 #include "ReUse/Audio/MP3/Encode/Mp3Manager.h"
 #include "ReUse/QorMan/Common/QorFileDataManager.h"
 #include "ReUse/QorMan/QorFrameCodec.h"
+#include "ReUse/kvtTimeline/ProjectModel.h"
+
+namespace Gdiplus {
+class Bitmap;
+}
 
 #include <memory>
 #include <vector>
@@ -22,6 +27,10 @@ public:
     // Creates the file and writes its header; 0, or -1 when the file cannot
     // be created or the frame size is not usable.
     int Open(const QorRecordInfo& info);
+    // The frame step on a GDI+ bitmap composed over opaque black
+    // (transparent pixels become black); 0, or -1 when no bitmap is given
+    // or the frame was refused.
+    int AddFrameFromBitmap(Gdiplus::Bitmap* bitmap);
     // The frame step on a GDI bitmap of the description's size; 0, or -1
     // when there is no bitmap or the frame was refused.
     int AddFrameFromHandle(HBITMAP* bitmap);
@@ -52,6 +61,9 @@ public:
     // PNG files of the cursor and marker image tables.
     QorPictureList m_cursorPictures;
     QorPictureList m_markerPictures;
+    // Surveys and quizzes stored in place of the time-caption block; none
+    // leaves the 84 zero bytes.
+    std::vector<QuizItem> m_surveyList;
 
 private:
     void FreeBuffers();

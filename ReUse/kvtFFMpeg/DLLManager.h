@@ -30,6 +30,13 @@ struct FFmpegLibrary {
 extern const FFmpegLibrary kFFmpegLibraries[];
 extern const size_t kFFmpegLibraryCount;
 
+// The class of the loader's module: no data and no behaviour (the loading
+// rests on the process-wide list below, not on an object of this class).
+class CDLLManager {
+public:
+    virtual ~CDLLManager() = default;
+};
+
 // One ordered list of loaded modules and the lookup over it.
 class CLibraryLoader {
 public:

@@ -19,3 +19,28 @@ int LookupNameTable(const char* name);
 int FreeNameTable();
 // The value paired with a position (0 to 170); -1 outside that range.
 int GetNameTableValue(int position);
+
+// A class without data or behaviour of its own (nothing constructs it).
+class CMediaHelper {
+public:
+    virtual ~CMediaHelper() = default;
+};
+
+// A stand-in for a media component that this build does not have: every
+// operation does nothing, the getters give 0 and GetVersion its version text.
+class CMediaStub {
+public:
+    virtual ~CMediaStub() = default;
+    void Initialize() {}
+    void Release() {}
+    int GetParameter1() const { return 0; }
+    void SetParameter1(int) {}
+    int GetParameter2() const { return 0; }
+    void SetParameter2(int) {}
+    int GetParameter3() const { return 0; }
+    void SetParameter3(int) {}
+    int GetParameter4() const { return 0; }
+    void SetParameter4(int) {}
+    const char* GetVersion() const { return "1.2.0.1"; }
+};
+

@@ -37,7 +37,18 @@
     X(avio_check) X(avio_open2) X(avio_closep) X(avio_size) X(avio_read) X(avio_write) \
     X(avio_flush) \
     X(avfilter_graph_free) X(avfilter_inout_free) X(avfilter_pad_get_type) \
-    X(sws_get_class) X(sws_alloc_context) X(sws_freeContext)
+    X(sws_get_class) X(sws_alloc_context) X(sws_freeContext) \
+    X(sws_isSupportedInput) X(sws_isSupportedOutput) X(swr_get_class) \
+    X(av_malloc) X(av_samples_get_buffer_size) X(av_samples_fill_arrays) X(av_samples_set_silence) \
+    X(avio_seek) X(av_opt_next) \
+    X(av_demuxer_iterate) X(av_muxer_iterate) X(av_guess_format) X(avio_enum_protocols) \
+    X(avcodec_descriptor_next) X(avcodec_descriptor_get) X(av_codec_iterate) \
+    X(av_codec_is_decoder) X(av_codec_is_encoder) X(av_bsf_iterate) \
+    X(av_filter_iterate) X(avfilter_filter_pad_count) X(avfilter_get_class) \
+    X(av_pix_fmt_desc_next) X(av_pix_fmt_desc_get_id) X(av_get_bits_per_pixel) X(av_get_pix_fmt_name) \
+    X(av_get_sample_fmt_name) X(av_get_sample_fmt_string) \
+    X(av_channel_name) X(av_channel_description) X(av_channel_layout_standard) \
+    X(av_channel_layout_channel_from_index) X(av_max_alloc) X(av_parse_cpu_caps) X(av_force_cpu_flags)
 
 struct FFApi {
 #define VM_FFAPI_MEMBER(name) decltype(&::name) name = nullptr;

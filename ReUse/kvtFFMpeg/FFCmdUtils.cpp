@@ -748,3 +748,36 @@ AVRational TimeBaseMicros()
 {
     return AVRational{1, 1000000};
 }
+
+int64_t TellPosition(const FFApi& api, AVIOContext* io)
+{
+    return api.avio_seek(io, 0, SEEK_CUR);
+}
+
+int FillSampleArrays(const FFApi& api, uint8_t** planes, int* lineSize, const uint8_t* buffer, int channels,
+                     int samples, AVSampleFormat format, int align)
+{
+    int size = api.av_samples_get_buffer_size(nullptr, channels, samples, format, align);
+    if (size < 0)
+        return size;
+    int ret = api.av_samples_fill_arrays(planes, lineSize, buffer, channels, samples, format, align);
+    return ret < 0 ? ret : *lineSize;
+}
+
+int AllocSampleBuffer(const FFApi& api, uint8_t** planes, int* lineSize, int channels, int samples,
+                      AVSampleFormat format, int align)
+{
+    int size = api.av_samples_get_buffer_size(nullptr, channels, samples, format, align);
+    if (size < 0)
+        return size;
+    auto* block = static_cast<uint8_t*>(api.av_malloc(static_cast<size_t>(size)));
+    if (!block)
+        return AVERROR(ENOMEM);
+    int ret = FillSampleArrays(api, planes, lineSize, block, channels, samples, format, align);
+    if (ret < 0) {
+        api.av_free(block);
+        return ret;
+    }
+    api.av_samples_set_silence(planes, 0, samples, channels, format);
+    return 0;
+}

@@ -8,6 +8,7 @@
 // (CFFMpeg::FatalExit); nothing here ends the process.
 #pragma once
 
+#include "FFApi.h"
 #include "FFHeaders.h"
 
 #include <cstdio>
@@ -186,3 +187,16 @@ int64_t RoundFloatToInt(float x);   // ties away from zero, but -0.4 below zero
 int64_t RoundDoubleToInt(double x); // truncate(x + 0.5)
 double Log2(double x);
 AVRational TimeBaseMicros();
+// The byte position of an I/O context (a seek by 0 from the current position).
+int64_t TellPosition(const FFApi& api, AVIOContext* io);
+// Points the plane pointers of a sample block at buffer (one plane per
+// channel for planar formats, else one) and returns the line size, or a
+// negative error. The block has the size av_samples_get_buffer_size gives.
+int FillSampleArrays(const FFApi& api, uint8_t** planes, int* lineSize, const uint8_t* buffer, int channels,
+                     int samples, AVSampleFormat format, int align);
+// Allocates such a block (av_malloc), fills the plane pointers and sets it to
+// silence; planes[0] owns the block (free it with av_free). 0 or a negative error.
+int AllocSampleBuffer(const FFApi& api, uint8_t** planes, int* lineSize, int channels, int samples,
+                      AVSampleFormat format, int align);
+// The text, or the fallback when it is null.
+inline const char* TextOrDefault(const char* text, const char* fallback) { return text ? text : fallback; }

@@ -2,6 +2,7 @@
 
 #include "EngineInternal.h"
 #include "EngineSignals.h"
+#include "FFShowInfo.h"
 #include "FFmpeg_open.h"
 
 #include <cstring>
@@ -69,6 +70,11 @@ CFFMpeg::~CFFMpeg()
     m_cmdUtils.CloseReportFile();
     if (m_pAudioDump)
         std::fclose(m_pAudioDump);
+    if (m_pApi) {
+        for (AVFrame*& frame : m_sessionFrames)
+            m_pApi->av_frame_free(&frame);
+        m_pApi->av_frame_free(&m_grabFrame);
+    }
 }
 
 void CFFMpeg::InitCounters()
@@ -139,7 +145,7 @@ int CFFMpeg::Main(int argc, char** argv)
         }
         api.avdevice_register_all();
         api.avformat_network_init();
-        // The banner and the library version lines are empty in this engine.
+        ShowBanner(argc, argv, *this);
         api.avformat_network_deinit();
         CSignalScope signals;
 
@@ -165,6 +171,18 @@ int CFFMpeg::Main(int argc, char** argv)
             m_pAudioDump = nullptr;
         }
         return 0;
+    });
+}
+
+int CFFMpeg::RunCommonOption(const char* name, const char* arg)
+{
+    return RunEntry([&]() -> int {
+        const OptionEntry* row = CFFCmdUtils::FindOptionDef(m_options.CommonTable(), name);
+        if (!row->name) {
+            Log(AV_LOG_ERROR, "Unrecognized option '%s'\n", name);
+            return AVERROR(EINVAL);
+        }
+        return row->target.handler(nullptr, name, arg, this);
     });
 }
 
@@ -315,6 +333,20 @@ void CFFMpeg::Prompt(const char* format, ...)
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
     EmitText(AV_LOG_INFO, text);
+}
+
+void CFFMpeg::Print(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, again);
+    va_end(again);
+    EmitText(AV_LOG_INFO, text.c_str());
 }
 
 void CFFMpeg::EmitText(int level, const char* text)

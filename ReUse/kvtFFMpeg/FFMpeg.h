@@ -96,6 +96,11 @@ public:
     // exited (-status, see ExitStatus), 1 when an option ended it with status 0.
     int Main(int argc, char** argv);
 
+    // Runs one row of the common-option table (a listing, the help, the log
+    // level...) by its name without the dash, with its argument (may be
+    // null). Its output reaches the sink. 0, or a negative code (-22 for a
+    // name the table lacks, the handler's error, -1 after a fatal message).
+    int RunCommonOption(const char* name, const char* arg);
     // Parses a command line and opens its files in the given mode, leaving
     // them open in the tables for the stepwise runs (and for inspection).
     // 0, or the same codes as Main. The tables stay until CleanupRun.
@@ -124,6 +129,9 @@ public:
     // A question the tool would ask on its console (shown through the sink
     // whatever the log level; the engine never reads an answer).
     void Prompt(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Output of the listing and help commands (the tool's standard output):
+    // reaches the sink and the report whatever the log level.
+    void Print(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     // Unwinds the run to its entry point with the tool's exit status.
     [[noreturn]] void FatalExit(int status);
@@ -171,6 +179,18 @@ public:
     int m_nParseMode = ParseInputsAndOutputs;
     EncoderSettings m_encoderSettings{};
     FILE* m_pAudioDump = nullptr;
+
+    // State of the stepwise runs, used by the reader's and the encoder's
+    // sessions; frames set here are freed with the engine.
+    AVFrame* m_sessionFrames[16] = {};          // one per output stream index (encoder session)
+    int m_nPendingAudioBytes = 0;               // audio kept between calls of the encoder session
+    std::unique_ptr<uint8_t[]> m_pPendingAudio;
+    int m_nLastAudioStream = 0;                 // last audio stream the encoder session wrote
+    int64_t m_nExtractedMs = 0;                 // milliseconds delivered by successive audio reads
+    int64_t m_nDurationLimit = 0;               // microseconds, limit of the current audio read
+    int64_t m_nWrittenDuration = 0;             // packets written, output stream time base
+    int m_bLimitReached = 0;                    // finished flag of the stepwise loops
+    AVFrame* m_grabFrame = nullptr;             // the picture the grab entry points decode into
 
 private:
     void InitCounters();

@@ -2,8 +2,10 @@
 
 #include "EngineInternal.h"
 #include "FFMpeg.h"
+#include "FFShowInfo.h"
 
 #include <cinttypes>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <strings.h>
@@ -552,9 +554,29 @@ int OptLogLevel(void* optctx, const char* opt, const char* arg, CFFMpeg* engine)
     return engine->CmdUtils().SetLogLevelOption(arg);
 }
 
-int OptReport(void* optctx, const char* opt, const char* arg, CFFMpeg* engine)
+int ReportOptionHandler(void* optctx, const char* opt, const char* arg, CFFMpeg* engine)
 {
     return engine->CmdUtils().OpenReportFile(nullptr);
+}
+
+int MaxAllocOptionHandler(void* optctx, const char* opt, const char* arg, CFFMpeg* engine)
+{
+    char* tail = nullptr;
+    long long max = std::strtoll(arg, &tail, 10);
+    if (*tail || max < 0)
+        engine->Fatal("Invalid max_alloc \"%s\".\n", arg);
+    engine->Api().av_max_alloc(static_cast<size_t>(max));
+    return 0;
+}
+
+int CpuFlagsOptionHandler(void* optctx, const char* opt, const char* arg, CFFMpeg* engine)
+{
+    unsigned flags = 0;
+    int ret = engine->Api().av_parse_cpu_caps(&flags, arg);
+    if (ret < 0)
+        return ret;
+    engine->Api().av_force_cpu_flags(static_cast<int>(flags));
+    return 0;
 }
 
 // The main table in its order. Help texts are our own wording.
@@ -734,9 +756,50 @@ CFFmpegOpt::CFFmpegOpt(CFFMpeg& engine) : m_engine(engine)
     m_logTable[1].name = "v";
     m_logTable[2] = EndRow();
     m_logTable[2].name = "report";
-    m_logTable[2].target.handler = OptReport;
+    m_logTable[2].target.handler = ReportOptionHandler;
     m_logTable[2].help = "write a report file";
     m_logTable[3] = EndRow();
+
+    struct CommonRow {
+        const char* name;
+        int flags;
+        OptionHandler handler;
+        const char* help;
+        const char* argName;
+    };
+    static const CommonRow common[kCommonOptionCount] = {
+        {"L", Exit, ShowLicense, "show license", nullptr},
+        {"h", Exit, ShowHelp, "show help", "topic"},
+        {"?", Exit, ShowHelp, "show help", "topic"},
+        {"help", Exit, ShowHelp, "show help", "topic"},
+        {"-help", Exit, ShowHelp, "show help", "topic"},
+        {"version", Exit, ShowVersion, "show version", nullptr},
+        {"formats", Exit, ShowFormats, "show available formats", nullptr},
+        {"codecs", Exit, ShowCodecs, "show available codecs", nullptr},
+        {"decoders", Exit, ShowDecoders, "show available decoders", nullptr},
+        {"encoders", Exit, ShowEncoders, "show available encoders", nullptr},
+        {"bsfs", Exit, ShowBitstreamFilters, "show available bit stream filters", nullptr},
+        {"protocols", Exit, ShowProtocols, "show available protocols", nullptr},
+        {"filters", Exit, ShowFilters, "show available filters", nullptr},
+        {"pix_fmts", Exit, ShowPixelFormats, "show available pixel formats", nullptr},
+        {"layouts", Exit, ShowChannelLayouts, "show standard channel layouts", nullptr},
+        {"sample_fmts", Exit, ShowSampleFormats, "show available audio sample formats", nullptr},
+        {"loglevel", HasArg, OptLogLevel, "set the logging level", "loglevel"},
+        {"v", HasArg, OptLogLevel, "set the logging level", "loglevel"},
+        {"max_alloc", HasArg, MaxAllocOptionHandler, "set maximum size of a single allocated block", "bytes"},
+        {"report", 0, ReportOptionHandler, "generate a report", nullptr},
+        {"cpuflags", HasArg | Expert, CpuFlagsOptionHandler, "force specific cpu flags", "flags"},
+    };
+    for (int i = 0; i < kCommonOptionCount; ++i) {
+        OptionEntry& row = m_commonTable[i];
+        row = EndRow();
+        row.name = common[i].name;
+        row.flags = common[i].flags;
+        row.target.handler = common[i].handler;
+        row.help = common[i].help;
+        row.argName = common[i].argName;
+    }
+    m_commonTable[kCommonOptionCount] = EndRow();
 }
 
 CFFmpegOpt::~CFFmpegOpt() = default;

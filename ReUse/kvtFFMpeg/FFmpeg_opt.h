@@ -97,6 +97,8 @@ struct FileOptions {
 
 // Number of rows of the main option table (without its terminating row).
 constexpr int kMainOptionCount = 112;
+// Number of rows of the common-option table (without its terminating row).
+constexpr int kCommonOptionCount = 21;
 
 class CFFmpegOpt {
 public:
@@ -114,6 +116,10 @@ public:
     // Rows the splitter also accepts although the main table lacks them: the
     // log options that the early scan applies ("loglevel", "v", "report").
     const OptionEntry* LogOptionTable() const { return m_logTable.data(); }
+    // The common options of the published tool (listings, help, log level,
+    // report, allocation limit, CPU flags). No parser consults this table;
+    // the help printer and callers that offer these commands use it.
+    const OptionEntry* CommonTable() const { return m_commonTable.data(); }
     CFFMpeg& Engine() const { return m_engine; }
 
     // Values of this options object that persist from run to run.
@@ -131,6 +137,7 @@ private:
     CFFMpeg& m_engine;
     std::array<OptionEntry, kMainOptionCount + 1> m_mainTable;
     std::array<OptionEntry, 4> m_logTable;
+    std::array<OptionEntry, kCommonOptionCount + 1> m_commonTable;
 };
 
 void InitFileOptions(FileOptions& options, bool isInput, CFFmpegOpt& opt);

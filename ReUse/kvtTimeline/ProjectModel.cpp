@@ -36,6 +36,22 @@ ClipRecord ClipItem::RecordForFile() const
     return out;
 }
 
+TransitionRecord ClipItem::TransitionForFile() const
+{
+    TransitionRecord out = *transition;
+    out.SetU32<76>(RuntimeToken(out.OutgoingPictureToken(), transitionOutgoing != nullptr));
+    out.SetU32<80>(RuntimeToken(out.IncomingPictureToken(), transitionIncoming != nullptr));
+    return out;
+}
+
+ClipPipSettings ClipItem::PipForFile() const
+{
+    ClipPipSettings out = *pip;
+    out.SetU32<40>(RuntimeToken(out.MotionStateToken(), pipMotion != nullptr));
+    out.SetU32<84>(RuntimeToken(out.MaskSettingsToken(), pipMask != nullptr));
+    return out;
+}
+
 TrackRecord TrackItem::RecordForFile() const
 {
     TrackRecord out = record;

@@ -40,6 +40,41 @@ struct ClipMediaInfo {
     float FloatAt(size_t offset) const;
 };
 
+// The motion of a picture-in-picture clip: the preset of the motion manager
+// that it follows (-1 = none) and the compositor's cursors in that preset.
+struct MotionState {
+    int8_t enabled = 0;
+    int32_t motionIndex = -1;
+    int32_t keyCursor = 0;
+    int32_t pathCursor = 0;
+    int32_t thirdCounter = 0;
+};
+
+// The mask of a picture-in-picture clip: the mask number (a mask is drawn
+// when it is above 0), a rectangle, and the edges shown as Left, Top, Right
+// and Bottom (0 to 100).
+class PipMaskSettings : public ByteRecord<64> {
+public:
+    int32_t MaskNumber() const { return I32<0>(); }
+    void SetMaskNumber(int32_t v) { SetI32<0>(v); }
+    RECT Rect() const { return {I32<12>(), I32<16>(), I32<20>(), I32<24>()}; }
+    void SetRect(const RECT& r)
+    {
+        SetI32<12>(r.left);
+        SetI32<16>(r.top);
+        SetI32<20>(r.right);
+        SetI32<24>(r.bottom);
+    }
+    int32_t Left() const { return I32<48>(); }
+    void SetLeft(int32_t v) { SetI32<48>(v); }
+    int32_t Top() const { return I32<52>(); }
+    void SetTop(int32_t v) { SetI32<52>(v); }
+    int32_t Right() const { return I32<56>(); }
+    void SetRight(int32_t v) { SetI32<56>(v); }
+    int32_t Bottom() const { return I32<60>(); }
+    void SetBottom(int32_t v) { SetI32<60>(v); }
+};
+
 struct ClipItem {
     ClipRecord record;
     std::optional<TransitionRecord> transition;
@@ -53,7 +88,20 @@ struct ClipItem {
     PicturePtr picture;
     PicturePtr tailPicture;
     PicturePtr lastFrame;
+    // Run-time objects of the attached blocks: the transition's outgoing and
+    // incoming pictures (made when the transition is set), and the
+    // picture-in-picture block's motion state and mask settings. A file
+    // never gives them: their slots read from a file are kept as values.
+    PicturePtr transitionOutgoing;
+    PicturePtr transitionIncoming;
+    std::shared_ptr<MotionState> pipMotion;
+    std::shared_ptr<PipMaskSettings> pipMask;
 
+    // The attached transition and picture-in-picture blocks as written
+    // (their run-time slots follow the objects held); call only while the
+    // block is held.
+    TransitionRecord TransitionForFile() const;
+    ClipPipSettings PipForFile() const;
     // The record as written: block slots and the media-info size follow
     // the blocks held, run-time slots the objects made in this session.
     ClipRecord RecordForFile() const;

@@ -1,5 +1,7 @@
 #include "ProjectServices.h"
 
+#include "GdiplusPictures.h"
+
 namespace {
 
 // A reader that holds no open file: what a clip keeps when its media cannot
@@ -38,12 +40,6 @@ public:
     CString FirstMaskName() override { return CString(); }
 };
 
-class NoCursorPictures : public CursorPictureCodec {
-public:
-    std::vector<uint8_t> EncodePng(HBITMAP, const CString&) override { return {}; }
-    BitmapPtr DecodePng(const std::vector<uint8_t>&, const CString&) override { return nullptr; }
-};
-
 class NoWindows : public ViewMessenger {
 public:
     BOOL IsWindow(HWND) override { return FALSE; }
@@ -51,6 +47,21 @@ public:
 };
 
 } // namespace
+
+BOOL MediaServices::GetVideoFileInfoByTool(const CString&, MediaProbe&)
+{
+    return FALSE;
+}
+
+BOOL MediaServices::GetAudioFileInfoByTool(const CString&, MediaProbe&)
+{
+    return FALSE;
+}
+
+BOOL MediaServices::ExtractFrameToFile(const CString&, const CString&, int64_t)
+{
+    return FALSE;
+}
 
 MediaServices& DefaultMediaServices()
 {
@@ -66,7 +77,7 @@ FrameEffectServices& DefaultFrameEffectServices()
 
 CursorPictureCodec& DefaultCursorPictureCodec()
 {
-    static NoCursorPictures codec;
+    static GdiplusCursorPictureCodec codec;
     return codec;
 }
 

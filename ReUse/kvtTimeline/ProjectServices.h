@@ -62,6 +62,13 @@ public:
     // A frame of a stream at a source time, through the reader when given.
     virtual PicturePtr GrabFrame(const CString& path, ClipReader* reader, int streamIndex, int64_t ms) = 0;
     virtual PicturePtr SeekAndGrab(ClipReader* reader, int streamIndex, int64_t ms) = 0;
+    // The same information through the outside transcoder; without one the
+    // default reports failure.
+    virtual BOOL GetVideoFileInfoByTool(const CString& path, MediaProbe& probe);
+    virtual BOOL GetAudioFileInfoByTool(const CString& path, MediaProbe& probe);
+    // Deletes the output file, then writes the frame of the media at a time
+    // into it through the outside transcoder. The default writes nothing.
+    virtual BOOL ExtractFrameToFile(const CString& path, const CString& outputFile, int64_t ms);
 };
 
 // Parameter blocks of the video effects, and the first names of the motion
@@ -105,7 +112,8 @@ public:
     virtual LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
 };
 
-// The defaults: no media engine, no effects, no graphics, no windows.
+// The defaults: no media engine, no effects, no windows; cursor pictures
+// through GDI+.
 MediaServices& DefaultMediaServices();
 FrameEffectServices& DefaultFrameEffectServices();
 CursorPictureCodec& DefaultCursorPictureCodec();

@@ -43,6 +43,10 @@ CQorProjManager::CQorProjManager()
       m_messenger(&DefaultViewMessenger())
 {
     ResetState();
+    for (CStringArray* column : {&m_shapeIds, &m_shapeSecondColumn, &m_shapePaths})
+        m_shapeColumns.Add(column);
+    for (CStringArray& column : m_secondTable)
+        m_secondTableColumns.Add(&column);
     m_undoLimit = 10;
 }
 
@@ -372,8 +376,5 @@ int64_t CQorProjManager::GetTimelineDuration()
 
 void CQorProjManager::LoadSecondTextTable(const CString& path)
 {
-    CPtrArray columns;
-    columns.Add(&m_secondTable[0]);
-    columns.Add(&m_secondTable[1]);
-    LoadTabTable(path, columns);
+    LoadTabTable(path, m_secondTableColumns);
 }

@@ -82,6 +82,9 @@ public:
     static int GetMediaType(const CString& path);
     BOOL ProbeMediaFile(const CString& path, std::vector<ClipItem>& clips);
     BOOL ProbeAudioFile(const CString& path, std::vector<ClipItem>& clips);
+    // The same through the outside transcoder.
+    BOOL ProbeMediaFileByTool(const CString& path, std::vector<ClipItem>& clips);
+    BOOL ProbeAudioFileByTool(const CString& path, std::vector<ClipItem>& clips);
     ReaderPtr FindReaderByPath(int track, const CString& path);
     PicturePtr GetClipFrame(int track, TimelineItem* timeline, int clip, int64_t sourceTime);
     PicturePtr GrabClipFrame(int track, TimelineItem* timeline, int clip, int64_t sourceTime);
@@ -90,6 +93,12 @@ public:
     PicturePtr GetTrackFrameAt(int track, int& clipIndex, int64_t time, BOOL useOpenReader, BOOL decode);
     // Reads a tab-separated file into the two columns of the second text table.
     void LoadSecondTextTable(const CString& path);
+    // The frame of a clip's media at a source time, or of a track's media at
+    // a timeline time, written to a picture file through the outside
+    // transcoder; the last also reads back the picture's size.
+    BOOL ExtractClipFrameToFile(int track, int clip, int64_t sourceTime, const CString& outputFile);
+    BOOL ExtractTrackFrameToFile(int track, int64_t time, const CString& outputFile);
+    BOOL GetTrackFrameSize(int track, int64_t time, const CString& outputFile, int& width, int& height);
 
     // The timeline file.
     BOOL SaveTimeline() { return SaveTimelineAs(m_timelinePath); }
@@ -113,6 +122,8 @@ public:
     BOOL SaveTransitions(const CString& path, const std::vector<TransitionRecord>& list);
     BOOL LoadPairList(const CString& path, std::vector<PairRecord>& list);
     BOOL SavePairList(const CString& path, const std::vector<PairRecord>& list);
+    // The pair list takes no inserts: always 0, nothing changes.
+    int InsertPairRecord(const CString& path, const PairRecord& record);
     BOOL LoadCursorEffects(const CString& path, const CString& tempFile, std::vector<CursorEffectItem>& list);
     BOOL SaveCursorEffects(const CString& path, const CString& workFolder, std::vector<CursorEffectItem>& list);
     BOOL LoadCaptions(const CString& path, std::vector<CaptionItem>& list);
@@ -201,11 +212,21 @@ public:
     int m_canvasWidth = 640;
     int m_canvasHeight = 360;
     RECT m_spareRect = {0, 0, 0, 0};
+    // The video clip adder's last clip: its working copy (valid only while
+    // the adder runs), its index, its end position and its media path.
+    ClipItem* m_lastAddedClip = nullptr;
+    int m_lastAddedClipIndex = 0;
+    int64_t m_lastAddedClipEnd = 0;
+    CString m_lastAddedClipPath;
     // The callout shape table (identifier, second column, SVG path data).
     CStringArray m_shapeIds;
     CStringArray m_shapeSecondColumn;
     CStringArray m_shapePaths;
     CStringArray m_secondTable[2];
+    // The columns of the two tables in order, as the tab-table loader fills
+    // them (pointers to the text arrays above).
+    CPtrArray m_shapeColumns;
+    CPtrArray m_secondTableColumns;
     std::vector<HWND> m_views;
     TimelineSet m_timelineSet;
     std::vector<CursorPicturePtr> m_cursorPictures;
@@ -217,6 +238,7 @@ private:
     void OpenClipMedia(ClipItem& clip, std::map<std::string, ReaderPtr>& trackReaders);
     void MakeClipPictures(ClipItem& clip);
     void EmptyDecorationListsForLoad();
+    BOOL ProbeMedia(const CString& path, std::vector<ClipItem>& clips, bool byTool);
 
     MediaServices* m_media;
     FrameEffectServices* m_effects;

@@ -136,6 +136,11 @@ BOOL CQorProjManager::SavePairList(const CString& path, const std::vector<PairRe
     return Save(path, WritePairList(list));
 }
 
+int CQorProjManager::InsertPairRecord(const CString&, const PairRecord&)
+{
+    return 0;
+}
+
 BOOL CQorProjManager::LoadCursorEffects(const CString& path, const CString& tempFile, std::vector<CursorEffectItem>& list)
 {
     FileImage image;

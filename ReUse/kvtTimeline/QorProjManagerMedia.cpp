@@ -2,6 +2,7 @@
 // and pictures, and the timeline file that holds the clips.
 #include "QorProjManager.h"
 
+#include "GdiplusPictures.h"
 #include "ProjectFileIO.h"
 #include "TimelineFile.h"
 
@@ -64,6 +65,16 @@ int CQorProjManager::GetMediaType(const CString& path)
 
 BOOL CQorProjManager::ProbeMediaFile(const CString& path, std::vector<ClipItem>& clips)
 {
+    return ProbeMedia(path, clips, false);
+}
+
+BOOL CQorProjManager::ProbeMediaFileByTool(const CString& path, std::vector<ClipItem>& clips)
+{
+    return ProbeMedia(path, clips, true);
+}
+
+BOOL CQorProjManager::ProbeMedia(const CString& path, std::vector<ClipItem>& clips, bool byTool)
+{
     if (path.ReverseFind('.') < 0)
         return FALSE;
     MediaProbe probe;
@@ -72,7 +83,7 @@ BOOL CQorProjManager::ProbeMediaFile(const CString& path, std::vector<ClipItem>&
         if (!m_media->ReadRecordingStreams(path, probe) || probe.videoHeaders.empty() ||
             ClipMediaInfo{probe.videoHeaders.front()}.Int32At(56) == 0)
             return FALSE;
-    } else if (!m_media->GetVideoFileInfo(path, probe)) {
+    } else if (!(byTool ? m_media->GetVideoFileInfoByTool(path, probe) : m_media->GetVideoFileInfo(path, probe))) {
         return TRUE;
     }
     for (const std::vector<uint8_t>& bytes : probe.videoHeaders) {
@@ -102,6 +113,15 @@ BOOL CQorProjManager::ProbeAudioFile(const CString& path, std::vector<ClipItem>&
 {
     MediaProbe probe;
     if (m_media->GetAudioFileInfo(path, probe))
+        for (const std::vector<uint8_t>& header : probe.audioHeaders)
+            clips.push_back(ProbedClip(kMediaAudio, 0, probe.length, header));
+    return TRUE;
+}
+
+BOOL CQorProjManager::ProbeAudioFileByTool(const CString& path, std::vector<ClipItem>& clips)
+{
+    MediaProbe probe;
+    if (m_media->GetAudioFileInfoByTool(path, probe))
         for (const std::vector<uint8_t>& header : probe.audioHeaders)
             clips.push_back(ProbedClip(kMediaAudio, 0, probe.length, header));
     return TRUE;
@@ -191,6 +211,33 @@ PicturePtr CQorProjManager::GetTrackFrameAt(int track, int& clipIndex, int64_t t
     int64_t sourceTime = clip.record.InPoint() + (time - clip.record.Start());
     return useOpenReader ? GetClipFrame(track, GetCurrentTimeline(), index, sourceTime)
                          : GrabClipFrame(track, GetCurrentTimeline(), index, sourceTime);
+}
+
+BOOL CQorProjManager::ExtractClipFrameToFile(int track, int clip, int64_t sourceTime, const CString& outputFile)
+{
+    ClipItem* c = GetClip(track, clip);
+    return c && m_media->ExtractFrameToFile(c->record.MediaPath(), outputFile, sourceTime);
+}
+
+BOOL CQorProjManager::ExtractTrackFrameToFile(int track, int64_t time, const CString& outputFile)
+{
+    int index = FindClipIndexAt(track, time);
+    if (index < 0)
+        return FALSE;
+    const ClipRecord& clip = GetClip(track, index)->record;
+    return ExtractClipFrameToFile(track, index, clip.InPoint() + (time - clip.Start()), outputFile);
+}
+
+BOOL CQorProjManager::GetTrackFrameSize(int track, int64_t time, const CString& outputFile, int& width, int& height)
+{
+    if (!ExtractTrackFrameToFile(track, time, outputFile))
+        return FALSE;
+    PicturePtr picture = LoadClipPicture(outputFile);
+    if (!picture)
+        return FALSE;
+    width = picture->Width();
+    height = picture->Height();
+    return TRUE;
 }
 
 BOOL CQorProjManager::SaveTimelineAs(const CString& path)

@@ -16,9 +16,9 @@ std::vector<uint8_t> WriteTimelineImage(const TimelineSet& set)
             for (const ClipItem& clip : track.clips) {
                 writer.WriteRecord(clip.RecordForFile());
                 if (clip.transition)
-                    writer.WriteRecord(*clip.transition);
+                    writer.WriteRecord(clip.TransitionForFile());
                 if (clip.pip)
-                    writer.WriteRecord(*clip.pip);
+                    writer.WriteRecord(clip.PipForFile());
                 if (clip.videoSettings)
                     writer.WriteRecord(*clip.videoSettings);
                 if (clip.audioSettings)

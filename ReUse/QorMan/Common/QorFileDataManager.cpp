@@ -598,3 +598,12 @@ int64_t ConvertQorFrameTime(const char* recordingPath, BOOL toTime, int64_t valu
         return 0;
     return toTime ? static_cast<int64_t>(value / fps * 1000) : static_cast<int64_t>(value / 1000.0 * fps);
 }
+
+int CQorFileData::Close()
+{
+    m_directory.Clear();
+    m_videoHeaders.clear();
+    m_audioHeaders.clear();
+    m_audioPositions.clear();
+    return 1;
+}

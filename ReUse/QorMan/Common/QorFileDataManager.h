@@ -90,6 +90,8 @@ public:
     // were found or the decoder failed.
     int DecodeAudioStream(int streamIndex, int64_t startMs, int64_t lengthMs, std::vector<uint8_t>& pcm,
                           QorAudioHeader& format);
+    // Forgets the streams found; 1.
+    int Close();
 
     CString m_path;
     CString m_tempFolder;

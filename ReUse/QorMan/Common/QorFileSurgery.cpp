@@ -455,3 +455,36 @@ int SaveQorFrameImage(const char* recordingPath, int index, const char* outputPa
     QorFile out;
     return out.OpenWrite(outputPath, true) && out.WriteAt(0, bytes.data(), bytes.size()) ? 1 : 0;
 }
+
+namespace {
+
+int WriteSideFile(const char* sideFile, const QorPictureBytes& data)
+{
+    if (FileExists(sideFile))
+        DeleteFileA(sideFile);
+    DWORD written = 0;
+    if (WriteFileAt(sideFile, data.data(), 0, static_cast<DWORD>(data.size()), &written) < 0 ||
+        written != data.size())
+        return 0;
+    return 1;
+}
+
+} // namespace
+
+int CopyQorFrameDataToFile(const char* recordingPath, int index, const char* sideFile, QorFrameCursor* cursor,
+                           uint8_t* marker)
+{
+    QorPictureBytes data;
+    if (!ReadQorFrameData(recordingPath, index, data, cursor, marker))
+        return 0;
+    return WriteSideFile(sideFile, data);
+}
+
+int CopyQorCompressedFrameToFile(const char* recordingPath, int64_t lengthPosition, BOOL cursorData,
+                                 BOOL markerData, const char* sideFile, QorFrameCursor* cursor, uint8_t* marker)
+{
+    QorPictureBytes data;
+    if (!ReadQorCompressedFrameAt(recordingPath, lengthPosition, cursorData, markerData, data, cursor, marker))
+        return 0;
+    return WriteSideFile(sideFile, data);
+}

@@ -45,6 +45,15 @@ CString ReadQorDirectoryText(const CString& key, const char* recordingPath);
 int ReadQorFrameData(const char* recordingPath, int index, QorPictureBytes& data, QorFrameCursor* cursor,
                      uint8_t* marker);
 
+// The same data written to a side file, replacing it; 1, or 0 when the
+// frame cannot be read or the side file cannot be written.
+int CopyQorFrameDataToFile(const char* recordingPath, int index, const char* sideFile, QorFrameCursor* cursor,
+                           uint8_t* marker);
+// The compressed data at the position of a frame's length field written to
+// a side file, replacing it; 1 or 0.
+int CopyQorCompressedFrameToFile(const char* recordingPath, int64_t lengthPosition, BOOL cursorData,
+                                 BOOL markerData, const char* sideFile, QorFrameCursor* cursor, uint8_t* marker);
+
 // Decodes frame index and writes it as a 24-bit ".bmp" file, replacing an
 // existing one; 1, or 0 when the frame cannot be decoded or written.
 int SaveQorFrameImage(const char* recordingPath, int index, const char* outputPath);

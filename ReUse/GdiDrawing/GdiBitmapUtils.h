@@ -1,0 +1,42 @@
+// Further bitmap utilities: a palette-based banded gradient, a comparison
+// of two bitmaps through their ".bmp" files, and pixel effects (grey
+// speckles along a box's border, colour noise, a grid with handles).
+#pragma once
+
+#include "Platform/AfxTypes.h"
+#include "Platform/AfxString.h"
+#include "Platform/Gdi/WinGdi.h"
+
+class CDC;
+
+// A 236-entry palette ramping from black to full intensity in the channels
+// whose flag is set (bit 0 red, bit 1 green, bit 2 blue); null when no
+// palette can be made.
+HPALETTE CreateRampPalette(int colourFlags);
+
+// Fills the box with n bands of stepped palette-relative colours: kinds 0
+// and 1 stack horizontal bands from the top, kinds 2 and 3 place vertical
+// bands from the left; kinds 1 and 3 run the levels backwards. Band 0 is
+// only outlined as a rounded rectangle, the last band gets one before its
+// fill. The palette form draws with CreateRampPalette(flags) realised on
+// the context and returns whether that palette was deleted afterwards.
+void FillBandedGradient(HDC dc, RECT* box, int bandCount, int kind, int colourFlags);
+BOOL FillBandedGradientWithPalette(HDC dc, RECT* box, int bandCount, int kind, int colourFlags);
+
+// Saves both bitmaps as ".bmp" files in the temporary folder (names unique
+// to the process) and compares the files: TRUE when they differ in length
+// or content, FALSE when they are equal or cannot be written or read. The
+// files are left for inspection.
+BOOL CompareBitmapsByFile(HBITMAP first, HBITMAP second, CString unused);
+
+// Paints the pixels within 4 of the box's edges a random grey from 200 to 255.
+void SpeckleRect(CDC* dc, RECT* box);
+
+// Adds to every channel of every pixel in the box a random amount from
+// -amount / 2 to amount / 2, clamped to 0 to 255.
+void AddRectNoise(CDC* dc, RECT* box, int amount);
+
+// Divides the box into columns x rows cells: every grid line is drawn black
+// with a white line one pixel after it (below a horizontal line, right of a
+// vertical one), and every grid point gets a red circle of the handle size.
+void DrawHandleGrid(CDC* dc, CRect* box, int handleSize, int columns, int rows);

@@ -1,0 +1,83 @@
+#include "GdiplusPictures.h"
+
+#include "ProjectFileIO.h"
+
+#include "ReUse/FileManager.h"
+#include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
+
+#include "Platform/Gdi/WinGdi.h"
+
+#include <memory>
+
+namespace {
+
+constexpr COLORREF kBackground = 0xFFFFFF;
+
+BitmapPtr OwnBitmap(HBITMAP bitmap)
+{
+    return BitmapPtr(bitmap, [](HBITMAP b) { DeleteObject(b); });
+}
+
+} // namespace
+
+PicturePtr GdiplusClipPicture::Resized(int width, int height) const
+{
+    if (width < 1 || height < 1)
+        return nullptr;
+    Gdiplus::Image* copy = nullptr;
+    ResizeImage(m_image.get(), width, height, &copy);
+    if (!copy)
+        return nullptr;
+    return std::make_shared<GdiplusClipPicture>(std::unique_ptr<Gdiplus::Image>(copy));
+}
+
+std::shared_ptr<GdiplusClipPicture> LoadClipPicture(const CString& path)
+{
+    std::unique_ptr<Gdiplus::Image> image(LoadImageFile(path));
+    if (!image || image->GetLastStatus() != Gdiplus::Ok || image->GetWidth() == 0 || image->GetHeight() == 0)
+        return nullptr;
+    return std::make_shared<GdiplusClipPicture>(std::move(image));
+}
+
+std::vector<uint8_t> GdiplusCursorPictureCodec::EncodePng(HBITMAP bitmap, const CString& workFolder)
+{
+    CString bmpFile = workFolder + "\\TempCur.dat";
+    CString pngFile = workFolder + "\\TempCur2.dat";
+    ForceDeleteFile(bmpFile);
+    ForceDeleteFile(pngFile);
+    HPALETTE palette = nullptr;
+    FileImage image;
+    if (!bitmap || !SaveHBitmapAsImage(bitmap, palette, bmpFile, "image/bmp", 0, 0) ||
+        !ConvertImageFile(bmpFile, pngFile, "image/png", 0, 0) || !ReadProjectFile(pngFile, image))
+        return {};
+    return std::vector<uint8_t>(image.data(), image.data() + image.size());
+}
+
+BitmapPtr GdiplusCursorPictureCodec::DecodePng(const std::vector<uint8_t>& png, const CString& tempFile)
+{
+    if (png.empty())
+        return nullptr;
+    ForceDeleteFile(tempFile);
+    if (!ReplaceProjectFile(tempFile, png))
+        return nullptr;
+    std::shared_ptr<GdiplusClipPicture> loaded = LoadClipPicture(tempFile);
+    if (!loaded)
+        return nullptr;
+    Gdiplus::Image* image = loaded->Image();
+    // The picture drawn over white, so that transparent parts come out white.
+    INT width = loaded->Width();
+    INT height = loaded->Height();
+    Gdiplus::Bitmap canvas(width, height, PixelFormat32bppARGB);
+    Gdiplus::Color white;
+    white.SetFromCOLORREF(kBackground);
+    {
+        std::unique_ptr<Gdiplus::Graphics> graphics(Gdiplus::Graphics::FromImage(&canvas));
+        if (!graphics || graphics->Clear(white) != Gdiplus::Ok ||
+            graphics->DrawImage(image, 0, 0, width, height) != Gdiplus::Ok)
+            return nullptr;
+    }
+    HBITMAP handle = nullptr;
+    if (canvas.GetHBITMAP(white, &handle) != Gdiplus::Ok || !handle)
+        return nullptr;
+    return OwnBitmap(handle);
+}

@@ -1,0 +1,36 @@
+// Pictures of the project through GDI+: clip pictures loaded from picture
+// files, and cursor pictures, whose bitmaps become PNG files through two
+// working files and whose PNG bytes become bitmaps on a white background
+// through a temporary file.
+#pragma once
+
+#include "ProjectServices.h"
+
+#include "Platform/GdiPlus/GdiPlus.h"
+
+#include <memory>
+
+// A clip picture held as a GDI+ image.
+class GdiplusClipPicture : public ClipPicture {
+public:
+    explicit GdiplusClipPicture(std::unique_ptr<Gdiplus::Image> image) : m_image(std::move(image)) {}
+    int Width() const override { return static_cast<int>(m_image->GetWidth()); }
+    int Height() const override { return static_cast<int>(m_image->GetHeight()); }
+    // Null for a size that no picture can have.
+    PicturePtr Resized(int width, int height) const override;
+    Gdiplus::Image* Image() const { return m_image.get(); }
+
+private:
+    std::unique_ptr<Gdiplus::Image> m_image;
+};
+
+// The picture of a picture file; null when the file gives no picture.
+std::shared_ptr<GdiplusClipPicture> LoadClipPicture(const CString& path);
+
+class GdiplusCursorPictureCodec : public CursorPictureCodec {
+public:
+    // Saves the bitmap as "TempCur.dat" (BMP) in the working folder,
+    // converts it into "TempCur2.dat" (PNG) and hands back that file's bytes.
+    std::vector<uint8_t> EncodePng(HBITMAP bitmap, const CString& workFolder) override;
+    BitmapPtr DecodePng(const std::vector<uint8_t>& png, const CString& tempFile) override;
+};
