@@ -6,6 +6,7 @@
 #include "ReUse/QorMan/QorOverlay.h"
 #include "ReUse/QorMan/SurveyList.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -251,6 +252,64 @@ int CQorDecoder::DecodeFrame(Gdiplus::Bitmap*& picture)
         return -1;
     picture = QorPictureToBitmap(frame);
     return picture ? 0 : -1;
+}
+
+int CQorDecoder::DecodeFrameToBitmap(HBITMAP& bitmap)
+{
+    bitmap = nullptr;
+    QorFramePicture frame;
+    if (DecodeFrame(frame) != 0)
+        return -1;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = frame.width;
+    info.bmiHeader.biHeight = -frame.height; // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP canvas = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!canvas || !bits) {
+        if (canvas)
+            DeleteObject(canvas);
+        return -1;
+    }
+    const size_t dibStride = (static_cast<size_t>(frame.width) * 3 + 3) & ~size_t(3);
+    const size_t rowBytes = std::min<size_t>(static_cast<size_t>(frame.width) * 3, frame.stride);
+    std::memset(bits, 0xFF, dibStride * frame.height);
+    for (int32_t row = 0; row < frame.height; ++row)
+        std::memcpy(static_cast<BYTE*>(bits) + row * dibStride, frame.bits.data() + row * frame.stride, rowBytes);
+    bitmap = canvas;
+    return 0;
+}
+
+int CQorDecoder::LoadKeyFrameAt(int64_t lengthPosition, QorFramePicture& picture)
+{
+    picture = QorFramePicture();
+    const int32_t frameSize = m_header.video.FrameSize();
+    int32_t length = 0;
+    if (!m_open || frameSize <= 0 || m_header.video.Height() <= 0 || !m_file.ReadI32(lengthPosition, length) ||
+        length <= 0 || !m_file.Holds(lengthPosition + 4, length))
+        return -1;
+    std::vector<uint8_t> data(length);
+    std::vector<uint8_t> pixels(frameSize);
+    if (!m_file.ReadAt(lengthPosition + 4, data.data(), data.size()) ||
+        InflateQorData(data.data(), data.size(), pixels.data(), pixels.size()) != frameSize)
+        return -1;
+    picture = MakePicture(m_header.video, pixels);
+    return 0;
+}
+
+int CQorDecoder::DecodeAudio(int64_t startMs, int64_t lengthMs, std::vector<uint8_t>& pcm, QorAudioHeader& format)
+{
+    pcm.clear();
+    CQorFileData sound;
+    sound.m_path = m_path;
+    sound.m_tempFolder = m_tempFolder;
+    sound.m_decoder = m_mp3Decoder;
+    if (!sound.LoadStreams(m_path))
+        return -1;
+    return sound.DecodeAudioStream(sound.m_directory.VideoStreamCount(), startMs, lengthMs, pcm, format);
 }
 
 void CQorDecoder::DrawOverlays(QorFramePicture& picture) const

@@ -86,6 +86,16 @@ public:
     int DecodeFrame(QorFramePicture& picture);
     // The same as a new 24-bit GDI+ bitmap that the caller owns; null on -1.
     int DecodeFrame(Gdiplus::Bitmap*& picture);
+    // The same as a new 24-bit GDI bitmap on a white background that the
+    // caller deletes; null on -1.
+    int DecodeFrameToBitmap(HBITMAP& bitmap);
+    // The key frame whose length field lies at lengthPosition; 0, or -1 when
+    // it cannot be read or does not inflate to whole frame pixels.
+    int LoadKeyFrameAt(int64_t lengthPosition, QorFramePicture& picture);
+    // The first sound stream's time range as PCM in the stream's format,
+    // through m_mp3Decoder; 0, or -1 when there is no sound there or no
+    // decoder.
+    int DecodeAudio(int64_t startMs, int64_t lengthMs, std::vector<uint8_t>& pcm, QorAudioHeader& format);
     int Close();
 
     bool IsOpen() const { return m_open; }
@@ -103,6 +113,8 @@ public:
     CString m_tempFolder;
     CString m_key;
     int32_t m_startOffset = 0;
+    // Turns the recorded MP3 sound into PCM for DecodeAudio.
+    QorMp3Decoder m_mp3Decoder;
 
     // Side data read by Open.
     QorPlayerSettings m_playerSettings;

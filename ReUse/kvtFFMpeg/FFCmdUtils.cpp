@@ -388,6 +388,41 @@ void CFFCmdUtils::FreeGroup(OptionGroupRecord& group)
     group.options.clear();
 }
 
+int CFFCmdUtils::SplitCommandLineVariadic(OptionParseState& state, const OptionEntry* table,
+                                          const OptionEntry* extraTable, const OptionGroupKind* kinds, int kindCount,
+                                          std::initializer_list<const char*> args)
+{
+    std::vector<std::string> texts(args.begin(), args.end());
+    std::vector<char*> vector;
+    for (std::string& text : texts)
+        vector.push_back(text.data());
+    vector.push_back(nullptr);
+    return SplitCommandLine(state, static_cast<int>(texts.size()), vector.data(), table, extraTable, kinds,
+                            kindCount);
+}
+
+void CFFCmdUtils::ParseArgumentVector(void* optctx, int argc, char** argv, const OptionEntry* table,
+                                      PlainArgumentHandler handler)
+{
+    bool optionsEnded = false;
+    int index = 1;
+    while (index < argc) {
+        const char* element = argv[index++];
+        if (!optionsEnded && element[0] == '-' && element[1]) {
+            if (std::strcmp(element, "--") == 0) {
+                optionsEnded = true;
+                continue;
+            }
+            int ret = ParseOneOption(optctx, element + 1, index < argc ? argv[index] : nullptr, table);
+            if (ret < 0)
+                m_engine.FatalExit(1);
+            index += ret;
+        } else if (handler) {
+            handler(optctx, element);
+        }
+    }
+}
+
 void CFFCmdUtils::FreeParseContext(OptionParseState& state)
 {
     for (OptionGroupList& list : state.groups) {

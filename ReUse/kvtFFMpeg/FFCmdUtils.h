@@ -12,6 +12,7 @@
 #include "FFHeaders.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -126,11 +127,20 @@ public:
     int StoreOptionValue(void* optctx, const OptionEntry* row, const char* key, const char* arg);
     int ParseOneOption(void* optctx, const char* key, const char* arg, const OptionEntry* table);
     int SetDefaultOption(const char* key, const char* value);
+    // The whole-vector parser: argv[0] is the program name; options go through
+    // ParseOneOption (an error ends the run with status 1), plain arguments
+    // (also "-" and everything after "--") to the handler, which may be null.
+    typedef void (*PlainArgumentHandler)(void* optctx, const char* arg);
+    void ParseArgumentVector(void* optctx, int argc, char** argv, const OptionEntry* table,
+                             PlainArgumentHandler handler);
 
     // Splits the vector (no program name) into groups. Rows the main table
     // lacks are looked up in extraTable (may be null) before the library sets.
     int SplitCommandLine(OptionParseState& state, int argc, char** argv, const OptionEntry* table,
                          const OptionEntry* extraTable, const OptionGroupKind* kinds, int kindCount);
+    // SplitCommandLine over arguments written in place.
+    int SplitCommandLineVariadic(OptionParseState& state, const OptionEntry* table, const OptionEntry* extraTable,
+                                 const OptionGroupKind* kinds, int kindCount, std::initializer_list<const char*> args);
     void FreeParseContext(OptionParseState& state);
     int ApplyOptionGroup(void* optctx, OptionGroupRecord& group);
 

@@ -137,6 +137,8 @@ public:
     [[noreturn]] void FatalExit(int status);
     // Logs at fatal level, then FatalExit(1).
     [[noreturn]] void Fatal(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // A hook that does nothing (called before option parsing and at the start of each stepwise run).
+    void EngineNoOp() {}
     // The tool's exit status of the last run that ended early (0 after a complete run).
     int ExitStatus() const { return m_nExitStatus; }
 

@@ -4,6 +4,7 @@
 #include "EngineInternal.h"
 #include "FFMpeg.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -1048,13 +1049,18 @@ int ProgressOptionHandler(void* optctx, const char* opt, const char* arg, CFFMpe
     return 0;
 }
 
-int ParseOptionsAndOpenFiles(int argc, char** argv, int mode, CFFmpegOpt& opt, CFFMpeg& engine)
+namespace {
+
+// Splits with the given splitter, applies the global options and opens the
+// files of the parse mode.
+template <class Splitter>
+int SplitAndOpenFiles(Splitter&& split, int mode, CFFmpegOpt& opt, CFFMpeg& engine)
 {
     CFFCmdUtils& utils = engine.CmdUtils();
     OptionParseState state;
     ScopeExit freeState([&] { utils.FreeParseContext(state); });
     const char* message = nullptr;
-    int ret = utils.SplitCommandLine(state, argc, argv, opt.MainTable(), opt.LogOptionTable(), kGroupKinds, 2);
+    int ret = split(state);
     if (ret < 0) {
         message = "Error splitting the argument list: ";
     } else if ((ret = utils.ApplyOptionGroup(nullptr, state.globalGroup)) < 0) {
@@ -1074,4 +1080,113 @@ int ParseOptionsAndOpenFiles(int argc, char** argv, int mode, CFFmpegOpt& opt, C
         engine.Log(AV_LOG_FATAL, "%s\n", ErrorText(engine.Api(), ret).c_str());
     }
     return ret;
+}
+
+// The metadata dictionaries a specifier names in a format context.
+std::vector<AVDictionary**> MetadataDictionaries(const char* spec, AVFormatContext* ctx, CFFMpeg& engine)
+{
+    std::vector<AVDictionary**> found;
+    char type = spec[0] ? spec[0] : 'g';
+    if (spec[0] && spec[1] && spec[1] != ':')
+        engine.Fatal("Invalid metadata specifier %s.\n", spec);
+    const char* rest = spec[0] && spec[1] == ':' ? spec + 2 : "";
+    if (type == 'g') {
+        found.push_back(&ctx->metadata);
+    } else if (type == 's') {
+        for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+            int match = engine.CmdUtils().MatchStreamSpecifier(ctx, ctx->streams[i], rest);
+            if (match > 0)
+                found.push_back(&ctx->streams[i]->metadata);
+            else if (match < 0)
+                engine.FatalExit(1);
+        }
+    } else if (type == 'c' || type == 'p') {
+        long index = std::strtol(rest, nullptr, 0);
+        unsigned count = type == 'c' ? ctx->nb_chapters : ctx->nb_programs;
+        if (index < 0 || index >= static_cast<long>(count))
+            engine.Fatal("Invalid %s index %ld in metadata specifier.\n", type == 'c' ? "chapter" : "program", index);
+        found.push_back(type == 'c' ? &ctx->chapters[index]->metadata : &ctx->programs[index]->metadata);
+    } else {
+        engine.Fatal("Invalid metadata specifier %s.\n", spec);
+    }
+    return found;
+}
+
+// Microseconds in the units of a time base, rounded to the nearest.
+int64_t MicrosToTimeBase(int64_t micros, AVRational base)
+{
+    __int128 numerator = static_cast<__int128>(micros) * base.den;
+    __int128 denominator = static_cast<__int128>(AV_TIME_BASE) * base.num;
+    __int128 half = denominator / 2;
+    return static_cast<int64_t>(numerator >= 0 ? (numerator + half) / denominator : (numerator - half) / denominator);
+}
+
+} // namespace
+
+int ParseOptionsAndOpenFiles(int argc, char** argv, int mode, CFFmpegOpt& opt, CFFMpeg& engine)
+{
+    return SplitAndOpenFiles(
+        [&](OptionParseState& state) {
+            return engine.CmdUtils().SplitCommandLine(state, argc, argv, opt.MainTable(), opt.LogOptionTable(),
+                                                      kGroupKinds, 2);
+        },
+        mode, opt, engine);
+}
+
+int ParseOptionsAndOpenFilesVariadic(int mode, CFFmpegOpt& opt, CFFMpeg& engine, std::initializer_list<const char*> args)
+{
+    return SplitAndOpenFiles(
+        [&](OptionParseState& state) {
+            return engine.CmdUtils().SplitCommandLineVariadic(state, opt.MainTable(), opt.LogOptionTable(),
+                                                              kGroupKinds, 2, args);
+        },
+        mode, opt, engine);
+}
+
+int CopyMetadataByMap(const char* outSpec, const char* inSpec, AVFormatContext* oc, AVFormatContext* ic,
+                      CFFMpeg& engine)
+{
+    std::vector<AVDictionary**> from = MetadataDictionaries(inSpec, ic, engine);
+    if (from.empty())
+        return 0;
+    for (AVDictionary** to : MetadataDictionaries(outSpec, oc, engine))
+        engine.Api().av_dict_copy(to, *from.front(), AV_DICT_DONT_OVERWRITE);
+    return 0;
+}
+
+int CopyChapters(const InputFileRecord& input, const OutputFileRecord& output, bool copyMetadata, CFFMpeg& engine)
+{
+    const FFApi& api = engine.Api();
+    AVFormatContext* is = input.context;
+    AVFormatContext* os = output.context;
+    size_t room = static_cast<size_t>(os->nb_chapters) + is->nb_chapters;
+    auto** chapters = static_cast<AVChapter**>(api.av_mallocz(room * sizeof(AVChapter*)));
+    if (!chapters)
+        return AVERROR(ENOMEM);
+    if (os->nb_chapters)
+        std::memcpy(chapters, os->chapters, os->nb_chapters * sizeof(AVChapter*));
+    api.av_free(os->chapters);
+    os->chapters = chapters;
+
+    for (unsigned i = 0; i < is->nb_chapters; ++i) {
+        const AVChapter* from = is->chapters[i];
+        int64_t shift = MicrosToTimeBase(output.startTime - input.tsOffset, from->time_base);
+        int64_t limit = output.recordingTime == INT64_MAX ? INT64_MAX
+                                                           : MicrosToTimeBase(output.recordingTime, from->time_base);
+        if (from->end < shift)
+            continue;
+        if (limit != INT64_MAX && from->start > limit + shift)
+            break;
+        auto* to = static_cast<AVChapter*>(api.av_mallocz(sizeof(AVChapter)));
+        if (!to)
+            return AVERROR(ENOMEM);
+        to->id = from->id;
+        to->time_base = from->time_base;
+        to->start = std::max<int64_t>(0, from->start - shift);
+        to->end = std::min(limit, from->end - shift);
+        os->chapters[os->nb_chapters++] = to;
+        if (copyMetadata)
+            api.av_dict_copy(&to->metadata, from->metadata, 0);
+    }
+    return 0;
 }
