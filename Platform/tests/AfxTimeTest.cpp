@@ -1,39 +1,13 @@
 #include "AfxTime.h"
 
+#include "tests/support/FixedTimeZone.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-// Runs each test in a fixed time zone and restores the one before.
-class AfxTimeTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        const char* zone = std::getenv("TZ");
-        m_hadZone = zone != nullptr;
-        if (zone)
-            m_savedZone = zone;
-        UseZone("UTC0");
-    }
-    void TearDown() override
-    {
-        if (m_hadZone)
-            ::setenv("TZ", m_savedZone.c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        tzset();
-    }
-    static void UseZone(const char* zone)
-    {
-        ::setenv("TZ", zone, 1);
-        tzset();
-    }
-
-private:
-    bool m_hadZone = false;
-    std::string m_savedZone;
-};
+class AfxTimeTest : public FixedTimeZoneTest {};
 
 namespace {
 
