@@ -1,4 +1,5 @@
 // Window classes: registration, lookup by name or atom, class fields.
+#include "Platform/Window/SystemClasses.h"
 #include "Platform/Window/WindowState.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ std::shared_ptr<WindowClass> FindClass(LPCSTR name)
 {
     if (!name)
         return nullptr;
+    EnsureSystemClasses();
     for (auto& cls : State().classes) {
         if (IS_INTRESOURCE(name) ? cls->atom == static_cast<ATOM>(reinterpret_cast<ULONG_PTR>(name))
                                  : strcasecmp(cls->name.c_str(), name) == 0)
