@@ -89,6 +89,9 @@ public:
 
     void Format(LPCTSTR format, ...) __attribute__((format(printf, 2, 3)));
     void AppendFormat(LPCTSTR format, ...) __attribute__((format(printf, 2, 3)));
+    // The string of that id from the resources (defined by the resource
+    // library, platform_resource); FALSE, unchanged, when there is none.
+    BOOL LoadString(UINT id);
     void FormatV(LPCTSTR format, va_list args);
     void Append(LPCTSTR text, int length) { if (text && length > 0) m_text.append(text, length); }
 

@@ -146,6 +146,9 @@ DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
 BOOL SetCurrentDirectoryA(LPCSTR pathName);
 DWORD GetTempPathA(DWORD bufferLength, LPSTR buffer);
 UINT GetTempFileNameA(LPCSTR pathName, LPCSTR prefix, UINT unique, LPSTR tempFileName);
+// The handle of the program's own module, as GetModuleHandleA(NULL) gives it.
+inline HMODULE ProgramModuleHandle() { return reinterpret_cast<HMODULE>(static_cast<ULONG_PTR>(0x00400000)); }
+// A null module or ProgramModuleHandle(): the path of the executable.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 BOOL GetDiskFreeSpaceExA(LPCSTR directoryName, PULARGE_INTEGER freeBytesAvailable,
                          PULARGE_INTEGER totalBytes, PULARGE_INTEGER totalFreeBytes);

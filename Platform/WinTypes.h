@@ -14,6 +14,8 @@ typedef uint32_t DWORD;
 typedef int32_t LONG;
 typedef uint32_t ULONG;
 typedef int32_t INT;
+typedef int* PINT;
+typedef int* LPINT;
 typedef uint32_t UINT;
 typedef int16_t SHORT;
 typedef uint16_t USHORT;

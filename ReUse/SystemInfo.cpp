@@ -161,3 +161,5 @@ BOOL SetRegKeyDacl(HKEY, LPCSTR subKey, PSECURITY_DESCRIPTOR, BOOL)
     SetLastError(subKey ? ERROR_FILE_NOT_FOUND : ERROR_INVALID_PARAMETER);
     return FALSE;
 }
+
+HCURSOR LoadHandCursor() { return LoadCursorA(nullptr, IDC_HAND); }

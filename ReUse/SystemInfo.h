@@ -1,5 +1,5 @@
-// Small operations on the platform: the processor identification, the
-// Windows version code, the current user's security identifier, process
+// Small operations on the platform: the pointing-hand cursor, the processor
+// identification, the Windows version code, the current user's security identifier, process
 // privileges and the access rights of registry keys.
 //
 // On this platform (see Platform/WinSecurity.h):
@@ -12,12 +12,17 @@
 
 #include "Platform/AfxString.h"
 #include "Platform/WinSecurity.h"
+#include "Platform/Window/WinUser.h"
 
 #define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000000u)))
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000001u)))
 #define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000002u)))
 #define HKEY_USERS (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000003u)))
 #define KEY_ALL_ACCESS 0x000F003Fu
+
+// The system's pointing-hand cursor (IDC_HAND): shared, never destroyed by
+// the caller; null when the system has none.
+HCURSOR LoadHandCursor();
 
 // 32 upper-case hexadecimal digits: the processor identification words of
 // leaves 1 (EDX, EAX) and 3 (EDX, ECX). Processors without that

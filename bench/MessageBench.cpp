@@ -1,7 +1,8 @@
 // The window system's costs: one SendMessage round trip within a thread and
 // across threads, against a plain function call and a condition-variable
 // ping-pong between two threads; and a full repaint of a 1280 x 800 window
-// with 50 child controls, against one memset of its backing store.
+// with 50 standard controls (buttons, labels, edits), against one memset of
+// its backing store.
 #include "Platform/Window/WinUser.h"
 
 #include <benchmark/benchmark.h>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -115,29 +117,12 @@ BENCHMARK(BM_ConditionVariablePingPong)->UseRealTime();
 
 // ------------------------------------------------------------ repainting
 
-LRESULT CALLBACK ControlProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-{
-    if (m != WM_PAINT)
-        return DefWindowProcA(w, m, wp, lp);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(w, &ps);
-    RECT r;
-    GetClientRect(w, &r);
-    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-    DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
-    EndPaint(w, &ps);
-    return 0;
-}
-
 void BM_RepaintWindowWith50Controls(benchmark::State& state)
 {
     SetScreenSize(1280, 800);
     static bool registered = [] {
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = ControlProc;
-        wc.lpszClassName = "BenchControl";
-        RegisterClassExA(&wc);
         wc.lpfnWndProc = DefWindowProcA;
         wc.lpszClassName = "BenchPane";
         wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
@@ -146,9 +131,14 @@ void BM_RepaintWindowWith50Controls(benchmark::State& state)
     (void)registered;
     HWND top = CreateWindowExA(0, "BenchPane", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1280, 800, nullptr,
                                nullptr, nullptr, nullptr);
-    for (int i = 0; i < 50; ++i)
-        CreateWindowExA(0, "BenchControl", "", WS_CHILD | WS_VISIBLE, 20 + (i % 10) * 120, 20 + (i / 10) * 150, 100,
-                        120, top, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(i + 1)), nullptr, nullptr);
+    // Push buttons, labels and edits with their texts, as a dialog has them.
+    const char* kinds[] = {"Button", "Static", "Edit"};
+    for (int i = 0; i < 50; ++i) {
+        const std::string text = std::string(kinds[i % 3]) + " " + std::to_string(i);
+        const DWORD style = WS_CHILD | WS_VISIBLE | (i % 3 == 2 ? WS_BORDER : 0);
+        CreateWindowExA(0, kinds[i % 3], text.c_str(), style, 20 + (i % 10) * 120, 20 + (i / 10) * 150, 100, 24,
+                        top, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(i + 1)), nullptr, nullptr);
+    }
     UpdateWindow(top);
     for (auto _ : state) {
         RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);

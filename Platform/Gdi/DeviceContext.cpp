@@ -30,9 +30,16 @@ std::shared_ptr<Surface> ScreenSurface()
     return screen.surface;
 }
 
+std::atomic<ScreenRefresher> g_screenRefresher{nullptr};
+
 HDC NewDC(bool memory)
 {
     auto dc = std::make_shared<DeviceContext>(memory);
+    ScreenRefresher refresh = g_screenRefresher.load();
+    if (!memory && refresh) {
+        Surface* screen = dc->Target();
+        refresh(screen->Bits(), screen->Width(), screen->Height(), screen->Stride());
+    }
     return NewGdiHandle<HDC>(dc);
 }
 
@@ -189,6 +196,8 @@ int ReleaseDC(HWND window, HDC dc)
         return 0;
     return DeleteDC(dc);
 }
+
+void SetScreenRefresher(ScreenRefresher refresher) { g_screenRefresher.store(refresher); }
 
 void SetMemoryScreenSize(int width, int height)
 {

@@ -49,3 +49,11 @@ std::string MapFontFace(const char* faceName, BYTE pitchAndFamily)
         return "Liberation Mono";
     return "Liberation Sans";
 }
+
+std::vector<std::string> KnownFontFaces()
+{
+    std::vector<std::string> faces;
+    for (const FaceMapping& face : kFaces)
+        faces.emplace_back(face.requested);
+    return faces;
+}

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -186,6 +187,45 @@ bool StretchOnto(DeviceContext& dest, int x, int y, int width, int height, const
                     : convert(acc & src.RawMask());
         return true;
     };
+
+    // 32-bit to 32-bit copies from inside the source, by nearest pixel or
+    // averaged blocks, without the general per-pixel path.
+    const bool fast32 = code == 0xCC && convert.Identity() && src.BitCount() == 32 && target->BitCount() == 32 &&
+                        !plainCopy && width > 0 && height > 0 && srcWidth > 0 && srcHeight > 0 && xSrc >= 0 &&
+                        ySrc >= 0 && xSrc + srcWidth <= src.Width() && ySrc + srcHeight <= src.Height() &&
+                        (!combine || stretchMode == HALFTONE);
+    if (fast32) {
+        std::vector<int> first(static_cast<size_t>(width)), last(static_cast<size_t>(width));
+        for (int i = 0; i < width; ++i) {
+            first[size_t(i)] = xSrc + (combine && shrinkX ? mapX.First(i) : mapX.Nearest(i));
+            last[size_t(i)] = combine && shrinkX ? xSrc + mapX.Last(i) : first[size_t(i)] + 1;
+        }
+        TargetArea(dest, x, y, width, height).ForEachSpan([&](int ty, int x0, int x1) {
+            const int j = ty - y;
+            auto* out = reinterpret_cast<DWORD*>(target->Row(ty));
+            if (!combine) {
+                const auto* in = reinterpret_cast<const DWORD*>(src.Row(ySrc + mapY.Nearest(j)));
+                for (int tx = x0; tx < x1; ++tx)
+                    out[tx] = in[first[size_t(tx - x)]];
+                return;
+            }
+            const int j0 = ySrc + (shrinkY ? mapY.First(j) : mapY.Nearest(j));
+            const int j1 = shrinkY ? ySrc + mapY.Last(j) : j0 + 1;
+            for (int tx = x0; tx < x1; ++tx) {
+                const int i0 = first[size_t(tx - x)], i1 = last[size_t(tx - x)];
+                unsigned r = 0, g = 0, b = 0;
+                for (int sy = j0; sy < j1; ++sy) {
+                    const BYTE* p = src.Row(sy) + size_t(i0) * 4;
+                    for (int sx = i0; sx < i1; ++sx, p += 4)
+                        b += p[0], g += p[1], r += p[2];
+                }
+                const unsigned count = unsigned((j1 - j0) * (i1 - i0));
+                out[tx] = DWORD(((r + count / 2) / count) << 16 | ((g + count / 2) / count) << 8 |
+                                ((b + count / 2) / count));
+            }
+        });
+        return true;
+    }
 
     const int bytes = target->BitCount() / 8;
     TargetArea(dest, x, y, width, height).ForEachSpan([&](int ty, int x0, int x1) {

@@ -24,6 +24,9 @@ struct PreparedFont {
     FontMetrics metrics{};
 };
 
+// The largest font height drawn, in pixels.
+constexpr LONG kMaxPixels = 4096;
+
 // The font map, contexts and prepared fonts of the process. Pango objects
 // are not safe to use from two threads at once, so every use holds the
 // lock; the state lives as long as the process.
@@ -51,7 +54,9 @@ public:
         font.smooth = lf.lfQuality != NONANTIALIASED_QUALITY;
         font.underline = lf.lfUnderline != 0;
         font.strikeOut = lf.lfStrikeOut != 0;
-        const std::string face(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+        std::string face(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+        if (!g_utf8_validate(face.data(), static_cast<gssize>(face.size()), nullptr))
+            face.clear(); // a damaged name gets the default face
         font.description = pango_font_description_new();
         pango_font_description_set_family(font.description, MapFontFace(face.c_str(), lf.lfPitchAndFamily).c_str());
         int weight = lf.lfWeight <= 0 ? FW_NORMAL : std::clamp<int>(lf.lfWeight, 100, 1000);
@@ -59,11 +64,13 @@ public:
         pango_font_description_set_style(font.description, lf.lfItalic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
         // A negative height is the em size; a positive one the cell height
         // (ascent + descent); zero asks for the default cell of 16 pixels.
+        // Sizes beyond any screen (damaged settings) are held to kMaxPixels.
+        const LONG height = std::clamp<LONG>(lf.lfHeight, -kMaxPixels, kMaxPixels);
         double em;
-        if (lf.lfHeight < 0) {
-            em = -double(lf.lfHeight);
+        if (height < 0) {
+            em = -double(height);
         } else {
-            const int cell = lf.lfHeight == 0 ? 16 : lf.lfHeight;
+            const int cell = height == 0 ? 16 : height;
             pango_font_description_set_absolute_size(font.description, 1000.0 * PANGO_SCALE);
             PangoFontMetrics* probe = pango_context_get_metrics(Context(font.smooth), font.description, nullptr);
             const double cellAt1000 =
@@ -75,7 +82,7 @@ public:
         PangoFontMetrics* m = pango_context_get_metrics(Context(font.smooth), font.description, nullptr);
         FontMetrics& fm = font.metrics;
         fm.ascent = PANGO_PIXELS_CEIL(pango_font_metrics_get_ascent(m));
-        fm.descent = lf.lfHeight > 0 ? lf.lfHeight - fm.ascent : PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
+        fm.descent = height > 0 ? height - fm.ascent : PANGO_PIXELS_CEIL(pango_font_metrics_get_descent(m));
         fm.height = fm.ascent + fm.descent;
         fm.internalLeading = std::max(0, fm.height - int(std::lround(em)));
         fm.externalLeading = std::max(0, PANGO_PIXELS_CEIL(pango_font_metrics_get_height(m)) - fm.height);

@@ -496,6 +496,11 @@ BOOL RestoreDC(HDC dc, int savedDc);
 // Resizing it clears it.
 void SetMemoryScreenSize(int width, int height);
 SIZE GetMemoryScreenSize();
+// Whoever shows the windows fills the memory screen before a screen
+// context is handed out: the window system composes its windows, or grabs
+// the real display. The rows are 32-bit, top-down.
+using ScreenRefresher = void (*)(BYTE* bits, int width, int height, int stride);
+void SetScreenRefresher(ScreenRefresher refresher);
 
 COLORREF SetBkColor(HDC dc, COLORREF color);
 COLORREF GetBkColor(HDC dc);

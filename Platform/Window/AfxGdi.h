@@ -85,6 +85,9 @@ public:
         return Attach(::CreateBitmap(width, height, planes, bitCount, bits));
     }
     BOOL CreateCompatibleBitmap(class CDC* dc, int width, int height);
+    // A bitmap resource: the resource module first, then the program's own.
+    BOOL LoadBitmap(LPCSTR name);
+    BOOL LoadBitmap(UINT id);
     int GetBitmap(BITMAP* bitmap) const { return GetObject(sizeof(BITMAP), bitmap); }
     operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
 };

@@ -1,4 +1,5 @@
 #include "Platform/Window/AfxWin.h"
+#include "Platform/Resource/WinResource.h"
 
 #include <cstdio>
 #include <memory>
@@ -43,18 +44,6 @@ thread_local HHOOK t_creationHook = nullptr;
 
 CWinApp* g_app = nullptr;
 
-// The answer that changes nothing: OK where it is the only button, else
-// Cancel, else No.
-int QuietAnswer(LPCTSTR prompt, UINT type)
-{
-    fprintf(stderr, "message box: %s\n", prompt ? prompt : "");
-    switch (type & MB_TYPEMASK) {
-    case MB_OK: return IDOK;
-    case MB_YESNO: return IDNO;
-    default: return IDCANCEL;
-    }
-}
-
 } // namespace
 
 // ------------------------------------------------------------ CCmdTarget
@@ -88,6 +77,8 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code, WPARAM wParam, LPARAM lParam)
 // ----------------------------------------------------------- attachment
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+ON_WM_DRAWITEM()
+ON_WM_MEASUREITEM()
 END_MESSAGE_MAP()
 
 CWnd::~CWnd()
@@ -191,12 +182,28 @@ LRESULT CALLBACK AfxCreationHook(int code, WPARAM wParam, LPARAM lParam)
         t_creating = nullptr;
         HWND handle = reinterpret_cast<HWND>(wParam);
         window->Attach(handle);
+        // A window made by Create is attached as a subclassed one is.
+        window->PreSubclassWindow();
         WNDPROC old = reinterpret_cast<WNDPROC>(
             ::SetWindowLongPtrA(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AfxWndProc)));
         if (old != AfxWndProc)
             window->m_pfnSuper = old;
     }
     return CallNextHookEx(t_creationHook, code, wParam, lParam);
+}
+
+void AfxHookWindowCreate(CWnd* window)
+{
+    if (!t_creationHook)
+        t_creationHook = SetWindowsHookExA(WH_CBT, AfxCreationHook, nullptr, GetCurrentThreadId());
+    t_creating = window;
+}
+
+BOOL AfxUnhookWindowCreate()
+{
+    const BOOL taken = t_creating == nullptr;
+    t_creating = nullptr;
+    return taken;
 }
 
 LPCTSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor, HBRUSH background, HICON icon)
@@ -235,9 +242,7 @@ BOOL CWnd::CreateEx(DWORD exStyle, LPCTSTR className, LPCTSTR windowName, DWORD 
                     windowName, className, exStyle};
     if (!PreCreateWindow(cs))
         return FALSE;
-    if (!t_creationHook)
-        t_creationHook = SetWindowsHookExA(WH_CBT, AfxCreationHook, nullptr, GetCurrentThreadId());
-    t_creating = this;
+    AfxHookWindowCreate(this);
     HWND window = ::CreateWindowExA(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
                                     cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
     t_creating = nullptr;
@@ -560,6 +565,7 @@ void CWnd::GetWindowText(CString& text) const
 
 CWinApp::CWinApp(LPCTSTR appName) : m_pszAppName(appName)
 {
+    m_hInstance = ::GetModuleHandleA(nullptr);
     g_app = this;
 }
 
@@ -599,17 +605,30 @@ int CWinApp::Run()
     }
 }
 
-int CWinApp::DoMessageBox(LPCTSTR prompt, UINT type, UINT) { return QuietAnswer(prompt, type); }
+int CWinApp::DoMessageBox(LPCTSTR prompt, UINT type, UINT)
+{
+    HWND owner = ::GetActiveWindow();
+    if (!owner && m_pMainWnd)
+        owner = m_pMainWnd->m_hWnd;
+    return ::MessageBoxA(owner, prompt, m_pszAppName ? m_pszAppName : "", type);
+}
 
 CWinApp* AfxGetApp() { return g_app; }
 
 CWnd* AfxGetMainWnd() { return g_app ? g_app->m_pMainWnd : nullptr; }
 
-HINSTANCE AfxGetInstanceHandle() { return g_app ? g_app->m_hInstance : nullptr; }
+HINSTANCE AfxGetInstanceHandle() { return ::GetModuleHandleA(nullptr); }
 
 int AfxMessageBox(LPCTSTR text, UINT type, UINT helpId)
 {
-    return g_app ? g_app->DoMessageBox(text, type, helpId) : QuietAnswer(text, type);
+    return g_app ? g_app->DoMessageBox(text, type, helpId) : ::MessageBoxA(::GetActiveWindow(), text, "", type);
+}
+
+int AfxMessageBox(UINT promptId, UINT type, UINT helpId)
+{
+    CString prompt;
+    prompt.LoadString(promptId);
+    return AfxMessageBox(prompt, type, helpId == static_cast<UINT>(-1) ? promptId : helpId);
 }
 
 int AfxWinMain()
@@ -640,4 +659,5 @@ void AfxDeleteTempMaps()
 {
     t_temporary.Clear();
     AfxDeleteTempGdiMaps();
+    AfxDeleteTempMenuMap();
 }

@@ -29,27 +29,12 @@
 // Reflected messages arrive at the control as this base plus the message.
 #define WM_REFLECT_BASE 0xBC00
 
-// Message-box types and the answer of AfxMessageBox.
-#define MB_OK 0x00000000L
-#define MB_OKCANCEL 0x00000001L
-#define MB_ABORTRETRYIGNORE 0x00000002L
-#define MB_YESNOCANCEL 0x00000003L
-#define MB_YESNO 0x00000004L
-#define MB_RETRYCANCEL 0x00000005L
-#define MB_TYPEMASK 0x0000000FL
-#define MB_ICONHAND 0x00000010L
-#define MB_ICONQUESTION 0x00000020L
-#define MB_ICONEXCLAMATION 0x00000030L
-#define MB_ICONASTERISK 0x00000040L
-#define MB_ICONERROR MB_ICONHAND
-#define MB_ICONWARNING MB_ICONEXCLAMATION
-#define MB_ICONINFORMATION MB_ICONASTERISK
-#define MB_DEFBUTTON1 0x00000000L
-#define MB_DEFBUTTON2 0x00000100L
-#define MB_DEFBUTTON3 0x00000200L
+// The message-box types (MB_...) come with the dialogs of WinUser.h.
 
 class CCmdTarget;
+class CMenu;
 class CWnd;
+class CDataExchange;
 
 typedef LRESULT (*AFX_MSG_THUNK)(CCmdTarget* target, WPARAM wParam, LPARAM lParam);
 
@@ -71,6 +56,15 @@ struct AFX_CTLCOLOR {
     HWND hWnd;
     UINT nCtlType;
 };
+
+// The control kinds of OnCtlColor (the WM_CTLCOLOR* message less WM_CTLCOLORMSGBOX).
+#define CTLCOLOR_MSGBOX 0
+#define CTLCOLOR_EDIT 1
+#define CTLCOLOR_LISTBOX 2
+#define CTLCOLOR_BTN 3
+#define CTLCOLOR_DLG 4
+#define CTLCOLOR_SCROLLBAR 5
+#define CTLCOLOR_STATIC 6
 
 class CCmdTarget {
 public:
@@ -281,6 +275,38 @@ public:
     virtual BOOL ContinueModal() { return m_bContinueModal; }
     virtual void EndModalLoop(int result);
 
+    // Data exchange with the child controls (AfxDialog.cpp): DoDataExchange
+    // runs in the direction asked; FALSE when a value failed to validate.
+    BOOL UpdateData(BOOL saveAndValidate = TRUE);
+    virtual void DoDataExchange(CDataExchange* dx) {}
+
+    // The dialog control helpers on this window's children.
+    void CheckDlgButton(int id, UINT check) { ::CheckDlgButton(m_hWnd, id, check); }
+    UINT IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
+    void CheckRadioButton(int first, int last, int check) { ::CheckRadioButton(m_hWnd, first, last, check); }
+    void SetDlgItemInt(int id, UINT value, BOOL isSigned = TRUE) { ::SetDlgItemInt(m_hWnd, id, value, isSigned); }
+    UINT GetDlgItemInt(int id, BOOL* translated = nullptr, BOOL isSigned = TRUE) const
+    {
+        return ::GetDlgItemInt(m_hWnd, id, translated, isSigned);
+    }
+    int GetDlgItemText(int id, LPTSTR text, int maxCount) const
+    {
+        return static_cast<int>(::GetDlgItemTextA(m_hWnd, id, text, maxCount));
+    }
+    int GetDlgItemText(int id, CString& text) const;
+    LRESULT SendDlgItemMessage(int id, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return ::SendDlgItemMessageA(m_hWnd, id, message, wParam, lParam);
+    }
+    CWnd* GetNextDlgTabItem(CWnd* control, BOOL previous = FALSE) const
+    {
+        return FromHandle(::GetNextDlgTabItem(m_hWnd, control ? control->m_hWnd : nullptr, previous));
+    }
+    CWnd* GetNextDlgGroupItem(CWnd* control, BOOL previous = FALSE) const
+    {
+        return FromHandle(::GetNextDlgGroupItem(m_hWnd, control ? control->m_hWnd : nullptr, previous));
+    }
+
     // The window API on this window.
     DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongPtrA(m_hWnd, GWL_STYLE)); }
     DWORD GetExStyle() const { return static_cast<DWORD>(::GetWindowLongPtrA(m_hWnd, GWL_EXSTYLE)); }
@@ -331,6 +357,52 @@ public:
     CDC* GetWindowDC();
     int ReleaseDC(CDC* dc);
 
+    // The window's standard scroll bars (SB_HORZ, SB_VERT).
+    BOOL SetScrollInfo(int bar, LPSCROLLINFO info, BOOL redraw = TRUE)
+    {
+        if (!info)
+            return FALSE;
+        info->cbSize = sizeof(SCROLLINFO);
+        ::SetScrollInfo(m_hWnd, bar, info, redraw);
+        return TRUE;
+    }
+    BOOL GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask = SIF_ALL) const
+    {
+        if (!info)
+            return FALSE;
+        info->cbSize = sizeof(SCROLLINFO);
+        info->fMask = mask;
+        return ::GetScrollInfo(m_hWnd, bar, info);
+    }
+    int SetScrollPos(int bar, int pos, BOOL redraw = TRUE) { return ::SetScrollPos(m_hWnd, bar, pos, redraw); }
+    int GetScrollPos(int bar) const { return ::GetScrollPos(m_hWnd, bar); }
+    void SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw = TRUE)
+    {
+        ::SetScrollRange(m_hWnd, bar, minPos, maxPos, redraw);
+    }
+    void GetScrollRange(int bar, int* minPos, int* maxPos) const { ::GetScrollRange(m_hWnd, bar, minPos, maxPos); }
+    void ShowScrollBar(UINT bar, BOOL show = TRUE) { ::ShowScrollBar(m_hWnd, static_cast<int>(bar), show); }
+    BOOL EnableScrollBar(int bar, UINT arrows = ESB_ENABLE_BOTH)
+    {
+        return ::EnableScrollBar(m_hWnd, static_cast<UINT>(bar), arrows);
+    }
+    // The highest position the bar can be scrolled to: its maximum less the page.
+    int GetScrollLimit(int bar) const
+    {
+        SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+        if (!::GetScrollInfo(m_hWnd, bar, &info))
+            return 0;
+        return info.nMax - (info.nPage > 1 ? static_cast<int>(info.nPage) - 1 : 0);
+    }
+    void ScrollWindow(int dx, int dy, LPCRECT scroll = nullptr, LPCRECT clip = nullptr)
+    {
+        ::ScrollWindow(m_hWnd, dx, dy, scroll, clip);
+    }
+    int ScrollWindowEx(int dx, int dy, LPCRECT scroll, LPCRECT clip, CRgn* update, LPRECT updateRect, UINT flags)
+    {
+        return ::ScrollWindowEx(m_hWnd, dx, dy, scroll, clip, update ? HRGN(*update) : nullptr, updateRect, flags);
+    }
+
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc) { return ::SetTimer(m_hWnd, id, elapse, proc); }
     BOOL KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
     CWnd* SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
@@ -346,6 +418,10 @@ public:
     CWnd* GetTopLevelParent() const { return FromHandle(::GetAncestor(m_hWnd, GA_ROOT)); }
     CWnd* GetWindow(UINT command) const { return FromHandle(::GetWindow(m_hWnd, command)); }
     CWnd* GetDlgItem(int id) const { return FromHandle(::GetDlgItem(m_hWnd, id)); }
+    // Menus (AfxMenu.cpp).
+    CMenu* GetSystemMenu(BOOL revert) const;
+    CMenu* GetMenu() const;
+    BOOL SetMenu(CMenu* menu);
     int GetDlgCtrlID() const { return ::GetDlgCtrlID(m_hWnd); }
     BOOL IsChild(const CWnd* window) const { return window && ::IsChild(m_hWnd, window->m_hWnd); }
     CWnd* ChildWindowFromPoint(POINT point) const { return FromHandle(::ChildWindowFromPoint(m_hWnd, point)); }
@@ -417,8 +493,9 @@ protected:
     afx_msg void OnHScroll(UINT code, UINT position, class CScrollBar* bar) { Default(); }
     afx_msg void OnVScroll(UINT code, UINT position, class CScrollBar* bar) { Default(); }
     afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT type);
-    afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item) { Default(); }
-    afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item) { Default(); }
+    // Menu items go to the CMenu attached to their menu (AfxMenu.h).
+    afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
+    afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
     afx_msg void OnContextMenu(CWnd* window, CPoint point) { Default(); }
     afx_msg void OnWindowPosChanging(WINDOWPOS* pos) { Default(); }
     afx_msg void OnWindowPosChanged(WINDOWPOS* pos) { Default(); }
@@ -450,6 +527,11 @@ LPCTSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH ba
 // Offers a message to PreTranslateMessage of the windows from its target up
 // to the top-level window, then to the application; TRUE when one took it.
 BOOL AfxPreTranslateMessage(MSG* msg);
+// The next window this thread creates is attached to `window` and
+// subclassed from its first message on (how CDialog gets its window);
+// AfxUnhookWindowCreate cancels it and says whether it was taken.
+void AfxHookWindowCreate(CWnd* window);
+BOOL AfxUnhookWindowCreate();
 
 class CWinApp : public CCmdTarget, public CWinThread {
 public:
@@ -463,9 +545,8 @@ public:
     virtual int Run();
     virtual BOOL PreTranslateMessage(MSG* msg) { return FALSE; }
     virtual BOOL OnIdle(LONG count);
-    // The framework's message box. Without a window system message box
-    // (a later layer) the default answers with the choice that changes
-    // nothing: IDOK for MB_OK, IDCANCEL where there is one, else IDNO.
+    // The framework's message box: MessageBoxA over the active window (or
+    // the main window) with the application's name as its caption.
     virtual int DoMessageBox(LPCTSTR prompt, UINT type, UINT helpId);
     BOOL PumpMessage();
 
@@ -480,8 +561,12 @@ CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
 int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
+int AfxMessageBox(UINT promptId, UINT type = MB_OK, UINT helpId = static_cast<UINT>(-1));
 // Runs the application object: InitInstance, then Run when it succeeded,
 // else ExitInstance; returns the exit code.
 int AfxWinMain();
 // Drops the calling thread's temporary window and graphics wrappers.
 void AfxDeleteTempMaps();
+
+#include "Platform/Window/AfxMenu.h"
+#include "Platform/Window/AfxDialog.h"

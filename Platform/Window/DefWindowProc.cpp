@@ -130,16 +130,7 @@ void PaintFrame(HWND window)
         DrawEdge(dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
     else if (f.exStyle & WS_EX_STATICEDGE)
         DrawEdge(dc, &r, BDR_SUNKENOUTER, BF_RECT | BF_ADJUST);
-    // Scroll-bar areas of windows that leave them to the system are plain.
-    RECT client = f.client;
-    if (f.style & WS_VSCROLL) {
-        RECT bar{client.right, client.top, r.right, client.bottom};
-        FillRect(dc, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
-    }
-    if (f.style & WS_HSCROLL) {
-        RECT bar{client.left, client.bottom, r.right, r.bottom};
-        FillRect(dc, &bar, GetSysColorBrush(COLOR_SCROLLBAR));
-    }
+    PaintWindowScrollBars(window, dc);
     ReleaseDC(window, dc);
 }
 
@@ -316,11 +307,15 @@ LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         }
         return 0;
     case WM_NCLBUTTONDOWN:
-        if (wParam == HTCAPTION)
-            SendMessageA(window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
-        return 0;
     case WM_NCLBUTTONDBLCLK:
-        if (wParam == HTCAPTION && (Read(window).style & WS_MAXIMIZEBOX))
+        if (wParam == HTHSCROLL || wParam == HTVSCROLL) {
+            TrackWindowScrollBar(window, wParam == HTHSCROLL ? SB_HORZ : SB_VERT,
+                                 POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+            return 0;
+        }
+        if (message == WM_NCLBUTTONDOWN && wParam == HTCAPTION)
+            SendMessageA(window, WM_SYSCOMMAND, SC_MOVE | HTCAPTION, lParam);
+        if (message == WM_NCLBUTTONDBLCLK && wParam == HTCAPTION && (Read(window).style & WS_MAXIMIZEBOX))
             SendMessageA(window, WM_SYSCOMMAND, IsZoomed(window) ? SC_RESTORE : SC_MAXIMIZE, lParam);
         return 0;
     case WM_SYSKEYDOWN:

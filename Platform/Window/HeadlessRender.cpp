@@ -46,7 +46,70 @@ void Over(BYTE* dst, const BYTE* bgrx, unsigned alpha)
     dst[3] = static_cast<BYTE>(out);
 }
 
+// A top-level window's pixels as the screen shows them (user lock held).
+Layer LayerOf(Window* t, const Region* cut)
+{
+    EnsureStore(t);
+    Region shape = WindowShape(t);
+    const POINT o = WindowOrigin(t);
+    shape.Offset(o.x, o.y);
+    if (cut)
+        shape = Region::Combine(shape, *cut, Region::And);
+    return Layer{t->store, shape, o, t->layeredFlags, t->alpha, t->colorKey};
+}
+
+// Calls put(x, y, source BGRX pixel, alpha) for every screen pixel of the
+// layer inside box.
+template <typename Put>
+void ForEachLayerPixel(const Layer& layer, const RECT& box, Put put)
+{
+    const unsigned alpha = (layer.layeredFlags & LWA_ALPHA) ? layer.alpha : 255;
+    layer.shape.ForEachSpan([&](int y, int x0, int x1) {
+        const int sy = y - layer.storeOrigin.y;
+        if (y < box.top || y >= box.bottom || sy < 0 || sy >= layer.store->Height() - 1)
+            return;
+        for (int x = std::max<int>(x0, box.left); x < std::min<int>(x1, box.right); ++x) {
+            const int sx = x - layer.storeOrigin.x;
+            if (sx < 0 || sx >= layer.store->Width())
+                continue;
+            const BYTE* src = layer.store->Row(sy) + sx * 4;
+            if ((layer.layeredFlags & LWA_COLORKEY) && RGB(src[2], src[1], src[0]) == layer.colorKey)
+                continue;
+            put(x, y, src, alpha);
+        }
+    });
+}
+
 } // namespace
+
+void ComposeScreen(BYTE* bits, int width, int height, int stride)
+{
+    UserLock user = LockUser();
+    if (std::none_of(Desktop()->children.begin(), Desktop()->children.end(),
+                     [](const Window* t) { return (t->style & WS_VISIBLE) != 0; }))
+        return;
+    const COLORREF desktop = GetSysColor(COLOR_DESKTOP);
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = bits + static_cast<ptrdiff_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            row[x * 4] = GetBValue(desktop);
+            row[x * 4 + 1] = GetGValue(desktop);
+            row[x * 4 + 2] = GetRValue(desktop);
+            row[x * 4 + 3] = 0;
+        }
+    }
+    const RECT box{0, 0, width, height};
+    for (auto it = Desktop()->children.rbegin(); it != Desktop()->children.rend(); ++it) {
+        Window* t = *it;
+        if (!(t->style & WS_VISIBLE) || (t->style & WS_MINIMIZE))
+            continue;
+        ForEachLayerPixel(LayerOf(t, nullptr), box, [&](int x, int y, const BYTE* src, unsigned alpha) {
+            BYTE* dst = bits + static_cast<ptrdiff_t>(y) * stride + x * 4;
+            for (int i = 0; i < 3; ++i)
+                dst[i] = static_cast<BYTE>((src[i] * alpha + dst[i] * (255 - alpha)) / 255);
+        });
+    }
+}
 
 bool RenderWindow(HWND window, WindowPicture* picture)
 {
@@ -77,15 +140,7 @@ bool RenderWindow(HWND window, WindowPicture* picture)
         if (!w)
             return false;
         Window* top = TopLevelOf(w);
-        auto add = [&](Window* t, const Region* cut) {
-            EnsureStore(t);
-            Region shape = WindowShape(t);
-            const POINT o = WindowOrigin(t);
-            shape.Offset(o.x, o.y);
-            if (cut)
-                shape = Region::Combine(shape, *cut, Region::And);
-            layers.push_back(Layer{t->store, shape, o, t->layeredFlags, t->alpha, t->colorKey});
-        };
+        auto add = [&](Window* t, const Region* cut) { layers.push_back(LayerOf(t, cut)); };
         if (w != top) {
             // A child: its part of the top-level window's pixels.
             Region area = WindowShape(w);
@@ -114,23 +169,10 @@ bool RenderWindow(HWND window, WindowPicture* picture)
     picture->width = std::max<LONG>(0, box.right - box.left);
     picture->height = std::max<LONG>(0, box.bottom - box.top);
     picture->rgba.assign(static_cast<size_t>(picture->width) * picture->height * 4, 0);
-    for (const Layer& layer : layers) {
-        const unsigned alpha = (layer.layeredFlags & LWA_ALPHA) ? layer.alpha : 255;
-        layer.shape.ForEachSpan([&](int y, int x0, int x1) {
-            const int py = y - box.top, sy = y - layer.storeOrigin.y;
-            if (py < 0 || py >= picture->height || sy < 0 || sy >= layer.store->Height() - 1)
-                return;
-            for (int x = std::max<int>(x0, box.left); x < std::min<int>(x1, box.right); ++x) {
-                const int sx = x - layer.storeOrigin.x;
-                if (sx < 0 || sx >= layer.store->Width())
-                    continue;
-                const BYTE* src = layer.store->Row(sy) + sx * 4;
-                if ((layer.layeredFlags & LWA_COLORKEY) && RGB(src[2], src[1], src[0]) == layer.colorKey)
-                    continue;
-                Over(&picture->rgba[(static_cast<size_t>(py) * picture->width + (x - box.left)) * 4], src, alpha);
-            }
+    for (const Layer& layer : layers)
+        ForEachLayerPixel(layer, box, [&](int x, int y, const BYTE* src, unsigned alpha) {
+            Over(&picture->rgba[(static_cast<size_t>(y - box.top) * picture->width + (x - box.left)) * 4], src, alpha);
         });
-    }
     return true;
 }
 
@@ -152,4 +194,28 @@ bool SaveWindowPng(HWND window, const char* path)
 {
     WindowPicture picture;
     return RenderWindow(window, &picture) && SavePicturePng(picture, path);
+}
+
+bool RenderWindowAlone(HWND window, WindowPicture* picture)
+{
+    if (!picture || !UpdateWindow(window))
+        return false;
+    UserLock user = LockUser();
+    Window* w = Find(window);
+    if (!w || TopLevelOf(w) != w)
+        return false;
+    const Layer layer = LayerOf(w, nullptr);
+    const RECT box = ScreenRect(w);
+    picture->origin = POINT{box.left, box.top};
+    picture->width = std::max<LONG>(0, box.right - box.left);
+    picture->height = std::max<LONG>(0, box.bottom - box.top);
+    picture->rgba.assign(static_cast<size_t>(picture->width) * picture->height * 4, 0);
+    ForEachLayerPixel(layer, box, [&](int x, int y, const BYTE* src, unsigned) {
+        BYTE* dst = &picture->rgba[(static_cast<size_t>(y - box.top) * picture->width + (x - box.left)) * 4];
+        dst[0] = src[2];
+        dst[1] = src[1];
+        dst[2] = src[0];
+        dst[3] = 255;
+    });
+    return true;
 }

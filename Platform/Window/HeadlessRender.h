@@ -23,6 +23,14 @@ struct WindowPicture {
 // Paints what is pending first (UpdateWindow), then composes. Pixels outside
 // window regions stay transparent; layered windows blend with their alpha.
 bool RenderWindow(HWND window, WindowPicture* picture);
+// One top-level window with its children only (no owned windows, no
+// layered alpha), painted first; what a display shows in its own window.
+bool RenderWindowAlone(HWND window, WindowPicture* picture);
+// The visible top-level windows composed over the desktop colour, as the
+// screen shows them without a display; 32-bit top-down rows. Nothing is
+// painted first: each window shows its backing store as it is. With no
+// window showing, the rows keep what was drawn on the screen.
+void ComposeScreen(BYTE* bits, int width, int height, int stride);
 // Writes an RGBA PNG file (a host path).
 bool SavePicturePng(const WindowPicture& picture, const char* path);
 bool SaveWindowPng(HWND window, const char* path);

@@ -2,6 +2,7 @@
 // double clicks, hover and leave tracking, caption drags, cursors, and the
 // injection of input events.
 #include "Platform/Window/InputInjection.h"
+#include "Platform/Window/ResourceLoaders.h"
 #include "Platform/Window/WindowState.h"
 
 #include "Platform/WinClock.h"
@@ -456,15 +457,17 @@ HCURSOR SystemCursor(LPCSTR name, bool icon, WORD first, WORD last)
 
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
 {
-    if (instance)
-        return nullptr; // application cursors come from the resources
+    if (instance) // application cursors come from the resources
+        return winsys::LoadIconFromModule(instance, name, true, GetSystemMetrics(SM_CXCURSOR),
+                                          GetSystemMetrics(SM_CYCURSOR));
     return SystemCursor(name, false, 32512, 32651);
 }
 
 HICON LoadIconA(HINSTANCE instance, LPCSTR name)
 {
     if (instance)
-        return nullptr;
+        return winsys::LoadIconFromModule(instance, name, false, GetSystemMetrics(SM_CXICON),
+                                          GetSystemMetrics(SM_CYICON));
     return SystemCursor(name, true, 32512, 32517);
 }
 

@@ -191,9 +191,34 @@ bool Fetch(const std::shared_ptr<ThreadQueue>& queue, MSG* out, HWND filter, UIN
     return false;
 }
 
+thread_local std::function<void()> t_displayPump;
+thread_local std::chrono::steady_clock::time_point t_lastPump;
+
+// How often a waiting thread that presents windows looks at its display.
+constexpr std::chrono::milliseconds kDisplayPoll{10};
+
+// Lets the display turn its events into input and show what was painted;
+// at most once per poll period. True when it ran.
+bool PumpDisplay()
+{
+    if (!t_displayPump)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - t_lastPump < kDisplayPoll)
+        return false;
+    t_lastPump = now;
+    auto pump = t_displayPump; // it may replace itself
+    pump();
+    return true;
+}
+
 // Waits until something may have arrived for the calling thread.
 void WaitForInput(const std::shared_ptr<ThreadQueue>& queue, std::chrono::steady_clock::time_point deadline)
 {
+    if (t_displayPump) {
+        PumpDisplay();
+        deadline = std::min(deadline, std::chrono::steady_clock::now() + kDisplayPoll);
+    }
     const uint64_t next = NextDueTime();
     std::unique_lock<std::mutex> lock(queue->mutex);
     if (!queue->sent.empty() || !queue->posted.empty() || !queue->input.empty() || queue->quit || queue->poked)
@@ -245,6 +270,8 @@ void Retrieved(ThreadQueue& queue, const MSG& msg)
 // -------------------------------------------------------------- internals
 
 namespace winsys {
+
+void SetDisplayPump(std::function<void()> pump) { t_displayPump = std::move(pump); }
 
 LRESULT CallHooks(int kind, int code, WPARAM wParam, LPARAM lParam)
 {
@@ -534,7 +561,8 @@ BOOL PeekMessageA(LPMSG msg, HWND window, UINT filterMin, UINT filterMax, UINT r
     if (!msg)
         return FALSE;
     auto queue = CurrentQueue();
-    if (!Fetch(queue, msg, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0))
+    if (!Fetch(queue, msg, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0) &&
+        !(PumpDisplay() && Fetch(queue, msg, window, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0)))
         return FALSE;
     if (removeFlags & PM_REMOVE)
         Retrieved(*queue, *msg);

@@ -1,4 +1,9 @@
 #include "Platform/Window/SystemClasses.h"
+#include "Platform/Window/BasicControls.h"
+#include "Platform/Window/CommCtrl.h"
+#include "Platform/Window/ListControls.h"
+#include "Platform/Window/DialogManager.h"
+#include "Platform/Window/MenuState.h"
 
 namespace winsys {
 
@@ -8,6 +13,11 @@ void EnsureSystemClasses()
     if (registered)
         return;
     registered = true; // before the registrars, which look classes up themselves
+    RegisterBasicControlClasses();
+    RegisterListControlClasses();
+    RegisterDialogClass();
+    RegisterCommonControlClasses();
+    RegisterMenuWindowClass();
 }
 
 } // namespace winsys

@@ -71,14 +71,14 @@ bool WindowTestDriver::OnIdle()
         return true;
     }
     const uint64_t next = NextDueTime();
-    if (next != UINT64_MAX) {
-        if (!m_autoAdvance)
-            return false;
+    if (next != UINT64_MAX && m_autoAdvance) {
         if (next > m_clock.NowMs())
             m_clock.Advance(next - m_clock.NowMs());
         return true;
     }
-    // Nothing due on this thread: other threads may still post or send.
+    // Nothing due on this thread (a timer on the stopped virtual clock, such
+    // as a caret's blink, never falls due by itself): other threads may
+    // still post or send.
     // Only a long wait without any message ends the loop, so that a test
     // whose script falls short fails instead of hanging.
     const uint64_t retrieved = RetrievedCount();

@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 class WindowTestDriver {
 public:
@@ -72,9 +73,27 @@ public:
 
     bool SavePng(HWND window, const std::string& path) { return SaveWindowPng(window, path.c_str()); }
 
+    // Popup menus (MenuTestDriver.cpp). Each acts, when a message loop next
+    // idles, on the popup menu open then: it clicks its way through the
+    // submenus to the item with the command id, or with the item texts
+    // (without "&" and accelerator) level by level; or it clicks outside
+    // the menu; or it presses keys. A missing item dismisses the menu and
+    // counts in MenuMisses().
+    void ChooseMenuItem(UINT commandId);
+    void ChooseMenuPath(std::vector<std::string> texts);
+    void DismissMenu();
+    void PressInMenu(std::vector<UINT> keys);
+    int MenuMisses() const { return m_menuMisses; }
+
 private:
     HWND Inject(const std::function<HWND()>& event);
     bool OnIdle();
+    // One click toward the menu item that `path` finds (positions from the
+    // open root menu); runs again until the item itself was clicked.
+    void StepTowardMenuItem(std::function<std::vector<std::pair<HMENU, int>>(HMENU)> path);
+    void ClickAtScreen(POINT screen);
+    void ClickOutsideMenus();
+    int m_menuMisses = 0;
 
     VirtualClock m_clock;
     PlatformClock* m_previousClock;

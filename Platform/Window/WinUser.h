@@ -248,6 +248,16 @@ HICON LoadIconA(HINSTANCE instance, LPCSTR name);
 #define LoadIcon LoadIconA
 BOOL DestroyCursor(HCURSOR cursor);
 BOOL DestroyIcon(HICON icon);
+// Pictures of cursors and icons (Cursors.cpp): system ones are drawn by the
+// window system, others come from cursor/icon images or bitmaps.
+BOOL DrawIconEx(HDC dc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH flickerFree,
+                UINT flags);
+BOOL DrawIcon(HDC dc, int x, int y, HICON icon);
+// New bitmaps owned by the caller: a 32-bit colour bitmap with alpha and a
+// 1-bit mask (set where the picture is transparent).
+BOOL GetIconInfo(HICON icon, PICONINFO info);
+HICON CreateIconIndirect(PICONINFO info);
+BOOL GetCursorInfo(PCURSORINFO info);
 
 // ----------------------------------------------------------------- painting
 
@@ -272,3 +282,28 @@ BOOL ScrollWindow(HWND window, int dx, int dy, const RECT* scroll, const RECT* c
 BOOL LockWindowUpdate(HWND window);
 
 BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags);
+
+// -------------------------------------------------------------------- caret
+
+// One caret for the process, owned by a window: created hidden, shown once
+// ShowCaret balances HideCaret, blinking on a timer of its owner by
+// inverting its rectangle. Owners hide it around their own painting.
+// A width or height of 0 takes the border metrics; a bitmap of (HBITMAP)1
+// asks for a grey caret and is drawn like a solid one.
+BOOL CreateCaret(HWND window, HBITMAP bitmap, int width, int height);
+BOOL DestroyCaret();
+BOOL ShowCaret(HWND window);
+BOOL HideCaret(HWND window);
+BOOL SetCaretPos(int x, int y);
+BOOL GetCaretPos(LPPOINT point);
+BOOL SetCaretBlinkTime(UINT milliseconds);
+UINT GetCaretBlinkTime();
+
+// Scroll bars and the list controls (list box, combo box, trackbar, progress).
+#include "Platform/Window/ListControls.h"
+
+// Menus, popup menus and menu windows.
+#include "Platform/Window/Menus.h"
+
+// Dialogs, the dialog keyboard interface and message boxes.
+#include "Platform/Window/Dialog.h"

@@ -1,6 +1,7 @@
 #include "Platform/Window/WindowState.h"
 
 #include "Platform/KernelHandle.h"
+#include "Platform/Window/ScreenSource.h"
 
 #include <algorithm>
 
@@ -68,6 +69,7 @@ UserState& State()
         s->desktop = desktop;
         s->windows[desktop->handle] = desktop;
         SetWindowDCProvider([](HWND window) { return GetDCEx(window, nullptr, 0); });
+        SetScreenRefresher(RefreshScreen);
         return s;
     }();
     return *state;

@@ -21,6 +21,8 @@
 #include <unordered_map>
 #include <vector>
 
+struct CursorPicture; // Cursors.h
+
 namespace winsys {
 
 struct WindowClass {
@@ -40,6 +42,7 @@ struct WindowClass {
 };
 
 class ThreadQueue;
+struct ScrollBarState; // ListControls: the data of a window's scroll bars
 
 struct Window {
     enum class Stage { Creating, Live, Destroying, Gone };
@@ -89,6 +92,8 @@ struct Window {
     // Top-level windows only: the pixels of the window and its children
     // (window width x height, plus one spare row, 32 bits, top-down).
     std::shared_ptr<Surface> store;
+    // The standard scroll bars (or a scroll-bar control's own), made on first use.
+    std::shared_ptr<ScrollBarState> scrollBars;
 
     bool IsTopLevel() const;
     LONG Width() const { return rect.right - rect.left; }
@@ -168,6 +173,7 @@ public:
 struct Cursor {
     WORD systemId = 0;
     bool isIcon = false;
+    std::shared_ptr<const CursorPicture> picture; // null for a system cursor until first drawn
 };
 
 struct HotKey {
@@ -286,6 +292,9 @@ void WakeAllQueues();
 // false lets them wait a little and ask again. The test driver scripts
 // nested message loops through it.
 void SetIdleHandler(std::function<bool()> handler);
+// The calling thread's display: run while its message loops wait (and by
+// PeekMessage when nothing is queued), at most every 10 ms; null for none.
+void SetDisplayPump(std::function<void()> pump);
 // Messages the calling thread has retrieved so far.
 uint64_t RetrievedCount();
 

@@ -1,6 +1,7 @@
 #include "ReUse/GdiDrawing/GdiBitmapUtils.h"
 
 #include "Platform/GdiPlus/GdiPlus.h"
+#include "Platform/WinClock.h"
 #include "Platform/WinFile.h"
 #include "Platform/WinMath.h"
 #include "Platform/WinSync.h"
@@ -114,6 +115,88 @@ std::unique_ptr<BYTE[]> ReadBitmapFile(const CString& path, DWORD* length)
 
 } // namespace
 
+namespace {
+
+// The icon's picture on a new screen-compatible bitmap of the mask's width
+// squared: the mask ANDed onto the background, then the colours XORed in
+// (a monochrome icon takes the lower half of its double-height mask).
+HBITMAP IconPicture(HICON icon, bool onWhite)
+{
+    ICONINFO info{};
+    if (!icon || !GetIconInfo(icon, &info))
+        return nullptr;
+    BITMAP mask{};
+    GetObjectA(info.hbmMask, sizeof(mask), &mask);
+    const int side = mask.bmWidth;
+    HDC screen = GetDC(nullptr);
+    HDC target = CreateCompatibleDC(screen), source = CreateCompatibleDC(screen);
+    HBITMAP picture = CreateCompatibleBitmap(screen, side, side);
+    HGDIOBJ oldTarget = SelectObject(target, picture);
+    if (onWhite)
+        PatBlt(target, 0, 0, side, side, WHITENESS);
+    HGDIOBJ oldSource = SelectObject(source, info.hbmMask);
+    BitBlt(target, 0, 0, side, side, source, 0, 0, SRCAND);
+    if (info.hbmColor) {
+        SelectObject(source, info.hbmColor);
+        BitBlt(target, 0, 0, side, side, source, 0, 0, SRCINVERT);
+    } else {
+        BitBlt(target, 0, 0, side, side, source, 0, side, SRCINVERT);
+    }
+    SelectObject(source, oldSource);
+    SelectObject(target, oldTarget);
+    DeleteDC(source);
+    DeleteDC(target);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(info.hbmMask);
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+    return picture;
+}
+
+// The ".bmp" file image of the icon's picture on white.
+std::unique_ptr<BYTE[]> IconFileImage(HICON icon, DWORD* length)
+{
+    HBITMAP picture = IconPicture(icon, true);
+    if (!picture)
+        return nullptr;
+    const CString path = ProcessTempFile("icon.bmp");
+    const BOOL saved = SaveBitmapFile(picture, path);
+    DeleteObject(picture);
+    auto bytes = saved ? ReadBitmapFile(path, length) : nullptr;
+    DeleteFileA(path);
+    return bytes;
+}
+
+} // namespace
+
+HBITMAP IconToBitmap(HICON icon) { return IconPicture(icon, false); }
+
+BOOL IconToBmpBytes(HICON icon, int* count, BYTE* buffer)
+{
+    DWORD length = 0;
+    auto image = IconFileImage(icon, &length);
+    if (!image || !count)
+        return FALSE;
+    const int copied = std::clamp<int>(static_cast<int>(length), 0, std::max(*count, 0));
+    if (buffer)
+        std::memcpy(buffer, image.get(), static_cast<size_t>(copied));
+    *count = copied;
+    return TRUE;
+}
+
+CString DumpIconToFile(HICON icon, CString /*unused*/)
+{
+    DWORD length = 0;
+    auto image = IconFileImage(icon, &length);
+    if (!image)
+        return CString();
+    const CString path = ProcessTempFile("myarrow.bmp");
+    if (FileExists(path))
+        DeleteFileA(path);
+    DWORD written = 0;
+    return WriteFileAt(path, image.get(), 0, length, &written) >= 0 && written == length ? path : CString();
+}
+
 BOOL CompareBitmapsByFile(HBITMAP first, HBITMAP second, CString /*unused*/)
 {
     const CString firstPath = ProcessTempFile("comp1.bmp");
@@ -203,4 +286,32 @@ void DrawHandleGrid(CDC* dc, CRect* box, int handleSize, int columns, int rows)
             graphics.SetClip(Gdiplus::Rect(x - 1, y - 1, handleSize + 2, handleSize + 2));
             graphics.DrawEllipse(&red, x - 1, y - 1, handleSize + 2, handleSize + 2);
         }
+}
+
+void CopyRectInTiles(CDC* dc, CRect* box, int x, int y, int tileSize)
+{
+    if (!dc || !box || tileSize <= 0 || box->Width() <= 0 || box->Height() <= 0)
+        return;
+    const int width = box->Width(), height = box->Height();
+    // The area as it is, put back tile by tile in a random order.
+    HDC target = dc->GetSafeHdc();
+    HDC memory = CreateCompatibleDC(target);
+    HBITMAP snapshot = CreateCompatibleBitmap(target, width, height);
+    HGDIOBJ old = SelectObject(memory, snapshot);
+    BitBlt(memory, 0, 0, width, height, target, x, y, SRCCOPY);
+    std::vector<POINT> tiles;
+    for (int ty = 0; ty < height; ty += tileSize)
+        for (int tx = 0; tx < width; tx += tileSize)
+            tiles.push_back(POINT{tx, ty});
+    LARGE_INTEGER counter{};
+    QueryPerformanceCounter(&counter);
+    std::srand(static_cast<unsigned>(counter.QuadPart & 0xFFFFFFFF));
+    for (size_t i = tiles.size(); i > 1; --i)
+        std::swap(tiles[i - 1], tiles[static_cast<size_t>(std::rand()) % i]);
+    for (auto it = tiles.rbegin(); it != tiles.rend(); ++it)
+        BitBlt(target, x + it->x, y + it->y, std::min(tileSize, width - it->x), std::min(tileSize, height - it->y),
+               memory, it->x, it->y, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteObject(snapshot);
+    DeleteDC(memory);
 }

@@ -1,4 +1,5 @@
-// Further bitmap utilities: a palette-based banded gradient, a comparison
+// Further bitmap utilities: a palette-based banded gradient, icon pictures
+// as bitmaps and ".bmp" images, a comparison
 // of two bitmaps through their ".bmp" files, and pixel effects (grey
 // speckles along a box's border, colour noise, a grid with handles).
 #pragma once
@@ -23,6 +24,18 @@ HPALETTE CreateRampPalette(int colourFlags);
 void FillBandedGradient(HDC dc, RECT* box, int bandCount, int kind, int colourFlags);
 BOOL FillBandedGradientWithPalette(HDC dc, RECT* box, int bandCount, int kind, int colourFlags);
 
+// An icon's or cursor's picture (its mask ANDed, then its colours XORed) on
+// a new screen-compatible bitmap as wide and high as the mask is wide;
+// null for no icon.
+HBITMAP IconToBitmap(HICON icon);
+// The ".bmp" file image of the icon's picture on white: at most *count
+// bytes copied to the buffer, *count set to the number copied. FALSE for
+// no icon.
+BOOL IconToBmpBytes(HICON icon, int* count, BYTE* buffer);
+// Writes that file image to "myarrow.bmp" in the temporary folder (a name
+// unique to the process) and returns its path; empty for no icon.
+CString DumpIconToFile(HICON icon, CString unused);
+
 // Saves both bitmaps as ".bmp" files in the temporary folder (names unique
 // to the process) and compares the files: TRUE when they differ in length
 // or content, FALSE when they are equal or cannot be written or read. The
@@ -35,6 +48,10 @@ void SpeckleRect(CDC* dc, RECT* box);
 // Adds to every channel of every pixel in the box a random amount from
 // -amount / 2 to amount / 2, clamped to 0 to 255.
 void AddRectNoise(CDC* dc, RECT* box, int amount);
+
+// Copies the area of the box's size at (x, y) back onto itself in square
+// tiles of the given size, in a random order (a tiled reveal).
+void CopyRectInTiles(CDC* dc, CRect* box, int x, int y, int tileSize);
 
 // Divides the box into columns x rows cells: every grid line is drawn black
 // with a white line one pixel after it (below a horizontal line, right of a

@@ -1,5 +1,10 @@
 #include "ReUse/GdiDrawing/LevelBars.h"
 
+#include "Platform/Window/AfxGdi.h"
+#include "Platform/Window/AfxWin.h"
+
+#include <cmath>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -175,3 +180,72 @@ CRect GetSideHandleRect(const CRect* box, int size, int side)
     const LONG tops[] = {box->top - half, box->bottom - half, middleY, middleY};
     return CRect(lefts[side], tops[side], lefts[side] + size, tops[side] + size);
 }
+
+void DrawLevelBars(CDC* dc, CRect box, int barWidth, int gap, int step, Color top, Color bottom)
+{
+    if (dc)
+        DrawLevelBars(dc->GetSafeHdc(), box, barWidth, gap, step, top, bottom);
+}
+
+void FillRoundRectGradient(CDC* dc, CRect* box, Color top, Color bottom)
+{
+    if (dc)
+        FillRoundRectGradient(dc->GetSafeHdc(), box, top, bottom);
+}
+
+void FillRoundRectText(CDC* dc, CRect* box, CString text, Color fill, COLORREF textColor)
+{
+    if (!dc || !box)
+        return;
+    HDC hdc = dc->GetSafeHdc();
+    SelectClipRgn(hdc, nullptr);
+    HRGN clip = CreateRoundRectRgn(box->left, box->top, box->right, box->bottom, 6, 6);
+    SelectClipRgn(hdc, clip);
+    DeleteObject(clip);
+    {
+        Graphics graphics(hdc);
+        SolidBrush brush(fill);
+        graphics.FillRectangle(&brush, static_cast<INT>(box->left), static_cast<INT>(box->top), box->Width(),
+                               box->Height());
+    }
+    SelectClipRgn(hdc, nullptr);
+    if (text.IsEmpty())
+        return;
+    SetBkMode(hdc, TRANSPARENT);
+    SetTextColor(hdc, textColor);
+    RECT area = *box;
+    DrawTextA(hdc, text, -1, &area, DT_SINGLELINE | DT_VCENTER);
+}
+
+void DrawDropDownButton(CDC* dc, CRect* box, CString text, Color arrow)
+{
+    if (!dc || !box)
+        return;
+    FillRoundRectText(dc, box, text, Color(255, 180, 180, 180), RGB(255, 255, 255));
+    const int side = box->Height() / 3;
+    const double rise = std::sin(3.1415926 / 3) * side;
+    const int d = static_cast<int>((box->Height() - rise) / 2);
+    const Point corners[3] = {Point(box->right - d, box->top + d),
+                              Point(box->right - d - side / 2, static_cast<INT>(box->top + d + rise)),
+                              Point(box->right - d - side, box->top + d)};
+    Graphics graphics(dc->GetSafeHdc());
+    SolidBrush brush(arrow);
+    graphics.FillPolygon(&brush, corners, 3, FillModeWinding);
+}
+
+int SetRoundWindowRegion(HWND window)
+{
+    HDC dc = GetDC(window);
+    if (!dc)
+        return 0;
+    RECT client;
+    GetClientRect(window, &client);
+    SetBkMode(dc, TRANSPARENT);
+    BeginPath(dc);
+    RoundRect(dc, client.left + 1, client.top + 1, client.right, client.bottom, 10, 10);
+    EndPath(dc);
+    SetWindowRgn(window, PathToRegion(dc), TRUE);
+    return ReleaseDC(window, dc);
+}
+
+int SetRoundWindowRegion(CWnd* window) { return window ? SetRoundWindowRegion(window->GetSafeHwnd()) : 0; }

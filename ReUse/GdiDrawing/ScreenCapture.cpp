@@ -1,6 +1,9 @@
 #include "ReUse/GdiDrawing/ScreenCapture.h"
 
 #include "Platform/WinFile.h"
+#include "Platform/Window/AfxGdi.h"
+#include "Platform/Window/BasicControls.h"
+#include "Platform/Window/WinUser.h"
 #include "ReUse/FileManager.h"
 
 #include <algorithm>
@@ -156,7 +159,7 @@ WORD DisplayBitmapBits()
     return bits <= 1 ? 1 : bits <= 4 ? 4 : bits <= 8 ? 8 : 24;
 }
 
-HBITMAP CaptureScreen(RECT* rect, BOOL)
+HBITMAP CaptureScreen(RECT* rect, BOOL drawCursor)
 {
     if (IsEmpty(rect))
         return nullptr;
@@ -168,7 +171,65 @@ HBITMAP CaptureScreen(RECT* rect, BOOL)
     DeleteDC(display);
     if (right <= left || bottom <= top)
         return nullptr; // entirely off the screen
-    return CopyToDisplayBitmap(nullptr, left, top, right - left, bottom - top);
+    HBITMAP bitmap = CopyToDisplayBitmap(nullptr, left, top, right - left, bottom - top);
+    CURSORINFO cursor{};
+    cursor.cbSize = sizeof(cursor);
+    if (drawCursor && bitmap && GetCursorInfo(&cursor)) {
+        // The picture's top-left corner goes to the pointer, hotspot or not.
+        HDC memory = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        DrawIconEx(memory, cursor.ptScreenPos.x - left, cursor.ptScreenPos.y - top, cursor.hCursor, 0, 0, 0, nullptr,
+                   DI_NORMAL);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+    }
+    return bitmap;
+}
+
+HBITMAP CaptureRectToClipboard(CBitmap* source, RECT* rect, BOOL toClipboard)
+{
+    if (IsEmpty(rect))
+        return nullptr;
+    HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    const LONG left = std::max(rect->left, LONG(0));
+    const LONG top = std::max(rect->top, LONG(0));
+    const LONG right = std::min(rect->right, LONG(GetDeviceCaps(display, HORZRES)));
+    const LONG bottom = std::min(rect->bottom, LONG(GetDeviceCaps(display, VERTRES)));
+    if (right <= left || bottom <= top) {
+        DeleteDC(display);
+        return nullptr;
+    }
+    HDC memory = CreateCompatibleDC(display);
+    HBITMAP bitmap = CreateCompatibleBitmap(display, right - left, bottom - top);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    if (!toClipboard) {
+        BitBlt(memory, 0, 0, right - left, bottom - top, display, left, top, SRCCOPY);
+    } else if (source) {
+        HDC from = CreateCompatibleDC(memory);
+        HGDIOBJ previous = SelectObject(from, source->GetSafeHandle());
+        BitBlt(memory, 0, 0, right - left, bottom - top, from, left, top, SRCCOPY);
+        SelectObject(from, previous);
+        DeleteDC(from);
+    }
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    DeleteDC(display);
+    if (toClipboard && OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        SetClipboardData(CF_BITMAP, bitmap);
+        CloseClipboard();
+    }
+    return bitmap;
+}
+
+BOOL SetClipboardBitmap(HBITMAP bitmap)
+{
+    if (!OpenClipboard(nullptr))
+        return FALSE;
+    EmptyClipboard();
+    SetClipboardData(CF_BITMAP, bitmap);
+    CloseClipboard();
+    return TRUE;
 }
 
 HBITMAP CopyDCToBitmap(HDC source, RECT* area, BOOL dib)

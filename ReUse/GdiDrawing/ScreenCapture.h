@@ -18,9 +18,17 @@
 WORD DisplayBitmapBits();
 
 // The part of the primary screen inside rect (cut at the screen's edges)
-// as a new bitmap; null for an empty or missing rectangle. The cursor is
-// not drawn on this platform yet, whatever drawCursor says.
+// as a new bitmap; null for an empty or missing rectangle. With drawCursor
+// the cursor's picture is drawn with its top-left corner at the pointer.
 HBITMAP CaptureScreen(RECT* rect, BOOL drawCursor);
+// Like CaptureScreen without the cursor, except that with toClipboard the
+// pixels come from the source bitmap (at the rectangle's clamped corner;
+// undefined without a source) and the new bitmap goes onto the clipboard
+// as CF_BITMAP, which then owns it. Returned in every case.
+HBITMAP CaptureRectToClipboard(class CBitmap* source, RECT* rect, BOOL toClipboard);
+// Puts the bitmap on the clipboard as CF_BITMAP; FALSE when the clipboard
+// cannot be opened.
+BOOL SetClipboardBitmap(HBITMAP bitmap);
 // The area of a device context (its coordinates) as a new bitmap: a 24-bit
 // bottom-up DIB section with dib set, else a bitmap compatible with source.
 HBITMAP CopyDCToBitmap(HDC source, RECT* area, BOOL dib);

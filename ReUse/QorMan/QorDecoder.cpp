@@ -2,6 +2,7 @@
 
 #include "Platform/WinFile.h"
 #include "ReUse/FileManager.h"
+#include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/Guid.h"
 #include "ReUse/QorMan/QorOverlay.h"
 #include "ReUse/QorMan/SurveyList.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -40,6 +42,44 @@ QorFramePicture MakePicture(const QorVideoHeader& video, const std::vector<uint8
     picture.height = video.Height();
     picture.stride = video.Height() > 0 ? video.FrameSize() / video.Height() : 0;
     picture.bits = pixels;
+    return picture;
+}
+
+// The picture file's image composed over white into a 24-bit frame of its
+// own size; empty when the bytes are not a picture.
+QorFramePicture PictureFileToFrame(const std::vector<uint8_t>& bytes)
+{
+    QorFramePicture picture;
+    if (bytes.empty())
+        return picture;
+    std::unique_ptr<Gdiplus::Image> image(LoadImageFromMemory(bytes.data(), bytes.size()));
+    if (!image || image->GetLastStatus() != Gdiplus::Ok)
+        return picture;
+    const UINT width = image->GetWidth();
+    const UINT height = image->GetHeight();
+    if (width == 0 || height == 0 || width > 32768 || height > 32768)
+        return picture;
+    Gdiplus::Bitmap canvas(static_cast<INT>(width), static_cast<INT>(height), PixelFormat24bppRGB);
+    {
+        std::unique_ptr<Gdiplus::Graphics> graphics(Gdiplus::Graphics::FromImage(&canvas));
+        if (!graphics)
+            return picture;
+        graphics->Clear(Gdiplus::Color(255, 255, 255));
+        graphics->DrawImage(image.get(), 0, 0, static_cast<INT>(width), static_cast<INT>(height));
+    }
+    Gdiplus::BitmapData data{};
+    const Gdiplus::Rect all(0, 0, static_cast<INT>(width), static_cast<INT>(height));
+    if (canvas.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat24bppRGB, &data) != Gdiplus::Ok)
+        return picture;
+    picture.width = static_cast<int32_t>(width);
+    picture.height = static_cast<int32_t>(height);
+    picture.stride = QorRowStride(picture.width);
+    picture.bits.assign(static_cast<size_t>(picture.stride) * height, 0);
+    for (UINT row = 0; row < height; ++row)
+        std::memcpy(picture.bits.data() + static_cast<size_t>(row) * picture.stride,
+                    static_cast<const BYTE*>(data.Scan0) + static_cast<ptrdiff_t>(row) * data.Stride,
+                    static_cast<size_t>(width) * 3);
+    canvas.UnlockBits(&data);
     return picture;
 }
 
@@ -280,6 +320,27 @@ int CQorDecoder::DecodeFrameToBitmap(HBITMAP& bitmap)
     for (int32_t row = 0; row < frame.height; ++row)
         std::memcpy(static_cast<BYTE*>(bits) + row * dibStride, frame.bits.data() + row * frame.stride, rowBytes);
     bitmap = canvas;
+    return 0;
+}
+
+int CQorDecoder::DecodePictureFileFrame(QorFramePicture& picture)
+{
+    picture = QorFramePicture();
+    if (!m_open || m_currentIndex >= m_table.size() || m_table[m_currentIndex] < 0)
+        return -1;
+    QorFrameRecord record;
+    if (!ReadQorFrameRecord(m_file, m_startOffset + kQorFrameDataPosition + m_table[m_currentIndex],
+                            m_header.video, record) ||
+        !record.changed)
+        return -1;
+    picture = PictureFileToFrame(record.data);
+    if (picture.IsEmpty())
+        return -1;
+    ChooseCursorStyle();
+    m_currentCursor = record.cursor;
+    m_currentMarker = record.marker;
+    DrawQorCaptureTime(picture, record.captureTime, m_timeCaption);
+    DrawOverlays(picture);
     return 0;
 }
 

@@ -89,6 +89,11 @@ public:
     // The same as a new 24-bit GDI bitmap on a white background that the
     // caller deletes; null on -1.
     int DecodeFrameToBitmap(HBITMAP& bitmap);
+    // The current frame when its record holds a whole picture file (PNG,
+    // JPEG, BMP...) in place of zlib data: the picture at its own size over
+    // white, with the capture time and overlays DecodeFrame draws. 0, or -1
+    // past the last frame or when the bytes are not a picture.
+    int DecodePictureFileFrame(QorFramePicture& picture);
     // The key frame whose length field lies at lengthPosition; 0, or -1 when
     // it cannot be read or does not inflate to whole frame pixels.
     int LoadKeyFrameAt(int64_t lengthPosition, QorFramePicture& picture);

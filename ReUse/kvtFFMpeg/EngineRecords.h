@@ -7,15 +7,36 @@
 // and the stream's codec parameters are filled from them when the run is set up.
 #pragma once
 
+#include "FFApi.h"
 #include "FFHeaders.h"
+#include "FFmpeg_bufpool.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 struct FilterGraphRecord;
 struct InputFilterRecord;
 struct OutputFilterRecord;
+
+// The canvas of a subtitle stream drawn into video for a filter graph.
+struct Sub2VideoState {
+    AVFrame* frame = nullptr;        // BGRA picture; null when the stream feeds no graph
+    const FFApi* api = nullptr;      // frees the picture
+    int width = 0;
+    int height = 0;
+    int64_t lastPts = 0;             // stream time base
+    int64_t endPts = 0;
+    Sub2VideoState() = default;
+    Sub2VideoState(const Sub2VideoState&) = delete;
+    Sub2VideoState& operator=(const Sub2VideoState&) = delete;
+    ~Sub2VideoState()
+    {
+        if (frame)
+            api->av_frame_free(&frame);
+    }
+};
 
 struct InputStreamRecord {
     int fileIndex = 0;
@@ -46,6 +67,20 @@ struct InputStreamRecord {
     AVSubtitle prevSub{};
     int hasPrevSub = 0;
     std::vector<InputFilterRecord*> filters;
+    // timestamps of the packet reader (microseconds; the loop and the decoders keep them)
+    int64_t startWallTime = 0;       // wall clock at the start, for -re
+    int64_t dts = 0;
+    int64_t nextDts = AV_NOPTS_VALUE;
+    int64_t pts = 0;
+    int64_t nextPts = AV_NOPTS_VALUE;
+    int sawFirstTs = 0;
+    int wrapCorrectionDone = 0;
+    // decoders (FFmpeg_decode.cpp)
+    int showedMultiFramesWarning = 0;
+    int directRendering = 0;         // video pictures come from bufferPool
+    BufferPoolHandle bufferPool;
+    int prevSubResult = 0;           // decode result of the held subtitle (-fix_sub_duration)
+    Sub2VideoState sub2video;
 };
 
 struct InputFileRecord {
@@ -55,6 +90,8 @@ struct InputFileRecord {
     int streamCount = 0;
     int rateEmu = 0;
     int eofReached = 0;
+    int tryAgain = 0;                // the last read asked to try again
+    int streamsWarned = 0;           // new streams up to this index were reported
 };
 
 struct OutputFileRecord {
@@ -65,6 +102,7 @@ struct OutputFileRecord {
     int64_t startTime = 0;           // microseconds
     uint64_t limitFilesize = UINT64_MAX;
     int shortest = 0;
+    int headerWritten = 0;           // set once the header is out; the trailer is then due
 };
 
 struct OutputStreamRecord {
@@ -104,4 +142,20 @@ struct OutputStreamRecord {
     // filtering (the pipeline fills these)
     OutputFilterRecord* filter = nullptr;
     AVFrame* filteredFrame = nullptr;
+    // encoding and writing state (the transcode loop and the encoders keep it)
+    int64_t syncOpts = 0;            // next frame's timestamp, encoder time base
+    int64_t firstPts = 0;
+    int64_t frameNumber = 0;         // frames (packets) counted against maxFrames
+    int finished = 0;
+    int unavailable = 0;
+    int64_t lastMuxDts = AV_NOPTS_VALUE; // stream time base
+    int64_t endPts = AV_NOPTS_VALUE;     // last written pts + duration, stream time base
+    int quality = -1;                // quality of the last encoded picture (lambda), -1 none
+    int pictureType = 0;             // picture type of the last encoded picture (AVPictureType)
+    int64_t packetCount = 0;         // packets written
+    std::vector<int64_t> forcedKeyFramePts; // encoder time base, sorted
+    size_t forcedKeyFrameIndex = 0;
+    double forcedKeyFrameValues[5] = {}; // n, n_forced, prev_forced_n, prev_forced_t, t
+    FILE* passLogFile = nullptr;
+    std::vector<AVBSFContext*> bitstreamFilterContexts;
 };

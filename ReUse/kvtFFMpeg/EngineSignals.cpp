@@ -47,8 +47,12 @@ CSignalScope::CSignalScope()
 CSignalScope::~CSignalScope()
 {
     std::lock_guard<std::mutex> guard(g_scopeLock);
-    if (--g_scopeUsers == 0)
+    if (--g_scopeUsers == 0) {
         RestorePreviousHandlers();
+        // The signals stopped the runs they arrived during; later runs start clean.
+        g_receivedSignal.store(0);
+        g_signalCount.store(0);
+    }
 }
 
 int ReceivedSignal()

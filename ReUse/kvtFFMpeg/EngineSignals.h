@@ -7,7 +7,8 @@
 // fourth signal the handler gives the process back its own handling and
 // raises the signal again, so an insisting user still ends the program the
 // way the program would end without the engine; the engine itself never
-// ends the process.
+// ends the process. When the last run ends, the record is cleared, so a
+// later run starts clean.
 #pragma once
 
 class CSignalScope {

@@ -48,7 +48,33 @@
     X(av_pix_fmt_desc_next) X(av_pix_fmt_desc_get_id) X(av_get_bits_per_pixel) X(av_get_pix_fmt_name) \
     X(av_get_sample_fmt_name) X(av_get_sample_fmt_string) \
     X(av_channel_name) X(av_channel_description) X(av_channel_layout_standard) \
-    X(av_channel_layout_channel_from_index) X(av_max_alloc) X(av_parse_cpu_caps) X(av_force_cpu_flags)
+    X(av_channel_layout_channel_from_index) X(av_max_alloc) X(av_parse_cpu_caps) X(av_force_cpu_flags) \
+    /* transcode set-up, loop, encoding and progress */ \
+    X(av_gettime) X(av_usleep) X(av_rescale_q) X(av_rescale_q_rnd) X(av_compare_ts) \
+    X(av_rescale_delta) X(av_reduce) X(av_d2q) X(av_find_nearest_q_idx) X(av_expr_parse) \
+    X(av_expr_eval) X(av_read_frame) X(av_packet_alloc) X(av_packet_free) X(av_packet_unref) \
+    X(av_packet_ref) X(av_packet_move_ref) X(av_pkt_dump_log2) X(av_packet_get_side_data) \
+    X(av_interleaved_write_frame) X(av_write_trailer) X(avformat_write_header) \
+    X(av_get_audio_frame_duration) X(av_codec_get_id) X(av_codec_get_tag2) X(avcodec_open2) \
+    X(avcodec_send_frame) X(avcodec_receive_packet) X(avcodec_parameters_from_context) \
+    X(avcodec_parameters_copy) X(avcodec_encode_subtitle) X(avcodec_get_name) X(av_frame_alloc) \
+    X(av_frame_unref) X(av_frame_ref) X(av_buffersink_get_frame_flags) \
+    X(av_buffersink_set_frame_size) X(av_buffersink_get_time_base) X(av_buffersink_get_frame_rate) \
+    X(av_buffersink_get_format) X(av_buffersink_get_w) X(av_buffersink_get_h) \
+    X(av_buffersink_get_sample_aspect_ratio) X(av_buffersink_get_sample_rate) \
+    X(av_buffersink_get_ch_layout) X(av_buffersink_get_type) X(avfilter_graph_request_oldest) \
+    X(avfilter_graph_config) X(av_buffersrc_get_nb_failed_requests) X(av_bsf_alloc) X(av_bsf_init) \
+    X(av_bsf_send_packet) X(av_bsf_receive_packet) X(av_bsf_free) X(av_get_picture_type_char) \
+    X(av_channel_layout_copy) X(av_get_media_type_string) X(av_opt_set_dict) X(av_packet_rescale_ts) \
+    /* filter graphs, decoders and the picture buffer pool */ \
+    X(avfilter_graph_alloc) X(avfilter_get_by_name) X(avfilter_graph_create_filter) \
+    X(avfilter_graph_alloc_filter) X(avfilter_init_str) X(avfilter_link) X(avfilter_graph_parse2) \
+    X(avfilter_graph_set_auto_convert) X(av_buffersrc_add_frame_flags) X(av_strdup) X(av_opt_set_int) \
+    X(avcodec_find_best_pix_fmt_of_list) X(av_pix_fmt_desc_get) X(av_frame_get_buffer) X(av_log) \
+    X(av_image_fill_linesizes) X(av_image_fill_pointers) X(avcodec_align_dimensions2) X(av_buffer_create) \
+    X(avcodec_default_get_buffer2) X(avcodec_send_packet) X(avcodec_receive_frame) \
+    X(avcodec_decode_subtitle2) X(av_rescale) X(av_sdp_create) \
+    X(avfilter_pad_get_name)
 
 struct FFApi {
 #define VM_FFAPI_MEMBER(name) decltype(&::name) name = nullptr;

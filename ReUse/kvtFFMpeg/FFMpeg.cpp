@@ -3,6 +3,7 @@
 #include "EngineInternal.h"
 #include "EngineSignals.h"
 #include "FFShowInfo.h"
+#include "FFmpeg_encode.h"
 #include "FFmpeg_open.h"
 
 #include <cstring>
@@ -12,14 +13,6 @@
 namespace {
 
 thread_local CFFMpeg* t_currentEngine = nullptr;
-
-// User CPU time of the process in microseconds.
-int64_t GetUserTimeMicros()
-{
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<int64_t>(usage.ru_utime.tv_sec) * 1000000 + usage.ru_utime.tv_usec;
-}
 
 int64_t GetPeakMemoryBytes()
 {

@@ -154,6 +154,29 @@ public:
     // Sets up and runs the transcode of the opened files (the pipeline).
     int Transcode();
 
+    // Transcode set-up and loop (FFmpeg_transcode.cpp).
+    int InitTranscode();
+    int TranscodeStepReported();
+    int NeedOutput();
+    OutputStreamRecord* ChooseOutput();
+    int AnyOutputUnavailable();
+    void ResetUnavailable();
+    int PullFromGraph(FilterGraphRecord& graph, InputStreamRecord** ist);
+    int GetInputPacket(InputFileRecord& file, AVPacket* pkt);
+    int ProcessInput(int fileIndex);
+    // Encoding and writing output (FFmpeg_encode.cpp).
+    void WritePacket(AVFormatContext* s, AVPacket* pkt, OutputStreamRecord& ost);
+    void EncodeAudioFrame(AVFormatContext* s, OutputStreamRecord& ost, AVFrame* frame);
+    void EncodeVideoFrame(AVFormatContext* s, OutputStreamRecord& ost, AVFrame* frame);
+    void EncodeSubtitle(AVFormatContext* s, OutputStreamRecord& ost, InputStreamRecord& ist, AVSubtitle* sub);
+    int ReapFilteredFrames();
+    void CopyPacket(InputStreamRecord& ist, OutputStreamRecord& ost, const AVPacket* pkt);
+    void FlushEncoders();
+    void UpdateBenchmark(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Progress report (FFmpeg_progress.cpp): the status line, the -progress
+    // block and the summary; startTime and currentTime in microseconds.
+    void PrintReport(int isLastReport, int64_t startTime, int64_t currentTime);
+
     void* m_pOwner = nullptr;
     EngineProgressCallback m_pfnProgress = nullptr;
     EngineFinishCallback m_pfnFinish = nullptr;

@@ -3,6 +3,7 @@
 #include "DeviceInput.h"
 #include "EngineInternal.h"
 #include "FFMpeg.h"
+#include "FFmpeg_decode.h"
 
 #include <algorithm>
 #include <cstring>
@@ -65,30 +66,6 @@ const AVCodec* ChooseDecoder(FileOptions& o, AVFormatContext* s, AVStream* st, C
     return engine.Api().avcodec_find_decoder(st->codecpar->codec_id);
 }
 
-// Gives an audio decoder without a channel layout the default layout of its
-// channel count. 1 when the decoder has a layout afterwards.
-int GuessInputChannelLayout(InputStreamRecord& ist, CFFMpeg& engine)
-{
-    const FFApi& api = engine.Api();
-    AVCodecContext* dec = ist.decoderContext;
-    if (dec->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC)
-        return 1;
-    int channels = dec->ch_layout.nb_channels;
-    if (channels > ist.guessLayoutMax || channels <= 0)
-        return 0;
-    AVChannelLayout guessed{};
-    api.av_channel_layout_default(&guessed, channels);
-    if (guessed.order == AV_CHANNEL_ORDER_UNSPEC)
-        return 0;
-    api.av_channel_layout_uninit(&dec->ch_layout);
-    dec->ch_layout = guessed;
-    char name[256];
-    api.av_channel_layout_describe(&dec->ch_layout, name, sizeof(name));
-    engine.Log(AV_LOG_WARNING, "Guessed Channel Layout for  Input Stream #%d.%d : %s\n", ist.fileIndex,
-               ist.stream->index, name);
-    return 1;
-}
-
 void AddInputStreams(FileOptions& o, AVFormatContext* ic, CFFMpeg& engine)
 {
     const FFApi& api = engine.Api();
@@ -131,7 +108,7 @@ void AddInputStreams(FileOptions& o, AVFormatContext* ic, CFFMpeg& engine)
         case AVMEDIA_TYPE_AUDIO: {
             const SpecifiedValue* max = MatchPerStreamOption(engine, o.guessLayoutMax, ic, st);
             ist.guessLayoutMax = max ? max->i : INT_MAX;
-            GuessInputChannelLayout(ist, engine);
+            GuessInputChannelLayout(engine, ist);
             ist.resampleSampleFmt = dec->sample_fmt;
             ist.resampleSampleRate = dec->sample_rate;
             ist.resampleChannels = dec->ch_layout.nb_channels;
@@ -176,13 +153,6 @@ void DumpAttachment(AVStream* st, const std::string& target, CFFmpegOpt& opt, CF
     api.avio_write(out, st->codecpar->extradata, st->codecpar->extradata_size);
     api.avio_flush(out);
     api.avio_closep(&out);
-}
-
-// Fails the run when a dictionary still holds an option nothing consumed.
-void CheckNoOptionsLeft(AVDictionary* options, CFFMpeg& engine)
-{
-    if (const AVDictionaryEntry* left = engine.Api().av_dict_get(options, "", nullptr, AV_DICT_IGNORE_SUFFIX))
-        engine.Fatal("Option %s not found.\n", left->key);
 }
 
 int OpenInputFile(FileOptions& o, const char* fileName, CFFmpegOpt& opt, CFFMpeg& engine)
@@ -246,7 +216,7 @@ int OpenInputFile(FileOptions& o, const char* fileName, CFFmpegOpt& opt, CFFMpeg
         utils.PrintErrorForFile(fileName, ret);
         engine.FatalExit(1);
     }
-    CheckNoOptionsLeft(*formatOptions, engine);
+    CheckNoOptionsLeft(engine, *formatOptions);
 
     for (unsigned i = 0; i < ic->nb_streams; ++i)
         ChooseDecoder(o, ic, ic->streams[i], engine);

@@ -172,3 +172,12 @@ TEST(SystemInfo, RegistryKeysAreMissing)
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(SetRegKeyDacl(HKEY_CURRENT_USER, nullptr, &any, FALSE));
 }
+
+TEST(SystemInfo, HandCursorIsTheSharedSystemHand)
+{
+    HCURSOR first = LoadHandCursor();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(LoadHandCursor(), first);
+    EXPECT_EQ(first, LoadCursorA(nullptr, IDC_HAND));
+    EXPECT_NE(first, LoadCursorA(nullptr, IDC_ARROW));
+}

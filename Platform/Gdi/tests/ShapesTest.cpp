@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -15,6 +17,9 @@ struct FigureCase {
     std::function<void(HDC)> draw;
     std::string expected;
 };
+
+// Test listings show the case by its name.
+inline void PrintTo(const FigureCase& c, std::ostream* out) { *out << c.name; }
 
 class FigureTest : public ::testing::TestWithParam<FigureCase> {};
 
@@ -114,7 +119,14 @@ const FigureCase kFigures[] = {
      Rows({"rrr...", "rr....", "r.....", "......"})},
 };
 
-INSTANTIATE_TEST_SUITE_P(Figures, FigureTest, ::testing::ValuesIn(kFigures));
+INSTANTIATE_TEST_SUITE_P(Figures, FigureTest, ::testing::ValuesIn(kFigures),
+                         [](const ::testing::TestParamInfo<FigureCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 std::string OverlappingSquares(int fillMode, bool reverseSecond)
 {

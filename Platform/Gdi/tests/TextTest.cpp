@@ -260,3 +260,23 @@ TEST(DrawTextTest, PlacesTextInItsRectangle)
 }
 
 } // namespace
+
+TEST(TextMetricsTest, DamagedLogicalFontsStillGiveABoundedFont)
+{
+    Canvas canvas(40, 20);
+    LOGFONTA lf{};
+    lf.lfHeight = INT_MIN;
+    lf.lfWeight = INT_MAX;
+    const char damaged[] = "\xC3\x28\xFF\xFE name";
+    std::memcpy(lf.lfFaceName, damaged, sizeof(damaged));
+    HFONT font = CreateFontIndirectA(&lf);
+    ASSERT_TRUE(font);
+    HGDIOBJ old = SelectObject(canvas.dc, font);
+    TEXTMETRICA tm{};
+    ASSERT_TRUE(GetTextMetricsA(canvas.dc, &tm));
+    EXPECT_GT(tm.tmHeight, 0);
+    EXPECT_LE(tm.tmHeight, 3 * 4096);
+    EXPECT_TRUE(TextOutA(canvas.dc, 0, 0, "Ab", 2));
+    SelectObject(canvas.dc, old);
+    DeleteObject(font);
+}

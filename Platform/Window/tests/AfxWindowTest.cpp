@@ -4,6 +4,7 @@
 #include "WindowTestSupport.h"
 
 #include "Platform/Window/AfxWin.h"
+#include "Platform/Window/DialogDriver.h"
 
 using AfxWindowTest = WindowTest;
 
@@ -282,7 +283,10 @@ public:
 
 TEST_F(AfxWindowTest, TheApplicationAnswersMessageBoxes)
 {
-    EXPECT_EQ(AfxMessageBox("Are you sure?", MB_YESNO), IDNO) << "without an application nothing is changed";
+    DialogDriver boxes(driver);
+    boxes.AnswerMessageBox(IDNO);
+    EXPECT_EQ(AfxMessageBox("Are you sure?", MB_YESNO), IDNO) << "without an application the plain box asks";
+    EXPECT_EQ(boxes.LastMessageBoxText(), "Are you sure?");
     CTestApp app;
     EXPECT_EQ(AfxGetApp(), &app);
     EXPECT_EQ(AfxMessageBox("Really?", MB_YESNO | MB_ICONQUESTION), IDYES);

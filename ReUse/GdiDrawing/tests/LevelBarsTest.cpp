@@ -1,5 +1,8 @@
 #include "ReUse/GdiDrawing/LevelBars.h"
 
+#include "Platform/Window/AfxGdi.h"
+#include "Platform/Window/WinUser.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -128,3 +131,44 @@ TEST(SideHandles, SquaresSitOnTheMiddleOfEachSide)
 }
 
 } // namespace
+
+TEST_F(LevelBars, TextBoxesAndDropDownButtonsOnTheClassLibraryContext)
+{
+    CDC* dc = CDC::FromHandle(m_dc);
+    CRect box(10, 10, 120, 40);
+    FillRoundRectText(dc, &box, "Answer", Color(255, 0, 128, 0), RGB(255, 255, 0));
+    EXPECT_FALSE(Painted(10, 10)) << "rounded corner";
+    EXPECT_EQ(GetPixel(m_dc, 110, 25), RGB(0, 128, 0));
+    bool text = false;
+    for (int x = 10; x < 60 && !text; ++x)
+        for (int y = 10; y < 40 && !text; ++y)
+            text = GetPixel(m_dc, x, y) == RGB(255, 255, 0);
+    EXPECT_TRUE(text) << "the text in its colour";
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(0, GetClipRgn(m_dc, clip));
+    DeleteObject(clip);
+
+    CRect button(10, 10, 70, 40); // side 10, inset 10: the triangle spans x 50..60, y 20..28
+    DrawDropDownButton(dc, &button, "", Color(255, 0, 0, 255));
+    EXPECT_EQ(GetPixel(m_dc, 55, 22), RGB(0, 0, 255));
+    EXPECT_EQ(GetPixel(m_dc, 30, 25), RGB(180, 180, 180));
+}
+
+TEST(RoundWindowRegion, CutsTheCornersOfTheClientArea)
+{
+    WNDCLASSEXA wc{sizeof(WNDCLASSEXA)};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "RoundWindowRegionTest";
+    RegisterClassExA(&wc);
+    HWND window = CreateWindowExA(0, "RoundWindowRegionTest", "", WS_POPUP, 0, 0, 100, 60, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(SetRoundWindowRegion(window), 1);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(window, region), ERROR);
+    EXPECT_FALSE(PtInRegion(region, 1, 1));
+    EXPECT_TRUE(PtInRegion(region, 50, 30));
+    EXPECT_FALSE(PtInRegion(region, 0, 30)) << "starts at client (1, 1)";
+    DeleteObject(region);
+    DestroyWindow(window);
+}

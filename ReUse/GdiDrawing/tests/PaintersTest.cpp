@@ -2,6 +2,7 @@
 #include "ReUse/GdiDrawing/GdiBitmapUtils.h"
 
 #include "Platform/WinClock.h"
+#include "Platform/WinFile.h"
 #include "Platform/Window/AfxGdi.h"
 
 #include "tests/support/TestFiles.h"
@@ -433,4 +434,62 @@ TEST(GdiBitmapUtilsTest, HandleGridDrawsEvenLinesWithCompanionsAndRedHandles)
     CRect any(0, 0, 10, 10);
     DrawHandleGrid(&canvas.dc, &any, 4, 0, 2); // no cells: nothing drawn
     EXPECT_EQ(canvas.At(5, 0), RGB(0, 0, 255));
+}
+
+TEST(GdiBitmapUtilsTest, IconPicturesAsBitmapsAndFileImages)
+{
+    testfiles::TempFolder folder("iconutils");
+    HICON arrow = ::LoadCursorA(nullptr, IDC_ARROW);
+    EXPECT_EQ(IconToBitmap(nullptr), nullptr);
+    HBITMAP picture = IconToBitmap(arrow);
+    ASSERT_TRUE(picture);
+    BITMAP bm{};
+    ::GetObjectA(picture, sizeof(bm), &bm);
+    EXPECT_EQ(bm.bmWidth, bm.bmHeight); // square, the mask's width
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(dc, picture);
+    EXPECT_EQ(::GetPixel(dc, 0, 0), RGB(0, 0, 0));       // the tip
+    EXPECT_EQ(::GetPixel(dc, 1, 3), RGB(255, 255, 255)); // the body
+    ::SelectObject(dc, old);
+    ::DeleteObject(picture);
+
+    int count = 100000;
+    std::vector<BYTE> image(static_cast<size_t>(count));
+    ASSERT_TRUE(IconToBmpBytes(arrow, &count, image.data()));
+    ASSERT_GT(count, 54);
+    EXPECT_EQ(image[0], 'B');
+    EXPECT_EQ(image[1], 'M');
+    EXPECT_EQ(testfiles::I32At(image, 2), count); // the whole file image fitted
+    int small = 10;
+    std::vector<BYTE> head(10);
+    ASSERT_TRUE(IconToBmpBytes(arrow, &small, head.data()));
+    EXPECT_EQ(small, 10);
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), image.begin()));
+    EXPECT_FALSE(IconToBmpBytes(nullptr, &small, head.data()));
+
+    const CString dumped = DumpIconToFile(arrow, "");
+    ASSERT_FALSE(dumped.IsEmpty());
+    const auto bytes = testfiles::ReadBytes(std::string(dumped));
+    EXPECT_EQ(bytes.size(), static_cast<size_t>(count));
+    ::DeleteFileA(dumped);
+    EXPECT_TRUE(DumpIconToFile(nullptr, "").IsEmpty());
+}
+
+TEST(GdiBitmapUtilsTest, CopyRectInTilesPutsEveryTileBackInPlace)
+{
+    auto pattern = [](int x, int y) { return RGB(x * 9, y * 7, (x + y) * 3); };
+    Canvas canvas(30, 25, kBackground);
+    HBITMAP source = Canvas::MakeBitmap(30, 25, pattern);
+    CDC sourceDc;
+    sourceDc.CreateCompatibleDC(nullptr);
+    HGDIOBJ old = ::SelectObject(sourceDc, source);
+    ::BitBlt(canvas.dc, 0, 0, 30, 25, sourceDc, 0, 0, SRCCOPY);
+    ::SelectObject(sourceDc, old);
+    ::DeleteObject(source);
+    CRect box(0, 0, 23, 17); // not a multiple of the tile size
+    CopyRectInTiles(&canvas.dc, &box, 4, 5, 8);
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 30; ++x)
+            ASSERT_EQ(canvas.At(x, y), pattern(x, y)) << x << "," << y;
 }

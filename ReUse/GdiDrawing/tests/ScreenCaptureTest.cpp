@@ -1,5 +1,8 @@
 #include "ReUse/GdiDrawing/ScreenCapture.h"
 
+#include "Platform/Window/AfxGdi.h"
+#include "Platform/Window/BasicControls.h"
+
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -260,3 +263,31 @@ TEST_F(ScreenCapture, CopiesCropsAndLists)
 }
 
 } // namespace
+
+TEST_F(ScreenCapture, ClipboardHelpersHandTheBitmapToTheClipboard)
+{
+    RECT r{-5, 10, 40, 30};
+    HBITMAP fromScreen = CaptureRectToClipboard(nullptr, &r, FALSE);
+    ASSERT_TRUE(fromScreen);
+    EXPECT_EQ(SizeOf(fromScreen).cx, 40);
+    EXPECT_EQ(PixelOf(fromScreen, 3, 4), ScreenColour(3, 14));
+
+    // From a source bitmap, onto the clipboard (which then owns the copy).
+    CBitmap source;
+    source.Attach(Painted(100, 100));
+    HBITMAP copied = CaptureRectToClipboard(&source, &r, TRUE);
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(PixelOf(copied, 3, 4), ScreenColour(3, 14));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(GetClipboardData(CF_BITMAP), copied);
+    CloseClipboard();
+
+    ASSERT_TRUE(SetClipboardBitmap(fromScreen));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(GetClipboardData(CF_BITMAP), fromScreen);
+    EmptyClipboard();
+    CloseClipboard();
+
+    RECT empty{5, 5, 5, 9};
+    EXPECT_EQ(CaptureRectToClipboard(nullptr, &empty, TRUE), nullptr);
+}

@@ -1,8 +1,11 @@
-// The reader's extra deliveries: a frame as a GDI bitmap, a key frame by the
-// position of its length field, and the sound of a time range as PCM.
+// The reader's extra deliveries: a frame as a GDI bitmap, a frame stored as
+// a picture file, a key frame by the position of its length field, and the
+// sound of a time range as PCM.
 #include "QorTestSupport.h"
 
 #include "Platform/Gdi/WinGdi.h"
+#include "Platform/GdiPlus/GdiPlus.h"
+#include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 
 #include <cmath>
 
@@ -30,7 +33,97 @@ struct OpenRecording {
     }
 };
 
+void PutI32(Bytes& b, size_t pos, int32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[pos + i] = uint8_t(uint32_t(v) >> (8 * i));
+}
+
+// A 20 x 10 picture file: red, with a transparent pixel at (3, 4) and a blue
+// one at (5, 5).
+Bytes PictureFile(const TempFolder& temp, const char* mimeType)
+{
+    Gdiplus::Bitmap bitmap(20, 10, PixelFormat32bppARGB);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            bitmap.SetPixel(x, y, Gdiplus::Color(255, 255, 0, 0));
+    bitmap.SetPixel(3, 4, Gdiplus::Color(0, 0, 0, 0));
+    bitmap.SetPixel(5, 5, Gdiplus::Color(255, 0, 0, 255));
+    const CString path = temp.File("picture.bin");
+    EXPECT_TRUE(SaveImageFile(&bitmap, mimeType, path));
+    Bytes bytes = ReadBytes(path);
+    std::filesystem::remove(std::string(path.GetString()));
+    return bytes;
+}
+
+// Rebuilds a written recording so that its frames are records holding the
+// given data (changed flag 1, key frames, capture time 0), keeping the
+// blocks that follow the video data.
+void ReplaceFrames(const CString& path, const std::vector<Bytes>& frameData)
+{
+    const Bytes old = ReadBytes(path);
+    const int32_t oldDataLength = I32At(old, 1828 + 40);
+    Bytes out(old.begin(), old.begin() + kQorFrameDataPosition);
+    std::vector<int32_t> table;
+    for (const Bytes& data : frameData) {
+        table.push_back(int32_t(out.size() - kQorFrameDataPosition));
+        Bytes record(13, 0);
+        record[4] = 1;
+        PutI32(record, 5, -1);
+        PutI32(record, 9, int32_t(data.size()));
+        record.insert(record.end(), data.begin(), data.end());
+        out.insert(out.end(), record.begin(), record.end());
+    }
+    const int32_t recordBytes = int32_t(out.size() - kQorFrameDataPosition);
+    for (int32_t entry : table) {
+        out.resize(out.size() + 4);
+        PutI32(out, out.size() - 4, entry);
+    }
+    out.insert(out.end(), old.begin() + kQorFrameDataPosition + oldDataLength, old.end());
+    PutI32(out, 1828 + 40, recordBytes + 4 * int32_t(table.size()));
+    PutI32(out, 1828 + 44, recordBytes);
+    PutI32(out, 1828 + 56, int32_t(table.size()));
+    WriteBytes(path, out);
+}
+
 } // namespace
+
+TEST(ReaderExtras, FrameStoredAsAPictureFileIsComposedOverWhite)
+{
+    for (const char* mimeType : {"image/png", "image/bmp"}) {
+        SCOPED_TRACE(mimeType);
+        OpenRecording rec;
+        const Bytes picture = PictureFile(rec.temp, mimeType);
+        ASSERT_FALSE(picture.empty());
+        const Bytes notAPicture(300, 0x5A);
+        ReplaceFrames(rec.reader.m_path, {picture, notAPicture});
+        ASSERT_EQ(1, rec.reader.Open());
+        ASSERT_EQ(2, rec.reader.FrameCount());
+
+        QorFramePicture frame;
+        ASSERT_EQ(0, rec.reader.DecodePictureFileFrame(frame));
+        ASSERT_EQ(20, frame.width);
+        ASSERT_EQ(10, frame.height);
+        ASSERT_EQ(QorRowStride(20), frame.stride);
+        ASSERT_EQ(size_t(frame.stride) * 10, frame.bits.size());
+        auto pixel = [&](int x, int y) {
+            const uint8_t* p = frame.bits.data() + size_t(y) * frame.stride + 3 * size_t(x);
+            return RGB(p[2], p[1], p[0]);
+        };
+        EXPECT_EQ(RGB(255, 0, 0), pixel(0, 0));
+        EXPECT_EQ(RGB(255, 0, 0), pixel(19, 9));
+        EXPECT_EQ(RGB(0, 0, 255), pixel(5, 5));
+        // The clear pixel shows the white ground.
+        EXPECT_EQ(RGB(255, 255, 255), pixel(3, 4));
+
+        ASSERT_EQ(0, rec.reader.Seek(1, 1));
+        EXPECT_EQ(-1, rec.reader.DecodePictureFileFrame(frame)) << "bytes that are not a picture";
+        EXPECT_TRUE(frame.IsEmpty());
+        EXPECT_EQ(-1, rec.reader.Seek(2, 1));
+        rec.reader.Close();
+        EXPECT_EQ(-1, rec.reader.DecodePictureFileFrame(frame)) << "closed";
+    }
+}
 
 TEST(ReaderExtras, FrameAsGdiBitmapHoldsTheFramePixels)
 {

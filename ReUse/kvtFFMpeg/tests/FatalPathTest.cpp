@@ -60,8 +60,8 @@ protected:
              "Invalid loglevel \"noisy\". Possible levels are numbers or:\n\"quiet\"\n\"panic\"\n"},
             {"unknown option", {"-bogus", "-i", in, out}, 1,
              "Unrecognized option 'bogus'.\nError splitting the argument list: Option not found\n"},
-            // Until the pipeline lands, a run stops after opening its files.
-            {"complete command line", {"-y", "-i", in, out}, 1, "Transcoding is not available in this build yet.\n"},
+            // The set-up of the transcode refuses an output without streams.
+            {"output without streams", {"-y", "-i", in, "-vn", out}, 1, "Output file #0 does not contain any stream\n"},
         };
     }
 

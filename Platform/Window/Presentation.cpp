@@ -1,0 +1,386 @@
+#include "Platform/Window/Presentation.h"
+
+#include "Platform/Window/Cursors.h"
+#include "Platform/Window/DropFiles.h"
+#include "Platform/Window/HeadlessRender.h"
+#include "Platform/Window/InputInjection.h"
+#include "Platform/Window/ScreenSource.h"
+#include "Platform/Window/WindowState.h"
+#include "Platform/Window/X11Grab.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+using namespace winsys;
+
+namespace {
+
+// One display window standing for a top-level window.
+struct Shown {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    RECT rect{0, 0, 0, 0};
+    std::vector<BYTE> pixels; // what the texture holds, RGBA
+    BYTE alpha = 255;
+};
+
+struct Presenter {
+    DWORD thread = 0;
+    std::map<HWND, Shown> shown;
+    std::vector<HWND> order; // bottom first, as last raised
+    HCURSOR cursor = nullptr;
+    SDL_Cursor* sdlCursor = nullptr;
+    bool x11 = false; // screen contexts show the X display
+    std::chrono::steady_clock::time_point lastFrame;
+};
+
+std::unique_ptr<Presenter> g_presenter;
+
+// ------------------------------------------------------------------ keys
+
+UINT KeyOf(SDL_Keycode key)
+{
+    if (key >= SDLK_a && key <= SDLK_z)
+        return static_cast<UINT>('A' + (key - SDLK_a));
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return static_cast<UINT>('0' + (key - SDLK_0));
+    if (key >= SDLK_F1 && key <= SDLK_F12)
+        return static_cast<UINT>(VK_F1 + (key - SDLK_F1));
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+        return static_cast<UINT>(VK_NUMPAD0 + 1 + (key - SDLK_KP_1));
+    switch (key) {
+    case SDLK_KP_0: return VK_NUMPAD0;
+    case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_END: return VK_END;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT: case SDLK_RALT: return VK_MENU;
+    case SDLK_CAPSLOCK: return VK_CAPITAL;
+    case SDLK_MINUS: return VK_OEM_MINUS;
+    case SDLK_EQUALS: return VK_OEM_PLUS;
+    case SDLK_COMMA: return VK_OEM_COMMA;
+    case SDLK_PERIOD: return VK_OEM_PERIOD;
+    case SDLK_SLASH: return VK_OEM_2;
+    case SDLK_SEMICOLON: return VK_OEM_1;
+    case SDLK_QUOTE: return VK_OEM_7;
+    case SDLK_LEFTBRACKET: return VK_OEM_4;
+    case SDLK_BACKSLASH: return VK_OEM_5;
+    case SDLK_RIGHTBRACKET: return VK_OEM_6;
+    case SDLK_BACKQUOTE: return VK_OEM_3;
+    default: return 0;
+    }
+}
+
+// ------------------------------------------------------------- windows
+
+HWND WindowOfEvent(Uint32 id)
+{
+    SDL_Window* window = SDL_GetWindowFromID(id);
+    if (!window || !g_presenter)
+        return nullptr;
+    for (auto& [handle, shown] : g_presenter->shown)
+        if (shown.window == window)
+            return handle;
+    return nullptr;
+}
+
+POINT ScreenPointOf(Uint32 windowId, int x, int y)
+{
+    HWND handle = WindowOfEvent(windowId);
+    if (!handle)
+        return POINT{x, y};
+    const RECT& r = g_presenter->shown[handle].rect;
+    return POINT{r.left + x, r.top + y};
+}
+
+void Hide(Shown& s)
+{
+    if (s.texture)
+        SDL_DestroyTexture(s.texture);
+    if (s.renderer)
+        SDL_DestroyRenderer(s.renderer);
+    if (s.window)
+        SDL_DestroyWindow(s.window);
+    s = Shown{};
+}
+
+struct TopLevel {
+    HWND handle;
+    RECT rect;
+    DWORD exStyle;
+    BYTE alpha;
+};
+
+// The visible top-level windows of the presenting thread, bottom first.
+std::vector<TopLevel> VisibleTopLevels(DWORD thread)
+{
+    std::vector<TopLevel> out;
+    UserLock user = LockUser();
+    for (auto it = Desktop()->children.rbegin(); it != Desktop()->children.rend(); ++it) {
+        Window* t = *it;
+        if (!(t->style & WS_VISIBLE) || (t->style & WS_MINIMIZE) || !t->queue || t->queue->threadId != thread)
+            continue;
+        const RECT r = ScreenRect(t);
+        if (r.right <= r.left || r.bottom <= r.top)
+            continue;
+        const BYTE alpha = (t->exStyle & WS_EX_LAYERED) && (t->layeredFlags & LWA_ALPHA) ? t->alpha : 255;
+        out.push_back(TopLevel{t->handle, r, t->exStyle, alpha});
+    }
+    return out;
+}
+
+void Show(Presenter& p, const TopLevel& top)
+{
+    Shown& s = p.shown[top.handle];
+    const int width = top.rect.right - top.rect.left, height = top.rect.bottom - top.rect.top;
+    if (!s.window) {
+        Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
+        if (top.exStyle & WS_EX_TOOLWINDOW)
+            flags |= SDL_WINDOW_SKIP_TASKBAR;
+        if (top.exStyle & WS_EX_TOPMOST)
+            flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        char title[256] = "";
+        GetWindowTextA(top.handle, title, sizeof(title));
+        s.window = SDL_CreateWindow(title, top.rect.left, top.rect.top, width, height, flags);
+        if (!s.window)
+            return;
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    } else if (!EqualRect(&s.rect, &top.rect)) {
+        SDL_SetWindowPosition(s.window, top.rect.left, top.rect.top);
+        SDL_SetWindowSize(s.window, width, height);
+    }
+    if (s.alpha != top.alpha) {
+        SDL_SetWindowOpacity(s.window, top.alpha / 255.0f);
+        s.alpha = top.alpha;
+    }
+    const bool resized = !EqualRect(&s.rect, &top.rect);
+    s.rect = top.rect;
+    WindowPicture picture;
+    if (!s.renderer || !RenderWindowAlone(top.handle, &picture))
+        return;
+    if (!resized && s.texture && picture.rgba == s.pixels)
+        return;
+    if (resized || !s.texture) {
+        if (s.texture)
+            SDL_DestroyTexture(s.texture);
+        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, picture.width,
+                                      picture.height);
+    }
+    if (!s.texture)
+        return;
+    SDL_UpdateTexture(s.texture, nullptr, picture.rgba.data(), picture.width * 4);
+    SDL_RenderClear(s.renderer);
+    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+    SDL_RenderPresent(s.renderer);
+    s.pixels = std::move(picture.rgba);
+}
+
+void SyncWindows(Presenter& p)
+{
+    const std::vector<TopLevel> tops = VisibleTopLevels(p.thread);
+    for (auto it = p.shown.begin(); it != p.shown.end();) {
+        const bool stays = std::any_of(tops.begin(), tops.end(), [&](const TopLevel& t) { return t.handle == it->first; });
+        if (stays) {
+            ++it;
+        } else {
+            Hide(it->second);
+            it = p.shown.erase(it);
+        }
+    }
+    for (const TopLevel& top : tops)
+        Show(p, top);
+    std::vector<HWND> order;
+    for (const TopLevel& top : tops)
+        order.push_back(top.handle);
+    if (order != p.order) {
+        for (HWND h : order)
+            if (p.shown[h].window)
+                SDL_RaiseWindow(p.shown[h].window);
+        p.order = order;
+    }
+}
+
+void SyncCursor(Presenter& p)
+{
+    HCURSOR cursor = GetCursor();
+    if (cursor == p.cursor)
+        return;
+    p.cursor = cursor;
+    auto picture = GetCursorPicture(cursor);
+    if (!picture) {
+        SDL_ShowCursor(SDL_DISABLE);
+        return;
+    }
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, picture->width, picture->height, 32,
+                                                          SDL_PIXELFORMAT_ARGB8888);
+    if (!surface)
+        return;
+    for (int y = 0; y < picture->height; ++y)
+        std::memcpy(static_cast<BYTE*>(surface->pixels) + y * surface->pitch,
+                    &picture->argb[static_cast<size_t>(y) * picture->width], static_cast<size_t>(picture->width) * 4);
+    SDL_Cursor* sdlCursor = SDL_CreateColorCursor(surface, picture->hotspot.x, picture->hotspot.y);
+    SDL_FreeSurface(surface);
+    if (!sdlCursor)
+        return;
+    SDL_SetCursor(sdlCursor);
+    SDL_ShowCursor(SDL_ENABLE);
+    if (p.sdlCursor)
+        SDL_FreeCursor(p.sdlCursor);
+    p.sdlCursor = sdlCursor;
+}
+
+// ------------------------------------------------------------- events
+
+void Handle(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_MOUSEMOTION:
+        InjectMouseMove(ScreenPointOf(e.motion.windowID, e.motion.x, e.motion.y));
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const MouseButton button = e.button.button == SDL_BUTTON_RIGHT    ? MouseButton::Right
+                                   : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle
+                                                                          : MouseButton::Left;
+        InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, ScreenPointOf(e.button.windowID, e.button.x, e.button.y));
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        POINT at;
+        GetCursorPos(&at);
+        InjectMouseWheel(e.wheel.y * WHEEL_DELTA, at);
+        break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        if (const UINT key = KeyOf(e.key.keysym.sym))
+            InjectKey(key, e.type == SDL_KEYDOWN);
+        break;
+    case SDL_TEXTINPUT:
+        // ASCII arrives through the keys; other characters only as text.
+        if (static_cast<unsigned char>(e.text.text[0]) >= 0x80)
+            for (const char* c = e.text.text; *c; ++c)
+                InjectChar(static_cast<unsigned char>(*c));
+        break;
+    case SDL_DROPFILE: {
+        POINT at;
+        GetCursorPos(&at);
+        DropFilesAt(at, {e.drop.file});
+        SDL_free(e.drop.file);
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            if (HWND handle = WindowOfEvent(e.window.windowID))
+                PostMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            if (HWND handle = WindowOfEvent(e.window.windowID))
+                g_presenter->shown[handle].pixels.clear(); // present again
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Frames are shown at most this often; events are taken on every call.
+constexpr std::chrono::milliseconds kFramePeriod{30};
+
+void Pump()
+{
+    Presenter* p = g_presenter.get();
+    if (!p)
+        return;
+    // Input that can move the focus or capture is taken one event per call:
+    // the thread dispatches what it caused before the next event picks its
+    // window, as a real input queue does.
+    SDL_Event e;
+    while (p == g_presenter.get() && SDL_PollEvent(&e)) {
+        Handle(e);
+        if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_KEYDOWN ||
+            e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT || e.type == SDL_DROPFILE)
+            break;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now - p->lastFrame < kFramePeriod)
+        return;
+    p->lastFrame = now;
+    SyncWindows(*p);
+    SyncCursor(*p);
+}
+
+} // namespace
+
+bool StartPresentation(std::string* whyNot)
+{
+    if (g_presenter)
+        return true;
+    // The first click on a window acts, as on the platform we follow.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (whyNot)
+            *whyNot = SDL_GetError();
+        return false;
+    }
+    auto p = std::make_unique<Presenter>();
+    p->thread = GetCurrentThreadId();
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(0, &bounds) == 0)
+        SetScreenSize(bounds.w, bounds.h);
+    p->x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 && OpenX11Grab();
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    SDL_StartTextInput();
+    g_presenter = std::move(p);
+    if (g_presenter->x11)
+        SetDisplayGrabber(GrabX11Screen);
+    SetDisplayPump(Pump);
+    PresentNow();
+    return true;
+}
+
+void StopPresentation()
+{
+    if (!g_presenter)
+        return;
+    SetDisplayPump(nullptr);
+    SetDisplayGrabber(nullptr);
+    for (auto& [handle, shown] : g_presenter->shown)
+        Hide(shown);
+    if (g_presenter->sdlCursor)
+        SDL_FreeCursor(g_presenter->sdlCursor);
+    if (g_presenter->x11)
+        CloseX11Grab();
+    g_presenter.reset();
+    // The display connection stays open for the process: SDL would unload
+    // the display libraries, which keep allocations of their own.
+}
+
+bool IsPresenting() { return g_presenter != nullptr; }
+
+void PresentNow()
+{
+    if (!g_presenter)
+        return;
+    g_presenter->lastFrame = {};
+    Pump();
+}

@@ -1,0 +1,20 @@
+// Shows the windows on a real display through SDL2. Every visible top-level
+// window (frames, dialogs, popups, menus, tooltips) becomes a borderless
+// display window at its screen position showing its painted pixels; mouse,
+// keyboard, text input and dropped files come back as input, and the
+// cursor follows SetCursor. Presentation belongs to the thread that starts
+// it, which must own the windows: its message loops look at the display
+// while they wait. Without a display (or before it starts) everything runs
+// in memory as before. While presenting on X11, screen contexts show the
+// display's real pixels.
+#pragma once
+
+#include <string>
+
+// False (with the reason) when no display can be opened.
+bool StartPresentation(std::string* whyNot = nullptr);
+void StopPresentation();
+bool IsPresenting();
+// Shows what was painted and takes pending display events now (message
+// loops do this by themselves while they wait).
+void PresentNow();

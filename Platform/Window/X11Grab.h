@@ -1,0 +1,12 @@
+// Pixels of a real X11 display's root window, for screen contexts while
+// the windows are presented there. Kept apart: the X headers' names clash
+// with the window system's.
+#pragma once
+
+#include "Platform/WinTypes.h"
+
+// Opens our own connection to $DISPLAY; false when there is none.
+bool OpenX11Grab();
+void CloseX11Grab();
+// Fills 32-bit top-down rows from the root window's top-left corner.
+bool GrabX11Screen(BYTE* bits, int width, int height, int stride);

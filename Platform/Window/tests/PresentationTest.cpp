@@ -1,0 +1,136 @@
+// A dialog with standard controls shown on a real X display (a private
+// Xvfb) through the presentation: a click injected through X checks its
+// check box, keys typed through X reach its edit, and the screen's pixels
+// show it.
+#include "Platform/Gdi/WinGdi.h"
+#include "Platform/Window/BasicControls.h"
+#include "Platform/Window/Dialog.h"
+#include "Platform/Window/HeadlessRender.h"
+#include "Platform/Window/ListControls.h"
+#include "Platform/Window/Presentation.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr int kCheck = 100, kEdit = 101, kList = 102;
+
+DialogTemplate TestDialog()
+{
+    DialogTemplate t;
+    t.style = WS_POPUP | WS_VISIBLE | WS_CAPTION | DS_MODALFRAME | DS_SETFONT;
+    t.x = 20;
+    t.y = 20;
+    t.cx = 200;
+    t.cy = 120;
+    t.caption = "Presented";
+    t.fontFace = "Tahoma";
+    t.fontPointSize = 8;
+    auto item = [&](const char* cls, const char* text, WORD id, DWORD style, short x, short y, short cx, short cy) {
+        t.items.push_back(DialogItemTemplate{cls, text, id, WS_CHILD | WS_VISIBLE | style, 0, x, y, cx, cy});
+    };
+    item("Button", "&Remember me", kCheck, BS_AUTOCHECKBOX | WS_TABSTOP, 10, 10, 100, 12);
+    item("Edit", "", kEdit, WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 10, 28, 120, 14);
+    item("ListBox", "", kList, WS_BORDER | LBS_NOTIFY | WS_VSCROLL, 10, 48, 120, 50);
+    item("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 10, 50, 14);
+    item("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 140, 28, 50, 14);
+    return t;
+}
+
+INT_PTR CALLBACK TestDialogProc(HWND dialog, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_INITDIALOG) {
+        for (const char* row : {"first row", "second row", "third row"})
+            SendDlgItemMessageA(dialog, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+template <typename Done>
+bool PumpUntil(HWND dialog, Done done, std::chrono::milliseconds limit = std::chrono::seconds(5))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (!IsDialogMessageA(dialog, &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            }
+        PresentNow();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return done();
+}
+
+std::string Center(HWND control, int dx = 0)
+{
+    RECT r;
+    GetWindowRect(control, &r);
+    return std::to_string((r.left + r.right) / 2 + dx) + " " + std::to_string((r.top + r.bottom) / 2);
+}
+
+} // namespace
+
+TEST(PresentationTest, DialogOnAnXDisplayTakesClicksAndKeysFromX)
+{
+    testfiles::XvfbDisplay display(800, 600);
+    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
+    std::string why;
+    ASSERT_TRUE(StartPresentation(&why)) << why;
+    HWND dialog = CreateDialogIndirectParamA(nullptr, TestDialog(), nullptr, TestDialogProc, 0);
+    ASSERT_TRUE(dialog);
+    PumpUntil(dialog, [] { return false; }, std::chrono::milliseconds(300));
+
+    HWND check = GetDlgItem(dialog, kCheck);
+    RECT r;
+    GetWindowRect(check, &r);
+    ASSERT_EQ(testfiles::RunTool({"xdotool", "mousemove", std::to_string(r.left + 6), std::to_string((r.top + r.bottom) / 2),
+                                  "click", "1"}),
+              0);
+    EXPECT_TRUE(PumpUntil(dialog, [&] { return IsDlgButtonChecked(dialog, kCheck) == BST_CHECKED; }));
+
+    HWND edit = GetDlgItem(dialog, kEdit);
+    GetWindowRect(edit, &r);
+    ASSERT_EQ(testfiles::RunTool({"xdotool", "mousemove", std::to_string((r.left + r.right) / 2),
+                                  std::to_string((r.top + r.bottom) / 2), "click", "1", "type", "Hello"}),
+              0);
+    char text[64] = "";
+    EXPECT_TRUE(PumpUntil(dialog, [&] {
+        GetDlgItemTextA(dialog, kEdit, text, sizeof(text));
+        return std::string(text) == "Hello";
+    })) << text;
+    PumpUntil(dialog, [] { return false; }, std::chrono::milliseconds(100));
+
+    // The screen's own pixels, grabbed from X, show the dialog.
+    GetWindowRect(dialog, &r);
+    HDC screen = GetDC(nullptr);
+    WindowPicture shot;
+    shot.width = r.right - r.left;
+    shot.height = r.bottom - r.top;
+    shot.origin = POINT{r.left, r.top};
+    shot.rgba.resize(size_t(shot.width) * shot.height * 4);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const COLORREF c = GetPixel(screen, r.left + x, r.top + y);
+            BYTE* p = &shot.rgba[(size_t(y) * shot.width + x) * 4];
+            p[0] = GetRValue(c), p[1] = GetGValue(c), p[2] = GetBValue(c), p[3] = 255;
+        }
+    ReleaseDC(nullptr, screen);
+    if (const char* keep = getenv("VIDMELD_KEEP_SHOTS"))
+        SavePicturePng(shot, keep);
+    RECT client;
+    GetClientRect(dialog, &client);
+    POINT face{client.right - 4, client.bottom - 4};
+    ClientToScreen(dialog, &face);
+    EXPECT_EQ(shot.PixelAtScreen(face), GetSysColor(COLOR_BTNFACE));
+
+    DestroyWindow(dialog);
+    StopPresentation();
+}

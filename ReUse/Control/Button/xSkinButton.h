@@ -1,0 +1,138 @@
+// The owner-drawn button of the editor. Attached to a push button, an auto
+// check box or an auto radio button, it paints itself: a fill colour (flat
+// or a shaded band) or a GDI+ picture per state inside a rounded rectangle,
+// the window text, and optionally a centred picture, a drop-down arrow and
+// a vector glyph. It keeps its own check state for the check and radio
+// kinds, unchecks the rest of its dialog group when a radio is checked,
+// tracks the mouse for a hover look, and carries a tooltip and a cursor.
+#pragma once
+
+#include "Platform/GdiPlus/GdiPlus.h"
+#include "Platform/Window/AfxBasicControls.h"
+#include "Platform/Window/AfxCommonControls.h"
+#include "Platform/Window/AfxGdi.h"
+
+#include <memory>
+
+// Posted to the other controls of a radio button's group when it is
+// checked: a checked skin button unchecks itself.
+#define WM_XSKINBUTTON_UNCHECK (WM_USER + 256)
+
+// Vector glyphs (m_nGlyph); the values between are reserved and draw nothing.
+enum XSkinButtonGlyph {
+    XSKIN_GLYPH_NONE = 0,
+    XSKIN_GLYPH_RESTORE = 1,
+    XSKIN_GLYPH_CLOSE = 2,
+    XSKIN_GLYPH_MINIMIZE = 3,
+    XSKIN_GLYPH_MAXIMIZE = 4,
+    XSKIN_GLYPH_ARROW_LEFT = 6,
+    XSKIN_GLYPH_ARROW_RIGHT = 7,
+    XSKIN_GLYPH_ARROW_UP = 8,
+    XSKIN_GLYPH_ARROW_DOWN = 9,
+    XSKIN_GLYPH_CORNER_RIGHT = 10,
+    XSKIN_GLYPH_CORNER_LEFT = 11,
+    XSKIN_GLYPH_DROP_TRIANGLE = 13,
+};
+
+class CxSkinButton : public CButton {
+public:
+    // The button kinds, fixed when the button is attached.
+    enum { kindPush = 0, kindCheck = 2, kindRadio = 4 };
+
+    CxSkinButton();
+    ~CxSkinButton() override;
+
+    COLORREF SetTextColor(COLORREF colour);
+    void SetFillColors(COLORREF normal, COLORREF pressed, COLORREF hover, COLORREF disabled, COLORREF fifth);
+    // The picture drawn in the middle; the caller keeps it alive.
+    void SetIconImage(Gdiplus::Image* image) { m_pIcon = image; }
+    void SetToolTipText(const CString& text);
+    void Redraw() { Invalidate(TRUE); }
+    void SetButtonCursor(HCURSOR cursor) { m_hCursor = cursor; }
+    // Sets the check state without touching the radio group.
+    void SetCheckState(int checked);
+
+    // Skins from bitmap resources, from the caller's pictures, or from
+    // picture files (ANSI or UTF-16 paths; a null path keeps that picture).
+    // drawMode: 0 own size, 1 stretched, 2 tiled; margin: focus inset.
+    void SetSkin(UINT normal, UINT down, UINT over, UINT disabled, UINT focus, UINT mask, short drawMode,
+                 short border, short margin);
+    void SetSkinImages(Gdiplus::Image* normal, Gdiplus::Image* pressed, Gdiplus::Image* hover, UINT disabled,
+                       UINT focus, UINT mask, short drawMode, short border, short margin);
+    void SetSkinFiles(LPCSTR normal, LPCSTR pressed, LPCSTR hover, UINT disabled, UINT focus, UINT mask,
+                      short drawMode, short border, short margin);
+    void SetSkinFilesW(LPCWSTR normal, LPCWSTR pressed, LPCWSTR hover, UINT disabled, UINT focus, UINT mask,
+                       short drawMode, short border, short margin);
+
+    // Releases the mouse capture when the button holds it; returns 0.
+    LRESULT ReleaseButtonCapture();
+
+    // The region of the pixels of `bitmap` that differ from `transparent`;
+    // null for a null bitmap. The caller owns the result.
+    static HRGN CreateRgnFromBitmap(HBITMAP bitmap, COLORREF transparent);
+
+    void DrawItem(LPDRAWITEMSTRUCT item) override;
+
+    HCURSOR m_hCursor;
+    int m_bBandFill = 0;
+    int m_nGlyph = XSKIN_GLYPH_NONE;
+    int m_bDropArrow = 0;
+    int m_nTextStyle = 0x300; // bit 0x20: left-aligned text
+    int m_bBorder = 0;
+    int m_nPenWidth = 1;
+    int m_nPenStyle = PS_SOLID;
+    COLORREF m_crPen = RGB(0, 0, 0);
+    int m_dwUserData = 0;
+    int m_bChecked = 0;
+    int m_nKind = kindPush;
+    int m_bHover = 0;
+    int m_bButtonDown = 0;
+    CToolTipCtrl m_tooltip;
+    CBitmap m_bmpNormal, m_bmpDown, m_bmpDisabled, m_bmpMask, m_bmpOver, m_bmpFocus;
+    Gdiplus::Image* m_pImgNormal = nullptr;
+    Gdiplus::Image* m_pImgPressed = nullptr;
+    Gdiplus::Image* m_pImgHover = nullptr;
+    Gdiplus::Image* m_pIcon = nullptr;
+    short m_nFocusMargin = 0;
+    COLORREF m_crText;
+    HRGN m_hRgn = nullptr;
+    short m_nDrawMode = 1;
+    COLORREF m_crFill[5];
+
+protected:
+    void PreSubclassWindow() override;
+
+    afx_msg BOOL OnEraseBkgnd(CDC* dc) { return TRUE; }
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+    afx_msg void OnKillFocus(CWnd* newFocus);
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
+    afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
+    afx_msg LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnUncheck(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSetCheck(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnGetCheck(WPARAM wParam, LPARAM lParam) { return m_bChecked; }
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void RelayEvent(UINT message, WPARAM wParam, LPARAM lParam);
+    bool IsUnderPoint(CPoint client) const;
+    void ToggleByUser();
+    void UncheckGroup();
+    void ApplySkinTail(UINT mask, short drawMode, short border, short margin);
+    void LoadSkinBitmap(CBitmap& bitmap, UINT id);
+    // A picture loaded from a file; kept by the button for its lifetime.
+    Gdiplus::Image* LoadOwnedImage(LPCWSTR path, std::unique_ptr<Gdiplus::Image>& slot);
+
+    void Fill(CDC* dc, const CRect& box, COLORREF colour);
+    void DrawImage(CDC* dc, Gdiplus::Image* image, const CRect& box);
+    void DrawBitmap(CDC* dc, CBitmap* bitmap, int left, int top, int right, int bottom, int mode);
+    void TileBitmap(CDC* dc, CBitmap* bitmap, int left, int top, int right, int bottom);
+    void DrawDropArrow(CDC* dc, const CRect& box);
+    void DrawIconImage(CDC* dc, const CRect& box);
+    void DrawGlyph(CDC* dc, const CRect& box);
+
+    std::unique_ptr<Gdiplus::Image> m_ownedNormal, m_ownedPressed, m_ownedHover;
+};

@@ -1,0 +1,41 @@
+#include "ReUse/Control/SkinList/SkinScrollbarParts.h"
+
+#include "ReUse/GdiDrawing/BitmapPixels.h"
+#include "ReUse/GdiDrawing/GdiPainters.h"
+
+Gdiplus::Color GdiplusColorOf(DWORD packed)
+{
+    return Gdiplus::Color(255, static_cast<BYTE>(PackedRed(packed)), static_cast<BYTE>(PackedGreen(packed)),
+                          static_cast<BYTE>(PackedBlue(packed)));
+}
+
+void PaintScrollbarPart(CDC* dc, CRect box, Gdiplus::Image* image, DWORD packed, int direction)
+{
+    if (image) {
+        DrawImageToDC(dc->GetSafeHdc(), image, box.left, box.top, box.Width(), box.Height());
+        return;
+    }
+    FillGradientRect(dc, &box, direction, PackedRed(packed), PackedGreen(packed), PackedBlue(packed), 3);
+}
+
+void PaintChevron(Gdiplus::Graphics& graphics, DWORD packed, POINT from, POINT tip, POINT to)
+{
+    Gdiplus::Pen pen(GdiplusColorOf(packed), 1.0f);
+    graphics.DrawLine(&pen, static_cast<INT>(from.x), static_cast<INT>(from.y), static_cast<INT>(tip.x),
+                      static_cast<INT>(tip.y));
+    graphics.DrawLine(&pen, static_cast<INT>(tip.x), static_cast<INT>(tip.y), static_cast<INT>(to.x),
+                      static_cast<INT>(to.y));
+}
+
+void InvalidateDrivenArea(CWnd* driven)
+{
+    if (!driven || !driven->GetSafeHwnd())
+        return;
+    CWnd* parent = driven->GetParent();
+    if (!parent)
+        return;
+    CRect area;
+    driven->GetWindowRect(&area);
+    parent->ScreenToClient(&area);
+    parent->InvalidateRect(&area, TRUE);
+}

@@ -1,0 +1,30 @@
+// Pieces shared by the two skin scroll bars: packed colours (24 bits, red in
+// the high byte), painting of one part (picture or gradient) and of an arrow
+// chevron, and the driven window's area in its parent.
+#pragma once
+
+#include "Platform/GdiPlus/GdiPlus.h"
+#include "Platform/Window/AfxWin.h"
+
+// A packed colour from its three bytes.
+constexpr DWORD PackedColor(int red, int green, int blue)
+{
+    return (static_cast<DWORD>(red & 0xFF) << 16) | (static_cast<DWORD>(green & 0xFF) << 8)
+        | static_cast<DWORD>(blue & 0xFF);
+}
+constexpr int PackedRed(DWORD packed) { return static_cast<int>((packed >> 16) & 0xFF); }
+constexpr int PackedGreen(DWORD packed) { return static_cast<int>((packed >> 8) & 0xFF); }
+constexpr int PackedBlue(DWORD packed) { return static_cast<int>(packed & 0xFF); }
+
+// The opaque GDI+ colour of a packed colour.
+Gdiplus::Color GdiplusColorOf(DWORD packed);
+
+// A bar part: its picture stretched into the box, or else a gradient from
+// the packed colour in the given direction with step 3.
+void PaintScrollbarPart(CDC* dc, CRect box, Gdiplus::Image* image, DWORD packed, int direction);
+
+// A chevron of two one-pixel lines from `from` over `tip` to `to`.
+void PaintChevron(Gdiplus::Graphics& graphics, DWORD packed, POINT from, POINT tip, POINT to);
+
+// Invalidates (with erase) the driven window's rectangle in its parent.
+void InvalidateDrivenArea(CWnd* driven);
