@@ -109,12 +109,13 @@ protected:
 
     void TearDown() override
     {
+        // Handlers may capture a test's locals: none runs once the body is over.
+        Handlers().clear();
+        ClassHandlers().clear();
         for (HWND w : m_created)
             if (IsWindow(w))
                 DestroyWindow(w);
         driver.Pump();
-        Handlers().clear();
-        ClassHandlers().clear();
     }
 
     HWND Top(int x, int y, int cx, int cy, DWORD style = WS_POPUP | WS_VISIBLE, HWND owner = nullptr,
