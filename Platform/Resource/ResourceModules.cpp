@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace res {
 
@@ -416,7 +417,13 @@ BOOL RegisterBuiltInResources(const unsigned char* bytes, size_t size)
     return TRUE;
 }
 
-const DialogTemplate* FindDialogTemplate(HINSTANCE module, LPCSTR name)
+namespace {
+
+// A parsed template of one type (its index in the owning module given by
+// the member pointer) by name or id; null when there is none.
+template <typename Index>
+auto FindTemplate(HINSTANCE module, LPCSTR name, WORD type, Index Module::*index)
+    -> decltype((std::declval<Module&>().*index).begin()->second.get())
 {
     auto nameId = ResourceId::FromArgument(name);
     if (!nameId)
@@ -424,26 +431,23 @@ const DialogTemplate* FindDialogTemplate(HINSTANCE module, LPCSTR name)
     ModuleTable& table = Table();
     std::lock_guard lock(table.mutex);
     Module* owner = nullptr;
-    const ResourceEntry* entry = Find(table, module, ResourceId::Number(kTypeDialog), *nameId, std::nullopt, &owner);
+    const ResourceEntry* entry = Find(table, module, ResourceId::Number(type), *nameId, std::nullopt, &owner);
     if (!entry)
         return nullptr;
-    auto found = owner->dialogs.find(entry);
-    return found == owner->dialogs.end() ? nullptr : found->second.get();
+    auto found = (owner->*index).find(entry);
+    return found == (owner->*index).end() ? nullptr : found->second.get();
+}
+
+} // namespace
+
+const DialogTemplate* FindDialogTemplate(HINSTANCE module, LPCSTR name)
+{
+    return FindTemplate(module, name, kTypeDialog, &Module::dialogs);
 }
 
 const MenuTemplate* FindMenuTemplate(HINSTANCE module, LPCSTR name)
 {
-    auto nameId = ResourceId::FromArgument(name);
-    if (!nameId)
-        return nullptr;
-    ModuleTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    Module* owner = nullptr;
-    const ResourceEntry* entry = Find(table, module, ResourceId::Number(kTypeMenu), *nameId, std::nullopt, &owner);
-    if (!entry)
-        return nullptr;
-    auto found = owner->menus.find(entry);
-    return found == owner->menus.end() ? nullptr : found->second.get();
+    return FindTemplate(module, name, kTypeMenu, &Module::menus);
 }
 
 BOOL CString::LoadString(UINT id)
