@@ -6,42 +6,19 @@
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
 #include "ReUse/kvtFFMpeg/FFMpeg.h"
 
+#include "tests/support/ProcessRun.h"
+
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-int Run(std::vector<std::string> arguments)
-{
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using testfiles::RunTool;
 
 // Two small inputs made once per process: a video file and a sound file.
 struct Inputs {
@@ -51,9 +28,9 @@ struct Inputs {
         fs::create_directories(folder);
         video = (folder / "video.mkv").string();
         sound = (folder / "sound.wav").string();
-        ready = Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+        ready = RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                      "testsrc=size=320x240:rate=25:duration=0.2", "-c:v", "mpeg4", video}) == 0 &&
-                Run({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=0.2", sound}) == 0;
+                RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=0.2", sound}) == 0;
         InitFFmpegOnce("");
     }
     ~Inputs() { fs::remove_all(folder); }
@@ -122,7 +99,7 @@ void BM_FFmpegToolRun(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        if (Run({"ffmpeg", "-nostdin", "-v", "error", "-i", inputs.video, "-i", inputs.sound, "-f", "null", "-"}) != 0) {
+        if (RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", inputs.video, "-i", inputs.sound, "-f", "null", "-"}) != 0) {
             state.SkipWithError("the ffmpeg tool failed");
             return;
         }
@@ -134,7 +111,7 @@ BENCHMARK(BM_FFmpegToolRun)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_FFmpegToolVersion(benchmark::State& state)
 {
     for (auto _ : state) {
-        if (Run({"ffmpeg", "-version"}) != 0) {
+        if (RunTool({"ffmpeg", "-version"}) != 0) {
             state.SkipWithError("the ffmpeg tool is missing");
             return;
         }

@@ -46,6 +46,10 @@ public:
     // A temporary wrapper for a list the object does not own.
     static CImageList* FromHandle(HIMAGELIST list);
     BOOL Create(int cx, int cy, UINT flags, int initial, int grow);
+    // Images cx wide cut from a bitmap resource of the current resource
+    // module, masked by one colour (CLR_NONE: no mask).
+    BOOL Create(UINT bitmapId, int cx, int grow, COLORREF mask);
+    BOOL Create(LPCSTR bitmapName, int cx, int grow, COLORREF mask);
     BOOL Attach(HIMAGELIST list);
     HIMAGELIST Detach();
     BOOL DeleteImageList();

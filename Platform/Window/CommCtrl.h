@@ -197,6 +197,12 @@ BOOL ImageList_SetIconSize(HIMAGELIST list, int cx, int cy);
 COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF colour);
 COLORREF ImageList_GetBkColor(HIMAGELIST list);
 BOOL ImageList_GetImageInfo(HIMAGELIST list, int index, IMAGEINFO* info);
+// A list of cx-wide images cut from a bitmap resource (IMAGE_BITMAP only),
+// masked by `mask` unless it is CLR_NONE; null when the bitmap is missing.
+HIMAGELIST ImageList_LoadImageA(HINSTANCE instance, LPCSTR name, int cx, int grow, COLORREF mask, UINT type,
+                                UINT flags);
+#define ImageList_LoadBitmap(instance, name, cx, grow, mask) \
+    ImageList_LoadImageA(instance, name, cx, grow, mask, IMAGE_BITMAP, 0)
 
 // The drag image: one at a time. The window system keeps where it is and
 // whether it shows; drawing it over the screen is the presentation's part.

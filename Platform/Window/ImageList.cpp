@@ -2,6 +2,7 @@
 // normally, transparently, blended for selection, or as their mask.
 #include "Platform/Window/CommonControlSupport.h"
 #include "Platform/Window/Cursors.h"
+#include "Platform/Window/ResourceLoaders.h"
 
 #include <algorithm>
 #include <mutex>
@@ -121,6 +122,27 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int)
     list->images.reserve(static_cast<size_t>(std::max(0, initial)));
     std::lock_guard<std::mutex> guard(ListsLock());
     Lists().insert(list);
+    return list;
+}
+
+HIMAGELIST ImageList_LoadImageA(HINSTANCE instance, LPCSTR name, int cx, int grow, COLORREF mask, UINT type,
+                                UINT flags)
+{
+    if (type != IMAGE_BITMAP || cx <= 0)
+        return nullptr;
+    auto* bitmap = static_cast<HBITMAP>(LoadImageA(instance, name, IMAGE_BITMAP, 0, 0, flags));
+    if (!bitmap)
+        return nullptr;
+    int width = 0, height = 0;
+    const std::vector<DWORD> pixels = ReadPixels(bitmap, &width, &height);
+    DeleteObject(bitmap);
+    if (pixels.empty())
+        return nullptr;
+    HIMAGELIST list = ImageList_Create(cx, height, ILC_COLOR32 | (mask == CLR_NONE ? 0 : ILC_MASK), width / cx, grow);
+    if (!list)
+        return nullptr;
+    const bool masked = mask != CLR_NONE;
+    AddImages(list, pixels, width, height, [&](size_t i) { return masked && ToColorRef(pixels[i]) == mask; });
     return list;
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/GdiPlus/Codecs.h"
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/Resource/ResourceModules.h"
+#include "Platform/Window/AfxCommonControls.h"
 #include "Platform/Window/AfxGdi.h"
 #include "Platform/Window/Cursors.h"
 
@@ -230,3 +231,16 @@ BOOL CBitmap::LoadBitmap(LPCSTR name)
 }
 
 BOOL CBitmap::LoadBitmap(UINT id) { return LoadBitmap(MAKEINTRESOURCE(id)); }
+
+BOOL CImageList::Create(LPCSTR bitmapName, int cx, int grow, COLORREF mask)
+{
+    HIMAGELIST list = ImageList_LoadBitmap(AfxGetResourceHandle(), bitmapName, cx, grow, mask);
+    if (!list && AfxGetResourceHandle() != GetModuleHandleA(nullptr))
+        list = ImageList_LoadBitmap(GetModuleHandleA(nullptr), bitmapName, cx, grow, mask);
+    return list ? Attach(list) : FALSE;
+}
+
+BOOL CImageList::Create(UINT bitmapId, int cx, int grow, COLORREF mask)
+{
+    return Create(MAKEINTRESOURCE(bitmapId), cx, grow, mask);
+}

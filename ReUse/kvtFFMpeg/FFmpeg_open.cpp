@@ -247,7 +247,9 @@ int OpenInputFile(FileOptions& o, const char* fileName, CFFmpegOpt& opt, CFFMpeg
     auto record = std::make_unique<InputFileRecord>();
     record->context = ic;
     record->firstStreamIndex = firstStream;
-    record->tsOffset = o.inputTsOffset;
+    // Timestamps count from the chosen start of the file, unless -copyts
+    // keeps them as they are.
+    record->tsOffset = o.inputTsOffset - (g.copyTs ? 0 : timestamp);
     record->streamCount = static_cast<int>(ic->nb_streams);
     record->rateEmu = o.rateEmu;
     g.inputFiles.push_back(record.get());

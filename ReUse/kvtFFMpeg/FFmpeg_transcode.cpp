@@ -406,12 +406,6 @@ int CFFMpeg::InitTranscode()
     int ret = 0;
     std::string error;
 
-    // Input timestamps count from the start of the file (the opener keeps
-    // only -itsoffset in the offset), unless -copyts keeps them as they are.
-    for (InputFileRecord* file : g.inputFiles) {
-        if (!g.copyTs && file->context->start_time != AV_NOPTS_VALUE)
-            file->tsOffset -= file->context->start_time;
-    }
     for (InputFileRecord* file : g.inputFiles) {
         if (!file->rateEmu)
             continue;

@@ -4,38 +4,20 @@
 // vector.
 #pragma once
 
+#include "tests/support/ProcessRun.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace testfiles {
-
-// Runs a program by argument vector with the current environment and
-// returns its exit code (-1 when it could not start).
-inline int RunTool(std::vector<std::string> args)
-{
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 class XvfbDisplay {
 public:
@@ -49,14 +31,9 @@ public:
             std::vector<std::string> args{"Xvfb", m_name, "-screen", "0",
                                           std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
                                           "tcp"};
-            std::vector<char*> argv;
-            for (std::string& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            pid_t pid;
-            if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0)
+            m_pid = SpawnTool(std::move(args), true);
+            if (!m_pid)
                 return;
-            m_pid = pid;
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
             while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));

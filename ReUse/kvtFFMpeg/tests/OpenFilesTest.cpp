@@ -311,7 +311,7 @@ TEST_F(OpenFilesTest, InputOptionsReachTheDemuxerAndTheStreams)
               0)
         << log.all;
     InputFileRecord* file = G().inputFiles[0];
-    EXPECT_EQ(file->tsOffset, 1500000);
+    EXPECT_EQ(file->tsOffset, 1500000 - 100000 - file->context->start_time); // -itsoffset, less the chosen start
     EXPECT_EQ(file->streamCount, 2);
     EXPECT_DOUBLE_EQ(G().inputStreams[0]->tsScale, 2.0);
     EXPECT_DOUBLE_EQ(G().inputStreams[1]->tsScale, 1.0);

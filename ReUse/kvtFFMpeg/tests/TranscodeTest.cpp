@@ -227,6 +227,20 @@ TEST_F(TranscodeTest, StreamCopyCutsAtKeyFramesInsideStartAndDuration)
     EXPECT_NEAR(0.1, v->startTime, 0.001);
 }
 
+TEST_F(TranscodeTest, InputStartSeeksAndTheOutputStartsAtZero)
+{
+    // "-ss 1" before the input seeks there; the output's pictures count from
+    // that point, so the second half of the clip starts at 0.
+    const std::string out = temp / "second-half.mkv";
+    ASSERT_EQ(0, RunEngine({"-y", "-ss", "1", "-i", SharedClip(), "-an", "-c:v", "mpeg4", out}));
+    const Probed probed = Probe(out);
+    ASSERT_TRUE(probed.ok);
+    const ProbedStream* v = probed.Of("video");
+    ASSERT_NE(nullptr, v);
+    EXPECT_NEAR(0.0, v->startTime, 0.05);
+    EXPECT_NEAR(1.0, probed.duration, 0.1);
+}
+
 TEST_F(TranscodeTest, LimitsEndTheOutput)
 {
     const std::string tone = temp / "tone.wav";

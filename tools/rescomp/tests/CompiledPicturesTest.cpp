@@ -3,6 +3,7 @@
 #include "tools/rescomp/ResourceScript.h"
 
 #include "Platform/Gdi/WinGdi.h"
+#include "Platform/Window/AfxCommonControls.h"
 #include "Platform/Window/AfxGdi.h"
 #include "Platform/Window/Cursors.h"
 #include "Platform/Window/ResourceLoaders.h"
@@ -160,6 +161,23 @@ TEST_F(CompiledPicturesTest, BitmapsFromModuleAndFile)
     CBitmap loaded;
     EXPECT_TRUE(loaded.LoadBitmap(400));
     EXPECT_FALSE(CBitmap().LoadBitmap(401));
+
+    // An image list cut from the bitmap, white masked: drawn over black, the
+    // second image keeps black where the bitmap is white.
+    CImageList list;
+    ASSERT_TRUE(list.Create(400, 1, 4, RGB(255, 255, 255)));
+    EXPECT_EQ(list.GetImageCount(), 2);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    CBitmap canvas;
+    canvas.CreateBitmap(2, 2, 1, 32, nullptr);
+    CBitmap* old = dc.SelectObject(&canvas);
+    dc.FillSolidRect(0, 0, 2, 2, RGB(0, 0, 0));
+    EXPECT_TRUE(list.Draw(&dc, 1, CPoint(0, 0), ILD_TRANSPARENT));
+    EXPECT_EQ(dc.GetPixel(0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(dc.GetPixel(0, 1), RGB(0, 255, 0));
+    dc.SelectObject(old);
+    EXPECT_FALSE(CImageList().Create(401, 1, 4, RGB(255, 255, 255)));
 }
 
 TEST_F(CompiledPicturesTest, IconsChooseTheirImageBySize)
