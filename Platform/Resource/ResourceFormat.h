@@ -52,6 +52,7 @@ inline constexpr WORD kTypeString = 6;
 inline constexpr WORD kTypeRawData = 10;
 inline constexpr WORD kTypeGroupCursor = 12;
 inline constexpr WORD kTypeGroupIcon = 14;
+inline constexpr WORD kTypeToolBar = 241; // version 1, width, height, count, then the button ids (16 bits each)
 inline constexpr WORD kStringsPerBlock = 16;
 
 // True when the bytes begin like a resource file (the signature only).

@@ -197,6 +197,8 @@ BOOL ImageList_SetIconSize(HIMAGELIST list, int cx, int cy);
 COLORREF ImageList_SetBkColor(HIMAGELIST list, COLORREF colour);
 COLORREF ImageList_GetBkColor(HIMAGELIST list);
 BOOL ImageList_GetImageInfo(HIMAGELIST list, int index, IMAGEINFO* info);
+// A new icon (owned by the caller) showing the image, its masked pixels clear.
+HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT flags);
 // A list of cx-wide images cut from a bitmap resource (IMAGE_BITMAP only),
 // masked by `mask` unless it is CLR_NONE; null when the bitmap is missing.
 HIMAGELIST ImageList_LoadImageA(HINSTANCE instance, LPCSTR name, int cx, int grow, COLORREF mask, UINT type,

@@ -101,11 +101,13 @@ bool HasAlpha(const std::vector<DWORD>& pixels)
     return std::any_of(pixels.begin(), pixels.end(), [](DWORD p) { return (p >> 24) != 0; });
 }
 
-DWORD Blend(DWORD pixel, COLORREF with)
+// The pixel with `percent` of the colour mixed in.
+DWORD Blend(DWORD pixel, COLORREF with, DWORD percent)
 {
-    const DWORD r = (((pixel >> 16) & 0xFF) + GetRValue(with)) / 2;
-    const DWORD g = (((pixel >> 8) & 0xFF) + GetGValue(with)) / 2;
-    const DWORD b = ((pixel & 0xFF) + GetBValue(with)) / 2;
+    auto mix = [&](DWORD own, DWORD other) { return (own * (100 - percent) + other * percent) / 100; };
+    const DWORD r = mix((pixel >> 16) & 0xFF, GetRValue(with));
+    const DWORD g = mix((pixel >> 8) & 0xFF, GetGValue(with));
+    const DWORD b = mix(pixel & 0xFF, GetBValue(with));
     return (pixel & 0xFF000000u) | r << 16 | g << 8 | b;
 }
 
@@ -245,6 +247,22 @@ int ImageList_ReplaceIcon(HIMAGELIST list, int index, HICON icon)
     return index;
 }
 
+HICON ImageList_GetIcon(HIMAGELIST list, int index, UINT)
+{
+    if (!Live(list) || index < 0 || index >= static_cast<int>(list->images.size()))
+        return nullptr;
+    const _IMAGELIST::Image& image = list->images[static_cast<size_t>(index)];
+    const bool masked = (list->flags & ILC_MASK) != 0;
+    const bool alpha = (list->flags & 0xFE) == ILC_COLOR32 && HasAlpha(image.pixels);
+    CursorPicture picture;
+    picture.width = list->cx;
+    picture.height = list->cy;
+    picture.argb.resize(image.pixels.size());
+    for (size_t i = 0; i < image.pixels.size(); ++i)
+        picture.argb[i] = masked && image.mask[i] ? 0 : alpha ? image.pixels[i] : (image.pixels[i] | 0xFF000000u);
+    return CreateCursorFromPicture(picture, true);
+}
+
 BOOL ImageList_Remove(HIMAGELIST list, int index)
 {
     if (!Live(list))
@@ -295,7 +313,7 @@ BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, 
             }
             DWORD pixel = image.pixels[from];
             if (blendWith != CLR_NONE)
-                pixel = Blend(pixel, blendWith);
+                pixel = Blend(pixel, blendWith, (style & ILD_BLEND50) ? 50 : 25);
             const DWORD a = alpha ? pixel >> 24 : 0xFF;
             const DWORD r = ((pixel >> 16) & 0xFF) * a / 255, g = ((pixel >> 8) & 0xFF) * a / 255,
                         b = (pixel & 0xFF) * a / 255;

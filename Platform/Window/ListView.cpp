@@ -78,7 +78,9 @@ Cell& CellOf(Row& row, int subItem)
 
 int HeaderHeight(const ListView& lv)
 {
-    if (!lv.header || !IsWindowVisible(lv.header))
+    // The header's own style counts: the rows sit below it while the list
+    // or its dialog is still hidden (as in WM_INITDIALOG) too.
+    if (!lv.header || !(GetWindowLongPtrA(lv.header, GWL_STYLE) & WS_VISIBLE))
         return 0;
     RECT r;
     GetWindowRect(lv.header, &r);

@@ -4,6 +4,7 @@
 #include "Platform/Window/ListControls.h"
 #include "Platform/Window/DialogManager.h"
 #include "Platform/Window/MenuState.h"
+#include "Platform/Window/ToolBar.h"
 
 namespace winsys {
 
@@ -18,6 +19,7 @@ void EnsureSystemClasses()
     RegisterDialogClass();
     RegisterCommonControlClasses();
     RegisterMenuWindowClass();
+    RegisterToolBarClass();
 }
 
 } // namespace winsys

@@ -10,6 +10,16 @@
 #define IDC_ABOUT_PRODUCT       1001
 #define IDC_ABOUT_VERSION       1002
 
+// Skin bitmaps: the bitmap slider's thumb strip (normal, hot and pressed
+// frames of 6 x 12) and its two channel strips (100 x 15), the tree list's
+// item images (16 x 16, white masked) and its header's sort marks (16 x 16,
+// black masked).
+#define IDB_SLIDER_THUMB        131
+#define IDB_SLIDER_CHANNEL      132
+#define IDB_SLIDER_FILLED       133
+#define IDB_TREE_ITEMS          191
+#define IDB_HEADER_SORT         192
+
 // Strings.
 #define IDS_ABOUT_CAPTION       101
 #define IDS_ABOUT_PRODUCT       102

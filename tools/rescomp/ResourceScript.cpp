@@ -12,15 +12,18 @@
 //                                 STATE3, COMBOBOX, LISTBOX, SCROLLBAR, ICON
 //   name MENU BEGIN POPUP "text" BEGIN MENUITEM "text", id, GRAYED ...
 //        MENUITEM SEPARATOR END END
-//   name BITMAP|ICON|CURSOR|RCDATA|<type name> "file"
+//   name BITMAP|ICON|CURSOR|RCDATA|<type name> "file"   (a BITMAP may be a PNG)
+//   name TOOLBAR cx, cy BEGIN BUTTON id  SEPARATOR ... END
 //
 // Styles follow the platform's rules: each control kind has its default
 // style, a written style adds to it and NOT removes bits. A name that is
 // defined is its number; a name that is not is a text name.
 #include "tools/rescomp/ResourceScript.h"
 
+#include "tools/rescomp/PngBitmap.h"
 #include "tools/rescomp/StyleNames.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -663,7 +666,9 @@ private:
             Dialog(at, name);
         else if (kind == "MENU")
             Menu(at, name);
-        else if (kind == "MENUEX" || kind == "ACCELERATORS" || kind == "VERSIONINFO" || kind == "TOOLBAR" ||
+        else if (kind == "TOOLBAR")
+            ToolBar(at, name);
+        else if (kind == "MENUEX" || kind == "ACCELERATORS" || kind == "VERSIONINFO" ||
                  kind == "DLGINIT" || kind == "TEXTINCLUDE")
             FailAt(type, kind + " is not supported");
         else if (kind == "BITMAP")
@@ -942,11 +947,54 @@ private:
         }
     }
 
+    // A toolbar: its image size, then its buttons in order, a separator as
+    // id 0. Stored as version 1, width, height, count and the ids, 16 bits each.
+    void ToolBar(const Token& at, const ResourceId& name)
+    {
+        SkipMemoryOptions();
+        const WORD width = Word("button image width");
+        Expect(",", "after the button image width");
+        const WORD height = Word("button image height");
+        std::vector<WORD> ids;
+        ExpectBegin("for the toolbar's buttons");
+        while (!AcceptEnd()) {
+            Token keyword = Take();
+            if (IsWordToken(keyword, "SEPARATOR"))
+                ids.push_back(0);
+            else if (IsWordToken(keyword, "BUTTON"))
+                ids.push_back(Word("button id"));
+            else
+                FailAt(keyword, "expected BUTTON, SEPARATOR or END in the toolbar");
+        }
+        if (ids.size() > 0xFFFF)
+            FailAt(at, "too many toolbar buttons");
+        ResourceEntry entry;
+        entry.type = ResourceId::Number(res::kTypeToolBar);
+        entry.name = name;
+        for (WORD value : {WORD(1), width, height, static_cast<WORD>(ids.size())})
+            AppendWord(entry.data, value);
+        for (WORD id : ids)
+            AppendWord(entry.data, id);
+        Add(at, std::move(entry));
+    }
+
+    static bool IsWordToken(const Token& token, const char* word)
+    {
+        return token.kind == Token::Ident && Upper(token.text) == word;
+    }
+
+    static void AppendWord(Bytes& bytes, WORD value)
+    {
+        bytes.push_back(static_cast<uint8_t>(value));
+        bytes.push_back(static_cast<uint8_t>(value >> 8));
+    }
+
     Bytes FileBytes(const Token& at)
     {
         SkipMemoryOptions();
         Token name = Peek();
         std::string file = ExpectString("naming the file");
+        std::replace(file.begin(), file.end(), '\\', '/'); // scripts name subfolders with backslashes
         fs::path path = fs::path(name.file).parent_path() / file;
         std::string text;
         if (!ReadFile(path, text))
@@ -958,13 +1006,19 @@ private:
     {
         Token fileToken = Peek();
         Bytes file = FileBytes(at);
-        // A bitmap resource is the .bmp file without its 14-byte file header.
-        if (file.size() < 14 + 40 || file[0] != 'B' || file[1] != 'M')
-            FailAt(fileToken, "\"" + fileToken.text + "\" is not a .bmp file");
         ResourceEntry entry;
         entry.type = ResourceId::Number(res::kTypeBitmap);
         entry.name = name;
-        entry.data.assign(file.begin() + 14, file.end());
+        if (IsPng(file)) {
+            std::string error;
+            if (!PngToBitmapResource(file, entry.data, error))
+                FailAt(fileToken, "\"" + fileToken.text + "\": " + error);
+        } else {
+            // A bitmap resource is the .bmp file without its 14-byte file header.
+            if (file.size() < 14 + 40 || file[0] != 'B' || file[1] != 'M')
+                FailAt(fileToken, "\"" + fileToken.text + "\" is neither a .bmp nor a PNG file");
+            entry.data.assign(file.begin() + 14, file.end());
+        }
         Add(at, std::move(entry));
     }
 

@@ -147,3 +147,47 @@ TEST(ImageListTest, MaskBitmapsAndTheClassWrapper)
 }
 
 } // namespace
+
+TEST(ImageListTest, ImagesComeOutAsIconsAndGoBackIn)
+{
+    CImageList images;
+    ASSERT_TRUE(images.Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 2));
+    Strip strip;
+    CBitmap image;
+    image.Attach(strip.bitmap);
+    EXPECT_EQ(images.Add(&image, kMagenta), 0);
+    image.Detach();
+
+    HICON icon = images.ExtractIcon(0);
+    ASSERT_NE(icon, nullptr);
+    ICONINFO info{};
+    EXPECT_TRUE(GetIconInfo(icon, &info)) << "an icon";
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+
+    // Added to another list, the masked quarter stays clear.
+    CImageList copy;
+    ASSERT_TRUE(copy.Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1));
+    EXPECT_EQ(copy.Add(icon), 0);
+    DestroyIcon(icon);
+    Canvas canvas;
+    EXPECT_TRUE(copy.Draw(CDC::FromHandle(canvas.dc), 0, CPoint(0, 0), ILD_TRANSPARENT));
+    EXPECT_EQ(canvas.At(2, 2), RGB(0, 0, 255));
+    EXPECT_EQ(canvas.At(12, 12), RGB(255, 0, 0));
+
+    EXPECT_EQ(images.ExtractIcon(5), nullptr);
+    EXPECT_EQ(ImageList_GetIcon(nullptr, 0, ILD_NORMAL), nullptr);
+}
+
+TEST(ImageListTest, BlendStylesMixInAQuarterOrAHalfOfTheColour)
+{
+    CImageList images;
+    ASSERT_TRUE(images.Create(16, 16, ILC_COLOR24 | ILC_MASK, 2, 2));
+    Strip strip;
+    ASSERT_EQ(ImageList_AddMasked(images, strip.bitmap, kMagenta), 0);
+    for (auto [style, green] : {std::pair<UINT, int>{ILD_BLEND25, 191}, {ILD_BLEND50, 127}}) {
+        Canvas canvas;
+        ASSERT_TRUE(ImageList_DrawEx(images, 1, canvas.dc, 0, 0, 0, 0, CLR_NONE, RGB(0, 0, 0), style));
+        EXPECT_EQ(canvas.At(5, 5), RGB(0, green, 0)) << style;
+    }
+}

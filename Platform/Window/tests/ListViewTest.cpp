@@ -277,6 +277,20 @@ TEST_F(ListViewTest, EnsureVisibleAndScrollMessagesMoveTheTopRow)
     EXPECT_EQ(hit.flags, static_cast<UINT>(LVHT_ONITEMLABEL));
 }
 
+TEST_F(ListViewTest, RowsSitBelowTheHeaderWhileTheParentIsHidden)
+{
+    ShowWindow(parent, SW_HIDE);
+    HWND list = MakeList();
+    AddRow(list, "Row", "x");
+    HWND header = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETHEADER, 0, 0));
+    RECT headerRect;
+    ASSERT_TRUE(GetClientRect(header, &headerRect));
+    ASSERT_GT(headerRect.bottom, 0);
+    EXPECT_EQ(RowRect(list, 0).top, headerRect.bottom) << "hidden parent";
+    ShowWindow(parent, SW_SHOW);
+    EXPECT_EQ(RowRect(list, 0).top, headerRect.bottom) << "shown parent";
+}
+
 int CALLBACK ByDataDescending(LPARAM a, LPARAM b, LPARAM) { return a < b ? 1 : a > b ? -1 : 0; }
 
 TEST_F(ListViewTest, SortItemsOrdersRowsByTheComparerAndClickingAHeadingNotifies)

@@ -39,3 +39,15 @@ void InvalidateDrivenArea(CWnd* driven)
     parent->ScreenToClient(&area);
     parent->InvalidateRect(&area, TRUE);
 }
+
+bool COwnScrollBarsHider::HideOwnBars(HWND window)
+{
+    if (m_bHiding)
+        return true;
+    if (!(GetWindowLongPtrA(window, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)))
+        return false;
+    m_bHiding = true;
+    ::ShowScrollBar(window, SB_BOTH, FALSE);
+    m_bHiding = false;
+    return true;
+}

@@ -28,3 +28,17 @@ void PaintChevron(Gdiplus::Graphics& graphics, DWORD packed, POINT from, POINT t
 
 // Invalidates (with erase) the driven window's rectangle in its parent.
 void InvalidateDrivenArea(CWnd* driven);
+
+// Keeps a driven window's own scroll bars hidden while skin bars stand in
+// for them. The window calls HideOwnBars from its WM_NCCALCSIZE: a bar it
+// has just shown again is hidden at once; the scroll state stays, so the
+// skin bars still read it.
+class COwnScrollBarsHider {
+public:
+    // True when the bars were just hidden, or while hiding them (the frame
+    // change of the hiding itself); false when there was nothing to hide.
+    bool HideOwnBars(HWND window);
+
+private:
+    bool m_bHiding = false;
+};

@@ -17,6 +17,15 @@ public:
     // m_B), each channel darker by m_nGradientStep per row, never below 0.
     void DrawGradient(CDC* dc, CRect rect);
 
+    // The gradient's top colour and its darkening per pixel row.
+    void SetGradient(int r, int g, int b, int step)
+    {
+        m_R = r;
+        m_G = g;
+        m_B = b;
+        m_nGradientStep = step;
+    }
+
     // Headings are never drawn through the owner-draw path.
     void DrawItem(LPDRAWITEMSTRUCT) override {}
 

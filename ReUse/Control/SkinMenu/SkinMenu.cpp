@@ -1,5 +1,6 @@
 #include "ReUse/Control/SkinMenu/SkinMenu.h"
 
+#include "Platform/Window/AfxToolBar.h"
 #include "Platform/Window/Menus.h"
 #include "Platform/WinSync.h"
 
@@ -203,6 +204,68 @@ int CSkinMenu::FindImageIndex(UINT id) const
         if (m_arrImageIds.GetAt(i) == id)
             return static_cast<int>(i);
     return -1;
+}
+
+// ---------------------------------------------------------------- images
+
+int CSkinMenu::LoadToolbarImages(UINT toolbarId, int width, int growth, CImageList* images, CUIntArray* ids)
+{
+    if (!toolbarId || width <= 0 || !images || !ids)
+        return -1;
+    CToolBar toolbar;
+    if (!toolbar.Create(AfxGetMainWnd(), WS_CHILD | WS_VISIBLE | CBRS_TOP, AFX_IDW_TOOLBAR) ||
+        !toolbar.LoadToolBar(toolbarId))
+        return -1;
+    const int count = toolbar.GetCount();
+    images->DeleteImageList();
+    if (count <= 0 || !images->Create(toolbarId, width, growth, TOOLBAR_MASK_COLOUR))
+        return -1;
+    int added = 0;
+    for (int i = 0; i < count; ++i) {
+        const UINT id = toolbar.GetItemID(i);
+        if (id != 0) {
+            ids->Add(id);
+            ++added;
+        }
+    }
+    return added; // the temporary toolbar's window goes with its object
+}
+
+int CSkinMenu::AddToolbarImages(UINT toolbarId, int width, int growth)
+{
+    CImageList images;
+    CUIntArray ids;
+    const int count = LoadToolbarImages(toolbarId, width, growth, &images, &ids);
+    if (count < 0)
+        return -1;
+    int cx = 0, cy = 0;
+    if (!m_ImageList.GetSafeHandle() && (!ImageList_GetIconSize(images, &cx, &cy) ||
+                                         !m_ImageList.Create(cx, cy, ILC_COLOR32 | ILC_MASK, count, growth)))
+        return -1;
+    // Only images that have an id (and ids that have an image) are taken,
+    // so that FindImageIndex keeps pointing at the right picture.
+    int added = 0;
+    for (int i = 0; i < count && i < images.GetImageCount(); ++i) {
+        HICON icon = images.ExtractIcon(i);
+        const bool taken = icon && m_ImageList.Add(icon) >= 0;
+        if (icon)
+            ::DestroyIcon(icon);
+        if (!taken)
+            break;
+        m_arrImageIds.Add(ids.GetAt(i));
+        ++added;
+    }
+    return added;
+}
+
+BOOL CSkinMenu::AttachWithToolbar(HMENU menu, UINT toolbarId, int width, int growth)
+{
+    if (!Attach(menu))
+        return FALSE;
+    MakeOwnerDraw(menu, TRUE);
+    // The list is refilled, so the ids start over with it.
+    m_arrImageIds.RemoveAll();
+    return LoadToolbarImages(toolbarId, width, growth, &m_ImageList, &m_arrImageIds) >= 0;
 }
 
 // ------------------------------------------------------------- painting

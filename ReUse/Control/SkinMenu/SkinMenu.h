@@ -6,6 +6,8 @@
 // Use: InstallHook(instance, TRUE) -> LoadMenu -> MakeOwnerDraw(menu, FALSE)
 // -> TrackPopupMenu (the owner forwards WM_DRAWITEM / WM_MEASUREITEM of
 // ODT_MENU to DrawItem / MeasureItem) -> DestroyMenu -> RemoveHook.
+// Commands whose ids have an image (LoadToolbarImages, AddToolbarImages,
+// AttachWithToolbar) show it in the icon column.
 #pragma once
 
 #include "Platform/AfxColl.h"
@@ -42,6 +44,22 @@ public:
 
     // Position of a command id in m_arrImageIds, or -1.
     int FindImageIndex(UINT id) const;
+
+    // Item images from a toolbar resource and its bitmap (images `width`
+    // wide, RGB(192, 192, 192) masked), read through a temporary toolbar on
+    // the main window: `images` is refilled and the toolbar's command ids
+    // are appended to `ids`, in image order. The number of ids, or -1 for a
+    // missing argument, a toolbar that cannot be created or loaded, or one
+    // without buttons.
+    int LoadToolbarImages(UINT toolbarId, int width, int growth, CImageList* images, CUIntArray* ids);
+    // Appends a toolbar's images to m_ImageList (as icons) and their ids to
+    // m_arrImageIds. The number appended, or -1.
+    int AddToolbarImages(UINT toolbarId, int width, int growth);
+    // Takes the menu as this object's own, makes it owner-drawn (first level
+    // flagged) and takes its item images from the toolbar. FALSE when the
+    // menu cannot be attached (null, or this object holds one already) or
+    // the images cannot be loaded.
+    BOOL AttachWithToolbar(HMENU menu, UINT toolbarId, int width, int growth);
 
     CUIntArray m_arrImageIds;
     CImageList m_ImageList;

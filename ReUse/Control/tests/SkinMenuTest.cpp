@@ -1,8 +1,7 @@
 // CSkinMenu: owner-drawn conversion of a menu, item sizes, the painted
 // item states and the hook that takes the frame off the menu windows.
-#include "ReUse/Control/SkinMenu/SkinMenu.h"
+#include "SkinMenuTestSupport.h"
 
-#include "Platform/Window/AfxWin.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/Menus.h"
 #include "Platform/Window/TestDriver.h"
@@ -12,14 +11,11 @@
 
 #include <string>
 
+using namespace skinmenutest;
+
 namespace {
 
 constexpr UINT kCopy = 101, kPaste = 102, kAlpha = 201, kBeta = 202;
-constexpr COLORREF kIconColumn = RGB(100, 100, 100);
-constexpr COLORREF kItemBack = RGB(89, 89, 89);
-constexpr COLORREF kGreen = RGB(70, 112, 27);
-constexpr COLORREF kSeparator = RGB(200, 200, 200);
-constexpr COLORREF kText = RGB(210, 210, 210);
 
 // Copy, grey Paste, a separator, More (Alpha, Beta).
 HMENU MakeContextMenu()
@@ -34,96 +30,6 @@ HMENU MakeContextMenu()
     AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(more), "&More");
     return menu;
 }
-
-const SkinMenuItem* RecordOf(HMENU menu, UINT position)
-{
-    MENUITEMINFOA info{};
-    info.cbSize = sizeof info;
-    info.fMask = MIIM_DATA | MIIM_FTYPE;
-    if (!GetMenuItemInfoA(menu, position, TRUE, &info) || !(info.fType & MFT_OWNERDRAW))
-        return nullptr;
-    return reinterpret_cast<const SkinMenuItem*>(info.dwItemData);
-}
-
-// A 32-bit memory picture an item is drawn into.
-class ItemCanvas {
-public:
-    ItemCanvas(int width, int height) : m_dc(CreateCompatibleDC(nullptr))
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_old = SelectObject(m_dc, m_bitmap);
-        RECT all{0, 0, width, height};
-        HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-        FillRect(m_dc, &all, black);
-        DeleteObject(black);
-    }
-    ~ItemCanvas()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    HDC Dc() const { return m_dc; }
-    COLORREF At(int x, int y) const { return GetPixel(m_dc, x, y); }
-    // True when a pixel of the text colour lies in the columns [from, to).
-    bool TextBetween(int from, int to, int height) const
-    {
-        for (int x = from; x < to; ++x)
-            for (int y = 0; y < height; ++y)
-                if (At(x, y) == kText)
-                    return true;
-        return false;
-    }
-
-private:
-    HDC m_dc;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_old = nullptr;
-};
-
-void Draw(CSkinMenu& skin, const ItemCanvas& canvas, const SkinMenuItem& record, UINT state, int width,
-          int height)
-{
-    DRAWITEMSTRUCT item{};
-    item.CtlType = ODT_MENU;
-    item.itemID = static_cast<UINT>(record.nId);
-    item.itemState = state;
-    item.hDC = canvas.Dc();
-    item.rcItem = RECT{0, 0, width, height};
-    item.itemData = reinterpret_cast<ULONG_PTR>(&record);
-    skin.DrawItem(&item);
-}
-
-// A window that passes its menu items on to the skin, as the panes do.
-class CSkinOwner : public CWnd {
-public:
-    CSkinMenu* skin = nullptr;
-
-protected:
-    afx_msg void OnDrawItem(int, LPDRAWITEMSTRUCT item)
-    {
-        if (item->CtlType == ODT_MENU)
-            skin->DrawItem(item);
-    }
-    afx_msg void OnMeasureItem(int, LPMEASUREITEMSTRUCT item)
-    {
-        if (item->CtlType == ODT_MENU)
-            skin->MeasureItem(item);
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(CSkinOwner, CWnd)
-ON_WM_DRAWITEM()
-ON_WM_MEASUREITEM()
-END_MESSAGE_MAP()
 
 } // namespace
 
@@ -208,7 +114,7 @@ TEST(SkinMenu, DrawnItemStates)
     };
     for (const Case& c : cases) {
         ItemCanvas canvas(kW, kH);
-        Draw(skin, canvas, c.record, c.state, kW, kH);
+        DrawRecord(skin, canvas, c.record, c.state, kW, kH);
         EXPECT_EQ(canvas.At(0, 0), c.corner) << c.name;
         EXPECT_EQ(canvas.At(5, 12), c.iconColumn) << c.name;
         EXPECT_EQ(canvas.At(kW - 5, 12), c.rest) << c.name;
@@ -219,7 +125,7 @@ TEST(SkinMenu, DrawnItemStates)
 
     // The separator line runs 22 pixels in on the second row.
     ItemCanvas line(kW, 2);
-    Draw(skin, line, SkinMenuItem{0, ""}, 0, kW, 2);
+    DrawRecord(skin, line, SkinMenuItem{0, ""}, 0, kW, 2);
     EXPECT_EQ(line.At(10, 1), kIconColumn);
     EXPECT_EQ(line.At(30, 1), kSeparator);
     EXPECT_EQ(line.At(kW - 1, 1), kItemBack);
@@ -231,8 +137,8 @@ TEST(SkinMenu, DrawnItemStates)
     ItemCanvas checked(kW, kH), plain(kW, kH);
     GetTextExtentPoint32A(plain.Dc(), "       ", 7, &indent);
     ASSERT_GT(indent.cx, 2);
-    Draw(skin, checked, command, ODS_CHECKED, kW, kH);
-    Draw(skin, plain, command, 0, kW, kH);
+    DrawRecord(skin, checked, command, ODS_CHECKED, kW, kH);
+    DrawRecord(skin, plain, command, 0, kW, kH);
     EXPECT_TRUE(checked.TextBetween(28, 28 + indent.cx, kH));
     EXPECT_FALSE(plain.TextBetween(20, 28 + indent.cx, kH));
     EXPECT_TRUE(plain.TextBetween(28 + indent.cx, kW, kH));

@@ -25,6 +25,13 @@ const Bytes kPng = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 
                     0x42, 0x0d, 0x00, 0x0f, 0x7a, 0x03, 0x7e, 0x77, 0xe9, 0x7f, 0x97, 0x00, 0x00, 0x00, 0x00, 0x49,
                     0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
+// A 2 x 2 opaque RGB PNG: top row red, green; bottom row blue, grey.
+const Bytes kOpaquePng = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52,
+                          0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd, 0xd4, 0x9a,
+                          0x73, 0x00, 0x00, 0x00, 0x14, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xf8, 0xcf, 0xc0, 0xc0,
+                          0x00, 0xc2, 0x0c, 0xff, 0x0f, 0x1c, 0x38, 0x00, 0x00, 0x1e, 0x74, 0x05, 0x3e, 0xa0, 0x1f, 0xee,
+                          0x46, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+
 void Put16(Bytes& b, size_t at, uint32_t v)
 {
     b[at] = static_cast<uint8_t>(v);
@@ -102,12 +109,16 @@ protected:
         testfiles::WriteBytes(m_folder.File("hand.cur"), IconFile(true, {{4, 4, 1, 2, IconDib(4, 0xFF000000)}}));
         testfiles::WriteBytes(m_folder.File("logo.bmp"), BmpFile());
         testfiles::WriteBytes(m_folder.File("skin.png"), kPng);
+        std::filesystem::create_directory(m_folder.Path() / "skin");
+        testfiles::WriteBytes(m_folder.File("skin/opaque.png"), kOpaquePng);
         std::ofstream(m_folder.Path() / "pictures.rc") << "#define IDI_APP 300\n"
                                                           "#define IDB_LOGO 400\n"
                                                           "IDI_APP ICON \"app.ico\"\n"
                                                           "IDC_HAND CURSOR \"hand.cur\"\n"
                                                           "IDB_LOGO BITMAP \"logo.bmp\"\n"
-                                                          "500 PNG \"skin.png\"\n";
+                                                          "500 PNG \"skin.png\"\n"
+                                                          "600 BITMAP \"skin.png\"\n"
+                                                          "601 BITMAP \"skin\\\\opaque.png\"\n";
         res::ResourceFile file;
         std::string error;
         ASSERT_TRUE(rescomp::CompileScript(m_folder.Path() / "pictures.rc", file, error)) << error;
@@ -236,4 +247,43 @@ TEST_F(CompiledPicturesTest, PngResourceKeepsItsBytes)
     ASSERT_EQ(SizeofResource(m_module, png), kPng.size());
     auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(m_module, png)));
     EXPECT_TRUE(std::equal(kPng.begin(), kPng.end(), bytes));
+}
+
+TEST_F(CompiledPicturesTest, PngBitmapsLoadPixelExact)
+{
+    struct Case {
+        WORD id;
+        int width, height, storedBits;
+        std::vector<DWORD> pixels;
+    };
+    const Case cases[] = {
+        {600, 2, 1, 32, {0xFFFF0000, 0x800000FF}}, // with transparency: 32-bit, alpha kept
+        {601, 2, 2, 24, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFC0C0C0}}, // opaque: 24-bit
+    };
+    for (const Case& c : cases) {
+        HRSRC found = FindResourceA(m_module, MAKEINTRESOURCE(c.id), RT_BITMAP);
+        ASSERT_NE(found, nullptr) << c.id;
+        const auto* dib = static_cast<const uint8_t*>(LockResource(LoadResource(m_module, found)));
+        EXPECT_EQ(dib[14] | dib[15] << 8, c.storedBits) << c.id;
+
+        HBITMAP bitmap = LoadBitmapA(m_module, MAKEINTRESOURCE(c.id));
+        ASSERT_NE(bitmap, nullptr) << c.id;
+        BITMAP info{};
+        ASSERT_NE(GetObject(bitmap, sizeof info, &info), 0);
+        EXPECT_EQ(info.bmWidth, c.width) << c.id;
+        EXPECT_EQ(info.bmHeight, c.height) << c.id;
+        EXPECT_EQ(Pixels(bitmap), c.pixels) << c.id;
+        DeleteObject(bitmap);
+    }
+}
+
+TEST_F(CompiledPicturesTest, DamagedPngBitmapIsAScriptFault)
+{
+    Bytes damaged(kOpaquePng.begin(), kOpaquePng.begin() + 40);
+    testfiles::WriteBytes(m_folder.File("damaged.png"), damaged);
+    std::ofstream(m_folder.Path() / "damaged.rc") << "\n700 BITMAP \"damaged.png\"\n";
+    res::ResourceFile file;
+    std::string error;
+    EXPECT_FALSE(rescomp::CompileScript(m_folder.Path() / "damaged.rc", file, error));
+    EXPECT_NE(error.find("damaged.rc:2: \"damaged.png\""), std::string::npos) << error;
 }

@@ -268,7 +268,9 @@ TEST_F(ScriptFixture, FaultsNameFileAndLine)
         {"\n1 MENU\nBEGIN\n  POPUP \"x\"\n  BEGIN\n", "app.rc:5:", "missing END"},
         {"1 PNG \"nothere.png\"\n", "app.rc:1:", "cannot read"},
         {"1 ICON \"app.rc\"\n", "app.rc:1:", "not an icon"},
-        {"1 BITMAP \"app.rc\"\n", "app.rc:1:", "not a .bmp"},
+        {"1 BITMAP \"app.rc\"\n", "app.rc:1:", "neither a .bmp nor a PNG"},
+        {"1 TOOLBAR 16, 15\nBEGIN\n  BUTTON 5\n  MENUITEM 6\nEND\n", "app.rc:4:", "expected BUTTON, SEPARATOR"},
+        {"1 TOOLBAR 16\nBEGIN END\n", "app.rc:2:", "after the button image width"},
         {"#include \"missing.h\"\n", "app.rc:1:", "cannot read"},
         {"#include \"bad.h\"\nSTRINGTABLE BEGIN BROKEN \"x\" END\n", "bad.h:2:", ""},
         {"STRINGTABLE BEGIN 1 \"open\nEND\n", "app.rc:1:", "closing quote"},
@@ -283,6 +285,27 @@ TEST_F(ScriptFixture, FaultsNameFileAndLine)
         EXPECT_NE(error.find(c.where), std::string::npos) << c.script << " -> " << error;
         EXPECT_NE(error.find(c.what), std::string::npos) << c.script << " -> " << error;
     }
+}
+
+TEST_F(ScriptFixture, ToolBarStoresImageSizeAndButtonIds)
+{
+    res::ResourceFile file;
+    std::string error;
+    ASSERT_TRUE(Compile("#define ID_CUT 57635\n"
+                        "IDR_TOOLS TOOLBAR DISCARDABLE 16, 15\n"
+                        "BEGIN\n"
+                        "    BUTTON ID_CUT\n"
+                        "    SEPARATOR\n"
+                        "    BUTTON 0x8001\n"
+                        "END\n",
+                        file, error))
+        << error;
+    ASSERT_EQ(file.entries.size(), 1u);
+    const res::ResourceEntry& entry = file.entries[0];
+    EXPECT_EQ(entry.type.Key(), "#241");
+    EXPECT_EQ(entry.name.Key(), "IDR_TOOLS");
+    const res::Bytes expected = {1, 0, 16, 0, 15, 0, 3, 0, 0x23, 0xE1, 0, 0, 0x01, 0x80};
+    EXPECT_EQ(entry.data, expected);
 }
 
 TEST(EmbeddingSourceTest, RegistersTheBytes)
