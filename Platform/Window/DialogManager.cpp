@@ -341,8 +341,13 @@ LRESULT CALLBACK DefDlgProcA(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
     }
     if (!handled)
         result = DefaultDialogProcessing(dialog, message, wParam, lParam);
-    if (message == WM_NCDESTROY)
+    if (message == WM_NCDESTROY) {
+        // A modal loop waiting on a dialog destroyed without EndDialog (with
+        // its owner, say) wakes up and sees that it is gone.
+        if (DialogInfo* info = DialogInfoOf(dialog); info && !info->ended)
+            PostThreadMessageA(GetCurrentThreadId(), WM_NULL, 0, 0);
         ForgetInfo(dialog);
+    }
     return result;
 }
 

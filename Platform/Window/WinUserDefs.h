@@ -117,6 +117,11 @@ DECLARE_HANDLE(HHOOK);
 #define WM_NCMBUTTONDBLCLK 0x00A9
 #define WM_KEYFIRST 0x0100
 #define WM_KEYDOWN 0x0100
+// Key message flags (the high word of lParam, as OnKeyDown receives them).
+#define KF_EXTENDED 0x0100
+#define KF_ALTDOWN 0x2000
+#define KF_REPEAT 0x4000
+#define KF_UP 0x8000
 #define WM_KEYUP 0x0101
 #define WM_CHAR 0x0102
 #define WM_DEADCHAR 0x0103

@@ -285,6 +285,16 @@ TEST_F(DialogManagerTest, ModalDialogDisablesItsOwnerUntilItEnds)
     EXPECT_FALSE(driver.Stalled());
 }
 
+TEST_F(DialogManagerTest, ModalDialogGoneWithItsOwnerEndsItsLoop)
+{
+    HWND owner = Top(50, 50, 400, 300);
+    dialogs.AnswerDialog(kSettingsId).Do([&](HWND) { DestroyWindow(owner); });
+    DialogTemplate t = SettingsTemplate();
+    EXPECT_EQ(DialogBoxIndirectParamA(nullptr, t, owner, ScriptProc, 0), -1);
+    EXPECT_FALSE(IsWindow(owner));
+    EXPECT_FALSE(driver.Stalled());
+}
+
 TEST_F(DialogManagerTest, ModalDialogsNestAndTakeKeys)
 {
     HWND owner = Top(50, 50, 400, 300);

@@ -52,14 +52,16 @@ CxSkinButton::~CxSkinButton()
 
 void CxSkinButton::PreSubclassWindow()
 {
-    const UINT style = GetButtonStyle();
-    if ((style & BS_AUTOCHECKBOX) == BS_AUTOCHECKBOX)
+    // The kind comes from the exact button type: group boxes and owner-drawn
+    // buttons are pushed, not checked.
+    const UINT type = GetButtonStyle() & BS_TYPEMASK;
+    if (type == BS_AUTOCHECKBOX)
         m_nKind = kindCheck;
-    else if ((style & BS_AUTORADIOBUTTON) == BS_AUTORADIOBUTTON)
+    else if (type == BS_AUTORADIOBUTTON)
         m_nKind = kindRadio;
     else
         m_nKind = kindPush;
-    ModifyStyle(0, BS_OWNERDRAW);
+    ModifyStyle(BS_TYPEMASK, BS_OWNERDRAW);
     CButton::PreSubclassWindow();
 }
 
@@ -314,7 +316,8 @@ void CxSkinButton::OnKillFocus(CWnd* newFocus)
 
 void CxSkinButton::OnKeyDown(UINT key, UINT repeat, UINT flags)
 {
-    if (m_nKind != kindPush && key == VK_SPACE)
+    // A held space key toggles once, not once per repeat.
+    if (m_nKind != kindPush && key == VK_SPACE && !(flags & KF_REPEAT))
         ToggleByUser();
     Default();
 }

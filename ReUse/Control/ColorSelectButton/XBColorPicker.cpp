@@ -145,7 +145,8 @@ void CXBColorPicker::DrawItem(LPDRAWITEMSTRUCT item)
     CRect swatch = rect;
     swatch.DeflateRect(2 + ::GetSystemMetrics(SM_CXEDGE), 2 + ::GetSystemMetrics(SM_CYEDGE));
     CPen pen(PS_SOLID, 1, disabled ? RGB(255, 255, 255) : RGB(0, 0, 0));
-    CBrush brush(m_crBack);
+    // "Automatic" is no colour: its swatch shows the button face.
+    CBrush brush(m_crBack == CLR_DEFAULT ? ::GetSysColor(COLOR_BTNFACE) : m_crBack);
     CPen* oldPen = dc->SelectObject(&pen);
     CBrush* oldBrush = dc->SelectObject(&brush);
     dc->Rectangle(&swatch);

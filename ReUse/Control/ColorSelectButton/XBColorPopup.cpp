@@ -111,6 +111,7 @@ CXBColorPopup::CXBColorPopup(CPoint point, COLORREF colour, CXBColorPicker* owne
 
 CXBColorPopup::~CXBColorPopup()
 {
+    *m_pAlive = false;
     if (m_palette)
         ::DeleteObject(m_palette);
 }
@@ -398,6 +399,9 @@ int CXBColorPopup::BeforeFirst() const
 int CXBColorPopup::CellForKey(UINT key) const
 {
     const int hot = m_nHotCell;
+    // Without a hot cell every arrow starts on the first palette cell.
+    if (hot == kNoCell)
+        return 0;
     switch (key) {
     case VK_DOWN:
         if (hot == kAutoCell)
@@ -467,7 +471,11 @@ void CXBColorPopup::FinishPick(UINT message)
     ::ReleaseCapture();
     if (message == WM_COLOURPICKER_PICKED && m_nHotCell == kMoreCell) {
         CColorDialog dialog(m_crStart, CC_FULLOPEN | CC_ANYCOLOR, this);
-        if (dialog.DoModal() == IDOK)
+        const std::shared_ptr<bool> alive = m_pAlive;
+        const INT_PTR answer = dialog.DoModal();
+        if (!*alive)
+            return;
+        if (answer == IDOK)
             m_crPicked = dialog.GetColor();
         else
             message = WM_COLOURPICKER_CANCELLED;

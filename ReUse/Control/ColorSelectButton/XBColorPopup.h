@@ -9,6 +9,8 @@
 #include "Platform/Window/AfxGdi.h"
 #include "Platform/Window/AfxWin.h"
 
+#include <memory>
+
 class CXBColorPicker;
 
 class CXBColorPopup : public CWnd {
@@ -79,4 +81,7 @@ private:
     void DrawCell(CDC* dc, int cell);
     void DrawCellFrame(CDC* dc, const CRect& rect, int cell, bool isRow);
     bool m_bFinishing = false;
+    // False once the popup is gone: a pick waiting on the colour dialog
+    // must not touch it afterwards.
+    std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
 };

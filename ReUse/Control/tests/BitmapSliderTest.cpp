@@ -194,11 +194,11 @@ protected:
     CBitSlider slider;
 };
 
-TEST_F(BitmapSliderTest, SetPosAndNotifyReportsTheValuePassedIn)
+TEST_F(BitmapSliderTest, SetPosAndNotifyReportsTheValueClampedToTheRange)
 {
     slider.SetPosAndNotify(30);
     slider.SetPosAndNotify(150);
-    EXPECT_EQ((std::vector<LPARAM>{30, 150}), Reports());
+    EXPECT_EQ((std::vector<LPARAM>{30, 100}), Reports());
     EXPECT_EQ(100, slider.GetPos());
     EXPECT_EQ("100", BuddyText());
 }
@@ -255,7 +255,7 @@ TEST_F(BitmapSliderTest, ChannelClickPagesAndReportsOnRelease)
     EXPECT_EQ((std::vector<LPARAM>{paged}), Reports());
 }
 
-TEST_F(BitmapSliderTest, WheelAndKeysSendNothing)
+TEST_F(BitmapSliderTest, WheelChangesNothingAndKeyChangesAreReported)
 {
     slider.SetPos(50);
     slider.SetFocus();
@@ -265,10 +265,11 @@ TEST_F(BitmapSliderTest, WheelAndKeysSendNothing)
     driver.Press(VK_RIGHT);
     driver.Press(VK_LEFT);
     EXPECT_EQ(50, slider.GetPos());
+    EXPECT_TRUE(Reports().empty()) << "no change, no report";
     slider.SetLineSize(5);
     driver.Press(VK_RIGHT);
     EXPECT_EQ(55, slider.GetPos());
-    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ((std::vector<LPARAM>{55}), Reports());
 }
 
 TEST_F(BitmapSliderTest, PaintsChannelFilledPartAndThumbFrames)

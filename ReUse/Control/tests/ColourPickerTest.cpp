@@ -185,7 +185,8 @@ TEST_F(ColourPickerTest, ArrowKeysWalkThePaletteAndTheRows)
     } cases[] = {{35, VK_DOWN, moreCell}, {39, VK_RIGHT, moreCell}, {0, VK_LEFT, autoCell}, {0, VK_UP, autoCell},
                  {autoCell, VK_DOWN, 0},   {autoCell, VK_UP, moreCell}, {moreCell, VK_DOWN, autoCell},
                  {moreCell, VK_UP, 39},    {9, VK_RIGHT, 10},          {10, VK_LEFT, 9},
-                 {14, VK_DOWN, 24},        {24, VK_UP, 14},            {-1, VK_DOWN, moreCell}};
+                 {14, VK_DOWN, 24},        {24, VK_UP, 14},            {-1, VK_DOWN, 0},
+                 {-1, VK_UP, 0},           {-1, VK_LEFT, 0},           {-1, VK_RIGHT, 0}};
     CXBColorPopup* popup = Open(RGB(1, 2, 3));
     ASSERT_NE(nullptr, popup);
     for (const auto& c : cases) {
@@ -242,6 +243,17 @@ TEST_F(ColourPickerTest, CustomRowOpensTheColourDialog)
     ASSERT_FALSE(driver.Stalled());
     EXPECT_EQ(kCancelled, parent.reports.back().message);
     EXPECT_EQ(RGB(10, 20, 30), parent.reports.back().colour);
+
+    // The popup destroyed while the colour dialog is open: the pick ends
+    // without touching the popup again.
+    popup = Open(RGB(10, 20, 30));
+    ASSERT_NE(nullptr, popup);
+    popup->m_nHotCell = CXBColorPopup::kMoreCell;
+    const HWND popupWindow = popup->GetSafeHwnd();
+    driver.WhenIdle([popupWindow] { ::DestroyWindow(popupWindow); });
+    driver.Press(VK_RETURN);
+    ASSERT_FALSE(driver.Stalled());
+    EXPECT_FALSE(::IsWindow(popupWindow));
 }
 
 TEST_F(ColourPickerTest, PaintsSwatchAndCells)
@@ -252,6 +264,11 @@ TEST_F(ColourPickerTest, PaintsSwatchAndCells)
     CRect rect;
     button.GetWindowRect(&rect);
     EXPECT_EQ(RGB(0, 0, 255), picture.PixelAtScreen(rect.CenterPoint()));
+    // "Automatic" paints no colour into the swatch (its value would read as black): the face shows.
+    button.SetColor(CLR_DEFAULT);
+    ASSERT_TRUE(RenderWindow(parent, &picture));
+    EXPECT_EQ(::GetSysColor(COLOR_BTNFACE), picture.PixelAtScreen(rect.CenterPoint()));
+    button.SetColor(RGB(0, 0, 255));
 
     CXBColorPopup* popup = Open(RGB(0, 0, 255));
     ASSERT_NE(nullptr, popup);

@@ -106,7 +106,9 @@ TEST_F(SkinButtonTest, AttachingFixesTheKindAndMakesTheButtonOwnerDrawn)
     } cases[] = {{BS_PUSHBUTTON, CxSkinButton::kindPush},
                  {BS_DEFPUSHBUTTON, CxSkinButton::kindPush},
                  {BS_AUTOCHECKBOX, CxSkinButton::kindCheck},
-                 {BS_AUTORADIOBUTTON, CxSkinButton::kindRadio}};
+                 {BS_AUTORADIOBUTTON, CxSkinButton::kindRadio},
+                 {BS_GROUPBOX, CxSkinButton::kindPush},
+                 {BS_OWNERDRAW, CxSkinButton::kindPush}};
     int id = 100;
     for (const auto& c : cases) {
         CxSkinButton& button = Make(c.style, id++);
@@ -127,10 +129,15 @@ TEST_F(SkinButtonTest, ClicksAndSpaceToggleACheckBoxAndTheParentSeesTheNewState)
     box.SetFocus();
     driver.Press(VK_SPACE);
     EXPECT_EQ(box.GetCheck(), 1);
+    // A held space key repeats its key-down: it toggles once.
+    driver.KeyDown(VK_SPACE);
+    driver.KeyDown(VK_SPACE);
+    driver.KeyUp(VK_SPACE);
+    EXPECT_EQ(box.GetCheck(), 0);
 
     parentWnd.clicks.clear();
     driver.DoubleClick(box.m_hWnd, CPoint(50, 15));
-    EXPECT_EQ(box.GetCheck(), 1) << "a double click is two presses";
+    EXPECT_EQ(box.GetCheck(), 0) << "a double click is two presses";
     EXPECT_EQ(clicks.size(), 2u);
 }
 

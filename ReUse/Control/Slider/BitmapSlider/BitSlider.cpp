@@ -10,6 +10,7 @@ ON_WM_ERASEBKGND()
 ON_WM_MOUSEMOVE()
 ON_WM_LBUTTONUP()
 ON_WM_MOUSEWHEEL()
+ON_WM_KEYDOWN()
 ON_WM_SETCURSOR()
 END_MESSAGE_MAP()
 
@@ -88,9 +89,10 @@ void CBitSlider::SetHoverCursor(HCURSOR cursor)
 
 void CBitSlider::SetPosAndNotify(int position)
 {
+    // The parent hears the value the slider took: clamped to its range.
     SetPos(position);
     if (CWnd* parent = GetParent())
-        parent->SendMessage(WM_BITSLIDER_MOVED, static_cast<WPARAM>(m_nNotifyId), position);
+        parent->SendMessage(WM_BITSLIDER_MOVED, static_cast<WPARAM>(m_nNotifyId), GetPos());
     UpdateBuddyText();
 }
 
@@ -219,6 +221,15 @@ void CBitSlider::OnLButtonUp(UINT, CPoint)
 BOOL CBitSlider::OnMouseWheel(UINT, short, CPoint)
 {
     return TRUE;
+}
+
+void CBitSlider::OnKeyDown(UINT, UINT, UINT)
+{
+    // A value changed from the keyboard is reported like one changed with the mouse.
+    const int before = GetPos();
+    Default();
+    if (GetPos() != before)
+        ReportPosition();
 }
 
 BOOL CBitSlider::OnSetCursor(CWnd*, UINT, UINT)
