@@ -3,6 +3,7 @@
 // on by a column image, and proportional column fitting.
 #include "ReUse/Control/TreeList/NewHeaderCtrl.h"
 
+#include "Platform/Gdi/tests/Canvas.h"
 #include "Platform/Window/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -13,43 +14,16 @@
 
 namespace {
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr int kImageSize = 8;
 constexpr int kHeaderHeight = 24;
 
-// A 32-bit memory canvas a heading is drawn on, in the header's GUI font.
-struct Canvas {
-    Canvas(int width, int height) : width(width), height(height)
+// A grey canvas a heading is drawn on, in the header's GUI font.
+struct HeadingCanvas : Canvas {
+    HeadingCanvas(int width, int height) : Canvas(width, height, RGB(128, 128, 128))
     {
-        BITMAPINFO bmi{};
-        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bmi.bmiHeader.biWidth = width;
-        bmi.bmiHeader.biHeight = -height;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
-        bmi.bmiHeader.biCompression = BI_RGB;
-        void* memory = nullptr;
-        bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &memory, nullptr, 0);
-        bits = static_cast<DWORD*>(memory);
-        dc = CreateCompatibleDC(nullptr);
-        oldBitmap = SelectObject(dc, bitmap);
         oldFont = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
-        for (int i = 0; i < width * height; ++i)
-            bits[i] = 0x00808080;
     }
-    ~Canvas()
-    {
-        SelectObject(dc, oldFont);
-        SelectObject(dc, oldBitmap);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    COLORREF At(int x, int y) const
-    {
-        const DWORD p = bits[y * width + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
+    ~HeadingCanvas() { SelectObject(dc, oldFont); }
     int TextWidth(const char* text) const
     {
         SIZE size{};
@@ -80,12 +54,6 @@ struct Canvas {
         return Box(rect, [](COLORREF c) { return GetRValue(c) < 128 && GetGValue(c) < 128; });
     }
 
-    int width;
-    int height;
-    HBITMAP bitmap = nullptr;
-    DWORD* bits = nullptr;
-    HDC dc = nullptr;
-    HGDIOBJ oldBitmap = nullptr;
     HGDIOBJ oldFont = nullptr;
 };
 
@@ -229,7 +197,7 @@ TEST_F(NewHeaderTest, GradientRowsDarkenClampAtZeroAndStayInsideTheHeading)
         header.m_G = c.g;
         header.m_B = c.b;
         header.m_nGradientStep = c.step;
-        Canvas canvas(400, kHeaderHeight + 4);
+        HeadingCanvas canvas(400, kHeaderHeight + 4);
         DrawHeading(canvas, 0);
         // Right of the short text "Alpha", inside the first heading.
         EXPECT_EQ(canvas.At(140, c.row), c.expected) << "step " << c.step << " row " << c.row;
@@ -243,7 +211,7 @@ TEST_F(NewHeaderTest, RightAlignedHeadingShowsItsImageAtTheLeftAndTheTextAtTheRi
     UseWhiteFlat();
     header.SetImageList(&images);
     header.SetSortImage(1, 0);
-    Canvas canvas(400, kHeaderHeight);
+    HeadingCanvas canvas(400, kHeaderHeight);
     DrawHeading(canvas, 1);
     const int space = 2 * canvas.TextWidth(" ");
     ASSERT_GT(space, 0);
@@ -270,7 +238,7 @@ TEST_F(NewHeaderTest, LeftAlignedHeadingShowsItsImageNearTheRightEnd)
         const std::string heading = std::string(first) + "lpha";
         SetColumns({{heading.c_str(), HDF_LEFT, 150}});
         header.SetSortImage(0, 0);
-        Canvas canvas(400, kHeaderHeight);
+        HeadingCanvas canvas(400, kHeaderHeight);
         DrawHeading(canvas, 0);
         const int space = 2 * canvas.TextWidth(" ");
 
@@ -290,7 +258,7 @@ TEST_F(NewHeaderTest, LeftAlignedHeadingShowsItsImageNearTheRightEnd)
 TEST_F(NewHeaderTest, HeadingsWithoutImageOrListShowNoImage)
 {
     UseWhiteFlat();
-    Canvas canvas(400, kHeaderHeight);
+    HeadingCanvas canvas(400, kHeaderHeight);
     header.SetSortImage(0, 0);
     DrawHeading(canvas, 0); // an image index but no list yet
     header.SetImageList(&images);
@@ -307,8 +275,8 @@ TEST_F(NewHeaderTest, HeadingsWithoutImageOrListShowNoImage)
 TEST_F(NewHeaderTest, PressedHeadingMovesItsTextRightAndDown)
 {
     UseWhiteFlat();
-    Canvas normal(400, kHeaderHeight);
-    Canvas pressed(400, kHeaderHeight);
+    HeadingCanvas normal(400, kHeaderHeight);
+    HeadingCanvas pressed(400, kHeaderHeight);
     DrawHeading(normal, 0);
     DrawHeading(pressed, 0, ODS_SELECTED);
     const CRect heading(0, 0, 150, kHeaderHeight);
@@ -323,7 +291,7 @@ TEST_F(NewHeaderTest, PressedHeadingMovesItsTextRightAndDown)
 TEST_F(NewHeaderTest, TooNarrowHeadingDrawsNoText)
 {
     UseWhiteFlat();
-    Canvas canvas(400, kHeaderHeight);
+    HeadingCanvas canvas(400, kHeaderHeight);
     const int space = 2 * canvas.TextWidth(" ");
     SetColumns({{"Alpha", HDF_LEFT, 2 * space}});
     DrawHeading(canvas, 0);

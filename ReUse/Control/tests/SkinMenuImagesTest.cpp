@@ -215,7 +215,7 @@ TEST_F(SkinMenuImagesTest, AttachedMenuPaintsItemImagesInTheIconColumn)
         DrawRecord(m_skin, canvas, c.record, c.state, 200, 24);
         EXPECT_EQ(canvas.At(10, 10), c.image) << c.what;
         EXPECT_EQ(canvas.At(4, 17), c.image) << c.what;
-        EXPECT_EQ(canvas.At(10, 3), (c.state & ODS_SELECTED) ? kGreen : kIconColumn) << c.what;
+        EXPECT_EQ(canvas.At(10, 3), (c.state & ODS_SELECTED) ? kSelectionGreen : kIconColumn) << c.what;
     }
 }
 

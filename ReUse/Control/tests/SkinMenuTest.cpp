@@ -106,11 +106,11 @@ TEST(SkinMenu, DrawnItemStates)
     };
     const Case cases[] = {
         {"plain", command, 0, kIconColumn, kIconColumn, kItemBack},
-        {"selected", command, ODS_SELECTED, RGB(0, 0, 0), kGreen, kGreen},
+        {"selected", command, ODS_SELECTED, RGB(0, 0, 0), kSelectionGreen, kSelectionGreen},
         {"grey selected", command, ODS_SELECTED | ODS_GRAYED, kIconColumn, kIconColumn, kItemBack},
-        {"submenu selected", {-1, "More"}, ODS_SELECTED, kGreen, kGreen, kGreen},
+        {"submenu selected", {-1, "More"}, ODS_SELECTED, kSelectionGreen, kSelectionGreen, kSelectionGreen},
         {"submenu", {-1, "More"}, 0, kIconColumn, kIconColumn, kItemBack},
-        {"top selected", {-2, "More"}, ODS_SELECTED, RGB(0, 0, 0), kGreen, kGreen},
+        {"top selected", {-2, "More"}, ODS_SELECTED, RGB(0, 0, 0), kSelectionGreen, kSelectionGreen},
     };
     for (const Case& c : cases) {
         ItemCanvas canvas(kW, kH);
@@ -120,7 +120,7 @@ TEST(SkinMenu, DrawnItemStates)
         EXPECT_EQ(canvas.At(kW - 5, 12), c.rest) << c.name;
         for (int x = 0; x < kW; ++x)
             if (c.state & ODS_GRAYED)
-                ASSERT_NE(canvas.At(x, 12), kGreen) << "a grey command shows no selection, x " << x;
+                ASSERT_NE(canvas.At(x, 12), kSelectionGreen) << "a grey command shows no selection, x " << x;
     }
 
     // The separator line runs 22 pixels in on the second row.
@@ -204,7 +204,7 @@ TEST(SkinMenu, HookTakesTheFrameOffTrackedMenus)
     EXPECT_FALSE(skinned.exStyle & (WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE));
     EXPECT_EQ(skinned.window.right - skinned.window.left, plain.window.right - plain.window.left - 6);
     EXPECT_EQ(skinned.window.bottom - skinned.window.top, plain.window.bottom - plain.window.top - 6);
-    EXPECT_EQ(skinned.selected, kGreen) << "the first item is selected in the skin's green";
+    EXPECT_EQ(skinned.selected, kSelectionGreen) << "the first item is selected in the skin's green";
     EXPECT_TRUE(skinned.saved);
     EXPECT_FALSE(driver.Stalled());
     owner.DestroyWindow();

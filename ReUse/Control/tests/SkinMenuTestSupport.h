@@ -6,6 +6,7 @@
 
 #include "ReUse/Control/SkinMenu/SkinMenu.h"
 
+#include "Platform/Gdi/tests/Canvas.h"
 #include "Platform/Window/AfxWin.h"
 
 #include <gtest/gtest.h>
@@ -14,40 +15,16 @@ namespace skinmenutest {
 
 constexpr COLORREF kIconColumn = RGB(100, 100, 100);
 constexpr COLORREF kItemBack = RGB(89, 89, 89);
-constexpr COLORREF kGreen = RGB(70, 112, 27);
+constexpr COLORREF kSelectionGreen = RGB(70, 112, 27);
 constexpr COLORREF kSeparator = RGB(200, 200, 200);
 constexpr COLORREF kText = RGB(210, 210, 210);
 
 // A 32-bit memory picture an item is drawn into, black at first.
-class ItemCanvas {
+class ItemCanvas : public Canvas {
 public:
-    ItemCanvas(int width, int height) : m_dc(CreateCompatibleDC(nullptr))
-    {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_old = SelectObject(m_dc, m_bitmap);
-        RECT all{0, 0, width, height};
-        HBRUSH black = CreateSolidBrush(RGB(0, 0, 0));
-        FillRect(m_dc, &all, black);
-        DeleteObject(black);
-    }
-    ~ItemCanvas()
-    {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
-    }
-    ItemCanvas(const ItemCanvas&) = delete;
-    ItemCanvas& operator=(const ItemCanvas&) = delete;
+    ItemCanvas(int width, int height) : Canvas(width, height, RGB(0, 0, 0)) {}
 
-    HDC Dc() const { return m_dc; }
-    COLORREF At(int x, int y) const { return GetPixel(m_dc, x, y); }
+    HDC Dc() const { return dc; }
     // True when a pixel of the text colour lies in the columns [from, to).
     bool TextBetween(int from, int to, int height) const
     {
@@ -57,11 +34,6 @@ public:
                     return true;
         return false;
     }
-
-private:
-    HDC m_dc;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_old = nullptr;
 };
 
 // Draws one item record at (0, 0) in the given state, as the menu would.

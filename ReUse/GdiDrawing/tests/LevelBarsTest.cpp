@@ -1,5 +1,6 @@
 #include "ReUse/GdiDrawing/LevelBars.h"
 
+#include "Platform/Gdi/tests/Canvas.h"
 #include "Platform/Window/AfxGdi.h"
 #include "Platform/Window/WinUser.h"
 
@@ -18,35 +19,17 @@ protected:
     {
         GdiplusStartupInput input;
         ASSERT_EQ(Ok, GdiplusStartup(&m_token, &input, nullptr));
-        m_dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = 130;
-        info.bmiHeader.biHeight = -60;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* bits = nullptr;
-        m_bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        m_old = SelectObject(m_dc, m_bitmap);
-        RECT all{0, 0, 130, 60};
-        HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
-        FillRect(m_dc, &all, white);
-        DeleteObject(white);
     }
     void TearDown() override
     {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
         GdiplusShutdown(m_token);
     }
 
     bool Painted(int x, int y) { return GetPixel(m_dc, x, y) != RGB(255, 255, 255); }
 
     ULONG_PTR m_token = 0;
-    HDC m_dc = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_old = nullptr;
+    Canvas m_canvas{130, 60};
+    HDC m_dc = m_canvas.dc;
 };
 
 TEST_F(LevelBars, BarsRiseByTheStepAndStayInsideTheBox)
