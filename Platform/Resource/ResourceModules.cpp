@@ -295,7 +295,10 @@ HMODULE GetModuleHandleA(LPCSTR name)
     return nullptr;
 }
 
-HRSRC FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language)
+namespace {
+
+// FindResourceA and FindResourceExA: a language, or any (the module's best).
+HRSRC FindResourceIn(HMODULE module, LPCSTR type, LPCSTR name, std::optional<WORD> language)
 {
     auto typeId = ResourceId::FromArgument(type);
     auto nameId = ResourceId::FromArgument(name);
@@ -315,24 +318,16 @@ HRSRC FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language)
     return nullptr;
 }
 
+} // namespace
+
+HRSRC FindResourceExA(HMODULE module, LPCSTR type, LPCSTR name, WORD language)
+{
+    return FindResourceIn(module, type, name, language);
+}
+
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type)
 {
-    auto typeId = ResourceId::FromArgument(type);
-    auto nameId = ResourceId::FromArgument(name);
-    if (!typeId || !nameId) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    ModuleTable& table = Table();
-    std::lock_guard lock(table.mutex);
-    if (module && !ModuleOf(table, module)) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    if (const ResourceEntry* entry = Find(table, module, *typeId, *nameId, std::nullopt, nullptr))
-        return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(entry));
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
+    return FindResourceIn(module, type, name, std::nullopt);
 }
 
 HGLOBAL LoadResource(HMODULE module, HRSRC resource)

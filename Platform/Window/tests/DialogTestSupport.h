@@ -5,6 +5,7 @@
 #include "WindowTestSupport.h"
 
 #include "Platform/Window/BasicControls.h"
+#include "Platform/Window/CommonDialogs.h"
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/ListControls.h"
 
@@ -13,20 +14,8 @@ constexpr int kNameLabel = 10, kNameEdit = 11, kCountEdit = 12;
 constexpr int kRadioA = 20, kRadioB = 21, kRadioC = 22;
 constexpr int kCheck = 30, kCombo = 40, kList = 41;
 
-inline DialogItemTemplate Item(const char* cls, const char* text, int id, DWORD style, short x, short y, short cx,
-                               short cy)
-{
-    DialogItemTemplate item;
-    item.className = cls;
-    item.text = text;
-    item.id = static_cast<WORD>(id);
-    item.style = WS_CHILD | WS_VISIBLE | style;
-    item.x = x;
-    item.y = y;
-    item.cx = cx;
-    item.cy = cy;
-    return item;
-}
+// A visible child control of a template (sizes in dialog units).
+constexpr auto Item = &commdlg::DialogItem;
 
 // 200 x 120 dialog units in 8-point Tahoma: a labelled name field, a count
 // field, a group of three radio buttons, a check box, a drop-down list, a
