@@ -2,19 +2,17 @@
 // The run ends with the ratio of the two times.
 #include "ReUse/FileManager.h"
 
+#include "tests/support/ProcessRun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -71,14 +69,9 @@ void BM_CopyFileRange(benchmark::State& state)
 void BM_SystemCp(benchmark::State& state)
 {
     const std::string target = (Files().folder / "copy_cp.bin").string();
-    std::string program = "/bin/cp";
-    std::vector<char*> argv = {program.data(), Files().source.data(), const_cast<char*>(target.c_str()), nullptr};
     for (auto _ : state) {
         RemoveUntimed(state, target);
-        pid_t child = 0;
-        int status = 0;
-        if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0 ||
-            waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (testfiles::RunTool({"/bin/cp", Files().source, target}) != 0)
             state.SkipWithError("cp failed");
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);

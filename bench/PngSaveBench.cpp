@@ -4,18 +4,16 @@
 // vector.
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 
+#include "tests/support/ProcessRun.h"
+
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -99,16 +97,8 @@ void OurBmpToPng(benchmark::State& state)
 void ImageMagickBmpToPng(benchmark::State& state)
 {
     std::string source = SourceBmp(), target = Folder() + "/magick.png";
-    std::vector<std::string> argv = {"convert", source, target};
-    std::vector<char*> args;
-    for (std::string& a : argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
     for (auto _ : state) {
-        pid_t pid = 0;
-        int status = 0;
-        if (posix_spawnp(&pid, "convert", nullptr, nullptr, args.data(), environ) != 0 ||
-            waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        if (testfiles::RunTool({"convert", source, target}) != 0) {
             state.SkipWithError("convert could not run");
             break;
         }

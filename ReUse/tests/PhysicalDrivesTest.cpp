@@ -2,24 +2,21 @@
 
 #include "Platform/WinClock.h"
 
+#include "tests/support/ProcessRun.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-
-extern char** environ;
 
 namespace {
 
@@ -37,39 +34,14 @@ std::string ReadText(const fs::path& path)
     return text.str();
 }
 
-struct SfdiskDump {
-    int status = -1;
-    std::string text;
-};
-
-// "sfdisk -d image", started with an argument vector.
-SfdiskDump DumpPartitionTable(const fs::path& image, const fs::path& output)
+// "sfdisk -d image" (sfdisk lives outside an ordinary user's search path).
+testfiles::ToolOutput DumpPartitionTable(const fs::path& image)
 {
-    SfdiskDump dump;
-    const char* program = nullptr;
-    for (const char* candidate : {"/usr/sbin/sfdisk", "/sbin/sfdisk", "/usr/bin/sfdisk"}) {
-        if (access(candidate, X_OK) == 0) {
-            program = candidate;
-            break;
-        }
+    for (const char* program : {"/usr/sbin/sfdisk", "/sbin/sfdisk", "/usr/bin/sfdisk"}) {
+        if (access(program, X_OK) == 0)
+            return testfiles::RunToolCapturing({program, "-d", image.string()}, STDOUT_FILENO);
     }
-    if (!program)
-        return dump;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::string imagePath = image.string();
-    char* argv[] = {const_cast<char*>("sfdisk"), const_cast<char*>("-d"), imagePath.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        dump.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        dump.text = ReadText(output);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return dump;
+    return {};
 }
 
 struct Partition {
@@ -189,7 +161,7 @@ TEST_F(PhysicalDrivesTest, PartitionsAnImageIntoOneToFourPartitions)
             uint64_t start = i * share + 63;
             expected.push_back({start, i + 1 < count ? share : kDiskSectors - start, 7});
         }
-        SfdiskDump dump = DumpPartitionTable(image, dir / "dump.txt");
+        testfiles::ToolOutput dump = DumpPartitionTable(image);
         ASSERT_EQ(dump.status, 0) << "sfdisk is missing or refused the image";
         EXPECT_NE(dump.text.find("label: dos"), std::string::npos) << dump.text;
         EXPECT_EQ(PartitionsOf(dump.text), expected) << dump.text;
@@ -226,7 +198,7 @@ TEST_F(PhysicalDrivesTest, DeleteDriveLayoutRemovesTheTable)
 {
     ASSERT_EQ(PartitionDrive(kImageDisk, 2), 0);
     EXPECT_EQ(DeleteDriveLayout(kImageDisk), 0);
-    SfdiskDump dump = DumpPartitionTable(image, dir / "dump.txt");
+    testfiles::ToolOutput dump = DumpPartitionTable(image);
     EXPECT_NE(dump.status, 0) << dump.text;   // no partition table left
     EXPECT_TRUE(PartitionsOf(dump.text).empty());
 

@@ -2,13 +2,12 @@
 
 #include "Platform/GdiPlus/tests/TestSupport.h"
 #include "Platform/Window/Cursors.h"
+#include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <spawn.h>
-#include <sys/wait.h>
 
 using testfiles::Bytes;
 using testfiles::ReadBytes;
@@ -20,17 +19,7 @@ namespace {
 // The build tool's exit status for `encipher_data kind source destination`.
 int Encipher(const char* kind, const CString& source, const CString& destination)
 {
-    std::string tool = VM_ENCIPHER_DATA, from = source.GetString(), to = destination.GetString();
-    char* argv[] = {tool.data(), const_cast<char*>(kind), from.data(), to.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", 0, 0);
-    pid_t pid = 0;
-    int status = -1;
-    const bool ran = posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) == 0 &&
-                     waitpid(pid, &status, 0) == pid && WIFEXITED(status);
-    posix_spawn_file_actions_destroy(&actions);
-    return ran ? WEXITSTATUS(status) : -1;
+    return testfiles::RunTool({VM_ENCIPHER_DATA, kind, source.GetString(), destination.GetString()});
 }
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }

@@ -4,10 +4,10 @@
 
 #include "Platform/GdiPlus/GdiPlus.h"
 
+#include "tests/support/ProcessRun.h"
+
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -17,8 +17,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace gdiplus_test {
 
@@ -123,38 +121,16 @@ inline double Psnr(Gdiplus::Bitmap& a, Gdiplus::Bitmap& b)
     return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-// Runs a program with an argument vector (no shell) and returns what it
-// wrote to its standard output; empty when it cannot be run or fails.
+// What a program wrote to its standard output, without the closing line
+// breaks; empty when it cannot be run or fails.
 inline std::string RunProgram(const std::vector<std::string>& argv)
 {
-    int out[2];
-    if (pipe(out) != 0)
+    testfiles::ToolOutput output = testfiles::RunToolCapturing(argv, STDOUT_FILENO);
+    if (output.status != 0)
         return "";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", 0, 0);
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char chunk[4096];
-    ssize_t got;
-    while (spawned == 0 && (got = read(out[0], chunk, sizeof(chunk))) > 0)
-        text.append(chunk, static_cast<size_t>(got));
-    close(out[0]);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
+    while (!output.text.empty() && (output.text.back() == '\n' || output.text.back() == '\r'))
+        output.text.pop_back();
+    return output.text;
 }
 
 } // namespace gdiplus_test

@@ -4,6 +4,7 @@
 // show it.
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/Window/BasicControls.h"
+#include "Platform/Window/CommonDialogs.h"
 #include "Platform/Window/Dialog.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/ListControls.h"
@@ -31,14 +32,14 @@ DialogTemplate TestDialog()
     t.caption = "Presented";
     t.fontFace = "Tahoma";
     t.fontPointSize = 8;
-    auto item = [&](const char* cls, const char* text, WORD id, DWORD style, short x, short y, short cx, short cy) {
-        t.items.push_back(DialogItemTemplate{cls, text, id, WS_CHILD | WS_VISIBLE | style, 0, x, y, cx, cy});
+    using commdlg::DialogItem;
+    t.items = {
+        DialogItem("Button", "&Remember me", kCheck, BS_AUTOCHECKBOX | WS_TABSTOP, 10, 10, 100, 12),
+        DialogItem("Edit", "", kEdit, WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 10, 28, 120, 14),
+        DialogItem("ListBox", "", kList, WS_BORDER | LBS_NOTIFY | WS_VSCROLL, 10, 48, 120, 50),
+        DialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 10, 50, 14),
+        DialogItem("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 140, 28, 50, 14),
     };
-    item("Button", "&Remember me", kCheck, BS_AUTOCHECKBOX | WS_TABSTOP, 10, 10, 100, 12);
-    item("Edit", "", kEdit, WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 10, 28, 120, 14);
-    item("ListBox", "", kList, WS_BORDER | LBS_NOTIFY | WS_VSCROLL, 10, 48, 120, 50);
-    item("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 10, 50, 14);
-    item("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 140, 28, 50, 14);
     return t;
 }
 
@@ -67,13 +68,6 @@ bool PumpUntil(HWND dialog, Done done, std::chrono::milliseconds limit = std::ch
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return done();
-}
-
-std::string Center(HWND control, int dx = 0)
-{
-    RECT r;
-    GetWindowRect(control, &r);
-    return std::to_string((r.left + r.right) / 2 + dx) + " " + std::to_string((r.top + r.bottom) / 2);
 }
 
 } // namespace

@@ -3,13 +3,10 @@
 #include "Platform/Window/AfxGdi.h"
 #include "Platform/Window/BasicControls.h"
 
+#include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using testfiles::Bytes;
 using testfiles::I32At;
@@ -43,29 +40,9 @@ SIZE SizeOf(HBITMAP bitmap)
 // What an outside reader sees in a picture file: "width height", or empty.
 std::string OutsideSize(const CString& path)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        return "";
-    std::string file = path.GetString();
-    const char* argv[] = {"identify", "-format", "%w %h", file.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    std::string text;
-    char chunk[256];
-    ssize_t got;
-    while (spawned == 0 && (got = read(out[0], chunk, sizeof(chunk))) > 0)
-        text.append(chunk, size_t(got));
-    close(out[0]);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "";
-    return text;
+    testfiles::ToolOutput output =
+        testfiles::RunToolCapturing({"identify", "-format", "%w %h", path.GetString()}, STDOUT_FILENO);
+    return output.status == 0 ? output.text : "";
 }
 
 class ScreenCapture : public ::testing::Test {
@@ -237,8 +214,9 @@ TEST_F(ScreenCapture, CopiesCropsAndLists)
         GetObjectA(copy, sizeof(info), &info);
         EXPECT_EQ(20, info.bmWidth);
         EXPECT_EQ(15, info.bmHeight);
-        if (dib)
+        if (dib) {
             EXPECT_EQ(24, info.bmBitsPixel);
+        }
         EXPECT_EQ(ScreenColour(10, 5), PixelOf(copy, 0, 0)) << dib;
         DeleteObject(copy);
     }

@@ -52,7 +52,8 @@ LRESULT CALLBACK PaintedProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 HWND CreatePaintedWindow(int x, int y)
 {
     static ATOM atom = [] {
-        WNDCLASSEXA wc{sizeof(WNDCLASSEXA)};
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
         wc.lpfnWndProc = PaintedProc;
         wc.lpszClassName = "ScreenOfWindowsPainted";
         return RegisterClassExA(&wc);

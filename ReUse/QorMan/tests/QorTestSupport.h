@@ -6,6 +6,7 @@
 #include "ReUse/QorMan/QorDecoder.h"
 #include "ReUse/QorMan/QorEncoder.h"
 
+#include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -17,8 +18,6 @@
 #include <iterator>
 #include <random>
 #include <string>
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -117,36 +116,10 @@ inline std::vector<QorFrameKind> WriteRecording(const CString& path, const std::
 // status in *status.
 inline std::string RunProgram(const std::vector<std::string>& args, int* status)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        return "";
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
-        int devnull = open("/dev/null", 1);
-        if (devnull >= 0)
-            dup2(devnull, 2);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[65536];
-    ssize_t n;
-    while ((n = read(out[0], buffer, sizeof(buffer))) > 0)
-        text.append(buffer, size_t(n));
-    close(out[0]);
-    int st = 0;
-    waitpid(pid, &st, 0);
+    testfiles::ToolOutput output = testfiles::RunToolCapturing(args, STDOUT_FILENO);
     if (status)
-        *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return text;
+        *status = output.status;
+    return output.text;
 }
 
 } // namespace qortest

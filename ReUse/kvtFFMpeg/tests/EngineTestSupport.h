@@ -5,17 +5,14 @@
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
 #include "ReUse/kvtFFMpeg/FFMpeg.h"
 
+#include "tests/support/ProcessRun.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fcntl.h>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace enginetest {
 
@@ -79,32 +76,8 @@ struct ProcessResult {
 // Runs a program with an argument vector (no shell), capturing standard error.
 inline ProcessResult RunProgram(const std::vector<std::string>& arguments)
 {
-    ProcessResult result;
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    Args args{std::vector<std::string>(arguments)};
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, arguments[0].c_str(), &actions, nullptr, args.argv(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(pipeFds[0], buffer, sizeof(buffer))) > 0)
-        result.standardError.append(buffer, static_cast<size_t>(count));
-    close(pipeFds[0]);
-    if (spawned != 0)
-        return result;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
+    testfiles::ToolOutput output = testfiles::RunToolCapturing(arguments, STDERR_FILENO);
+    return {output.status, std::move(output.text)};
 }
 
 inline bool HaveFFmpegTool()

@@ -113,35 +113,10 @@ private:
 // Runs a program and returns its standard output (no shell).
 inline std::string ProgramOutput(const std::vector<std::string>& arguments, int* status = nullptr)
 {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    Args args{std::vector<std::string>(arguments)};
-    pid_t pid = 0;
-    int spawned = posix_spawnp(&pid, arguments[0].c_str(), &actions, nullptr, args.argv(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipeFds[1]);
-    std::string out;
-    char buffer[4096];
-    ssize_t count;
-    while ((count = read(pipeFds[0], buffer, sizeof(buffer))) > 0)
-        out.append(buffer, static_cast<size_t>(count));
-    close(pipeFds[0]);
-    int result = -1;
-    if (spawned == 0) {
-        int raw = 0;
-        waitpid(pid, &raw, 0);
-        result = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    }
+    testfiles::ToolOutput output = testfiles::RunToolCapturing(arguments, STDOUT_FILENO);
     if (status)
-        *status = result;
-    return out;
+        *status = output.status;
+    return output.text;
 }
 
 struct ProbedStream {
