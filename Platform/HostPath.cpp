@@ -3,8 +3,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <climits>
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -172,4 +175,55 @@ HostPath ResolveHostPath(const char* windowsPath, bool allowWildcards)
     result.path = path;
     result.valid = true;
     return result;
+}
+
+std::string UserHomeFolder()
+{
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return home;
+    if (const passwd* account = getpwuid(getuid()); account && account->pw_dir)
+        return account->pw_dir;
+    return std::string();
+}
+
+std::string ResolveHostPathLinks(const char* windowsPath)
+{
+    HostPath host = ResolveHostPath(windowsPath);
+    if (!host.valid)
+        return std::string();
+    std::string path = host.path;
+    if (path.empty() || path[0] != '/') {
+        char folder[PATH_MAX];
+        if (!getcwd(folder, sizeof folder))
+            return std::string();
+        path = std::string(folder) + "/" + path;
+    }
+    // The longest existing part is resolved by the system; the rest is
+    // appended name by name with "." and ".." applied.
+    std::vector<std::string> tail;
+    std::string existing = path;
+    std::string resolved;
+    for (;;) {
+        if (char* real = realpath(existing.c_str(), nullptr)) {
+            resolved = real;
+            std::free(real);
+            break;
+        }
+        const size_t cut = existing.find_last_of('/');
+        if (cut == std::string::npos || existing == "/")
+            return std::string();
+        tail.push_back(existing.substr(cut + 1));
+        existing = cut == 0 ? "/" : existing.substr(0, cut);
+    }
+    for (auto name = tail.rbegin(); name != tail.rend(); ++name) {
+        if (name->empty() || *name == ".")
+            continue;
+        if (*name == "..") {
+            const size_t cut = resolved.find_last_of('/');
+            resolved = cut == 0 || cut == std::string::npos ? "/" : resolved.substr(0, cut);
+            continue;
+        }
+        resolved += (resolved == "/" ? "" : "/") + *name;
+    }
+    return resolved;
 }

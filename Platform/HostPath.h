@@ -27,6 +27,12 @@ HostPath ResolveHostPath(const char* windowsPath, bool allowWildcards = false);
 
 // The folder under which drive letters live (see above); created on demand.
 std::string DriveRootFolder(char driveLetter);
+// The user's home folder (HOME, else the account's entry); empty when unknown.
+std::string UserHomeFolder();
+// The absolute host form of a Windows-style path with every link in its
+// existing part resolved and "." and ".." taken out; the part that does not
+// exist yet follows as given. Empty for an invalid path.
+std::string ResolveHostPathLinks(const char* windowsPath);
 
 // Case-insensitive comparison of two names, byte-wise for ASCII letters.
 bool NamesEqualNoCase(std::string_view a, std::string_view b);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -23,6 +24,9 @@ RealClock g_realClock;
 std::atomic<PlatformClock*> g_clock{&g_realClock};
 
 } // namespace
+
+int64_t PlatformClock::WallSeconds() { return static_cast<int64_t>(time(nullptr)); }
+int64_t VirtualClock::WallSeconds() { return static_cast<int64_t>(NowMs() / 1000); }
 
 PlatformClock& CurrentClock() { return *g_clock.load(); }
 void SetPlatformClock(PlatformClock* clock) { g_clock.store(clock ? clock : &g_realClock); }

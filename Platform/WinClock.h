@@ -10,6 +10,9 @@ public:
     // Milliseconds since an arbitrary start.
     virtual uint64_t NowMs() = 0;
     virtual void SleepMs(DWORD milliseconds) = 0;
+    // Wall-clock time in whole seconds since 1970 (the real clock's time());
+    // the seconds of the random effects' seeds.
+    virtual int64_t WallSeconds();
 };
 
 // The clock in force (the real monotonic clock unless replaced).
@@ -24,6 +27,8 @@ public:
     uint64_t NowMs() override;
     void SleepMs(DWORD milliseconds) override;
     void Advance(uint64_t milliseconds);
+    // The virtual milliseconds in whole seconds.
+    int64_t WallSeconds() override;
 
 private:
     uint64_t m_nowMs = 0;

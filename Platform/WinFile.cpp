@@ -299,6 +299,36 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead
     return ok;
 }
 
+BOOL CopyFileData(HANDLE source, HANDLE target, DWORD bytesToCopy, LPDWORD bytesCopied)
+{
+    DWORD copied = 0;
+    if (bytesCopied)
+        *bytesCopied = 0;
+    auto from = LookupFile(source), to = LookupFile(target);
+    if (!from || !to || from == to || !(from->access & kAccessRead) || !(to->access & kAccessWrite))
+        return FALSE;
+    std::scoped_lock guard(from->ioLock, to->ioLock);
+    off_t in = lseek(from->fd, 0, SEEK_CUR), out = lseek(to->fd, 0, SEEK_CUR);
+    if (in < 0 || out < 0 || LockedByOther(from->fd, in, bytesToCopy, F_RDLCK) ||
+        LockedByOther(to->fd, out, bytesToCopy, F_WRLCK))
+        return FALSE;
+    while (copied < bytesToCopy) {
+        ssize_t n = copy_file_range(from->fd, &in, to->fd, &out, bytesToCopy - copied, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && copied == 0)
+            return FALSE;
+        if (n <= 0)
+            break;
+        copied += static_cast<DWORD>(n);
+    }
+    lseek(from->fd, in, SEEK_SET);
+    lseek(to->fd, out, SEEK_SET);
+    if (bytesCopied)
+        *bytesCopied = copied;
+    return TRUE;
+}
+
 BOOL WriteFile(HANDLE handle, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped)
 {
     if (bytesWritten)

@@ -126,6 +126,13 @@ BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
 BOOL SetEndOfFile(HANDLE file);
 BOOL FlushFileBuffers(HANDLE file);
 BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite);
+// Copies up to bytesToCopy bytes from where source stands to where target
+// stands inside the host kernel, moving both positions by the bytes copied.
+// FALSE when the kernel cannot copy between the two (another file system, a
+// range another opener has locked, a handle without the access) and nothing
+// was copied; *bytesCopied may be short when the kernel stopped part way.
+// Our own call: the file-copy helpers use it in place of a buffer.
+BOOL CopyFileData(HANDLE source, HANDLE target, DWORD bytesToCopy, LPDWORD bytesCopied);
 // Byte-range locks that exclude every other opener, in this process or another.
 BOOL LockFileEx(HANDLE file, DWORD flags, DWORD reserved, DWORD bytesLow, DWORD bytesHigh, LPOVERLAPPED overlapped);
 BOOL UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, DWORD bytesHigh);

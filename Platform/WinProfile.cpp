@@ -90,12 +90,15 @@ void ForEachLine(std::string_view content, Visit visit)
     while (pos < content.size()) {
         ProfileLine line;
         line.start = pos;
-        size_t lineFeed = content.find('\n', pos);
-        if (lineFeed == std::string_view::npos) {
+        // A line ends in "\r\n", "\n" or a lone "\r".
+        size_t lineBreak = content.find_first_of("\r\n", pos);
+        if (lineBreak == std::string_view::npos) {
             line.textEnd = line.end = content.size();
         } else {
-            line.end = lineFeed + 1;
-            line.textEnd = lineFeed > pos && content[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
+            line.textEnd = lineBreak;
+            line.end = lineBreak + 1;
+            if (content[lineBreak] == '\r' && line.end < content.size() && content[line.end] == '\n')
+                ++line.end;
         }
         Classify(content, line);
         if (!visit(line))
@@ -155,8 +158,10 @@ std::vector<std::string_view> SectionNames(std::string_view content)
     return names;
 }
 
-// The entries of the first section of the name, in file order.
-std::vector<ProfileLine> SectionEntries(std::string_view content, std::string_view section)
+// The entries of the first section of the name, in file order; with
+// plainLines also the lines without "=" (neither comments nor blank).
+std::vector<ProfileLine> SectionEntries(std::string_view content, std::string_view section,
+                                        bool plainLines = false)
 {
     std::vector<ProfileLine> entries;
     bool inSection = false;
@@ -165,7 +170,7 @@ std::vector<ProfileLine> SectionEntries(std::string_view content, std::string_vi
             if (inSection)
                 return false;
             inSection = NamesEqualNoCase(line.name, section);
-        } else if (inSection && line.kind == LineKind::Entry) {
+        } else if (inSection && (line.kind == LineKind::Entry || (plainLines && line.kind == LineKind::Other))) {
             entries.push_back(line);
         }
         return true;
@@ -615,8 +620,12 @@ DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR
     std::string content;
     ReadProfileForQuery(fileName, content);
     std::vector<std::string> entries;
-    for (const ProfileLine& line : SectionEntries(content, Trim(section)))
-        entries.push_back(std::string(line.name) + "=" + std::string(EntryValue(content, line)));
+    for (const ProfileLine& line : SectionEntries(content, Trim(section), true)) {
+        if (line.kind == LineKind::Entry)
+            entries.push_back(std::string(line.name) + "=" + std::string(EntryValue(content, line)));
+        else // a line without "=" is listed as it stands
+            entries.push_back(std::string(Trim(content.substr(line.start, line.textEnd - line.start))));
+    }
     return CopyList(entries, buffer, size);
 }
 

@@ -3,7 +3,8 @@
 // - Sections ("[name]") and keys ("key=value") match without regard to case
 //   (ASCII letters); the first section of a name wins, and within it the
 //   first key of a name. Names given to a call are trimmed of blanks.
-// - Lines starting with ";" are comments; blank lines, comments, the order
+// - A line ends in CRLF, LF or a lone CR. Lines starting with ";" are
+//   comments; blank lines, comments, the order
 //   of lines, unrelated sections and the file's own line endings are kept
 //   byte for byte by a write. New lines end with CRLF. Lines before the
 //   first section belong to no section.
@@ -30,7 +31,8 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 // The value's leading decimal integer; the default when the key is missing
 // or its value empty.
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
-// The section's "key=value" entries, NUL-separated and double-NUL ended.
+// The section's "key=value" entries, NUL-separated and double-NUL ended; a
+// line of the section without "=" is listed as it stands (trimmed).
 DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR buffer, DWORD size, LPCSTR fileName);
 DWORD GetPrivateProfileSectionNamesA(LPSTR buffer, DWORD size, LPCSTR fileName);
 // Replaces the body of the section by the double-NUL ended entry list.

@@ -59,39 +59,106 @@ bool LockExclusive(HANDLE file, LockedRange range)
 
 void Unlock(HANDLE file, LockedRange range) { UnlockFile(file, range.offset, 0, range.length, 0); }
 
+// What one pass of a copy did.
+struct Pass {
+    DWORD read = 0;
+    DWORD written = 0;
+    bool readFailed = false;
+};
+
+// The bytes left in a file from where its handle stands (-1 when unknown).
+int64_t BytesAhead(HANDLE file)
+{
+    LARGE_INTEGER size{}, at{}, none{};
+    if (!GetFileSizeEx(file, &size) || !SetFilePointerEx(file, none, &at, FILE_CURRENT))
+        return -1;
+    return std::max<int64_t>(0, size.QuadPart - at.QuadPart);
+}
+
 // The loop shared by the two copies: reads up to a chunk from the source and
 // writes what was read to the target, pass after pass, the first pass at the
 // offsets given and the later ones where the handles stand. limit < 0 copies
 // to the end of the source. The target is ended after the copied bytes when
 // any byte was written, also when the source ends exactly at a chunk
-// boundary and the last pass reads nothing.
+// boundary and the last pass reads nothing. Each pass copies in the kernel
+// where it can and through one chunk buffer where it cannot.
+//
+// A read error ends the copy with FALSE, and the partial copy is taken back:
+// a target the copy created is removed, any other is ended where the copy
+// began, so nothing is left that looks like a complete copy.
 BOOL CopyChunks(const CString& target, LONG targetOffset, const CString& source, LONG sourceOffset, int64_t limit)
 {
-    std::unique_ptr<BYTE[]> chunk(AllocateBuffer(kCopyChunk));
-    if (!chunk)
-        return FALSE;
-    HANDLE reader = nullptr, writer = nullptr;
+    HANDLE reader = OpenFileForRead(source, sourceOffset);
+    if (!reader)
+        return TRUE; // nothing could be read: nothing copied, as for a missing source
+    std::unique_ptr<BYTE[]> chunk;
+    const bool targetExisted = FileExists(target) != FALSE;
+    HANDLE writer = nullptr;
+    DWORD writerStart = 0;
     BOOL result = TRUE;
+    bool readFailed = false;
     int64_t done = 0;
     bool anyWritten = false;
     for (;;) {
-        DWORD want = limit < 0 ? kCopyChunk : static_cast<DWORD>(std::min<int64_t>(kCopyChunk, limit - done));
-        DWORD bytesRead = 0, bytesWritten = 0;
-        reader = ReadFromOpenFile(reader, source, chunk.get(), sourceOffset, want, &bytesRead);
-        if (bytesRead > 0)
-            writer = WriteToOpenFile(writer, target, chunk.get(), targetOffset, bytesRead, &bytesWritten);
-        anyWritten = anyWritten || bytesWritten > 0;
-        if (bytesWritten < bytesRead) {
+        const DWORD want = limit < 0 ? kCopyChunk : static_cast<DWORD>(std::min<int64_t>(kCopyChunk, limit - done));
+        Pass pass;
+        const int64_t ahead = BytesAhead(reader);
+        // The writer opens at the target offset when there is something to write.
+        if (!writer && ahead != 0) {
+            writer = OpenFileForWrite(target, targetOffset);
+            if (writer)
+                writerStart = CurrentPosition(writer);
+        }
+        DWORD copied = 0;
+        if (ahead == 0) {
+            // The end of the source: a read of nothing.
+        } else if (writer && CopyFileData(reader, writer, want, &copied)) {
+            pass.read = pass.written = copied;
+            targetOffset += static_cast<LONG>(copied);
+        }
+        // What the kernel left of the pass (all of it when it could not
+        // copy) goes through the buffer.
+        const int64_t available = ahead < 0 ? want : std::min<int64_t>(want, ahead);
+        if (ahead != 0 && (pass.read == 0 || pass.read < available)) {
+            if (!chunk)
+                chunk.reset(AllocateBuffer(kCopyChunk));
+            if (!chunk) {
+                result = FALSE;
+                break;
+            }
+            DWORD bytesRead = 0, bytesWritten = 0;
+            reader = ReadFromOpenFile(reader, source, chunk.get(), -1, want - pass.read, &bytesRead);
+            pass.readFailed = reader == nullptr;
+            if (bytesRead > 0)
+                writer = WriteToOpenFile(writer, target, chunk.get(), targetOffset, bytesRead, &bytesWritten);
+            pass.read += bytesRead;
+            pass.written += bytesWritten;
+        }
+        anyWritten = anyWritten || pass.written > 0;
+        if (pass.written < pass.read) {
             result = FALSE;
             break;
         }
-        done += bytesRead;
-        if (bytesRead < kCopyChunk || (limit >= 0 && done >= limit))
+        if (pass.readFailed) {
+            result = FALSE;
+            readFailed = true;
             break;
-        sourceOffset = -1;
-        targetOffset = -1;
+        }
+        done += pass.read;
+        if (pass.read < kCopyChunk || (limit >= 0 && done >= limit))
+            break;
     }
     CloseFileHandle(reader);
+    if (readFailed && writer) {
+        if (anyWritten) {
+            SetFilePointer(writer, static_cast<LONG>(writerStart), nullptr, FILE_BEGIN);
+            SetEndOfFile(writer);
+        }
+        CloseFileHandle(writer);
+        if (!targetExisted)
+            DeleteFileA(target);
+        return result;
+    }
     if (writer && anyWritten)
         SetEndOfFile(writer);
     CloseFileHandle(writer);
@@ -442,6 +509,11 @@ BOOL CopyFileTail(const CString& target, const CString& source, LONG targetOffse
 
 int ReadFileAtLocked(LPCSTR path, LPVOID buffer, LONG offset, DWORD size, DWORD* bytesRead)
 {
+    // A read never creates the file that the write open would create.
+    if (bytesRead)
+        *bytesRead = 0;
+    if (!path || !FileExists(path))
+        return 0;
     HANDLE file = OpenFileForWrite(path, offset);
     if (!file)
         return 0;

@@ -94,17 +94,21 @@ BOOL CloseKeptFile();
 // Forgets the kept write handle without closing it; 1.
 int ResetKeptFile();
 
-// Copies length bytes through one 20 MB buffer and ends the target after
-// them. A missing or empty source copies nothing and gives TRUE; FALSE when
-// a write fell short.
+// Copies length bytes, 20 MB a pass (inside the kernel where it can, else
+// through one buffer), and ends the target after them. A missing or empty
+// source copies nothing and gives TRUE; FALSE when a write fell short, or
+// when a read failed (the partial copy is then taken back: a target the copy
+// created is removed, another is ended where the copy began).
 BOOL CopyFileRange(const CString& target, LONG targetOffset, const CString& source, LONG sourceOffset, LONG length);
 // Copies from the source offset to the source's end and ends the target
 // after the copied bytes. A negative target offset appends. FALSE for an
-// empty or missing source, a negative source offset or a short write.
+// empty or missing source, a negative source offset, a short write or a
+// failed read (taken back as for CopyFileRange).
 BOOL CopyFileTail(const CString& target, const CString& source, LONG targetOffset, LONG sourceOffset);
 
 // Locked access through exclusive byte-range locks that fail at once.
-// 1 success, 0 failure, -2 lock refused.
+// 1 success, 0 failure (a missing file, which the read does not create),
+// -2 lock refused.
 int ReadFileAtLocked(LPCSTR path, LPVOID buffer, LONG offset, DWORD size, DWORD* bytesRead);
 // Offset plus bytes written; -1 failure; -2 lock refused. A non-zero endFile
 // ends the file right after the written bytes.

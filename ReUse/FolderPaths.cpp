@@ -6,15 +6,11 @@
 #include "ReUse/DateTimeManager.h"
 #include "ReUse/FileManager.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -75,28 +71,29 @@ bool IsDirectory(DWORD attributes)
 
 // The host form of a path with every link in it resolved; nothing for a
 // path that names nothing.
-std::optional<fs::path> CanonicalHostPath(const std::string& path)
+std::optional<std::string> CanonicalHostPath(const std::string& path)
 {
-    HostPath host = ResolveHostPath(path.c_str());
-    if (!host.valid)
-        return std::nullopt;
-    std::error_code error;
-    fs::path canonical = fs::weakly_canonical(fs::absolute(host.path, error), error);
-    if (error)
+    std::string canonical = ResolveHostPathLinks(path.c_str());
+    if (canonical.empty())
         return std::nullopt;
     return canonical;
 }
 
-// True when inner is outer or lies somewhere below it.
-bool IsSameOrInside(const fs::path& inner, const fs::path& outer)
+// The folder that holds a canonical path; the root holds itself.
+std::string ParentOf(const std::string& path)
 {
-    const std::string a = inner.string();
-    std::string b = outer.string();
-    if (a == b)
+    const size_t cut = path.find_last_of('/');
+    return cut == 0 || cut == std::string::npos ? std::string("/") : path.substr(0, cut);
+}
+
+// True when inner is outer or lies somewhere below it.
+bool IsSameOrInside(const std::string& inner, std::string outer)
+{
+    if (inner == outer)
         return true;
-    if (b.empty() || b.back() != '/')
-        b += '/';
-    return a.compare(0, b.size(), b) == 0;
+    if (outer.empty() || outer.back() != '/')
+        outer += '/';
+    return inner.compare(0, outer.size(), outer) == 0;
 }
 
 // Folders that the tree functions refuse: the host root, drive roots, the
@@ -104,23 +101,22 @@ bool IsSameOrInside(const fs::path& inner, const fs::path& outer)
 // that holds one of them. Unresolvable paths are refused as well.
 bool IsProtectedFolder(LPCTSTR folder)
 {
-    const std::optional<fs::path> candidate = CanonicalHostPath(folder);
-    if (!candidate || candidate->parent_path() == *candidate)
+    const std::optional<std::string> candidate = CanonicalHostPath(folder);
+    if (!candidate || ParentOf(*candidate) == *candidate)
         return true;
-    std::vector<fs::path> guarded;
-    const fs::path driveRoot = fs::path(DriveRootFolder('c'));
-    if (auto drives = CanonicalHostPath(driveRoot.parent_path().string())) {
-        if (candidate->parent_path() == *drives)
+    std::vector<std::string> guarded;
+    if (auto drives = CanonicalHostPath(ParentOf(DriveRootFolder('c')))) {
+        if (ParentOf(*candidate) == *drives)
             return true;
         guarded.push_back(*drives);
     }
-    if (const char* home = std::getenv("HOME"); home && *home) {
+    if (const std::string home = UserHomeFolder(); !home.empty()) {
         if (auto canonical = CanonicalHostPath(home))
             guarded.push_back(*canonical);
     }
     if (auto program = CanonicalHostPath(GetProgramFolder().str()))
         guarded.push_back(*program);
-    for (const fs::path& kept : guarded) {
+    for (const std::string& kept : guarded) {
         if (IsSameOrInside(kept, *candidate))
             return true;
     }
@@ -366,8 +362,8 @@ BOOL CopyFolder(LPCTSTR source, LPCTSTR target, BOOL move)
         return FALSE;
     if (IsProtectedFolder(source) || IsProtectedFolder(target))
         return FALSE;
-    const std::optional<fs::path> from = CanonicalHostPath(source);
-    const std::optional<fs::path> to = CanonicalHostPath(target);
+    const std::optional<std::string> from = CanonicalHostPath(source);
+    const std::optional<std::string> to = CanonicalHostPath(target);
     if (!from || !to || IsSameOrInside(*to, *from))
         return FALSE;
     return CopyTree(source, target, move) ? TRUE : FALSE;

@@ -90,7 +90,11 @@ size_t DiffFrameOutputCapacity(int length, int strips, int subBlocks)
     const int64_t longest = StripAt(n, strips, strips - 1).length;
     if (subBlocks < 2)
         return static_cast<size_t>(std::min(n + 4 * int64_t(strips), (3 * n) / 4 + 4 + longest));
-    const int64_t largestBlock = longest - (subBlocks - 1) * (longest / subBlocks);
+    // The last sub-block of a strip takes the strip's remainder, so the
+    // largest block is the last one of the common strip length or of the
+    // longer last strip, whichever is longer.
+    const auto lastBlock = [subBlocks](int64_t strip) { return strip - (subBlocks - 1) * (strip / subBlocks); };
+    const int64_t largestBlock = std::max(lastBlock(StripAt(n, strips, 0).length), lastBlock(longest));
     return static_cast<size_t>((3 * n) / 10 + 8 + largestBlock);
 }
 

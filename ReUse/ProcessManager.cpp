@@ -2,24 +2,32 @@
 
 #include "Platform/HostPath.h"
 #include "Platform/WinClock.h"
+#include "Platform/WinFile.h"
+#include "Platform/Window/WinUser.h"
 #include "ReUse/FileManager.h"
 
 #include <algorithm>
-#include <atomic>
 #include <link.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::atomic<MessagePumpHook> g_messagePump{nullptr};
-std::atomic<HungWindowProbe> g_hungWindowProbe{nullptr};
+// The highest message identifier that the waiting loops dispatch: the
+// system's range below WM_USER. The program's private messages stay queued.
+constexpr UINT kLastSystemMessage = WM_USER - 1;
 
+// Dispatches at most one waiting message of the calling thread whose
+// identifier lies from 0 to 1023.
 void PumpOneMessage()
 {
-    if (MessagePumpHook pump = g_messagePump.load())
-        pump();
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, kLastSystemMessage, PM_NOREMOVE))
+        return;
+    if (!PeekMessageA(&msg, nullptr, 0, kLastSystemMessage, PM_REMOVE))
+        return;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
 }
 
 constexpr int kPollStepMs = 50;
@@ -74,9 +82,9 @@ std::vector<DWORD> ProcessesNamed(LPCSTR name)
 
 std::string ExecutablePath()
 {
-    char path[4096];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    return length > 0 ? std::string(path, length) : std::string();
+    char path[MAX_PATH * 4] = {};
+    DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+    return length > 0 && length < sizeof path ? std::string(path, length) : std::string();
 }
 
 // A module name against the file name of a loaded object (see the header).
@@ -94,9 +102,6 @@ bool ModuleNameMatches(std::string name, const std::string& file)
 }
 
 } // namespace
-
-void SetMessagePumpHook(MessagePumpHook hook) { g_messagePump.store(hook); }
-void SetHungWindowProbe(HungWindowProbe probe) { g_hungWindowProbe.store(probe); }
 
 BOOL RunCommandLine(CString commandLine, BOOL show)
 {
@@ -270,6 +275,13 @@ CString GetModulePath(LPCSTR moduleName)
 
 DWORD FindHungWindowProcess(CString title, UINT timeoutMilliseconds)
 {
-    HungWindowProbe probe = g_hungWindowProbe.load();
-    return probe ? probe(title, timeoutMilliseconds) : 0;
+    HWND window = FindWindowA(nullptr, title);
+    if (!window)
+        return 0;
+    DWORD_PTR answer = 0;
+    if (SendMessageTimeoutA(window, WM_GETTEXT, 0, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG, timeoutMilliseconds, &answer))
+        return 0;
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    return processId;
 }

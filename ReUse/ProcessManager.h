@@ -7,9 +7,11 @@
 // - Process names are compared without regard to case with the file name of
 //   each running process's executable; a name ending in ".exe" also matches
 //   the same name without it (Linux programs carry no extension).
-// - The waiting loops keep the caller's window messages flowing through the
-//   message-pump hook, which the window system installs; until then they
-//   only wait. They sleep on the platform clock (WinClock.h).
+// - The waiting loops keep the caller's window messages flowing: each pass
+//   dispatches at most one waiting message of the calling thread whose
+//   identifier lies from 0 to 1023 (PeekMessageA, TranslateMessage,
+//   DispatchMessageA); the program's private messages from WM_USER on stay
+//   queued. They sleep on the platform clock (WinClock.h).
 #pragma once
 
 #include "Platform/AfxString.h"
@@ -36,8 +38,8 @@ void KillProcessById(DWORD processId);
 // ended (no rights, or it outlives a second's wait). Always 0.
 int KillProcessesByName(LPCSTR name);
 
-// The waiting loops: each pass lets the hook dispatch at most one window
-// message below WM_USER, tests its condition and sleeps 50 ms.
+// The waiting loops: each pass dispatches at most one window message below
+// WM_USER, tests its condition and sleeps 50 ms.
 BOOL PumpMessagesFor(BOOL stop, int milliseconds);
 // TRUE once no process of the name runs; 0 or fewer milliseconds wait
 // without limit.
@@ -53,14 +55,6 @@ BOOL WaitForObjectPumping(HANDLE handle);
 // Empty when no such module is loaded.
 CString GetModulePath(LPCSTR moduleName);
 // The id of the process of the top-level window with this title when that
-// window does not answer within the time-out, else 0.
+// window does not answer WM_GETTEXT within the time-out, else 0 (no such
+// window, or it answered).
 DWORD FindHungWindowProcess(CString title, UINT timeoutMilliseconds);
-
-// Hooks of the window system. The pump dispatches at most one waiting
-// message with an identifier from 0 to 1023 on the calling thread; the
-// probe answers FindHungWindowProcess. Null restores the defaults, which
-// dispatch nothing and find no window.
-typedef void (*MessagePumpHook)();
-typedef DWORD (*HungWindowProbe)(const char* title, UINT timeoutMilliseconds);
-void SetMessagePumpHook(MessagePumpHook hook);
-void SetHungWindowProbe(HungWindowProbe probe);

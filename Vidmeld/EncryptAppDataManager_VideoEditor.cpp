@@ -1,6 +1,8 @@
 #include "Vidmeld/EncryptAppDataManager_VideoEditor.h"
 
+#include "Platform/WinFile.h"
 #include "Platform/Window/Cursors.h"
+#include "Platform/Window/ResourceLoaders.h"
 #include "ReUse/AES/AesManager.h"
 #include "ReUse/FileManager.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
@@ -35,12 +37,6 @@ std::vector<BYTE> ReadPlainImageFile(const CString& path)
     std::memcpy(bytes.data(), plain, range);
     delete[] static_cast<BYTE*>(plain);
     return bytes;
-}
-
-WORD Word(const std::vector<BYTE>& b, size_t at) { return static_cast<WORD>(b[at] | b[at + 1] << 8); }
-DWORD Dword(const std::vector<BYTE>& b, size_t at)
-{
-    return Word(b, at) | static_cast<DWORD>(Word(b, at + 2)) << 16;
 }
 
 } // namespace
@@ -89,18 +85,32 @@ Gdiplus::Image* LoadEncryptedImage(CString path)
 
 HCURSOR LoadEncryptedCursor(CString path)
 {
-    // A cursor file: reserved 0, type 2, the image count, then 16-byte
-    // entries (the hotspot at 4, the image's size at 8 and offset at 12).
-    std::vector<BYTE> bytes = ReadPlainImageFile(path);
-    if (bytes.size() < 22 || Word(bytes, 0) != 0 || Word(bytes, 2) != 2 || Word(bytes, 4) < 1)
+    if (EncipheredImageRange(GetFileLength(path)) == 0)
         return nullptr;
-    const DWORD size = Dword(bytes, 14);
-    const DWORD offset = Dword(bytes, 18);
-    if (offset < 22 || offset > bytes.size() || size > bytes.size() - offset)
+    const std::vector<BYTE> bytes = ReadPlainImageFile(path);
+    if (bytes.empty())
         return nullptr;
-    std::vector<BYTE> image(4 + size);
-    std::memcpy(image.data(), bytes.data() + 10, 4); // hotspot x, y
-    std::memcpy(image.data() + 4, bytes.data() + offset, size);
-    return CreateIconFromResourceEx(image.data(), static_cast<DWORD>(image.size()), FALSE, 0x00030000, 0, 0,
-                                    LR_DEFAULTCOLOR);
+    // The cursor loader reads files: the plain bytes go to a private
+    // temporary file for the moment of loading, never back into the data
+    // file.
+    char folder[MAX_PATH] = {};
+    char temporary[MAX_PATH] = {};
+    if (!GetTempPathA(MAX_PATH, folder) || !GetTempFileNameA(folder, "cur", 0, temporary))
+        return nullptr;
+    HCURSOR copy = nullptr;
+    HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        const BOOL complete = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                              written == bytes.size();
+        CloseHandle(file);
+        if (complete) {
+            if (HCURSOR loaded = LoadCursorFromFileA(temporary)) {
+                copy = CopyIcon(loaded);
+                DestroyCursor(loaded);
+            }
+        }
+    }
+    DeleteFileA(temporary);
+    return copy;
 }

@@ -4,8 +4,10 @@
 // Texts are in the whole-file form of the data cipher; pictures and cursors
 // are enciphered only at their start, in the range form: bytes 0..287, or
 // in a file of 16 to 287 bytes its whole 16-byte blocks. Files are only
-// read: everything is deciphered in memory, so the program folder may be
-// read-only and a file ends every call byte for byte as it began.
+// read: everything is deciphered in memory (a cursor's plain bytes pass
+// through a private temporary file for the cursor loader, deleted at once),
+// so the program folder may be read-only and a file ends every call byte
+// for byte as it began.
 #pragma once
 
 #include "Platform/AfxColl.h"
@@ -31,5 +33,6 @@ BOOL DecryptDataFileToFile(CString source, CString destination);
 // A new image owned by the caller (its status tells whether the picture
 // loaded), or null for a file under 16 bytes.
 Gdiplus::Image* LoadEncryptedImage(CString path);
-// A new cursor owned by the caller, or null when the file holds none.
+// A new cursor owned by the caller, or null when the file holds none: every
+// form LoadCursorFromFileA reads (cursor files, icon files).
 HCURSOR LoadEncryptedCursor(CString path);

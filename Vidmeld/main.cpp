@@ -1,24 +1,38 @@
-// Command-line front of the core services, standing in for the editor's
-// window until the window system is in place.
-#include "Platform/WinFile.h"
+// The program: the application object runs the editor on the display.
+#include "Platform/Window/Presentation.h"
+#include "Vidmeld/QorEditor.h"
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <string>
+
+// The one application object of the process.
+static CQorEditorApp theApp;
+
+namespace {
+
+// An X or Wayland display named by the environment; the presentation
+// would otherwise settle for a display-less video driver.
+bool DisplayNamed(std::string* whyNot)
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value && *value)
+            return true;
+    *whyNot = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return false;
+}
+
+} // namespace
 
 int main()
 {
-    std::printf("Vidmeld core services\n");
-    char program[MAX_PATH] = {};
-    if (GetModuleFileNameA(nullptr, program, MAX_PATH) == 0)
+    std::string whyNot;
+    if (!DisplayNamed(&whyNot) || !StartPresentation(&whyNot)) {
+        std::fprintf(stderr, "vidmeld: no display could be opened (%s)\n",
+                     whyNot.empty() ? "no reason given" : whyNot.c_str());
         return 1;
-    std::printf("Program: %s\n", program);
-    char folder[MAX_PATH];
-    std::strcpy(folder, program);
-    if (char* cut = std::strrchr(folder, '/'))
-        cut[1] = '\0';
-    ULARGE_INTEGER available;
-    if (GetDiskFreeSpaceExA(folder, &available, nullptr, nullptr))
-        std::printf("Free space in the program folder: %llu MB\n",
-                    static_cast<unsigned long long>(available.QuadPart / (1024 * 1024)));
-    return 0;
+    }
+    const int status = AfxWinMain();
+    StopPresentation();
+    return status;
 }

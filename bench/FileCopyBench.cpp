@@ -1,17 +1,21 @@
-// CopyFileRange of a 200 MB file against the system's cp of the same file.
-// The run ends with the ratio of the two times.
+// CopyFileRange of a 200 MB file against the system's cp of the same file,
+// both as whole processes: this program started again to run the copy,
+// and /usr/bin/cp. The two take turns in one run; the median ratio of the
+// turns is reported (also their CPU time, from the children's usage).
 #include "ReUse/FileManager.h"
 
-#include "tests/support/ProcessRun.h"
+#include "bench/Paired.h"
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -19,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr size_t kFileSize = 200u * 1024 * 1024;
+constexpr const char* kCopyTask = "--copy-file-range";
 
 // A scratch folder holding the 200 MB source; removed at exit.
 struct Scratch {
@@ -46,65 +51,69 @@ Scratch& Files()
     return scratch;
 }
 
-// Both copies start without a target, so neither pays for the other's
-// leftovers (cp truncates an existing target, CopyFileRange overwrites it).
-void RemoveUntimed(benchmark::State& state, const std::string& target)
+double ChildrenCpuSeconds()
 {
-    state.PauseTiming();
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// One copy as a whole process into a target that does not exist yet (so
+// neither side pays for the other's leftovers); its wall time, and its CPU
+// time added to *cpu.
+double CopyProcess(const std::vector<std::string>& arguments, const std::string& target, double* cpu)
+{
     fs::remove(target);
-    state.ResumeTiming();
+    // Dirty pages left by earlier turns (or by anyone) are written out
+    // before the clock starts, so that no turn pays for another's writeback.
+    sync();
+    const double before = ChildrenCpuSeconds();
+    const double seconds = paired::TimeProcess(arguments);
+    *cpu += ChildrenCpuSeconds() - before;
+    return seconds;
 }
 
-void BM_CopyFileRange(benchmark::State& state)
+void BM_CopyFileRangeVsCp(benchmark::State& state)
 {
-    const std::string target = (Files().folder / "copy_range.bin").string();
-    for (auto _ : state) {
-        RemoveUntimed(state, target);
-        if (!CopyFileRange(target.c_str(), 0, Files().source.c_str(), 0, static_cast<LONG>(kFileSize)))
-            state.SkipWithError("CopyFileRange failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
+    const std::string ours = (Files().folder / "copy_range.bin").string();
+    const std::string cp = (Files().folder / "copy_cp.bin").string();
+    const std::string self = paired::SelfPath();
+    double ourCpu = 0, cpCpu = 0;
+    int turns = 0;
+    bool failed = false;
+    paired::Report(
+        state,
+        [&] {
+            ++turns;
+            const double s = CopyProcess({self, kCopyTask, Files().source, ours}, ours, &ourCpu);
+            failed = failed || s < 0 || fs::file_size(ours) != kFileSize;
+            return s;
+        },
+        [&] {
+            const double s = CopyProcess({"/usr/bin/cp", Files().source, cp}, cp, &cpCpu);
+            failed = failed || s < 0;
+            return s;
+        },
+        15);
+    if (failed)
+        state.SkipWithError("a copy failed");
+    state.counters["cpu_ratio"] = cpCpu > 0 ? ourCpu / cpCpu : 0;
+    state.SetBytesProcessed(static_cast<int64_t>(turns) * kFileSize);
 }
 
-void BM_SystemCp(benchmark::State& state)
-{
-    const std::string target = (Files().folder / "copy_cp.bin").string();
-    for (auto _ : state) {
-        RemoveUntimed(state, target);
-        if (testfiles::RunTool({"/bin/cp", Files().source, target}) != 0)
-            state.SkipWithError("cp failed");
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kFileSize);
-}
-
-BENCHMARK(BM_CopyFileRange)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_SystemCp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+BENCHMARK(BM_CopyFileRangeVsCp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The copy task of the timed child process.
+    if (argc == 4 && std::strcmp(argv[1], kCopyTask) == 0)
+        return CopyFileRange(argv[3], 0, argv[2], 0, static_cast<LONG>(kFileSize)) ? 0 : 1;
     benchmark::Initialize(&argc, argv);
     Files();
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    const auto ours = reporter.times.find("BM_CopyFileRange/min_time:2.000/real_time");
-    const auto cp = reporter.times.find("BM_SystemCp/min_time:2.000/real_time");
-    if (ours != reporter.times.end() && cp != reporter.times.end() && cp->second > 0)
-        std::printf("CopyFileRange / cp time ratio over 200 MB: %.2f\n", ours->second / cp->second);
     return 0;
 }

@@ -2,8 +2,10 @@
 // across threads, against a plain function call and a condition-variable
 // ping-pong between two threads; and a full repaint of a 1280 x 800 window
 // with 50 standard controls (buttons, labels, edits), against one memset of
-// its backing store.
+// its backing store (also as a ratio of turns taken in one run).
 #include "Platform/Window/WinUser.h"
+
+#include "bench/Paired.h"
 
 #include <benchmark/benchmark.h>
 
@@ -117,46 +119,90 @@ BENCHMARK(BM_ConditionVariablePingPong)->UseRealTime();
 
 // ------------------------------------------------------------ repainting
 
+// A full repaint of a 1280 x 800 window holding 50 standard controls.
+class FullRepaint {
+public:
+    FullRepaint()
+    {
+        SetScreenSize(1280, 800);
+        static bool registered = [] {
+            WNDCLASSEXA wc{};
+            wc.cbSize = sizeof wc;
+            wc.lpfnWndProc = DefWindowProcA;
+            wc.lpszClassName = "BenchPane";
+            wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+            return RegisterClassExA(&wc) != 0;
+        }();
+        (void)registered;
+        m_top = CreateWindowExA(0, "BenchPane", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1280, 800, nullptr,
+                                nullptr, nullptr, nullptr);
+        // Push buttons, labels and edits with their texts, as a dialog has them.
+        const char* kinds[] = {"Button", "Static", "Edit"};
+        for (int i = 0; i < 50; ++i) {
+            const std::string text = std::string(kinds[i % 3]) + " " + std::to_string(i);
+            const DWORD style = WS_CHILD | WS_VISIBLE | (i % 3 == 2 ? WS_BORDER : 0);
+            CreateWindowExA(0, kinds[i % 3], text.c_str(), style, 20 + (i % 10) * 120, 20 + (i / 10) * 150, 100, 24,
+                            m_top, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(i + 1)), nullptr, nullptr);
+        }
+        UpdateWindow(m_top);
+    }
+    ~FullRepaint() { DestroyWindow(m_top); }
+    void operator()()
+    {
+        RedrawWindow(m_top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    }
+
+private:
+    HWND m_top;
+};
+
+// One memset of a backing store of the window's size.
+class MemsetStore {
+public:
+    void operator()()
+    {
+        memset(m_store.data(), ++m_value & 0xFF, m_store.size());
+        benchmark::ClobberMemory();
+    }
+
+private:
+    std::vector<BYTE> m_store = std::vector<BYTE>(1280 * 801 * 4);
+    int m_value = 0;
+};
+
 void BM_RepaintWindowWith50Controls(benchmark::State& state)
 {
-    SetScreenSize(1280, 800);
-    static bool registered = [] {
-        WNDCLASSEXA wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "BenchPane";
-        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-        return RegisterClassExA(&wc) != 0;
-    }();
-    (void)registered;
-    HWND top = CreateWindowExA(0, "BenchPane", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 1280, 800, nullptr,
-                               nullptr, nullptr, nullptr);
-    // Push buttons, labels and edits with their texts, as a dialog has them.
-    const char* kinds[] = {"Button", "Static", "Edit"};
-    for (int i = 0; i < 50; ++i) {
-        const std::string text = std::string(kinds[i % 3]) + " " + std::to_string(i);
-        const DWORD style = WS_CHILD | WS_VISIBLE | (i % 3 == 2 ? WS_BORDER : 0);
-        CreateWindowExA(0, kinds[i % 3], text.c_str(), style, 20 + (i % 10) * 120, 20 + (i / 10) * 150, 100, 24,
-                        top, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(i + 1)), nullptr, nullptr);
-    }
-    UpdateWindow(top);
-    for (auto _ : state) {
-        RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    }
-    DestroyWindow(top);
+    FullRepaint repaint;
+    for (auto _ : state)
+        repaint();
 }
 BENCHMARK(BM_RepaintWindowWith50Controls)->Unit(benchmark::kMicrosecond);
 
 void BM_MemsetBackingStore(benchmark::State& state)
 {
-    std::vector<BYTE> store(1280 * 801 * 4);
-    int value = 0;
-    for (auto _ : state) {
-        memset(store.data(), ++value & 0xFF, store.size());
-        benchmark::ClobberMemory();
-    }
+    MemsetStore store;
+    for (auto _ : state)
+        store();
 }
 BENCHMARK(BM_MemsetBackingStore)->Unit(benchmark::kMicrosecond);
+
+// A: the full repaint; B: the memset; 20 of each per turn, timed by the
+// thread's CPU clock, turns taken in one run, the median ratio reported.
+void BM_RepaintVsMemset(benchmark::State& state)
+{
+    FullRepaint repaint;
+    MemsetStore store;
+    auto turns = [](auto& side) {
+        return [&side] {
+            return paired::CpuTime([&] {
+                for (int i = 0; i < 20; ++i)
+                    side();
+            });
+        };
+    };
+    paired::Report(state, turns(repaint), turns(store), 15);
+}
+BENCHMARK(BM_RepaintVsMemset)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

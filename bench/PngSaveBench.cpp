@@ -1,15 +1,16 @@
 // PNG saving of a 1920 x 1080 screen-like picture: our encoder from memory,
-// our BMP-to-PNG conversion (file in, file out), and ImageMagick's convert
-// doing the same conversion as an outside program started with an argument
-// vector.
+// and our BMP-to-PNG conversion (file in, file out) as a whole process
+// against ImageMagick's convert doing the same conversion as a whole
+// process (/usr/bin/convert), both started with an argument vector.
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 
-#include "tests/support/ProcessRun.h"
+#include "bench/Paired.h"
 
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -85,32 +86,56 @@ void OurPngSave(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(target.GetString()));
 }
 
-void OurBmpToPng(benchmark::State& state)
-{
-    std::string source = SourceBmp(), target = Folder() + "/converted.png";
-    for (auto _ : state)
-        if (!ConvertImageFile(source.c_str(), target.c_str(), "image/png", 0, 0))
-            state.SkipWithError("conversion failed");
-    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(target));
-}
+constexpr const char* kConvertTask = "--bmp-to-png";
+constexpr const char* kConvertTool = "/usr/bin/convert";
 
-void ImageMagickBmpToPng(benchmark::State& state)
+// A: our BMP-to-PNG conversion as a whole process (this program started
+// again with the conversion as its task); B: ImageMagick's convert doing
+// the same conversion as a whole process. Turns taken in one run; the
+// median ratio is reported.
+void BmpToPngProcessVsConvert(benchmark::State& state)
 {
-    std::string source = SourceBmp(), target = Folder() + "/magick.png";
-    for (auto _ : state) {
-        if (testfiles::RunTool({"convert", source, target}) != 0) {
-            state.SkipWithError("convert could not run");
-            break;
+    const std::string source = SourceBmp(), ours = Folder() + "/converted.png", theirs = Folder() + "/magick.png";
+    const std::string self = paired::SelfPath();
+    if (access(kConvertTool, X_OK) != 0) {
+        state.SkipWithError("/usr/bin/convert is not installed");
+        for (auto _ : state) {
         }
+        return;
     }
-    if (std::filesystem::exists(target))
-        state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(target));
+    bool failed = false;
+    paired::Report(
+        state,
+        [&] {
+            const double s = paired::TimeProcess({self, kConvertTask, source, ours});
+            failed = failed || s < 0;
+            return s;
+        },
+        [&] {
+            const double s = paired::TimeProcess({kConvertTool, source, theirs});
+            failed = failed || s < 0;
+            return s;
+        },
+        9);
+    if (failed)
+        state.SkipWithError("a conversion failed");
+    state.counters["our_bytes"] = static_cast<double>(std::filesystem::file_size(ours));
+    state.counters["their_bytes"] = static_cast<double>(std::filesystem::file_size(theirs));
 }
 
+// Our PNG encoder from memory, on its own (no counterpart in memory).
 BENCHMARK(OurPngSave)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(OurBmpToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ImageMagickBmpToPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BmpToPngProcessVsConvert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The conversion task of the timed child process.
+    if (argc == 4 && std::strcmp(argv[1], kConvertTask) == 0)
+        return ConvertImageFile(argv[2], argv[3], "image/png", 0, 0) ? 0 : 1;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

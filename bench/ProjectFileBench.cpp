@@ -1,11 +1,17 @@
 // Saving and loading a project of 2,000 clips and 10,000 decorations
 // (timeline file and the callout, caption, marker and cursor list files),
 // against a plain write and read of one file of the same total size.
+// Both as ratios of turns taken in one run: saving in this process against
+// a plain write; loading in a process of its own (a fresh heap) against a
+// plain read in a process of its own.
 #include "ReUse/kvtTimeline/QorProjManager.h"
+
+#include "bench/Paired.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -93,36 +99,22 @@ size_t ProjectBytes(const CQorProjManager& m)
     return total;
 }
 
-void BM_SaveProject(benchmark::State& state)
+constexpr const char* kLoadTask = "--load-project";
+constexpr const char* kReadTask = "--read-plain";
+
+// Loads the project saved in a folder; false when it did not load whole.
+bool LoadProject(const CString& folder, const CString& name)
 {
     CQorProjManager m;
-    BuildProject(m);
-    for (auto _ : state)
-        Save(m);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ProjectBytes(m)));
-}
-
-void BM_LoadProject(benchmark::State& state)
-{
-    CQorProjManager source;
-    BuildProject(source);
-    Save(source);
-    size_t bytes = ProjectBytes(source);
-    for (auto _ : state) {
-        CQorProjManager m;
-        m.SetProjectPaths(source.m_projectFolder, source.m_projectName);
-        m.LoadTimeline(m.m_timelinePath);
-        m.LoadCallouts(m.m_calloutPath, m.m_callouts);
-        m.LoadCaptions(m.m_captionPath, m.m_captions);
-        m.LoadMarkers(m.m_markerPath, m.m_markers);
-        m.LoadCursorEffects(m.m_cursorEffectPath, CString((Folder() / "cursor.tmp").string()), m.m_cursorEffects);
-        if (m.GetClipCount(1) != 1000 || m.m_callouts.size() != 2500 || m.m_captions.size() != 2500 ||
-            m.m_markers.size() != 2500 || m.m_cursorEffects.size() != 2500) {
-            state.SkipWithError("the project did not load whole");
-            break;
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    m.SetProjectPaths(folder, name);
+    m.LoadTimeline(m.m_timelinePath);
+    m.LoadCallouts(m.m_calloutPath, m.m_callouts);
+    m.LoadCaptions(m.m_captionPath, m.m_captions);
+    m.LoadMarkers(m.m_markerPath, m.m_markers);
+    m.LoadCursorEffects(m.m_cursorEffectPath, CString((fs::path(folder.str()) / "cursor.tmp").string()),
+                        m.m_cursorEffects);
+    return m.GetClipCount(1) == 1000 && m.m_callouts.size() == 2500 && m.m_captions.size() == 2500 &&
+           m.m_markers.size() == 2500 && m.m_cursorEffects.size() == 2500;
 }
 
 size_t SameSizeAsProject()
@@ -136,43 +128,83 @@ size_t SameSizeAsProject()
     return size;
 }
 
-void BM_PlainWrite(benchmark::State& state)
+// A: saving the project; B: writing one plain file of the same size; in
+// this process, turns taken in one run, the median ratio reported.
+void BM_SaveProjectVsPlainWrite(benchmark::State& state)
 {
+    CQorProjManager m;
+    BuildProject(m);
     std::vector<char> data(SameSizeAsProject(), 'x');
-    std::string path = (Folder() / "plain.bin").string();
-    for (auto _ : state) {
-        FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(data.data(), 1, data.size(), f);
-        std::fclose(f);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+    const std::string path = (Folder() / "plain.bin").string();
+    paired::Report(
+        state, [&] { return paired::Time([&] { Save(m); }); },
+        [&] {
+            return paired::Time([&] {
+                FILE* f = std::fopen(path.c_str(), "wb");
+                std::fwrite(data.data(), 1, data.size(), f);
+                std::fclose(f);
+            });
+        },
+        15);
+    state.counters["project_bytes"] = double(ProjectBytes(m));
 }
 
-void BM_PlainRead(benchmark::State& state)
+// A: loading the project, B: reading one plain file of the same size,
+// each as a whole process of its own (this program started again with the
+// task), so that every load starts on a fresh heap. Turns taken in one
+// run; the median ratio is reported.
+void BM_LoadProjectVsPlainRead(benchmark::State& state)
 {
-    std::vector<char> data(SameSizeAsProject(), 'x');
-    std::string path = (Folder() / "plain.bin").string();
-    FILE* out = std::fopen(path.c_str(), "wb");
-    std::fwrite(data.data(), 1, data.size(), out);
-    std::fclose(out);
-    for (auto _ : state) {
-        FILE* f = std::fopen(path.c_str(), "rb");
-        size_t n = std::fread(data.data(), 1, data.size(), f);
-        std::fclose(f);
-        benchmark::DoNotOptimize(n);
+    CQorProjManager source;
+    BuildProject(source);
+    Save(source);
+    const size_t bytes = ProjectBytes(source);
+    const std::string plain = (Folder() / "plain.bin").string();
+    {
+        std::vector<char> data(bytes, 'x');
+        FILE* out = std::fopen(plain.c_str(), "wb");
+        std::fwrite(data.data(), 1, data.size(), out);
+        std::fclose(out);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+    const std::string self = paired::SelfPath();
+    bool failed = false;
+    paired::Report(
+        state,
+        [&] {
+            const double s = paired::TimeProcess({self, kLoadTask, Folder().string(), "bench"});
+            failed = failed || s < 0;
+            return s;
+        },
+        [&] {
+            const double s = paired::TimeProcess({self, kReadTask, plain});
+            failed = failed || s < 0;
+            return s;
+        },
+        9);
+    if (failed)
+        state.SkipWithError("the project did not load whole");
+    state.counters["project_bytes"] = double(bytes);
 }
 
-BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadProject)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveProjectVsPlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LoadProjectVsPlainRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The tasks of the timed child processes.
+    if (argc == 4 && std::strcmp(argv[1], kLoadTask) == 0)
+        return LoadProject(argv[2], argv[3]) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], kReadTask) == 0) {
+        FILE* f = std::fopen(argv[2], "rb");
+        if (!f)
+            return 1;
+        std::vector<char> data(static_cast<size_t>(fs::file_size(argv[2])));
+        const size_t n = std::fread(data.data(), 1, data.size(), f);
+        std::fclose(f);
+        return n == data.size() ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,8 +1,11 @@
 // Halving a 1920 x 1080 picture: our StretchBlt (COLORONCOLOR, which drops
 // rows and columns, and HALFTONE, which averages) against Cairo's own
 // scaler painting the same picture at half size with its nearest and good
-// filters.
+// filters. Each pair takes turns in one run, timed by the thread's CPU
+// clock; the median ratio is reported.
 #include "Platform/Gdi/WinGdi.h"
+
+#include "bench/Paired.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -29,59 +32,107 @@ HBITMAP NewSection(int width, int height, void** bits)
     return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, bits, nullptr, 0);
 }
 
-void StretchBltHalving(benchmark::State& state, int mode)
-{
-    void* sourceBits = nullptr;
-    void* targetBits = nullptr;
-    HBITMAP source = NewSection(kWidth, kHeight, &sourceBits);
-    HBITMAP target = NewSection(kWidth / 2, kHeight / 2, &targetBits);
-    Paint(static_cast<uint32_t*>(sourceBits), kWidth);
-    HDC from = CreateCompatibleDC(nullptr), to = CreateCompatibleDC(nullptr);
-    HGDIOBJ oldFrom = SelectObject(from, source), oldTo = SelectObject(to, target);
-    SetStretchBltMode(to, mode);
-    for (auto _ : state) {
-        StretchBlt(to, 0, 0, kWidth / 2, kHeight / 2, from, 0, 0, kWidth, kHeight, SRCCOPY);
-        benchmark::DoNotOptimize(targetBits);
+// Both sides halve the same picture `kCalls` times per turn.
+constexpr int kCalls = 20;
+
+// Our StretchBlt between two 32-bit DIB sections.
+class OurHalving {
+public:
+    explicit OurHalving(int mode)
+    {
+        void* sourceBits = nullptr;
+        m_source = NewSection(kWidth, kHeight, &sourceBits);
+        m_target = NewSection(kWidth / 2, kHeight / 2, &m_targetBits);
+        Paint(static_cast<uint32_t*>(sourceBits), kWidth);
+        m_from = CreateCompatibleDC(nullptr);
+        m_to = CreateCompatibleDC(nullptr);
+        m_oldFrom = SelectObject(m_from, m_source);
+        m_oldTo = SelectObject(m_to, m_target);
+        SetStretchBltMode(m_to, mode);
     }
-    SelectObject(from, oldFrom);
-    SelectObject(to, oldTo);
-    DeleteDC(from);
-    DeleteDC(to);
-    DeleteObject(source);
-    DeleteObject(target);
+    ~OurHalving()
+    {
+        SelectObject(m_from, m_oldFrom);
+        SelectObject(m_to, m_oldTo);
+        DeleteDC(m_from);
+        DeleteDC(m_to);
+        DeleteObject(m_source);
+        DeleteObject(m_target);
+    }
+    double operator()()
+    {
+        return paired::CpuTime([&] {
+            for (int i = 0; i < kCalls; ++i) {
+                StretchBlt(m_to, 0, 0, kWidth / 2, kHeight / 2, m_from, 0, 0, kWidth, kHeight, SRCCOPY);
+                benchmark::DoNotOptimize(m_targetBits);
+            }
+        });
+    }
+
+private:
+    HBITMAP m_source, m_target;
+    void* m_targetBits = nullptr;
+    HDC m_from, m_to;
+    HGDIOBJ m_oldFrom, m_oldTo;
+};
+
+// Cairo painting the picture at half size with one of its filters.
+class CairoHalving {
+public:
+    explicit CairoHalving(cairo_filter_t filter) : m_filter(filter)
+    {
+        m_source = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+        Paint(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(m_source)),
+              cairo_image_surface_get_stride(m_source) / 4);
+        cairo_surface_mark_dirty(m_source);
+        m_target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth / 2, kHeight / 2);
+    }
+    ~CairoHalving()
+    {
+        cairo_surface_destroy(m_source);
+        cairo_surface_destroy(m_target);
+    }
+    double operator()()
+    {
+        return paired::CpuTime([&] {
+            for (int i = 0; i < kCalls; ++i) {
+                cairo_t* cr = cairo_create(m_target);
+                cairo_scale(cr, 0.5, 0.5);
+                cairo_set_source_surface(cr, m_source, 0, 0);
+                cairo_pattern_set_filter(cairo_get_source(cr), m_filter);
+                cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+                cairo_paint(cr);
+                cairo_destroy(cr);
+                cairo_surface_flush(m_target);
+                benchmark::DoNotOptimize(cairo_image_surface_get_data(m_target));
+            }
+        });
+    }
+
+private:
+    cairo_filter_t m_filter;
+    cairo_surface_t* m_source;
+    cairo_surface_t* m_target;
+};
+
+// A: our StretchBlt with COLORONCOLOR (drops rows and columns); B: Cairo NEAREST.
+void BM_ColorOnColorVsCairoNearest(benchmark::State& state)
+{
+    OurHalving ours(COLORONCOLOR);
+    CairoHalving cairo(CAIRO_FILTER_NEAREST);
+    paired::Report(state, std::ref(ours), std::ref(cairo));
 }
 
-void CairoHalving(benchmark::State& state, cairo_filter_t filter)
+// A: our StretchBlt with HALFTONE (averages blocks); B: Cairo GOOD.
+void BM_HalftoneVsCairoGood(benchmark::State& state)
 {
-    cairo_surface_t* source = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
-    Paint(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(source)),
-          cairo_image_surface_get_stride(source) / 4);
-    cairo_surface_mark_dirty(source);
-    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth / 2, kHeight / 2);
-    for (auto _ : state) {
-        cairo_t* cr = cairo_create(target);
-        cairo_scale(cr, 0.5, 0.5);
-        cairo_set_source_surface(cr, source, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(cr), filter);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(target);
-        benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
-    }
-    cairo_surface_destroy(source);
-    cairo_surface_destroy(target);
+    OurHalving ours(HALFTONE);
+    CairoHalving cairo(CAIRO_FILTER_GOOD);
+    paired::Report(state, std::ref(ours), std::ref(cairo));
 }
 
-void BM_StretchBltColorOnColor(benchmark::State& state) { StretchBltHalving(state, COLORONCOLOR); }
-void BM_StretchBltHalftone(benchmark::State& state) { StretchBltHalving(state, HALFTONE); }
-void BM_CairoNearest(benchmark::State& state) { CairoHalving(state, CAIRO_FILTER_NEAREST); }
-void BM_CairoGood(benchmark::State& state) { CairoHalving(state, CAIRO_FILTER_GOOD); }
-
-BENCHMARK(BM_StretchBltColorOnColor)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CairoNearest)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StretchBltHalftone)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CairoGood)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColorOnColorVsCairoNearest)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_HalftoneVsCairoGood)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

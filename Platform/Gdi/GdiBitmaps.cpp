@@ -1,7 +1,9 @@
 // Bitmaps and device-independent bitmaps: creation, pixel transfer in and
 // out of memory in DIB layout, and drawing DIBs onto contexts.
 #include "Platform/Gdi/Blit.h"
+#include "Platform/Gdi/DibSection.h"
 #include "Platform/Gdi/Paint.h"
+#include "Platform/Gdi/PixelRows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -97,23 +99,46 @@ std::unique_ptr<Surface> DibView(const DibFormat& format, int rows, const void* 
 }
 
 // Copies `width` pixels of row fromY of one surface to row toY of another,
-// converting the pixel format.
+// converting the pixel format. The common pairs go a whole row at a time;
+// the rest pixel by pixel through the colours.
 void ConvertRow(const Surface& from, int fromY, Surface& to, int toY, int width)
 {
     const int fb = from.BitCount(), tb = to.BitCount();
     const bool samePalette = fb > 8 || (from.Palette().size() == to.Palette().size() &&
                                         std::memcmp(from.Palette().data(), to.Palette().data(),
                                                     from.Palette().size() * sizeof(RGBQUAD)) == 0);
+    const BYTE* in = from.Row(fromY);
+    BYTE* out = to.Row(toY);
     if (fb == tb && samePalette && from.Rgb565() == to.Rgb565()) {
         const size_t bits = size_t(width) * fb;
-        std::memcpy(to.Row(toY), from.Row(fromY), bits / 8);
+        std::memcpy(out, in, bits / 8);
         for (size_t x = bits / 8 * 8 / fb; x < size_t(width); ++x) // a partial last byte
             to.SetRaw(int(x), toY, from.GetRaw(int(x), fromY));
+        return;
+    }
+    if (fb == 32 && tb == 24) {
+        PixelRows::Pack32To24(in, out, width);
+        return;
+    }
+    if (fb == 24 && tb == 32) {
+        PixelRows::Expand24To32(in, out, width);
         return;
     }
     if (fb >= 24 && tb >= 24) {
         for (int x = 0; x < width; ++x)
             to.SetRaw(x, toY, from.GetRaw(x, fromY) & 0x00FFFFFF);
+        return;
+    }
+    if (fb <= 8 && tb >= 24) {
+        // Each index's colour once, then a lookup per pixel.
+        DWORD table[256];
+        for (DWORD i = 0; i < (1u << fb); ++i)
+            table[i] = to.ColorToRaw(from.RawToColor(i));
+        const int bytes = tb / 8;
+        for (int x = 0; x < width; ++x) {
+            const DWORD raw = table[fb == 8 ? in[x] : from.GetRaw(x, fromY)];
+            std::memcpy(out + size_t(x) * bytes, &raw, size_t(bytes)); // the high byte of a 32-bit raw is 0
+        }
         return;
     }
     for (int x = 0; x < width; ++x)
@@ -122,11 +147,13 @@ void ConvertRow(const Surface& from, int fromY, Surface& to, int toY, int width)
 
 // A new bitmap, or null when its pixels cannot be allocated.
 std::shared_ptr<GdiBitmap> NewBitmap(int width, int height, int bitCount, bool dibSection, bool topDown,
-                                     std::vector<RGBQUAD> palette = {})
+                                     std::vector<RGBQUAD> palette = {}, bool zeroed = true)
 {
     try {
-        return std::make_shared<GdiBitmap>(
-            std::make_shared<Surface>(width, height, bitCount, topDown, std::move(palette)), dibSection);
+        auto surface = zeroed ? std::make_shared<Surface>(width, height, bitCount, topDown, std::move(palette))
+                              : std::make_shared<Surface>(width, height, bitCount, topDown, std::move(palette),
+                                                          Surface::Uninitialised{});
+        return std::make_shared<GdiBitmap>(std::move(surface), dibSection);
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -194,20 +221,35 @@ HBITMAP CreateCompatibleBitmap(HDC handle, int width, int height)
     return NewGdiHandle<HBITMAP>(bitmap);
 }
 
-HBITMAP CreateDIBSection(HDC handle, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset)
+namespace {
+
+HBITMAP NewDibSection(HDC handle, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, bool zeroed)
 {
     if (bits)
         *bits = nullptr;
     DibFormat format;
     if (section || !ParseDib(info, usage, LookupDC(handle).get(), format))
         return nullptr;
-    auto bitmap = NewBitmap(format.width, format.height, format.bitCount, true, format.topDown, format.colors);
+    auto bitmap =
+        NewBitmap(format.width, format.height, format.bitCount, true, format.topDown, format.colors, zeroed);
     if (!bitmap)
         return nullptr;
     bitmap->surface->SetRgb565(format.rgb565);
     if (bits)
         *bits = bitmap->surface->Bits();
     return NewGdiHandle<HBITMAP>(bitmap);
+}
+
+} // namespace
+
+HBITMAP CreateDIBSection(HDC handle, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD)
+{
+    return NewDibSection(handle, info, usage, bits, section, true);
+}
+
+HBITMAP CreateDIBSectionForOverwrite(const BITMAPINFO* info, void** bits)
+{
+    return NewDibSection(nullptr, info, DIB_RGB_COLORS, bits, nullptr, false);
 }
 
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,

@@ -5,6 +5,9 @@
 #include "Platform/Gdi/Raster.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -107,6 +110,145 @@ inline int IndexOf(int coordinate, int origin, int extent)
 
 inline int SourceAt(int origin, int extent, int index) { return extent >= 0 ? origin + index : origin - 1 - index; }
 
+// Exact division by a fixed divisor through a multiplication: for
+// n < 256 * d and d < 65536, (n * m) >> 40 with m = ceil(2^40 / d) is n / d
+// (the error n * (m * d - 2^40) / 2^40 stays below 1 / d). Larger divisors
+// divide.
+struct Reciprocal {
+    uint64_t m = 0;
+    uint32_t d = 1;
+    explicit Reciprocal(uint32_t divisor = 1)
+        : m(divisor < 65536 ? ((uint64_t(1) << 40) + divisor - 1) / divisor : 0), d(divisor)
+    {
+    }
+    uint32_t operator()(uint32_t n) const { return m ? uint32_t((n * m) >> 40) : n / d; }
+};
+
+// The 32-bit to 32-bit blits whose source rectangle lies inside the source
+// and runs forwards: nearest pixels, or averaged blocks when a halftone
+// blit shrinks (a block covers the source columns and rows a target pixel
+// spans; an axis that grows takes the nearest column or row). Columns and
+// rows are mapped once per call; each source row is read once per target
+// row it feeds.
+void Stretch32(Surface& target, const Surface& src, const Region& area, int x, int y, int width, int height, int xSrc,
+               int ySrc, const AxisMap& mapX, const AxisMap& mapY, bool combine)
+{
+    const bool shrinkX = mapX.source > mapX.target, shrinkY = mapY.source > mapY.target;
+    std::vector<int> first(static_cast<size_t>(width)), last(static_cast<size_t>(width));
+    for (int i = 0; i < width; ++i) {
+        first[size_t(i)] = xSrc + (combine && shrinkX ? mapX.First(i) : mapX.Nearest(i));
+        last[size_t(i)] = combine && shrinkX ? xSrc + mapX.Last(i) : first[size_t(i)] + 1;
+    }
+    // A column map with a constant step (an exact integer ratio) needs no table.
+    int step = width > 1 ? first[1] - first[0] : 1;
+    for (int i = 1; i < width && step > 0; ++i)
+        if (first[size_t(i)] - first[size_t(i - 1)] != step)
+            step = 0;
+    if (!combine) {
+        area.ForEachSpan([&](int ty, int x0, int x1) {
+            auto* out = reinterpret_cast<DWORD*>(target.Row(ty));
+            const auto* in = reinterpret_cast<const DWORD*>(src.Row(ySrc + mapY.Nearest(ty - y)));
+            const int* map = first.data();
+            if (step == 2) {
+                // Every other pixel: four at a time from two loads.
+                const DWORD* p = in + map[x0 - x];
+                int tx = x0;
+#if defined(__SSE2__)
+                for (; tx + 4 <= x1; tx += 4, p += 8) {
+                    const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(p));
+                    const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(p + 4));
+                    _mm_storeu_ps(reinterpret_cast<float*>(out + tx), _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
+                }
+#endif
+                for (; tx < x1; ++tx, p += 2)
+                    out[tx] = *p;
+            } else if (step > 0) {
+                const DWORD* p = in + map[x0 - x];
+                for (int tx = x0; tx < x1; ++tx, p += step)
+                    out[tx] = *p;
+            } else {
+                for (int tx = x0; tx < x1; ++tx)
+                    out[tx] = in[map[tx - x]];
+            }
+        });
+        return;
+    }
+    // Blocks of equal width that follow each other without gaps can be
+    // summed along the row without a per-pixel block loop.
+    const int blockWidth = last[0] - first[0];
+    bool uniform = true;
+    for (int i = 0; i < width && uniform; ++i)
+        uniform = last[size_t(i)] - first[size_t(i)] == blockWidth &&
+                  (i == 0 || first[size_t(i)] == last[size_t(i - 1)]);
+    // Red and blue are summed side by side in the 16-bit halves of one word,
+    // green in another: exact while a block holds at most 257 pixels.
+    std::vector<Reciprocal> divide(static_cast<size_t>(width));
+    std::vector<const DWORD*> rowsOf;
+    int dividedRows = -1;
+    area.ForEachSpan([&](int ty, int x0, int x1) {
+        const int j = ty - y;
+        const int j0 = ySrc + (shrinkY ? mapY.First(j) : mapY.Nearest(j));
+        const int j1 = shrinkY ? ySrc + mapY.Last(j) : j0 + 1;
+        const int rows = j1 - j0;
+        if (rows != dividedRows) {
+            for (int i = 0; i < width; ++i)
+                divide[size_t(i)] = Reciprocal(uint32_t(rows) * uint32_t(last[size_t(i)] - first[size_t(i)]));
+            dividedRows = rows;
+        }
+        auto* out = reinterpret_cast<DWORD*>(target.Row(ty));
+        const int i0 = x0 - x, i1 = x1 - x;
+        if (int64_t(rows) * blockWidth <= 257 && uniform) {
+            rowsOf.clear();
+            for (int sy = j0; sy < j1; ++sy)
+                rowsOf.push_back(reinterpret_cast<const DWORD*>(src.Row(sy)));
+            const Reciprocal d = divide[size_t(i0)];
+            const uint32_t half = d.d / 2;
+            auto put = [&](int i, uint32_t redBlue, uint32_t green) {
+                out[x + i] =
+                    DWORD(d((redBlue >> 16) + half) << 16 | d(green + half) << 8 | d((redBlue & 0xFFFF) + half));
+            };
+            if (rows == 2 && blockWidth == 2) {
+                // Halving: blocks of four, so the rounded mean is a shift,
+                // done on both halves of the red-blue word at once.
+                const DWORD* a = rowsOf[0] + first[size_t(i0)];
+                const DWORD* b = rowsOf[1] + first[size_t(i0)];
+                for (int i = i0; i < i1; ++i, a += 2, b += 2) {
+                    const uint32_t redBlue =
+                        (a[0] & 0x00FF00FFu) + (a[1] & 0x00FF00FFu) + (b[0] & 0x00FF00FFu) + (b[1] & 0x00FF00FFu);
+                    const uint32_t green = (a[0] & 0xFF00u) + (a[1] & 0xFF00u) + (b[0] & 0xFF00u) + (b[1] & 0xFF00u);
+                    out[x + i] =
+                        DWORD((((redBlue + 0x00020002u) >> 2) & 0x00FF00FFu) | (((green + 0x200u) >> 2) & 0xFF00u));
+                }
+                return;
+            }
+            for (int i = i0; i < i1; ++i) {
+                uint32_t redBlue = 0, green = 0;
+                for (const DWORD* row : rowsOf) {
+                    const DWORD* p = row + first[size_t(i)];
+                    for (int k = 0; k < blockWidth; ++k) {
+                        redBlue += p[k] & 0x00FF00FFu;
+                        green += (p[k] >> 8) & 0xFFu;
+                    }
+                }
+                put(i, redBlue, green);
+            }
+            return;
+        }
+        for (int i = i0; i < i1; ++i) {
+            unsigned r = 0, g = 0, b = 0;
+            const int c0 = first[size_t(i)], c1 = last[size_t(i)];
+            for (int sy = j0; sy < j1; ++sy) {
+                const BYTE* p = src.Row(sy) + size_t(c0) * 4;
+                for (int sx = c0; sx < c1; ++sx, p += 4)
+                    b += p[0], g += p[1], r += p[2];
+            }
+            const Reciprocal& d = divide[size_t(i)];
+            const unsigned half = d.d / 2;
+            out[x + i] = DWORD(d(r + half) << 16 | d(g + half) << 8 | d(b + half));
+        }
+    });
+}
+
 } // namespace
 
 BlitSource SourceOf(DeviceContext& dc)
@@ -195,35 +337,8 @@ bool StretchOnto(DeviceContext& dest, int x, int y, int width, int height, const
                         ySrc >= 0 && xSrc + srcWidth <= src.Width() && ySrc + srcHeight <= src.Height() &&
                         (!combine || stretchMode == HALFTONE);
     if (fast32) {
-        std::vector<int> first(static_cast<size_t>(width)), last(static_cast<size_t>(width));
-        for (int i = 0; i < width; ++i) {
-            first[size_t(i)] = xSrc + (combine && shrinkX ? mapX.First(i) : mapX.Nearest(i));
-            last[size_t(i)] = combine && shrinkX ? xSrc + mapX.Last(i) : first[size_t(i)] + 1;
-        }
-        TargetArea(dest, x, y, width, height).ForEachSpan([&](int ty, int x0, int x1) {
-            const int j = ty - y;
-            auto* out = reinterpret_cast<DWORD*>(target->Row(ty));
-            if (!combine) {
-                const auto* in = reinterpret_cast<const DWORD*>(src.Row(ySrc + mapY.Nearest(j)));
-                for (int tx = x0; tx < x1; ++tx)
-                    out[tx] = in[first[size_t(tx - x)]];
-                return;
-            }
-            const int j0 = ySrc + (shrinkY ? mapY.First(j) : mapY.Nearest(j));
-            const int j1 = shrinkY ? ySrc + mapY.Last(j) : j0 + 1;
-            for (int tx = x0; tx < x1; ++tx) {
-                const int i0 = first[size_t(tx - x)], i1 = last[size_t(tx - x)];
-                unsigned r = 0, g = 0, b = 0;
-                for (int sy = j0; sy < j1; ++sy) {
-                    const BYTE* p = src.Row(sy) + size_t(i0) * 4;
-                    for (int sx = i0; sx < i1; ++sx, p += 4)
-                        b += p[0], g += p[1], r += p[2];
-                }
-                const unsigned count = unsigned((j1 - j0) * (i1 - i0));
-                out[tx] = DWORD(((r + count / 2) / count) << 16 | ((g + count / 2) / count) << 8 |
-                                ((b + count / 2) / count));
-            }
-        });
+        Stretch32(*target, src, TargetArea(dest, x, y, width, height), x, y, width, height, xSrc, ySrc, mapX, mapY,
+                  combine);
         return true;
     }
 

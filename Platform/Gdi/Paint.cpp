@@ -1,5 +1,8 @@
 #include "Platform/Gdi/Paint.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // Whether bit (x, y) of an 8 x 8 hatch pattern draws the hatch line.
@@ -150,16 +153,17 @@ void PaintPixels(DeviceContext& dc, const Region& pixels, const Paint& paint, in
     const DWORD mask = s->RawMask();
     DWORD solid = 0;
     if (paint.IsSolid(solid) && rop2 == R2_COPYPEN && s->BitCount() >= 24) {
-        const BYTE b0 = BYTE(solid), b1 = BYTE(solid >> 8), b2 = BYTE(solid >> 16), b3 = BYTE(solid >> 24);
+        // Whole rows: the first pixels by hand, the rest by doubling copies.
         const int bytes = s->BitCount() / 8;
         visible.ForEachSpan([&](int y, int x0, int x1) {
             BYTE* p = s->Row(y) + size_t(x0) * bytes;
-            for (int x = x0; x < x1; ++x, p += bytes) {
-                p[0] = b0;
-                p[1] = b1;
-                p[2] = b2;
-                if (bytes == 4)
-                    p[3] = b3;
+            const size_t total = size_t(x1 - x0) * bytes;
+            size_t filled = std::min<size_t>(total, size_t(bytes));
+            std::memcpy(p, &solid, filled);
+            while (filled < total) {
+                const size_t n = std::min(filled, total - filled);
+                std::memcpy(p + filled, p, n);
+                filled += n;
             }
         });
         return;

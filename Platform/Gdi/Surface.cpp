@@ -1,11 +1,21 @@
 #include "Platform/Gdi/Surface.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
 RGBQUAD Quad(int r, int g, int b) { return RGBQUAD{BYTE(b), BYTE(g), BYTE(r), 0}; }
+
+BYTE* Allocate(size_t size, bool zeroed)
+{
+    void* p = zeroed ? std::calloc(std::max<size_t>(size, 1), 1) : std::malloc(std::max<size_t>(size, 1));
+    if (!p)
+        throw std::bad_alloc();
+    return static_cast<BYTE*>(p);
+}
 
 } // namespace
 
@@ -43,17 +53,29 @@ std::vector<RGBQUAD> Surface::DefaultPalette(int bitCount)
 }
 
 Surface::Surface(int width, int height, int bitCount, bool topDown, std::vector<RGBQUAD> palette)
+    : Surface(width, height, bitCount, topDown, std::move(palette), true)
+{
+}
+
+Surface::Surface(int width, int height, int bitCount, bool topDown, std::vector<RGBQUAD> palette, Uninitialised)
+    : Surface(width, height, bitCount, topDown, std::move(palette), false)
+{
+}
+
+Surface::Surface(int width, int height, int bitCount, bool topDown, std::vector<RGBQUAD> palette, bool zeroed)
     : m_width(width),
       m_height(height),
       m_bitCount(bitCount),
       m_stride(StrideFor(width, bitCount)),
       m_topDown(topDown),
-      m_own(static_cast<size_t>(m_stride) * height, 0),
-      m_data(m_own.data()),
+      m_own(Allocate(static_cast<size_t>(m_stride) * height, zeroed)),
+      m_data(m_own.get()),
       m_palette(std::move(palette))
 {
     SetUpPalette();
 }
+
+void Surface::Free::operator()(BYTE* p) const { std::free(p); }
 
 Surface::Surface(int width, int height, int bitCount, bool topDown, BYTE* bits, std::vector<RGBQUAD> palette)
     : m_width(width),
@@ -69,7 +91,7 @@ Surface::Surface(int width, int height, int bitCount, bool topDown, BYTE* bits, 
 
 std::unique_ptr<Surface> Surface::Clone() const
 {
-    auto copy = std::make_unique<Surface>(m_width, m_height, m_bitCount, m_topDown, m_palette);
+    auto copy = std::make_unique<Surface>(m_width, m_height, m_bitCount, m_topDown, m_palette, Uninitialised{});
     std::memcpy(copy->Bits(), m_data, ByteSize());
     copy->m_rgb565 = m_rgb565;
     return copy;

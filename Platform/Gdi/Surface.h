@@ -16,6 +16,10 @@ public:
     // A surface with its own zeroed storage. Formats of 8 bits or less get
     // the standard colour table of their depth unless one is given.
     Surface(int width, int height, int bitCount, bool topDown, std::vector<RGBQUAD> palette = {});
+    // Storage left as the allocator gives it, for a caller that writes every
+    // byte at once.
+    struct Uninitialised {};
+    Surface(int width, int height, int bitCount, bool topDown, std::vector<RGBQUAD> palette, Uninitialised);
     // A view on rows that someone else stores (a packed DIB in a caller's
     // buffer); they must outlive the surface.
     Surface(int width, int height, int bitCount, bool topDown, BYTE* bits, std::vector<RGBQUAD> palette);
@@ -60,6 +64,7 @@ public:
     DWORD ColorToRaw(COLORREF color) const;
 
 private:
+    Surface(int width, int height, int bitCount, bool topDown, std::vector<RGBQUAD> palette, bool zeroed);
     void SetUpPalette();
 
     int m_width;
@@ -68,7 +73,12 @@ private:
     int m_stride;
     bool m_topDown;
     bool m_rgb565 = false;
-    std::vector<BYTE> m_own; // the storage, unless the surface is a view
+    struct Free {
+        void operator()(BYTE* p) const;
+    };
+    // The storage, unless the surface is a view. Zeroed storage comes from
+    // calloc, which hands out fresh pages without clearing them again.
+    std::unique_ptr<BYTE, Free> m_own;
     BYTE* m_data;
     std::vector<RGBQUAD> m_palette;
     mutable std::unordered_map<COLORREF, DWORD> m_nearest;

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -43,10 +46,16 @@ public:
 
     PangoContext* Context(bool smooth) const { return smooth ? m_smooth : m_sharp; }
 
-    const PreparedFont& Prepare(const LOGFONTA& lf)
+    static std::string FontKey(const LOGFONTA& lf)
     {
         std::string key(reinterpret_cast<const char*>(&lf), offsetof(LOGFONTA, lfFaceName));
         key.append(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+        return key;
+    }
+
+    const PreparedFont& Prepare(const LOGFONTA& lf)
+    {
+        const std::string key = FontKey(lf);
         auto found = m_fonts.find(key);
         if (found != m_fonts.end())
             return found->second;
@@ -125,6 +134,69 @@ public:
         return PANGO_PIXELS(logical.width);
     }
 
+    // A run laid out, shaped and rendered once: its advance width and the
+    // coverage of its glyphs, relative to the baseline's origin.
+    struct ShapedRun {
+        int width = 0;
+        int left = 0, top = 0, right = 0, bottom = 0; // empty when right <= left or bottom <= top
+        int stride = 0;
+        std::vector<unsigned char> coverage;
+    };
+
+    // The run of a text in a font, from the cache of recent runs. Windows
+    // repaint the same labels over and over; the cache holds the most
+    // recently used runs, bounded in count and in coverage bytes.
+    std::shared_ptr<const ShapedRun> Shape(const LOGFONTA& lf, std::string_view text, int charExtra)
+    {
+        std::string key = FontKey(lf);
+        key.append(reinterpret_cast<const char*>(&charExtra), sizeof(charExtra));
+        key.append(text.data(), text.size());
+        auto found = m_runs.find(key);
+        if (found != m_runs.end()) {
+            m_recent.splice(m_recent.begin(), m_recent, found->second);
+            return found->second->second;
+        }
+        const PreparedFont& font = Prepare(lf);
+        auto shaped = std::make_shared<ShapedRun>();
+        ShapedRun& run = *shaped;
+        PangoLayout* layout = Layout(font, text, charExtra);
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        run.width = PANGO_PIXELS(logical.width);
+        PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
+        PangoRectangle ink;
+        pango_layout_line_get_pixel_extents(line, &ink, &logical);
+        run.left = std::min(ink.x, logical.x);
+        run.top = std::min(ink.y, logical.y);
+        run.right = std::max(ink.x + ink.width, logical.x + logical.width);
+        run.bottom = std::max(ink.y + ink.height, logical.y + logical.height);
+        if (run.right > run.left && run.bottom > run.top) {
+            cairo_surface_t* mask =
+                cairo_image_surface_create(CAIRO_FORMAT_A8, run.right - run.left, run.bottom - run.top);
+            cairo_t* cr = cairo_create(mask);
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            cairo_move_to(cr, -run.left, -run.top);
+            pango_cairo_show_layout_line(cr, line);
+            cairo_destroy(cr);
+            cairo_surface_flush(mask);
+            run.stride = cairo_image_surface_get_stride(mask);
+            const unsigned char* data = cairo_image_surface_get_data(mask);
+            run.coverage.assign(data, data + size_t(run.stride) * (run.bottom - run.top));
+            cairo_surface_destroy(mask);
+        }
+        g_object_unref(layout);
+        m_runBytes += run.coverage.size();
+        m_recent.emplace_front(key, std::move(shaped));
+        m_runs.emplace(std::move(key), m_recent.begin());
+        // The newest run always stays, however large.
+        while (m_recent.size() > 1 && (m_recent.size() > kMaxRuns || m_runBytes > kMaxRunBytes)) {
+            m_runBytes -= m_recent.back().second->coverage.size();
+            m_runs.erase(m_recent.back().first);
+            m_recent.pop_back();
+        }
+        return m_recent.front().second;
+    }
+
 private:
     PangoContext* MakeContext(cairo_antialias_t antialias)
     {
@@ -138,10 +210,17 @@ private:
         return context;
     }
 
+    static constexpr size_t kMaxRuns = 2048;
+    static constexpr size_t kMaxRunBytes = size_t(16) << 20;
+
     PangoFontMap* m_map;
     PangoContext* m_smooth;
     PangoContext* m_sharp;
     std::map<std::string, PreparedFont> m_fonts;
+    using Recent = std::list<std::pair<std::string, std::shared_ptr<const ShapedRun>>>;
+    Recent m_recent; // most recently used first
+    std::unordered_map<std::string, Recent::iterator> m_runs;
+    size_t m_runBytes = 0;
 };
 
 std::mutex g_lock;
@@ -169,8 +248,9 @@ FontMetrics MeasureFont(const LOGFONTA& font)
 int TextWidth(const LOGFONTA& font, std::string_view text, int charExtra)
 {
     std::lock_guard<std::mutex> guard(g_lock);
-    PangoState& state = State();
-    return state.Width(state.Prepare(font), text, charExtra);
+    if (text.empty())
+        return 0;
+    return State().Shape(font, text, charExtra)->width;
 }
 
 void DrawTextRun(DeviceContext& dc, const LOGFONTA& lf, std::string_view text, int x, int y, COLORREF color,
@@ -181,32 +261,15 @@ void DrawTextRun(DeviceContext& dc, const LOGFONTA& lf, std::string_view text, i
         return;
     std::unique_lock<std::mutex> guard(g_lock);
     PangoState& state = State();
-    const PreparedFont& font = state.Prepare(lf);
-    PangoLayout* layout = state.Layout(font, text, charExtra);
-    PangoLayoutLine* line = pango_layout_get_line_readonly(layout, 0);
-    PangoRectangle ink, logical;
-    pango_layout_line_get_pixel_extents(line, &ink, &logical);
-    // The glyphs' coverage, relative to the baseline's origin.
-    const int left = std::min(ink.x, logical.x), top = std::min(ink.y, logical.y);
-    const int right = std::max(ink.x + ink.width, logical.x + logical.width);
-    const int bottom = std::max(ink.y + ink.height, logical.y + logical.height);
-    if (right <= left || bottom <= top) {
-        g_object_unref(layout);
-        return;
-    }
-    cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, bottom - top);
-    cairo_t* cr = cairo_create(mask);
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
-    cairo_move_to(cr, -left, -top);
-    pango_cairo_show_layout_line(cr, line);
-    cairo_destroy(cr);
-    cairo_surface_flush(mask);
-    g_object_unref(layout);
-    const int ascent = font.metrics.ascent;
+    const int ascent = state.Prepare(lf).metrics.ascent;
+    // The run stays alive for this call even if the cache lets it go.
+    const std::shared_ptr<const PangoState::ShapedRun> run = state.Shape(lf, text, charExtra);
     guard.unlock();
-
-    const unsigned char* coverage = cairo_image_surface_get_data(mask);
-    const int stride = cairo_image_surface_get_stride(mask);
+    const int left = run->left, top = run->top, right = run->right, bottom = run->bottom;
+    if (right <= left || bottom <= top)
+        return;
+    const unsigned char* coverage = run->coverage.data();
+    const int stride = run->stride;
     const int originX = x + left, originY = y + ascent + top;
     const DWORD solid = target->ColorToRaw(color);
     const int tr = GetRValue(color), tg = GetGValue(color), tb = GetBValue(color);
@@ -228,5 +291,4 @@ void DrawTextRun(DeviceContext& dc, const LOGFONTA& lf, std::string_view text, i
                                                   mix(tb, GetBValue(under)))));
         }
     });
-    cairo_surface_destroy(mask);
 }

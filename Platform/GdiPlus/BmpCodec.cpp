@@ -184,6 +184,9 @@ Status DecodeDib(const BYTE* dib, size_t size, size_t pixels, bool iconMask, Ima
     if (compression == kBiRle4 || compression == kBiRle8) {
         if ((compression == kBiRle8) != (bitCount == 8) || (compression == kBiRle4) != (bitCount == 4))
             return OutOfMemory;
+        // Runs and skips cover many pixels per byte, but not without bound.
+        if (!DataCanHold(static_cast<unsigned long long>(w) * h, available))
+            return OutOfMemory;
         std::vector<BYTE> indices;
         if (!DecodeRle(bits, available, compression == kBiRle4, w, h, indices))
             return OutOfMemory;

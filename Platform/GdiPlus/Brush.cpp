@@ -515,8 +515,43 @@ Status PathGradientBrush::SetFocusScales(REAL, REAL) { return Ok; }
 
 Status PathGradientBrush::GetRectangle(RectF* rect) const { return Result(m_path.GetBounds(rect)); }
 
+Status PathGradientBrush::SetInterpolationColors(const Color* presetColors, const REAL* blendPositions, INT count)
+{
+    if (!presetColors || !blendPositions || count < 2 || blendPositions[0] != 0 || blendPositions[count - 1] != 1)
+        return Result(InvalidParameter);
+    for (INT i = 1; i < count; ++i)
+        if (blendPositions[i] < blendPositions[i - 1])
+            return Result(InvalidParameter);
+    m_presetColors.assign(presetColors, presetColors + count);
+    m_presetPositions.assign(blendPositions, blendPositions + count);
+    return Ok;
+}
+
 cairo_pattern_t* PathGradientBrush::CreatePattern(const cairo_matrix_t&, double) const
 {
+    RectF bounds;
+    if (!m_presetColors.empty() && m_path.GetBounds(&bounds) == Ok && bounds.Width > 0 && bounds.Height > 0) {
+        // In the space where the bounding ellipse is the unit circle: from the
+        // centre point (radius 0) out to the circle (radius 1).
+        const double rx = bounds.Width / 2.0, ry = bounds.Height / 2.0;
+        const double ex = bounds.X + rx, ey = bounds.Y + ry;
+        cairo_pattern_t* radial =
+            cairo_pattern_create_radial((m_center.X - ex) / rx, (m_center.Y - ey) / ry, 0, 0, 0, 1);
+        for (size_t i = m_presetColors.size(); i-- > 0;) {
+            const Color& c = m_presetColors[i];
+            cairo_pattern_add_color_stop_rgba(radial, 1.0 - m_presetPositions[i], c.GetR() / 255.0, c.GetG() / 255.0,
+                                              c.GetB() / 255.0, c.GetA() / 255.0);
+        }
+        cairo_pattern_set_extend(radial, CAIRO_EXTEND_PAD);
+        Matrix toUnit = m_transform;
+        if (toUnit.Invert() == Ok) {
+            toUnit.Translate(REAL(-ex), REAL(-ey), MatrixOrderAppend);
+            toUnit.Scale(REAL(1 / rx), REAL(1 / ry), MatrixOrderAppend);
+            cairo_matrix_t m = Internal::ToCairo(toUnit);
+            cairo_pattern_set_matrix(radial, &m);
+        }
+        return radial;
+    }
     // Triangles from the centre to each edge of the flattened outline, the
     // colours running from the centre colour to those of the edge's ends.
     cairo_pattern_t* mesh = cairo_pattern_create_mesh();

@@ -155,11 +155,19 @@ public:
     Status SetSurroundColors(const Color* colors, INT* count);
     Status GetSurroundColors(Color* colors, INT* count) const;
     Status SetFocusScales(REAL xScale, REAL yScale);
+    // Colours from the outline (position 0) to the centre point (position
+    // 1), positions rising from 0 to 1. The brush then paints the radial
+    // gradient of the outline's bounding ellipse: a point's position is
+    // where it lies between the centre point and that ellipse.
+    Status SetInterpolationColors(const Color* presetColors, const REAL* blendPositions, INT count);
+    INT GetInterpolationColorCount() const { return static_cast<INT>(m_presetColors.size()); }
     Status GetRectangle(RectF* rect) const;
     _cairo_pattern* CreatePattern(const _cairo_matrix& worldToDevice, double pixelOffset) const override;
 
 private:
     void Init();
+    std::vector<Color> m_presetColors;
+    std::vector<REAL> m_presetPositions;
     GraphicsPath m_path;
     PointF m_center;
     Color m_centerColor{0xFFFFFFFF};

@@ -11,6 +11,15 @@
 
 namespace Gdiplus::Internal {
 
+// Whether compressed data of dataSize bytes can expand to decodedBytes:
+// no coder of our formats gets more than kMaxExpansionPerByte bytes (or
+// pixels) out of one byte of data (deflate at most 1032, LZW about 2731,
+// fax codes about 1728, run-length codes 128). Decoders refuse a picture
+// that declares more than its data can hold before allocating its rows, so
+// a small file cannot cost a large allocation or a long decode.
+constexpr unsigned long long kMaxExpansionPerByte = 4096;
+bool DataCanHold(unsigned long long decodedBytes, size_t dataSize);
+
 // Picks the decoder by the file's signature; UnknownImageFormat when none
 // knows it, OutOfMemory for a file its decoder cannot read (as GDI+ does).
 Status DecodeImage(const BYTE* data, size_t size, ImageData& out);

@@ -1,6 +1,7 @@
 // GIF files through giflib. Reading takes the first picture of the file onto
 // its logical screen as an 8bppIndexed bitmap; a transparent colour index
-// becomes a palette entry of alpha 0.
+// becomes a palette entry of alpha 0. A screen larger than the file's data
+// could paint (DataCanHold) shrinks to the picture's extent.
 //
 // Writing chooses its palette deterministically:
 //  1. An indexed bitmap keeps its own palette; its first entry with alpha
@@ -18,6 +19,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -103,10 +105,22 @@ Status DecodeGif(const BYTE* data, size_t size, ImageData& out)
         return OutOfMemory;
 
     const GifImageDesc& desc = gif->Image;
-    long long screenW = gif->SWidth > 0 ? gif->SWidth : desc.Left + desc.Width;
-    long long screenH = gif->SHeight > 0 ? gif->SHeight : desc.Top + desc.Height;
-    if (!ValidImageSize(screenW, screenH) || desc.Width <= 0 || desc.Height <= 0 ||
-        !ValidImageSize(desc.Width, desc.Height))
+    if (desc.Width <= 0 || desc.Height <= 0 || !ValidImageSize(desc.Width, desc.Height) ||
+        !DataCanHold(static_cast<unsigned long long>(desc.Width) * desc.Height, size - source.pos))
+        return OutOfMemory;
+    const long long extentW = static_cast<long long>(desc.Left) + desc.Width;
+    const long long extentH = static_cast<long long>(desc.Top) + desc.Height;
+    long long screenW = gif->SWidth > 0 ? gif->SWidth : extentW;
+    long long screenH = gif->SHeight > 0 ? gif->SHeight : extentH;
+    // A screen beyond what the file's data could ever paint is cut to the
+    // picture's extent; a picture placed far beyond its data is refused.
+    if (!DataCanHold(static_cast<unsigned long long>(screenW) * static_cast<unsigned long long>(screenH), size)) {
+        screenW = std::min(screenW, extentW);
+        screenH = std::min(screenH, extentH);
+        if (!DataCanHold(static_cast<unsigned long long>(screenW) * static_cast<unsigned long long>(screenH), size))
+            return OutOfMemory;
+    }
+    if (!ValidImageSize(screenW, screenH))
         return OutOfMemory;
     const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
     if (!map || map->ColorCount <= 0)

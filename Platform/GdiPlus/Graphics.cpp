@@ -376,7 +376,8 @@ RECT Graphics::DeviceBounds(const RectF& world, double grow) const
         left = std::min<double>(left, p.X), right = std::max<double>(right, p.X);
         top = std::min<double>(top, p.Y), bottom = std::max<double>(bottom, p.Y);
     }
-    auto clampInt = [](double v) { return static_cast<LONG>(std::clamp(v, -1e9, 1e9)); };
+    // A bound that is not a number (a NaN coordinate) reaches no pixel.
+    auto clampInt = [](double v) { return std::isnan(v) ? LONG(0) : static_cast<LONG>(std::clamp(v, -1e9, 1e9)); };
     // One more pixel on each side for the pixel offset and rounding.
     return RECT{clampInt(std::floor(left - grow - 1)), clampInt(std::floor(top - grow - 1)),
                 clampInt(std::ceil(right + grow + 1)), clampInt(std::ceil(bottom + grow + 1))};
@@ -786,6 +787,24 @@ Status Graphics::DrawBeziers(const Pen* pen, const Point* points, INT count)
 {
     GraphicsPath path;
     if (path.AddBeziers(points, count) != Ok)
+        return Fail(InvalidParameter);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawCurve(const Pen* pen, const PointF* points, INT count) { return DrawCurve(pen, points, count, 0.5f); }
+
+Status Graphics::DrawCurve(const Pen* pen, const PointF* points, INT count, REAL tension)
+{
+    GraphicsPath path;
+    if (path.AddCurve(points, count, tension) != Ok)
+        return Fail(InvalidParameter);
+    return StrokeShape(pen, path);
+}
+
+Status Graphics::DrawCurve(const Pen* pen, const Point* points, INT count)
+{
+    GraphicsPath path;
+    if (path.AddCurve(points, count) != Ok)
         return Fail(InvalidParameter);
     return StrokeShape(pen, path);
 }

@@ -171,6 +171,10 @@ public:
     Status DrawBezier(const Pen* pen, const Point& pt1, const Point& pt2, const Point& pt3, const Point& pt4);
     Status DrawBeziers(const Pen* pen, const PointF* points, INT count);
     Status DrawBeziers(const Pen* pen, const Point* points, INT count);
+    // A cardinal spline through the points (GraphicsPath::AddCurve).
+    Status DrawCurve(const Pen* pen, const PointF* points, INT count);
+    Status DrawCurve(const Pen* pen, const PointF* points, INT count, REAL tension);
+    Status DrawCurve(const Pen* pen, const Point* points, INT count);
     Status DrawPolygon(const Pen* pen, const PointF* points, INT count);
     Status DrawPolygon(const Pen* pen, const Point* points, INT count);
     Status DrawPath(const Pen* pen, const GraphicsPath* path);

@@ -266,6 +266,41 @@ Status GraphicsPath::AddBeziers(const Point* points, INT count)
     return AddBeziers(converted.data(), count);
 }
 
+Status GraphicsPath::AddCurve(const PointF* points, INT count) { return AddCurve(points, count, 0.5f); }
+
+Status GraphicsPath::AddCurve(const PointF* points, INT count, REAL tension)
+{
+    if (!points || count < 2)
+        return Result(InvalidParameter);
+    // Segment i runs from point i to point i + 1 with control points a
+    // third of the tension along the chord of its neighbours (the ends
+    // stand in for their missing neighbour).
+    const double k = tension / 3.0;
+    std::vector<PointF> beziers;
+    beziers.reserve(static_cast<size_t>(count - 1) * 3 + 1);
+    beziers.push_back(points[0]);
+    for (INT i = 0; i + 1 < count; ++i) {
+        const PointF& before = points[i > 0 ? i - 1 : 0];
+        const PointF& from = points[i];
+        const PointF& to = points[i + 1];
+        const PointF& after = points[i + 2 < count ? i + 2 : count - 1];
+        beziers.emplace_back(REAL(from.X + k * (to.X - before.X)), REAL(from.Y + k * (to.Y - before.Y)));
+        beziers.emplace_back(REAL(to.X - k * (after.X - from.X)), REAL(to.Y - k * (after.Y - from.Y)));
+        beziers.push_back(to);
+    }
+    return AddBeziers(beziers.data(), static_cast<INT>(beziers.size()));
+}
+
+Status GraphicsPath::AddCurve(const Point* points, INT count)
+{
+    if (!points || count < 0)
+        return Result(InvalidParameter);
+    std::vector<PointF> converted;
+    for (INT i = 0; i < count; ++i)
+        converted.push_back(ToF(points[i]));
+    return AddCurve(converted.data(), count);
+}
+
 Status GraphicsPath::AddRectangle(const RectF& rect)
 {
     PointF corners[4] = {PointF(rect.X, rect.Y), PointF(rect.GetRight(), rect.Y),

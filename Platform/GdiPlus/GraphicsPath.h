@@ -47,6 +47,11 @@ public:
     Status AddBezier(INT x1, INT y1, INT x2, INT y2, INT x3, INT y3, INT x4, INT y4);
     Status AddBeziers(const PointF* points, INT count);
     Status AddBeziers(const Point* points, INT count);
+    // A cardinal spline through the points (tension 0.5 by default: the
+    // tangent at a point follows its neighbours), as connected Béziers.
+    Status AddCurve(const PointF* points, INT count);
+    Status AddCurve(const PointF* points, INT count, REAL tension);
+    Status AddCurve(const Point* points, INT count);
     Status AddRectangle(const RectF& rect);
     Status AddRectangle(const Rect& rect);
     Status AddRectangles(const RectF* rects, INT count);

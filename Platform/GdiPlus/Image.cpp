@@ -1,5 +1,7 @@
 #include "Platform/GdiPlus/Image.h"
 
+#include "Platform/Gdi/DibSection.h"
+
 #include "Platform/GdiPlus/Codecs.h"
 #include "Platform/GdiPlus/Graphics.h"
 #include "Platform/GdiPlus/ImageData.h"
@@ -521,23 +523,21 @@ Bitmap::Bitmap(HBITMAP hbm, HPALETTE hpal)
     header->bmiHeader.biPlanes = 1;
     header->bmiHeader.biBitCount = static_cast<WORD>(depth);
     UINT h = static_cast<UINT>(std::abs(bm.bmHeight));
-    INT stride = Internal::StrideFor(bm.bmWidth, depth << 8);
-    std::vector<BYTE> rows(static_cast<size_t>(stride) * h);
-    HDC screen = GetDC(nullptr);
-    int got = GetDIBits(screen, hbm, 0, h, rows.data(), header, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
-    if (got == 0) {
-        m_lastStatus = InvalidParameter;
-        return;
-    }
     auto data = std::make_unique<ImageData>();
     PixelFormat format = depth == 8 ? PixelFormat8bppIndexed : depth == 32 ? PixelFormat32bppRGB : PixelFormat24bppRGB;
     if (!data->Allocate(bm.bmWidth, h, format)) {
         m_lastStatus = OutOfMemory;
         return;
     }
-    for (UINT y = 0; y < h; ++y)
-        std::memcpy(data->Row(y), rows.data() + static_cast<size_t>(y) * stride, stride);
+    // The stored rows have the DIB's layout (top-down, DWORD-aligned): the
+    // pixels go straight into them.
+    HDC screen = GetDC(nullptr);
+    int got = GetDIBits(screen, hbm, 0, h, data->scan0, header, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    if (got == 0) {
+        m_lastStatus = InvalidParameter;
+        return;
+    }
     if (depth == 8) {
         // The colours GDI reports for the pixels (a DIB section's own table,
         // or the palette a device-dependent bitmap is shown with).
@@ -773,6 +773,24 @@ Status Bitmap::SetResolution(REAL xdpi, REAL ydpi)
     return Ok;
 }
 
+namespace {
+
+// One pixel (straight alpha) over the background, premultiplied, as the
+// original composes it.
+ARGB OverBackground(ARGB c, ARGB back, double backAlpha)
+{
+    double a = (c >> 24) / 255.0;
+    double outAlpha = a + backAlpha * (1 - a);
+    auto channel = [&](int shift) {
+        double v = ((c >> shift) & 0xFF) * a + ((back >> shift) & 0xFF) * backAlpha * (1 - a);
+        return static_cast<ARGB>(std::lround(std::clamp(v, 0.0, 255.0)));
+    };
+    return (static_cast<ARGB>(std::lround(outAlpha * 255)) << 24) | (channel(16) << 16) | (channel(8) << 8) |
+           channel(0);
+}
+
+} // namespace
+
 Status Bitmap::GetHBITMAP(const Color& colorBackground, HBITMAP* hbmReturn)
 {
     if (!hbmReturn || !m_data)
@@ -785,26 +803,49 @@ Status Bitmap::GetHBITMAP(const Color& colorBackground, HBITMAP* hbmReturn)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    // Every row is written below.
+    HBITMAP section = CreateDIBSectionForOverwrite(&info, &bits);
     if (!section || !bits)
         return SetStatus(OutOfMemory);
-    // Source over background, premultiplied.
-    ARGB back = colorBackground.GetValue();
-    double backAlpha = (back >> 24) / 255.0;
-    std::vector<ARGB> row(m_data->width);
+    // Source over background, premultiplied. An opaque pixel stays as it is
+    // and a clear one becomes the background; only the pixels in between
+    // are blended.
+    const ARGB back = colorBackground.GetValue();
+    const double backAlpha = (back >> 24) / 255.0;
+    const ARGB clear = OverBackground(0, back, backAlpha);
+    const UINT width = m_data->width;
+    const PixelFormat format = m_data->format;
+    std::vector<ARGB> row(width);
     for (UINT y = 0; y < m_data->height; ++y) {
-        Internal::ReadArgbRow(*m_data, y, row.data());
-        ARGB* out = reinterpret_cast<ARGB*>(static_cast<BYTE*>(bits) + static_cast<size_t>(y) * m_data->width * 4);
-        for (UINT x = 0; x < m_data->width; ++x) {
-            ARGB c = row[x];
-            double a = (c >> 24) / 255.0;
-            double outAlpha = a + backAlpha * (1 - a);
-            auto channel = [&](int shift) {
-                double v = ((c >> shift) & 0xFF) * a + ((back >> shift) & 0xFF) * backAlpha * (1 - a);
-                return static_cast<ARGB>(std::lround(std::clamp(v, 0.0, 255.0)));
-            };
-            out[x] = (static_cast<ARGB>(std::lround(outAlpha * 255)) << 24) | (channel(16) << 16) | (channel(8) << 8) |
-                     channel(0);
+        ARGB* out = reinterpret_cast<ARGB*>(static_cast<BYTE*>(bits) + static_cast<size_t>(y) * width * 4);
+        const BYTE* in = m_data->Row(y);
+        if (format == PixelFormat32bppRGB) {
+            for (UINT x = 0; x < width; ++x) {
+                ARGB c;
+                std::memcpy(&c, in + 4 * x, 4);
+                out[x] = c | 0xFF000000u;
+            }
+            continue;
+        }
+        if (format == PixelFormat24bppRGB) {
+            for (UINT x = 0; x < width; ++x)
+                out[x] = 0xFF000000u | ARGB(in[3 * x + 2]) << 16 | ARGB(in[3 * x + 1]) << 8 | in[3 * x];
+            continue;
+        }
+        const bool straight32 = format == PixelFormat32bppARGB, premultiplied32 = format == PixelFormat32bppPARGB;
+        if (straight32 || premultiplied32)
+            std::memcpy(row.data(), in, size_t(width) * 4); // the caller's rows need not be aligned
+        else
+            Internal::ReadArgbRow(*m_data, y, row.data());
+        for (UINT x = 0; x < width; ++x) {
+            const ARGB c = row[x];
+            const UINT a = c >> 24;
+            if (a == 255)
+                out[x] = c;
+            else if (a == 0)
+                out[x] = clear;
+            else
+                out[x] = OverBackground(premultiplied32 ? Internal::Unpremultiply(c) : c, back, backAlpha);
         }
     }
     *hbmReturn = section;

@@ -116,6 +116,13 @@ Status GetImageDecoders(UINT numDecoders, UINT size, ImageCodecInfo* decoders)
 
 namespace Internal {
 
+bool DataCanHold(unsigned long long decodedBytes, size_t dataSize)
+{
+    // The slack lets headers and tiny pictures through whatever their coding.
+    const unsigned long long limit = (static_cast<unsigned long long>(dataSize) + 16) * kMaxExpansionPerByte;
+    return decodedBytes <= limit;
+}
+
 Status DecodeImage(const BYTE* data, size_t size, ImageData& out)
 {
     auto starts = [&](std::initializer_list<BYTE> signature) {

@@ -49,7 +49,10 @@ Status DecodeJpeg(const BYTE* data, size_t size, ImageData& out)
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
-    if (!ValidImageSize(info.image_width, info.image_height))
+    // Every 8 x 8 block costs the coded data at least a bit or two; a
+    // picture beyond what the data can hold would decode as grey fill.
+    if (!ValidImageSize(info.image_width, info.image_height) ||
+        !DataCanHold(static_cast<unsigned long long>(info.image_width) * info.image_height, size))
         ErrorExit(reinterpret_cast<j_common_ptr>(&info));
     bool inkColors = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = inkColors ? JCS_CMYK : JCS_EXT_BGR;

@@ -70,6 +70,11 @@ Status DecodePng(const BYTE* data, size_t size, ImageData& out)
         png_longjmp(png, 1);
     int colorType = png_get_color_type(png, info);
     int depth = png_get_bit_depth(png, info);
+    // The filtered rows that the compressed data must expand to.
+    const unsigned long long rawRow =
+        (static_cast<unsigned long long>(width) * png_get_channels(png, info) * depth + 7) / 8 + 1;
+    if (!DataCanHold(rawRow * height, size))
+        png_longjmp(png, 1);
     bool hasTrns = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
 
     PixelFormat format;

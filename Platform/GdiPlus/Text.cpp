@@ -9,6 +9,7 @@
 #include <pango/pangocairo.h>
 #include <strings.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -24,6 +25,18 @@ namespace Gdiplus {
 namespace {
 
 constexpr WORD kDesignEm = 2048;
+
+// A length in pixels as Pango units, saturated: no layout box is wider or
+// taller than Pango can compute with (about half a million pixels), and
+// what is not a positive number is 0.
+int PangoUnits(double pixels)
+{
+    constexpr double kLargest = INT_MAX / 4;
+    const double units = pixels * PANGO_SCALE;
+    if (!(units > 0))
+        return 0;
+    return units >= kLargest ? static_cast<int>(kLargest) : static_cast<int>(units);
+}
 
 std::string ToUtf8(const WCHAR* text, INT length)
 {
@@ -445,16 +458,16 @@ TextLayoutPtr LayoutText(const WCHAR* string, INT length, const std::string& fac
     bool wrap = bounded && !(f.GetFormatFlags() & StringFormatFlagsNoWrap);
     double room = std::max(0.0, rect.Width - 2 * pad);
     if (wrap) {
-        pango_layout_set_width(layout, static_cast<int>(room * PANGO_SCALE));
+        pango_layout_set_width(layout, PangoUnits(room));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     }
     StringTrimming trimming = f.GetTrimming();
     if (bounded && (trimming == StringTrimmingEllipsisCharacter || trimming == StringTrimmingEllipsisWord ||
                     trimming == StringTrimmingEllipsisPath)) {
         if (!wrap)
-            pango_layout_set_width(layout, static_cast<int>(room * PANGO_SCALE));
+            pango_layout_set_width(layout, PangoUnits(room));
         if (rect.Height > 0)
-            pango_layout_set_height(layout, static_cast<int>(rect.Height * PANGO_SCALE));
+            pango_layout_set_height(layout, PangoUnits(rect.Height));
         pango_layout_set_ellipsize(layout, trimming == StringTrimmingEllipsisPath ? PANGO_ELLIPSIZE_MIDDLE
                                                                                    : PANGO_ELLIPSIZE_END);
     }
@@ -574,7 +587,10 @@ Status TextOutline(const WCHAR* string, INT length, const FontFamily* family, IN
     if (!family->IsAvailable())
         return FontFamilyNotFound;
     TextLayoutPtr layout = LayoutText(string, length, family->Face(), emSize, style, rect, format, true);
-    ContextPtr cr = ScratchContext();
+    // An unbounded surface: the renderer leaves out glyphs that lie far
+    // outside a small surface's extents.
+    SurfacePtr unbounded(cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr));
+    ContextPtr cr(cairo_create(unbounded.get()));
     LayoutPath(cr.get(), *layout);
     cairo_path_t* path = cairo_copy_path(cr.get());
     for (int i = 0; i < path->num_data; i += path->data[i].header.length) {

@@ -6,6 +6,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -120,6 +121,12 @@ Status DecodeTiff(const BYTE* data, size_t size, ImageData& out)
     uint16_t* extra = nullptr;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    // The decoded samples that the file's (possibly compressed) data must
+    // expand to; at least a bit per pixel.
+    const unsigned long long sampleBits =
+        std::max<unsigned long long>(1, static_cast<unsigned long long>(bits) * samples);
+    if (!DataCanHold((static_cast<unsigned long long>(width) * sampleBits + 7) / 8 * height, size))
+        return OutOfMemory;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
@@ -127,7 +134,7 @@ Status DecodeTiff(const BYTE* data, size_t size, ImageData& out)
     bool associated = alpha && extra[0] == EXTRASAMPLE_ASSOCALPHA;
 
     bool plainRows = photometric == PHOTOMETRIC_RGB && bits == 8 && planar == PLANARCONFIG_CONTIG &&
-                     !TIFFIsTiled(tiff) && (samples == 3 || (samples == 4 && alpha)) &&
+                     !TIFFIsTiled(tiff) && (samples == 3 ? !alpha : samples == 4 && alpha) &&
                      TIFFScanlineSize64(tiff) == static_cast<uint64_t>(width) * samples;
     if (!out.Allocate(width, height, alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB))
         return OutOfMemory;

@@ -173,7 +173,9 @@ INT_PTR CDialog::DoModal()
                                                    disable ? owner : nullptr);
     AfxUnhookWindowCreate();
     if (dialog && m_hWnd == dialog && m_bContinueModal) {
-        ShowWindow(SW_SHOWNORMAL);
+        // A dialog that showed itself (maximised, say) keeps its state.
+        if (!::IsWindowVisible(dialog))
+            ShowWindow(SW_SHOWNORMAL);
         winsys::NotifyModalDialog(dialog);
         RunModalLoop();
     }

@@ -152,6 +152,7 @@ bool TakeFrom(std::deque<MSG>& list, MSG* out, HWND filter, UINT low, UINT high,
 // One attempt to retrieve a message for the calling thread.
 bool Fetch(const std::shared_ptr<ThreadQueue>& queue, MSG* out, HWND filter, UINT low, UINT high, bool remove)
 {
+    queue->lastCheckMs = CurrentClock().NowMs();
     ServeSentMessages(queue);
     PostDueHover(*queue);
     UserLock user = LockUser();
@@ -232,10 +233,24 @@ void WaitForInput(const std::shared_ptr<ThreadQueue>& queue, std::chrono::steady
         const uint64_t wait = IsVirtualClock() ? std::min<uint64_t>(next - now, 20) : next - now;
         until = std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(wait));
     }
+    queue->waiting = true;
     if (until == std::chrono::steady_clock::time_point::max())
         queue->changed.wait(lock);
     else
         queue->changed.wait_until(lock, until);
+    queue->waiting = false;
+    queue->lastCheckMs = CurrentClock().NowMs();
+}
+
+// A thread that has neither looked at its queue nor waited for messages for
+// five seconds does not answer: it counts as hung.
+constexpr uint64_t kHungAfterMs = 5000;
+
+bool IsHung(const ThreadQueue& queue)
+{
+    const uint64_t now = CurrentClock().NowMs();
+    const uint64_t last = queue.lastCheckMs;
+    return !queue.waiting && now > last && now - last >= kHungAfterMs;
 }
 
 thread_local std::function<bool()> t_idle;
@@ -460,7 +475,7 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return result;
 }
 
-LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT, UINT timeout,
+LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                             PDWORD_PTR result)
 {
     auto w = FindShared(window);
@@ -470,6 +485,8 @@ LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     bool answered = true;
     if (w->threadId == ThisThread())
         r = Deliver(w, message, wParam, lParam);
+    else if ((flags & SMTO_ABORTIFHUNG) && w->queue && IsHung(*w->queue))
+        answered = false; // not sent at all
     else
         answered = SendAcross(w, message, wParam, lParam, timeout, &r);
     if (result)
@@ -477,6 +494,12 @@ LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     if (!answered)
         SetLastError(ERROR_TIMEOUT);
     return answered ? TRUE : FALSE;
+}
+
+BOOL IsHungAppWindow(HWND window)
+{
+    auto w = FindShared(window);
+    return w && w->queue && w->threadId != ThisThread() && IsHung(*w->queue) ? TRUE : FALSE;
 }
 
 BOOL SendNotifyMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)

@@ -147,14 +147,23 @@ HICON IconFromFile(LPCSTR path, bool cursor, int cx, int cy)
         return nullptr;
     }
     std::vector<DirectoryEntry> entries = ReadDirectory(file.data(), file.size(), cursor);
+    // An icon file read as a cursor: its hotspot is the image's centre.
+    const bool iconAsCursor = cursor && entries.empty();
+    if (iconAsCursor)
+        entries = ReadDirectory(file.data(), file.size(), false);
     const DirectoryEntry* entry = Choose(entries, cx, cy);
     if (!entry || entry->locator > file.size() || entry->size > file.size() - entry->locator) {
         SetLastError(ERROR_INVALID_DATA);
         return nullptr;
     }
     res::Bytes bits;
-    if (cursor)
+    if (iconAsCursor) {
+        const int x = entry->width / 2;
+        const int y = entry->height / 2;
+        bits = {static_cast<BYTE>(x), static_cast<BYTE>(x >> 8), static_cast<BYTE>(y), static_cast<BYTE>(y >> 8)};
+    } else if (cursor) {
         bits.assign(entry->hotspot, entry->hotspot + 4);
+    }
     bits.insert(bits.end(), file.begin() + entry->locator, file.begin() + entry->locator + entry->size);
     return CreateIconFromResourceEx(bits.data(), static_cast<DWORD>(bits.size()), !cursor, 0x00030000, cx, cy,
                                     LR_DEFAULTCOLOR);

@@ -32,6 +32,8 @@ HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
 // system size, else the first image). A null module without
 // LR_LOADFROMFILE gives the system icons and cursors.
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
+// A cursor from a .cur file, or from an icon file with its hotspot at the
+// image's centre; the image closest to the system cursor size.
 HCURSOR LoadCursorFromFileA(LPCSTR fileName);
 
 namespace winsys {

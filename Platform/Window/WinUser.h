@@ -162,9 +162,13 @@ BOOL SetSysColors(int count, const INT* elements, const COLORREF* colors);
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 #define SendMessage SendMessageA
 // Gives up after the time-out (real milliseconds) on another thread's
-// window; the result goes to *result.
+// window; the result goes to *result. With SMTO_ABORTIFHUNG it gives up at
+// once, without sending, when that thread is hung (IsHungAppWindow).
 LRESULT SendMessageTimeoutA(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
                             PDWORD_PTR result);
+// TRUE when the window belongs to another thread that has neither looked at
+// its messages nor waited for them for five seconds (platform clock).
+BOOL IsHungAppWindow(HWND window);
 #define SendMessageTimeout SendMessageTimeoutA
 BOOL SendNotifyMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 #define SendNotifyMessage SendNotifyMessageA

@@ -1,5 +1,7 @@
 #include "Platform/Window/WindowState.h"
 
+#include "Platform/WinClock.h"
+
 #include "Platform/KernelHandle.h"
 #include "Platform/Window/ScreenSource.h"
 
@@ -85,6 +87,7 @@ std::shared_ptr<ThreadQueue> CurrentQueue()
 {
     if (!t_queue.queue) {
         auto queue = std::make_shared<ThreadQueue>(ThisThread());
+        queue->lastCheckMs = CurrentClock().NowMs();
         UserLock user = LockUser();
         QueueTable()[queue->threadId] = queue;
         t_queue.queue = queue;

@@ -11,6 +11,7 @@
 #include "Platform/Gdi/Surface.h"
 #include "Platform/Window/WinUser.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -161,6 +162,12 @@ public:
     HWND focus = nullptr;
     HWND active = nullptr;
     std::vector<Hook> hooks; // newest first
+
+    // When the thread last looked at its queue (platform clock, ms) and
+    // whether it waits for messages now: a thread that does neither for
+    // kHungAfterMs counts as hung (IsHungAppWindow, SMTO_ABORTIFHUNG).
+    std::atomic<uint64_t> lastCheckMs{0};
+    std::atomic<bool> waiting{false};
 
     // Owned by the queue's thread only.
     DWORD lastMessageTime = 0;

@@ -80,7 +80,7 @@ void Finalise(const std::shared_ptr<Window>& root)
             if (s.tracking.window == h)
                 s.tracking = {};
             s.hotKeys.erase(std::remove_if(s.hotKeys.begin(), s.hotKeys.end(),
-                                           [&](const HotKey& k) { return k.window == h; }),
+                                           [window = h](const HotKey& k) { return k.window == window; }),
                             s.hotKeys.end());
             if (q) {
                 if (q->focus == h)

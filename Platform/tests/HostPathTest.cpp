@@ -49,6 +49,29 @@ TEST_F(HostPathTest, IllegalNamesAreRefused)
     EXPECT_TRUE(ResolveHostPath(pattern.c_str(), true).valid);
 }
 
+TEST_F(HostPathTest, LinksResolveInTheExistingPartOfAPath)
+{
+    const fs::path real = fs::canonical(root);
+    fs::create_directory_symlink(real / "Datas", root / "link");
+    const std::string linkText = (root / "link").string();
+    struct Case {
+        std::string given;
+        std::string expected;
+    } cases[] = {
+        {linkText + "\\TIPS\\x.dat", (real / "Datas" / "Tips" / "x.dat").string()},
+        {linkText + "\\..", real.string()},                       // ".." of the link's target
+        {linkText + "\\new\\..\\more\\.\\name", (real / "Datas" / "more" / "name").string()},
+        {root.string() + "\\missing\\..\\..", real.parent_path().string()},
+        {"/", "/"},
+        {"", ""},
+        {"a|b", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResolveHostPathLinks(c.given.c_str()), c.expected) << c.given;
+    EXPECT_EQ(ResolveHostPathLinks("relative.txt"), (fs::current_path() / "relative.txt").string());
+    EXPECT_FALSE(UserHomeFolder().empty());
+}
+
 TEST_F(HostPathTest, DriveLettersLiveUnderTheDrivesFolder)
 {
     ::setenv("VIDMELD_DRIVES", (root / "drives").c_str(), 1);

@@ -133,6 +133,30 @@ TEST_F(WinProfileTest, ListsKeysAndEntriesOfTheFirstSection)
     char buffer[64];
     DWORD n = GetPrivateProfileSectionA("A", buffer, sizeof buffer, file.c_str());
     EXPECT_EQ(std::string(buffer, n + 1), std::string("k1=v1\0K1=again\0k2=\"q\"\0\0", 23));
+
+    // A line without "=" is listed as it stands; comments and blanks are not.
+    Put("[A]\r\nk=1\r\n  plain line  \r\n;c\r\n\r\nlast\r\n[B]\r\nother\r\n");
+    n = GetPrivateProfileSectionA("A", buffer, sizeof buffer, file.c_str());
+    EXPECT_EQ(std::string(buffer, n + 1), std::string("k=1\0plain line\0last\0\0", 21));
+}
+
+TEST_F(WinProfileTest, ReadsEveryLineEnding)
+{
+    // CRLF, LF and a lone CR all end a line; a write keeps the old endings.
+    for (const char* lineEnd : {"\r\n", "\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(std::string(lineEnd)));
+        const std::string end = lineEnd;
+        Put("[A]" + end + "k=1" + end + "j = two" + end + "[B]" + end + "k=3" + end);
+        EXPECT_EQ(GetPrivateProfileIntA("A", "k", -1, file.c_str()), 1u);
+        EXPECT_EQ(GetPrivateProfileIntA("B", "k", -1, file.c_str()), 3u);
+        EXPECT_EQ(List(nullptr, nullptr), std::string("A\0B\0\0", 5));
+        char buffer[64];
+        DWORD n = GetPrivateProfileSectionA("A", buffer, sizeof buffer, file.c_str());
+        EXPECT_EQ(std::string(buffer, n + 1), std::string("k=1\0j=two\0\0", 11));
+        ASSERT_TRUE(WritePrivateProfileStringA("A", "j", "2", file.c_str()));
+        EXPECT_EQ(GetPrivateProfileIntA("A", "j", -1, file.c_str()), 2u);
+        EXPECT_EQ(GetPrivateProfileIntA("B", "k", -1, file.c_str()), 3u);
+    }
 }
 
 TEST_F(WinProfileTest, ReadsIntegers)

@@ -315,3 +315,11 @@ void CopyRectInTiles(CDC* dc, CRect* box, int x, int y, int tileSize)
     DeleteObject(snapshot);
     DeleteDC(memory);
 }
+
+BOOL WriteBmpFile(LPCSTR path, int width, int height, int bytesPerRow, const void* pixels)
+{
+    const int64_t count = static_cast<int64_t>(std::abs(static_cast<int64_t>(height))) * bytesPerRow;
+    if (bytesPerRow < 0 || count > INT32_MAX - 54)
+        return FALSE;
+    return WriteBmpFile(path, width, height, 32, pixels, static_cast<int>(count));
+}

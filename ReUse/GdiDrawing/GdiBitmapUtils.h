@@ -57,3 +57,10 @@ void CopyRectInTiles(CDC* dc, CRect* box, int x, int y, int tileSize);
 // with a white line one pixel after it (below a horizontal line, right of a
 // vertical one), and every grid point gets a red circle of the handle size.
 void DrawHandleGrid(CDC* dc, CRect* box, int handleSize, int columns, int rows);
+
+// The 32-bit form of WriteBmpFile (ScreenCapture.h): a ".bmp" file of
+// |height| rows of bytesPerRow bytes each, at 32 bits per pixel, the rows as
+// the caller stored them (a negative height keeps top-down rows). FALSE when
+// the file cannot be created, for a negative row length, missing pixels or
+// an image beyond 2 GB.
+BOOL WriteBmpFile(LPCSTR path, int width, int height, int bytesPerRow, const void* pixels);

@@ -2,6 +2,7 @@
 
 #include "Platform/WinStream.h"
 #include "Platform/WinText.h"
+#include "ReUse/FileDialogs.h"
 
 #include <cstring>
 #include <memory>
@@ -147,6 +148,17 @@ BOOL ConvertImageFile(const char* source, const char* target, const char* mimeTy
 {
     std::string copy = mimeType ? mimeType : "";
     return ConvertImageFile(source, target, copy.data(), cropWidth, cropHeight);
+}
+
+BOOL ConvertImageFileAs(CString source)
+{
+    static const char kFilter[] = "BMP(*.bmp)\0*.BMP\0GIF(*.gif)\0*.GIF\0JPEG(*.jpg)\0*.JPG\0"
+                                  "Exif(*.exif)\0*.Exif\0PNG(*.png)\0*.PNG\0TIFF(*.tiff)\0*.TIFF\0";
+    char target[MAX_PATH] = {};
+    if (!ShowSaveFileDialog(nullptr, kFilter, target, sizeof target))
+        return TRUE;
+    ConvertImageFile(source.GetString(), target, MimeTypeOfFileName(target).GetString(), -1, -1);
+    return TRUE;
 }
 
 BOOL SaveHBitmapAsImage(HBITMAP& bitmap, HPALETTE& palette, const char* target, char* mimeType, int cropWidth,

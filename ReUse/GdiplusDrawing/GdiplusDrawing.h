@@ -45,6 +45,13 @@ BOOL SaveImageFile(Gdiplus::Image* image, const char* mimeType, CString path);
 BOOL ConvertImageFile(const char* source, const char* target, char* mimeType, int cropWidth, int cropHeight);
 BOOL ConvertImageFile(const char* source, const char* target, const char* mimeType, int cropWidth, int cropHeight);
 
+// Asks for a target with the Save As dialog (no owner; BMP, GIF, JPEG,
+// Exif, PNG and TIFF patterns) and converts the whole source picture into
+// it with the MIME type of the chosen name (MimeTypeOfFileName). Always
+// TRUE: a cancelled dialog, an unreadable source or a name of no encoder
+// (".Exif") write nothing.
+BOOL ConvertImageFileAs(CString source);
+
 // Saves a GDI bitmap (its pixels, with the palette handle for palette
 // bitmaps) with the crop rule, by MIME type or by encoder class id; results
 // as ConvertImageFile.

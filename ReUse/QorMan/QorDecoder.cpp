@@ -97,11 +97,19 @@ int RenderQorFrames(QorRenderRequest& request)
     QorKeyCache ownCache;
     if (!request.cache)
         request.cache = &ownCache;
-    const float fps = request.video.FramesPerSecond();
-    if (request.firstIndex < 0)
-        request.firstIndex = static_cast<int32_t>(fps * request.startSeconds);
-    if (request.count < 0)
-        request.count = static_cast<int32_t>(fps * request.endSeconds) - request.firstIndex + 1;
+    // Frame numbers from times are held to what an int32 index can say; a
+    // time that gives no number gives no frame.
+    const double fps = request.video.FramesPerSecond();
+    int64_t first = request.firstIndex;
+    int64_t last = 0;
+    if (first < 0 && !QorWholeNumber(fps * request.startSeconds, -1, INT32_MAX, first))
+        first = -1;
+    if (request.count < 0) {
+        if (!QorWholeNumber(fps * request.endSeconds, -1, INT32_MAX, last))
+            last = -1;
+        request.count = static_cast<int32_t>(std::clamp<int64_t>(last - first + 1, 0, INT32_MAX));
+    }
+    request.firstIndex = static_cast<int32_t>(first);
     const int32_t frameSize = request.video.FrameSize();
     int decoded = 0;
     if (request.output && request.table && frameSize > 0 && request.video.Height() > 0) {
@@ -228,11 +236,8 @@ int CQorDecoder::Seek(int64_t value, int byFrame)
     int64_t index;
     if (byFrame) {
         index = value;
-    } else {
-        const double frames = value / 1000.0 * m_header.video.FramesPerSecond();
-        if (!std::isfinite(frames) || frames >= FrameCount())
-            return -1;
-        index = static_cast<int64_t>(frames);
+    } else if (!QorWholeNumber(value / 1000.0 * m_header.video.FramesPerSecond(), -1, FrameCount(), index)) {
+        return -1;
     }
     if (index < 0 || index >= FrameCount())
         return -1;
@@ -243,7 +248,7 @@ int CQorDecoder::Seek(int64_t value, int byFrame)
 void CQorDecoder::ChooseCursorStyle()
 {
     const double fps = m_header.video.FramesPerSecond();
-    const int64_t timeMs = fps > 0 ? static_cast<int64_t>(m_currentIndex * 1000.0 / fps) : 0;
+    const int64_t timeMs = fps > 0 ? QorWholeOrZero(m_currentIndex * 1000.0 / fps, 0, INT64_MAX) : 0;
     if (m_currentStyle.Key() < timeMs)
         return;
     const int64_t index = m_currentIndex;

@@ -1,11 +1,13 @@
 #include "ReUse/QorMan/QorEncoder.h"
 
+#include "Platform/Gdi/PixelRows.h"
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/WinClock.h"
 #include "ReUse/FileManager.h"
 #include "ReUse/QorMan/SurveyList.h"
 
+#include <algorithm>
 #include <cstring>
 
 CQorEncoder::~CQorEncoder()
@@ -87,23 +89,67 @@ int64_t TableBytes(const QorPictureList& pictures)
     return bytes;
 }
 
+// Clears what a conversion of `width` x `height` pixels left untouched in
+// a frame of rows of `stride` bytes: the end of each row and the rows below.
+void ClearUncovered(BYTE* frame, int stride, int rows, int width, int height)
+{
+    for (int y = 0; y < height; ++y)
+        std::memset(frame + static_cast<size_t>(y) * stride + static_cast<size_t>(width) * 3, 0,
+                    static_cast<size_t>(stride) - static_cast<size_t>(width) * 3);
+    std::memset(frame + static_cast<size_t>(height) * stride, 0, static_cast<size_t>(rows - height) * stride);
+}
+
 } // namespace
 
 int CQorEncoder::AddFrameFromBitmap(Gdiplus::Bitmap* bitmap)
 {
     if (!bitmap || !m_open)
         return -1;
-    HBITMAP handle = nullptr;
-    if (bitmap->GetHBITMAP(Gdiplus::Color(255, 0, 0, 0), &handle) != Gdiplus::Ok || !handle)
-        return -1;
-    const int result = AddFrameFromHandle(&handle);
-    DeleteObject(handle);
-    return result;
+    // The bitmap's rows go straight into the frame slot, composed over
+    // opaque black. Formats other than the 24- and 32-bit ones are read as
+    // straight ARGB.
+    const Gdiplus::PixelFormat stored = bitmap->GetPixelFormat();
+    const bool direct = stored == PixelFormat32bppARGB || stored == PixelFormat32bppPARGB ||
+                        stored == PixelFormat32bppRGB || stored == PixelFormat24bppRGB;
+    const Gdiplus::PixelFormat format = direct ? stored : PixelFormat32bppARGB;
+    const int width = std::min<int64_t>(m_info.width, bitmap->GetWidth());
+    const int height = std::min<int64_t>(m_info.height, bitmap->GetHeight());
+    Gdiplus::BitmapData data{};
+    const Gdiplus::Rect area(0, 0, width, height);
+    if (width <= 0 || height <= 0 ||
+        bitmap->LockBits(&area, Gdiplus::ImageLockModeRead, format, &data) != Gdiplus::Ok) {
+        // A bitmap locked elsewhere still gives its pixels through a DIB section.
+        HBITMAP handle = nullptr;
+        if (bitmap->GetHBITMAP(Gdiplus::Color(255, 0, 0, 0), &handle) != Gdiplus::Ok || !handle)
+            return -1;
+        const int result = AddFrameFromHandle(&handle);
+        DeleteObject(handle);
+        return result;
+    }
+    std::vector<BYTE>& slot = m_slots[m_currentSlot];
+    slot.resize(m_frameSize);
+    const int stride = QorRowStride(m_info.width);
+    for (int y = 0; y < height; ++y) {
+        const BYTE* in = static_cast<const BYTE*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride;
+        BYTE* out = slot.data() + static_cast<size_t>(y) * stride;
+        if (format == PixelFormat24bppRGB)
+            std::memcpy(out, in, static_cast<size_t>(width) * 3);
+        else if (format == PixelFormat32bppRGB)
+            PixelRows::Pack32To24(in, out, width);
+        else
+            PixelRows::OverBlack32To24(in, out, width, format == PixelFormat32bppPARGB);
+    }
+    bitmap->UnlockBits(&data);
+    ClearUncovered(slot.data(), stride, m_info.height, width, height);
+    return AddFramePixels(slot.data(), m_frameSize);
 }
 
 int CQorEncoder::AddFrameFromHandle(HBITMAP* bitmap)
 {
     if (!bitmap || !*bitmap || !m_open)
+        return -1;
+    BITMAP bm{};
+    if (GetObjectA(*bitmap, sizeof(bm), &bm) == 0)
         return -1;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -112,13 +158,17 @@ int CQorEncoder::AddFrameFromHandle(HBITMAP* bitmap)
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 24;
     info.bmiHeader.biCompression = BI_RGB;
+    // The slot is converted into as it stands; only what the bitmap does not
+    // cover is cleared afterwards.
     std::vector<BYTE>& slot = m_slots[m_currentSlot];
-    slot.assign(m_frameSize, 0);
+    slot.resize(m_frameSize);
     HDC dc = CreateCompatibleDC(nullptr);
     const int lines = GetDIBits(dc, *bitmap, 0, m_info.height, slot.data(), &info, DIB_RGB_COLORS);
     DeleteDC(dc);
     if (lines <= 0)
         return -1;
+    ClearUncovered(slot.data(), QorRowStride(m_info.width), m_info.height,
+                   std::min<int>(m_info.width, bm.bmWidth), lines);
     return AddFramePixels(slot.data(), m_frameSize);
 }
 
@@ -130,13 +180,12 @@ int CQorEncoder::AddFramePixels(const BYTE* pixels, int frameSize)
         return 0;
     if (m_frameCount >= kQorMaxFrames)
         return -1;
-    std::vector<BYTE>& slot = m_slots[m_currentSlot];
-    if (slot.data() != pixels)
-        slot.assign(pixels, pixels + frameSize);
     m_video.SetFrameSize(frameSize);
 
+    // Frames are compared where they stand; only a frame that becomes the
+    // key frame is kept.
     const BYTE* key = m_keySlot >= 0 ? m_slots[m_keySlot].data() : nullptr;
-    const QorFrameKind kind = m_compressor.Encode(key, slot.data(), frameSize);
+    const QorFrameKind kind = m_compressor.Encode(key, pixels, frameSize);
     const std::vector<uint8_t>& data = m_compressor.Data();
     const size_t trailer = (m_info.cursorSwitch ? kQorFrameCursorSize : 0) + (m_info.markerSwitch ? 1 : 0);
     const size_t recordSize = kQorFrameRecordHeader + data.size() + trailer;
@@ -172,8 +221,27 @@ int CQorEncoder::AddFramePixels(const BYTE* pixels, int frameSize)
         // The key frame's pixels stay untouched while the next frames are
         // converted into the other slot.
         m_lastKeyIndex = m_frameCount - 1;
-        m_keySlot = m_currentSlot;
-        m_currentSlot = 1 - m_currentSlot;
+        std::vector<BYTE>& slot = m_slots[m_currentSlot];
+        if (slot.data() == pixels) {
+            m_keySlot = m_currentSlot;
+            m_currentSlot = 1 - m_currentSlot;
+        } else if (m_keySlot >= 0) {
+            // The old key frame is needed no more: it becomes the new one
+            // where the two differ. Last block first: the end of the frame
+            // was read last by the compressor and may still be cached.
+            BYTE* key = m_slots[m_keySlot].data();
+            constexpr size_t kBlock = 16384;
+            for (size_t end = size_t(frameSize); end > 0;) {
+                const size_t n = std::min(kBlock, end), at = end - n;
+                if (std::memcmp(key + at, pixels + at, n) != 0)
+                    std::memcpy(key + at, pixels + at, n);
+                end = at;
+            }
+        } else {
+            slot.assign(pixels, pixels + frameSize);
+            m_keySlot = m_currentSlot;
+            m_currentSlot = 1 - m_currentSlot;
+        }
     }
     return 0;
 }
@@ -231,7 +299,8 @@ int CQorEncoder::Close()
         WriteQorImageTable(m_file, m_markerPictures);
 
     const float fps = m_info.framesPerSecond;
-    const int64_t duration = fps > 0 ? static_cast<int64_t>(m_frameCount * 1000.0 / fps) : 0;
+    // The caller's rate is not checked at open: a tiny or absurd rate saturates.
+    const int64_t duration = fps > 0 ? QorWholeOrZero(m_frameCount * 1000.0 / fps, 0, INT32_MAX) : 0;
     m_video.SetDurationMs(static_cast<int32_t>(duration));
     m_video.SetFrameCount(m_frameCount);
     m_directory.SetDurationMs(duration);

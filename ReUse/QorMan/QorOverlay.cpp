@@ -2,6 +2,7 @@
 
 #include "Platform/WinFile.h"
 #include "ReUse/FileManager.h"
+#include "ReUse/GdiDrawing/ShapePainter.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/QorMan/QorDecoder.h"
 
@@ -46,21 +47,12 @@ void DrawPicture(HDC dc, const QorPictureBytes& bytes, int x, int y, int width, 
                         blackTransparent ? &attributes : nullptr);
 }
 
-// Shape 0 is a rectangle; the other shape ids are drawn as ellipses.
+// A cursor decoration shape of the shape table in one colour (pen and
+// fill) into the cursor's rectangle.
 void DrawCursorShape(HDC dc, int shape, COLORREF color, const CRect& rect)
 {
-    HPEN pen = CreatePen(PS_SOLID, 1, color);
-    HBRUSH brush = CreateSolidBrush(color);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, brush);
-    if (shape == 0)
-        Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
-    else
-        Ellipse(dc, rect.left, rect.top, rect.right, rect.bottom);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
-    DeleteObject(pen);
-    DeleteObject(brush);
+    CRect box = rect;
+    DrawShape(CDC::FromHandle(dc), color, color, shape, &box);
 }
 
 // Positions and sizes from a recording are kept to a range that no sum of
@@ -162,12 +154,19 @@ void DrawQorCaptureTime(QorFramePicture& picture, int32_t captureTime, const Qor
     Gdiplus::StringFormat format;
     format.SetAlignment(Gdiplus::StringAlignmentCenter);
     format.SetLineAlignment(Gdiplus::StringAlignmentNear);
+    // The rectangle is in per cent of the frame, as the file gives it: held
+    // to the frame; one that starts past the frame's edge shows nothing.
+    if (caption.Left() >= 100 || caption.Top() >= 100)
+        return;
     const int64_t w = picture.width;
     const int64_t h = picture.height;
-    const Gdiplus::RectF layout(static_cast<Gdiplus::REAL>(w * caption.Left() / 100),
-                                static_cast<Gdiplus::REAL>(h * caption.Top() / 100),
-                                static_cast<Gdiplus::REAL>(w * caption.Width() / 100),
-                                static_cast<Gdiplus::REAL>(h * caption.Height() / 100));
+    const int64_t left = std::clamp<int64_t>(caption.Left(), 0, 100);
+    const int64_t top = std::clamp<int64_t>(caption.Top(), 0, 100);
+    const int64_t width = std::clamp<int64_t>(caption.Width(), 0, 100 - left);
+    const int64_t height = std::clamp<int64_t>(caption.Height(), 0, 100 - top);
+    const Gdiplus::RectF layout(static_cast<Gdiplus::REAL>(w * left / 100), static_cast<Gdiplus::REAL>(h * top / 100),
+                                static_cast<Gdiplus::REAL>(w * width / 100),
+                                static_cast<Gdiplus::REAL>(h * height / 100));
     graphics->DrawString(wide.c_str(), static_cast<INT>(wide.size()), font.get(), layout, &format, &brush);
 }
 

@@ -35,6 +35,44 @@ constexpr int kQorTimeCaptionSize = 84;
 // Embedded picture files longer than this are not read.
 constexpr int32_t kQorMaxEmbeddedPicture = 52428800;
 constexpr uint8_t kQorNoMarker = 255;
+// Frame rates and durations that a recording may carry; a header with a
+// value outside them (or not a number) is damaged and is refused when read.
+constexpr float kQorMinFramesPerSecond = 0.01f;
+constexpr float kQorMaxFramesPerSecond = 1000.0f;
+// The longest recording: the most frames at the lowest rate.
+constexpr double kQorMaxSeconds = kQorMaxFrames / double(kQorMinFramesPerSecond);
+
+inline bool QorFrameRateIsSound(double fps)
+{
+    return fps >= kQorMinFramesPerSecond && fps <= kQorMaxFramesPerSecond;
+}
+
+inline bool QorSecondsAreSound(double seconds)
+{
+    return seconds >= 0 && seconds <= kQorMaxSeconds;
+}
+
+// A time or a count computed in floating point as a whole number: truncated
+// toward zero and held to [low, high]. False for NaN (out is not changed).
+inline bool QorWholeNumber(double value, int64_t low, int64_t high, int64_t& out)
+{
+    if (value != value)
+        return false;
+    if (value <= static_cast<double>(low))
+        out = low;
+    else if (value >= static_cast<double>(high))
+        out = high;
+    else
+        out = static_cast<int64_t>(value);
+    return true;
+}
+
+// The same with NaN as 0, for results that only inform.
+inline int64_t QorWholeOrZero(double value, int64_t low, int64_t high)
+{
+    int64_t out = 0;
+    return QorWholeNumber(value, low, high, out) ? out : 0;
+}
 
 class QorFileDirectory : public ByteRecord<1824> {
 public:

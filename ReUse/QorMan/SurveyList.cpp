@@ -141,17 +141,18 @@ std::vector<uint8_t> SerializeSurveyList(const std::vector<QuizItem>& list)
 
 int SaveSurveyList(const CString& path, const std::vector<QuizItem>& list)
 {
+    // Written beside the list and renamed over it, so that a failed write
+    // leaves the previous list whole.
     const std::vector<uint8_t> bytes = SerializeSurveyList(list);
-    if (FileExists(path))
-        DeleteFileA(path);
-    HANDLE file = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE || !file)
+    if (bytes.size() > 0x7FFFFFFFu)
         return 0;
-    DWORD written = 0;
-    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size() ? 1 : 0;
+    const DWORD size = static_cast<DWORD>(bytes.size());
+    return RewriteFileSafely(path, FALSE, [&](LPCSTR temporary) {
+               DWORD written = 0;
+               return WriteFileAt(temporary, bytes.data(), 0, size, &written) != -1 && written == size;
+           })
+               ? 1
+               : 0;
 }
 
 int ParseSurveyList(const uint8_t* data, size_t size, std::vector<QuizItem>& list)

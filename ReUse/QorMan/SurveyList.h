@@ -18,7 +18,8 @@
 
 // The bytes of a survey list.
 std::vector<uint8_t> SerializeSurveyList(const std::vector<QuizItem>& list);
-// Replaces the file with the list; 1, or 0 when it cannot be written.
+// Replaces the file with the list through a temporary file renamed over it;
+// 1, or 0 when it cannot be written (the file is then left as it was).
 int SaveSurveyList(const CString& path, const std::vector<QuizItem>& list);
 // Appends the surveys of the list stored at start; 1, or 0 when the count
 // is 0 or cannot be read. Reading stops at the first survey that is not

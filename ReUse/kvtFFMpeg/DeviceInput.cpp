@@ -13,6 +13,8 @@ std::string Unquoted(std::string text)
     return text;
 }
 
+std::function<bool(std::string&, std::string&)> g_deviceHook;
+
 bool StartsWith(const std::string& text, const char* prefix)
 {
     return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
@@ -20,8 +22,15 @@ bool StartsWith(const std::string& text, const char* prefix)
 
 } // namespace
 
+void SetDeviceInputHook(std::function<bool(std::string& format, std::string& name)> hook)
+{
+    g_deviceHook = std::move(hook);
+}
+
 bool MapDeviceInput(const FFApi& api, std::string& format, std::string& name, std::string& error)
 {
+    if (g_deviceHook && (format == "dshow" || format == "vfwcap") && g_deviceHook(format, name))
+        return true;
     if (format == "dshow") {
         const bool video = StartsWith(name, "video=");
         const bool audio = StartsWith(name, "audio=");

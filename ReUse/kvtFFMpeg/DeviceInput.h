@@ -14,9 +14,15 @@
 // inputs. Every other format, "lavfi" among them, is used as it stands.
 #pragma once
 
+#include <functional>
 #include <string>
 
 struct FFApi;
+
+// A stand-in for the capture devices (tests): consulted first for the
+// table's formats; when it answers true it has set format and name itself
+// (a "lavfi" source, say). An empty hook removes it.
+void SetDeviceInputHook(std::function<bool(std::string& format, std::string& name)> hook);
 
 // Rewrites format and name when the format is one of the table's. Returns
 // false with a message when the input cannot be mapped.

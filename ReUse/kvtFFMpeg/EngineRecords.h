@@ -103,6 +103,7 @@ struct OutputFileRecord {
     uint64_t limitFilesize = UINT64_MAX;
     int shortest = 0;
     int headerWritten = 0;           // set once the header is out; the trailer is then due
+    int64_t progressPosition = 0;    // last position given to the progress callback (microseconds)
 };
 
 struct OutputStreamRecord {

@@ -74,7 +74,13 @@
     X(av_image_fill_linesizes) X(av_image_fill_pointers) X(avcodec_align_dimensions2) X(av_buffer_create) \
     X(avcodec_default_get_buffer2) X(avcodec_send_packet) X(avcodec_receive_frame) \
     X(avcodec_decode_subtitle2) X(av_rescale) X(av_sdp_create) \
-    X(avfilter_pad_get_name)
+    X(avfilter_pad_get_name) \
+    /* stepwise runs of the media reader and encoder, and their bitmap converters */ \
+    X(avcodec_flush_buffers) X(sws_getContext) X(sws_getCachedContext) X(sws_scale) \
+    X(av_get_bytes_per_sample) X(av_sample_fmt_is_planar) X(av_frame_move_ref) X(av_frame_copy_props) \
+    X(av_image_alloc) \
+    /* the media encoder's raw streams and container writer */ \
+    X(av_frame_make_writable) X(avcodec_fill_audio_frame) X(avcodec_is_open)
 
 struct FFApi {
 #define VM_FFAPI_MEMBER(name) decltype(&::name) name = nullptr;

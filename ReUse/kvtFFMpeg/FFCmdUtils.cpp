@@ -4,6 +4,7 @@
 #include "FFMpeg.h"
 
 #include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -49,7 +50,7 @@ double CFFCmdUtils::ParseNumberChecked(const char* context, const char* text, in
     double d = api.av_strtod(text, &tail);
     if (*tail) {
         m_engine.Log(AV_LOG_FATAL, "Expected number for %s but found: %s\n", context, text);
-    } else if (d < minimum || d > maximum) {
+    } else if (!(d >= minimum && d <= maximum)) { // refuses NaN as well
         m_engine.Log(AV_LOG_FATAL, "The value for %s was %s which is not within %f - %f\n", context,
                      text, minimum, maximum);
     } else if (kind == OptionFlag::Int64 && static_cast<double>(ToInt64(d)) != d) {
@@ -140,13 +141,13 @@ int CFFCmdUtils::StoreOptionValue(void* optctx, const OptionEntry* row, const ch
         else
             *static_cast<int64_t*>(target) = value;
     } else if (flags & Float) {
-        float value = static_cast<float>(ParseNumberChecked(key, arg, Float, -INFINITY, INFINITY));
+        float value = static_cast<float>(ParseNumberChecked(key, arg, Float, -FLT_MAX, FLT_MAX));
         if (specified)
             specified->f = value;
         else
             *static_cast<float*>(target) = value;
     } else if (flags & Double) {
-        double value = ParseNumberChecked(key, arg, Double, -INFINITY, INFINITY);
+        double value = ParseNumberChecked(key, arg, Double, -DBL_MAX, DBL_MAX);
         if (specified)
             specified->dbl = value;
         else

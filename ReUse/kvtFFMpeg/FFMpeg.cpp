@@ -67,6 +67,7 @@ CFFMpeg::~CFFMpeg()
         for (AVFrame*& frame : m_sessionFrames)
             m_pApi->av_frame_free(&frame);
         m_pApi->av_frame_free(&m_grabFrame);
+        m_pApi->av_frame_free(&m_pSeekFrame);
     }
 }
 
@@ -165,6 +166,11 @@ int CFFMpeg::Main(int argc, char** argv)
         }
         return 0;
     });
+}
+
+int CFFMpeg::RunStepwise(const std::function<int()>& body)
+{
+    return RunEntry(body);
 }
 
 int CFFMpeg::RunCommonOption(const char* name, const char* arg)

@@ -23,6 +23,7 @@
 #include "FFCmdUtils.h"
 #include "FFmpeg_filter.h"
 #include "FFmpeg_opt.h"
+#include "FrameConverter.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -177,6 +178,70 @@ public:
     // block and the summary; startTime and currentTime in microseconds.
     void PrintReport(int isLastReport, int64_t startTime, int64_t currentTime);
 
+    // Stepwise entry points of the media reader and the media encoder
+    // (FFmpeg_session.cpp, FFmpeg_grab.cpp). Each runs as an entry point:
+    // a run that ends early gives the engine's negative code, never ends the
+    // process. The openers: 0 or a negative code.
+    int OpenInputSession(const char* fileName);
+    int OpenAudioExtraction(const char* inputName, const char* wavName, int sampleRate, int channels);
+    int OpenDebugConversion(const char* inputName, const char* outputName);
+    int OpenEncodeSession(const char* outputName, const EncoderSettings& settings);
+    // The argument vector of OpenAudioExtraction (rate and count 0 or less: not given).
+    static std::vector<std::string> AudioExtractionArguments(const char* inputName, const char* wavName,
+                                                             int sampleRate, int channels);
+    // Reads the next audio segment of an extraction (limit in microseconds):
+    // the samples written, in a new buffer the caller frees with delete[],
+    // their byte count and their milliseconds; no buffer when nothing was
+    // written. The last step result.
+    int ReadAudioSegment(int streamIndex, int64_t limitUs, uint8_t** buffer, int* bytes, int64_t* durationMs);
+    // Decodes the next picture of the stream into m_grabFrame and turns it
+    // into a bitmap through the installed converter (null at the end of the
+    // stream). skipBlack non-null: all-black pictures are skipped.
+    int GrabNextPicture(Gdiplus::Bitmap** bitmap, int streamIndex, const void* skipBlack);
+    int GrabNextFrame(HBITMAP* bitmap, int streamIndex);
+    int ExtractAudioDuration(int64_t durationMs, char outputName[260], int* bytes, int64_t* durationOut);
+    int DecodeAudioToMemory(int streamIndex, int64_t limitUs, uint8_t** buffer, int* bytes, int64_t* durationMs);
+    // Media type of stream n of the first input file, -1 when there is none.
+    int GetStreamType(int streamIndex);
+    int IsVideoStream(int streamIndex) { return GetStreamType(streamIndex) == AVMEDIA_TYPE_VIDEO; }
+    int IsAudioStream(int streamIndex) { return GetStreamType(streamIndex) == AVMEDIA_TYPE_AUDIO; }
+    int IsSubtitleStream(int streamIndex) { return GetStreamType(streamIndex) == AVMEDIA_TYPE_SUBTITLE; }
+    int HasVideoOutput();
+    // Converter the grab entry points turn pictures into bitmaps with (not owned).
+    void SetFrameConverter(IFrameConverter* converter) { m_pFrameConverter = converter; }
+
+    // Encoder session (FFmpeg_session.cpp): one frame per output stream with
+    // the formats of the filter graphs, then caller pictures (kind 0: YUV
+    // planes) and audio (kind 1: planes[0] bytes, lineSizes[0] their count).
+    int PrepareSessionFrames();
+    int WriteSessionFrame(uint8_t* planes[8], int lineSizes[8], int streamIndex, int kind);
+    int FinishEncodeSession();
+
+    // Reader decoding paths (FFmpeg_grab.cpp).
+    int ReadUntilFrame(AVFrame* frame, int streamIndex);
+    int ProcessInputForGrab(int fileIndex, int streamIndex, AVFrame* frame);
+    int ProcessInputPacketForGrab(InputStreamRecord& ist, AVPacket* pkt, AVFrame* frame);
+    // After the caller's library seek: decodes on to the target (microseconds).
+    int ReadInputForSeek(int64_t target);
+    int ProcessInputPacketForSeek(InputStreamRecord& ist, AVPacket* pkt);
+    int CloseInputDecoders();
+    int ReadAudioSamples(int streamIndex, uint8_t** block, int* size);
+
+    // Step variants of the stepwise runs and the interactive loop (FFmpeg_step.cpp).
+    int TranscodeStepForStream(int outputIndex);
+    int TranscodeStepForGrab(AVFrame* frame);
+    int TranscodeStepCounted();
+    int TranscodeInteractive();
+    int CheckKeyboard(int64_t currentTime);
+    void WritePacketCounted(AVFormatContext* s, AVPacket* pkt, OutputStreamRecord& ost);
+    void EncodeAudioFrameCounted(AVFormatContext* s, OutputStreamRecord& ost, AVFrame* frame);
+    int ReapFilteredFramesCounted();
+    int ReapOneFilteredFrame(AVFrame* frame);
+    // The packet checks and timestamp corrections of ProcessInput (steps
+    // before decoding), shared by the grab and seek paths. False when the
+    // packet is to be dropped (a new or discarded stream).
+    bool PrepareInputPacket(int fileIndex, AVPacket* pkt);
+
     void* m_pOwner = nullptr;
     EngineProgressCallback m_pfnProgress = nullptr;
     EngineFinishCallback m_pfnFinish = nullptr;
@@ -216,6 +281,14 @@ public:
     int64_t m_nWrittenDuration = 0;             // packets written, output stream time base
     int m_bLimitReached = 0;                    // finished flag of the stepwise loops
     AVFrame* m_grabFrame = nullptr;             // the picture the grab entry points decode into
+    int64_t m_nSegmentOffset = 0;               // where the next audio segment starts in the output file
+    int m_bCountedAudio = 0;                    // audio packets go through WritePacketCounted
+    int m_bInteractive = 0;                     // Transcode runs as TranscodeInteractive
+    int m_bReapedAudio = 0;                     // ReapOneFilteredFrame delivered an audio frame
+    IFrameConverter* m_pFrameConverter = nullptr;
+    AVFrame* m_pSeekFrame = nullptr;            // the picture a seek reached, handed to the next grab
+    int m_nSeekFrameStream = -1;                // its input stream
+    int64_t m_nSeekReached = INT64_MAX;         // stream time the running seek waits for (microseconds)
 
 private:
     void InitCounters();
@@ -225,6 +298,8 @@ private:
     // Runs a body as an entry point: makes the engine current on this thread
     // and turns a fatal exit into a returned code (after freeing the run).
     template <class Body> int RunEntry(Body&& body);
+    // RunEntry for the entry points defined outside FFMpeg.cpp.
+    int RunStepwise(const std::function<int()>& body);
     void EmitText(int level, const char* text);
 
     const FFApi* m_pApi = nullptr;
@@ -234,6 +309,12 @@ private:
     int m_nLibraryPrefixState = 1;
     int m_nExitStatus = 0;
 };
+
+// End of a run's output (FFmpeg_transcode.cpp): writes the trailer of every
+// output file whose header is out; frees what the encoders hold beside their
+// contexts (pass logs, bitstream filters, statistics input).
+void WriteTrailers(CFFMpeg& engine);
+void ReleaseOutputStreamState(CFFMpeg& engine);
 
 // The engine running on the calling thread, or null.
 CFFMpeg* CurrentEngine();

@@ -221,8 +221,19 @@ int DecodeAudio(CFFMpeg& engine, InputStreamRecord& ist, AVPacket* pkt, int* got
         }
     }
 
+    // The decoder may hold packets back: its own timestamp (in the packet
+    // time base) is the one to follow. A negative one counts as absent and
+    // the packet's is taken, once; later frames of that packet follow the
+    // stream's dts. The stream's times then describe this frame: it starts
+    // at its pts and the next one starts where this one ends.
     AVRational timeBase;
     if (frame->pts != AV_NOPTS_VALUE && frame->pts >= 0) {
+        timeBase = ist.stream->time_base;
+        ist.dts = ist.pts = api.av_rescale_q(frame->pts, timeBase, kMicros);
+        ist.nextDts = ist.nextPts = ist.pts + length;
+    } else if (pkt && pkt->size > 0 && pkt->pts != AV_NOPTS_VALUE) {
+        frame->pts = pkt->pts;
+        pkt->pts = AV_NOPTS_VALUE;
         timeBase = ist.stream->time_base;
     } else {
         frame->pts = ist.dts;
@@ -239,6 +250,28 @@ int DecodeAudio(CFFMpeg& engine, InputStreamRecord& ist, AVPacket* pkt, int* got
     }
     api.av_frame_unref(frame);
     return ret;
+}
+
+void TakeDecodedPicture(CFFMpeg& engine, InputStreamRecord& ist, AVFrame* frame)
+{
+    const FFApi& api = engine.Api();
+    AVStream* st = ist.stream;
+    if (ist.topFieldFirst >= 0)
+        frame->top_field_first = ist.topFieldFirst;
+    const int64_t best = frame->best_effort_timestamp;
+    if (best != AV_NOPTS_VALUE) {
+        frame->pts = best;
+        ist.nextPts = ist.pts = api.av_rescale_q(best, st->time_base, kMicros);
+    }
+    if (engine.Globals().debugTs) {
+        char a[32], b[32], c[32];
+        engine.Log(AV_LOG_INFO,
+                   "decoder -> ist_index:%d type:video frame_pts:%s frame_pts_time:%s best_effort_ts:%" PRIX64
+                   " best_effort_ts_time:%s keyframe:%d frame_type:%d \n",
+                   st->index, TimestampText(a, frame->pts), TimestampSecondsText(b, frame->pts, st->time_base),
+                   static_cast<uint64_t>(best), TimestampSecondsText(c, best, st->time_base), frame->key_frame,
+                   static_cast<int>(frame->pict_type));
+    }
 }
 
 int DecodeVideo(CFFMpeg& engine, InputStreamRecord& ist, AVPacket* pkt, int* gotFrame)
@@ -259,22 +292,7 @@ int DecodeVideo(CFFMpeg& engine, InputStreamRecord& ist, AVPacket* pkt, int* got
     if (!*gotFrame || ret < 0)
         return ret;
 
-    if (ist.topFieldFirst >= 0)
-        frame->top_field_first = ist.topFieldFirst;
-    const int64_t best = frame->best_effort_timestamp;
-    if (best != AV_NOPTS_VALUE) {
-        frame->pts = best;
-        ist.nextPts = ist.pts = api.av_rescale_q(best, st->time_base, kMicros);
-    }
-    if (g.debugTs) {
-        char a[32], b[32], c[32];
-        engine.Log(AV_LOG_INFO,
-                   "decoder -> ist_index:%d type:video frame_pts:%s frame_pts_time:%s best_effort_ts:%" PRIX64
-                   " best_effort_ts_time:%s keyframe:%d frame_type:%d \n",
-                   st->index, TimestampText(a, frame->pts), TimestampSecondsText(b, frame->pts, st->time_base),
-                   static_cast<uint64_t>(best), TimestampSecondsText(c, best, st->time_base), frame->key_frame,
-                   static_cast<int>(frame->pict_type));
-    }
+    TakeDecodedPicture(engine, ist, frame);
 
     RateEmulationSleep(engine, ist);
     if (st->sample_aspect_ratio.num)
@@ -544,6 +562,16 @@ int InitInputStream(CFFMpeg& engine, int streamIndex, char* error, size_t errorS
             ist.bufferPool.Reset(NewBufferPool(api));
             dec->opaque = ist.bufferPool.Get();
             dec->get_buffer2 = PoolGetBuffer;
+            // The pool locks, so the decoder's frame threads may take and
+            // return pictures themselves. Without this the libraries route
+            // every request through the calling thread and hold each
+            // released picture until the next packet: one more picture per
+            // decoding thread, all of it fresh memory.
+#if FF_API_THREAD_SAFE_CALLBACKS
+            _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wdeprecated-declarations\"")
+            dec->thread_safe_callbacks = 1;
+            _Pragma("GCC diagnostic pop")
+#endif
         }
         dec->pkt_timebase = ist.stream->time_base;
         if (!api.av_dict_get(ist.decoderOptions, "threads", nullptr, 0))

@@ -32,6 +32,9 @@ int ProcessInputPacket(CFFMpeg& engine, InputStreamRecord& ist, const AVPacket* 
 // end-of-file code once a drained decoder has no frame left, or a negative error.
 int DecodeAudio(CFFMpeg& engine, InputStreamRecord& ist, AVPacket* pkt, int* gotFrame);
 int DecodeVideo(CFFMpeg& engine, InputStreamRecord& ist, AVPacket* pkt, int* gotFrame);
+// A decoded picture takes the stream's field order override and its best
+// effort timestamp, which becomes the stream's pts (debug_ts: logged).
+void TakeDecodedPicture(CFFMpeg& engine, InputStreamRecord& ist, AVFrame* frame);
 // Decodes a subtitle packet (an empty packet at the end of the input) and
 // hands the subtitle to the encoding outputs and to the sub2video canvas.
 // The decoder's result, or the held one with -fix_sub_duration.

@@ -312,7 +312,10 @@ void CFFMpeg::EncodeAudioFrame(AVFormatContext* s, OutputStreamRecord& ost, AVFr
                 TimestampText(c, pkt->dts), TimestampSecondsText(d, pkt->dts, ost.stream->time_base));
         }
         m_nAudioBytes += pkt->size;
-        WritePacket(s, pkt, ost);
+        if (m_bCountedAudio)
+            WritePacketCounted(s, pkt, ost);
+        else
+            WritePacket(s, pkt, ost);
     });
     UpdateBenchmark("encode_audio %d.%d", ost.fileIndex, ost.index);
     if (ret < 0)

@@ -3,6 +3,7 @@
 #include "FFCmdUtils.h"
 #include "FFMpeg.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
@@ -57,11 +58,20 @@ void CallProgressCallback(CFFMpeg& engine, const OutputStreamRecord& ost, const 
     if (!engine.m_pfnProgress)
         return;
     EngineGlobals& g = engine.Globals();
-    const OutputFileRecord& of = *g.outputFiles[ost.fileIndex];
+    OutputFileRecord& of = *g.outputFiles[ost.fileIndex];
     const AVFormatContext* ic = g.inputFiles[ist.fileIndex]->context;
 
     const int64_t total = (ic->duration == AV_NOPTS_VALUE ? 0 : ic->duration) - of.startTime;
     int64_t position = (ist.nextPts == AV_NOPTS_VALUE ? 0 : ist.nextPts) - of.startTime;
+    // The served stream changes from step to step, and each stream's next
+    // timestamp lags by what its codec holds (which grows with the codec
+    // threads) or runs past the file's duration (a last audio frame longer
+    // than the pictures). The caller gets a position that only moves
+    // forward and stays within the total when the total is known.
+    position = std::max(position, of.progressPosition);
+    if (total > 0)
+        position = std::min(position, total);
+    of.progressPosition = position;
     int frameCount = static_cast<int>(ost.frameNumber);
     int fps = 0;
     float quality = 0;

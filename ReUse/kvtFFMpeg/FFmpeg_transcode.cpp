@@ -645,53 +645,23 @@ int CFFMpeg::GetInputPacket(InputFileRecord& file, AVPacket* pkt)
     return api.av_read_frame(file.context, pkt);
 }
 
-int CFFMpeg::ProcessInput(int fileIndex)
+bool CFFMpeg::PrepareInputPacket(int fileIndex, AVPacket* pkt)
 {
     const FFApi& api = *m_pApi;
     EngineGlobals& g = *m_pGlobals;
     InputFileRecord& file = *g.inputFiles[fileIndex];
     AVFormatContext* is = file.context;
 
-    AVPacket* pkt = api.av_packet_alloc();
-    if (!pkt)
-        throw std::bad_alloc();
-    ScopeExit freePacket([&] { api.av_packet_free(&pkt); });
-
-    int ret = GetInputPacket(file, pkt);
-    if (ret == kTryAgain) {
-        file.tryAgain = 1;
-        return ret;
-    }
-    if (ret < 0) {
-        if (ret != AVERROR_EOF) {
-            m_cmdUtils.PrintErrorForFile(is->url, ret);
-            if (g.exitOnError)
-                FatalExit(1);
-        }
-        file.eofReached = 1;
-        for (int i = 0; i < file.streamCount; ++i) {
-            InputStreamRecord& ist = *g.inputStreams[file.firstStreamIndex + i];
-            if (ist.decodingNeeded)
-                ProcessInputPacket(*this, ist, nullptr);
-            for (OutputStreamRecord* ost : g.outputStreams) {
-                if (ost->sourceIndex == file.firstStreamIndex + i &&
-                    (ost->streamCopy || ost->mediaType == AVMEDIA_TYPE_SUBTITLE))
-                    CloseOutputStream(*this, *ost);
-            }
-        }
-        return kTryAgain;
-    }
-
     ResetUnavailable();
     if (g.doPktDump)
         api.av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, g.doHexDump, is->streams[pkt->stream_index]);
     if (pkt->stream_index >= file.streamCount) {
         ReportNewStream(*this, fileIndex, pkt);
-        return 0;
+        return false;
     }
     InputStreamRecord& ist = *g.inputStreams[file.firstStreamIndex + pkt->stream_index];
     if (ist.discard)
-        return 0;
+        return false;
     const AVRational tb = ist.stream->time_base;
 
     const int wrapBits = ist.stream->pts_wrap_bits;
@@ -786,6 +756,49 @@ int CFFMpeg::ProcessInput(int fileIndex)
             TimestampSecondsText(f, pkt->pts, tb), TimestampText(h, pkt->dts), TimestampSecondsText(k, pkt->dts, tb),
             TimestampText(m, file.tsOffset), TimestampSecondsText(n, file.tsOffset, AV_TIME_BASE_Q));
     }
+    return true;
+}
+
+int CFFMpeg::ProcessInput(int fileIndex)
+{
+    const FFApi& api = *m_pApi;
+    EngineGlobals& g = *m_pGlobals;
+    InputFileRecord& file = *g.inputFiles[fileIndex];
+    AVFormatContext* is = file.context;
+
+    AVPacket* pkt = api.av_packet_alloc();
+    if (!pkt)
+        throw std::bad_alloc();
+    ScopeExit freePacket([&] { api.av_packet_free(&pkt); });
+
+    int ret = GetInputPacket(file, pkt);
+    if (ret == kTryAgain) {
+        file.tryAgain = 1;
+        return ret;
+    }
+    if (ret < 0) {
+        if (ret != AVERROR_EOF) {
+            m_cmdUtils.PrintErrorForFile(is->url, ret);
+            if (g.exitOnError)
+                FatalExit(1);
+        }
+        file.eofReached = 1;
+        for (int i = 0; i < file.streamCount; ++i) {
+            InputStreamRecord& ist = *g.inputStreams[file.firstStreamIndex + i];
+            if (ist.decodingNeeded)
+                ProcessInputPacket(*this, ist, nullptr);
+            for (OutputStreamRecord* ost : g.outputStreams) {
+                if (ost->sourceIndex == file.firstStreamIndex + i &&
+                    (ost->streamCopy || ost->mediaType == AVMEDIA_TYPE_SUBTITLE))
+                    CloseOutputStream(*this, *ost);
+            }
+        }
+        return kTryAgain;
+    }
+
+    if (!PrepareInputPacket(fileIndex, pkt))
+        return 0;
+    InputStreamRecord& ist = *g.inputStreams[file.firstStreamIndex + pkt->stream_index];
 
     Sub2VideoHeartbeat(*this, ist, pkt->pts);
     ret = ProcessInputPacket(*this, ist, pkt);
@@ -852,7 +865,7 @@ static void DrainFilterGraphs(CFFMpeg& engine)
 
 // Frees what the encoders of a run hold beside their contexts (every run,
 // whether it succeeded or not).
-static void ReleaseOutputStreamState(CFFMpeg& engine)
+void ReleaseOutputStreamState(CFFMpeg& engine)
 {
     const FFApi& api = engine.Api();
     for (OutputStreamRecord* ost : engine.Globals().outputStreams) {
@@ -872,7 +885,7 @@ static void ReleaseOutputStreamState(CFFMpeg& engine)
 }
 
 // Writes the trailer of every output file whose header is out.
-static void WriteTrailers(CFFMpeg& engine)
+void WriteTrailers(CFFMpeg& engine)
 {
     const FFApi& api = engine.Api();
     for (OutputFileRecord* of : engine.Globals().outputFiles) {
@@ -901,11 +914,13 @@ int CFFMpeg::Transcode()
     const int64_t timerStart = api.av_gettime();
     try {
         while (ReceivedSignalCount() == signalsAtStart) {
-            if (m_bPause)
+            if (m_bPause && !m_bInteractive)
                 api.av_usleep(50000);
-            if (m_bStop)
+            if (m_bStop && !m_bInteractive)
                 break;
             const int64_t now = api.av_gettime();
+            if (m_bInteractive && g.stdinInteraction && CheckKeyboard(now) < 0)
+                break;
             if (!NeedOutput()) {
                 Log(AV_LOG_VERBOSE, "No more output streams to write to, finishing.\n");
                 break;
@@ -932,6 +947,8 @@ int CFFMpeg::Transcode()
         throw;
     }
 
+    if (m_bInteractive)
+        return 0;
     if (m_pfnProgress && !g.outputStreams.empty() && !g.inputStreams.empty())
         CallProgressCallback(*this, *g.outputStreams.back(), *g.inputStreams.back(), true);
     if (m_pfnFinish) {

@@ -207,7 +207,7 @@ bool ReadCursorEffectList(const uint8_t* data, size_t size, std::vector<CursorEf
             int32_t pngSize;
             if (!reader.ReadI32(pngSize) || pngSize <= 0 || static_cast<size_t>(pngSize) > reader.Remaining())
                 break;
-            auto picture = std::make_shared<CursorPicture>();
+            auto picture = std::make_shared<DecorationCursorPicture>();
             picture->png.resize(static_cast<size_t>(pngSize));
             reader.Read(picture->png.data(), picture->png.size());
             pictures.push_back(std::move(picture));

@@ -25,7 +25,14 @@ PicturePtr GdiplusClipPicture::Resized(int width, int height) const
     if (width < 1 || height < 1)
         return nullptr;
     Gdiplus::Image* copy = nullptr;
-    ResizeImage(m_image.get(), width, height, &copy);
+    // A copy at the picture's own size needs no resampling.
+    if (static_cast<UINT>(width) == m_image->GetWidth() && static_cast<UINT>(height) == m_image->GetHeight())
+        copy = m_image->Clone();
+    if (!copy || copy->GetLastStatus() != Gdiplus::Ok) {
+        delete copy;
+        copy = nullptr;
+        ResizeImage(m_image.get(), width, height, &copy);
+    }
     if (!copy)
         return nullptr;
     return std::make_shared<GdiplusClipPicture>(std::unique_ptr<Gdiplus::Image>(copy));

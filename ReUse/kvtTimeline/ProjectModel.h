@@ -6,6 +6,8 @@
 #include "ProjectRecords.h"
 #include "ProjectServices.h"
 
+#include "Platform/GdiPlus/GdiPlusTypes.h"
+
 #include <optional>
 #include <vector>
 
@@ -40,14 +42,104 @@ struct ClipMediaInfo {
     float FloatAt(size_t offset) const;
 };
 
-// The motion of a picture-in-picture clip: the preset of the motion manager
-// that it follows (-1 = none) and the compositor's cursors in that preset.
+// One keyframe of a motion preset: at progress `time` (0 to 1) the item is
+// scaled (0: not scaled), turned by `angle` degrees and drawn with the
+// opacity (0 to 255 after interpolation; -1 in the neutral key: no key
+// applies).
+struct MotionKey {
+    float time = 0;
+    float scaleX = 0;
+    float scaleY = 0;
+    int32_t angle = 0;
+    int32_t opacity = 0;
+};
+
+// One part of a motion path: from progress `start` to the next segment's
+// start (the last one to 1), type 1 moves the item's centre through the
+// points (fractions of the target's width and height; a coordinate that
+// truncates to -1 keeps the item's own); any other type hides the item.
+struct MotionPathSegment {
+    uint8_t type = 0;
+    float start = 0;
+    std::vector<Gdiplus::PointF> points;
+};
+
+// A motion preset: names, keyframes ascending by time, path segments
+// ascending by start. Owned by the motion manager's list.
+struct MotionPreset {
+    char pictureName[37] = {};
+    char displayName[51] = {};
+    std::vector<MotionKey> keys;
+    std::vector<MotionPathSegment> segments;
+};
+
+// One animated use of a motion preset by a caption, a text layer or a
+// picture-in-picture clip: the preset (never null once chosen for a text),
+// the preset's name and index as the clip settings fill them (a clip moves
+// only with a name and an index of 0 or more), the progress the compositor
+// writes before a caption is drawn, and the search cursors: key, segment
+// (path) and point index.
 struct MotionState {
+    const MotionPreset* preset = nullptr;
+    char presetName[40] = {};
     int8_t enabled = 0;
-    int32_t motionIndex = -1;
-    int32_t keyCursor = 0;
-    int32_t pathCursor = 0;
-    int32_t thirdCounter = 0;
+    int32_t motionIndex = -1;  // the preset index
+    float progress = 0;
+    int32_t keyCursor = 0;     // key index
+    int32_t pathCursor = 0;    // segment index
+    int32_t thirdCounter = 0;  // point index
+};
+
+// The style of a caption's letters, one entry of the text-effect manager's
+// style list: a vertical gradient fill, a drop shadow and a gradient outline.
+// Colours are COLORREF values except the gradient outline's, which are ARGB.
+struct TextStyle {
+    int32_t fillAlpha = 0;
+    COLORREF fillTop = 0;
+    COLORREF fillBottom = 0;
+    int32_t shadowOffset = 0;
+    int32_t shadowSecond = 0; // kept, not drawn
+    int32_t shadowAlpha = 0;
+    COLORREF shadowColour = 0;
+    int32_t outlineWidth = 0;
+    int32_t outlineSecond = 0; // kept, not drawn
+    int32_t outlineThird = 0;  // kept, not drawn
+    uint32_t outlineTop = 0;
+    uint32_t outlineBottom = 0;
+};
+
+// What the caption drawing draws: the text record's bytes with the run-time
+// objects its pointer slots stand for kept beside them (the slots themselves
+// stay file tokens and are never followed). An empty text draws nothing.
+struct TextEffectItem {
+    TextEffectRecord record;
+    CString text;
+    std::shared_ptr<Gdiplus::Image> texture;
+    std::shared_ptr<Gdiplus::Image> picture;
+    std::shared_ptr<MotionState> motion;
+    const TextStyle* style = nullptr;
+};
+
+// How a callout shape is drawn, built by the caller for one call: border
+// (off flag, width, colour), fill (off flag, colours, gradient direction 0
+// horizontal / 1 vertical, kind: 0 or less solid), rotation in degrees
+// (only above 0 turns), transparency in percent for border and fill alike;
+// the rest is carried along and not read by the drawing.
+struct SvgShapeStyle {
+    uint8_t borderOff = 0;
+    int8_t borderWidth = 0;
+    COLORREF borderColour = 0;
+    uint8_t fillOff = 0;
+    COLORREF fillColour1 = 0;
+    int32_t gradientDirection = 0;
+    COLORREF fillColour2 = 0;
+    int32_t fillKind = 0;
+    int32_t rotation = 0;
+    int32_t carried1 = 0;
+    uint8_t carried2 = 0;
+    int8_t transparency = 0;
+    int32_t carried3 = 0;
+    int32_t carried4 = 0;
 };
 
 // The mask of a picture-in-picture clip: the mask number (a mask is drawn
@@ -152,8 +244,17 @@ struct CalloutItem {
 struct CaptionItem {
     CaptionRecord record;
     CString text;
+    // Run-time objects of the text record's pointer slots, set by the
+    // caption style dialog; a file never gives them.
+    std::shared_ptr<Gdiplus::Image> texture;
+    std::shared_ptr<Gdiplus::Image> picture;
+    std::shared_ptr<MotionState> motion;
+    const TextStyle* style = nullptr;
 
     CaptionRecord RecordForFile() const;
+    // What the caption drawing draws: the text record with the text and
+    // the objects beside it.
+    TextEffectItem TextItem() const { return {record.TextEffect(), text, texture, picture, motion, style}; }
 };
 
 struct MarkerItem {
@@ -195,11 +296,22 @@ struct QuizAnswerItem {
     CString detail;
 };
 
+// A participant's answer, one per answer of a question (run-time only, made
+// by the quiz window): single choice: the first entry's choice is the index
+// chosen (255 none); multiple choice: entry i's choice is 1 when answer i is
+// checked; text answer: 255 in the first entry with the text.
+struct QuizAnswerState {
+    uint8_t choice = 0;
+    int32_t textLength = 0;
+    CString text;
+};
+
 struct QuizQuestionItem {
     QuizQuestion record;
     CString text;
     CString feedback;
     std::vector<QuizAnswerItem> answers;
+    std::vector<QuizAnswerState> answerStates;
 };
 
 struct QuizItem {

@@ -161,6 +161,17 @@ public:
     uint32_t IncomingPictureToken() const { return U32<80>(); }
 };
 
+// The shadow or the border of a picture-in-picture block (16 bytes).
+struct PipEdgeStyle {
+    int8_t distance = 0;
+    int8_t blur = 0;
+    int8_t transparency = 0;
+    COLORREF colour = 0;
+    COLORREF secondColour = 0; // the border's gradient-to colour
+    int32_t direction = 0;
+    friend bool operator==(const PipEdgeStyle&, const PipEdgeStyle&) = default;
+};
+
 class ClipPipSettings : public ByteRecord<140> {
 public:
     CString MotionName() const { return Text<0, 40>(); }
@@ -175,12 +186,37 @@ public:
     void SetTransparency(uint8_t v) { SetU8<92>(v); }
     uint8_t FirstBorderWidth() const { return U8<96>(); }
     uint8_t SecondBorderWidth() const { return U8<112>(); }
+    // The colour key: pixels near the key colour become transparent; a
+    // level (tolerance) below 1 means no key.
+    COLORREF KeyColour() const { return U32<88>(); }
+    void SetKeyColour(COLORREF v) { SetU32<88>(v); }
+    int8_t KeyLevel() const { return I8<92>(); }
+    void SetKeyLevel(int8_t v) { SetI8<92>(v); }
+    PipEdgeStyle Shadow() const { return EdgeStyle<96>(); }
+    void SetShadow(const PipEdgeStyle& v) { SetEdgeStyle<96>(v); }
+    PipEdgeStyle Border() const { return EdgeStyle<112>(); }
+    void SetBorder(const PipEdgeStyle& v) { SetEdgeStyle<112>(v); }
     int32_t QuarterTurns() const { return I32<128>(); }
     void SetQuarterTurns(int32_t v) { SetI32<128>(v); }
     int32_t FlipHorizontal() const { return I32<132>(); }
     void SetFlipHorizontal(int32_t v) { SetI32<132>(v); }
     int32_t FlipVertical() const { return I32<136>(); }
     void SetFlipVertical(int32_t v) { SetI32<136>(v); }
+
+private:
+    template <size_t Off> PipEdgeStyle EdgeStyle() const
+    {
+        return {I8<Off>(), I8<Off + 1>(), I8<Off + 2>(), U32<Off + 4>(), U32<Off + 8>(), I32<Off + 12>()};
+    }
+    template <size_t Off> void SetEdgeStyle(const PipEdgeStyle& v)
+    {
+        SetI8<Off>(v.distance);
+        SetI8<Off + 1>(v.blur);
+        SetI8<Off + 2>(v.transparency);
+        SetU32<Off + 4>(v.colour);
+        SetU32<Off + 8>(v.secondColour);
+        SetI32<Off + 12>(v.direction);
+    }
 };
 
 class ClipVideoSettings : public ByteRecord<64> {
@@ -274,9 +310,19 @@ public:
     void SetFontHeight(int32_t v) { SetI32<12>(v); }
     CString FontFace() const { return Text<40, 32>(); }
     void SetFontFace(const char* v) { SetText<40, 32>(v); }
+    // The rest of the LOGFONT at 12 (height at 12, face at 40).
+    int32_t FontWeight() const { return I32<28>(); }
+    void SetFontWeight(int32_t v) { SetI32<28>(v); }
+    uint8_t FontItalic() const { return U8<32>(); }
+    void SetFontItalic(uint8_t v) { SetU8<32>(v); }
+    uint8_t FontUnderline() const { return U8<33>(); }
+    void SetFontUnderline(uint8_t v) { SetU8<33>(v); }
+    uint8_t FontStrikeOut() const { return U8<34>(); }
+    void SetFontStrikeOut(uint8_t v) { SetU8<34>(v); }
     VIDMELD_PERCENT_RECT(Rect, 72)
-    float OutlineWidth() const { return F32<88>(); }
-    void SetOutlineWidth(float v) { SetF32<88>(v); }
+    // The outline width in whole pixels (int32, as the caption drawing reads it).
+    int32_t OutlineWidth() const { return I32<88>(); }
+    void SetOutlineWidth(int32_t v) { SetI32<88>(v); }
     COLORREF OutlineColour() const { return U32<92>(); }
     void SetOutlineColour(COLORREF v) { SetU32<92>(v); }
     COLORREF FillColour() const { return U32<152>(); }
@@ -287,6 +333,26 @@ public:
     int32_t BackgroundColour() const { return I32<252>(); }
     void SetBackgroundColour(int32_t v) { SetI32<252>(v); }
     uint32_t BackgroundPictureToken() const { return U32<272>(); }
+    // The rectangle of the background picture: left, top, right, bottom in
+    // percent of the target.
+    RECT PictureRect() const { return {I32<300>(), I32<304>(), I32<308>(), I32<312>()}; }
+    void SetPictureRect(const RECT& r)
+    {
+        SetI32<300>(r.left);
+        SetI32<304>(r.top);
+        SetI32<308>(r.right);
+        SetI32<312>(r.bottom);
+    }
+    int32_t Alignment() const { return I32<320>(); }
+    void SetAlignment(int32_t v) { SetI32<320>(v); }
+    int32_t MotionIndex() const { return I32<328>(); }
+    void SetMotionIndex(int32_t v) { SetI32<328>(v); }
+    CString MotionName() const { return Text<332, 40>(); }
+    void SetMotionName(const char* v) { SetText<332, 40>(v); }
+    int32_t StyleIndex() const { return I32<372>(); }
+    void SetStyleIndex(int32_t v) { SetI32<372>(v); }
+    CString StyleName() const { return Text<376, 40>(); }
+    void SetStyleName(const char* v) { SetText<376, 40>(v); }
     uint32_t MotionStateToken() const { return U32<416>(); }
     uint32_t LetterSettingsToken() const { return U32<420>(); }
 };

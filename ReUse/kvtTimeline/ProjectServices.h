@@ -1,9 +1,8 @@
 // What the project model needs from its neighbours: pictures, media readers
 // and probing, frame-effect parameter blocks, cursor picture files and the
-// windows of the views. Each is a small interface with a default that does
-// the least the model can work with (no picture, a reader without an open
-// file, no window), so the model runs and is tested before those subsystems
-// exist and a test can put in its own.
+// windows of the views. Each is a small interface with a default (see
+// below), so the model runs before every neighbour exists and a test or a
+// later subsystem can put in its own.
 #pragma once
 
 #include "Platform/AfxString.h"
@@ -71,14 +70,93 @@ public:
     virtual BOOL ExtractFrameToFile(const CString& path, const CString& outputFile, int64_t ms);
 };
 
-// Parameter blocks of the video effects, and the first names of the motion
-// and mask presets.
+namespace Gdiplus {
+class Bitmap;
+class Graphics;
+class Image;
+class RectF;
+} // namespace Gdiplus
+class CDC;
+class CRect;
+class ClipPipSettings;
+class PipMaskSettings;
+struct MotionKey;
+struct MotionPathSegment;
+struct QuizItem;
+struct TextEffectItem;
+struct SvgShapeStyle;
+
+// The four colour values of a clip, each -100 to 100 (0: unchanged).
+struct ColourAdjustParams {
+    int32_t brightness = 0;
+    int32_t contrast = 0;
+    int32_t hue = 0;
+    int32_t saturation = 0;
+};
+
+// The mask pictures, index = mask number (an entry may be null). Whoever
+// holds a handle keeps the list and its pictures alive.
+using MaskPictureList = std::vector<std::shared_ptr<Gdiplus::Image>>;
+using MaskPictureListPtr = std::shared_ptr<const MaskPictureList>;
+
+// Parameter blocks of the video effects, the first names of the motion and
+// mask presets, and the frame effects that the compositor draws on its own
+// thread for every frame (the defaults draw nothing).
 class FrameEffectServices {
 public:
     virtual ~FrameEffectServices() = default;
+    // The default block of an effect id; empty for an id without one.
     virtual std::vector<uint8_t> CreateDefaultEffectParams(int effectId) = 0;
     virtual CString FirstMotionName() = 0;
     virtual CString FirstMaskName() = 0;
+
+    // Video effect effectId on the frame, in the pixel rectangle (left, top,
+    // right, bottom; the effect may overwrite it) with the key's block (null
+    // or empty: none). The frame changes in place and the pointer is never
+    // replaced, but its size may change: read it again afterwards.
+    virtual void RenderEffect(int effectId, CDC* target, CRect* pixelRect, Gdiplus::Bitmap** frame,
+                              const std::vector<uint8_t>* block) {}
+    // The clip's brightness, contrast, hue and saturation on the frame, in
+    // place; target and rect are not read.
+    virtual void AdjustFrameColours(CDC* target, CRect* rect, Gdiplus::Bitmap** frame,
+                                    const ColourAdjustParams* values) {}
+    // The picture of a track above the first, styled by its clip's block
+    // and mask settings (null: none), into the placement on the target;
+    // background is the composite so far. The default draws the picture
+    // scaled into the placement, unstyled.
+    virtual void DrawPipOverlay(Gdiplus::Graphics* target, const CRect* placement, Gdiplus::Bitmap* picture,
+                                const ClipPipSettings* record, const PipMaskSettings* mask,
+                                const MaskPictureList* maskPictures, Gdiplus::Bitmap* background);
+    // The frame into the target rectangle with its mask picture over it.
+    virtual void DrawMask(Gdiplus::Graphics* graphics, const CRect* target, Gdiplus::Image* frame,
+                          const PipMaskSettings* mask) {}
+    // A caption's or text layer's text into the pixel rectangle: on the
+    // picture that target points to, or on the device context when target
+    // or its picture is null. The record's font height may change.
+    virtual void DrawTextEffect(CDC* dc, const CRect& rect, Gdiplus::Image** target, TextEffectItem& item) {}
+    // A callout shape's path data fitted into the destination with the
+    // style, on the target picture or else the device context; bounds
+    // receives the source box of the last sub-path and points the path's
+    // points in destination pixels (before a rotation). reserved is not read.
+    virtual void DrawSvgShape(CDC* dc, const Gdiplus::RectF& destination, Gdiplus::RectF* bounds, int reserved,
+                              const CString& pathData, const SvgShapeStyle& style, std::vector<POINT>* points,
+                              Gdiplus::Image* target) {}
+    // This project's mask pictures, and those published process-wide by
+    // the mask manager that loaded masks last (the play clock's); null: none.
+    virtual MaskPictureListPtr MaskPictures() { return nullptr; }
+    virtual MaskPictureListPtr PublishedMaskPictures() { return nullptr; }
+    // Motion of a picture-in-picture clip at progress t (0 to 1 over
+    // 5000 ms): the centre of an item whose own centre is `centre` along the
+    // path segments from *cursor on, in pixels of frame, and the key
+    // interpolated from *cursor on. Both may advance their cursor. The
+    // defaults keep the item where it is and give the neutral key (scales
+    // 0, angle 0, opacity -1).
+    virtual POINT GetMotionPosition(float t, int32_t* cursor, int count, const MotionPathSegment* segments,
+                                    POINT centre, const RECT& frame)
+    {
+        return centre;
+    }
+    virtual MotionKey InterpolateKeyframe(float t, int32_t* cursor, int count, const MotionKey* keys);
 };
 
 // The bitmaps of cursor decorations and their PNG form in the cursor list file.
@@ -97,11 +175,13 @@ public:
 
 // One cursor picture of the project: its bitmap and, once known, the PNG
 // bytes that stand for it in the list file.
-struct CursorPicture {
+// Named apart from the window system's CursorPicture (Cursors.h): two
+// classes of one name in one program break each other.
+struct DecorationCursorPicture {
     BitmapPtr bitmap;
     std::vector<uint8_t> png;
 };
-using CursorPicturePtr = std::shared_ptr<CursorPicture>;
+using CursorPicturePtr = std::shared_ptr<DecorationCursorPicture>;
 
 // The windows of the views: synchronous delivery of a private message.
 class ViewMessenger {
@@ -112,9 +192,62 @@ public:
     virtual LRESULT Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
 };
 
-// The defaults: no media engine, no effects, no windows; cursor pictures
-// through GDI+.
+// One scene transition step: the incoming picture over what the target
+// device context shows in the rectangle.
+class TransitionRenderer {
+public:
+    virtual ~TransitionRenderer() = default;
+    virtual BOOL SetImages(HDC* target, Gdiplus::Image* incoming, const RECT& rect) = 0;
+    virtual void Init(int fitMode, int effect, int steps) = 0;
+    // Step `step` of `total` into a new memory bitmap the size of the
+    // rectangle, which the caller deletes; null when none was made.
+    virtual HBITMAP DrawStep(UINT total, UINT step) = 0;
+};
+
+class TransitionServices {
+public:
+    virtual ~TransitionServices() = default;
+    virtual std::unique_ptr<TransitionRenderer> CreateRenderer() = 0;
+};
+
+// The picture of a picture callout (the program's enciphered or plain
+// picture files); null when the file gives none.
+class CalloutPictureServices {
+public:
+    virtual ~CalloutPictureServices() = default;
+    virtual std::unique_ptr<Gdiplus::Image> LoadEncryptedImage(const CString& path) = 0;
+};
+
+// The quiz window that a still frame shows at a due quiz.
+class QuizWindow {
+public:
+    virtual ~QuizWindow() = default;
+    virtual void Show(BOOL show) = 0;
+    virtual void MoveTo(const RECT& rect) = 0;
+    virtual BOOL ShowSurvey(QuizItem* quiz) = 0;
+    virtual void EnableChildWindows(BOOL enable) = 0;
+};
+
+class QuizWindowServices {
+public:
+    virtual ~QuizWindowServices() = default;
+    // A hidden window, a child of parent when it is not null; null: none.
+    virtual std::unique_ptr<QuizWindow> CreateQuizWindow(HWND parent) = 0;
+};
+
+// The defaults: recordings of the program's own format through the
+// recording reader (other media need the media engine's reader, installed
+// by its owner), no effects, the window layer's windows in this process;
+// cursor pictures through GDI+.
 MediaServices& DefaultMediaServices();
 FrameEffectServices& DefaultFrameEffectServices();
 CursorPictureCodec& DefaultCursorPictureCodec();
 ViewMessenger& DefaultViewMessenger();
+// Transitions through the transition renderer; callout pictures as plain
+// picture files; no quiz window until the application installs its own
+// (null puts the default back).
+TransitionServices& DefaultTransitionServices();
+CalloutPictureServices& DefaultCalloutPictureServices();
+QuizWindowServices& DefaultQuizWindowServices();
+void InstallQuizWindowServices(QuizWindowServices* services);
+void InstallCalloutPictureServices(CalloutPictureServices* services);

@@ -1,7 +1,9 @@
 // The manager's life cycle, accessors, and the track and clip arrays.
 #include "QorProjManager.h"
 
+#include "ProjectTime.h"
 #include "ReUse/Guid.h"
+#include "ReUse/QorMan/SurveyList.h"
 #include "ReUse/TextFiles.h"
 
 #include "Platform/AfxTime.h"
@@ -29,6 +31,12 @@ CString PlainGuid()
     return guid;
 }
 
+// The quiz list file is a survey list.
+BOOL WriteQuizListFile(const CString& path, const std::vector<QuizItem>& quizzes)
+{
+    return SaveSurveyList(path, quizzes) ? TRUE : FALSE;
+}
+
 void SyncClipArrayToken(TrackItem& track)
 {
     track.record.SetClipArrayToken(SlotToken(track.record.ClipArrayToken(), !track.clips.empty()));
@@ -40,7 +48,8 @@ CQorProjManager::CQorProjManager()
     : m_media(&DefaultMediaServices()),
       m_effects(&DefaultFrameEffectServices()),
       m_cursorCodec(&DefaultCursorPictureCodec()),
-      m_messenger(&DefaultViewMessenger())
+      m_messenger(&DefaultViewMessenger()),
+      m_quizListWriter(WriteQuizListFile)
 {
     ResetState();
     for (CStringArray* column : {&m_shapeIds, &m_shapeSecondColumn, &m_shapePaths})
@@ -74,7 +83,7 @@ void CQorProjManager::SetViewMessenger(ViewMessenger* messenger)
 
 void CQorProjManager::SetQuizListWriter(QuizListWriter writer)
 {
-    m_quizListWriter = std::move(writer);
+    m_quizListWriter = writer ? std::move(writer) : QuizListWriter(WriteQuizListFile);
 }
 
 void CQorProjManager::ResetState()
@@ -122,6 +131,7 @@ void CQorProjManager::CloseProject()
 {
     m_redoStack.clear();
     m_undoStack.clear();
+    m_undoBase = TimelineSet();
     for (TimelineItem& timeline : m_timelineSet.timelines)
         for (TrackItem& track : timeline.tracks)
             for (ClipItem& clip : track.clips)
@@ -166,6 +176,7 @@ void CQorProjManager::CreateDefaultTimeline()
     m_timelineSet.timelines.clear();
     m_timelineSet.timelines.push_back(std::move(timeline));
     m_timelineSet.header.SetCount(1);
+    ResetUndoHistory();
 }
 
 TimelineItem* CQorProjManager::GetCurrentTimeline()
@@ -224,7 +235,7 @@ int CQorProjManager::FindClipIndexAt(int track, int64_t time)
         return -1;
     for (size_t i = 0; i < t->clips.size(); ++i) {
         const ClipRecord& r = t->clips[i].record;
-        if (r.Start() <= time && r.Start() + r.Duration() > time)
+        if (r.Start() <= time && AddTimes(r.Start(), r.Duration()) > time)
             return static_cast<int>(i);
     }
     return -1;
@@ -270,7 +281,7 @@ void CQorProjManager::InsertClipIntoTrack(int track, TimelineItem* timeline, Cli
     // the duration of the clip placed before them.
     size_t at = clips.size();
     for (size_t i = 0; i < clips.size(); ++i) {
-        if (clips[i].record.Start() + clips[i].record.Duration() > clip.record.Start()) {
+        if (AddTimes(clips[i].record.Start(), clips[i].record.Duration()) > clip.record.Start()) {
             at = i;
             break;
         }
@@ -278,10 +289,10 @@ void CQorProjManager::InsertClipIntoTrack(int track, TimelineItem* timeline, Cli
     if (at < clips.size()) {
         m_currentClip = static_cast<int>(at);
         clip.record.SetStart(clips[at].record.Start());
-        int64_t next = clip.record.Start() + clip.record.Duration();
+        int64_t next = AddTimes(clip.record.Start(), clip.record.Duration());
         for (size_t i = at; i < clips.size(); ++i) {
             clips[i].record.SetStart(next);
-            next += clips[i].record.Duration();
+            next = AddTimes(next, clips[i].record.Duration());
         }
     }
     clips.insert(clips.begin() + static_cast<std::ptrdiff_t>(at), std::move(clip));
@@ -297,8 +308,8 @@ void CQorProjManager::ExtendClipAt(int track, TimelineItem* timeline, int64_t ti
         if (clip.record.Start() > time)
             break;
         if (clip.record.Start() == time) {
-            clip.record.SetSourceLength(clip.record.SourceLength() + amount);
-            clip.record.SetDuration(clip.record.Duration() + amount);
+            clip.record.SetSourceLength(AddTimes(clip.record.SourceLength(), amount));
+            clip.record.SetDuration(AddTimes(clip.record.Duration(), amount));
         }
     }
 }
@@ -348,7 +359,7 @@ int64_t CQorProjManager::GetTrackLength(int track)
     int64_t length = 0;
     if (t)
         for (const ClipItem& clip : t->clips)
-            length += clip.record.Duration();
+            length = AddTimes(length, clip.record.Duration());
     return length;
 }
 

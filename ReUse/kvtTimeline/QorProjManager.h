@@ -22,6 +22,17 @@ struct TimelineRowItem {
     int8_t kind = 0;
 };
 
+// An item visible at the current time, as the item-position canvas holds
+// it: it finds its record again (a clip by track and start, a callout or
+// caption by start and identifier) and finds nothing once it is gone.
+struct VisibleItemRef {
+    enum What { kClip, kCallout, kCaption };
+    What what = kClip;
+    int track = -1;
+    int64_t start = 0;
+    int32_t identifier = 0;
+};
+
 // Kind identifiers of the two callouts that are not shapes.
 extern const char* const kCalloutKindTextBox;
 extern const char* const kCalloutKindPicture;
@@ -33,13 +44,14 @@ public:
     CQorProjManager(const CQorProjManager&) = delete;
     CQorProjManager& operator=(const CQorProjManager&) = delete;
 
-    // Neighbouring services; the defaults do without them. The objects must
-    // outlive the manager.
+    // Neighbouring services (ProjectServices.h tells the defaults; null puts
+    // the default back). The objects must outlive the manager.
     void SetMediaServices(MediaServices* services);
     void SetFrameEffects(FrameEffectServices* effects);
     void SetCursorPictureCodec(CursorPictureCodec* codec);
     void SetViewMessenger(ViewMessenger* messenger);
-    // The survey list writer that rewrites the quiz list file.
+    // The writer that rewrites the quiz list file; SaveSurveyList unless
+    // another is given (an empty one puts that back).
     using QuizListWriter = std::function<BOOL(const CString& path, const std::vector<QuizItem>& quizzes)>;
     void SetQuizListWriter(QuizListWriter writer);
 
@@ -77,6 +89,80 @@ public:
     int64_t GetTrackLength(int track);
     int64_t UpdateTimelineLength();
     int64_t GetTimelineDuration();
+
+    // The frame effects in use (the installed ones or the default).
+    FrameEffectServices& GetFrameEffects() { return *m_effects; }
+    // The media services in use (the installed ones or the default).
+    MediaServices& GetMediaServices() { return *m_media; }
+
+    // Editing the clips of the current timeline.
+    ClipItem* SplitClipAt(int track, int* clipIndex, int64_t time);
+    ClipItem* SplitClip(int timeline, int track, int* clipIndex, int64_t time);
+    BOOL TrimClip(int track, int clip, int64_t newEnd);
+    // destination holds a plain copy of source: gives it its own reader,
+    // pictures and run-time objects (never the cached frame).
+    void CopyClip(const ClipItem& source, ClipItem& destination);
+    void LoadClipThumbnail(ClipItem& clip);
+    // The cached length, at least 120000 (0 without a timeline).
+    int64_t GetTimelineLength();
+    int64_t FindInsertTime(int64_t time, int track, TimelineItem* timeline, int flag);
+    void AddClipAtCurrentTime(const CString& path, const ClipItem& record);
+    void AddVideoClip(int kind, const ClipItem& record, int64_t start, const CString& path, int64_t inPoint,
+                      int64_t length);
+    void AddAudioClip(int kind, const ClipItem& record, int64_t start, const CString& path, int64_t inPoint,
+                      int64_t length);
+    BOOL NewProjectFromMedia(const CString& path);
+    // As NewProjectFromMedia, then a quiz track is appended and the
+    // recording's survey list becomes the (emptied) quiz list.
+    BOOL NewProjectFromRecording(const CString& path);
+    // A new default project holding the clip (on the first track of its
+    // kind) and, for a video clip, its sound: the sound file's first record
+    // (cut to the clip's duration) when the clip's file has no second
+    // record, else that record when it is audio. secondPath is not read.
+    BOOL NewProjectFromClip(const ClipItem& clip, const CString& soundPath, const CString& secondPath);
+    BOOL AddMediaFile(int flag, const CString& path);
+    // AddClipAtCurrentTime for each record in order.
+    void AddClipList(const std::vector<ClipItem>& records, const CString& path);
+    void DeleteItemAndSave(const CString& workFolder, const TimelineRowItem& item);
+    void ReleaseFramesAt(int64_t time);
+    ClipItem* MoveClip(int track, int clip, int destTrack, int position, BOOL copy);
+    ClipItem* InsertClipRange(int track, int clip, int64_t rangeStart, int64_t rangeEnd, int destTrack, int position);
+    // The items of a track kind visible at the current time (kind 7: the
+    // callouts); the rectangle (percent) and rotation of each through the
+    // accessors below, which find nothing once the item is gone.
+    void CollectVisibleRects(std::vector<VisibleItemRef>& list, int kind);
+    void CollectVisibleItems(std::vector<VisibleItemRef>& list, int kind);
+    std::optional<PercentRect> GetVisibleRect(const VisibleItemRef& item);
+    BOOL SetVisibleRect(const VisibleItemRef& item, const PercentRect& rect);
+    std::optional<int32_t> GetVisibleRotation(const VisibleItemRef& item);
+    BOOL SetVisibleRotation(const VisibleItemRef& item, int32_t degrees);
+
+    // Offered editing operations (no caller in the program yet).
+    // The clip's media path; "" without a timeline or when the first track
+    // has no clips.
+    CString GetClipPath(int track, int clip);
+    // The effect id, name and (a copy of the) parameter block of key into
+    // key number keyIndex of the current track's zoom-and-pan entry.
+    void SetZoomPanKeyEffect(const ZoomPanKeyItem& key, int keyIndex);
+    // A video clip's tail picture: the frame one frame period short of the
+    // source's end (3000 / fps ms for a clip that reaches it).
+    void GrabClipTail(ClipItem& clip);
+    // The tail of the video clip added last, at its remembered end.
+    void GrabLastClipTail();
+    // Reads the callout shape table (tab-separated) into its columns.
+    void LoadShapeTable(const CString& path);
+    // Empties the project: snapshots, timelines and decoration lists.
+    void ResetProject();
+    void AddClipOnTrackOfItsKind(const CString& path, const ClipItem& record);
+
+    // Undo and redo snapshots.
+    BOOL PushUndoSnapshot();
+    BOOL Undo();
+    BOOL Redo();
+    void CopyTimelineSet(const TimelineSet& source, TimelineSet& destination);
+    void FreeRedoSnapshots();
+    // Forgets the snapshots; the live set becomes the state undo returns to.
+    void ResetUndoHistory();
 
     // Media.
     static int GetMediaType(const CString& path);
@@ -233,12 +319,19 @@ public:
     int m_undoLimit = 10;
     std::vector<TimelineSet> m_undoStack;
     std::vector<TimelineSet> m_redoStack;
+    // The state before the oldest undo snapshot.
+    TimelineSet m_undoBase;
 
 private:
     void OpenClipMedia(ClipItem& clip, std::map<std::string, ReaderPtr>& trackReaders);
     void MakeClipPictures(ClipItem& clip);
     void EmptyDecorationListsForLoad();
     BOOL ProbeMedia(const CString& path, std::vector<ClipItem>& clips, bool byTool);
+    void CollectVisible(std::vector<VisibleItemRef>& list, int kind);
+    ClipItem* FindVisibleClip(const VisibleItemRef& item);
+    CalloutItem* FindVisibleCallout(const VisibleItemRef& item);
+    CaptionItem* FindVisibleCaption(const VisibleItemRef& item);
+    void RestoreSnapshot(const TimelineSet& snapshot);
 
     MediaServices* m_media;
     FrameEffectServices* m_effects;

@@ -4,6 +4,7 @@
 
 #include "GdiplusPictures.h"
 #include "ProjectFileIO.h"
+#include "ProjectTime.h"
 #include "TimelineFile.h"
 
 #include "ReUse/FolderPaths.h"
@@ -144,7 +145,7 @@ namespace {
 // end minus one frame period, in whole milliseconds.
 int64_t ClampToLastFrame(const ClipItem& clip, int64_t sourceTime)
 {
-    int64_t end = clip.record.InPoint() + clip.record.SourceLength();
+    int64_t end = AddTimes(clip.record.InPoint(), clip.record.SourceLength());
     if (sourceTime != -1 && sourceTime < end)
         return sourceTime;
     float fps = clip.mediaInfo.FramesPerSecond();
@@ -301,7 +302,7 @@ BOOL CQorProjManager::LoadTimeline(const CString& path)
             for (ClipItem& clip : track.clips) {
                 if (video || audio) {
                     OpenClipMedia(clip, trackReaders);
-                    sourceTotal += clip.record.SourceLength();
+                    sourceTotal = AddTimes(sourceTotal, clip.record.SourceLength());
                 }
                 if (video)
                     MakeClipPictures(clip);
@@ -312,5 +313,6 @@ BOOL CQorProjManager::LoadTimeline(const CString& path)
     }
     EmptyDecorationListsForLoad();
     UpdateTimelineLength();
+    ResetUndoHistory();
     return TRUE;
 }

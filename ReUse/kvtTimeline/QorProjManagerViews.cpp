@@ -2,6 +2,7 @@
 // selection commit, and the marker added at the current time.
 #include "QorProjManager.h"
 
+#include "ProjectTime.h"
 #include "ReUse/FolderPaths.h"
 
 #include <algorithm>
@@ -70,7 +71,7 @@ CString CQorProjManager::GetMediaFileNameAtTime(int64_t time)
         return CString();
     for (const ClipItem& clip : timeline->tracks.front().clips) {
         const ClipRecord& r = clip.record;
-        if (r.Start() <= time && time < r.Start() + r.Duration()) {
+        if (r.Start() <= time && time < AddTimes(r.Start(), r.Duration())) {
             CString path = r.MediaPath();
             if (path.Find('.') < 0)
                 return CString();

@@ -1,6 +1,7 @@
 #include "TimelineFile.h"
 
 #include "ByteStream.h"
+#include "ProjectTime.h"
 
 #include <algorithm>
 
@@ -42,9 +43,20 @@ template <class Block> void ReadBlock(ByteReader& reader, uint32_t slot, std::op
     reader.ReadSome(block->Bytes(), Block::kSize);
 }
 
+// Times that no project can have (negative, or beyond kMaxProjectTime) are
+// held to the range.
+void ClampClipTimes(ClipRecord& record)
+{
+    record.SetStart(ClampProjectTime(record.Start()));
+    record.SetInPoint(ClampProjectTime(record.InPoint()));
+    record.SetSourceLength(ClampProjectTime(record.SourceLength()));
+    record.SetDuration(ClampProjectTime(record.Duration()));
+}
+
 void ReadClip(ByteReader& reader, ClipItem& clip)
 {
     reader.ReadSome(clip.record.Bytes(), ClipRecord::kSize);
+    ClampClipTimes(clip.record);
     ReadBlock(reader, clip.record.TransitionToken(), clip.transition);
     ReadBlock(reader, clip.record.PipToken(), clip.pip);
     ReadBlock(reader, clip.record.VideoSettingsToken(), clip.videoSettings);
@@ -68,6 +80,8 @@ bool ReadTimelineImage(const uint8_t* data, size_t size, TimelineSet& set)
     for (int t = 0; t < result.header.Count() && !reader.AtEnd(); ++t) {
         TimelineItem& timeline = result.timelines.emplace_back();
         reader.ReadSome(timeline.record.Bytes(), TimelineRecord::kSize);
+        timeline.record.SetLoadedLength(std::max<int64_t>(timeline.record.LoadedLength(), 0));
+        timeline.record.SetCachedLength(std::max<int64_t>(timeline.record.CachedLength(), 0));
         for (int k = 0; k < timeline.record.TrackCount() && !reader.AtEnd(); ++k) {
             TrackItem& track = timeline.tracks.emplace_back();
             reader.ReadSome(track.record.Bytes(), TrackRecord::kSize);

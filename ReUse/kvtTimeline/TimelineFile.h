@@ -12,5 +12,7 @@ std::vector<uint8_t> WriteTimelineImage(const TimelineSet& set);
 // by what remains: a timeline, track or clip of which no byte remains is not
 // created, a record cut by the end is zero-filled beyond it, and a media
 // info block is never longer than the bytes left. Run-time objects are not
-// made here. False (set untouched) when the image has no complete header.
+// made here. Clip times outside 0 .. kMaxProjectTime and negative timeline
+// lengths are held to their range. False (set untouched) when the image has
+// no complete header.
 bool ReadTimelineImage(const uint8_t* data, size_t size, TimelineSet& set);

@@ -380,6 +380,14 @@ TEST_F(FileManagerTest, LockedAccessIsRefusedWhileAnotherHolds)
     EXPECT_EQ(fs::file_size(root / "ten.bin"), 0u);
     EXPECT_EQ(ClearFileLocked(W("ten.bin").c_str()), 1);   // an empty file locks nothing and clears
     EXPECT_EQ(ClearFileLocked(W("bad?").c_str()), -1);
+
+    // A locked read of a missing file fails and creates nothing.
+    count = 7;
+    EXPECT_EQ(ReadFileAtLocked(W("missing.bin").c_str(), buffer, 0, 4, &count), 0);
+    EXPECT_EQ(count, 0u);
+    EXPECT_EQ(ReadFileAtLocked(W("missing.bin").c_str(), nullptr, 0, 0, &count), 0);
+    EXPECT_FALSE(fs::exists(root / "missing.bin"));
+    EXPECT_EQ(ReadFileAtLocked(nullptr, buffer, 0, 4, &count), 0);
 }
 
 TEST_F(FileManagerTest, CreateAndClearEmptyFiles)

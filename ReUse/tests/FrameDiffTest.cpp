@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
@@ -168,4 +169,49 @@ TEST(FrameDiffTest, BadArgumentsGiveUp)
     EXPECT_EQ(DiffFrameBuffers(-1, a.data(), a.data(), 4, 5, out.data(), &reported), 0);
     EXPECT_EQ(DiffFrameBuffers(16, nullptr, a.data(), 4, 5, out.data(), &reported), 0);
     EXPECT_EQ(reported, -3);
+}
+
+// Frames of every small size, 24-bit rows padded to four bytes, with the
+// recording encoder's cutting (16 strips of 20 sub-blocks) and whole strips:
+// the encoder never writes past the capacity it announces, whatever changed.
+TEST(FrameDiffTest, OutputStaysWithinItsCapacityForOddFrameSizes)
+{
+    constexpr size_t kGuard = 64;
+    for (int blocks : {20, 1}) {
+        for (int width = 1; width <= 40; ++width) {
+            for (int height = 1; height <= 12; ++height) {
+                const int n = ((24 * width + 31) / 32) * 4 * height;
+                const int strips = 16;
+                const size_t capacity = DiffFrameOutputCapacity(n, strips, blocks);
+                const auto ref = Pattern(static_cast<size_t>(n), 1);
+                // Changes: the last byte of every strip, after the first
+                // `extra` bytes of the frame; and every byte.
+                for (int extra = -1; extra < 24; ++extra) {
+                    auto cur = ref;
+                    if (extra < 0) {
+                        for (auto& b : cur)
+                            b ^= 0xFF;
+                    } else {
+                        for (int i = 0; i < std::min(extra, n); ++i)
+                            cur[i] ^= 0xFF;
+                        for (int s = 1; s <= strips; ++s)
+                            cur[std::max(0, s * (n / strips) - 1)] ^= 0x0F;
+                        cur[n - 1] ^= 0xF0;
+                    }
+                    std::vector<BYTE> out(capacity + kGuard, 0xEE);
+                    int reported = -7;
+                    const int result = DiffFrameBuffers(n, ref.data(), cur.data(), strips, blocks, out.data(), &reported);
+                    SCOPED_TRACE(::testing::Message() << width << " x " << height << ", " << blocks
+                                                      << " blocks, change " << extra);
+                    ASSERT_TRUE(std::all_of(out.begin() + static_cast<std::ptrdiff_t>(capacity), out.end(),
+                                            [](BYTE b) { return b == 0xEE; }));
+                    if (result == 1 && blocks > 1) {
+                        auto rebuilt = ref;
+                        ASSERT_GE(ApplyFramePatches(rebuilt.data(), n, out.data(), reported - 1), 0);
+                        ASSERT_EQ(cur, rebuilt);
+                    }
+                }
+            }
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -130,4 +131,42 @@ TEST(GuidMathTest, PointDistance)
     EXPECT_DOUBLE_EQ(PointDistance(3, 4, 0, 0), 5.0);
     EXPECT_DOUBLE_EQ(PointDistance(-1, -1, -1, -1), 0.0);
     EXPECT_DOUBLE_EQ(PointDistance(-6, 2, 6, -3), 13.0);
+}
+
+TEST(GuidMathTest, AddNoiseChangesTheAreaByTheGeneratorClamped)
+{
+    // Seed 1 gives 41, 18467, 6334, 26500, 19169, 15724: with strength 1000
+    // the changes are -498, 63, -306, 308, 85, -20.
+    const int seed = 1;
+    BYTE pixels[8] = {100, 100, 100, 7, 0, 100, 30, 9};
+    SeedRandom(&seed);
+    EXPECT_EQ(AddNoise(pixels, 2, 1, RECT{0, 1, 2, 0}, 1000), 1);
+    const BYTE expected[8] = {0, 163, 0, 7, 255, 185, 10, 9};
+    EXPECT_EQ(std::vector<BYTE>(pixels, pixels + 8), std::vector<BYTE>(expected, expected + 8));
+
+    // Only the rows from bottom up to top and the columns from left up to
+    // right change; strength 0 changes nothing; areas beyond the bitmap clip.
+    struct Case {
+        RECT area;
+        int strength;
+        int changedPixel; // -1: none
+    } cases[] = {
+        {{1, 2, 2, 1}, 1000, 3},        // row 1, column 1
+        {{0, 3, 2, 0}, 0, -1},          // strength 0
+        {{0, 0, 2, 3}, 1000, -1},       // top below bottom: empty
+        {{5, 3, 9, 0}, 1000, -1},       // right of the bitmap
+        {{-4, 1, 1, -7}, 1000, 0},      // clipped to row 0, column 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.changedPixel);
+        std::vector<BYTE> bitmap(2 * 3 * 4, 128);
+        SeedRandom(&seed);
+        EXPECT_EQ(AddNoise(bitmap.data(), 2, 3, c.area, c.strength), 1);
+        for (int pixel = 0; pixel < 6; ++pixel) {
+            const bool changed = bitmap[pixel * 4] != 128 || bitmap[pixel * 4 + 1] != 128 ||
+                                 bitmap[pixel * 4 + 2] != 128;
+            EXPECT_EQ(changed, pixel == c.changedPixel) << pixel;
+            EXPECT_EQ(bitmap[pixel * 4 + 3], 128);
+        }
+    }
 }

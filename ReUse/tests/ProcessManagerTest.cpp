@@ -1,16 +1,22 @@
 #include "ReUse/ProcessManager.h"
 
 #include "Platform/WinClock.h"
+#include "Platform/WinSync.h"
+#include "Platform/Window/WinUser.h"
+#include "tests/support/TestWindows.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -38,14 +44,39 @@ std::string WaitForText(const fs::path& path)
     return ReadText(path);
 }
 
-// What the pump hook of a test does on each call.
-int g_pumpCalls = 0;
-std::function<void(int)> g_onPump;
-void CountingPump()
+// A top-level window of the calling thread that records the messages
+// dispatched to it and runs a test's action on each.
+std::vector<UINT> g_dispatched;
+std::function<void()> g_onDispatch;
+
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    ++g_pumpCalls;
-    if (g_onPump)
-        g_onPump(g_pumpCalls);
+    if (message == WM_COMMAND || message == WM_USER - 1 || message == WM_USER) {
+        g_dispatched.push_back(message);
+        if (g_onDispatch)
+            g_onDispatch();
+        return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND CreateRecordingWindow(const char* title)
+{
+    return testwindows::CreatePopup("ProcessManagerTestWindow", RecordingProc, title);
+}
+
+// Whether a message of the identifier still waits in this thread's queue.
+bool Queued(UINT message)
+{
+    MSG msg;
+    return PeekMessageA(&msg, nullptr, message, message, PM_NOREMOVE) != FALSE;
+}
+
+void DrainQueue()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
 }
 
 class ProcessManagerTest : public ::testing::Test {
@@ -58,15 +89,15 @@ protected:
         sleeperName = "pmsleep_" + std::to_string(::getpid());
         fs::copy_file("/bin/sleep", dir / sleeperName);
         WriteScript(dir / "writer", "printf '%s|' \"$@\" > '" + (dir / "written.out").string() + "'");
-        g_pumpCalls = 0;
-        g_onPump = nullptr;
+        g_dispatched.clear();
+        g_onDispatch = nullptr;
     }
     void TearDown() override
     {
         KillProcessesByName(sleeperName.c_str());
-        SetMessagePumpHook(nullptr);
-        SetHungWindowProbe(nullptr);
+        g_onDispatch = nullptr;
         SetPlatformClock(nullptr);
+        DrainQueue();
         SetDocumentOpener(nullptr);
         fs::remove_all(dir);
     }
@@ -150,13 +181,16 @@ TEST_F(ProcessManagerTest, WaitingLoopsCountFiftyMillisecondStepsAndPump)
 {
     VirtualClock clock;
     SetPlatformClock(&clock);
-    SetMessagePumpHook(CountingPump);
+    HWND window = CreateRecordingWindow("Waiting");
+    ASSERT_NE(window, nullptr);
 
+    // Each pass dispatches one waiting message below WM_USER: enough are
+    // posted that the number dispatched counts the passes.
     struct Case {
         BOOL stop;
         int milliseconds;
         BOOL result;
-        int pumps;
+        size_t passes;
         uint64_t elapsed;
     } cases[] = {
         {TRUE, 1000, TRUE, 1, 0},
@@ -167,18 +201,33 @@ TEST_F(ProcessManagerTest, WaitingLoopsCountFiftyMillisecondStepsAndPump)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.milliseconds);
-        g_pumpCalls = 0;
+        g_dispatched.clear();
+        for (int i = 0; i < 8; ++i)
+            ASSERT_TRUE(PostMessageA(window, WM_COMMAND, i, 0));
         uint64_t start = clock.NowMs();
         EXPECT_EQ(PumpMessagesFor(c.stop, c.milliseconds), c.result);
-        EXPECT_EQ(g_pumpCalls, c.pumps);
+        EXPECT_EQ(g_dispatched.size(), c.passes);
         EXPECT_EQ(clock.NowMs() - start, c.elapsed);
+        DrainQueue();
     }
 
-    // The file reaches its size on the third pass.
+    // 1024 (WM_USER), the first of the program's own messages, stays queued
+    // while 1023 is dispatched.
+    g_dispatched.clear();
+    ASSERT_TRUE(PostMessageA(window, WM_USER, 0, 0));
+    ASSERT_TRUE(PostMessageA(window, WM_USER - 1, 0, 0));
+    EXPECT_FALSE(PumpMessagesFor(FALSE, 200));
+    EXPECT_EQ(g_dispatched, std::vector<UINT>{WM_USER - 1});
+    EXPECT_TRUE(Queued(WM_USER));
+    DrainQueue();
+
+    // The file reaches its size during the third pass's dispatch.
     std::string path = (dir / "grows.dat").string();
-    g_pumpCalls = 0;
-    g_onPump = [&](int call) {
-        if (call == 3)
+    g_dispatched.clear();
+    for (int i = 0; i < 8; ++i)
+        PostMessageA(window, WM_COMMAND, i, 0);
+    g_onDispatch = [&] {
+        if (g_dispatched.size() == 3)
             std::ofstream(path) << "0123456789";
     };
     uint64_t start = clock.NowMs();
@@ -187,18 +236,23 @@ TEST_F(ProcessManagerTest, WaitingLoopsCountFiftyMillisecondStepsAndPump)
     start = clock.NowMs();
     EXPECT_FALSE(WaitForFileSize(path.c_str(), 11, 300));
     EXPECT_EQ(clock.NowMs() - start, 300u);
+    DrainQueue();
 
-    // An object signalled from the pump ends the wait.
+    // An object signalled by a dispatched message ends the wait.
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    g_pumpCalls = 0;
-    g_onPump = [&](int call) {
-        if (call == 2)
+    g_dispatched.clear();
+    for (int i = 0; i < 4; ++i)
+        PostMessageA(window, WM_COMMAND, i, 0);
+    g_onDispatch = [&] {
+        if (g_dispatched.size() == 2)
             SetEvent(event);
     };
     EXPECT_TRUE(WaitForObjectPumping(event));
-    EXPECT_EQ(g_pumpCalls, 2);
+    EXPECT_EQ(g_dispatched.size(), 2u);
     CloseHandle(event);
     EXPECT_TRUE(WaitForObjectPumping(event));   // closed: not waitable
+    g_onDispatch = nullptr;
+    DestroyWindow(window);
 }
 
 TEST_F(ProcessManagerTest, WaitWhileProcessRunning)
@@ -240,11 +294,40 @@ TEST(ProcessManagerModules, ModulePathsOfTheProgramAndLoadedLibraries)
     EXPECT_EQ(GetModulePath("nosuchmodule.dll"), CString());
 }
 
-TEST(ProcessManagerWindows, HungWindowSearchGoesThroughTheProbe)
+TEST(ProcessManagerWindows, HungWindowGivesItsProcessAndALiveOneZero)
 {
-    EXPECT_EQ(FindHungWindowProcess("Any title", 100), 0u);
-    SetHungWindowProbe([](const char* title, UINT) -> DWORD { return std::string(title) == "Frozen" ? 1234 : 0; });
-    EXPECT_EQ(FindHungWindowProcess("Frozen", 100), 1234u);
-    EXPECT_EQ(FindHungWindowProcess("Responsive", 100), 0u);
-    SetHungWindowProbe(nullptr);
+    // A window of another thread that answers while its thread pumps and
+    // stops answering while the thread is stuck.
+    std::atomic<bool> stuck{false};
+    std::atomic<bool> isStuck{false}; // the owner has stopped pumping
+    std::atomic<bool> quit{false};
+    std::promise<HWND> created;
+    std::thread owner([&] {
+        HWND window = CreateRecordingWindow("Watched window");
+        created.set_value(window);
+        while (!quit) {
+            MSG msg;
+            isStuck = stuck.load();
+            if (!isStuck) {
+                while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessageA(&msg);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        DestroyWindow(window);
+    });
+    HWND window = created.get_future().get();
+    ASSERT_NE(window, nullptr);
+
+    EXPECT_EQ(FindHungWindowProcess("Watched window", 5000), 0u);
+    EXPECT_EQ(FindHungWindowProcess("No such window", 100), 0u);
+    stuck = true;
+    while (!isStuck)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(FindHungWindowProcess("Watched window", 100), GetCurrentProcessId());
+    stuck = false;
+    EXPECT_EQ(FindHungWindowProcess("Watched window", 5000), 0u);
+    quit = true;
+    owner.join();
+    EXPECT_EQ(FindHungWindowProcess("Watched window", 100), 0u);   // gone with its thread
 }

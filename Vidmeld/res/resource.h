@@ -5,10 +5,78 @@
 
 // Dialogs.
 #define IDD_ABOUTBOX            100
+#define IDD_QOREDITOR_DIALOG    102
+#define IDD_TIPDLG              141
+#define IDD_TIMELINE            142
+#define IDD_PLAYWIN             183
+#define IDD_DATAMAN             184
+#define IDD_HELPTIP             187
+#define IDD_PLAYSURVEY          252
+#define IDD_PROGRESS            253
+#define IDD_LANGSEL             378
+#define IDD_DRAWINGOBJ          430
+#define IDD_STATUS              431
+#define IDD_TIMELINEPOSTIP      353
+#define IDD_TRANSPARENCY        367
+#define IDD_SEARCHPARAM         377
+
+// Menus.
+#define IDR_MAINMENU            297
+
+// Commands of the main menu.
+#define ID_PROJECT_NEW          32771
+#define ID_PROJECT_OPEN         32772
+#define ID_PROJECT_RECENT       32773
+#define ID_PROJECT_SAVE         32774
+#define ID_PROJECT_SAVEAS       32775
+#define ID_PRODUCE_SHARE        32777
+#define ID_APP_EXIT_MAIN        32786
+#define ID_HELP_FILE            32992
+#define ID_HELP_WELCOME         32993
+#define ID_HELP_STARTPROJECT    32994
+#define ID_HELP_LEARNING        32995
+#define ID_HELP_BROWSEVIDEO     32996
+#define ID_HELP_SUPPORT         32997
+#define ID_HELP_UPDATES         32998
+#define ID_HELP_WEBHOME         32999
+#define ID_HELP_RESETTIPS       33000
+#define ID_HELP_ABOUT           33001
+
+// The program's icon and its PNG skin pictures (type "png").
+#define IDR_MAINFRAME           128
+#define IDP_CAPTION_CREATE      313
+#define IDP_CAPTION_NEW         314
+#define IDP_CAPTION_OPEN        315
+#define IDP_CAPTION_SAVE        316
+#define IDP_CAPTION_HELP        317
+#define IDP_CAPTION_WEB         318
+#define IDP_CAPTION_MENU        321
+#define IDP_LIBRARY_ITEM        327
+#define IDP_LIBRARY_SOUND       328
+#define IDP_SMALL_LIGHT         329
+#define IDP_SMALL_DARK          330
+#define IDP_SMALL_BLUE          331
+#define IDP_LIST_ICON_HOT       347
+#define IDP_LIST_ICON           348
+#define IDP_LOGO                362
+#define IDP_CANVAS              367
+#define IDP_GALLERY             376
 
 // Controls of the dialogs.
+#ifndef IDC_STATIC
+#define IDC_STATIC              (-1)
+#endif
 #define IDC_ABOUT_PRODUCT       1001
 #define IDC_ABOUT_VERSION       1002
+#define IDC_SEARCH_TEXT         1016
+#define IDC_LANG_LIST           1026
+#define IDC_PROGRESS_BAR        1151
+#define IDC_PROGRESS_STATUS     1152
+#define IDC_PROGRESS_PERCENT    1153
+#define IDC_TIP_OK              1226
+#define IDC_TIP_CANCEL          1227
+#define IDC_TIP_NOTIPS          1238
+#define IDC_TRANSPARENCY_SLIDER 1244
 
 // Skin bitmaps: the bitmap slider's thumb strip (normal, hot and pressed
 // frames of 6 x 12) and its two channel strips (100 x 15), the tree list's
@@ -21,10 +89,92 @@
 #define IDB_HEADER_SORT         192
 
 // Strings.
-#define IDS_ABOUT_CAPTION       101
+#define IDS_ABOUT_MENU          101
 #define IDS_ABOUT_PRODUCT       102
 #define IDS_ABOUT_VERSION       103
 #define IDS_SELECT_ITEM         110
 #define IDS_SELECT_LAYER        111
 #define IDS_CONFIRM_EXIT        112
 #define IDS_INITIALIZING        113
+#define IDS_KIND_VIDEO          104
+#define IDS_KIND_AUDIO          105
+#define IDS_KIND_IMAGE          106
+#define IDS_UNTITLED            109
+#define IDS_MAIN_MENU           185
+#define IDS_BOX_OK              207
+#define IDS_BOX_CANCEL          208
+#define IDS_BOX_YES             209
+#define IDS_BOX_NO              210
+#define IDS_PROJECT_PREFIX      217
+#define IDS_TRANSPARENCY        233
+// The quiz window's three buttons.
+#define IDS_PREV_QUESTION       135
+#define IDS_NEXT_QUESTION       136
+#define IDS_COMMIT_ANSWER       137
+#define IDS_LANG_FIRST          380 // the eight language names of the chooser
+
+// The timeline pane: its edit menu and commands, its toolbar and eye
+// pictures, its hidden buttons; the rename, colour and position pickers
+// and the dialogs that nothing opens.
+#define IDR_COMMON_EDIT         167
+#define ID_TL_CUT               32815
+#define ID_TL_COPY              32816
+#define ID_TL_PASTE             32817
+#define ID_TL_REMOVE            32818
+#define ID_TL_SPLIT             32820
+#define ID_TL_CROP              32821
+#define ID_TL_UNUSED1           32822
+#define ID_TL_CLIPSETTINGS      33010
+#define ID_TL_UNUSED2           33011
+#define ID_TL_UNUSED3           33012
+#define ID_TL_UNUSED4           33013
+#define ID_TL_UNUSED5           33122
+#define ID_TL_DELETELAYER       33123
+#define ID_TL_RENAME            33124
+#define ID_TL_LOCK              33125
+#define ID_TL_SELECTTRACK       33126
+#define ID_TL_MOVEUP            33127
+#define ID_TL_MOVEDOWN          33128
+#define ID_TL_LAYERSTYLES       33175
+#define IDP_TL_CUT              299
+#define IDP_TL_SETTINGS         301
+#define IDP_TL_PASTE            302
+#define IDP_TL_COPY             303
+#define IDP_TL_DELETE           304
+#define IDP_TL_REDO             305
+#define IDP_TL_UNDO             307
+#define IDP_TL_END              310
+#define IDP_TL_ZOOMIN           311
+#define IDP_TL_ZOOMOUT          312
+#define IDP_TL_EYE              335
+#define IDP_TL_SPLIT            340
+#define IDP_TL_START            341
+#define IDP_TL_MARKER           343
+#define IDC_TL_UNDO             1057
+#define IDC_TL_REDO             1058
+#define IDC_TL_CUT              1059
+#define IDC_TL_COPY             1060
+#define IDC_TL_PASTE            1061
+#define IDC_TL_SPLIT            1062
+#define IDC_TL_ZOOMOUT          1063
+#define IDC_TL_ZOOMIN           1064
+#define IDD_WELCOME             143
+#define IDD_RENAME              194
+#define IDD_QORSLIDERCTRL       269
+#define IDD_SELECTDIRECTION     276
+#define IDD_SELECTCOLOR         277
+#define IDD_PICKCOLOR           278
+#define IDC_RENAME_OLD          1078
+#define IDC_RENAME_NEW          1079
+#define IDC_SELCOLOR_SEL        1180
+#define IDC_SELCOLOR_PICK       1181
+#define IDC_WELCOME_SHOWAGAIN   1005
+#define IDC_WELCOME_CLOSE       6588
+#define IDC_WELCOME_RECORD      6589
+#define IDC_WELCOME_DUB         6590
+#define IDC_WELCOME_PPT         6591
+#define IDC_WELCOME_IMPORT      6592
+#define IDS_NO_FIELD_DATA       114
+#define IDS_RENAME              155
+#define IDS_SELECT_MEDIA        172
+#define IDS_PICK_COLOR_HINT     224

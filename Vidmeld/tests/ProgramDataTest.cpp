@@ -24,19 +24,44 @@ int Encipher(const char* kind, const CString& source, const CString& destination
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// A 32 x 32 monochrome cursor file with its hotspot at (5, 7): 326 bytes.
-Bytes CursorFile()
+// One monochrome image of side x side pixels: the bitmap info header, the
+// colour table, the picture and mask rows (4 bytes each).
+Bytes MonochromeImage(uint8_t side)
 {
-    Bytes b = {0, 0, 2, 0, 1, 0,                                      // directory: a cursor, one image
-               32, 32, 2, 0, 5, 0, 7, 0, 48, 1, 0, 0, 22, 0, 0, 0};  // 304 bytes at 22
     Bytes info(40, 0);
-    info[0] = 40, info[4] = 32, info[8] = 64, info[12] = 1, info[14] = 1;
-    b.insert(b.end(), info.begin(), info.end());
-    b.insert(b.end(), {0, 0, 0, 0, 255, 255, 255, 0}); // colour table
-    for (int i = 0; i < 256; ++i)                        // picture and mask rows
-        b.push_back(static_cast<uint8_t>(i < 128 ? i * 37 : 0xF0));
+    info[0] = 40, info[4] = side, info[8] = static_cast<uint8_t>(2 * side), info[12] = 1, info[14] = 1;
+    info.insert(info.end(), {0, 0, 0, 0, 255, 255, 255, 0});
+    for (int i = 0; i < 8 * side; ++i)
+        info.push_back(static_cast<uint8_t>(i < 4 * side ? i * 37 : 0xF0));
+    return info;
+}
+
+// A cursor (type 2, hotspot (5, 7)) or icon (type 1) file of monochrome
+// images of the given sides, in that order.
+Bytes IconOrCursorFile(uint16_t type, std::initializer_list<uint8_t> sides)
+{
+    Bytes b = {0, 0, static_cast<uint8_t>(type), 0, static_cast<uint8_t>(sides.size()), 0};
+    uint32_t offset = static_cast<uint32_t>(6 + 16 * sides.size());
+    Bytes images;
+    for (uint8_t side : sides) {
+        const Bytes image = MonochromeImage(side);
+        const uint32_t size = static_cast<uint32_t>(image.size());
+        Bytes entry = {side, side, 2, 0};
+        entry.insert(entry.end(), type == 2 ? std::initializer_list<uint8_t>{5, 0, 7, 0}
+                                            : std::initializer_list<uint8_t>{1, 0, 1, 0});
+        for (uint32_t v : {size, offset})
+            for (int shift = 0; shift < 32; shift += 8)
+                entry.push_back(static_cast<uint8_t>(v >> shift));
+        b.insert(b.end(), entry.begin(), entry.end());
+        images.insert(images.end(), image.begin(), image.end());
+        offset += size;
+    }
+    b.insert(b.end(), images.begin(), images.end());
     return b;
 }
+
+// A 32 x 32 monochrome cursor file with its hotspot at (5, 7): 326 bytes.
+Bytes CursorFile() { return IconOrCursorFile(2, {32}); }
 
 class ProgramData : public ::testing::Test {
 protected:
@@ -185,6 +210,33 @@ TEST_F(ProgramData, CursorsLoadWithoutChangingTheFile)
     MakeDataFile("image", truncated, "truncated.dat");
     EXPECT_EQ(nullptr, LoadEncryptedCursor(m_folder.File("truncated.dat")));
     EXPECT_EQ(nullptr, CopyIcon(nullptr));
+}
+
+TEST_F(ProgramData, CursorsLoadInEveryFormOfTheCursorLoader)
+{
+    struct Case {
+        Bytes plain;
+        int width;
+        POINT hotspot;
+    } cases[] = {
+        {IconOrCursorFile(2, {32}), 32, {5, 7}},
+        {IconOrCursorFile(2, {16, 32}), 32, {5, 7}},   // the image of the system cursor size
+        {IconOrCursorFile(1, {32}), 32, {16, 16}},     // an icon file: hotspot in the centre
+        {IconOrCursorFile(1, {16}), 16, {8, 8}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        const Bytes stored = MakeDataFile("image", c.plain, "cursor.dat");
+        HCURSOR cursor = LoadEncryptedCursor(m_folder.File("cursor.dat"));
+        ASSERT_NE(nullptr, cursor);
+        EXPECT_EQ(stored, ReadBytes(m_folder.File("cursor.dat")));
+        std::shared_ptr<const CursorPicture> picture = GetCursorPicture(cursor);
+        ASSERT_NE(nullptr, picture);
+        EXPECT_EQ(c.width, picture->width);
+        EXPECT_EQ(c.hotspot.x, picture->hotspot.x);
+        EXPECT_EQ(c.hotspot.y, picture->hotspot.y);
+        EXPECT_TRUE(DestroyCursor(cursor));
+    }
 }
 
 } // namespace

@@ -160,7 +160,10 @@ TEST(HostileHeaders, HugeSizesAndStrayOffsetsAreRefused)
 
     std::vector<BYTE> gif = Encoded(u"image/gif", PixelFormat24bppRGB, false);
     gif[6] = 0xFF, gif[7] = 0xFF, gif[8] = 0xFF, gif[9] = 0xFF; // a 65535 x 65535 screen
-    EXPECT_NE(Ok, Internal::DecodeImage(gif.data(), gif.size(), image));
+    // More than the data can paint: the screen shrinks to the picture.
+    ASSERT_EQ(Ok, Internal::DecodeImage(gif.data(), gif.size(), image));
+    EXPECT_EQ(19u, image.width);
+    EXPECT_EQ(13u, image.height);
 }
 
 struct Sample {

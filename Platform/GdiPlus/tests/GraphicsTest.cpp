@@ -285,6 +285,36 @@ TEST(Text, DrawsInsideItsRectangleAndMeasuresWhatItDraws)
     EXPECT_EQ(InvalidParameter, g.DrawString(u"x", -1, &missing, PointF(0, 0), &black));
 }
 
+// Layout rectangles far wider or taller than any picture (a size from a
+// damaged file) lay the text out as a very large one does.
+TEST(Text, HugeLayoutRectanglesSaturate)
+{
+    Bitmap bitmap(200, 40, PixelFormat32bppARGB);
+    Graphics g(&bitmap);
+    Font font(u"Arial", 12, FontStyleRegular, UnitPixel);
+    ASSERT_EQ(Ok, font.GetLastStatus());
+    StringFormat format;
+    format.SetTrimming(StringTrimmingEllipsisCharacter);
+    const char16_t* text = u"Some words that wrap in a narrow box";
+    RectF reference;
+    INT referenceChars = 0, referenceLines = 0;
+    ASSERT_EQ(Ok, g.MeasureString(text, -1, &font, RectF(3, 4, 100000, 100000), &format, &reference, &referenceChars,
+                                  &referenceLines));
+    EXPECT_EQ(1, referenceLines);
+    for (REAL huge : {3.0e9f, 1.0e30f, 3.4e38f}) {
+        SCOPED_TRACE(huge);
+        RectF box;
+        INT chars = 0, lines = 0;
+        ASSERT_EQ(Ok, g.MeasureString(text, -1, &font, RectF(3, 4, huge, huge), &format, &box, &chars, &lines));
+        EXPECT_EQ(referenceLines, lines);
+        EXPECT_EQ(referenceChars, chars);
+        EXPECT_NEAR(reference.X, box.X, 0.01);
+        EXPECT_NEAR(reference.Width, box.Width, 0.01);
+        SolidBrush black(Color(255, 0, 0, 0));
+        EXPECT_EQ(Ok, g.DrawString(text, -1, &font, RectF(3, 4, huge, huge), &format, &black));
+    }
+}
+
 TEST(Text, StringOutlinesFillLikeText)
 {
     GraphicsPath path;

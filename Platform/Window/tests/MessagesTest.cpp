@@ -1,6 +1,7 @@
 // Message queues: sending within and across threads, posting, retrieval
 // order and filters, quitting nested loops, timers, hooks.
 #include "WindowTestSupport.h"
+#include "tests/support/TestWindows.h"
 
 #include <atomic>
 #include <future>
@@ -115,6 +116,61 @@ TEST_F(MessagesTest, ASenderServesWhatIsSentToItWhileItWaits)
     HWND gone = worker.Window();
     worker.Stop();
     EXPECT_EQ(SendMessageA(gone, WM_USER + 1, 5, 0), 0) << "the thread and its window are gone";
+}
+
+namespace {
+
+std::atomic<int> g_stuckServed{0};
+
+LRESULT CALLBACK StuckProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_USER + 9) {
+        ++g_stuckServed;
+        return 1;
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+} // namespace
+
+TEST_F(MessagesTest, AbortIfHungSkipsAThreadThatStoppedLookingAtItsQueue)
+{
+    g_stuckServed = 0;
+    std::atomic<bool> release{false};
+    std::promise<HWND> created;
+    std::thread owner([&] {
+        HWND window = testwindows::CreatePopup("StuckWindow", StuckProc);
+        MSG msg;
+        PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        created.set_value(window);
+        while (!release) // busy: neither looking at the queue nor waiting for it
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        DestroyWindow(window);
+    });
+    HWND window = created.get_future().get();
+    DWORD_PTR result = 0;
+    // Not hung yet: the message waits out the time-out and stays queued.
+    EXPECT_FALSE(IsHungAppWindow(window));
+    EXPECT_FALSE(SendMessageTimeoutA(window, WM_USER + 9, 0, 0, SMTO_ABORTIFHUNG, 10, &result));
+    driver.Clock().Advance(5000);
+    EXPECT_TRUE(IsHungAppWindow(window));
+    // Hung: given up at once, nothing sent.
+    EXPECT_FALSE(SendMessageTimeoutA(window, WM_USER + 9, 0, 0, SMTO_ABORTIFHUNG, 20000, &result));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+    release = true;
+    owner.join();
+    EXPECT_EQ(g_stuckServed, 1);
+
+    // A thread that waits for its messages is never hung.
+    Worker waiting;
+    driver.Clock().Advance(60000);
+    for (int i = 0; i < 2000 && IsHungAppWindow(waiting.Window()); ++i) // until it waits again
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(IsHungAppWindow(waiting.Window()));
+    EXPECT_TRUE(SendMessageTimeoutA(waiting.Window(), WM_USER + 1, 3, 0, SMTO_ABORTIFHUNG, 5000, &result));
+    EXPECT_EQ(result, 6u);
 }
 
 TEST_F(MessagesTest, RetrievalTakesPostedThenInputThenQuitThenPaintThenTimers)

@@ -493,3 +493,35 @@ TEST(GdiBitmapUtilsTest, CopyRectInTilesPutsEveryTileBackInPlace)
         for (int x = 0; x < 30; ++x)
             ASSERT_EQ(canvas.At(x, y), pattern(x, y)) << x << "," << y;
 }
+
+TEST(GdiBitmapUtilsTest, WriteBmpFileOf32BitRowsCountsHeightTimesRowLength)
+{
+    testfiles::TempFolder folder;
+    struct Case {
+        int width;
+        int height;
+        int bytesPerRow;
+    } cases[] = {{2, 3, 8}, {2, -3, 8}, {3, 2, 16}, {5, 0, 20}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        const size_t count = static_cast<size_t>(std::abs(c.height) * c.bytesPerRow);
+        testfiles::Bytes pixels(count);
+        for (size_t i = 0; i < count; ++i)
+            pixels[i] = static_cast<uint8_t>(i * 7);
+        ASSERT_TRUE(WriteBmpFile(folder.File("rows.bmp"), c.width, c.height, c.bytesPerRow, pixels.data()));
+        const testfiles::Bytes file = testfiles::ReadBytes(folder.File("rows.bmp"));
+        ASSERT_EQ(54 + count, file.size());
+        EXPECT_EQ('B', file[0]);
+        EXPECT_EQ(static_cast<int32_t>(54 + count), testfiles::I32At(file, 2));
+        EXPECT_EQ(54, testfiles::I32At(file, 10));
+        EXPECT_EQ(c.width, testfiles::I32At(file, 18));
+        EXPECT_EQ(c.height, testfiles::I32At(file, 22));
+        EXPECT_EQ(32, file[28] | file[29] << 8);
+        EXPECT_EQ(pixels, testfiles::Bytes(file.begin() + 54, file.end()));
+    }
+    const testfiles::Bytes row(8);
+    EXPECT_FALSE(WriteBmpFile(folder.File("none/x.bmp"), 2, 1, 8, row.data()));
+    EXPECT_FALSE(WriteBmpFile(folder.File("bad.bmp"), 2, 1, -8, row.data()));
+    EXPECT_FALSE(WriteBmpFile(folder.File("huge.bmp"), 30000, 30000, 120000, row.data()));
+    EXPECT_FALSE(WriteBmpFile(folder.File("nopixels.bmp"), 2, 1, 8, nullptr));
+}

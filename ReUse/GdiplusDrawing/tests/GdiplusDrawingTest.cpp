@@ -1,6 +1,10 @@
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 
 #include "Platform/GdiPlus/tests/TestSupport.h"
+#include "Platform/Window/CommonDialogs.h"
+#include "Platform/Window/DialogDriver.h"
+
+#include <fstream>
 
 using namespace Gdiplus;
 using namespace gdiplus_test;
@@ -240,3 +244,55 @@ TEST_F(GdiplusDrawing, MimeTypeOfFileNameTakesTheLastExtension)
 }
 
 } // namespace
+
+TEST_F(GdiplusDrawing, ConvertImageFileAsSavesInTheTypeOfTheChosenName)
+{
+    WindowTestDriver driver;
+    DialogDriver dialogs{driver};
+    const std::string source = WritePicture(40, 30);
+    std::string folder = m_folder.File("");
+    folder.pop_back();
+    struct Case {
+        int filter; // index in the dialog's type list
+        const char* typed;
+        const char* saved; // null: nothing written
+        std::string magic;
+    } cases[] = {
+        {0, "a", "a.BMP", "BM"},
+        {1, "b", "b.GIF", "GIF8"},
+        {2, "c", "c.JPG", "\xFF\xD8"},
+        {3, "d", nullptr, ""}, // ".Exif": no encoder
+        {4, "e", "e.PNG", "\x89PNG"},
+        {5, "f", "f.TIFF", std::string("II*\0", 4)},
+        {0, "g.png", "g.png.BMP", "BM"}, // the dialog appends the chosen pattern
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        // The dialog opens in the current folder: type the test folder first.
+        dialogs.AnswerDialog(FILEOPENORD)
+            .SetText(edt1, folder)
+            .Press(IDOK)
+            .SelectIndex(cmb1, c.filter)
+            .SetText(edt1, c.typed)
+            .Press(IDOK);
+        EXPECT_TRUE(ConvertImageFileAs(source.c_str()));
+        if (!c.saved)
+            continue;
+        const std::string path = m_folder.File(c.saved);
+        ASSERT_TRUE(FileExists(path));
+        Bitmap converted(Wide(path).c_str());
+        EXPECT_EQ(40u, converted.GetWidth());
+        EXPECT_EQ(30u, converted.GetHeight());
+        std::ifstream file(path, std::ios::binary);
+        std::string start(4, '\0');
+        file.read(start.data(), 4);
+        if (!c.magic.empty())
+            EXPECT_EQ(c.magic, start.substr(0, c.magic.size()));
+    }
+    EXPECT_FALSE(FileExists(m_folder.File("d.Exif")));
+
+    // Cancelled: nothing written, still TRUE.
+    dialogs.AnswerDialog(FILEOPENORD).SetText(edt1, folder).Press(IDOK).SetText(edt1, "h").Press(IDCANCEL);
+    EXPECT_TRUE(ConvertImageFileAs(source.c_str()));
+    EXPECT_FALSE(FileExists(m_folder.File("h.BMP")));
+}

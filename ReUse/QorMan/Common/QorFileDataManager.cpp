@@ -321,7 +321,7 @@ bool WalkStreamTables(QorFile& file, const QorHeaderBlocks& blocks, std::vector<
         return false;
     for (int32_t i = 1; i < blocks.directory.VideoStreamCount(); ++i) {
         QorVideoHeader header;
-        if (!file.ReadRecord(pos, header) || header.DataLength() < 0)
+        if (!file.ReadRecord(pos, header) || header.DataLength() < 0 || !QorHeaderTimesAreSound(header))
             return false;
         video.push_back(header);
         pos += QorVideoHeader::kSize + static_cast<int64_t>(header.DataLength());
@@ -329,7 +329,7 @@ bool WalkStreamTables(QorFile& file, const QorHeaderBlocks& blocks, std::vector<
     pos = blocks.FurtherStreamsPosition() + blocks.directory.FurtherVideoBytes();
     for (int32_t i = 1; i < blocks.directory.AudioStreamCount(); ++i) {
         QorAudioHeader header;
-        if (!file.ReadRecord(pos, header) || header.DataLength() < 0)
+        if (!file.ReadRecord(pos, header) || header.DataLength() < 0 || !QorHeaderTimesAreSound(header))
             return false;
         audio.push_back(header);
         if (audioPositions)
@@ -392,10 +392,10 @@ int ExtractQorAudioRange(const char* recordingPath, int index, int64_t startMs, 
     const int64_t length = stream.DataLength();
     if (!(duration > 0) || length <= 0)
         return 0;
-    // A negative length runs to the end of the stream.
-    int64_t begin = static_cast<int64_t>(length * (std::max<int64_t>(startMs, 0) / 1000.0) / duration);
-    int64_t count = lengthMs < 0 ? length : static_cast<int64_t>(length * (lengthMs / 1000.0) / duration);
-    begin = std::min(begin, length);
+    // A negative length runs to the end of the stream. Byte positions are
+    // held to the stream's bytes.
+    const int64_t begin = QorWholeOrZero(length * (std::max<int64_t>(startMs, 0) / 1000.0) / duration, 0, length);
+    int64_t count = lengthMs < 0 ? length : QorWholeOrZero(length * (lengthMs / 1000.0) / duration, 0, length);
     count = std::min(count, length - begin);
     if (count <= 0)
         return 0;
@@ -406,7 +406,7 @@ int ExtractQorAudioRange(const char* recordingPath, int index, int64_t startMs, 
         return 0;
     }
     if (durationMs)
-        *durationMs = static_cast<int64_t>(count * duration * 1000.0 / length);
+        *durationMs = QorWholeOrZero(count * duration * 1000.0 / length, 0, INT64_MAX);
     return 1;
 }
 
@@ -584,8 +584,8 @@ int64_t GetQorFrameCountOrDuration(BOOL frameCount, const char* recordingPath)
     const int32_t count = blocks.video.FrameCount();
     if (frameCount)
         return count;
-    const float fps = blocks.video.FramesPerSecond();
-    return fps > 0 ? static_cast<int64_t>(count / fps * 1000) : 0;
+    const double fps = blocks.video.FramesPerSecond();
+    return fps > 0 ? QorWholeOrZero(count / fps * 1000, INT64_MIN, INT64_MAX) : 0;
 }
 
 int64_t ConvertQorFrameTime(const char* recordingPath, BOOL toTime, int64_t value)
@@ -596,7 +596,7 @@ int64_t ConvertQorFrameTime(const char* recordingPath, BOOL toTime, int64_t valu
     const double fps = blocks.video.FramesPerSecond();
     if (!(fps > 0))
         return 0;
-    return toTime ? static_cast<int64_t>(value / fps * 1000) : static_cast<int64_t>(value / 1000.0 * fps);
+    return QorWholeOrZero(toTime ? value / fps * 1000 : value / 1000.0 * fps, INT64_MIN, INT64_MAX);
 }
 
 int CQorFileData::Close()

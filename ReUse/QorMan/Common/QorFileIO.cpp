@@ -135,6 +135,17 @@ int32_t GetI32(const uint8_t* source)
                                 (static_cast<uint32_t>(source[2]) << 16) | (static_cast<uint32_t>(source[3]) << 24));
 }
 
+bool QorHeaderTimesAreSound(const QorVideoHeader& video)
+{
+    return QorFrameRateIsSound(video.FramesPerSecond()) && video.DurationMs() >= 0 &&
+           video.DurationMs() / 1000.0 <= kQorMaxSeconds;
+}
+
+bool QorHeaderTimesAreSound(const QorAudioHeader& audio)
+{
+    return QorSecondsAreSound(audio.DurationSeconds());
+}
+
 bool ReadQorHeaderBlocks(QorFile& file, int64_t startOffset, const CString& key, QorHeaderBlocks& blocks)
 {
     blocks = QorHeaderBlocks();
@@ -157,7 +168,9 @@ bool ReadQorHeaderBlocks(QorFile& file, int64_t startOffset, const CString& key,
     blocks.video.LoadFrom(body + QorFileDirectory::kSize);
     blocks.audio.LoadFrom(body + QorFileDirectory::kSize + QorVideoHeader::kSize);
     delete[] static_cast<BYTE*>(deciphered);
-    return true;
+    const int64_t durationMs = blocks.directory.DurationMs();
+    return QorHeaderTimesAreSound(blocks.video) && QorHeaderTimesAreSound(blocks.audio) && durationMs >= 0 &&
+           durationMs <= static_cast<int64_t>(kQorMaxSeconds * 1000);
 }
 
 bool ReadQorHeaderBlocks(const char* path, int64_t startOffset, const CString& key, QorHeaderBlocks& blocks)
@@ -193,6 +206,9 @@ bool ReadQorFrameTable(QorFile& file, int64_t startOffset, const QorHeaderBlocks
     table.clear();
     const int32_t count = blocks.video.FrameCount();
     if (count < 0 || count > kQorMaxFrames)
+        return false;
+    // Never more than the file holds.
+    if (!file.Holds(startOffset + blocks.TablePosition(), 4 * static_cast<int64_t>(count)))
         return false;
     std::vector<uint8_t> bytes(4 * static_cast<size_t>(count));
     if (!file.ReadAt(startOffset + blocks.TablePosition(), bytes.data(), bytes.size()))

@@ -76,9 +76,15 @@ struct QorHeaderBlocks {
     }
 };
 
+// True when the frame rate and the durations of the headers lie in the
+// range a recording can have (QorFrameRateIsSound, QorSecondsAreSound).
+bool QorHeaderTimesAreSound(const QorVideoHeader& video);
+bool QorHeaderTimesAreSound(const QorAudioHeader& audio);
+
 // Reads the mode word at startOffset and the header behind it. A mode other
 // than -1 marks an enciphered header, deciphered under the key; with an
-// empty key such a header is refused. False when the header is not there.
+// empty key such a header is refused. False when the header is not there
+// or its times are not sound (QorHeaderTimesAreSound).
 bool ReadQorHeaderBlocks(QorFile& file, int64_t startOffset, const CString& key, QorHeaderBlocks& blocks);
 bool ReadQorHeaderBlocks(const char* path, int64_t startOffset, const CString& key, QorHeaderBlocks& blocks);
 

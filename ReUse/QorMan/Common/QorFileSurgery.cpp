@@ -3,6 +3,7 @@
 #include "Platform/WinFile.h"
 #include "ReUse/AES/AesManager.h"
 #include "ReUse/FileManager.h"
+#include "ReUse/GdiDrawing/ScreenCapture.h"
 #include "ReUse/QorMan/QorDecoder.h"
 
 #include <cmath>
@@ -140,7 +141,7 @@ public:
         m_end += sound.size();
         ok = ok && m_out.WriteAt(m_end, tail.data(), tail.size()) && m_out.Truncate(m_end + tail.size());
         const float fps = b.video.FramesPerSecond();
-        const int64_t duration = fps > 0 ? static_cast<int64_t>(Count() * 1000.0 / fps) : 0;
+        const int64_t duration = fps > 0 ? QorWholeOrZero(Count() * 1000.0 / fps, 0, INT32_MAX) : 0;
         b.video.SetFrameCount(Count());
         b.video.SetDurationMs(static_cast<int32_t>(duration));
         b.directory.SetDurationMs(duration);
@@ -219,9 +220,19 @@ void FrameRange(const QorVideoHeader& video, int64_t startMs, int64_t endMs, int
 {
     const double fps = video.FramesPerSecond();
     const int32_t count = video.FrameCount();
-    first = startMs <= 0 ? 0 : static_cast<int32_t>(std::min<double>(count, std::ceil(startMs * fps / 1000.0 - 1e-9)));
-    last = endMs < 0 ? count - 1
-                     : static_cast<int32_t>(std::min<double>(count, std::ceil(endMs * fps / 1000.0 - 1e-9))) - 1;
+    // Held to the frames there are; a time that gives no number gives none.
+    int64_t from = count;
+    int64_t to = 0;
+    if (startMs <= 0)
+        from = 0;
+    else
+        QorWholeNumber(std::ceil(startMs * fps / 1000.0 - 1e-9), 0, count, from);
+    if (endMs < 0)
+        to = count;
+    else
+        QorWholeNumber(std::ceil(endMs * fps / 1000.0 - 1e-9), 0, count, to);
+    first = static_cast<int32_t>(from);
+    last = static_cast<int32_t>(to) - 1;
 }
 
 bool SameFrames(const QorVideoHeader& a, const QorVideoHeader& b)
@@ -273,8 +284,8 @@ int CopyQorTimeRange(const char* targetPath, const char* sourcePath, int64_t sta
     }
     if (ok && first <= last && source.blocks.directory.AudioStreamCount() > 0) {
         const double fps = source.blocks.video.FramesPerSecond();
-        const int64_t from = static_cast<int64_t>(first * 1000.0 / fps);
-        const int64_t length = static_cast<int64_t>((last + 1 - first) * 1000.0 / fps);
+        const int64_t from = QorWholeOrZero(first * 1000.0 / fps, 0, INT64_MAX);
+        const int64_t length = QorWholeOrZero((last + 1 - first) * 1000.0 / fps, 0, INT64_MAX);
         if (ExtractQorAudioRange(sourcePath, 0, from, length, range, nullptr, nullptr)) {
             const Mp3FrameSpan span = FindMp3Frames(range.data(), range.size());
             sound.insert(sound.end(), range.begin() + span.begin, range.begin() + span.end);
@@ -427,33 +438,54 @@ int ReadQorFrameData(const char* recordingPath, int index, QorPictureBytes& data
 
 int SaveQorFrameImage(const char* recordingPath, int index, const char* outputPath)
 {
-    CQorDecoder decoder;
-    decoder.m_path = recordingPath;
-    decoder.Reset();
-    QorFramePicture picture;
-    if (!decoder.Open() || decoder.Seek(index, 1) != 0 || decoder.DecodeFrame(picture) != 0)
+    QorFile file;
+    QorHeaderBlocks blocks;
+    std::vector<int32_t> table;
+    if (!file.OpenRead(recordingPath) || !ReadQorHeaderBlocks(file, 0, CString(), blocks) ||
+        !QorVideoHeaderIsSound(blocks, file.Size()) || !ReadQorFrameTable(file, 0, blocks, table) || index < 0 ||
+        index >= blocks.video.FrameCount())
         return 0;
-    // A 24-bit bitmap file: 14-byte file header, 40-byte info header, rows
-    // bottom-up.
-    const int64_t imageSize = static_cast<int64_t>(picture.stride) * picture.height;
-    std::vector<uint8_t> bytes(54 + static_cast<size_t>(imageSize), 0);
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    PutI32(bytes.data() + 2, static_cast<int32_t>(bytes.size()));
-    PutI32(bytes.data() + 10, 54);
-    PutI32(bytes.data() + 14, 40);
-    PutI32(bytes.data() + 18, picture.width);
-    PutI32(bytes.data() + 22, picture.height);
-    bytes[26] = 1;
-    bytes[28] = 24;
-    PutI32(bytes.data() + 34, static_cast<int32_t>(imageSize));
+    // The time-caption block lies behind the player-window blocks (unless a
+    // survey list takes its place).
+    QorTimeCaption caption;
+    int64_t position = blocks.PlayerSettingsPosition();
+    QorPlayerSettings settings;
+    QorUserInfo user;
+    QorPictureBytes settingsPicture;
+    QorPictureBytes userPicture;
+    if (ReadQorPlayerSettingsBlock(recordingPath, position, settings, settingsPicture) &&
+        ReadQorUserInfoBlock(recordingPath, position, user, userPicture) && blocks.directory.SurveySize() <= 0)
+        ReadQorTailBlock(recordingPath, position, caption);
+
+    // The frame alone, as the recording holds it (with its capture time):
+    // none of the overlays a player draws over it.
+    std::vector<QorRenderedFrame> frames;
+    QorRenderRequest request;
+    request.path = recordingPath;
+    request.file = &file;
+    request.video = blocks.video;
+    request.caption = caption;
+    request.startSeconds = index / static_cast<double>(blocks.video.FramesPerSecond());
+    request.endSeconds = request.startSeconds;
+    // The index itself rather than one derived from the time again, which
+    // rounding could move to the frame before.
+    request.firstIndex = index;
+    request.count = 1;
+    request.table = &table;
+    request.output = &frames;
+    if (RenderQorFrames(request) != 1 || frames[0].picture.IsEmpty())
+        return 0;
+    const QorFramePicture& picture = frames[0].picture;
+    // A 24-bit ".bmp" file with its rows bottom-up.
+    const size_t stride = static_cast<size_t>(picture.stride);
+    std::vector<uint8_t> rows(stride * static_cast<size_t>(picture.height));
     for (int32_t y = 0; y < picture.height; ++y)
-        std::memcpy(bytes.data() + 54 + static_cast<size_t>(picture.height - 1 - y) * picture.stride,
-                    picture.bits.data() + static_cast<size_t>(y) * picture.stride, picture.stride);
+        std::memcpy(rows.data() + static_cast<size_t>(picture.height - 1 - y) * stride,
+                    picture.bits.data() + static_cast<size_t>(y) * stride, stride);
     if (FileExists(outputPath))
         DeleteFileA(outputPath);
-    QorFile out;
-    return out.OpenWrite(outputPath, true) && out.WriteAt(0, bytes.data(), bytes.size()) ? 1 : 0;
+    return WriteBmpFile(outputPath, picture.width, picture.height, 24, rows.data(), static_cast<int>(rows.size())) ? 1
+                                                                                                                   : 0;
 }
 
 namespace {

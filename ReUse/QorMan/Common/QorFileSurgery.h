@@ -54,8 +54,10 @@ int CopyQorFrameDataToFile(const char* recordingPath, int index, const char* sid
 int CopyQorCompressedFrameToFile(const char* recordingPath, int64_t lengthPosition, BOOL cursorData,
                                  BOOL markerData, const char* sideFile, QorFrameCursor* cursor, uint8_t* marker);
 
-// Decodes frame index and writes it as a 24-bit ".bmp" file, replacing an
-// existing one; 1, or 0 when the frame cannot be decoded or written.
+// Decodes frame index as a run of one frame (with its capture time, without
+// the overlay text, picture, cursor or marker a player draws) and writes it
+// as a 24-bit ".bmp" file, replacing an existing one; 1, or 0 when the frame
+// cannot be decoded or written.
 int SaveQorFrameImage(const char* recordingPath, int index, const char* outputPath);
 
 // MP3 frames of a byte range: the stretch from the first frame whose

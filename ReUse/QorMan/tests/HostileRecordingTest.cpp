@@ -1,6 +1,8 @@
 // Damaged and hostile recordings: truncated at every block, lengths and
-// counts past the end, random byte damage. Every reader must fail cleanly
-// (the sanitizer build turns any stray access into a failure).
+// counts past the end, times out of range, random byte damage. Every reader
+// fails cleanly, takes no more memory than the file justifies (the sanitizer
+// build turns any stray access or conversion into a failure), and a
+// recording whose times are out of range is refused.
 #include "QorTestSupport.h"
 
 #include "ReUse/QorMan/Common/QorFileSurgery.h"
@@ -8,13 +10,16 @@
 
 #include "Platform/WinFile.h"
 
+#include "tests/support/LargestAllocation.h"
+
 #include <cmath>
 
 using namespace qortest;
 
 namespace {
 
-// Exercises every reader on the file; returns the frames decoded.
+// Exercises every reader on the file; returns the frames decoded, or -1
+// when the recording reader refuses the file.
 int ReadEverything(const CString& path, const CString& scratch)
 {
     int decoded = 0;
@@ -22,7 +27,9 @@ int ReadEverything(const CString& path, const CString& scratch)
     decoder.m_path = path;
     decoder.m_tempFolder = scratch;
     decoder.Reset();
-    if (decoder.Open()) {
+    if (!decoder.Open()) {
+        decoded = -1;
+    } else {
         for (int i = 0; i < decoder.FrameCount() && i < 64; ++i) {
             QorFramePicture picture;
             if (decoder.Seek(i, 1) == 0 && decoder.DecodeFrame(picture) == 0)
@@ -54,6 +61,26 @@ int ReadEverything(const CString& path, const CString& scratch)
     return decoded;
 }
 
+// ReadEverything, holding the largest allocation to what a file of this
+// size can justify: its own size a few times over, and a frame that zlib
+// could have shrunk into it.
+int ReadEverythingBounded(const CString& path, const CString& scratch)
+{
+    const size_t size = ReadBytes(path).size();
+    testalloc::LargestAllocation largest;
+    const int decoded = ReadEverything(path, scratch);
+    EXPECT_LE(largest.Stop(), 8 * size + 256 * 1024) << "largest allocation for a file of " << size;
+    return decoded;
+}
+
+void PutF32(Bytes& bytes, size_t at, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    for (int i = 0; i < 4; ++i)
+        bytes.at(at + i) = uint8_t(bits >> (8 * i));
+}
+
 class HostileRecording : public ::testing::Test {
 protected:
     void SetUp() override
@@ -71,7 +98,7 @@ protected:
         encoder.OpenAudio(8000, 1, 1, 32);
         Bytes pcm(8000 * 2, 0);
         for (size_t i = 0; i < pcm.size(); i += 2)
-            pcm[i + 1] = uint8_t(40 * std::sin(i * 0.05));
+            pcm[i + 1] = uint8_t(int(40 * std::sin(i * 0.05))); // a signed sample, high byte
         encoder.EncodeAudio(pcm.data(), int(pcm.size()));
         Frame f(24, 12);
         f.FillNoise(9);
@@ -85,7 +112,7 @@ protected:
         encoder.CloseAudio();
         encoder.Close();
         good = ReadBytes(path);
-        ASSERT_EQ(6, ReadEverything(path, scratch));
+        ASSERT_EQ(6, ReadEverythingBounded(path, scratch));
     }
 
     // Block boundaries of the good file.
@@ -124,7 +151,7 @@ TEST_F(HostileRecording, TruncatedAtEveryBlock)
             if (size < 0 || size_t(size) > good.size())
                 continue;
             WriteBytes(cut, Bytes(good.begin(), good.begin() + size));
-            ReadEverything(cut, scratch);
+            ReadEverythingBounded(cut, scratch);
         }
 }
 
@@ -138,12 +165,15 @@ TEST_F(HostileRecording, LengthsAndCountsPastTheEnd)
     struct Damage {
         const char* what;
         size_t at;
+        // The frame geometry: a value that no sound recording has makes the
+        // reader refuse the file.
+        bool refused = false;
     };
     const Damage fields[] = {
         {"video stream count", 4 + 744},   {"further video bytes", 4 + 748}, {"audio stream count", 4 + 752},
-        {"further audio bytes", 4 + 756},  {"survey size", 4 + 788},         {"width", 1828 + 4},
-        {"frame size", 1828 + 12},         {"data length", 1828 + 40},       {"table offset", 1828 + 44},
-        {"frame count", 1828 + 56},        {"audio length", 1928 + 28},      {"frame reference", record + 5},
+        {"further audio bytes", 4 + 756},  {"survey size", 4 + 788},         {"width", 1828 + 4, true},
+        {"frame size", 1828 + 12, true},   {"data length", 1828 + 40},       {"table offset", 1828 + 44, true},
+        {"frame count", 1828 + 56, true},  {"audio length", 1928 + 28},      {"frame reference", record + 5},
         {"frame data length", record + 9}, {"table entry", size_t(table) + 8}, {"cursor table count", cursorTables},
         {"cursor picture length", cursorTables + 4}, {"settings picture", settings + 132},
         {"user picture", settings + 136 + 1140},
@@ -157,7 +187,10 @@ TEST_F(HostileRecording, LengthsAndCountsPastTheEnd)
             for (int i = 0; i < 4; ++i)
                 bytes.at(d.at + i) = uint8_t(uint32_t(v) >> (8 * i));
             WriteBytes(damaged, bytes);
-            ReadEverything(damaged, scratch);
+            const int decoded = ReadEverythingBounded(damaged, scratch);
+            if (d.refused && (v == 0x7FFFFFFF || v < 0)) {
+                EXPECT_EQ(-1, decoded) << v;
+            }
         }
 }
 
@@ -174,6 +207,120 @@ TEST_F(HostileRecording, RandomByteDamage)
             bytes[at] = uint8_t(rng());
         }
         WriteBytes(damaged, bytes);
-        ReadEverything(damaged, scratch);
+        ReadEverythingBounded(damaged, scratch);
     }
+}
+
+// Frame rates and durations outside what a recording can have are refused
+// where the header is read: no reader goes on with them.
+TEST_F(HostileRecording, TimesOutOfRangeAreRefused)
+{
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    const struct {
+        const char* what;
+        size_t at;
+        float value;
+        bool noFrames;
+    } cases[] = {
+        {"frame rate 1e-30", 1828 + 20, 1e-30f, false}, {"frame rate 0", 1828 + 20, 0.0f, false},
+        {"frame rate NaN", 1828 + 20, nan, false},       {"frame rate inf", 1828 + 20, inf, false},
+        {"frame rate 1e30", 1828 + 20, 1e30f, false},    {"negative rate, no frames", 1828 + 20, -5.0f, true},
+        {"audio duration 1e30", 1928 + 24, 1e30f, false}, {"audio duration NaN", 1928 + 24, nan, false},
+        {"audio duration -1", 1928 + 24, -1.0f, false},  {"audio duration inf", 1928 + 24, inf, false},
+    };
+    const CString damaged = temp.File("times.trc");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = good;
+        PutF32(bytes, c.at, c.value);
+        if (c.noFrames)
+            for (int i = 0; i < 4; ++i)
+                bytes.at(1828 + 56 + i) = 0;
+        WriteBytes(damaged, bytes);
+
+        CQorDecoder decoder;
+        decoder.m_path = damaged;
+        decoder.m_tempFolder = scratch;
+        decoder.Reset();
+        EXPECT_EQ(0, decoder.Open());
+        EXPECT_EQ(-1, decoder.Seek(100, 0));
+        QorFileDirectory directory;
+        std::vector<QorAudioHeader> audio;
+        std::vector<QorVideoHeader> video;
+        EXPECT_FALSE(ReadQorStreamTables(damaged, directory, audio, video));
+        QorPictureBytes mp3;
+        int64_t duration = -1;
+        EXPECT_EQ(0, ExtractQorAudioRange(damaged, 0, 0, -1, mp3, &duration, nullptr));
+        EXPECT_EQ(0, duration);
+        EXPECT_EQ(0, GetQorFrameCountOrDuration(FALSE, damaged));
+        EXPECT_EQ(0, ConvertQorFrameTime(damaged, TRUE, 5));
+        EXPECT_EQ(0, SaveQorFrameImage(damaged, 0, temp.File("frame.bmp")));
+        const CString target = temp.File("range.trc");
+        DeleteFileA(target);
+        EXPECT_EQ(0, CopyQorTimeRange(target, damaged, -1, -1));
+        EXPECT_EQ(-1, ReadEverythingBounded(damaged, scratch));
+    }
+}
+
+// Times given to a sound recording are held to its frames and bytes: the
+// ends of the int64 range give the first or no frame, the whole or no sound.
+TEST_F(HostileRecording, TimeConversionsSaturate)
+{
+    CQorDecoder decoder;
+    decoder.m_path = path;
+    decoder.m_tempFolder = scratch;
+    decoder.Reset();
+    ASSERT_EQ(1, decoder.Open());
+    EXPECT_EQ(-1, decoder.Seek(INT64_MAX, 0));
+    EXPECT_EQ(-1, decoder.Seek(INT64_MIN, 0));
+    EXPECT_EQ(-1, decoder.Seek(600, 0)); // exactly the duration
+    EXPECT_EQ(0, decoder.Seek(599, 0));
+    EXPECT_EQ(5u, decoder.CurrentIndex());
+    EXPECT_EQ(0, decoder.Seek(-1, 0)); // within the first frame's tenth of a second
+    EXPECT_EQ(0u, decoder.CurrentIndex());
+
+    EXPECT_EQ(6, GetQorFrameCountOrDuration(TRUE, path));
+    EXPECT_EQ(600, GetQorFrameCountOrDuration(FALSE, path));
+    EXPECT_EQ(INT64_MAX, ConvertQorFrameTime(path, TRUE, INT64_MAX));
+    EXPECT_EQ(INT64_MIN, ConvertQorFrameTime(path, TRUE, INT64_MIN));
+    EXPECT_EQ(92233720368547760, ConvertQorFrameTime(path, FALSE, INT64_MAX)); // INT64_MAX / 1000 x 10, in doubles
+
+    QorPictureBytes mp3;
+    int64_t duration = -1;
+    EXPECT_EQ(0, ExtractQorAudioRange(path, 0, INT64_MAX, 500, mp3, &duration, nullptr));
+    EXPECT_EQ(1, ExtractQorAudioRange(path, 0, 0, INT64_MAX, mp3, &duration, nullptr));
+    EXPECT_EQ(size_t(I32At(good, 1928 + 28)), mp3.size());
+
+    // Runs of frames from times: huge or undefined times decode nothing.
+    for (double seconds : {1e300, -1e300, double(NAN), double(INFINITY)}) {
+        SCOPED_TRACE(seconds);
+        std::vector<QorRenderedFrame> frames;
+        QorRenderRequest request;
+        request.path = path;
+        request.video = decoder.Header().video;
+        request.table = &decoder.FrameTable();
+        request.startSeconds = seconds;
+        request.endSeconds = seconds;
+        request.output = &frames;
+        RenderQorFrames(request);
+        EXPECT_TRUE(frames.empty());
+    }
+    std::vector<QorRenderedFrame> frames;
+    QorRenderRequest request;
+    request.path = path;
+    request.video = decoder.Header().video;
+    request.table = &decoder.FrameTable();
+    request.startSeconds = 0.1;
+    request.endSeconds = 1e300;
+    request.output = &frames;
+    EXPECT_EQ(5, RenderQorFrames(request));
+
+    const CString target = temp.File("range.trc");
+    DeleteFileA(target);
+    EXPECT_EQ(1, CopyQorTimeRange(target, path, INT64_MIN, INT64_MAX));
+    EXPECT_EQ(6, GetQorFrameCountOrDuration(TRUE, target));
+    DeleteFileA(target);
+    CopyQorTimeRange(target, path, INT64_MAX, INT64_MAX);
+    EXPECT_EQ(0, GetQorFrameCountOrDuration(TRUE, target));
 }

@@ -7,6 +7,7 @@
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/WinProfile.h"
 #include "Platform/WinSync.h"
+#include "ReUse/GdiDrawing/ShapePainter.h"
 #include "ReUse/QorMan/QorOverlay.h"
 #include "ReUse/QorMan/Common/QorFileSurgery.h"
 #include "ReUse/QorMan/QorRecordEvent.h"
@@ -241,6 +242,35 @@ TEST(RecordingOverlays, CaptureTimeCaptionFollowsItsBlock)
     EXPECT_EQ(0, out);
 }
 
+// The caption rectangle comes from the file in per cent of the frame: one
+// reaching outside the frame is drawn as the part inside it.
+TEST(RecordingOverlays, CaptureTimeCaptionIsHeldToTheFrame)
+{
+    const Frame grey = Flat(128, 128, 128);
+    const auto captioned = [&](int32_t left, int32_t top, int32_t width, int32_t height) {
+        QorTimeCaption caption;
+        caption.SetRect(left, top, width, height);
+        caption.SetColor(RGB(255, 0, 0));
+        QorFramePicture picture;
+        picture.width = kW;
+        picture.height = kH;
+        picture.stride = grey.stride;
+        picture.bits = grey.bits;
+        DrawQorCaptureTime(picture, 1000000000, caption);
+        return picture.bits;
+    };
+    const Bytes whole = captioned(0, 0, 100, 100);
+    ASSERT_NE(grey.bits, whole);
+    EXPECT_EQ(whole, captioned(-50, -50, 100, 100));
+    EXPECT_EQ(whole, captioned(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX));
+    EXPECT_EQ(whole, captioned(0, 0, 1000000, 100000));
+    EXPECT_EQ(captioned(0, 50, 100, 50), captioned(0, 50, INT32_MAX, INT32_MAX));
+    // Wholly outside or empty: nothing shows.
+    EXPECT_EQ(grey.bits, captioned(100, 100, 50, 50));
+    EXPECT_EQ(grey.bits, captioned(100, 0, 0, 100));
+    EXPECT_EQ(grey.bits, captioned(INT32_MAX, 0, INT32_MAX, 100));
+}
+
 TEST(RecordingSurvey, SurveyListTravelsInPlaceOfTheCaptionBlock)
 {
     TempFolder temp;
@@ -327,4 +357,135 @@ TEST(RecordingSideFiles, FrameDataCopiedToSideFilesAndStreamsForgotten)
     EXPECT_EQ(1, streams.Close());
     EXPECT_TRUE(streams.m_videoHeaders.empty());
     EXPECT_TRUE(streams.m_audioHeaders.empty());
+}
+
+namespace {
+
+// A white 64 x 64 canvas of 24-bit rows on a memory device context.
+class Canvas {
+public:
+    static constexpr int kSize = 64;
+    Canvas()
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = kSize;
+        info.bmiHeader.biHeight = -kSize;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biCompression = BI_RGB;
+        m_bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &m_bits, nullptr, 0);
+        m_dc = CreateCompatibleDC(nullptr);
+        m_old = SelectObject(m_dc, m_bitmap);
+        std::memset(m_bits, 0xFF, kSize * kSize * 3);
+    }
+    ~Canvas()
+    {
+        SelectObject(m_dc, m_old);
+        DeleteDC(m_dc);
+        DeleteObject(m_bitmap);
+    }
+    HDC Dc() const { return m_dc; }
+    Bytes Pixels() const
+    {
+        return Bytes(static_cast<uint8_t*>(m_bits), static_cast<uint8_t*>(m_bits) + kSize * kSize * 3);
+    }
+
+private:
+    HBITMAP m_bitmap = nullptr;
+    void* m_bits = nullptr;
+    HDC m_dc = nullptr;
+    HGDIOBJ m_old = nullptr;
+};
+
+} // namespace
+
+// The cursor's highlight and its click marks are shapes of the shape table,
+// painted in their colour into the cursor's rectangle.
+TEST(RecordingOverlays, CursorHighlightAndClickMarksAreShapesOfTheTable)
+{
+    QorVideoHeader video;
+    video.SetCursorDataFlag(1);
+    QorFrameCursor cursor;
+    cursor.SetPictureIndex(-1);
+    cursor.SetX(250); // 16 of 64 pixels
+    cursor.SetY(125); // 8
+    const CRect box(16, 8, 16 + 30, 8 + 24);
+    const struct {
+        int shape;
+        int click;
+    } cases[] = {{1, 0}, {4, 0}, {9, 0}, {12, 0}, {17, 0}, {4, 1}, {13, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "shape " << c.shape << ", click " << c.click);
+        QorCursorStyle style;
+        style.SetKey(0);
+        style.SetWidth(box.Width());
+        style.SetHeight(box.Height());
+        if (c.click == 0) {
+            style.SetHighlightShape(c.shape);
+            style.SetHighlightColor(RGB(200, 0, 0));
+        }
+        style.SetLeftClickShape(c.click == 1 ? c.shape : 0);
+        style.SetLeftClickColor(RGB(200, 0, 0));
+        style.SetRightClickShape(c.click == 2 ? c.shape : 0);
+        style.SetRightClickColor(RGB(200, 0, 0));
+        cursor.SetClickState(c.click);
+
+        Canvas drawn;
+        DrawUserInfoText(drawn.Dc(), CRect(0, 0, Canvas::kSize, Canvas::kSize), QorUserInfo(), QorPictureBytes(),
+                         video, QorPictureList(), style, nullptr, cursor, QorPictureList(), kQorNoMarker);
+        Canvas expected;
+        CRect shapeBox = box;
+        DrawShape(CDC::FromHandle(expected.Dc()), RGB(200, 0, 0), RGB(200, 0, 0), c.shape, &shapeBox);
+        EXPECT_EQ(expected.Pixels(), drawn.Pixels());
+        EXPECT_NE(Canvas().Pixels(), drawn.Pixels());
+    }
+}
+
+// A saved frame is the frame as recorded: no overlay text, cursor or marker.
+TEST(RecordingSurgery, SavedFrameCarriesNoOverlay)
+{
+    TempFolder temp;
+    const CString path = temp.File("overlaid.trc");
+    const CString ini = temp.File("settings.ini");
+    WritePrivateProfileStringA("UserInfoEdit", "xianshiwenzi", "1", ini);
+    WritePrivateProfileStringA("UserInfoEdit", "shuipingjuli", "60", ini);
+    WritePrivateProfileStringA("UserInfoEdit", "chuizhijuli", "40", ini);
+    WritePrivateProfileStringA("UserInfoEdit", "xianshineirong", "WMW", ini);
+    QorRecordInfo info = MakeInfo(path, kW, kH, 10);
+    info.cursorSwitch = 1;
+    info.markerSwitch = 1;
+    CQorEncoder encoder;
+    encoder.m_tempFolder = temp.Folder();
+    encoder.m_settingsPath = ini;
+    encoder.m_cursorPictures = {SolidPng(temp.Folder(), 0, 0, 255)};
+    encoder.m_markerPictures = {SolidPng(temp.Folder(), 0, 255, 0)};
+    ASSERT_EQ(0, encoder.Open(info));
+    const Frame grey = Flat(128, 128, 128);
+    QorFrameCursor cursor;
+    cursor.SetPictureIndex(0);
+    cursor.SetX(500);
+    cursor.SetY(500);
+    encoder.SetNextFrameCursor(cursor, 0);
+    ASSERT_EQ(0, encoder.AddFramePixels(grey.bits.data(), int(grey.bits.size())));
+    encoder.Close();
+
+    // The player's picture has the overlays...
+    CQorDecoder decoder;
+    decoder.m_path = path;
+    decoder.m_tempFolder = temp.Folder();
+    decoder.Reset();
+    ASSERT_EQ(1, decoder.Open());
+    QorFramePicture shown;
+    ASSERT_EQ(0, decoder.DecodeFrame(shown));
+    ASSERT_NE(grey.bits, shown.bits);
+    // ...the saved frame has none.
+    const CString bmp = temp.File("frame.bmp");
+    ASSERT_EQ(1, SaveQorFrameImage(path, 0, bmp));
+    const Bytes file = ReadBytes(bmp);
+    ASSERT_EQ(size_t(54) + grey.bits.size(), file.size());
+    for (int y = 0; y < kH; ++y)
+        ASSERT_TRUE(std::equal(grey.bits.begin() + size_t(y) * grey.stride, grey.bits.begin() + size_t(y + 1) * grey.stride,
+                               file.begin() + 54 + size_t(kH - 1 - y) * grey.stride))
+            << "row " << y;
 }

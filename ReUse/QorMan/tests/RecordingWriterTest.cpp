@@ -114,6 +114,21 @@ TEST(RecordingWriter, CloseWithoutFramesLeavesAnEmptyTable)
     EXPECT_EQ(0, I32At(file, 1828 + 52));
 }
 
+TEST(RecordingWriter, DurationOfAnAbsurdRateSaturates)
+{
+    // The writer takes the caller's rate as given; the duration it stores
+    // must stay a defined, saturated figure.
+    TempFolder temp;
+    CQorEncoder encoder;
+    ASSERT_EQ(0, encoder.Open(MakeInfo(temp.File("slow.trc"), 8, 4, 1e-30f)));
+    std::vector<BYTE> pixels(QorRowStride(8) * 4, 7);
+    ASSERT_EQ(0, encoder.AddFramePixels(pixels.data(), static_cast<int>(pixels.size())));
+    encoder.Close();
+    const Bytes file = ReadBytes(temp.File("slow.trc"));
+    EXPECT_EQ(1, I32At(file, 1828 + 56));
+    EXPECT_EQ(INT32_MAX, I32At(file, 1828 + 52));
+}
+
 // The generated sequence with the kinds and references the writer's rules give.
 class FrameSequence : public ::testing::Test {
 protected:

@@ -4,6 +4,9 @@
 
 #include "ReUse/QorMan/SurveyList.h"
 
+#include <csignal>
+#include <sys/resource.h>
+
 using namespace qortest;
 
 namespace {
@@ -130,4 +133,35 @@ TEST(SurveyList, TruncatedListsKeepTheWholeSurveysOnly)
             EXPECT_EQ(whole[0].questions.size(), loaded[0].questions.size());
         }
     }
+}
+
+TEST(SurveyList, AFailedSaveLeavesThePreviousListWhole)
+{
+    TempFolder temp("surveysave");
+    const CString path = temp.File("project.sqz");
+    std::vector<QuizItem> small(1);
+    small[0].name = "Kept";
+    ASSERT_EQ(1, SaveSurveyList(path, small));
+    const Bytes before = ReadBytes(path);
+    ASSERT_FALSE(before.empty());
+
+    // A list larger than the files this process may now write.
+    std::vector<QuizItem> large(1);
+    large[0].name = CString(std::string(64 * 1024, 'x').c_str());
+    struct rlimit old {};
+    ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &old));
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    struct rlimit limit = old;
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
+    const int saved = SaveSurveyList(path, large);
+    setrlimit(RLIMIT_FSIZE, &old);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_EQ(0, saved);
+    EXPECT_EQ(before, ReadBytes(path));
+    // No working file is left beside the list.
+    EXPECT_EQ(1, std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()));
 }

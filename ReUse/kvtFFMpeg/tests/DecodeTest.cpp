@@ -97,6 +97,7 @@ protected:
         int peak = 0;                 // largest s16 sample
         bool increasing = true;       // pts strictly increasing
         int64_t lastPts = AV_NOPTS_VALUE;
+        int64_t firstPts = AV_NOPTS_VALUE;
         int width = 0, height = 0;
     };
 
@@ -111,6 +112,8 @@ protected:
                 out.samples += frame->nb_samples;
                 out.increasing = out.increasing && (out.lastPts == AV_NOPTS_VALUE || frame->pts > out.lastPts);
                 out.lastPts = frame->pts;
+                if (out.frames == 1)
+                    out.firstPts = frame->pts;
                 out.width = frame->width;
                 out.height = frame->height;
                 if (frame->format == AV_SAMPLE_FMT_S16) {
@@ -177,6 +180,93 @@ TEST_F(DecodeTest, AClipDecodesEveryFrameWithRisingTimestamps)
     EXPECT_NEAR(static_cast<double>(video.nextPts), 2000000.0, 1000.0);
     const InputStreamRecord& audio = *G().inputStreams[1];
     EXPECT_NEAR(static_cast<double>(audio.nextPts), 2000000.0, 30000.0);
+}
+
+TEST_F(DecodeTest, SoundFramesFollowTheDecodersTimestampsOrElseThePackets)
+{
+    // Packets without dts whose pts start half a second before zero: the
+    // decoder hands the negative times on, which count as absent, so each
+    // frame takes its own packet's pts (not the stream's running dts, which
+    // starts at zero); frames with a time of their own set the stream's.
+    Prepare({"-y", "-i", Media("clip.mkv"), "-vn", "-c:a", "pcm_s16le", Out("a.wav")});
+    InputStreamRecord& sound = *G().inputStreams[1];
+    ASSERT_EQ(sound.stream->codecpar->codec_type, AVMEDIA_TYPE_AUDIO);
+    const int64_t shift = Api().av_rescale_q(500000, AVRational{1, AV_TIME_BASE}, sound.stream->time_base);
+    outputs.assign(G().outputStreams.size(), Output());
+    AVPacket* pkt = Api().av_packet_alloc();
+    int64_t lastPacketPts = AV_NOPTS_VALUE, streamPts = 0, streamNextPts = 0;
+    while (Api().av_read_frame(G().inputFiles[0]->context, pkt) >= 0) {
+        if (pkt->stream_index == sound.stream->index) {
+            pkt->pts -= shift;
+            pkt->dts = AV_NOPTS_VALUE;
+            lastPacketPts = pkt->pts;
+            EXPECT_EQ(ProcessInputPacket(engine, sound, pkt), 0);
+            streamPts = sound.pts;
+            streamNextPts = sound.nextPts;
+            Drain();
+        }
+        Api().av_packet_unref(pkt);
+    }
+    Api().av_packet_free(&pkt);
+    EXPECT_EQ(ProcessInputPacket(engine, sound, nullptr), 0);
+    Drain();
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(outputs[0].samples, 88200);
+    EXPECT_TRUE(outputs[0].increasing);
+    EXPECT_EQ(outputs[0].firstPts, -22050) << "half a second of samples before zero";
+    // The last frame had a time of its own: the stream's clock moved to its
+    // end (not to the two seconds of samples counted from zero).
+    const int64_t lastStart = Api().av_rescale_q(lastPacketPts, sound.stream->time_base, AVRational{1, AV_TIME_BASE});
+    EXPECT_EQ(streamPts, streamNextPts);
+    EXPECT_GT(streamNextPts, lastStart);
+    EXPECT_NEAR(static_cast<double>(streamNextPts), 1500000.0, 30000.0);
+}
+
+TEST_F(DecodeTest, APassedOnPictureWithoutDurationAdvancesByTheFrameRateWhenOneIsKnown)
+{
+    // The pictures are read but not decoded, as for a stream copy (only
+    // the sound is mapped here, so nothing is written).
+    // Packets without duration or dts move the stream's clock by one frame
+    // of the stream's rate, so that later packets do not share a time; with
+    // no rate known anywhere the clock stays where it is.
+    Prepare({"-y", "-i", Media("clip.mkv"), "-map", "0:a", "-c:a", "pcm_s16le", Out("a.wav")});
+    InputStreamRecord& pictures = *G().inputStreams[0];
+    ASSERT_EQ(pictures.stream->codecpar->codec_type, AVMEDIA_TYPE_VIDEO);
+    ASSERT_FALSE(pictures.decodingNeeded);
+    pictures.stream->discard = AVDISCARD_DEFAULT; // read its packets all the same
+    AVPacket* pkt = Api().av_packet_alloc();
+    std::vector<int64_t> clock;
+    while (Api().av_read_frame(G().inputFiles[0]->context, pkt) >= 0) {
+        if (pkt->stream_index == pictures.stream->index) {
+            pkt->duration = 0;
+            if (!clock.empty())
+                pkt->dts = AV_NOPTS_VALUE;
+            EXPECT_EQ(ProcessInputPacket(engine, pictures, pkt), 0);
+            clock.push_back(pictures.nextDts);
+        }
+        Api().av_packet_unref(pkt);
+        if (clock.size() == 5)
+            break;
+    }
+    ASSERT_EQ(clock.size(), 5u);
+    for (size_t i = 1; i < clock.size(); ++i)
+        EXPECT_EQ(clock[i] - clock[i - 1], 40000) << i;
+
+    pictures.decoderContext->framerate = AVRational{0, 1};
+    pictures.decoderContext->time_base = AVRational{0, 1};
+    pictures.stream->avg_frame_rate = AVRational{0, 1};
+    pictures.stream->r_frame_rate = AVRational{0, 1};
+    ASSERT_GE(Api().av_read_frame(G().inputFiles[0]->context, pkt), 0);
+    while (pkt->stream_index != pictures.stream->index) {
+        Api().av_packet_unref(pkt);
+        ASSERT_GE(Api().av_read_frame(G().inputFiles[0]->context, pkt), 0);
+    }
+    pkt->duration = 0;
+    pkt->dts = AV_NOPTS_VALUE;
+    const int64_t before = pictures.nextDts;
+    EXPECT_EQ(ProcessInputPacket(engine, pictures, pkt), 0);
+    EXPECT_EQ(pictures.nextDts, before);
+    Api().av_packet_free(&pkt);
 }
 
 TEST_F(DecodeTest, VolumeOptionsScaleTheDecodedSound)
@@ -248,6 +338,26 @@ TEST_F(DecodeTest, DecodedPicturesComeFromTheStreamsPool)
     EXPECT_GT(pool->allocated, 0);
     EXPECT_LE(pool->allocated, 4);
     EXPECT_GE(FreeBufferCount(*pool), pool->allocated - 2);
+}
+
+TEST_F(DecodeTest, FrameThreadsTakeAndReturnPoolPicturesThemselves)
+{
+    // Each decoding thread works on one picture and the references it
+    // needs; a picture released by a thread goes straight back to the pool
+    // rather than waiting for the next packet, so the pool grows with the
+    // threads by about one picture each, not two.
+    for (int threads : {2, 4, 8}) {
+        SCOPED_TRACE(threads);
+        Prepare({"-y", "-threads", std::to_string(threads), "-i", Media("clip.mkv"), "-an", "-c:v", "mpeg4",
+                 Out("o.mkv")});
+        PictureBufferPool* pool = G().inputStreams[0]->bufferPool.Get();
+        ASSERT_NE(pool, nullptr);
+        EXPECT_EQ(DecodeAll(), 0) << log.all;
+        EXPECT_EQ(outputs[0].frames, 50);
+        EXPECT_TRUE(outputs[0].increasing);
+        EXPECT_LE(pool->allocated, threads + 3);
+        engine.CleanupRun();
+    }
 }
 
 TEST_F(DecodeTest, PoolBuffersAreReusedReplacedAndOutliveThePool)

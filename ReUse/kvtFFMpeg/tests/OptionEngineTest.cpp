@@ -1,5 +1,7 @@
 #include "EngineTestSupport.h"
+#include "ReUse/kvtFFMpeg/EngineInternal.h"
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -167,6 +169,43 @@ TEST_F(OptionEngineTest, TypedValuesAreStoredIntoTheirTargets)
     EXPECT_EQ(o.format.value_or(""), "matroska");
     EXPECT_EQ(o.audioDisable, 1);
     EXPECT_TRUE(log.Has("Applying option frames:v (set the number of frames to record) with argument 10.\n"));
+}
+
+TEST_F(OptionEngineTest, NumbersThatAreNotFiniteAreRefusedLikeOutOfRangeValues)
+{
+    // async is an int option, adrift_threshold a float one, itsscale a
+    // per-file double one: none takes a value that is not a finite number.
+    struct Case {
+        const char* option;
+        const char* value;
+    } cases[] = {
+        {"async", "nan"}, {"async", "inf"}, {"async", "-inf"}, {"async", "1e30"},
+        {"adrift_threshold", "nan"}, {"adrift_threshold", "inf"}, {"adrift_threshold", "-inf"},
+        {"adrift_threshold", "1e400"}, {"itsscale", "nan"}, {"itsscale", "inf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.value);
+        ASSERT_EQ(Split({std::string("-") + c.option, c.value, "out.mkv"}), 0);
+        log.all.clear();
+        FileOptions o;
+        InitFileOptions(o, false, engine.Options());
+        o.group = &state.groups[0].groups[0];
+        engine.Options().ResetGlobals(&engine.Globals());
+        EXPECT_THROW(
+            {
+                engine.CmdUtils().ApplyOptionGroup(nullptr, state.globalGroup);
+                engine.CmdUtils().ApplyOptionGroup(&o, *o.group);
+            },
+            EngineExit);
+        EXPECT_TRUE(log.Has(std::string("The value for ") + c.option + " was " + c.value + " which is not within"))
+            << log.all;
+    }
+    // Finite values at the ends of the ranges still pass.
+    ASSERT_EQ(Split({"-async", "-2147483648", "-adrift_threshold", "-1e30", "out.mkv"}), 0);
+    engine.Options().ResetGlobals(&engine.Globals());
+    ASSERT_EQ(engine.CmdUtils().ApplyOptionGroup(nullptr, state.globalGroup), 0);
+    EXPECT_EQ(engine.Globals().audioSyncMethod, INT_MIN);
+    EXPECT_FLOAT_EQ(engine.Globals().audioDriftThreshold, -1e30f);
 }
 
 TEST_F(OptionEngineTest, TheDefaultsOfARunAreThoseOfTheTool)

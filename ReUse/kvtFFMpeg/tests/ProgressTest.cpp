@@ -94,6 +94,35 @@ TEST_F(ProgressTest, CallbackFollowsTheInputAndEndsAtTheTotal)
     EXPECT_TRUE(log.Has("muxing overhead")) << log.info;
 }
 
+TEST_F(ProgressTest, PositionOnlyGrowsAndStopsAtTheTotalWhateverTheCodecThreads)
+{
+    // The thread count changes how many pictures the codecs hold back and so
+    // the order in which the streams are served; the reported position must
+    // not follow it. The clip's sound runs a few milliseconds past its
+    // pictures, so its last packets lie beyond the file's duration.
+    for (const char* threads : {"1", "2", "8"}) {
+        SCOPED_TRACE(std::string("threads ") + threads);
+        recorder.calls.clear();
+        const std::string out = temp / (std::string("threads") + threads + ".avi");
+        ASSERT_EQ(0, RunEngine({"-y", "-threads", threads, "-i", SharedClip(), "-threads", threads, out}, &engine));
+        ASSERT_GT(recorder.calls.size(), 20u);
+        const int64_t total = recorder.calls.back().total;
+        EXPECT_NEAR(2000000, total, 50000);
+        EXPECT_EQ(total, recorder.calls.back().position);
+        int64_t previous = 0;
+        size_t atTheEnd = 0;
+        for (const ProgressCall& call : recorder.calls) {
+            EXPECT_EQ(total, call.total);
+            EXPECT_GE(call.position, previous);
+            EXPECT_LE(call.position, call.total);
+            previous = call.position;
+            atTheEnd += call.position == total;
+        }
+        EXPECT_LT(atTheEnd, recorder.calls.size() / 2) << "the position follows the input";
+        EXPECT_EQ(50, Probe(out).Of("video")->packets);
+    }
+}
+
 TEST_F(ProgressTest, ProgressBlockHoldsItsKeysAndEnds)
 {
     const std::string progress = temp / "progress.txt";

@@ -4,59 +4,15 @@
 #include "ProjectTestSupport.h"
 
 #include "ReUse/kvtTimeline/DecorationFiles.h"
+#include "ReUse/kvtTimeline/ProjectTime.h"
 
-#include <atomic>
+#include "tests/support/LargestAllocation.h"
+
 #include <climits>
 #include <map>
-#include <cstdlib>
-#include <new>
 
-// The largest single allocation while tracking is on: seen through the
-// sanitizer's allocation hook in a sanitizer build, through replaced
-// allocation functions otherwise.
-namespace {
-std::atomic<bool> g_tracking{false};
-std::atomic<size_t> g_largest{0};
-
-void NoteAllocation(size_t size)
-{
-    if (!g_tracking.load(std::memory_order_relaxed))
-        return;
-    size_t seen = g_largest.load(std::memory_order_relaxed);
-    while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
-    }
-}
-} // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer runtime's allocation hooks.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
-                                                         void (*onFree)(const volatile void*));
-
-namespace {
-void OnMalloc(const volatile void*, size_t size) { NoteAllocation(size); }
-void OnFree(const volatile void*) {}
-const int g_hooksInstalled = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
-} // namespace
-#else
-namespace {
-void* Allocate(size_t size)
-{
-    NoteAllocation(size);
-    if (void* p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new(size_t size) { return Allocate(size); }
-void* operator new[](size_t size) { return Allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
-#endif
-
+using testalloc::g_largest;
+using testalloc::g_tracking;
 using namespace projtest;
 
 namespace {
@@ -254,6 +210,70 @@ TEST(CorruptInput, HugeAndNegativeCountsAndLengths)
         if (c.check)
             c.check(m);
     }
+}
+
+// Clip times far outside what a project holds: held to 0 .. kMaxProjectTime
+// on load, so that no length or lookup sum overflows.
+TEST(CorruptInput, AbsurdClipTimesAreHeldToTheirRange)
+{
+    const size_t clip0 = 8 + 192 + 188;
+    const struct {
+        size_t offset;
+        int64_t value;
+        int64_t expected;
+    } cases[] = {
+        {clip0 + 0, INT64_MIN, 0},                     {clip0 + 0, INT64_MAX, kMaxProjectTime},
+        {clip0 + 0, -1, 0},                            {clip0 + 568, INT64_MAX, kMaxProjectTime},
+        {clip0 + 568, -40, 0},                         {clip0 + 576, INT64_MIN + 1, 0},
+        {clip0 + 576, INT64_MAX - 5, kMaxProjectTime}, {clip0 + 592, INT64_MAX, kMaxProjectTime},
+        {clip0 + 592, -1000, 0},                       {clip0 + 592, kMaxProjectTime, kMaxProjectTime},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.offset - clip0) + " = " + std::to_string(c.value));
+        Bytes bytes = Fixture("timeline.vdproj");
+        for (int i = 0; i < 8; ++i)
+            bytes[c.offset + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint64_t>(c.value) >> (8 * i));
+        CQorProjManager m;
+        LoadBounded(folder, "timeline.vdproj", bytes, m);
+        ClipItem* clip = m.GetClip(0, 0);
+        ASSERT_NE(nullptr, clip);
+        const int64_t fields[] = {clip->record.Start(), clip->record.InPoint(), clip->record.SourceLength(),
+                                  clip->record.Duration()};
+        const std::map<size_t, size_t> field = {{0, 0}, {568, 1}, {576, 2}, {592, 3}};
+        EXPECT_EQ(c.expected, fields[field.at(c.offset - clip0)]);
+        for (int64_t field : fields) {
+            EXPECT_GE(field, 0);
+            EXPECT_LE(field, kMaxProjectTime);
+        }
+        // Lengths and lookups stay defined at the ends of the time range.
+        EXPECT_GE(m.GetTrackLength(0), 0);
+        EXPECT_GE(m.UpdateTimelineLength(), 120000);
+        EXPECT_GE(m.GetTimelineDuration(), 0);
+        EXPECT_GE(m.GetCurrentTimeline()->record.LoadedLength(), 0);
+        for (int64_t time : {INT64_MIN, int64_t(-1), int64_t(0), kMaxProjectTime, INT64_MAX}) {
+            const int index = m.FindClipIndexAt(0, time);
+            EXPECT_TRUE(index == -1 || (time >= 0 && time <= 2 * kMaxProjectTime));
+            m.GetMediaFileNameAtTime(time);
+        }
+        // The loaded times go back to the file as they were held.
+        m.SaveTimelineAs(folder.File("held.vdproj"));
+        CQorProjManager again;
+        ASSERT_TRUE(again.LoadTimeline(folder.File("held.vdproj")));
+        EXPECT_EQ(clip->record.Start(), again.GetClip(0, 0)->record.Start());
+        EXPECT_EQ(clip->record.Duration(), again.GetClip(0, 0)->record.Duration());
+    }
+    // The sum of many longest clips stays a length.
+    CQorProjManager m;
+    m.CreateDefaultTimeline();
+    for (int i = 0; i < 3; ++i) {
+        ClipItem clip;
+        clip.record.SetStart(static_cast<int64_t>(i) * kMaxProjectTime);
+        clip.record.SetDuration(INT64_MAX / 2);
+        m.InsertClipIntoTrack(0, m.GetCurrentTimeline(), clip);
+    }
+    EXPECT_EQ(INT64_MAX, m.GetTrackLength(0));
+    EXPECT_GE(m.FindClipIndexAt(0, INT64_MAX - 1), 0);
 }
 
 TEST(CorruptInput, CalloutTextsWithHugeLengthsAreIgnored)

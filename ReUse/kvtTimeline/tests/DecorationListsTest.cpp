@@ -83,7 +83,7 @@ TEST(DecorationFiles, CursorPicturesGoToTheRecordsThatHadOne)
     TempFolder folder;
     CQorProjManager m;
     std::vector<CursorEffectItem> written(3);
-    written[1].picture = std::make_shared<CursorPicture>();
+    written[1].picture = std::make_shared<DecorationCursorPicture>();
     written[1].picture->png = {0x89, 'P', 'N', 'G', 1, 2, 3};
     CString path = folder.File("c.cse");
     ASSERT_TRUE(m.SaveCursorEffects(path, folder.File(""), written));
@@ -312,7 +312,7 @@ TEST(ZoomPan, KeysAreSortedAndAnEmptiedEntryIsDroppedOnSave)
     EXPECT_EQ(2000, entry.keys[0].record.Start());
     EXPECT_EQ(CString("Blur"), entry.keys[0].record.EffectName());
     EXPECT_EQ(5000, entry.keys[1].record.Duration());
-    EXPECT_EQ(8u, entry.keys[1].params->size());
+    EXPECT_EQ(0u, entry.keys[1].params->size()); // no effect manager: no block
     CString link = entry.record.Link();
     EXPECT_EQ(36, link.GetLength());
     EXPECT_EQ(link, m.GetTrack(1)->record.ZoomPanLink());
@@ -335,7 +335,7 @@ TEST(ZoomPan, KeysAreSortedAndAnEmptiedEntryIsDroppedOnSave)
     EXPECT_EQ(-1, m.GetTrack(1)->record.ZoomPanIndex());
     EXPECT_EQ(0, m.GetTrack(0)->record.ZoomPanIndex());
     EXPECT_EQ(0, m.m_currentZoomPan);
-    EXPECT_EQ(48u + 128 + 8, ReadBytes(path).size());
+    EXPECT_EQ(48u + 128, ReadBytes(path).size());
 }
 
 TEST(TrackClips, ClipsMoveAroundAnInsertedOrRemovedClip)

@@ -6,6 +6,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdarg>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -79,6 +81,34 @@ bool BindAll(void* library, LameApi& api)
     return ok;
 }
 
+// The decoder entry points.
+struct DecoderApi {
+    decltype(&hip_decode_init) init = nullptr;
+    decltype(&hip_decode_exit) exit = nullptr;
+    decltype(&hip_decode1) decodeFrame = nullptr;
+    decltype(&hip_set_errorf) setErrorReport = nullptr;
+    decltype(&hip_set_debugf) setDebugReport = nullptr;
+    decltype(&hip_set_msgf) setMessageReport = nullptr;
+};
+
+std::mutex g_decoderBindLock;
+bool g_decoderBound = false;
+DecoderApi g_decoder;
+
+bool BindDecoder(void* library, DecoderApi& api)
+{
+    bool ok = true;
+    ok &= Bind(library, "hip_decode_init", api.init);
+    ok &= Bind(library, "hip_decode_exit", api.exit);
+    ok &= Bind(library, "hip_decode1", api.decodeFrame);
+    ok &= Bind(library, "hip_set_errorf", api.setErrorReport);
+    ok &= Bind(library, "hip_set_debugf", api.setDebugReport);
+    ok &= Bind(library, "hip_set_msgf", api.setMessageReport);
+    return ok;
+}
+
+void Quiet(const char*, va_list) {}
+
 lame_global_flags* Flags(void* stream)
 {
     return static_cast<lame_global_flags*>(stream);
@@ -86,11 +116,8 @@ lame_global_flags* Flags(void* stream)
 
 } // namespace
 
-void LoadLameEncoder(const char* folder)
+void* OpenLameLibrary(const char* folder, const std::function<bool(void*)>& bind)
 {
-    std::lock_guard<std::mutex> lock(g_bindLock);
-    if (g_bound)
-        return;
     std::string candidates[2];
     if (folder && *folder) {
         std::string windowsPath = std::string(folder) + "\\" + kLameLibrary;
@@ -108,14 +135,63 @@ void LoadLameEncoder(const char* folder)
         void* library = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!library)
             continue;
-        LameApi api;
-        if (BindAll(library, api)) {
-            g_api = api;
-            g_bound = true;
-            return;
-        }
+        if (bind(library))
+            return library;
         dlclose(library);
     }
+    return nullptr;
+}
+
+void LoadLameEncoder(const char* folder)
+{
+    std::lock_guard<std::mutex> lock(g_bindLock);
+    if (g_bound)
+        return;
+    LameApi api;
+    if (OpenLameLibrary(folder, [&](void* library) { return BindAll(library, api); })) {
+        g_api = api;
+        g_bound = true;
+    }
+}
+
+bool LoadLameDecoderLibrary(const char* folder)
+{
+    std::lock_guard<std::mutex> lock(g_decoderBindLock);
+    if (!g_decoderBound) {
+        DecoderApi api;
+        if (OpenLameLibrary(folder, [&](void* library) { return BindDecoder(library, api); })) {
+            g_decoder = api;
+            g_decoderBound = true;
+        }
+    }
+    return g_decoderBound;
+}
+
+void* StartLameDecoder()
+{
+    if (!LoadLameDecoderLibrary(nullptr))
+        return nullptr;
+    hip_t decoder = g_decoder.init();
+    if (decoder) {
+        // The library would report damaged frames on the standard streams.
+        g_decoder.setErrorReport(decoder, Quiet);
+        g_decoder.setDebugReport(decoder, Quiet);
+        g_decoder.setMessageReport(decoder, Quiet);
+    }
+    return decoder;
+}
+
+void EndLameDecoder(void* decoder)
+{
+    if (decoder)
+        g_decoder.exit(static_cast<hip_t>(decoder));
+}
+
+int DecodeLameFrame(void* decoder, unsigned char* mp3, size_t length, short* left, short* right)
+{
+    if (!decoder)
+        return -1;
+    return g_decoder.decodeFrame(static_cast<hip_t>(decoder), mp3, length, left, right);
 }
 
 bool IsLameEncoderBound()

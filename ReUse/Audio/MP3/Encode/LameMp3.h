@@ -1,4 +1,5 @@
-// The binding of the LAME encoder library and one encoder stream.
+// The binding of the LAME encoder library and one encoder stream, and of
+// the same library's MP3 decoder.
 //
 // The library is loaded at run time, once per process, from the folder that
 // the caller names and, failing that, from the system's library path; its
@@ -13,12 +14,29 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 // Loads and binds the encoder library from folder (then the system) unless
 // it is bound already. The outcome shows in IsLameEncoderBound; a failed
 // attempt leaves nothing loaded, so the next call tries again.
 void LoadLameEncoder(const char* folder);
 bool IsLameEncoderBound();
+// The MP3 decoder of the same library (its "hip" entry points), bound once
+// per process like the encoder: true when bound.
+bool LoadLameDecoderLibrary(const char* folder);
+// A new decoder that reports nothing on the standard streams; null when the
+// decoder is not bound or cannot start.
+void* StartLameDecoder();
+void EndLameDecoder(void* decoder);
+// Hands over length bytes (0: none) and decodes at most one frame into left
+// and right (room for 1152 samples each): the samples per channel, 0 when
+// no whole frame is ready, -1 for a damaged frame.
+int DecodeLameFrame(void* decoder, unsigned char* mp3, size_t length, short* left, short* right);
+
+// Loads the library from folder (then the system's library path) and hands
+// it to bind; the first library that bind accepts stays loaded and is
+// returned, null when none.
+void* OpenLameLibrary(const char* folder, const std::function<bool(void*)>& bind);
 
 // The configuration record, byte for byte.
 class LameConfig {

@@ -29,6 +29,28 @@ public:
     // Seconds of sound in the MP3 frames written so far.
     double EncodedSeconds() const { return m_lame.EncodedSeconds(); }
 
+    // Encodes a raw PCM file (interleaved 16-bit samples from its first
+    // byte; a WAV header counts as sound) with a stream of its own, in the
+    // settings of this writer (those of the last Open, else 128 kbit/s,
+    // 44100 Hz, stereo), read in blocks of 3 MiB. The MP3 bytes, the drained
+    // end included, are appended to the destination. 1 on success; 0 when
+    // the encoder library is missing, the source cannot be read or the
+    // destination cannot be written (what was written stays).
+    int EncodeFile(const char* sourcePath, const char* destinationPath);
+
+    // The MP3 decoder of the same library (its "hip" decoder), loaded from
+    // folder (then the system). 1 when a decoder was started, else 0.
+    int LoadLameDecoder(const char* folder);
+    // Decodes every whole MP3 frame of the bytes (with what earlier calls
+    // left over) into two new arrays of 16-bit samples per channel that the
+    // caller frees with delete[] (a single-channel stream leaves the right
+    // one zero); *samples receives the count per channel. A damaged frame
+    // ends the decoding with the samples before it. 1, or 0 (arrays null,
+    // count 0) without a decoder.
+    int DecodeMp3(const BYTE* mp3, int length, short** left, short** right, int* samples);
+    // Ends the decoder; 1. The library stays loaded.
+    int UnloadLameDecoder();
+
     // Folder that holds the encoder library; set before Open.
     CString m_folder;
 
@@ -36,6 +58,8 @@ private:
     bool WriteOut(const BYTE* bytes, DWORD count);
 
     CLameMp3 m_lame;
+    void* m_decoder = nullptr;
+    int m_decoderInit = 0;
     HANDLE m_file = nullptr;
     std::vector<BYTE> m_pending;
     std::vector<BYTE> m_output;

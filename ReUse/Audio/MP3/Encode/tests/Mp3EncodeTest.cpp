@@ -1,5 +1,6 @@
 // The LAME binding and the MP3 file writer: the configuration record, the
-// stream's channel modes, blocks of any size and the drained end.
+// stream's channel modes, blocks of any size and the drained end, the
+// file-to-file encoder and the decoder of the same library.
 #include "ReUse/Audio/MP3/Encode/Mp3Manager.h"
 
 #include <gtest/gtest.h>
@@ -119,4 +120,61 @@ TEST(Mp3Manager, WithoutFileTheStreamRunsAndWritesNothing)
     EXPECT_EQ(1, writer.CloseFile());
     CMp3Manager unopened;
     EXPECT_EQ(0, unopened.EncodeChunk(pcm.data(), 4));
+}
+
+TEST(Mp3Manager, EncodeFileAndDecodeItBack)
+{
+    TempFolder temp;
+    const std::string source = temp.File("sound.pcm");
+    const std::vector<uint8_t> pcm = Tone(44100, 2);
+    {
+        std::ofstream out(source, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(pcm.data()), std::streamsize(pcm.size()));
+        out.put(7); // a trailing odd byte is no sample
+    }
+    CMp3Manager writer;
+    writer.m_folder = "/nonexistent/folder";
+    const std::string mp3Path = temp.File("sound.mp3");
+    ASSERT_EQ(1, writer.EncodeFile(source.c_str(), mp3Path.c_str()));
+    const std::vector<uint8_t> mp3 = ReadBytes(mp3Path);
+    ASSERT_GT(mp3.size(), 10000u); // about 16 kB for a second at 128 kbit/s
+    EXPECT_LT(mp3.size(), 20000u);
+    EXPECT_EQ(1, ChannelMode(mp3));
+
+    // The decoder gives the second back, each channel the tone.
+    int samples = -1;
+    short* left = nullptr;
+    short* right = nullptr;
+    EXPECT_EQ(0, writer.DecodeMp3(mp3.data(), int(mp3.size()), &left, &right, &samples)); // not loaded
+    EXPECT_EQ(nullptr, left);
+    EXPECT_EQ(0, samples);
+    ASSERT_EQ(1, writer.LoadLameDecoder("/nonexistent/folder"));
+    ASSERT_EQ(1, writer.DecodeMp3(mp3.data(), int(mp3.size()), &left, &right, &samples));
+    EXPECT_NEAR(44100, samples, 2 * 1152 + 1152);
+    double energy = 0;
+    int matching = 0;
+    for (int i = 0; i < samples; ++i) {
+        energy += double(left[i]) * left[i];
+        matching += std::abs(left[i] - right[i]) < 200;
+    }
+    EXPECT_NEAR(std::sqrt(energy / samples), 10000 / std::sqrt(2.0), 1000); // the tone's loudness
+    EXPECT_GT(matching, samples * 9 / 10);
+    delete[] left;
+    delete[] right;
+    // Damaged bytes decode to nothing, without a crash.
+    std::vector<uint8_t> noise(5000);
+    for (size_t i = 0; i < noise.size(); ++i)
+        noise[i] = uint8_t(i * 131 + (i >> 3));
+    EXPECT_EQ(1, writer.DecodeMp3(noise.data(), int(noise.size()), &left, &right, &samples));
+    EXPECT_LT(samples, 1152 * 4);
+    delete[] left;
+    delete[] right;
+    EXPECT_EQ(1, writer.UnloadLameDecoder());
+    EXPECT_EQ(0, writer.DecodeMp3(mp3.data(), int(mp3.size()), &left, &right, &samples));
+
+    // The destination grows by a second encoding; failures are reported.
+    ASSERT_EQ(1, writer.EncodeFile(source.c_str(), mp3Path.c_str()));
+    EXPECT_EQ(2 * mp3.size(), ReadBytes(mp3Path).size());
+    EXPECT_EQ(0, writer.EncodeFile(temp.File("missing.pcm").c_str(), temp.File("x.mp3").c_str()));
+    EXPECT_EQ(0, writer.EncodeFile(source.c_str(), temp.File("no/such/folder/x.mp3").c_str()));
 }

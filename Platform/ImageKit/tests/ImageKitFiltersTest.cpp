@@ -1,0 +1,156 @@
+#include "Platform/ImageKit/ImageKitFilters.h"
+#include "Platform/ImageKit/tests/KitReference.h"
+
+#include "Platform/CRand.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+using namespace ImageKit;
+using kitref::Pic;
+
+namespace {
+
+Image32 ToImage(const Pic& p)
+{
+    Image32 image(p.w, p.h);
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            const uint32_t c = p.at(x, y);
+            BYTE* q = image.Row(y) + 4 * x;
+            q[0] = BYTE(c), q[1] = BYTE(c >> 8), q[2] = BYTE(c >> 16), q[3] = BYTE(c >> 24);
+        }
+    return image;
+}
+
+Pic ToPic(const Image32& image)
+{
+    Pic p(image.Width(), image.Height());
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            const BYTE* q = image.Row(y) + 4 * x;
+            p.at(x, y) = kitref::Argb(q[3], q[2], q[1], q[0]);
+        }
+    return p;
+}
+
+// Coordinate-coded, with alpha running down the rows.
+Pic Fixture(int w, int h)
+{
+    Pic p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            p.at(x, y) = kitref::Argb(255 - y * 3 % 256, x * 4 % 256, y * 5 % 256, (x * 7 + y * 3) % 256);
+    return p;
+}
+
+} // namespace
+
+TEST(ImageKitFilters, EveryOperationFollowsTheFormulaInItsHeader)
+{
+    const int kernel[9] = {-1, -1, -1, -1, 8, -1, -1, -1, -1};
+    const int blurKernel[9] = {1, 2, 1, 2, 4, 2, 1, 2, 1};
+    struct Case {
+        std::string name;
+        std::function<void(Image32&)> kit;
+        std::function<void(Pic&)> reference;
+    } cases[] = {
+        {"light", [](Image32& i) { Light(i, 80, 0); }, [](Pic& p) { kitref::Light(p, 80, 0); }},
+        {"light contrast", [](Image32& i) { Light(i, -20, 60); }, [](Pic& p) { kitref::Light(p, -20, 60); }},
+        {"grey", [](Image32& i) { GreyScale(i); }, [](Pic& p) { kitref::Grey(p); }},
+        {"equalise", [](Image32& i) { EqualiseHistogram(i); }, [](Pic& p) { kitref::Equalise(p); }},
+        {"colorize", [](Image32& i) { Colorize(i, 100, 12, 0.5f); }, [](Pic& p) { kitref::Colorize(p, 100, 12, 0.5); }},
+        {"colorize 250", [](Image32& i) { Colorize(i, 250, 200, 1.0f); }, [](Pic& p) { kitref::Colorize(p, 250, 200, 1.0); }},
+        {"edges", [&](Image32& i) { Convolve3x3(i, kernel, 3, -1, 255); },
+         [&](Pic& p) { kitref::Convolve(p, kernel, -1, 255); }},
+        {"smooth", [&](Image32& i) { Convolve3x3(i, blurKernel, 3, 16, 0); },
+         [&](Pic& p) { kitref::Convolve(p, blurKernel, 16, 0); }},
+        {"checker", [](Image32& i) { CheckerFill(i, 0x007C8976, 0x00FFFFFF, 16, 102); },
+         [](Pic& p) { kitref::Checker(p, 0x007C8976, 0x00FFFFFF, 16, 102); }},
+        {"checker size 0", [](Image32& i) { CheckerFill(i, 0x000000FF, 0x00FF0000, 0, 255); },
+         [](Pic& p) { kitref::Checker(p, 0x000000FF, 0x00FF0000, 1, 255); }},
+        {"blur 1", [](Image32& i) { GaussianBlur(i, 1); }, [](Pic& p) { kitref::Blur(p, 1); }},
+        {"blur 32", [](Image32& i) { GaussianBlur(i, 32); }, [](Pic& p) { kitref::Blur(p, 32); }},
+        {"blur 0", [](Image32& i) { GaussianBlur(i, 0); }, [](Pic&) {}},
+        {"glow", [](Image32& i) { SoftGlow(i, 40, 50, 50); }, [](Pic& p) { kitref::SoftGlow(p, 40, 50, 50); }},
+        {"glow 2", [](Image32& i) { SoftGlow(i, 4, 20, 10); }, [](Pic& p) { kitref::SoftGlow(p, 4, 20, 10); }},
+        {"pencil", [](Image32& i) { PencilSketch(i, 3, 3); }, [](Pic& p) { kitref::Pencil(p, 3, 3); }},
+        {"balance high", [](Image32& i) { ColourBalance(i, 2, -60, 0, 0, true); },
+         [](Pic& p) { kitref::Balance(p, 2, -60, 0, 0); }},
+        {"balance mid", [](Image32& i) { ColourBalance(i, 1, 50, 50, 80, true); },
+         [](Pic& p) { kitref::Balance(p, 1, 50, 50, 80); }},
+        {"balance shadows", [](Image32& i) { ColourBalance(i, 0, 100, -100, 30, true); },
+         [](Pic& p) { kitref::Balance(p, 0, 100, -100, 30); }},
+        {"flatten", [](Image32& i) { FlattenOnWhite(i); }, [](Pic& p) { kitref::FlattenWhite(p); }},
+    };
+    for (const Case& c : cases)
+        for (auto size : {std::pair{64, 48}, std::pair{1, 1}, std::pair{2, 3}}) {
+            Pic expected = Fixture(size.first, size.second);
+            Image32 image = ToImage(expected);
+            c.kit(image);
+            c.reference(expected);
+            EXPECT_LE(kitref::MaxDiff(ToPic(image), expected), 0) << c.name << " " << size.first;
+        }
+}
+
+TEST(ImageKitFilters, RandomOperationsDrawFromTheThreadsGenerator)
+{
+    for (int n : {0, 1, 2, 10}) {
+        const Pic start = Fixture(64, 48);
+        Image32 image = ToImage(start);
+        srand(77);
+        RowJitter(image, n);
+        Pic expected = start;
+        kitref::Lcg rng(77);
+        kitref::Jitter(expected, n, rng);
+        EXPECT_EQ(ToPic(image), expected) << n;
+        EXPECT_EQ(rand(), rng.Next()) << "one number per row";
+    }
+    const Pic start = Fixture(64, 48);
+    Image32 image = ToImage(start);
+    srand(5);
+    Noise(image, 80);
+    Pic expected = start;
+    kitref::Lcg rng(5);
+    kitref::Noise(expected, 80, rng);
+    EXPECT_EQ(ToPic(image), expected);
+}
+
+TEST(ImageKitFilters, BlendingAndReliefFollowTheirFormulas)
+{
+    const Pic under = Fixture(16, 12);
+    Pic over(16, 12);
+    for (int i = 0; i < 16 * 12; ++i)
+        over.px[size_t(i)] = kitref::Argb(i % 256 * 37 % 256, i * 11 % 256, 200, i % 7 * 30);
+    Image32 target = ToImage(under);
+    DrawOver(ToImage(over), target, 0, 0);
+    Pic expected = under;
+    for (size_t i = 0; i < expected.px.size(); ++i)
+        kitref::BlendOver(over.px[i], expected.px[i]);
+    EXPECT_LE(kitref::MaxDiff(ToPic(target), expected), 0);
+
+    Pic texture(5, 3);
+    for (int i = 0; i < 15; ++i)
+        texture.px[size_t(i)] = kitref::Argb(255, i * 17, 255 - i * 17, i * 5);
+    Image32 relief = ToImage(under);
+    TextureRelief(relief, ToImage(texture), 100);
+    Pic reliefExpected = under;
+    kitref::Relief(reliefExpected, texture, 100);
+    EXPECT_EQ(ToPic(relief), reliefExpected);
+}
+
+TEST(ImageKitFilters, TwirlTurnsTheCentreAndKeepsTheCorners)
+{
+    const Pic start = Fixture(40, 40);
+    Image32 image = ToImage(start);
+    CircleTransform(image, 2, 0, 100);
+    const Pic out = ToPic(image);
+    EXPECT_EQ(out.at(0, 0), start.at(0, 0));
+    EXPECT_EQ(out.at(39, 39), start.at(39, 39));
+    EXPECT_NE(out, start);
+    Image32 other = ToImage(start);
+    CircleTransform(other, 5, 0, 100); // not a twirl: unchanged
+    EXPECT_EQ(ToPic(other), start);
+}

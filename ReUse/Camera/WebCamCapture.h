@@ -1,0 +1,134 @@
+// Webcam capture: lists the video input devices, opens one through the
+// media engine's libraries (video4linux2, by way of the engine's device
+// table), asks it for a frame size and rate, collects the frame sizes it
+// offers, and shows the live picture in a child window of the caller,
+// painted from the capture thread through a posted message.
+//
+// Every capture object has its own device, thread and frame ring; the ring
+// (the grabbed frames, kept when storing is on) is locked.
+#pragma once
+
+#include "Platform/AfxString.h"
+#include "Platform/AfxColl.h"
+#include "Platform/Window/WinUser.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A video input device as the system lists it.
+struct VideoDeviceEntry {
+    std::string friendlyName;
+    std::string description;  // may be empty
+    std::string devicePath;   // opened as the device table's "video=" name
+    // The frame sizes the device offers, in the order it reports them.
+    std::vector<std::pair<int, int>> sizes;
+};
+
+// The devices of the system (video4linux2 devices with their names and
+// frame sizes), or what a test puts in their place (an empty function
+// restores the system's).
+std::vector<VideoDeviceEntry> ListVideoDevices();
+void SetVideoDeviceLister(std::function<std::vector<VideoDeviceEntry>()> lister);
+
+// One grabbed frame of the ring.
+struct GrabbedFrame {
+    double sampleTime = 0;
+    std::vector<BYTE> bytes;
+};
+
+class CWebCamCapture {
+public:
+    static constexpr int kRingCapacity = 100;
+
+    CWebCamCapture();
+    virtual ~CWebCamCapture();
+    CWebCamCapture(const CWebCamCapture&) = delete;
+    CWebCamCapture& operator=(const CWebCamCapture&) = delete;
+
+    // Stores a new copy of each device's entry text ("FriendlyName", a tab,
+    // "Description" and a tab when present, a tab, "DevicePath") in the
+    // list, at most `capacity` of them; the caller frees them with free().
+    // The number of entries, -1 when there is no device.
+    int EnumVideoDevices(char** list, int capacity = 100);
+    int FillDeviceCombo(HWND combo);
+    // 0 when the picture runs; 1 when there is no device at that index; a
+    // negative code when the libraries or the device cannot be used.
+    int BuildCaptureGraph(int deviceIndex, int frameRate, HWND previewWindow);
+    int Run();
+    int Stop();
+    int RunGraph();
+    int StopGraph();
+    // The device's property pages have no counterpart here: always failure.
+    int ShowStreamConfigPages(HWND owner);
+    int SetCaptureSize(int width, int height, int depthCode);
+    void SetStoreFrames(BOOL store);
+    void SetSnapshotEnabled(BOOL enabled);
+    void SetSnapshotPath(const CString& path) { m_snapshotPath = path; }
+    void SetBitmapFolder(const CString& folder) { m_bitmapFolder = folder; }
+
+    // What the last build found and asked for.
+    const CDWordArray& Widths() const { return m_widths; }
+    const CDWordArray& Heights() const { return m_heights; }
+    // The offered sizes as the camera dialog lists them: "%d * %d".
+    void GetSizeTexts(CStringArray& texts) const;
+    CString GetLastErrorText() const { return m_lastError; }
+    void ClearLastErrorText() { m_lastError.Empty(); }
+    // The options the input was opened with ("framerate=25 video_size=...").
+    std::string InputOptions() const { return m_inputOptions; }
+    // Bits per pixel of a depth code: 0 gives 16, 1 gives 24, others 32.
+    static int BitsForDepth(int depthCode);
+    int BitsPerPixel() const { return m_bitsPerPixel; }
+    HWND PreviewWindow() const { return m_preview; }
+    int IsRunning() const { return m_running; }
+    // Frames delivered by the capture thread so far.
+    int FramesGrabbed() const { return m_framesGrabbed.load(); }
+    // A copy of the ring's frames, oldest first.
+    std::vector<GrabbedFrame> StoredFrames();
+
+    // Inserts a size into sorted width and height lists unless the same
+    // pair is there already (equal widths keep their order of arrival).
+    static void InsertSize(CDWordArray& widths, CDWordArray& heights, int width, int height);
+
+private:
+    void CaptureLoop();
+    void CloseDevice();
+    void DeliverFrame(const BYTE* bgra, int width, int height, int stride, double time);
+    friend LRESULT CALLBACK CapturePreviewProc(HWND, UINT, WPARAM, LPARAM);
+
+    HWND m_owner = nullptr;
+    HWND m_preview = nullptr;
+    int m_running = 0;
+    int m_width = 640;
+    int m_height = 480;
+    int m_depthCode = 2;
+    int m_bitsPerPixel = 32;
+    CDWordArray m_widths;
+    CDWordArray m_heights;
+    CString m_lastError;
+    std::string m_inputOptions;
+    CString m_snapshotPath;
+    CString m_bitmapFolder;
+    BOOL m_snapshots = FALSE;
+
+    // The open device (FFmpeg objects) and its thread.
+    void* m_format = nullptr;
+    void* m_decoder = nullptr;
+    int m_stream = -1;
+    std::thread m_thread;
+    std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_paused{false};
+    std::atomic<int> m_framesGrabbed{0};
+
+    // The latest picture (32-bit, top-down) for the preview, and the ring.
+    std::mutex m_lock;
+    std::vector<BYTE> m_picture;
+    int m_pictureWidth = 0;
+    int m_pictureHeight = 0;
+    bool m_storeFrames = false;
+    std::vector<GrabbedFrame> m_ring;
+    int m_ringPosition = 0;
+};

@@ -1,0 +1,151 @@
+// The compositor: the picture of the current timeline at one time (a still
+// frame for the preview pane, the item-position canvas and the media
+// preview), with the callouts and captions over it and, at a due quiz, the
+// quiz window. The per-clip steps (crop, flip, turn, colours, effect items,
+// motion, picture-in-picture, opacity, transition) are one routine that the
+// play clock calls too.
+#pragma once
+
+#include "QorProjManager.h"
+
+#include "Platform/AfxTypes.h"
+#include "Platform/GdiPlus/GdiPlus.h"
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class CDC;
+
+// What the shared per-clip routine needs besides the clip and its frame.
+struct ClipComposeContext {
+    CQorProjManager* manager = nullptr;
+    FrameEffectServices* effects = nullptr;
+    TransitionServices* transitions = nullptr;
+    // The output rectangle (its origin is where the canvas lands on dc).
+    CRect rect;
+    // The canvas (W x H of rect) and a graphics object on it.
+    Gdiplus::Bitmap* canvas = nullptr;
+    Gdiplus::Graphics* graphics = nullptr;
+    // The output device context (a transition draws its outgoing picture
+    // there); may be null, then a transition draws on a memory context.
+    CDC* dc = nullptr;
+};
+
+// Draws the clip's frame of one video track at the time into the canvas:
+// the first track (index 0) directly at its target, the others through the
+// picture-in-picture overlay. The frame is not changed.
+void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipItem& clip, Gdiplus::Image* frame,
+                      int64_t time);
+
+// The motion of a picture-in-picture clip at the time: moves and scales the
+// target, may turn the graphics (transformed = TRUE) and set an opacity.
+void ApplyClipMotion(FrameEffectServices& effects, MotionState* state, CRect* target, const CRect& frameRect,
+                     int64_t time, const ClipItem& clip, Gdiplus::Graphics* graphics, BOOL* transformed,
+                     float* opacity);
+
+// One callout into the frame rectangle on dc: a text box, a picture, or a
+// shape of the shape set (identifiers and path data at the same index).
+void DrawCallout(CalloutItem* callout, CRect frame, const CStringArray* shapeIds, const CStringArray* shapePaths,
+                 HDC dc, int flag, FrameEffectServices& effects, CalloutPictureServices& pictures);
+// The picture fill and text of a shape callout, clipped to its outline.
+void DrawCalloutText(CDC* dc, float x, float y, float width, float height, CalloutItem* callout,
+                     const SvgShapeStyle* style, const POINT* outline, int outlineCount);
+// The fourteen style values of a callout record (the second byte taken as 1
+// when 0, also in the record).
+SvgShapeStyle CalloutShapeStyleOf(CalloutRecord& record);
+// The path data of a shape-set entry without its "path=" prefix and quotes.
+CString TrimShapePathData(const CString& entry);
+
+class CProjPlayer {
+public:
+    CProjPlayer();
+    virtual ~CProjPlayer();
+    CProjPlayer(const CProjPlayer&) = delete;
+    CProjPlayer& operator=(const CProjPlayer&) = delete;
+
+    // Neighbours (null puts the default back).
+    void SetTransitionServices(TransitionServices* services);
+    void SetQuizWindowServices(QuizWindowServices* services);
+    void SetCalloutPictureServices(CalloutPictureServices* services);
+
+    // Still frame at the project's current time; ignored while playing,
+    // with a null DC or an empty rectangle.
+    void RenderFrame(CDC* dc, const CRect* rect);
+    void RenderFrameWithQuiz(CDC* dc, const CRect* rect);
+    void Stop();
+    void Pause();
+    void Resume();
+
+    void ComposeFrame(int64_t time, CDC* dc, const CRect* rect, int keepFrame);
+    // The effect items active at the time from *cursor on: first and last
+    // index (-1 when none); 0 without items.
+    static int FindActiveRange(int* cursor, int64_t time, int count, const std::vector<ZoomPanKeyItem>* items,
+                               int flag, int* first, int* last);
+    static int FindActiveRangeFromStart(int64_t time, int count, const std::vector<ZoomPanKeyItem>* items, int flag,
+                                        int* first, int* last);
+
+    // Callouts and captions.
+    void DrawCalloutsAt(CDC* dc, int firstIndex, int64_t time);
+    void DrawCalloutByIndex(HDC* dc, int index);
+    void DrawCaptionsAt(int64_t time, CDC* dc, const CRect* rect);
+    void DrawCaption(int index, CDC* dc, const CRect* rect);
+    // One caption into the stored target and its rectangle.
+    void DrawCaptionOnTarget(int index) { DrawCaption(index, m_target, &m_targetRect); }
+
+    // The quiz window at a due quiz.
+    void UpdateQuizWindow(int64_t time, const CRect* rect);
+    void ShowQuizWindow(int index, const CRect* rect);
+    QuizWindow* GetQuizWindow() const { return m_quizWindow.get(); }
+
+    // Less-used operations (ProjPlayerExtras.cpp).
+    // The media kind by the path's extension, kept for Stop: "wav", "mp3",
+    // "wma", "aac", "mpa" give 1, "trc", "tav", "exe" give 2, "bmp", "png",
+    // "jpg", "gif" give 0. A callout file ("cot") and any other extension
+    // keep the kind (a callout file draws its callouts instead).
+    void SetMediaKindFromPath(const CString& path);
+    void SetMediaKindFromFile(const CString& path);
+    // A thread that draws each callout of the manager's list on dc within
+    // rect when its time comes (from fromTime on, polling every 20 ms) until
+    // it is stopped (StopCalloutThread, Stop or the destructor) or every
+    // callout has had its time. FALSE when none could be started.
+    BOOL StartCalloutThread(CDC* dc, const CRect* rect, int64_t fromTime);
+    void StopCalloutThread();
+    bool IsCalloutThreadRunning() const { return m_calloutRunning.load(); }
+    // Replaces the last composed frame (also the manager's cached frame) by
+    // the part of it in pixels, clamped to the frame. FALSE when nothing is
+    // left of the part or there is no frame.
+    BOOL CropLastFrame(const CRect& part);
+    // Fades the last frame into dc at rect in 30 steps.
+    void FadeFrame(CDC* dc, const CRect* rect);
+    void SaveFrame() {}
+    int m_mediaKind = 0;
+
+    CString m_scratch;
+    int m_notify = 1;
+    int64_t m_startTime = 0;
+    CRect m_targetRect;
+    CPoint m_screenOrigin;
+    CDC* m_target = nullptr;
+    int m_playing = 0;
+    int m_currentCallout = 0;
+    int m_currentQuiz = 0;
+    int m_hasParent = 0;
+    HWND m_parentWindow = nullptr;
+    CString m_texts[5];
+    CQorProjManager* m_project = nullptr;
+    // The last composed frame (the same picture as the manager's cached
+    // frame): the canvas, 32-bit premultiplied ARGB, reused for the next
+    // frame while nobody else holds it.
+    PicturePtr m_lastFrame;
+
+private:
+    TransitionServices* m_transitions;
+    QuizWindowServices* m_quizServices;
+    CalloutPictureServices* m_calloutPictures;
+    std::unique_ptr<QuizWindow> m_quizWindow;
+    void RunCalloutThread(std::stop_token stop, HDC dc, int64_t fromTime);
+    std::atomic<bool> m_calloutRunning{false};
+    // Last: stopped and joined before the other members go.
+    std::jthread m_calloutThread;
+};

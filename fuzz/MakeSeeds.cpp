@@ -1,0 +1,392 @@
+// Writes the seeds of every fuzz target with the project's own writers:
+//   fuzz_make_seeds <fuzz folder> <test data folder>
+// Each seed goes to <fuzz folder>/corpus/<target>/<name>. Seeds stay small
+// (a few KB) so that the replay tests stay fast. Targets that take a first
+// selector byte get it in front of the written bytes.
+#include "fuzz/SamplePictures.h"
+
+#include "Platform/Resource/ResourceFormat.h"
+#include "Platform/WinFile.h"
+#include "Platform/WinProfile.h"
+#include "ReUse/AES/AesManager.h"
+#include "ReUse/ArrayFiles.h"
+#include "ReUse/QorMan/QorEncoder.h"
+#include "ReUse/QorMan/SurveyList.h"
+#include "ReUse/kvtTimeline/DecorationFiles.h"
+#include "ReUse/kvtTimeline/QorProjManager.h"
+#include "Vidmeld/EncryptAppDataManager_VideoEditor.h"
+#include "tools/rescomp/ResourceScript.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+fs::path g_fuzz;
+fs::path g_work;
+
+Bytes ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const fs::path& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+CString Work(const std::string& name) { return CString((g_work / name).string().c_str()); }
+
+void Seed(const std::string& target, const std::string& name, const Bytes& bytes)
+{
+    fs::create_directories(g_fuzz / "corpus" / target);
+    WriteAll(g_fuzz / "corpus" / target / name, bytes);
+    std::printf("%s/%s: %zu bytes\n", target.c_str(), name.c_str(), bytes.size());
+}
+
+void Seed(const std::string& target, const std::string& name, uint8_t selector, const Bytes& bytes)
+{
+    Bytes selected{selector};
+    selected.insert(selected.end(), bytes.begin(), bytes.end());
+    Seed(target, name, selected);
+}
+
+// ------------------------------------------------------------ recordings
+
+void RecordingSeeds()
+{
+    struct Shape {
+        const char* name;
+        int width, height, frames;
+        float fps;
+        bool extras;
+    } shapes[] = {{"extras.trc", 24, 12, 6, 10.0f, true}, {"plain.trc", 8, 4, 3, 25.0f, false},
+                  {"single.trc", 1, 1, 1, 1.0f, false}};
+    for (const Shape& s : shapes) {
+        const CString path = Work(s.name);
+        DeleteFileA(path);
+        CQorEncoder encoder;
+        encoder.m_tempFolder = CString(g_work.string().c_str());
+        QorRecordInfo info;
+        info.outputPath = path;
+        info.framesPerSecond = s.fps;
+        info.width = s.width;
+        info.height = s.height;
+        info.outputRect = CRect(0, 0, s.width, s.height);
+        info.cursorSwitch = s.extras;
+        info.markerSwitch = s.extras;
+        if (encoder.Open(info) != 0)
+            continue;
+        if (s.extras) {
+            encoder.m_cursorPictures = {Bytes(20, 1)};
+            encoder.m_markerPictures = {Bytes(8, 2), Bytes(3, 3)};
+            encoder.OpenAudio(8000, 1, 1, 32);
+            Bytes pcm(8000 * 2, 0);
+            for (size_t i = 0; i < pcm.size(); i += 2)
+                pcm[i + 1] = uint8_t(40 * std::sin(double(i) * 0.05));
+            encoder.EncodeAudio(pcm.data(), int(pcm.size()));
+        }
+        const int stride = QorRowStride(s.width);
+        Bytes frame(size_t(stride) * s.height, 200);
+        for (int i = 0; i < s.frames; ++i) {
+            for (size_t b = size_t(i) % 7; b < frame.size(); b += 5)
+                frame[b] = uint8_t(b * 31 + i);
+            encoder.AddFramePixels(frame.data(), int(frame.size()));
+        }
+        if (s.extras)
+            encoder.CloseAudio();
+        encoder.Close();
+        Seed("recording", s.name, ReadAll(g_work / s.name));
+    }
+}
+
+QuizAnswerItem Answer(const char* text, const char* feedback, const char* detail)
+{
+    QuizAnswerItem a;
+    a.text = text;
+    a.feedback = feedback;
+    a.detail = detail;
+    return a;
+}
+
+void SurveySeeds()
+{
+    std::vector<QuizItem> list(2);
+    list[0].name = "Survey";
+    list[0].feedback = "Thanks";
+    list[0].record.SetTime(1500);
+    list[0].record.SetKind(1);
+    QuizQuestionItem q1;
+    q1.text = "Which colour?";
+    q1.record.SetKind(2);
+    q1.answers.push_back(Answer("Red", "warm", "a detail"));
+    q1.answers.push_back(Answer("", "", ""));
+    q1.answers.push_back(Answer("Blue", "cool", ""));
+    list[0].questions.push_back(q1);
+    QuizQuestionItem q2;
+    q2.text = "Why?";
+    q2.feedback = "Because";
+    list[0].questions.push_back(q2);
+    list[1].name = "Quiz";
+    Seed("survey_list", "two.sqz", SerializeSurveyList(list));
+    list.resize(1);
+    list[0].questions.resize(1);
+    Seed("survey_list", "one.sqz", SerializeSurveyList(list));
+}
+
+// ---------------------------------------------------------------- projects
+
+void ProjectSeeds(const fs::path& data)
+{
+    {
+        CQorProjManager manager;
+        if (manager.LoadTimeline(CString((data / "timeline.vdproj").string().c_str())) &&
+            manager.SaveTimelineAs(Work("fixture.vdproj")))
+            Seed("timeline", "fixture.vdproj", ReadAll(g_work / "fixture.vdproj"));
+        CQorProjManager empty;
+        empty.CreateDefaultTimeline();
+        if (empty.SaveTimelineAs(Work("default.vdproj")))
+            Seed("timeline", "default.vdproj", ReadAll(g_work / "default.vdproj"));
+    }
+
+    CQorProjManager m;
+    // Each list loaded from its fixture and written again by its writer.
+    auto seed = [&](const char* name, uint8_t selector, const Bytes& bytes) {
+        if (!bytes.empty())
+            Seed("decoration_lists", name, selector, bytes);
+    };
+    auto fixture = [&](const char* name) { return CString((data / name).string().c_str()); };
+    m.LoadCallouts(fixture("callouts.cot"), m.m_callouts);
+    seed("callouts.cot", 0, WriteCalloutList(m.m_callouts));
+    seed("callout-texts", 1, WriteCalloutTexts(m.m_callouts));
+    m.LoadTransitions(fixture("transitions.tsn"), m.m_transitions);
+    seed("transitions.tsn", 2, WriteTransitionList(m.m_transitions));
+    std::vector<PairRecord> pairs(2);
+    seed("pairs", 3, WritePairList(pairs));
+    m.LoadCursorEffects(fixture("cursors.cse"), Work("cursors.tmp"), m.m_cursorEffects);
+    seed("cursors.cse", 4, WriteCursorEffectList(m.m_cursorEffects));
+    m.LoadCaptions(fixture("captions.cap"), m.m_captions);
+    seed("captions.cap", 5, WriteCaptionList(m.m_captions));
+    m.LoadMarkers(fixture("markers.mrk"), m.m_markers);
+    seed("markers.mrk", 6, WriteMarkerList(m.m_markers));
+    m.LoadClipBin(fixture("clipbin.clx"), m.m_clipBinItems);
+    seed("clipbin.clx", 7, WriteClipBinList(m.m_clipBinItems));
+    m.LoadZoomPan(fixture("zoompan.spe"), m.m_zoomPans);
+    seed("zoompan.spe", 8, WriteZoomPanList(m.m_zoomPans));
+}
+
+// ------------------------------------------------------------- core files
+
+void ProfileSeeds()
+{
+    const CString path = Work("settings.ini");
+    DeleteFileA(path);
+    WritePrivateProfileStringA("General", "Language", "eng", path);
+    WritePrivateProfileStringA("General", "Count", "42", path);
+    WritePrivateProfileStringA("Recent", "File1", "C:\\Clips\\one.trc", path);
+    WritePrivateProfileStringA("Recent", "File2", "\"quoted value\"", path);
+    WritePrivateProfileSectionA("Window", "Left=10\0Top=20\0", path);
+    Bytes crlf = ReadAll(g_work / "settings.ini");
+    Seed("profile", "settings.ini", crlf);
+    Bytes cr;
+    for (uint8_t b : crlf)
+        if (b != '\n')
+            cr.push_back(b);
+    Seed("profile", "settings-cr.ini", cr);
+}
+
+void CoreFileSeeds()
+{
+    Seed("core_files", "text", 0, Text("first line\r\nsecond ab line\r\n\r\nlast"));
+    Bytes utf16 = {0xFF, 0xFE};
+    for (char c : std::string("wide\r\ntext"))
+        utf16.insert(utf16.end(), {uint8_t(c), 0});
+    Seed("core_files", "utf16", 0, utf16);
+    Seed("core_files", "lines", 1, Text("12\r\n 7 apples\r\n[section]\r\nx\r\n]\r\n-3\r\n"));
+    Seed("core_files", "table", 2, Text("name\tsize\tkind\r\none\t12\ta\r\ntwo\t\t\r\n"));
+    const CString records = Work("records.bin");
+    DeleteFileA(records);
+    WriteRecordArrayFile(records, 7, 3, [](DWORD index, BYTE* record) {
+        for (int i = 0; i < 7; ++i)
+            record[i] = static_cast<BYTE>(index * 7 + i);
+    });
+    Seed("core_files", "records", 3, ReadAll(g_work / "records.bin"));
+    Seed("core_files", "blocks", 4, Bytes{3, 'a', 'b', 'c', 0, 2, 'x', 'y'});
+}
+
+void ProgramDataSeeds()
+{
+    auto encipher = [](const std::string& name, const Bytes& plain, bool picture) {
+        WriteAll(g_work / (name + ".src"), plain);
+        const CString source = Work(name + ".src");
+        const CString target = Work(name);
+        DeleteFileA(target);
+        bool ok;
+        if (picture) {
+            const DWORD range = EncipheredImageRange(static_cast<DWORD>(plain.size()));
+            WriteAll(g_work / name, plain);
+            ok = range && EncryptFileData(target, target, GetDataFileKey(), 0, static_cast<int>(range) - 1, 0);
+        } else {
+            ok = EncryptFileData(source, target, GetDataFileKey(), 0, 0, 0);
+        }
+        return ok ? ReadAll(g_work / name) : Bytes();
+    };
+    Seed("program_data", "text.dat", 0, encipher("text.dat", Text("one\r\ntwo\r\n\r\nthree"), false));
+    Seed("program_data", "picture.dat", 1,
+         encipher("picture.dat", fuzzing::EncodeSample(fuzzing::PictureKind::Png, 6, 4), true));
+    Seed("program_data", "cursor.dat", 2, encipher("cursor.dat", fuzzing::IconSample(true, 8), true));
+    Seed("program_data", "range.dat", 3, encipher("range.dat", Text(std::string(70, 'r')), false));
+    Seed("program_data", "file.dat", 4, encipher("file.dat", Text("plain bytes"), false));
+}
+
+// --------------------------------------------------------------- resources
+
+const char* const kScripts[][2] = {
+    {"dialog.rc", R"(#include "ids.h"
+LANGUAGE LANG_ENGLISH, SUBLANG_ENGLISH_US
+STRINGTABLE
+BEGIN
+    IDS_TITLE   "Vidmeld ""Editor"""
+    1017,       "Line\tTab\nCaf\xC3\xA9"
+END
+IDD_ABOUT DIALOGEX 0, 0, 235, 55
+STYLE DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU
+CAPTION "About"
+FONT 8, "MS Shell Dlg", 400, 0, 0x1
+BEGIN
+    LTEXT           "Name:", -1, 40, 10, 119, 8, SS_NOPREFIX
+    EDITTEXT        1001, 40, 25, 119, 14, ES_AUTOHSCROLL | NOT WS_BORDER, WS_EX_CLIENTEDGE
+    DEFPUSHBUTTON   "OK", 1, 178, 7, 50, 14, WS_GROUP
+    COMBOBOX        1004, 7, 52, 50, 60, CBS_DROPDOWNLIST | WS_VSCROLL
+    CONTROL         "", 1005, "SysListView32", LVS_REPORT | WS_BORDER, 7, 70, 100, 50
+    CONTROL         IDB_LOGO, 1007, "Static", SS_BITMAP | MY_STYLE, 0, 0, 10, 10
+END
+)"},
+    {"menu.rc", R"(#include "ids.h"
+IDR_MAIN MENU
+BEGIN
+    POPUP "&File"
+    BEGIN
+        MENUITEM "&Open...\tCtrl+O",  101
+        MENUITEM SEPARATOR
+        MENUITEM "E&xit",             57665, GRAYED CHECKED
+    END
+    MENUITEM "&Help", 102, INACTIVE
+END
+)"},
+    {"pictures.rc", R"(#include "ids.h"
+#define A 5
+#ifdef A
+#define B (4 + A)
+#else
+#error not here
+#endif
+IDI_APP     ICON    "app.ico"
+IDC_HAND    CURSOR  "hand.cur"
+IDB_LOGO    BITMAP  "logo.bmp"
+IDP_SKIN    PNG     "skin.png"
+600         BITMAP  "skin.png"
+Splash      RCDATA  DISCARDABLE "blob.bin"
+STRINGTABLE BEGIN B, "nine" END
+)"},
+};
+
+void ResourceSeeds()
+{
+    const std::string header = "#define IDD_ABOUT 100\n#define IDR_MAIN 200\n#define IDS_TITLE 1000\n"
+                               "#define IDI_APP 300\n#define IDB_LOGO 400\n#define IDP_SKIN 500\n"
+                               "#define MY_STYLE (WS_CHILD | WS_VISIBLE | SS_NOTIFY)\n";
+    WriteAll(g_work / "ids.h", Text(header));
+    WriteAll(g_work / "app.ico", fuzzing::IconSample(false, 4));
+    WriteAll(g_work / "hand.cur", fuzzing::IconSample(true, 4));
+    WriteAll(g_work / "logo.bmp", fuzzing::EncodeSample(fuzzing::PictureKind::Bmp, 3, 2));
+    WriteAll(g_work / "skin.png", fuzzing::EncodeSample(fuzzing::PictureKind::Png, 3, 2));
+    WriteAll(g_work / "blob.bin", Bytes{1, 2, 3});
+    for (const auto& script : kScripts) {
+        Seed("rescomp", script[0], Text(script[1]));
+        WriteAll(g_work / script[0], Text(script[1]));
+        res::ResourceFile file;
+        std::string error;
+        if (rescomp::CompileScript(g_work / script[0], file, error))
+            Seed("resource_module", std::string(script[0]) + ".dat", res::WriteResourceFile(file));
+        else
+            std::fprintf(stderr, "%s: %s\n", script[0], error.c_str());
+    }
+}
+
+void ImageSeeds()
+{
+    using fuzzing::PictureKind;
+    const struct {
+        const char* name;
+        PictureKind kind;
+    } kinds[] = {{"small.bmp", PictureKind::Bmp}, {"small.png", PictureKind::Png}, {"small.jpg", PictureKind::Jpeg},
+                 {"small.gif", PictureKind::Gif}, {"small.tif", PictureKind::Tiff}};
+    for (const auto& k : kinds)
+        Seed("images", k.name, fuzzing::EncodeSample(k.kind, 7, 5));
+    Seed("images", "small.ico", fuzzing::IconSample(false, 8));
+    Seed("images", "small.cur", fuzzing::IconSample(true, 8));
+    Gdiplus::Internal::ImageData indexed = fuzzing::SamplePicture(5, 3, PixelFormat8bppIndexed);
+    indexed.palette.assign(256, 0xFF102030);
+    std::vector<BYTE> bmp;
+    Gdiplus::Internal::EncodeBmp(indexed, bmp);
+    Seed("images", "indexed.bmp", Bytes(bmp.begin(), bmp.end()));
+}
+
+void EngineOptionSeeds()
+{
+    const char* const lines[][2] = {
+        {"transcode", "-y\n-ss\n1.5\n-i\nin.mkv\n-c:v\nlibx264\n-b:v\n1M\n-r\n25\n-t\n10\nout.mp4"},
+        {"streams", "-i\na.mkv\n-i\nb.wav\n-map\n0:v\n-map\n1:a\n-frames:v\n10\n-qscale:v\n3\n-ar\n44100\nx.mkv"},
+        {"filters", "-filter_complex\n[0:v]null[o]\n-vsync\ncfr\n-i\nin.mkv\n-vf\nscale=320:240\n-af\nvolume=2\n"
+                    "-aspect\n16:9\n-s\n320x240\nout.avi"},
+        {"library", "-flags\n+global_header\n-probesize\n5000\n-strict\nexperimental\n-sws_flags\nlanczos\n"
+                    "-i\nin.mkv\n-maxrate\n1M\n-async\n1\n-vol\n300\nout.mkv"},
+    };
+    for (const auto& line : lines)
+        Seed("engine_options", line[0], Text(line[1]));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s <fuzz folder> <test data folder>\n", argv[0]);
+        return 2;
+    }
+    g_fuzz = argv[1];
+    const fs::path data = fs::path(argv[2]) / "project";
+    g_work = fs::temp_directory_path() / ("vidmeld-seeds-" + std::to_string(::getpid()));
+    fs::create_directories(g_work);
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+
+    RecordingSeeds();
+    SurveySeeds();
+    ProjectSeeds(data);
+    ProfileSeeds();
+    CoreFileSeeds();
+    ProgramDataSeeds();
+    ResourceSeeds();
+    ImageSeeds();
+    EngineOptionSeeds();
+
+    Gdiplus::GdiplusShutdown(token);
+    fs::remove_all(g_work);
+    return 0;
+}
