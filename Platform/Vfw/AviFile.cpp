@@ -338,7 +338,7 @@ std::vector<uint8_t> HeaderList(const AVIFileObject& file)
     PutId(b, "avih");
     Put32(b, 56);
     const double period = video && video->info.dwRate ? 1e6 * video->info.dwScale / video->info.dwRate : 0;
-    Put32(b, static_cast<uint32_t>(period));
+    Put32(b, period < 4294967295.0 ? static_cast<uint32_t>(period) : 0xFFFFFFFFu); // a rate from a damaged file
     Put32(b, 0);
     Put32(b, 0);
     Put32(b, 0x10); // has an index

@@ -91,7 +91,8 @@ int CWavePlayer::OpenDevice(WORD channels, DWORD sampleRate, WORD bits)
     format.nChannels = channels;
     format.nSamplesPerSec = sampleRate;
     format.wBitsPerSample = bits;
-    format.nBlockAlign = WORD(channels * bits / 8);
+    // Unsigned arithmetic: the values come from the file.
+    format.nBlockAlign = WORD(uint32_t(channels) * bits / 8);
     format.nAvgBytesPerSec = sampleRate * format.nBlockAlign;
     const bool opened = waveOutOpen(&m_device, WAVE_MAPPER, &format, DWORD_PTR(&CWavePlayer::WaveOutProc),
                                     DWORD_PTR(this), CALLBACK_FUNCTION) == MMSYSERR_NOERROR;

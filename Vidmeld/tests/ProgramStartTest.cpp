@@ -139,10 +139,15 @@ TEST(ProgramStartTest, StartsOnADisplayAndEndsThroughTheCloseButton)
 
     // The close button, then "Yes" once the confirmation shows (its button
     // covers what the main window showed there).
+    // A click that comes while the window is still busy starting is lost,
+    // so the close button is clicked again until the confirmation shows.
     const int underYes = GreyAt(yes.x, yes.y);
-    ASSERT_TRUE(Click(CPoint(kWidth - 12, 12)));
-    EXPECT_TRUE(WaitFor([&] { return GreyAt(yes.x, yes.y) != underYes; }, std::chrono::seconds(20)))
-        << "the exit confirmation did not show";
+    bool confirmation = false;
+    for (int attempt = 0; attempt < 6 && !confirmation; ++attempt) {
+        ASSERT_TRUE(Click(CPoint(kWidth - 12, 12)));
+        confirmation = WaitFor([&] { return GreyAt(yes.x, yes.y) != underYes; }, std::chrono::seconds(5));
+    }
+    EXPECT_TRUE(confirmation) << "the exit confirmation did not show";
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(Click(yes));
     int status = -1;
