@@ -355,19 +355,55 @@ namespace {
 // A clip's reader over a media file that is not an own recording.
 class MediaReaderClip : public ClipReader {
 public:
-    explicit MediaReaderClip(const CString& path)
+    explicit MediaReaderClip(const CString& path) : m_path(path)
     {
         m_reader.InitFFmpeg("");
         m_reader.Open(path);
     }
     bool IsOwnRecording() const override { return false; }
-    void Close() override { m_reader.Close(); }
-    void Seek(int64_t ms) override { m_reader.Seek(static_cast<double>(ms)); }
-    PicturePtr NextFrame(int streamIndex) override
+    void Close() override
+    {
+        m_reader.Close();
+        if (m_sound)
+            m_sound->DeleteTempWav();
+    }
+    void Seek(int64_t ms) override
+    {
+        if (m_sound)
+            m_sound->Seek(static_cast<double>(ms));
+        else
+            m_reader.Seek(static_cast<double>(ms));
+    }
+    PicturePtr NextFrame(int streamIndex) override { return NextFrame(streamIndex, false); }
+    PicturePtr NextFrame(int streamIndex, bool skipBlack) override
     {
         Gdiplus::Bitmap* picture = nullptr;
-        m_reader.GrabFrame(streamIndex, &picture, 0);
+        m_reader.GrabFrame(streamIndex, &picture, skipBlack ? 1 : 0);
         return Wrap(picture);
+    }
+    // The sound goes through a reader of its own (a sound reader is never
+    // opened for pictures); Seek then positions the sound.
+    BOOL ExtractAudioToWav(int sampleRate, int channels) override
+    {
+        auto sound = std::make_unique<CMediaReader>();
+        sound->InitFFmpeg("");
+        if (!sound->ExtractAudioToWav(m_path.GetString(), nullptr, sampleRate, channels))
+            return FALSE;
+        m_sound = std::move(sound);
+        return TRUE;
+    }
+    BOOL ReadAudio(int streamIndex, int64_t limitUs, std::vector<uint8_t>& pcm, int64_t& deliveredMs) override
+    {
+        pcm.clear();
+        deliveredMs = 0;
+        if (!m_sound)
+            return FALSE;
+        uint8_t* buffer = nullptr;
+        int bytes = 0;
+        m_sound->ReadAudio(streamIndex, 0, limitUs, 0, &buffer, &bytes, &deliveredMs);
+        pcm.assign(buffer, buffer + (buffer && bytes > 0 ? bytes : 0));
+        delete[] buffer;
+        return pcm.empty() ? FALSE : TRUE;
     }
     CMediaReader& Reader() { return m_reader; }
 
@@ -379,7 +415,9 @@ public:
     }
 
 private:
+    CString m_path;
     CMediaReader m_reader;
+    std::unique_ptr<CMediaReader> m_sound;
 };
 
 class EngineMediaServices : public MediaServices {
@@ -395,6 +433,8 @@ public:
     {
         return DefaultMediaServices().ReadRecordingStreams(path, probe);
     }
+
+    QorMp3Decoder RecordingSoundDecoder() override { return MakeQorMp3Decoder(); }
 
     BOOL GetVideoFileInfo(const CString& path, MediaProbe& probe) override
     {

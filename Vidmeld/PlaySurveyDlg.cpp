@@ -54,15 +54,24 @@ BOOL CPlaySurveyDlg::OnInitDialog()
     CDialog::OnInitDialog();
     GetClientRect(&m_rcContent);
     m_rcContent.DeflateRect(2 * m_nMargin, 2 * m_nMargin);
-    for (int i = 0; i < m_nButtonCount; ++i) {
-        int left = m_rcContent.left + 30 + i * 90;
-        m_rcButtons[i].SetRect(left, m_rcContent.bottom + 10, left + 60, m_rcContent.bottom + 25);
-    }
     m_buttonTexts.RemoveAll();
     for (UINT id : {IDS_PREV_QUESTION, IDS_NEXT_QUESTION, IDS_COMMIT_ANSWER}) {
         CString text;
         text.LoadString(id);
         m_buttonTexts.Add(text);
+    }
+    // The buttons are 60 pixels wide, 90 apart; where the dialog's font
+    // needs more for the widest text, every button grows evenly about its
+    // centre (at most to 86, so that they stay apart).
+    CClientDC dc(this);
+    dc.SelectObject(GetFont());
+    int widest = 0;
+    for (INT_PTR i = 0; i < m_buttonTexts.GetSize(); ++i)
+        widest = std::max(widest, static_cast<int>(dc.GetTextExtent(m_buttonTexts[i]).cx));
+    const int grow = std::clamp((widest + 8 - 60 + 1) / 2, 0, 13);
+    for (int i = 0; i < m_nButtonCount; ++i) {
+        int left = m_rcContent.left + 30 + i * 90;
+        m_rcButtons[i].SetRect(left - grow, m_rcContent.bottom + 10, left + 60 + grow, m_rcContent.bottom + 25);
     }
     return TRUE;
 }
@@ -216,6 +225,7 @@ std::vector<CString> CPlaySurveyDlg::WrapLine(const CString& line, int averageCh
 
 int CPlaySurveyDlg::DrawWrappedText(CDC* dc, const CString& text, int y, const CRect& rect)
 {
+    const int start = y;
     TEXTMETRICA metrics = MetricsOf(dc);
     int h = metrics.tmHeight;
     CStringArray lines;
@@ -235,7 +245,9 @@ int CPlaySurveyDlg::DrawWrappedText(CDC* dc, const CString& text, int y, const C
             dc->DrawText(piece, &r, 0);
         }
     }
-    return y + kLineGap;
+    // What follows starts one gap below the last line's bottom (y is that
+    // line's top), not over it.
+    return (y > start ? y + h : y) + kLineGap;
 }
 
 void CPlaySurveyDlg::DrawQuestionPage(CDC* dc)

@@ -2,6 +2,7 @@
 
 #include "Platform/WinClock.h"
 #include "Platform/WinSync.h"
+#include "ReUse/FileDialogs.h"
 #include "ReUse/FileManager.h"
 #include "ReUse/FolderPaths.h"
 #include "ReUse/GdiDrawing/GdiPainters.h"
@@ -11,6 +12,7 @@
 #include "ReUse/TextFiles.h"
 #include "Vidmeld/AppServices.h"
 #include "Vidmeld/EncryptAppDataManager_VideoEditor.h"
+#include "Vidmeld/ProgressDlg.h"
 #include "Vidmeld/QorEditor.h"
 #include "Vidmeld/TipDlg.h"
 #include "Vidmeld/res/resource.h"
@@ -178,8 +180,14 @@ BOOL CQorEditorDlg::OnInitDialog()
     m_arrTips.RemoveAll();
     ReadEncryptedTextLines(m_strProgramFolder + "\\Datas\\Tips\\maintips.dat", "\r\n", m_arrTips);
     ShowWindow(SW_SHOWMAXIMIZED);
-    if (app->m_nScreenshotOffer == 1)
-        AfxMessageBox("Do you want to catch screen now?", MB_YESNO);
+    // 14. The clip bin's start-up samples.
+    CClipBinDlg& clipBin = m_dlgDataMan.m_dlgClipBin;
+    if (clipBin.GetSafeHwnd())
+        clipBin.LoadSamples();
+    // 15. The screenshot offer.
+    if (app->m_nScreenshotOffer == 1 && AfxMessageBox("Do you want to catch screen now?", MB_YESNO) == IDYES &&
+        clipBin.GetSafeHwnd())
+        clipBin.OnCatchScreen();
     return TRUE;
 }
 
@@ -307,6 +315,15 @@ void CQorEditorDlg::LayoutPanes()
     m_dlgTimeline.MoveWindow(&m_rcTimeline, TRUE);
     // 3. The task-page container.
     if (!m_dlgDataMan.GetSafeHwnd()) {
+        m_dlgDataMan.m_pTimeline = &m_dlgTimeline;
+        m_dlgDataMan.m_pPlayWin = &m_dlgPlayWin;
+        m_dlgDataMan.m_pPreviewDlg = &m_dlgPreviewMedia;
+        m_dlgDataMan.m_pPending = &m_pending;
+        m_dlgDataMan.m_pProjManager = &m_projManager;
+        m_dlgDataMan.m_strClipBinFile = m_strClipBinFile;
+        m_dlgDataMan.m_strLibraryFile = m_strMediaLibrary;
+        m_dlgDataMan.m_strProgramFolder = m_strProgramFolder;
+        m_dlgDataMan.m_strTempFolder = m_strTempFolder;
         m_dlgDataMan.Create(IDD_DATAMAN, this);
         m_dlgDataMan.ShowWindow(SW_SHOW);
     }
@@ -315,9 +332,20 @@ void CQorEditorDlg::LayoutPanes()
     // 4. The left strip.
     m_rcLeftStrip.SetRect(m_rcDataMan.right + 1, m_rcCaptionBand.bottom + 1, m_rcDataMan.right + 1 + m_nStripWidth - 1,
                           m_rcDataMan.bottom);
-    // 5, 6. The centre (the preview pane's area).
+    // 5. The preview pane, created hidden.
+    if (!m_dlgPlayWin.GetSafeHwnd()) {
+        m_dlgPlayWin.m_pProjManager = &m_projManager;
+        m_dlgPlayWin.m_pPlayer = &m_projPlayer;
+        m_dlgPlayWin.m_strProgramFolder = m_strProgramFolder;
+        m_dlgPlayWin.m_strPlayerFolder = m_strProgramFolder;
+        m_dlgPlayWin.m_strTempFolder = m_strTempFolder;
+        m_dlgPlayWin.Create(IDD_PLAYWIN, this);
+        m_dlgPlayWin.ShowWindow(SW_HIDE);
+    }
+    // 6. The centre, also the preview pane's place.
     m_rcCentre.SetRect(m_rcLeftStrip.right + 1, m_rcCaptionBand.bottom + 1, m_rcTimeline.left - m_nStripWidth,
                        m_rcLeftStrip.bottom);
+    m_dlgPlayWin.m_rcNormal = m_rcCentre;
     // 7. The object canvas.
     if (!m_dlgDrawingObj.GetSafeHwnd()) {
         m_dlgDrawingObj.Create(IDD_DRAWINGOBJ, this);
@@ -693,6 +721,14 @@ BOOL CQorEditorDlg::OnCommand(WPARAM wParam, LPARAM lParam)
         ConfirmExit();
         return TRUE;
     }
+    if (LOWORD(wParam) == ID_EXPORT_AUDIO && lParam == 0) {
+        OnExportAudio();
+        return TRUE;
+    }
+    if (LOWORD(wParam) == ID_EXPORT_FRAME && lParam == 0) {
+        OnExportFrame();
+        return TRUE;
+    }
     return CDialog::OnCommand(wParam, lParam);
 }
 
@@ -712,6 +748,7 @@ void CQorEditorDlg::ConfirmExit()
 {
     if (AfxMessageBox("Are you sure to exit this software?", MB_YESNO) == IDNO)
         return;
+    m_dlgPlayWin.StopProjectPlayback();
     PauseServingMessages(200);
     if (m_dlgTimeline.GetSafeHwnd())
         m_dlgTimeline.DestroyWindow();
@@ -733,4 +770,44 @@ void CQorEditorDlg::CleanProjectFolder()
         if (IsFolderEmpty(folder))
             DeleteFolder(folder);
     }
+}
+
+void CQorEditorDlg::OnExportAudio()
+{
+    char path[MAX_PATH] = {};
+    if (!ShowSaveFileDialog(m_hWnd, "mp3(*.mp3)\0*.mp3\0\0", path, MAX_PATH))
+        return;
+    ExportAudioTo(path);
+}
+
+void CQorEditorDlg::ExportAudioTo(const CString& path)
+{
+    m_producer.m_strProgramFolder = m_strProgramFolder;
+    m_producer.m_strTempFolder = m_strTempFolder;
+    m_producer.m_project = &m_projManager;
+    // The popup follows g_nProgress: the export's progress is copied there.
+    g_nProgress = 0;
+    m_producer.m_progressSink = [](int value) { g_nProgress = value; };
+    m_producer.StartAudioExport(0, path, m_strProjectFile);
+    CProgressDlg progress(nullptr);
+    progress.m_strStatus = "Dealing audio...";
+    progress.DoModal();
+    m_producer.EndAudioExport();
+    m_producer.m_progressSink = nullptr;
+}
+
+void CQorEditorDlg::OnExportFrame()
+{
+    char path[MAX_PATH] = {};
+    if (!ShowSaveFileDialog(m_hWnd, "Bmp(*.bmp)\0*.bmp\0\0", path, MAX_PATH))
+        return;
+    ExportFrameTo(path);
+}
+
+BOOL CQorEditorDlg::ExportFrameTo(const CString& path)
+{
+    m_producer.m_strProgramFolder = m_strProgramFolder;
+    m_producer.m_strTempFolder = m_strTempFolder;
+    m_producer.m_project = &m_projManager;
+    return m_producer.SaveCurrentFrame(path);
 }

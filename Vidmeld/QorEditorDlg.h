@@ -9,10 +9,14 @@
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/Window/AfxDialog.h"
 #include "ReUse/Control/SkinMenu/SkinMenu.h"
+#include "ReUse/kvtTimeline/AVProducer.h"
+#include "ReUse/kvtTimeline/ProjPlayer.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/DataManDlg.h"
 #include "Vidmeld/DrawingObjDlg.h"
 #include "Vidmeld/FrameEffects.h"
+#include "Vidmeld/PlayWinDlg.h"
+#include "Vidmeld/PreviewMediaDlg.h"
 #include "Vidmeld/StatusDlg.h"
 #include "Vidmeld/TimelineDlg.h"
 
@@ -45,6 +49,12 @@ public:
     void WaitForLoader();
     static DWORD WINAPI LoaderThreadProc(LPVOID parameter);
     CMenu* FindSubMenuById(CMenu* menu, UINT id);
+    // Produce and share > Special production: ask for the file, then the
+    // ...To steps (the audio export shows the progress popup until done).
+    void OnExportAudio();
+    void OnExportFrame();
+    void ExportAudioTo(const CString& path);
+    BOOL ExportFrameTo(const CString& path);
 
     // The caption's hot rectangles by index (0 close, 1 maximise, 2
     // minimise, 3 to 8 the large buttons).
@@ -53,6 +63,10 @@ public:
     HICON m_hIcon = nullptr;
     CFrameEffects m_frameEffects; // behind m_projManager, so declared before it
     CQorProjManager m_projManager;
+    // Renders the project into files (declared after the manager it reads).
+    CAVProducer m_producer;
+    // Plays the project in the preview pane.
+    CProjPlayer m_projPlayer;
     PendingFileRecord m_pending;
     Gdiplus::Image* m_pCaptionImages[30] = {};
     Gdiplus::Image* m_pSecondImages[30] = {};
@@ -76,10 +90,12 @@ public:
     int m_bMaximised = 0;
     CTimelineDlg m_dlgTimeline;
     CRect m_rcTimeline;
+    CPlayWinDlg m_dlgPlayWin; // created hidden
     CRect m_rcCentre;
     CRect m_rcItemPos;
     CDataManDlg m_dlgDataMan;
     CRect m_rcDataMan;
+    CPreviewMediaDlg m_dlgPreviewMedia; // constructed only
     CRect m_rcLeftStrip;
     CRect m_rcSecondStrip;
     int m_nStripWidth = 6;

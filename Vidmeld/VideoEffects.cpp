@@ -60,10 +60,11 @@ void RunOnRect(CRect* rect, Gdiplus::Bitmap** frame, Op&& op)
     const Area a = Clip(rect, image);
     if (a.Empty())
         return;
-    Image32 copy = ImageKit::CopyArea(image, a.x0, a.y0, a.Width(), a.Height());
-    ImageKit::FlattenOnWhite(copy);
-    op(copy);
-    ImageKit::PasteArea(copy, image, a.x0, a.y0);
+    // The copy replaces the area it was taken from: the kit can work on
+    // the area itself.
+    Image32 area = ImageKit::AreaOf(image, a.x0, a.y0, a.Width(), a.Height());
+    ImageKit::FlattenOnWhite(area);
+    op(area);
 }
 
 // Way B: the kit on a copy of the whole frame, drawn back over the frame.
@@ -74,6 +75,13 @@ void RunOnFrame(Gdiplus::Bitmap** frame, Op&& op)
     if (!locked.IsLocked())
         return;
     Image32& image = locked.Image();
+    // The kit keeps alpha or moves whole pixels, so the copy of an opaque
+    // frame stays opaque and drawing it back replaces every pixel: the kit
+    // can work on the frame itself.
+    if (ImageKit::IsOpaque(image)) {
+        op(image);
+        return;
+    }
     Image32 copy = ImageKit::CopyArea(image, 0, 0, image.Width(), image.Height());
     op(copy);
     ImageKit::DrawOver(copy, image, 0, 0);
@@ -111,6 +119,31 @@ Image32 PixelsOf(Gdiplus::Image* picture)
     if (!locked.IsLocked())
         return Image32();
     return ImageKit::CopyArea(locked.Image(), 0, 0, w, h);
+}
+
+// The frame drawn at 35 % of its alpha over opaque black, in place: each
+// level c becomes round(c x a x 0.35 / 255).
+void DrawFrameOverBlack(Gdiplus::Bitmap* picture)
+{
+    LockedBitmap locked(picture);
+    if (!locked.IsLocked())
+        return;
+    Image32& image = locked.Image();
+    static const std::vector<BYTE> overBlack = [] {
+        std::vector<BYTE> table(256 * 256);
+        for (int a = 0; a < 256; ++a)
+            for (int c = 0; c < 256; ++c)
+                table[size_t(a) * 256 + size_t(c)] =
+                    static_cast<BYTE>(std::floor(c * (a * 0.35 / 255.0) + 0.0 * (1.0 - a * 0.35 / 255.0) + 0.5));
+        return table;
+    }();
+    for (int y = 0; y < image.Height(); ++y) {
+        BYTE* d = image.Row(y);
+        for (int x = 0; x < image.Width(); ++x, d += 4) {
+            const BYTE* row = &overBlack[size_t(d[3]) * 256];
+            d[0] = row[d[0]], d[1] = row[d[1]], d[2] = row[d[2]], d[3] = 255;
+        }
+    }
 }
 
 void ColourBalanceEffect(Gdiplus::Bitmap** frame, int range, int cyanRed, int magentaGreen, int yellowBlue)
@@ -233,6 +266,10 @@ void DrawFrameOverTexture(CDC*, CRect*, Gdiplus::Bitmap** frame, Gdiplus::Image*
     Bitmap* picture = FrameOf(frame);
     if (!picture)
         return;
+    if (!texture) {
+        DrawFrameOverBlack(picture);
+        return;
+    }
     Image32 copy;
     {
         LockedBitmap locked(picture, Gdiplus::ImageLockModeRead);
@@ -241,7 +278,7 @@ void DrawFrameOverTexture(CDC*, CRect*, Gdiplus::Bitmap** frame, Gdiplus::Image*
         copy = ImageKit::CopyArea(locked.Image(), 0, 0, locked.Image().Width(), locked.Image().Height());
     }
     const int w = copy.Width(), h = copy.Height();
-    if (texture) {
+    {
         Gdiplus::Graphics graphics(picture);
         graphics.Clear(Gdiplus::Color(0xFF000000));
         graphics.DrawImage(texture, Gdiplus::Rect(0, 0, w, h));
@@ -250,30 +287,13 @@ void DrawFrameOverTexture(CDC*, CRect*, Gdiplus::Bitmap** frame, Gdiplus::Image*
     if (!locked.IsLocked())
         return;
     Image32& image = locked.Image();
-    // Over black: round(c x a x 0.35 / 255) by alpha and level.
-    static const std::vector<BYTE> overBlack = [] {
-        std::vector<BYTE> table(256 * 256);
-        for (int a = 0; a < 256; ++a)
-            for (int c = 0; c < 256; ++c)
-                table[size_t(a) * 256 + size_t(c)] = static_cast<BYTE>(std::floor(c * (a * 0.35 / 255.0) + 0.0 * (1.0 - a * 0.35 / 255.0) + 0.5));
-        return table;
-    }();
     for (int y = 0; y < h; ++y) {
         BYTE* d = image.Row(y);
         const BYTE* s = copy.Row(y);
-        if (!texture) {
-            for (int x = 0; x < w; ++x, d += 4, s += 4) {
-                const BYTE* row = &overBlack[size_t(s[3]) * 256];
-                d[0] = row[s[0]], d[1] = row[s[1]], d[2] = row[s[2]], d[3] = 255;
-            }
-            continue;
-        }
         for (int x = 0; x < w; ++x, d += 4, s += 4) {
             const double k = s[3] * 0.35 / 255.0;
-            for (int i = 0; i < 3; ++i) {
-                const double background = texture ? d[i] : 0.0;
-                d[i] = static_cast<BYTE>(std::floor(s[i] * k + background * (1.0 - k) + 0.5));
-            }
+            for (int i = 0; i < 3; ++i)
+                d[i] = static_cast<BYTE>(std::floor(s[i] * k + d[i] * (1.0 - k) + 0.5));
             d[3] = 255;
         }
     }
@@ -291,11 +311,17 @@ void AddRandomNoise(CDC*, CRect* rect, Gdiplus::Bitmap** frame, int level)
     if (!locked.IsLocked())
         return;
     SeedRandom(nullptr);
-    EachPixel(locked.Image(), Clip(rect, locked.Image()), [&](BYTE* p) {
-        for (int i = 2; i >= 0; --i) { // red, green, blue
-            const double offset = std::trunc((rand() / 32767.0 - 0.5) * level);
-            p[i] = Clamp255(p[i] + offset);
-        }
+    const Area a = Clip(rect, locked.Image());
+    if (a.Empty())
+        return;
+    // The offset of every value of rand() (beyond +-256 every level clamps
+    // alike).
+    std::vector<int> offsets(RAND_MAX + 1);
+    for (int r = 0; r <= RAND_MAX; ++r)
+        offsets[size_t(r)] = static_cast<int>(std::clamp(std::trunc((r / 32767.0 - 0.5) * level), -256.0, 256.0));
+    EachPixel(locked.Image(), a, [&](BYTE* p) {
+        for (int i = 2; i >= 0; --i) // red, green, blue
+            p[i] = static_cast<BYTE>(std::clamp(p[i] + offsets[size_t(rand())], 0, 255));
     });
 }
 
@@ -509,8 +535,17 @@ void RenderGrey(CDC*, CRect*, Gdiplus::Bitmap** frame, const EffectParams*)
     if (!locked.IsLocked())
         return;
     Image32& image = locked.Image();
+    // 0.30 r + 0.59 g + 0.11 b on reals, the products from tables.
+    static const struct Weights {
+        double red[256], green[256], blue[256];
+        Weights()
+        {
+            for (int v = 0; v < 256; ++v)
+                red[v] = 0.30 * v, green[v] = 0.59 * v, blue[v] = 0.11 * v;
+        }
+    } weights;
     EachPixel(image, Area{0, 0, image.Width(), image.Height()}, [](BYTE* p) {
-        const BYTE g = static_cast<BYTE>(0.30 * p[2] + 0.59 * p[1] + 0.11 * p[0]);
+        const BYTE g = static_cast<BYTE>(weights.red[p[2]] + weights.green[p[1]] + weights.blue[p[0]]);
         p[0] = p[1] = p[2] = g;
         p[3] = 255;
     });
@@ -569,9 +604,9 @@ void RenderInvert(CDC*, CRect* rect, Gdiplus::Bitmap** frame, const EffectParams
     LockedBitmap locked(FrameOf(frame));
     if (!locked.IsLocked())
         return;
-    EachPixel(locked.Image(), Clip(rect, locked.Image()), [](BYTE* p) {
-        p[0] = BYTE(255 - p[0]), p[1] = BYTE(255 - p[1]), p[2] = BYTE(255 - p[2]);
-    });
+    const Area a = Clip(rect, locked.Image());
+    Image32 area = ImageKit::AreaOf(locked.Image(), a.x0, a.y0, a.Width(), a.Height());
+    ImageKit::Invert(area);
 }
 
 void RenderEqualise(CDC*, CRect* rect, Gdiplus::Bitmap** frame, const EffectParams*)
@@ -625,20 +660,23 @@ void RenderEmboss(CDC*, CRect*, Gdiplus::Bitmap** frame, const EffectParams* blo
         return;
     Image32& image = locked.Image();
     const int t = static_cast<int>(static_cast<long long>(block->Int32(0)) * 255 / 100 & 0xFF);
-    for (int x = image.Width() - 1; x >= 1; --x)
-        for (int y = image.Height() - 1; y >= 1; --y) {
-            BYTE* p = image.Row(y) + 4 * x;
-            const BYTE* q = image.Row(y - 1) + 4 * (x - 1);
-            for (int i = 0; i < 3; ++i) {
-                int v = std::abs(p[i] - q[i] + 128);
-                if (v >= 256)
-                    v = 255;
-                if (v < t)
-                    v = t;
-                p[i] = static_cast<BYTE>(v);
-            }
+    // The level by the difference p - q + 255.
+    BYTE level[511];
+    for (int d = -255; d <= 255; ++d)
+        level[d + 255] = static_cast<BYTE>(std::max(std::min(std::abs(d + 128), 255), t));
+    // Each pixel reads its upper left neighbour as it was: rows from the
+    // bottom up.
+    const int w = image.Width();
+    for (int y = image.Height() - 1; y >= 1; --y) {
+        BYTE* p = image.Row(y) + 4;
+        const BYTE* q = image.Row(y - 1);
+        for (int x = 1; x < w; ++x, p += 4, q += 4) {
+            p[0] = level[p[0] - q[0] + 255];
+            p[1] = level[p[1] - q[1] + 255];
+            p[2] = level[p[2] - q[2] + 255];
             p[3] = 255;
         }
+    }
 }
 
 void RenderBalanceLessRed(CDC*, CRect*, Gdiplus::Bitmap** frame, const EffectParams* block)

@@ -37,6 +37,37 @@ void FillOpaqueBlack(Image32& image, int x0, int y0, int x1, int y1)
     }
 }
 
+// Way A when the copy goes back to where it was taken, unstretched: the
+// kit works on that area of the frame itself. The kit keeps alpha or moves
+// whole pixels, so the flattened area stays opaque unless the operation
+// makes pixels transparent, which only the ways that fill black first do;
+// those pixels are then drawn over black. False when the copy would not go
+// back to its own place.
+template <class Op>
+bool KitInPlace(const CRect& source, Bitmap* picture, bool toWholeFrame, const CRect* destination, bool blackFirst,
+                Op& op)
+{
+    const int w = static_cast<int>(picture->GetWidth()), h = static_cast<int>(picture->GetHeight());
+    const CRect clipped(std::clamp<int>(source.left, 0, w), std::clamp<int>(source.top, 0, h),
+                        std::clamp<int>(source.right, 0, w), std::clamp<int>(source.bottom, 0, h));
+    if (clipped.Width() <= 0 || clipped.Height() <= 0)
+        return false;
+    CRect dest = toWholeFrame ? CRect(0, 0, w, h) : *destination;
+    if (!toWholeFrame && dest == source)
+        dest = clipped;
+    if (dest != clipped)
+        return false;
+    LockedBitmap locked(picture);
+    if (!locked.IsLocked())
+        return false;
+    Image32 area = ImageKit::AreaOf(locked.Image(), clipped.left, clipped.top, clipped.Width(), clipped.Height());
+    ImageKit::FlattenOnWhite(area);
+    op(area);
+    if (blackFirst)
+        ImageKit::FlattenOnBlack(area);
+    return true;
+}
+
 // Way A: the kit on a copy of the rectangle (clipped to the frame)
 // flattened on opaque white, the result drawn stretched into the
 // destination (0, 0, W, H when toWholeFrame), which is first filled opaque
@@ -47,6 +78,8 @@ void KitOnCopy(const CRect& source, Bitmap** frame, bool toWholeFrame, const CRe
 {
     Bitmap* picture = FrameOf(frame);
     if (!picture)
+        return;
+    if (KitInPlace(source, picture, toWholeFrame, destination, blackFirst, op))
         return;
     Image32 copy;
     {
@@ -103,6 +136,14 @@ void KitOnFrame(Bitmap** frame, bool blackFirst, Op&& op)
     if (!locked.IsLocked())
         return;
     Image32& image = locked.Image();
+    // Drawn over black, or (the kit keeping alpha or moving whole pixels)
+    // an opaque frame replaced by its copy: the kit works on the frame.
+    if (blackFirst || ImageKit::IsOpaque(image)) {
+        op(image);
+        if (blackFirst)
+            ImageKit::FlattenOnBlack(image);
+        return;
+    }
     Image32 copy = ImageKit::CopyArea(image, 0, 0, image.Width(), image.Height());
     op(copy);
     if (blackFirst)

@@ -3,6 +3,8 @@
 #include "ReUse/kvtTimeline/ProjectMessages.h"
 #include "Vidmeld/QorEditor.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -39,6 +41,69 @@ void CopyValues(ImageLayer* to, const ImageLayer& from)
         to->pValues = new int32_t[from.nValueCount];
         std::memcpy(to->pValues, from.pValues, sizeof(int32_t) * from.nValueCount);
     }
+}
+
+// Pictures drawn no larger than this (in each direction) are kept scaled.
+constexpr int kMaxThumbnail = 256;
+// Sizes kept per layer; the oldest goes first.
+constexpr int kThumbnailSizesPerLayer = 4;
+// Samples across and down the picture in a layer's signature.
+constexpr UINT kSignatureSamples = 16;
+
+void Mix(uint64_t& hash, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ull;
+    }
+}
+
+// What a kept thumbnail of an image layer was made from: the picture object,
+// its size and format, the layer's placement, angle, style and values, and a
+// grid of the picture's pixels (so that a picture redrawn in place as a whole
+// is seen even without LayerChanged).
+uint64_t LayerSignature(const ImageLayer& layer, Gdiplus::Bitmap* picture)
+{
+    uint64_t hash = 1469598103934665603ull;
+    const void* pointers[2] = {layer.pData, layer.pStyle};
+    Mix(hash, pointers, sizeof pointers);
+    Mix(hash, &layer.nKind, sizeof layer.nKind);
+    Mix(hash, layer.rcPos, sizeof layer.rcPos);
+    Mix(hash, &layer.nAngle, sizeof layer.nAngle);
+    Mix(hash, &layer.nValueCount, sizeof layer.nValueCount);
+    if (layer.pValues && layer.nValueCount > 0)
+        Mix(hash, layer.pValues, sizeof(int32_t) * static_cast<size_t>(layer.nValueCount));
+    const UINT width = picture->GetWidth(), height = picture->GetHeight();
+    const Gdiplus::PixelFormat format = picture->GetPixelFormat();
+    Mix(hash, &width, sizeof width);
+    Mix(hash, &height, sizeof height);
+    Mix(hash, &format, sizeof format);
+    if (width == 0 || height == 0)
+        return hash;
+    for (UINT gy = 0; gy < kSignatureSamples; ++gy) {
+        const UINT y = static_cast<UINT>((2 * uint64_t(gy) + 1) * height / (2 * kSignatureSamples));
+        for (UINT gx = 0; gx < kSignatureSamples; ++gx) {
+            const UINT x = static_cast<UINT>((2 * uint64_t(gx) + 1) * width / (2 * kSignatureSamples));
+            Gdiplus::Color color;
+            picture->GetPixel(static_cast<INT>(x), static_cast<INT>(y), &color);
+            const Gdiplus::ARGB value = color.GetValue();
+            Mix(hash, &value, sizeof value);
+        }
+    }
+    return hash;
+}
+
+// The whole number a coordinate stands for, if it is one.
+bool WholePixels(float value, int* whole)
+{
+    if (!(std::fabs(value) < 1e6f))
+        return false;
+    const float rounded = std::round(value);
+    if (std::fabs(value - rounded) > 1e-3f)
+        return false;
+    *whole = static_cast<int>(rounded);
+    return true;
 }
 
 } // namespace
@@ -154,6 +219,7 @@ int CVidmeldProjMan::DeleteLayer(int index)
     ImageLayer* layer = GetLayer(index);
     if (!layer)
         return 0;
+    LayerChanged(layer);
     FreeLayer(layer);
     delete layer;
     m_arrLayers.RemoveAt(index);
@@ -185,12 +251,74 @@ void CVidmeldProjMan::FreeLayer(ImageLayer* layer)
     layer->pData = nullptr;
 }
 
+void CVidmeldProjMan::LayerChanged(const ImageLayer* layer)
+{
+    std::erase_if(m_thumbnails, [layer](const Thumbnail& kept) { return kept.layer == layer; });
+}
+
+Gdiplus::Bitmap* CVidmeldProjMan::CachedThumbnail(ImageLayer* layer, int width, int height)
+{
+    auto* picture = static_cast<Gdiplus::Bitmap*>(layer->pData);
+    const uint64_t signature = LayerSignature(*layer, picture);
+    auto kept = std::find_if(m_thumbnails.begin(), m_thumbnails.end(), [&](const Thumbnail& t) {
+        return t.layer == layer && t.width == width && t.height == height;
+    });
+    if (kept != m_thumbnails.end() && kept->signature == signature)
+        return kept->picture.get();
+
+    auto scaled = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
+    if (scaled->GetLastStatus() != Gdiplus::Ok || scaled->GetWidth() != UINT(width))
+        return nullptr;
+    Gdiplus::Graphics(scaled.get()).DrawImage(picture, Gdiplus::RectF(0, 0, float(width), float(height)));
+    if (kept != m_thumbnails.end()) {
+        kept->signature = signature;
+        kept->picture = std::move(scaled);
+        return kept->picture.get();
+    }
+
+    // Forget the thumbnails of layers that left the document, and all but
+    // the latest sizes of this one.
+    std::erase_if(m_thumbnails, [this](const Thumbnail& t) {
+        for (INT_PTR i = 0; i < m_arrLayers.GetSize(); ++i)
+            if (m_arrLayers[i] == t.layer)
+                return false;
+        return true;
+    });
+    if (std::count_if(m_thumbnails.begin(), m_thumbnails.end(), [layer](const Thumbnail& t) {
+            return t.layer == layer;
+        }) >= kThumbnailSizesPerLayer)
+        m_thumbnails.erase(std::find_if(m_thumbnails.begin(), m_thumbnails.end(),
+                                        [layer](const Thumbnail& t) { return t.layer == layer; }));
+    Thumbnail made;
+    made.layer = layer;
+    made.width = width;
+    made.height = height;
+    made.signature = signature;
+    made.picture = std::move(scaled);
+    m_thumbnails.push_back(std::move(made));
+    return m_thumbnails.back().picture.get();
+}
+
 void CVidmeldProjMan::DrawImageLayer(ImageLayer* layer, Gdiplus::Image* target, const Gdiplus::RectF& rect)
 {
     if (!layer->pData || !target)
         return;
+    auto* picture = static_cast<Gdiplus::Bitmap*>(layer->pData);
     Gdiplus::Graphics graphics(target);
-    graphics.DrawImage(static_cast<Gdiplus::Bitmap*>(layer->pData), rect);
+    // A small picture at whole pixels (a thumbnail) comes from the kept
+    // scaled copy: drawn unscaled at whole coordinates, it gives the pixels
+    // scaling the picture there would.
+    int x = 0, y = 0, width = 0, height = 0;
+    if (WholePixels(rect.X, &x) && WholePixels(rect.Y, &y) && WholePixels(rect.Width, &width) &&
+        WholePixels(rect.Height, &height) && width > 0 && height > 0 && width <= kMaxThumbnail &&
+        height <= kMaxThumbnail &&
+        uint64_t(width) * uint64_t(height) < uint64_t(picture->GetWidth()) * picture->GetHeight()) {
+        if (Gdiplus::Bitmap* thumbnail = CachedThumbnail(layer, width, height)) {
+            graphics.DrawImage(thumbnail, x, y, width, height);
+            return;
+        }
+    }
+    graphics.DrawImage(picture, rect);
 }
 
 int CVidmeldProjMan::DrawLayers(CDC*, Gdiplus::Image* target, int, float offsetX, float offsetY, Gdiplus::RectF frame,

@@ -11,6 +11,8 @@
 #include "ReUse/kvtTimeline/ProjectModel.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 // The style entries a project file may give a layer; kept and freed with it.
 struct LayerStyleBlock {
@@ -65,6 +67,13 @@ public:
     int DrawLayers(CDC* dc, Gdiplus::Image* target, int unused, float offsetX, float offsetY, Gdiplus::RectF frame,
                    int layerIndex, INT_PTR fill);
     int LayerCount() const { return static_cast<int>(m_arrLayers.GetSize()); }
+    // Drops the thumbnails kept for a layer. An image layer's picture drawn
+    // into a small whole-pixel rectangle (the timeline's row thumbnails) is
+    // scaled once per size and kept; replacing the picture or changing the
+    // layer's position, angle, style or values drops it by itself, but whoever
+    // draws into the picture in place calls this before the next paint.
+    void LayerChanged(const ImageLayer* layer);
+    int ThumbnailCount() const { return static_cast<int>(m_thumbnails.size()); }
 
     // "%s-%d" from the name ("Untitled" when empty) with the smallest number
     // from 1 that no document of the global list uses, ignoring case.
@@ -81,10 +90,26 @@ public:
     int32_t m_nCurLayer = -1;
     const CStringArray* m_pShapeKindIds = nullptr;
     const CStringArray* m_pShapePaths = nullptr;
+    // 0 with the clip bin or the media library chosen, 1 with the tools
+    // page; the tools page sets 2 or 1 for its tools 4 and 5.
+    int32_t m_nToolMode = 0;
 
 private:
+    // One layer's picture scaled to width x height, with the signature of the
+    // layer it was made from. The layer pointer is only compared, never read.
+    struct Thumbnail {
+        const ImageLayer* layer = nullptr;
+        int width = 0;
+        int height = 0;
+        uint64_t signature = 0;
+        std::unique_ptr<Gdiplus::Bitmap> picture;
+    };
+
     void InsertOnTop(ImageLayer* layer);
     void DrawImageLayer(ImageLayer* layer, Gdiplus::Image* target, const Gdiplus::RectF& rect);
+    Gdiplus::Bitmap* CachedThumbnail(ImageLayer* layer, int width, int height);
+
+    std::vector<Thumbnail> m_thumbnails;
 };
 
 // The current document, and every document made while the program runs.

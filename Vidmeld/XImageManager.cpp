@@ -1,5 +1,6 @@
 #include "Vidmeld/XImageManager.h"
 
+#include "Platform/Gdi/DibSection.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
 
 #include <cstring>
@@ -51,13 +52,7 @@ HBITMAP CXImageManager::MakeBitmap(HDC, int) const
 {
     if (!m_pImage || m_pImage->IsEmpty())
         return nullptr;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = m_pImage->Width();
-    info.bmiHeader.biHeight = -m_pImage->Height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = TopDownDibInfo32(m_pImage->Width(), m_pImage->Height());
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bitmap || !bits) {

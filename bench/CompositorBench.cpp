@@ -3,8 +3,12 @@
 // frame effects: the overlay drawn scaled into its target), per frame, paired
 // with the ffmpeg tool scaling the second picture to 768 x 432 and laying it
 // over the first at 256, 144 in BGRA, per frame of a 300-frame run on one
-// filter thread.
+// filter thread. The same frame with a transition of the first track
+// running (the previous clip's picture going to the incoming one), per frame
+// against the frame budget of the default 15 frames per second, and paired
+// with the frame without it.
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
+#include "Platform/Gdi/DibSection.h"
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
 #include "ReUse/kvtTimeline/ProjPlayer.h"
 
@@ -26,6 +30,7 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr int kFrames = 30;
 constexpr int kToolFrames = 300;
+constexpr double kFrameBudget = 1.0 / 15; // seconds per frame at the timelines' default rate
 
 std::unique_ptr<Gdiplus::Bitmap> Gradient(int w, int h, Gdiplus::ARGB from, Gdiplus::ARGB to)
 {
@@ -39,7 +44,9 @@ std::unique_ptr<Gdiplus::Bitmap> Gradient(int w, int h, Gdiplus::ARGB from, Gdip
 
 class Scene {
 public:
-    Scene()
+    // effect: 0 none, else the first track's second clip starts at 1000 ms
+    // with a 3000 ms transition of that effect number.
+    explicit Scene(int effect = 0)
     {
         m_folder = std::filesystem::temp_directory_path() / ("compositor-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_folder);
@@ -53,17 +60,16 @@ public:
         timeline.record.SetWidth(kWidth);
         timeline.record.SetHeight(kHeight);
         m_manager.InsertTrack(1, kTrackVideo, &timeline);
-        AddPicture(0, A(), false);
+        if (effect) {
+            AddPicture(0, A(), false, 0, 1000);
+            AddPicture(0, B(), false, 1000, 59000, effect);
+        } else {
+            AddPicture(0, A(), false);
+        }
         AddPicture(1, B(), true);
         m_player.m_project = &m_manager;
 
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = TopDownDibInfo32(kWidth, kHeight);
         void* bits = nullptr;
         m_dc.CreateCompatibleDC(nullptr);
         m_bitmap = ::CreateDIBSection(m_dc.GetSafeHdc(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -92,12 +98,19 @@ public:
     }
 
 private:
-    void AddPicture(int track, const std::string& path, bool pip)
+    void AddPicture(int track, const std::string& path, bool pip, int64_t start = 0, int64_t duration = 60000,
+                    int effect = 0)
     {
         ClipItem clip;
         clip.record.SetMediaKind(kMediaImage);
-        clip.record.SetDuration(60000);
-        clip.record.SetSourceLength(60000);
+        clip.record.SetStart(start);
+        clip.record.SetDuration(duration);
+        clip.record.SetSourceLength(duration);
+        if (effect) {
+            clip.transition.emplace();
+            clip.transition->SetDuration(3000);
+            clip.transition->SetEffectIndex(effect - 1);
+        }
         clip.record.SetMediaPath(path.c_str());
         clip.picture = LoadClipPicture(CString(path.c_str()));
         ClipVideoSettings& settings = clip.videoSettings.emplace();
@@ -167,7 +180,54 @@ void StillFrame(benchmark::State& state)
     Gdiplus::GdiplusShutdown(token);
 }
 
+// A frame with a transition running, per frame in this thread's CPU time;
+// budget_ratio is that time over the frame budget.
+void TransitionFrame(benchmark::State& state)
+{
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    {
+        Scene scene(static_cast<int>(state.range(0)));
+        double total = 0;
+        int runs = 0;
+        for (auto _ : state) {
+            double seconds = scene.Compose(true);
+            state.SetIterationTime(seconds);
+            total += seconds;
+            ++runs;
+        }
+        state.counters["budget_ratio"] = runs ? total / runs / kFrameBudget : 0;
+    }
+    Gdiplus::GdiplusShutdown(token);
+}
+
+// The cross-fade frame (A) against the same frame without a transition (B).
+void TransitionVersusStillFrame(benchmark::State& state)
+{
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    {
+        Scene plain, fading(43);
+        paired::Report(state, [&] { return fading.Compose(true); }, [&] { return plain.Compose(true); }, 7);
+    }
+    Gdiplus::GdiplusShutdown(token);
+}
+
 BENCHMARK(StillFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+// Edge wipe, dissolve, stretch, iris, cross-fade and colour-matrix fade.
+BENCHMARK(TransitionFrame)
+    ->Arg(4)
+    ->Arg(7)
+    ->Arg(26)
+    ->Arg(34)
+    ->Arg(43)
+    ->Arg(44)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK(TransitionVersusStillFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(StillFrameVersusFfmpegOverlay)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

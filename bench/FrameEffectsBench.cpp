@@ -107,34 +107,23 @@ std::string ConvertProgram()
     return std::filesystem::exists("/usr/bin/convert") ? "/usr/bin/convert" : "convert";
 }
 
-// The tool's cost of an operation: the command with it less the command
-// without it (both started by argument vector).
-class ToolOperation {
-public:
-    ToolOperation(std::vector<std::string> inputs, std::vector<std::string> operation,
-                  std::vector<std::string> withoutOperation)
-    {
-        std::vector<std::string> head = {ConvertProgram(), "-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
-                                         "-depth", "8"};
-        head.insert(head.end(), inputs.begin(), inputs.end());
-        m_with = head;
-        m_with.insert(m_with.end(), operation.begin(), operation.end());
-        m_with.push_back(Raw().Out());
-        m_without = head;
-        m_without.insert(m_without.end(), withoutOperation.begin(), withoutOperation.end());
-        m_without.push_back(Raw().Out());
-    }
-    bool Works() const { return paired::TimeProcess(m_with) >= 0 && paired::TimeProcess(m_without) >= 0; }
-    double operator()() const
-    {
-        const double base = paired::TimeProcess(m_without);
-        const double with = paired::TimeProcess(m_with);
-        return std::max(with - base, 1e-6);
-    }
+using paired::ToolOperation;
 
-private:
-    std::vector<std::string> m_with, m_without;
-};
+// The tool's cost of an operation on the inputs (convert with the
+// operation less convert without it).
+ToolOperation ConvertOperation(const std::vector<std::string>& inputs, const std::vector<std::string>& operation,
+                               const std::vector<std::string>& withoutOperation)
+{
+    std::vector<std::string> head = {ConvertProgram(), "-size", std::to_string(kWidth) + "x" + std::to_string(kHeight),
+                                     "-depth", "8"};
+    head.insert(head.end(), inputs.begin(), inputs.end());
+    std::vector<std::string> with = head, without = head;
+    with.insert(with.end(), operation.begin(), operation.end());
+    with.push_back(Raw().Out());
+    without.insert(without.end(), withoutOperation.begin(), withoutOperation.end());
+    without.push_back(Raw().Out());
+    return ToolOperation(std::move(with), std::move(without));
+}
 
 // Our colour adjustment, kCalls times on a fresh copy of the frame each.
 class OurAdjustment {
@@ -222,14 +211,14 @@ ToolOperation ToolAdjustment()
 {
     // Brightness and contrast, then saturation and hue (100 = unchanged; the
     // hue turn of 54 degrees is 30 in the tool's units above 100).
-    return ToolOperation({Raw().In("frame.rgba")}, {"-brightness-contrast", "8x15", "-modulate", "100,75,130"}, {});
+    return ConvertOperation({Raw().In("frame.rgba")}, {"-brightness-contrast", "8x15", "-modulate", "100,75,130"}, {});
 }
 
 ToolOperation ToolMaskComposite()
 {
     // The picture over the background through the mask; without the
     // operation the tool keeps the background alone.
-    return ToolOperation({Raw().In("background.rgba"), Raw().In("frame.rgba"), Raw().In("mask.rgba")},
+    return ConvertOperation({Raw().In("background.rgba"), Raw().In("frame.rgba"), Raw().In("mask.rgba")},
                          {"-composite"}, {"-delete", "1--1"});
 }
 

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace paired {
@@ -130,5 +131,26 @@ inline double TimeProcess(const std::vector<std::string>& arguments)
     const double seconds = Since(start);
     return status == 0 ? seconds : -1;
 }
+
+// An outside tool's cost of an operation: the command with it less the
+// same command without it, so that the tool's start-up and its reading and
+// writing of files are left out (both started by argument vector).
+class ToolOperation {
+public:
+    ToolOperation(std::vector<std::string> with, std::vector<std::string> without)
+        : m_with(std::move(with)), m_without(std::move(without))
+    {
+    }
+    bool Works() const { return TimeProcess(m_with) >= 0 && TimeProcess(m_without) >= 0; }
+    double operator()() const
+    {
+        const double base = TimeProcess(m_without);
+        const double with = TimeProcess(m_with);
+        return std::max(with - base, 1e-6);
+    }
+
+private:
+    std::vector<std::string> m_with, m_without;
+};
 
 } // namespace paired

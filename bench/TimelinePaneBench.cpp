@@ -1,7 +1,9 @@
 // A full paint of the 200 x 730 timeline pane over an image document of 10
 // and of 100 layers of 1920 x 1080 (every paint draws each layer's
 // thumbnail), against Cairo scaling the same pictures to 36 x 36 with the
-// good filter. The pane's templates come from the English language module
+// good filter. The document keeps its scaled thumbnails; the second argument
+// 1 marks every layer changed before each paint, so that the pane scales
+// every picture again (a first paint). The pane's templates come from the English language module
 // of the program folder beside this benchmark's folder.
 #include "Platform/Resource/WinResource.h"
 #include "Platform/Window/TestDriver.h"
@@ -31,6 +33,7 @@ public:
 
 void BM_TimelinePanePaintVsCairoScale(benchmark::State &state) {
   const int layers = static_cast<int>(state.range(0));
+  const bool changed = state.range(1) != 0;
   const std::filesystem::path program =
       std::filesystem::path(paired::SelfPath()).parent_path().parent_path() /
       "bin";
@@ -89,6 +92,9 @@ void BM_TimelinePanePaintVsCairoScale(benchmark::State &state) {
     cairo_surface_t *thumb =
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kThumb, kThumb);
     const auto paint = [&] {
+      if (changed)
+        for (int i = 0; i < doc.LayerCount(); ++i)
+          doc.LayerChanged(doc.GetLayer(i));
       return paired::CpuTime([&] {
         RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
       });
@@ -123,8 +129,11 @@ void BM_TimelinePanePaintVsCairoScale(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_TimelinePanePaintVsCairoScale)
-    ->Arg(10)
-    ->Arg(100)
+    ->ArgNames({"layers", "changed"})
+    ->Args({10, 0})
+    ->Args({100, 0})
+    ->Args({10, 1})
+    ->Args({100, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

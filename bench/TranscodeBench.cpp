@@ -17,6 +17,7 @@
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
 #include "ReUse/kvtFFMpeg/FFMpeg.h"
 
+#include "bench/Paired.h"
 #include "tests/support/ProcessRun.h"
 
 #include <benchmark/benchmark.h>
@@ -164,15 +165,6 @@ Cost RunInProcess(const std::vector<std::string>& args)
     return cost;
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 struct Ratios {
     std::vector<double> wall, cpu, faults;
 };
@@ -216,9 +208,9 @@ void Compare(benchmark::State& state, int which, bool inProcess)
         ratios.cpu.push_back(tool.cpu > 0 ? engine.cpu / tool.cpu : 0);
         ratios.faults.push_back(tool.faults > 0 ? engine.faults / tool.faults : 0);
     }
-    state.counters["wall_ratio_median"] = Median(ratios.wall);
-    state.counters["cpu_ratio_median"] = Median(ratios.cpu);
-    state.counters["fault_ratio_median"] = Median(ratios.faults);
+    state.counters["wall_ratio_median"] = paired::Median(ratios.wall);
+    state.counters["cpu_ratio_median"] = paired::Median(ratios.cpu);
+    state.counters["fault_ratio_median"] = paired::Median(ratios.faults);
 }
 
 void BM_EncodeWholeProcessVsTool(benchmark::State& state) { Compare(state, 0, false); }
@@ -248,7 +240,7 @@ int main(int argc, char** argv)
                     kCaseNames[key.first],
                     key.second ? "engine in process vs tool process (not like for like)"
                                : "whole process vs whole process",
-                    ratios.wall.size(), Median(ratios.wall), Median(ratios.cpu), Median(ratios.faults));
+                    ratios.wall.size(), paired::Median(ratios.wall), paired::Median(ratios.cpu), paired::Median(ratios.faults));
     }
     return 0;
 }

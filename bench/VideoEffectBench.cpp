@@ -4,7 +4,8 @@
 // it on a raw frame. An outside tool's cost is the command with the
 // operation less the same command without it.
 //
-//   VideoEffectBench --benchmark_filter=Memcpy     ratios to memcpy
+//   VideoEffectBench --benchmark_filter=Memcpy/    ratios to memcpy
+//   VideoEffectBench --benchmark_filter=MemcpyCpu  the same by CPU time
 //   VideoEffectBench --benchmark_filter=Convert    ratios to convert
 //   VideoEffectBench --benchmark_filter=Vips       ratios to vips
 #include "Vidmeld/VideoEffects.h"
@@ -57,10 +58,15 @@ void Refill(Gdiplus::Bitmap& frame)
     frame.UnlockBits(&data);
 }
 
-// One effect call on a fresh frame, in seconds.
+// One effect call on a fresh frame, in seconds of the wall clock (or of
+// this thread's CPU clock when asked: the effects run on the calling
+// thread, and on a loaded machine that clock leaves others' work out).
 class OurEffect {
 public:
-    explicit OurEffect(int id) : m_id(id), m_block(m_manager.DefaultEffectParams(id)) {}
+    explicit OurEffect(int id, bool cpuClock = false)
+        : m_id(id), m_cpuClock(cpuClock), m_block(m_manager.DefaultEffectParams(id))
+    {
+    }
     double operator()()
     {
         // Effect 93 turns the frame: start again from a frame of the size.
@@ -70,31 +76,42 @@ public:
         Gdiplus::Bitmap* pointer = m_frame.get();
         CRect rect(0, 0, kWidth, kHeight);
         const std::vector<uint8_t>* block = m_block.empty() ? nullptr : &m_block;
-        return paired::Time([&] { m_manager.RenderEffect(m_id, nullptr, &rect, &pointer, block); });
+        auto call = [&] { m_manager.RenderEffect(m_id, nullptr, &rect, &pointer, block); };
+        return m_cpuClock ? paired::CpuTime(call) : paired::Time(call);
     }
 
 private:
     int m_id;
+    bool m_cpuClock;
     CVideoEffectManager m_manager;
     std::vector<uint8_t> m_block;
     std::unique_ptr<Gdiplus::Bitmap> m_frame = std::make_unique<Gdiplus::Bitmap>(kWidth, kHeight, PixelFormat32bppARGB);
 };
 
-double CopyFrame()
+double CopyFrame(bool cpuClock = false)
 {
     static std::vector<BYTE> target(kFrameBytes);
-    return paired::Time([] {
+    auto copy = [] {
         std::memcpy(target.data(), Source().data(), kFrameBytes);
         benchmark::DoNotOptimize(target.data());
-    });
+    };
+    return cpuClock ? paired::CpuTime(copy) : paired::Time(copy);
 }
 
 void Memcpy(benchmark::State& state)
 {
     OurEffect effect(int(state.range(0)));
-    paired::Report(state, [&] { return effect(); }, CopyFrame, 9);
+    paired::Report(state, [&] { return effect(); }, [] { return CopyFrame(); }, 9);
 }
 BENCHMARK(Memcpy)->DenseRange(0, kVideoEffectCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same by this thread's CPU clock, for a machine busy with other work.
+void MemcpyCpu(benchmark::State& state)
+{
+    OurEffect effect(int(state.range(0)), true);
+    paired::Report(state, [&] { return effect(); }, [] { return CopyFrame(true); }, 9);
+}
+BENCHMARK(MemcpyCpu)->DenseRange(0, kVideoEffectCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // ------------------------------------------------------------ outside tools
 
@@ -125,25 +142,7 @@ const RawFiles& Raw()
     return files;
 }
 
-// A tool's cost of an operation: the command with it less the command
-// without it.
-class ToolOperation {
-public:
-    ToolOperation(std::vector<std::string> with, std::vector<std::string> without)
-        : m_with(std::move(with)), m_without(std::move(without))
-    {
-    }
-    bool Works() const { return paired::TimeProcess(m_with) >= 0 && paired::TimeProcess(m_without) >= 0; }
-    double operator()() const
-    {
-        const double base = paired::TimeProcess(m_without);
-        const double with = paired::TimeProcess(m_with);
-        return std::max(with - base, 1e-6);
-    }
-
-private:
-    std::vector<std::string> m_with, m_without;
-};
+using paired::ToolOperation;
 
 std::vector<std::string> ConvertCommand(const std::vector<std::string>& operation)
 {

@@ -15,6 +15,7 @@
 #include "ReUse/kvtTimeline/DecorationFiles.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/EncryptAppDataManager_VideoEditor.h"
+#include "Vidmeld/tests/RecordingFixtures.h"
 #include "tools/rescomp/ResourceScript.h"
 
 #include <cmath>
@@ -65,6 +66,28 @@ void Seed(const std::string& target, const std::string& name, uint8_t selector, 
 }
 
 // ------------------------------------------------------------ recordings
+
+// Recordings in the player's earlier frame-record form: key, patch and
+// repeated frames with sound, a quiz and cursor and marker records.
+void RecordingPlayerSeeds()
+{
+    using namespace recfix;
+    Recording plain;
+    plain.width = 8;
+    plain.height = 4;
+    plain.frames = {KeyFrame(Pixels(8, 4, 10, 20, 30)), PatchFrame(0, {{0, 3, {1, 2, 3}}, {40, 1, {9}}}), SameFrame(0)};
+    Seed("recording_player", "plain.qor", plain.Build());
+    Recording extras = plain;
+    extras.firstSound = Bytes(64, 0x55);
+    extras.secondSound = Bytes(32, 0x11);
+    extras.title = "title";
+    extras.surveys = {Quiz(100)};
+    extras.overlayText = "overlay";
+    extras.cursorPicture = Bytes(20, 1);
+    extras.markerPicture = Bytes(8, 2);
+    extras.marker = 0;
+    Seed("recording_player", "extras.qor", extras.Build());
+}
 
 void RecordingSeeds()
 {
@@ -377,6 +400,7 @@ int main(int argc, char** argv)
     Gdiplus::GdiplusStartup(&token, &input, nullptr);
 
     RecordingSeeds();
+    RecordingPlayerSeeds();
     SurveySeeds();
     ProjectSeeds(data);
     ProfileSeeds();

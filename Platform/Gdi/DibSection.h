@@ -7,3 +7,16 @@
 // mapping), but with its pixels left as the allocator gives them: for a
 // caller that writes every byte of every row before anyone reads them.
 HBITMAP CreateDIBSectionForOverwrite(const BITMAPINFO* info, void** bits);
+
+// The header of a 32-bit top-down BI_RGB DIB of width x height.
+inline BITMAPINFO TopDownDibInfo32(int width, int height)
+{
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}

@@ -154,7 +154,9 @@ void Stretch32(Surface& target, const Surface& src, const Region& area, int x, i
                 const DWORD* p = in + map[x0 - x];
                 int tx = x0;
 #if defined(__SSE2__)
-                for (; tx + 4 <= x1; tx += 4, p += 8) {
+                // The second load reaches one pixel past the fourth taken: only
+                // while a further pixel is taken, so never past the row's end.
+                for (; tx + 4 < x1; tx += 4, p += 8) {
                     const __m128 a = _mm_loadu_ps(reinterpret_cast<const float*>(p));
                     const __m128 b = _mm_loadu_ps(reinterpret_cast<const float*>(p + 4));
                     _mm_storeu_ps(reinterpret_cast<float*>(out + tx), _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));

@@ -383,7 +383,7 @@ RECT Graphics::DeviceBounds(const RectF& world, double grow) const
                 clampInt(std::ceil(right + grow + 1)), clampInt(std::ceil(bottom + grow + 1))};
 }
 
-Status Graphics::Render(const RECT& deviceBounds, Placement placement, const Drawing& draw)
+Status Graphics::Render(const RECT& deviceBounds, Placement placement, const Drawing& draw, bool opaque)
 {
     if (!m_canvas || !m_canvas->Valid())
         return Fail(m_image && m_image->locked ? WrongState : InvalidParameter);
@@ -454,6 +454,8 @@ Status Graphics::Render(const RECT& deviceBounds, Placement placement, const Dra
     cairo_save(cr.get());
     cairo_transform(cr.get(), &absolute);
     draw(cr.get(), absolute, offset);
+    // A drawing that takes another operator (a clear) leaves it set.
+    const bool keepsOpaque = opaque || cairo_get_operator(cr.get()) == CAIRO_OPERATOR_OVER;
     cairo_restore(cr.get());
     if (mask) {
         cairo_pop_group_to_source(cr.get());
@@ -461,7 +463,7 @@ Status Graphics::Render(const RECT& deviceBounds, Placement placement, const Dra
         cairo_mask_surface(cr.get(), mask.get(), box.left, box.top);
     }
     cr.reset();
-    m_canvas->Close(surface, box);
+    m_canvas->Close(surface, box, keepsOpaque);
     return Ok;
 }
 
@@ -475,7 +477,7 @@ Status Graphics::Clear(const Color& color)
         cairo_set_source_rgba(cr, color.GetR() / 255.0, color.GetG() / 255.0, color.GetB() / 255.0,
                               color.GetA() / 255.0);
         cairo_paint(cr);
-    });
+    }, color.GetA() == 255);
 }
 
 Status Graphics::FillShape(const Brush* brush, const GraphicsPath& path)
@@ -846,7 +848,9 @@ Status Graphics::DrawImagePart(Image* image, const PointF* destPoints, const Rec
     part.Height = static_cast<INT>(std::ceil(source.GetBottom())) - part.Y;
     if (!Rect::Intersect(part, part, Rect(0, 0, static_cast<INT>(data->width), static_cast<INT>(data->height))))
         return Ok;
-    SurfacePtr picture = Internal::PremultipliedSurface(*data, part, attributes);
+    // The picture's own rows serve as the source unless it is drawn onto itself.
+    SurfacePtr picture = data == m_image ? Internal::PremultipliedSurface(*data, part, attributes)
+                                         : Internal::SourceSurface(*data, part, attributes);
     if (!picture)
         return Fail(OutOfMemory);
 
@@ -1135,6 +1139,7 @@ void Graphics::ReleaseHDC(HDC hdc)
     HBITMAP section = static_cast<HBITMAP>(GetCurrentObject(hdc, OBJ_BITMAP));
     DIBSECTION dib{};
     if (m_image && section && GetObjectA(section, sizeof(dib), &dib) && dib.dsBm.bmBits) {
+        m_image->opaqueKnown = false;
         const auto* now = static_cast<const ARGB*>(dib.dsBm.bmBits);
         const auto* before = reinterpret_cast<const ARGB*>(m_borrowedCopy.data());
         for (UINT y = 0; y < m_image->height; ++y) {

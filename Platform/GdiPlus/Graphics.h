@@ -262,7 +262,9 @@ private:
     // the context's own shift (for patterns fixed to the device), and the
     // pixel offset.
     using Drawing = std::function<void(_cairo*, const _cairo_matrix&, double)>;
-    Status Render(const RECT& deviceBounds, Placement placement, const Drawing& draw);
+    // `opaque`: the drawing leaves opaque pixels opaque whatever operator
+    // it takes (a clear with an opaque colour).
+    Status Render(const RECT& deviceBounds, Placement placement, const Drawing& draw, bool opaque = false);
     // Device bounds of a world-space box, grown by `grow` device pixels.
     RECT DeviceBounds(const RectF& world, double grow) const;
     // The antialiasing of shapes.

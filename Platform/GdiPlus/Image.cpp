@@ -136,6 +136,55 @@ void SetRawPixel(ImageData& d, UINT x, UINT y, DWORD v)
     }
 }
 
+// RotateFlip for formats of whole bytes per pixel: the same mapping as the
+// pixel-by-pixel loop (destination x, y from source sx, sy), walked in
+// square tiles so that quarter turns read the source near where they last
+// did. False for formats of fewer bits.
+template <size_t Bytes>
+void TurnTiles(const ImageData& from, ImageData& to, int turns, bool flipX)
+{
+    constexpr UINT kTile = 32;
+    const UINT w = from.width, h = from.height, nw = to.width, nh = to.height;
+    const ptrdiff_t s = flipX ? -1 : 1;
+    const ptrdiff_t stride = from.stride;
+    ptrdiff_t step = 0; // source bytes per destination pixel to the right
+    switch (turns) {
+    case 1: step = -s * stride; break;
+    case 2: step = -s * static_cast<ptrdiff_t>(Bytes); break;
+    case 3: step = s * stride; break;
+    default: step = s * static_cast<ptrdiff_t>(Bytes); break;
+    }
+    for (UINT ty = 0; ty < nh; ty += kTile)
+        for (UINT tx = 0; tx < nw; tx += kTile) {
+            const UINT xEnd = std::min(nw, tx + kTile), yEnd = std::min(nh, ty + kTile);
+            for (UINT y = ty; y < yEnd; ++y) {
+                UINT dx = flipX ? nw - 1 - tx : tx;
+                UINT sx, sy;
+                switch (turns) {
+                case 1: sx = y, sy = h - 1 - dx; break;
+                case 2: sx = w - 1 - dx, sy = h - 1 - y; break;
+                case 3: sx = w - 1 - y, sy = dx; break;
+                default: sx = dx, sy = y; break;
+                }
+                const BYTE* src = from.Row(sy) + static_cast<size_t>(sx) * Bytes;
+                BYTE* dst = to.Row(y) + static_cast<size_t>(tx) * Bytes;
+                for (UINT x = tx; x < xEnd; ++x, src += step, dst += Bytes)
+                    std::memcpy(dst, src, Bytes);
+            }
+        }
+}
+
+bool TurnWholeBytePixels(const ImageData& from, ImageData& to, int turns, bool flipX)
+{
+    switch (GetPixelFormatSize(from.format)) {
+    case 8: TurnTiles<1>(from, to, turns, flipX); return true;
+    case 16: TurnTiles<2>(from, to, turns, flipX); return true;
+    case 24: TurnTiles<3>(from, to, turns, flipX); return true;
+    case 32: TurnTiles<4>(from, to, turns, flipX); return true;
+    default: return false;
+    }
+}
+
 // Copies a rectangle between two pictures of one format without touching
 // the values (bit-exact, palette indices kept).
 void CopySameFormat(const ImageData& from, const Rect& area, BYTE* to, INT toStride)
@@ -359,9 +408,9 @@ Image* Image::GetThumbnailImage(UINT thumbWidth, UINT thumbHeight, GetThumbnailI
         return Internal::NewBitmap(std::move(thumb));
     }
     Rect whole(0, 0, static_cast<INT>(m_data->width), static_cast<INT>(m_data->height));
-    Internal::SurfacePtr source = Internal::PremultipliedSurface(*m_data, whole, nullptr);
-    Internal::SurfacePtr target(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, thumbWidth, thumbHeight));
-    if (!source || cairo_surface_status(target.get()) != CAIRO_STATUS_SUCCESS) {
+    Internal::SurfacePtr source = Internal::SourceSurface(*m_data, whole, nullptr);
+    Internal::SurfacePtr target = Internal::NewSurface(CAIRO_FORMAT_ARGB32, thumbWidth, thumbHeight, true);
+    if (!source || !target) {
         SetStatus(OutOfMemory);
         return nullptr;
     }
@@ -399,19 +448,22 @@ Status Image::RotateFlip(RotateFlipType type)
     turned->dpiX = (turns & 1) ? m_data->dpiY : m_data->dpiX;
     turned->dpiY = (turns & 1) ? m_data->dpiX : m_data->dpiY;
     turned->rawFormat = m_data->rawFormat;
-    for (UINT y = 0; y < nh; ++y) {
-        for (UINT x = 0; x < nw; ++x) {
-            UINT dx = flipX ? nw - 1 - x : x;
-            UINT sx, sy;
-            switch (turns) {
-            case 1: sx = y, sy = h - 1 - dx; break;            // clockwise quarter turn
-            case 2: sx = w - 1 - dx, sy = h - 1 - y; break;
-            case 3: sx = w - 1 - y, sy = dx; break;
-            default: sx = dx, sy = y; break;
+    if (!(Internal::FastPaths() && TurnWholeBytePixels(*m_data, *turned, turns, flipX))) {
+        for (UINT y = 0; y < nh; ++y) {
+            for (UINT x = 0; x < nw; ++x) {
+                UINT dx = flipX ? nw - 1 - x : x;
+                UINT sx, sy;
+                switch (turns) {
+                case 1: sx = y, sy = h - 1 - dx; break;            // clockwise quarter turn
+                case 2: sx = w - 1 - dx, sy = h - 1 - y; break;
+                case 3: sx = w - 1 - y, sy = dx; break;
+                default: sx = dx, sy = y; break;
+                }
+                SetRawPixel(*turned, x, y, RawPixel(*m_data, sx, sy));
             }
-            SetRawPixel(*turned, x, y, RawPixel(*m_data, sx, sy));
         }
     }
+    turned->opaqueKnown = m_data->opaqueKnown;
     m_data = std::move(turned);
     return Ok;
 }
@@ -611,6 +663,17 @@ Bitmap* Bitmap::Clone(const Rect& rect, PixelFormat format)
         copy->palette = m_data->palette;
         copy->paletteFlags = m_data->paletteFlags;
         CopySameFormat(*m_data, rect, copy->scan0, copy->stride);
+        copy->opaqueKnown = m_data->opaqueKnown;
+        if (format == PixelFormat32bppARGB && !copy->opaqueKnown) {
+            // Whether the copy is opaque, while its rows are at hand: drawing
+            // it, or on it, need not look again.
+            bool opaque = true;
+            for (INT y = 0; y < rect.Height && opaque; ++y)
+                opaque = Internal::RowOpaque(reinterpret_cast<const ARGB*>(copy->Row(y)), rect.Width);
+            copy->opaqueKnown = opaque;
+            if (opaque && rect.Equals(whole) && m_data->OwnsRows())
+                m_data->opaqueKnown = true;
+        }
     } else {
         std::vector<ARGB> row(rect.Width);
         for (INT y = 0; y < rect.Height; ++y) {
@@ -698,6 +761,7 @@ Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, Bitmap
         }
     }
     m_data->locked = true;
+    m_data->opaqueKnown = false; // the caller may change the pixels
     m_data->lockRect = area;
     m_data->lockFlags = flags;
     m_data->lockFormat = format;
@@ -760,6 +824,8 @@ Status Bitmap::SetPixel(INT x, INT y, const Color& color)
     if (m_data->locked)
         return SetStatus(WrongState);
     ARGB value = color.GetValue();
+    if (value >> 24 != 0xFF)
+        m_data->opaqueKnown = false;
     Internal::RowFromArgb(m_data->format, m_data->Row(y), x, 1, m_data->palette, &value);
     return Ok;
 }

@@ -1,10 +1,93 @@
 #include "Platform/GdiPlus/ImageData.h"
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 namespace Gdiplus::Internal {
+
+static_assert(std::endian::native == std::endian::little, "32-bit rows are read as ARGB values");
+
+namespace {
+
+// Blocks below this size come from the ordinary heap.
+constexpr size_t kSmallestPooledBlock = 256 * 1024;
+// What the pool keeps at most.
+constexpr size_t kPooledBlocks = 8;
+constexpr size_t kPooledBytes = 64u << 20;
+
+struct BlockPool {
+    std::mutex mutex;
+    std::vector<std::pair<size_t, void*>> blocks; // oldest first
+    size_t bytes = 0;
+};
+
+BlockPool& Pool()
+{
+    // Never destroyed: pictures may be freed while the program ends.
+    static BlockPool* pool = new BlockPool;
+    return *pool;
+}
+
+} // namespace
+
+// Under the address sanitizer every block is fresh, so that it still finds
+// use after free.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooling = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPooling = false;
+#else
+constexpr bool kPooling = true;
+#endif
+#else
+constexpr bool kPooling = true;
+#endif
+
+void* TakePixelBlock(size_t bytes)
+{
+    if (kPooling && bytes >= kSmallestPooledBlock) {
+        BlockPool& pool = Pool();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        for (size_t i = pool.blocks.size(); i-- > 0;) {
+            if (pool.blocks[i].first == bytes) {
+                void* block = pool.blocks[i].second;
+                pool.blocks.erase(pool.blocks.begin() + static_cast<ptrdiff_t>(i));
+                pool.bytes -= bytes;
+                return block;
+            }
+        }
+    }
+    return ::operator new(bytes);
+}
+
+void GivePixelBlock(void* block, size_t bytes)
+{
+    if (!block)
+        return;
+    if (!kPooling || bytes < kSmallestPooledBlock || bytes > kPooledBytes) {
+        ::operator delete(block);
+        return;
+    }
+    std::vector<void*> freed;
+    {
+        BlockPool& pool = Pool();
+        std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.blocks.emplace_back(bytes, block);
+        pool.bytes += bytes;
+        while (pool.blocks.size() > kPooledBlocks || pool.bytes > kPooledBytes) {
+            freed.push_back(pool.blocks.front().second);
+            pool.bytes -= pool.blocks.front().first;
+            pool.blocks.erase(pool.blocks.begin());
+        }
+    }
+    for (void* old : freed)
+        ::operator delete(old);
+}
 
 bool ValidImageSize(long long width, long long height)
 {
@@ -62,13 +145,24 @@ std::unique_ptr<ImageData> ImageData::Copy() const
     if (!copy->Allocate(width, height, format))
         return nullptr;
     size_t rowBytes = std::min<size_t>(copy->stride, std::abs(stride));
-    for (UINT y = 0; y < height; ++y)
+    // Whether 32bppARGB pixels are opaque is found while the rows are at hand.
+    bool opaque = format == PixelFormat32bppARGB && !opaqueKnown;
+    for (UINT y = 0; y < height; ++y) {
         std::memcpy(copy->Row(y), Row(y), rowBytes);
+        if (opaque)
+            opaque = RowOpaque(reinterpret_cast<const ARGB*>(copy->Row(y)), width);
+    }
+    if (opaque) {
+        copy->opaqueKnown = true;
+        if (OwnsRows())
+            opaqueKnown = true;
+    }
     copy->palette = palette;
     copy->paletteFlags = paletteFlags;
     copy->dpiX = dpiX;
     copy->dpiY = dpiY;
     copy->rawFormat = rawFormat;
+    copy->opaqueKnown = copy->opaqueKnown || opaqueKnown;
     return copy;
 }
 
@@ -94,6 +188,102 @@ ARGB Unpremultiply(ARGB c)
         return 0;
     auto channel = [a](UINT v) { return std::min<UINT>(255, (v * 255 + a / 2) / a); };
     return (a << 24) | (channel(c >> 16 & 0xFF) << 16) | (channel(c >> 8 & 0xFF) << 8) | channel(c & 0xFF);
+}
+
+namespace {
+
+// v x a / 255 rounded to the nearest, for v, a in 0..255: the same as
+// (v x a + 127) / 255, since v x a / 255 never ends in one half.
+inline UINT MulDiv255(UINT v, UINT a)
+{
+    UINT t = v * a + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// Unpremultiply's channel values: [a][v] = min(255, (v x 255 + a / 2) / a).
+const BYTE* UnpremultiplyTable()
+{
+    static const std::vector<BYTE> table = [] {
+        std::vector<BYTE> t(256 * 256, 0);
+        for (UINT a = 1; a < 256; ++a)
+            for (UINT v = 0; v < 256; ++v)
+                t[a * 256 + v] = static_cast<BYTE>(std::min<UINT>(255, (v * 255 + a / 2) / a));
+        return t;
+    }();
+    return table.data();
+}
+
+} // namespace
+
+// Four pixels at a time as 16-bit lanes (B, G, R, A of two pixels in eight
+// lanes): each colour lane times its alpha, the alpha lane times 255, and
+// MulDiv255 on all lanes, the products staying below 2^16.
+using Bytes16 = uint8_t __attribute__((vector_size(16)));
+using Bytes8 = uint8_t __attribute__((vector_size(8)));
+using Lanes8 = uint16_t __attribute__((vector_size(16)));
+
+inline Bytes8 PremultiplyTwo(Bytes8 pixels)
+{
+    const Lanes8 v = __builtin_convertvector(pixels, Lanes8);
+    const Lanes8 colourLanes = {0xFFFF, 0xFFFF, 0xFFFF, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0};
+    const Lanes8 alphaLanes = {0, 0, 0, 255, 0, 0, 0, 255};
+    const Lanes8 factor = (__builtin_shufflevector(v, v, 3, 3, 3, 3, 7, 7, 7, 7) & colourLanes) | alphaLanes;
+    const Lanes8 t = v * factor + 128;
+    return __builtin_convertvector((t + (t >> 8)) >> 8, Bytes8);
+}
+
+void PremultiplyRow(const ARGB* in, ARGB* out, UINT count)
+{
+    UINT i = 0;
+    for (; i + 4 <= count; i += 4) {
+        Bytes16 four;
+        std::memcpy(&four, in + i, 16);
+        const Bytes8 low = PremultiplyTwo(__builtin_shufflevector(four, four, 0, 1, 2, 3, 4, 5, 6, 7));
+        const Bytes8 high = PremultiplyTwo(__builtin_shufflevector(four, four, 8, 9, 10, 11, 12, 13, 14, 15));
+        four = __builtin_shufflevector(low, high, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        std::memcpy(out + i, &four, 16);
+    }
+    for (; i < count; ++i) {
+        ARGB c = in[i];
+        UINT a = c >> 24;
+        out[i] = (a << 24) | (MulDiv255(c >> 16 & 0xFF, a) << 16) | (MulDiv255(c >> 8 & 0xFF, a) << 8) |
+                 MulDiv255(c & 0xFF, a);
+    }
+}
+
+void UnpremultiplyRow(const ARGB* in, ARGB* out, UINT count)
+{
+    const BYTE* table = UnpremultiplyTable();
+    for (UINT i = 0; i < count; ++i) {
+        ARGB c = in[i];
+        UINT a = c >> 24;
+        if (a == 255) {
+            out[i] = c;
+            continue;
+        }
+        const BYTE* t = table + a * 256; // row 0 is all zeros: alpha 0 gives 0
+        out[i] = (a << 24) | (UINT(t[c >> 16 & 0xFF]) << 16) | (UINT(t[c >> 8 & 0xFF]) << 8) | t[c & 0xFF];
+    }
+}
+
+bool RowOpaque(const ARGB* row, UINT count)
+{
+    using Words = uint32_t __attribute__((vector_size(16)));
+    UINT i = 0;
+    // Sixteen values at a time, stopping at the first block that has a
+    // translucent one.
+    for (; i + 16 <= count; i += 16) {
+        Words w[4];
+        std::memcpy(w, row + i, sizeof(w));
+        const Words all = (w[0] & w[1]) & (w[2] & w[3]);
+        const uint32_t lanes = all[0] & all[1] & all[2] & all[3];
+        if ((lanes >> 24) != 0xFF)
+            return false;
+    }
+    ARGB all = 0xFF000000u;
+    for (; i < count; ++i)
+        all &= row[i];
+    return (all >> 24) == 0xFF;
 }
 
 BYTE NearestPaletteIndex(const std::vector<ARGB>& palette, ARGB color)
@@ -205,16 +395,12 @@ void RowToArgb(PixelFormat format, const BYTE* row, UINT x0, UINT count, const s
         }
         break;
     case PixelFormat32bppARGB:
-        for (UINT i = 0; i < count; ++i) {
-            const BYTE* p = row + (x0 + i) * 4;
-            out[i] = Color::MakeARGB(p[3], p[2], p[1], p[0]);
-        }
+        // Rows hold B, G, R, A: ARGB values in little-endian order.
+        std::memcpy(out, row + static_cast<size_t>(x0) * 4, static_cast<size_t>(count) * 4);
         break;
     case PixelFormat32bppPARGB:
-        for (UINT i = 0; i < count; ++i) {
-            const BYTE* p = row + (x0 + i) * 4;
-            out[i] = Unpremultiply(Color::MakeARGB(p[3], p[2], p[1], p[0]));
-        }
+        std::memcpy(out, row + static_cast<size_t>(x0) * 4, static_cast<size_t>(count) * 4);
+        UnpremultiplyRow(out, out, count);
         break;
     default:
         std::memset(out, 0, count * sizeof(ARGB));
@@ -287,13 +473,18 @@ void RowFromArgb(PixelFormat format, BYTE* row, UINT x0, UINT count, const std::
             put32(row + (x0 + i) * 4, in[i] | 0xFF000000u);
         break;
     case PixelFormat32bppARGB:
-        for (UINT i = 0; i < count; ++i)
-            put32(row + (x0 + i) * 4, in[i]);
+        std::memcpy(row + static_cast<size_t>(x0) * 4, in, static_cast<size_t>(count) * 4);
         break;
-    case PixelFormat32bppPARGB:
-        for (UINT i = 0; i < count; ++i)
-            put32(row + (x0 + i) * 4, Premultiply(in[i]));
+    case PixelFormat32bppPARGB: {
+        ARGB chunk[256];
+        for (UINT done = 0; done < count;) {
+            UINT n = std::min<UINT>(256, count - done);
+            PremultiplyRow(in + done, chunk, n);
+            std::memcpy(row + static_cast<size_t>(x0 + done) * 4, chunk, static_cast<size_t>(n) * 4);
+            done += n;
+        }
         break;
+    }
     default:
         break;
     }

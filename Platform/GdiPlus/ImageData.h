@@ -6,6 +6,7 @@
 
 #include "Platform/GdiPlus/GdiPlusTypes.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -16,9 +17,51 @@ constexpr UINT kMaxImageSide = 65535;
 constexpr unsigned long long kMaxImagePixels = 1ull << 27;
 
 bool ValidImageSize(long long width, long long height);
+
+// Memory for pixels. Large blocks that are given back are kept a while for
+// the next request of the same size (frames of one size come and go many
+// times a second), so that they need not be mapped and faulted in again.
+// Taken blocks are uninitialised.
+void* TakePixelBlock(size_t bytes);
+void GivePixelBlock(void* block, size_t bytes);
+
+template <class T>
+struct PixelAllocator {
+    using value_type = T;
+    PixelAllocator() = default;
+    template <class U>
+    PixelAllocator(const PixelAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n) { return static_cast<T*>(TakePixelBlock(n * sizeof(T))); }
+    void deallocate(T* p, size_t n) noexcept { GivePixelBlock(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PixelAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+using PixelBytes = std::vector<BYTE, PixelAllocator<BYTE>>;
 // Formats that a bitmap can store and LockBits can convert to and from.
 bool StorableFormat(PixelFormat format);
 INT StrideFor(UINT width, PixelFormat format);
+
+// A flag that threads only reading one picture may set at the same time.
+class RelaxedFlag {
+public:
+    RelaxedFlag() = default;
+    RelaxedFlag(const RelaxedFlag& other) : m_value(bool(other)) {}
+    RelaxedFlag& operator=(const RelaxedFlag& other) { return *this = bool(other); }
+    RelaxedFlag& operator=(bool value)
+    {
+        m_value.store(value, std::memory_order_relaxed);
+        return *this;
+    }
+    operator bool() const { return m_value.load(std::memory_order_relaxed); }
+
+private:
+    std::atomic<bool> m_value{false};
+};
 
 struct ImageData {
     UINT width = 0;
@@ -26,12 +69,18 @@ struct ImageData {
     PixelFormat format = PixelFormat32bppARGB;
     INT stride = 0;
     BYTE* scan0 = nullptr;    // first row; into `storage` unless the caller owns the rows
-    std::vector<BYTE> storage;
+    PixelBytes storage;
     std::vector<ARGB> palette; // indexed formats
     UINT paletteFlags = 0;
     REAL dpiX = 96;
     REAL dpiY = 96;
     GUID rawFormat{};
+
+    // True only while every pixel is known to have alpha 255 (32bppARGB
+    // rows of its own), so that drawing need not look; every change of the
+    // pixels that may not keep it so clears it.
+    mutable RelaxedFlag opaqueKnown;
+    bool OwnsRows() const { return !storage.empty() && scan0 == storage.data(); }
 
     // The one LockBits in progress.
     bool locked = false;
@@ -39,7 +88,7 @@ struct ImageData {
     UINT lockFlags = 0;
     PixelFormat lockFormat = 0;
     bool lockDirect = false;    // the caller got the stored rows themselves
-    std::vector<BYTE> lockBuffer;
+    PixelBytes lockBuffer;
 
     // New zeroed storage; false when the size or format is refused or
     // memory runs out.
@@ -59,8 +108,19 @@ void RowFromArgb(PixelFormat format, BYTE* row, UINT x0, UINT count, const std::
 
 ARGB Premultiply(ARGB color);
 ARGB Unpremultiply(ARGB color);
+// The same for `count` values (`out` may be `in`): Premultiply and
+// Unpremultiply exactly, without a division per pixel.
+void PremultiplyRow(const ARGB* in, ARGB* out, UINT count);
+void UnpremultiplyRow(const ARGB* in, ARGB* out, UINT count);
+// True when every value of the row has alpha 255.
+bool RowOpaque(const ARGB* row, UINT count);
 // The nearest entry of a palette (alpha counts like a colour channel).
 BYTE NearestPaletteIndex(const std::vector<ARGB>& palette, ARGB color);
+
+// Tests only: off makes drawing take the general way (converted copies)
+// everywhere, to compare the faster ways with it.
+void SetFastPaths(bool on);
+bool FastPaths();
 
 // The standard palettes of the indexed formats: black and white; the 16
 // colours of the VGA; the 216 colours of the 6 x 6 x 6 web cube followed

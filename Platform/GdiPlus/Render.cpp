@@ -5,8 +5,10 @@
 #include "Platform/GdiPlus/Pen.h"
 #include "Platform/GdiPlus/Region.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace Gdiplus::Internal {
 
@@ -25,19 +27,69 @@ uint32_t* SurfaceRow(cairo_surface_t* surface, int y)
                                        static_cast<size_t>(y) * cairo_image_surface_get_stride(surface));
 }
 
+// Frees a surface's pixel block when Cairo lets go of the surface.
+struct PooledPixels {
+    void* block;
+    size_t bytes;
+};
+const cairo_user_data_key_t kPooledPixelsKey{};
+
+void GiveBackPixels(void* data)
+{
+    auto* pixels = static_cast<PooledPixels*>(data);
+    GivePixelBlock(pixels->block, pixels->bytes);
+    delete pixels;
+}
+
+} // namespace
+
+SurfacePtr NewSurface(cairo_format_t format, int width, int height, bool zeroed)
+{
+    const int stride = cairo_format_stride_for_width(format, width);
+    if (width <= 0 || height <= 0 || stride <= 0)
+        return nullptr;
+    const size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(height);
+    void* block = nullptr;
+    PooledPixels* owner = nullptr;
+    try {
+        block = TakePixelBlock(bytes);
+        owner = new PooledPixels{block, bytes};
+    } catch (const std::bad_alloc&) {
+        GivePixelBlock(block, bytes);
+        return nullptr;
+    }
+    if (zeroed)
+        std::memset(block, 0, bytes);
+    SurfacePtr surface(
+        cairo_image_surface_create_for_data(static_cast<unsigned char*>(block), format, width, height, stride));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_set_user_data(surface.get(), &kPooledPixelsKey, owner, GiveBackPixels) != CAIRO_STATUS_SUCCESS) {
+        surface.reset();
+        GiveBackPixels(owner);
+        return nullptr;
+    }
+    return surface;
+}
+
+namespace {
+
 // Converted pixels of a box and a copy to find the ones a drawing changed.
+// The buffers stay for the next box of the same size.
 struct Scratch {
     SurfacePtr surface;
     std::vector<uint32_t> before;
     int width = 0;
     int height = 0;
+    cairo_format_t format = CAIRO_FORMAT_INVALID;
 
-    bool Create(cairo_format_t format, int w, int h)
+    bool Create(cairo_format_t f, int w, int h)
     {
-        surface.reset(cairo_image_surface_create(format, w, h));
-        if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        if (surface && f == format && w == width && h == height)
+            return true;
+        surface = NewSurface(f, w, h, false);
+        if (!surface)
             return false;
-        width = w, height = h;
+        width = w, height = h, format = f;
         return true;
     }
     void Remember()
@@ -55,12 +107,60 @@ struct Scratch {
         for (int y = 0; y < height; ++y) {
             const uint32_t* row = SurfaceRow(surface.get(), y);
             const uint32_t* old = &before[static_cast<size_t>(y) * width];
+            if (std::memcmp(row, old, width * 4u) == 0)
+                continue;
             for (int x = 0; x < width; ++x)
                 if ((row[x] ^ old[x]) & compareMask)
                     f(x, y, row[x]);
         }
     }
+    // Keeps the buffers only while they are small, so that an idle canvas
+    // holds little memory.
+    void Release()
+    {
+        if (static_cast<size_t>(width) * height > kKeptScratchPixels)
+            *this = Scratch();
+    }
+    static constexpr size_t kKeptScratchPixels = 256 * 256;
 };
+
+// Drawing in place on 32bppARGB rows: where every pixel of a box is opaque,
+// the straight values are the premultiplied ones Cairo takes, so Cairo can
+// draw on the rows themselves. Afterwards only pixels that came out
+// translucent need their straight values back; all others are as the
+// general way (a converted copy whose changed pixels are written back)
+// would leave them.
+bool BoxOpaque(const ImageData& image, const RECT& box)
+{
+    if (image.opaqueKnown)
+        return true;
+    for (LONG y = box.top; y < box.bottom; ++y)
+        if (!RowOpaque(reinterpret_cast<const ARGB*>(image.Row(y)) + box.left, box.right - box.left))
+            return false;
+    // Found for the whole picture: later boxes need not look again.
+    if (box.left == 0 && box.top == 0 && box.right == LONG(image.width) && box.bottom == LONG(image.height) &&
+        image.format == PixelFormat32bppARGB && image.OwnsRows())
+        image.opaqueKnown = true;
+    return true;
+}
+
+// Straight values for the translucent pixels of a box drawn in place; false
+// when there were any.
+bool StraightenBox(ImageData& image, const RECT& box)
+{
+    const UINT w = box.right - box.left;
+    bool opaque = true;
+    for (LONG y = box.top; y < box.bottom; ++y) {
+        ARGB* row = reinterpret_cast<ARGB*>(image.Row(y)) + box.left;
+        if (!RowOpaque(row, w)) {
+            UnpremultiplyRow(row, row, w);
+            opaque = false;
+        }
+    }
+    return opaque;
+}
+
+std::atomic<bool> g_fastPaths{true};
 
 class ImageTarget final : public Canvas {
 public:
@@ -73,6 +173,8 @@ public:
     {
         int w = box.right - box.left, h = box.bottom - box.top;
         PixelFormat f = m_image.format;
+        m_inPlace = false;
+        m_copied = false;
         if ((f == PixelFormat32bppPARGB || f == PixelFormat32bppRGB) && m_image.stride > 0) {
             // Cairo's own formats: drawn in place (Cairo takes no bottom-up rows).
             BYTE* first = m_image.Row(box.top) + static_cast<size_t>(box.left) * 4;
@@ -80,38 +182,62 @@ public:
                                                                                            : CAIRO_FORMAT_RGB24,
                                                        w, h, m_image.stride);
         }
+        // Only on rows of its own: rows the caller keeps may be another
+        // picture's that is being drawn.
+        if (g_fastPaths && f == PixelFormat32bppARGB && m_image.OwnsRows() && BoxOpaque(m_image, box)) {
+            m_inPlace = true;
+            BYTE* first = m_image.Row(box.top) + static_cast<size_t>(box.left) * 4;
+            return cairo_image_surface_create_for_data(first, CAIRO_FORMAT_ARGB32, w, h, m_image.stride);
+        }
         m_opaque = !IsAlphaPixelFormat(f);
         if (!m_scratch.Create(m_opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, w, h))
             return nullptr;
         std::vector<ARGB> row(w);
         for (int y = 0; y < h; ++y) {
-            RowToArgb(f, m_image.Row(box.top + y), box.left, w, m_image.palette, row.data());
             uint32_t* dst = SurfaceRow(m_scratch.surface.get(), y);
-            for (int x = 0; x < w; ++x)
-                dst[x] = Premultiply(row[x]);
+            RowToArgb(f, m_image.Row(box.top + y), box.left, w, m_image.palette, dst);
+            PremultiplyRow(dst, dst, w);
         }
         cairo_surface_mark_dirty(m_scratch.surface.get());
         m_scratch.Remember();
+        m_copied = true;
         return cairo_surface_reference(m_scratch.surface.get());
     }
 
-    void Close(cairo_surface_t* surface, const RECT& box) override
+    void Close(cairo_surface_t* surface, const RECT& box, bool keepsOpaque) override
     {
         cairo_surface_flush(surface);
         cairo_surface_destroy(surface);
-        if (!m_scratch.surface)
+        if (m_inPlace) {
+            m_inPlace = false;
+            if (!keepsOpaque && !StraightenBox(m_image, box))
+                m_image.opaqueKnown = false;
             return;
+        }
+        if (!m_copied)
+            return;
+        m_copied = false;
+        m_image.opaqueKnown = false;
+        const bool argb = m_image.format == PixelFormat32bppARGB;
         m_scratch.ForEachChange(m_opaque ? 0x00FFFFFFu : 0xFFFFFFFFu, [&](int x, int y, uint32_t pixel) {
             ARGB straight = m_opaque ? (pixel | 0xFF000000u) : Unpremultiply(pixel);
-            RowFromArgb(m_image.format, m_image.Row(box.top + y), box.left + x, 1, m_image.palette, &straight);
+            if (argb)
+                reinterpret_cast<ARGB*>(m_image.Row(box.top + y))[box.left + x] = straight;
+            else
+                RowFromArgb(m_image.format, m_image.Row(box.top + y), box.left + x, 1, m_image.palette, &straight);
         });
-        m_scratch = Scratch();
+        m_scratch.Release();
+        // A drawing over the whole picture (a clear) may have made it opaque.
+        if (g_fastPaths && argb && box.left == 0 && box.top == 0 && box.right == Width() && box.bottom == Height())
+            BoxOpaque(m_image, box);
     }
 
 private:
     ImageData& m_image;
     Scratch m_scratch;
     bool m_opaque = false;
+    bool m_inPlace = false;
+    bool m_copied = false;
 };
 
 class DcTarget final : public Canvas {
@@ -172,7 +298,7 @@ public:
         return cairo_surface_reference(m_scratch.surface.get());
     }
 
-    void Close(cairo_surface_t* surface, const RECT& box) override
+    void Close(cairo_surface_t* surface, const RECT& box, bool keepsOpaque) override
     {
         cairo_surface_flush(surface);
         cairo_surface_destroy(surface);
@@ -183,7 +309,7 @@ public:
                 target->SetRaw(box.left + x, box.top + y, target->ColorToRaw(c));
             });
         }
-        m_scratch = Scratch();
+        m_scratch.Release();
     }
 
 private:
@@ -202,13 +328,15 @@ private:
 std::shared_ptr<Canvas> ImageCanvas(ImageData& image) { return std::make_shared<ImageTarget>(image); }
 std::shared_ptr<Canvas> DeviceContextCanvas(HDC dc) { return std::make_shared<DcTarget>(dc); }
 
+void SetFastPaths(bool on) { g_fastPaths = on; }
+bool FastPaths() { return g_fastPaths; }
+
 SurfacePtr PremultipliedSurface(const ImageData& image, const Rect& part, const ImageAttributes* attributes)
 {
-    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, part.Width, part.Height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    SurfacePtr surface = NewSurface(CAIRO_FORMAT_ARGB32, part.Width, part.Height, false);
+    if (!surface)
         return nullptr;
     bool recolour = attributes && attributes->Changes();
-    std::vector<ARGB> row(part.Width);
     for (int y = 0; y < part.Height; ++y) {
         uint32_t* dst = SurfaceRow(surface.get(), y);
         const BYTE* src = image.Row(part.Y + y);
@@ -216,11 +344,31 @@ SurfacePtr PremultipliedSurface(const ImageData& image, const Rect& part, const 
             std::memcpy(dst, src + static_cast<size_t>(part.X) * 4, part.Width * 4u);
             continue;
         }
-        RowToArgb(image.format, src, part.X, part.Width, image.palette, row.data());
-        for (int x = 0; x < part.Width; ++x)
-            dst[x] = Premultiply(recolour ? attributes->Apply(row[x]) : row[x]);
+        RowToArgb(image.format, src, part.X, part.Width, image.palette, dst);
+        if (recolour)
+            for (int x = 0; x < part.Width; ++x)
+                dst[x] = attributes->Apply(dst[x]);
+        PremultiplyRow(dst, dst, part.Width);
     }
     cairo_surface_mark_dirty(surface.get());
+    return surface;
+}
+
+SurfacePtr SourceSurface(const ImageData& image, const Rect& part, const ImageAttributes* attributes)
+{
+    bool recolour = attributes && attributes->Changes();
+    // Rows of its own only, which no target of drawing in place shares.
+    bool borrow = g_fastPaths && !recolour && image.OwnsRows() &&
+                  (image.format == PixelFormat32bppPARGB ||
+                   (image.format == PixelFormat32bppARGB &&
+                    BoxOpaque(image, RECT{part.X, part.Y, part.GetRight(), part.GetBottom()})));
+    if (!borrow)
+        return PremultipliedSurface(image, part, attributes);
+    BYTE* first = image.Row(part.Y) + static_cast<size_t>(part.X) * 4;
+    SurfacePtr surface(
+        cairo_image_surface_create_for_data(first, CAIRO_FORMAT_ARGB32, part.Width, part.Height, image.stride));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
     return surface;
 }
 
@@ -231,9 +379,7 @@ void StoreFromSurface(cairo_surface_t* surface, ImageData& image)
     int h = std::min<int>(cairo_image_surface_get_height(surface), image.height);
     std::vector<ARGB> row(w);
     for (int y = 0; y < h; ++y) {
-        const uint32_t* src = SurfaceRow(surface, y);
-        for (int x = 0; x < w; ++x)
-            row[x] = Unpremultiply(src[x]);
+        UnpremultiplyRow(SurfaceRow(surface, y), row.data(), w);
         RowFromArgb(image.format, image.Row(y), 0, w, image.palette, row.data());
     }
 }

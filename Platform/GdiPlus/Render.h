@@ -52,14 +52,24 @@ public:
     // Device offset of world coordinates (a context's origins).
     virtual POINT Origin() const { return POINT{0, 0}; }
     virtual cairo_surface_t* Open(const RECT& box) = 0;
-    virtual void Close(cairo_surface_t* surface, const RECT& box) = 0;
+    // `keepsOpaque`: the drawing leaves opaque pixels opaque (everything was
+    // drawn with the OVER operator, or only opaque colours were put).
+    virtual void Close(cairo_surface_t* surface, const RECT& box, bool keepsOpaque) = 0;
 };
 
 std::shared_ptr<Canvas> ImageCanvas(ImageData& image);
 std::shared_ptr<Canvas> DeviceContextCanvas(HDC dc);
 
+// An image surface of the format and size (null when memory runs out) over
+// a pixel block of the pool, zeroed on request.
+SurfacePtr NewSurface(cairo_format_t format, int width, int height, bool zeroed);
+
 // A premultiplied copy of part of a picture, recoloured by the attributes.
 SurfacePtr PremultipliedSurface(const ImageData& image, const Rect& part, const ImageAttributes* attributes);
+// The same for reading only, while the picture stays unchanged: the rows
+// themselves where they hold what the copy would (32bppPARGB, opaque
+// 32bppARGB), else a copy.
+SurfacePtr SourceSurface(const ImageData& image, const Rect& part, const ImageAttributes* attributes);
 // Stores the pixels of a premultiplied surface into a 32bppARGB picture.
 void StoreFromSurface(cairo_surface_t* surface, ImageData& image);
 

@@ -1,12 +1,17 @@
 #include "Platform/ImageKit/ImageKitDistort.h"
 
 #include "Platform/ImageKit/ImageKitFilters.h"
+#include "Platform/ImageKit/PixelMap.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ImageKit {
 
@@ -43,6 +48,22 @@ void Remap(Image32& image, F&& f)
     }
 }
 
+// The index in a copy of the pixel that "take (sx, sy)" takes.
+int32_t TakenIndex(double sx, double sy, int w, int h) { return Nearest(sy, h) * w + Nearest(sx, w); }
+
+#if defined(__SSE2__)
+// The four levels of a pixel as doubles, two in each register.
+inline void Levels(const BYTE* p, __m128d& low, __m128d& high)
+{
+    int bytes;
+    std::memcpy(&bytes, p, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i v = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero), zero);
+    low = _mm_cvtepi32_pd(v);
+    high = _mm_cvtepi32_pd(_mm_shuffle_epi32(v, 0xEE));
+}
+#endif
+
 double RadiusOf(const Image32& image, int radius)
 {
     return radius > 0 ? radius : std::min(image.Width(), image.Height()) / 2.0;
@@ -50,18 +71,38 @@ double RadiusOf(const Image32& image, int radius)
 
 } // namespace
 
+void ApplyPixelMap(Image32& image, const std::vector<int32_t>& from)
+{
+    const int w = image.Width(), h = image.Height();
+    if (image.IsEmpty() || from.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+        return;
+    // The copy as it was, in a buffer the thread keeps.
+    thread_local std::vector<uint32_t> copy;
+    copy.resize(from.size());
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&copy[static_cast<size_t>(y) * w], image.Row(y), 4 * static_cast<size_t>(w));
+    const int32_t* index = from.data();
+    for (int y = 0; y < h; ++y) {
+        BYTE* out = image.Row(y);
+        for (int x = 0; x < w; ++x, out += 4, ++index)
+            if (*index >= 0)
+                std::memcpy(out, &copy[static_cast<size_t>(*index)], 4);
+    }
+}
+
 void PunchTransform(Image32& image, int radius)
 {
     const double r = RadiusOf(image, radius);
     if (r <= 0)
         return;
-    const double cx = image.Width() / 2.0, cy = image.Height() / 2.0;
-    Remap(image, [&](const Image32& source, int x, int y, BYTE* out) {
+    const int w = image.Width(), h = image.Height();
+    const double cx = w / 2.0, cy = h / 2.0;
+    thread_local PixelMap map;
+    ApplyPixelMap(image, map.For(w, h, {r}, [&](int x, int y) {
         const double dx = x - cx, dy = y - cy;
         const double d = std::sqrt(dx * dx + dy * dy);
-        if (d < r)
-            Take(source, cx + dx * d / r, cy + dy * d / r, out);
-    });
+        return d < r ? TakenIndex(cx + dx * d / r, cy + dy * d / r, w, h) : PixelMap::kStays;
+    }));
 }
 
 void CylinderTransform(Image32& image, int radius)
@@ -98,30 +139,60 @@ void CircleTransformAny(Image32& image, int type, int radius, float coefficient)
 
 void Skew(Image32& image, float xGain, float yGain, int xPivot, int yPivot, bool interpolate)
 {
+    if (image.IsEmpty())
+        return;
     const int w = image.Width(), h = image.Height();
-    Remap(image, [&](const Image32& source, int x, int y, BYTE* out) {
-        const double sx = x - double(xGain) * (double(y) - yPivot);
-        const double sy = y - double(yGain) * (double(x) - xPivot);
-        if (!(sx >= 0 && sx <= w - 1 && sy >= 0 && sy <= h - 1)) {
-            std::memset(out, 0, 4);
-            return;
+    // sy moves with the column alone, sx with the row alone.
+    std::vector<double> down(static_cast<size_t>(w));
+    for (int x = 0; x < w; ++x)
+        down[size_t(x)] = double(yGain) * (double(x) - xPivot);
+    const Image32 source = Snapshot(image);
+    for (int y = 0; y < h; ++y) {
+        const double across = double(xGain) * (double(y) - yPivot);
+        BYTE* out = image.Row(y);
+        for (int x = 0; x < w; ++x, out += 4) {
+            const double sx = x - across;
+            const double sy = y - down[size_t(x)];
+            if (!(sx >= 0 && sx <= w - 1 && sy >= 0 && sy <= h - 1)) {
+                std::memset(out, 0, 4);
+                continue;
+            }
+            if (!interpolate) {
+                Take(source, sx, sy, out);
+                continue;
+            }
+            const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+            const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
+            const double fx = sx - x0, fy = sy - y0;
+            const double gx = 1 - fx, gy = 1 - fy;
+            const BYTE* p00 = source.Row(y0) + 4 * x0;
+            const BYTE* p10 = source.Row(y0) + 4 * x1;
+            const BYTE* p01 = source.Row(y1) + 4 * x0;
+            const BYTE* p11 = source.Row(y1) + 4 * x1;
+#if defined(__SSE2__)
+            // Two channels in each register, each lane computing as below.
+            const __m128d GX = _mm_set1_pd(gx), FX = _mm_set1_pd(fx), GY = _mm_set1_pd(gy), FY = _mm_set1_pd(fy);
+            __m128d a0, a1, b0, b1, c0, c1, d0, d1;
+            Levels(p00, a0, a1), Levels(p10, b0, b1), Levels(p01, c0, c1), Levels(p11, d0, d1);
+            const __m128d half = _mm_set1_pd(0.5);
+            auto blend = [&](__m128d a, __m128d b, __m128d c, __m128d d) {
+                const __m128d v = _mm_add_pd(_mm_mul_pd(_mm_add_pd(_mm_mul_pd(a, GX), _mm_mul_pd(b, FX)), GY),
+                                             _mm_mul_pd(_mm_add_pd(_mm_mul_pd(c, GX), _mm_mul_pd(d, FX)), FY));
+                return _mm_cvttpd_epi32(_mm_add_pd(v, half));
+            };
+            const __m128i rounded = _mm_unpacklo_epi64(blend(a0, b0, c0, d0), blend(a1, b1, c1, d1));
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(rounded, rounded), rounded);
+            const int packed = _mm_cvtsi128_si32(bytes);
+            std::memcpy(out, &packed, 4);
+#else
+            for (int c = 0; c < 4; ++c) {
+                const double v = (p00[c] * gx + p10[c] * fx) * gy + (p01[c] * gx + p11[c] * fx) * fy;
+                // v is at least 0: truncating v + 0.5 rounds it.
+                out[c] = static_cast<BYTE>(std::min(static_cast<int>(v + 0.5), 255));
+            }
+#endif
         }
-        if (!interpolate) {
-            Take(source, sx, sy, out);
-            return;
-        }
-        const int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
-        const int x1 = std::min(x0 + 1, w - 1), y1 = std::min(y0 + 1, h - 1);
-        const double fx = sx - x0, fy = sy - y0;
-        const BYTE* p00 = source.Row(y0) + 4 * x0;
-        const BYTE* p10 = source.Row(y0) + 4 * x1;
-        const BYTE* p01 = source.Row(y1) + 4 * x0;
-        const BYTE* p11 = source.Row(y1) + 4 * x1;
-        for (int c = 0; c < 4; ++c) {
-            const double v = (p00[c] * (1 - fx) + p10[c] * fx) * (1 - fy) + (p01[c] * (1 - fx) + p11[c] * fx) * fy;
-            out[c] = static_cast<BYTE>(std::clamp(static_cast<int>(std::floor(v + 0.5)), 0, 255));
-        }
-    });
+    }
 }
 
 void ZoomBlur(Image32& image, int length, double offsetX, double offsetY)
@@ -131,16 +202,29 @@ void ZoomBlur(Image32& image, int length, double offsetX, double offsetY)
     const int w = image.Width(), h = image.Height();
     const double s = std::min(1.0, double(length) / std::max(w, h));
     const double cx = w / 2.0 + offsetX, cy = h / 2.0 + offsetY;
-    Remap(image, [&](const Image32& source, int x, int y, BYTE* out) {
-        int sum[3] = {0, 0, 0};
-        for (int k = 0; k < 8; ++k) {
-            const double t = s * k / 8;
-            const BYTE* p = source.Row(Nearest(y + (cy - y) * t, h)) + 4 * Nearest(x + (cx - x) * t, w);
-            sum[0] += p[0], sum[1] += p[1], sum[2] += p[2];
+    // The column of a sample depends on x and k alone, its row on y and k.
+    std::vector<int> columns(static_cast<size_t>(w) * 8);
+    for (int x = 0; x < w; ++x)
+        for (int k = 0; k < 8; ++k)
+            columns[size_t(x) * 8 + size_t(k)] = 4 * Nearest(x + (cx - x) * (s * k / 8), w);
+    const Image32 source = Snapshot(image);
+    for (int y = 0; y < h; ++y) {
+        const BYTE* rows[8];
+        for (int k = 0; k < 8; ++k)
+            rows[k] = source.Row(Nearest(y + (cy - y) * (s * k / 8), h));
+        BYTE* out = image.Row(y);
+        const int* column = columns.data();
+        for (int x = 0; x < w; ++x, out += 4, column += 8) {
+            int b = 0, g = 0, r = 0;
+            for (int k = 0; k < 8; ++k) {
+                const BYTE* p = rows[k] + column[k];
+                b += p[0], g += p[1], r += p[2];
+            }
+            out[0] = static_cast<BYTE>((b + 4) / 8);
+            out[1] = static_cast<BYTE>((g + 4) / 8);
+            out[2] = static_cast<BYTE>((r + 4) / 8);
         }
-        for (int c = 0; c < 3; ++c)
-            out[c] = static_cast<BYTE>((sum[c] + 4) / 8);
-    });
+    }
 }
 
 void CosineBend(Image32& image, int depth, int periods)
@@ -191,12 +275,13 @@ void Ripple(Image32& image, int wavelength, int amplitude, bool sine)
         const long long o = static_cast<long long>(std::floor(amplitude * f + 0.5));
         const BYTE* in = source.Row(y);
         BYTE* out = image.Row(y);
-        for (int x = 0; x < w; ++x) {
-            long long sx = (x - o) % w;
-            if (sx < 0)
-                sx += w;
-            std::memcpy(out + 4 * x, in + 4 * sx, 4);
-        }
+        // Pixel x takes k = (x - o) mod W: the row turned round by k.
+        long long k = -o % w;
+        if (k < 0)
+            k += w;
+        const size_t tail = 4 * static_cast<size_t>(w - k);
+        std::memcpy(out, in + 4 * k, tail);
+        std::memcpy(out + tail, in, 4 * static_cast<size_t>(k));
     }
 }
 
@@ -205,12 +290,14 @@ void Wave(Image32& image, int wavelength, int amplitude, double phase)
     if (amplitude == 0)
         return;
     const double length = std::max(wavelength, 1);
-    const double cx = image.Width() / 2.0, cy = image.Height() / 2.0;
-    Remap(image, [&](const Image32& source, int x, int y, BYTE* out) {
+    const int w = image.Width(), h = image.Height();
+    const double cx = w / 2.0, cy = h / 2.0;
+    thread_local PixelMap map;
+    ApplyPixelMap(image, map.For(w, h, {length, double(amplitude), phase}, [&](int x, int y) {
         const double d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
         const double s = amplitude * std::sin(2 * kPi * d / length + phase);
-        Take(source, x + s, y + s, out);
-    });
+        return TakenIndex(x + s, y + s, w, h);
+    }));
 }
 
 void TileReflection(Image32& image, int size, int curvature, int angle)
@@ -221,14 +308,16 @@ void TileReflection(Image32& image, int size, int curvature, int angle)
         k = 1;
     const double a = std::clamp(angle, -45, 45) * kPi / 180;
     const double ca = std::cos(a), sa = std::sin(a);
-    const double cx = image.Width() / 2.0, cy = image.Height() / 2.0;
-    Remap(image, [&](const Image32& source, int x, int y, BYTE* out) {
+    const int w = image.Width(), h = image.Height();
+    const double cx = w / 2.0, cy = h / 2.0;
+    thread_local PixelMap map;
+    ApplyPixelMap(image, map.For(w, h, {s, double(k), a}, [&](int x, int y) {
         const double dx = x - cx, dy = y - cy;
         const double u = dx * ca + dy * sa, v = -dx * sa + dy * ca;
         const double hu = u - s * (std::floor(u / s) + 0.5), hv = v - s * (std::floor(v / s) + 0.5);
         const double u2 = u - hu * k / 40, v2 = v - hv * k / 40;
-        Take(source, cx + u2 * ca - v2 * sa, cy + u2 * sa + v2 * ca, out);
-    });
+        return TakenIndex(cx + u2 * ca - v2 * sa, cy + u2 * sa + v2 * ca, w, h);
+    }));
 }
 
 } // namespace ImageKit

@@ -1,17 +1,30 @@
 #include "Platform/ImageKit/ImageKitFilters.h"
 
 #include "Platform/CRand.h"
+#include "Platform/ImageKit/PixelMap.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ImageKit {
 
 namespace {
 
 inline BYTE Clamp255(int v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); }
-inline BYTE RoundClamp(double v) { return Clamp255(static_cast<int>(std::floor(v + 0.5))); }
+// clamp(floor(v + 0.5)): below 0 and from 255 on the truncation of the
+// sum would not be its floor, but the clamp gives the same.
+inline BYTE RoundClamp(double v)
+{
+    const double up = v + 0.5;
+    return up < 0 ? 0 : up >= 255 ? 255 : static_cast<BYTE>(static_cast<int>(up));
+}
 
 // Calls f(p) for every pixel, top row first.
 template <class F>
@@ -65,9 +78,52 @@ void DrawOver(const Image32& source, Image32& destination, int x, int y)
     for (int j = y0; j < y1; ++j) {
         const BYTE* s = source.Row(j - y) + 4 * (x0 - x);
         BYTE* d = destination.Row(j) + 4 * x0;
-        for (int i = x0; i < x1; ++i, s += 4, d += 4)
+        int i = x0;
+        while (i < x1) {
+            // A run of opaque source pixels replaces the destination at once.
+            int run = 0;
+            while (i + run < x1 && s[4 * run + 3] == 255)
+                ++run;
+            if (run > 0) {
+                std::memcpy(d, s, 4 * static_cast<size_t>(run));
+                i += run, s += 4 * run, d += 4 * run;
+                continue;
+            }
             BlendPixelOver(s, d);
+            ++i, s += 4, d += 4;
+        }
     }
+}
+
+void Invert(Image32& image)
+{
+    // 255 - v is v with every bit flipped: the three bytes of each pixel
+    // at once.
+    const BYTE flip[4] = {255, 255, 255, 0};
+    uint32_t mask;
+    std::memcpy(&mask, flip, 4);
+    for (int y = 0; y < image.Height(); ++y) {
+        BYTE* row = image.Row(y);
+        for (int x = 0; x < image.Width(); ++x) {
+            uint32_t pixel;
+            std::memcpy(&pixel, row + 4 * x, 4);
+            pixel ^= mask;
+            std::memcpy(row + 4 * x, &pixel, 4);
+        }
+    }
+}
+
+bool IsOpaque(const Image32& image)
+{
+    for (int y = 0; y < image.Height(); ++y) {
+        const BYTE* p = image.Row(y) + 3;
+        BYTE all = 255;
+        for (int x = 0; x < image.Width(); ++x, p += 4)
+            all &= *p;
+        if (all != 255)
+            return false;
+    }
+    return true;
 }
 
 void FlattenOnWhite(Image32& image)
@@ -80,6 +136,28 @@ void FlattenOnWhite(Image32& image)
             p[i] = static_cast<BYTE>((2 * (p[i] * a + 255 * (255 - a)) + 255) / 510);
         p[3] = 255;
     });
+}
+
+void FlattenOnBlack(Image32& image)
+{
+    EachPixel(image, [](BYTE* p) {
+        const int a = p[3];
+        if (a == 255)
+            return;
+        for (int i = 0; i < 3; ++i)
+            p[i] = static_cast<BYTE>((2 * p[i] * a + 255) / 510);
+        p[3] = 255;
+    });
+}
+
+Image32 AreaOf(Image32& image, int left, int top, int width, int height)
+{
+    const int x0 = std::max(0, left), y0 = std::max(0, top);
+    const int x1 = std::min(image.Width(), left + std::max(0, width));
+    const int y1 = std::min(image.Height(), top + std::max(0, height));
+    if (x1 <= x0 || y1 <= y0)
+        return Image32();
+    return Image32(image.Row(y0) + 4 * x0, x1 - x0, y1 - y0, image.Stride());
 }
 
 Image32 CopyArea(const Image32& source, int left, int top, int width, int height)
@@ -198,13 +276,51 @@ void Colorize(Image32& image, int hue, int saturation, float blend)
         colours[size_t(sum) * 3 + 1] = 255.0 * (g + m) * k;
         colours[size_t(sum) * 3 + 2] = 255.0 * (r + m) * k;
     }
+    double kept[256];
+    for (int v = 0; v < 256; ++v)
+        kept[v] = v * (1.0 - k);
     EachPixel(image, [&](BYTE* p) {
         const int sum = std::max({p[0], p[1], p[2]}) + std::min({p[0], p[1], p[2]});
         const double* out = &colours[size_t(sum) * 3];
-        for (int i = 0; i < 3; ++i)
-            p[i] = RoundClamp(p[i] * (1.0 - k) + out[i]);
+        p[0] = RoundClamp(kept[p[0]] + out[0]);
+        p[1] = RoundClamp(kept[p[1]] + out[1]);
+        p[2] = RoundClamp(kept[p[2]] + out[2]);
     });
 }
+
+namespace {
+
+// One row of the convolution over every byte of rows widened by their
+// edge pixels (byte i of the output reads bytes i, i + 4, i + 8 of each).
+// Sum is short when no sum can leave its range, which lets the
+// vectoriser use 16-bit lanes.
+template <class Sum, class Finish>
+void ConvolveRow(const BYTE* const rows[3], const int kernel[9], int bytes, BYTE* out, Finish finish)
+{
+    Sum k[9];
+    for (int i = 0; i < 9; ++i)
+        k[i] = static_cast<Sum>(kernel[i]);
+    const BYTE *a = rows[0], *b = rows[1], *c = rows[2];
+    for (int i = 0; i < bytes; ++i) {
+        const Sum s = static_cast<Sum>(k[0] * a[i] + k[1] * a[i + 4] + k[2] * a[i + 8] + k[3] * b[i] +
+                                       k[4] * b[i + 4] + k[5] * b[i + 8] + k[6] * c[i] + k[7] * c[i + 4] +
+                                       k[8] * c[i + 8]);
+        out[i] = finish(s);
+    }
+}
+
+template <class Sum>
+void ConvolveRow(const BYTE* const rows[3], const int k[9], int bytes, BYTE* out, int divisor, int offset)
+{
+    if (divisor == 1)
+        ConvolveRow<Sum>(rows, k, bytes, out, [&](Sum v) { return Clamp255(v + offset); });
+    else if (divisor == -1)
+        ConvolveRow<Sum>(rows, k, bytes, out, [&](Sum v) { return Clamp255(-v + offset); });
+    else
+        ConvolveRow<Sum>(rows, k, bytes, out, [&](Sum v) { return Clamp255(v / divisor + offset); });
+}
+
+} // namespace
 
 void Convolve3x3(Image32& image, const int kernel[9], int size, int divisor, int offset)
 {
@@ -212,26 +328,38 @@ void Convolve3x3(Image32& image, const int kernel[9], int size, int divisor, int
         return;
     if (divisor == 0)
         divisor = 1;
-    const Image32 source = Copy(image);
     const int w = image.Width(), h = image.Height();
-    auto finish = [&](int s) {
-        const int q = divisor == 1 ? s : divisor == -1 ? -s : s / divisor;
-        return Clamp255(q + offset);
-    };
+    // The picture as it was, each row widened by its edge pixel on either side.
+    const size_t stride = 4 * (static_cast<size_t>(w) + 2);
+    std::vector<BYTE> wide(stride * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
-        const BYTE* rows[3] = {source.Row(std::max(0, y - 1)), source.Row(y), source.Row(std::min(h - 1, y + 1))};
-        BYTE* out = image.Row(y);
-        for (int x = 0; x < w; ++x) {
-            const int left = 4 * std::max(0, x - 1), middle = 4 * x, right = 4 * std::min(w - 1, x + 1);
-            for (int c = 0; c < 3; ++c) {
-                const int s = kernel[0] * rows[0][left + c] + kernel[1] * rows[0][middle + c] +
-                              kernel[2] * rows[0][right + c] + kernel[3] * rows[1][left + c] +
-                              kernel[4] * rows[1][middle + c] + kernel[5] * rows[1][right + c] +
-                              kernel[6] * rows[2][left + c] + kernel[7] * rows[2][middle + c] +
-                              kernel[8] * rows[2][right + c];
-                out[middle + c] = finish(s);
-            }
-        }
+        BYTE* row = wide.data() + stride * static_cast<size_t>(y);
+        const BYTE* in = image.Row(y);
+        std::memcpy(row, in, 4);
+        std::memcpy(row + 4, in, 4 * static_cast<size_t>(w));
+        std::memcpy(row + 4 * (static_cast<size_t>(w) + 1), in + 4 * (static_cast<size_t>(w) - 1), 4);
+    }
+    const int k[9] = {kernel[0], kernel[1], kernel[2], kernel[3], kernel[4],
+                      kernel[5], kernel[6], kernel[7], kernel[8]};
+    long long reach = 0; // the largest sum's size
+    for (int i = 0; i < 9; ++i)
+        reach += 255LL * std::abs(static_cast<long long>(k[i]));
+    const bool narrow = reach <= 32767;
+    std::vector<BYTE> out(4 * static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        const BYTE* rows[3] = {wide.data() + stride * static_cast<size_t>(std::max(0, y - 1)),
+                               wide.data() + stride * static_cast<size_t>(y),
+                               wide.data() + stride * static_cast<size_t>(std::min(h - 1, y + 1))};
+        const int bytes = 4 * w;
+        if (narrow)
+            ConvolveRow<short>(rows, k, bytes, out.data(), divisor, offset);
+        else
+            ConvolveRow<int>(rows, k, bytes, out.data(), divisor, offset);
+        // Blue, green and red change; alpha stays.
+        BYTE* p = image.Row(y);
+        const BYTE* q = out.data();
+        for (int x = 0; x < w; ++x, p += 4, q += 4)
+            p[0] = q[0], p[1] = q[1], p[2] = q[2];
     }
 }
 
@@ -244,24 +372,21 @@ void CircleTransform(Image32& image, int type, int radius, int coefficient)
     const double r = radius > 0 ? radius : std::min(w, h) / 2.0;
     if (r <= 0)
         return;
-    const Image32 source = Copy(image);
     const double pi = 3.14159265358979323846;
-    for (int y = 0; y < h; ++y) {
-        BYTE* out = image.Row(y);
-        for (int x = 0; x < w; ++x) {
-            const double dx = x - cx, dy = y - cy;
-            const double d = std::sqrt(dx * dx + dy * dy);
-            if (d >= r)
-                continue;
-            const double t = 1.0 - d / r;
-            const double a = coefficient / 100.0 * t * t * pi;
-            const double sx = cx + dx * std::cos(a) - dy * std::sin(a);
-            const double sy = cy + dx * std::sin(a) + dy * std::cos(a);
-            const int ix = std::clamp(static_cast<int>(std::floor(sx + 0.5)), 0, w - 1);
-            const int iy = std::clamp(static_cast<int>(std::floor(sy + 0.5)), 0, h - 1);
-            std::copy_n(source.Row(iy) + 4 * ix, 4, out + 4 * x);
-        }
-    }
+    thread_local PixelMap map;
+    ApplyPixelMap(image, map.For(w, h, {r, double(coefficient)}, [&](int x, int y) {
+        const double dx = x - cx, dy = y - cy;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (d >= r)
+            return PixelMap::kStays;
+        const double t = 1.0 - d / r;
+        const double a = coefficient / 100.0 * t * t * pi;
+        const double sx = cx + dx * std::cos(a) - dy * std::sin(a);
+        const double sy = cy + dx * std::sin(a) + dy * std::cos(a);
+        const int ix = std::clamp(static_cast<int>(std::floor(sx + 0.5)), 0, w - 1);
+        const int iy = std::clamp(static_cast<int>(std::floor(sy + 0.5)), 0, h - 1);
+        return iy * w + ix;
+    }));
 }
 
 // ------------------------------------------------------------- effect kit
@@ -348,8 +473,157 @@ void ColumnPass(const std::vector<BYTE>& scratch, std::vector<BYTE>& plane, int 
     }
 }
 
-void BoxPass(std::vector<BYTE>* planes, int count, std::vector<BYTE>& scratch, int w, int h, long long b)
+// (sum + b) / n through floats: (sum + b + 0.5) x (1 / n) truncated, which
+// the constructor checks against the integer division for every sum of n
+// levels; Exact() is false when some sum would differ (or n is large).
+class FloatDivider {
+public:
+    explicit FloatDivider(int half) : m_bias(static_cast<float>(half) + 0.5f), m_n(2 * half + 1)
+    {
+        if (half < 0 || m_n > 4095)
+            return;
+        m_inverse = 1.0f / static_cast<float>(m_n);
+        for (int sum = 0; sum <= 255 * m_n; ++sum)
+            if ((*this)(sum) != (sum + half) / m_n) {
+                m_inverse = 0;
+                return;
+            }
+    }
+    bool Exact() const { return m_inverse != 0; }
+    BYTE operator()(int sum) const { return static_cast<BYTE>(static_cast<int>((static_cast<float>(sum) + m_bias) * m_inverse)); }
+
+private:
+    float m_bias;
+    int m_n;
+    float m_inverse = 0;
+};
+
+// prefix[0] = 0 and prefix[i + 1] = prefix[i] + levels[i], modulo 2^16.
+void PrefixSums16(const BYTE* levels, int count, uint16_t* prefix)
 {
+    prefix[0] = 0;
+    int i = 0;
+#if defined(__SSE2__)
+    // Eight at a time: sums within the lanes in three steps, plus the
+    // total so far in every lane.
+    const __m128i zero = _mm_setzero_si128();
+    __m128i total = zero;
+    for (; i + 8 <= count; i += 8) {
+        __m128i v = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(levels + i)), zero);
+        v = _mm_add_epi16(v, _mm_slli_si128(v, 2));
+        v = _mm_add_epi16(v, _mm_slli_si128(v, 4));
+        v = _mm_add_epi16(v, _mm_slli_si128(v, 8));
+        v = _mm_add_epi16(v, total);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(prefix + i + 1), v);
+        total = _mm_shufflehi_epi16(v, 0xFF);
+        total = _mm_unpackhi_epi64(total, total);
+    }
+#endif
+    uint16_t sum = prefix[i];
+    for (; i < count; ++i)
+        prefix[i + 1] = sum = static_cast<uint16_t>(sum + levels[i]);
+}
+
+// One pass with a short window: along each row from running sums of the
+// row widened by its edge levels (window x = prefix(x + n) - prefix(x)),
+// then along the columns with a sum per column; the divisions go through
+// floats and the loops vectorise.
+void ShortBoxPass(std::vector<BYTE>& plane, std::vector<BYTE>& scratch, int w, int h, int b,
+                  const FloatDivider& divide)
+{
+    const int n = 2 * b + 1;
+    if (n <= 7) {
+        // Short windows: the n levels added up directly, 16-bit sums over
+        // the row widened by b edge levels on either side.
+        std::vector<BYTE> wide(static_cast<size_t>(w) + 2 * b);
+        std::vector<uint16_t> sums(static_cast<size_t>(w));
+        for (int y = 0; y < h; ++y) {
+            const BYTE* in = plane.data() + static_cast<size_t>(y) * w;
+            BYTE* out = scratch.data() + static_cast<size_t>(y) * w;
+            std::memset(wide.data(), in[0], static_cast<size_t>(b));
+            std::memcpy(wide.data() + b, in, static_cast<size_t>(w));
+            std::memset(wide.data() + b + w, in[w - 1], static_cast<size_t>(b));
+            uint16_t* sum = sums.data();
+            for (int x = 0; x < w; ++x)
+                sum[x] = wide[size_t(x)];
+            for (int k = 1; k < n; ++k) {
+                const BYTE* next = wide.data() + k;
+                for (int x = 0; x < w; ++x)
+                    sum[x] = static_cast<uint16_t>(sum[x] + next[x]);
+            }
+            for (int x = 0; x < w; ++x)
+                out[x] = divide(sum[x]);
+        }
+    } else if (n <= 257) {
+        // Running sums modulo 2^16 of the row widened by b edge levels on
+        // the left and b + 1 on the right: a window's sum (at most
+        // 255 x 257) is the difference of two of them, modulo 2^16.
+        std::vector<BYTE> wide(static_cast<size_t>(w) + n);
+        std::vector<uint16_t> prefix(static_cast<size_t>(w) + n + 1);
+        for (int y = 0; y < h; ++y) {
+            const BYTE* in = plane.data() + static_cast<size_t>(y) * w;
+            BYTE* out = scratch.data() + static_cast<size_t>(y) * w;
+            std::memset(wide.data(), in[0], static_cast<size_t>(b));
+            std::memcpy(wide.data() + b, in, static_cast<size_t>(w));
+            std::memset(wide.data() + b + w, in[w - 1], static_cast<size_t>(b) + 1);
+            PrefixSums16(wide.data(), w + n, prefix.data());
+            const uint16_t* high = prefix.data() + n;
+            const uint16_t* low = prefix.data();
+            for (int x = 0; x < w; ++x)
+                out[x] = divide(static_cast<uint16_t>(high[x] - low[x]));
+        }
+    } else {
+        std::vector<int> prefix(static_cast<size_t>(w) + n + 1);
+        for (int y = 0; y < h; ++y) {
+            const BYTE* in = plane.data() + static_cast<size_t>(y) * w;
+            BYTE* out = scratch.data() + static_cast<size_t>(y) * w;
+            int* p = prefix.data();
+            int sum = 0;
+            *p++ = 0;
+            for (int i = 0; i < b; ++i)
+                *p++ = sum += in[0];
+            for (int i = 0; i < w; ++i)
+                *p++ = sum += in[i];
+            for (int i = 0; i <= b; ++i)
+                *p++ = sum += in[w - 1];
+            const int* high = prefix.data() + n;
+            const int* low = prefix.data();
+            for (int x = 0; x < w; ++x)
+                out[x] = divide(high[x] - low[x]);
+        }
+    }
+    // Columns: scratch -> plane.
+    std::vector<int> sums(static_cast<size_t>(w));
+    {
+        const BYTE* first = scratch.data();
+        for (int x = 0; x < w; ++x)
+            sums[size_t(x)] = (b + 1) * first[x];
+        for (int k = 1; k <= b; ++k) {
+            const BYTE* row = scratch.data() + static_cast<size_t>(std::min(k, h - 1)) * w;
+            for (int x = 0; x < w; ++x)
+                sums[size_t(x)] += row[x];
+        }
+    }
+    int* sum = sums.data();
+    for (int y = 0; y < h; ++y) {
+        BYTE* out = plane.data() + static_cast<size_t>(y) * w;
+        const BYTE* add = scratch.data() + static_cast<size_t>(std::min(y + b + 1, h - 1)) * w;
+        const BYTE* sub = scratch.data() + static_cast<size_t>(std::min(std::max(y - b, 0), h - 1)) * w;
+        for (int x = 0; x < w; ++x) {
+            out[x] = divide(sum[x]);
+            sum[x] += add[x] - sub[x];
+        }
+    }
+}
+
+void BoxPass(std::vector<BYTE>* planes, int count, std::vector<BYTE>& scratch, int w, int h, long long b,
+             const FloatDivider* fast)
+{
+    if (fast) {
+        for (int c = 0; c < count; ++c)
+            ShortBoxPass(planes[c], scratch, w, h, static_cast<int>(b), *fast);
+        return;
+    }
     const BoxDivider divide(b);
     auto clampTo = [](long long v, int last) { return static_cast<int>(v < 0 ? 0 : v > last ? last : v); };
     for (int c = 0; c < count; ++c) {
@@ -398,9 +672,12 @@ void BoxPass(std::vector<BYTE>* planes, int count, std::vector<BYTE>& scratch, i
 void BlurPlanes(std::vector<BYTE>* planes, int count, int w, int h, int radius)
 {
     const long long b = (static_cast<long long>(radius) + 2) / 3;
-    std::vector<BYTE> scratch(static_cast<size_t>(w) * static_cast<size_t>(h));
+    thread_local std::vector<BYTE> scratch;
+    scratch.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    const FloatDivider fast(b <= 2047 ? static_cast<int>(b) : -1);
+    const bool shortWindow = b <= 2047 && fast.Exact();
     for (int pass = 0; pass < 3; ++pass)
-        BoxPass(planes, count, scratch, w, h, b);
+        BoxPass(planes, count, scratch, w, h, b, shortWindow ? &fast : nullptr);
 }
 
 } // namespace
@@ -411,19 +688,26 @@ void GaussianBlur(Image32& image, int radius)
         return;
     const int w = image.Width(), h = image.Height();
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
-    std::vector<BYTE> planes[3] = {std::vector<BYTE>(count), std::vector<BYTE>(count), std::vector<BYTE>(count)};
+    // The planes stay with the thread from frame to frame.
+    thread_local std::vector<BYTE> planes[3];
+    for (auto& plane : planes)
+        plane.resize(count);
     for (int y = 0; y < h; ++y) {
         const BYTE* p = image.Row(y);
-        for (int x = 0; x < w; ++x, p += 4)
-            for (int c = 0; c < 3; ++c)
-                planes[c][static_cast<size_t>(y) * w + x] = p[c];
+        BYTE* b = planes[0].data() + static_cast<size_t>(y) * w;
+        BYTE* g = planes[1].data() + static_cast<size_t>(y) * w;
+        BYTE* r = planes[2].data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            b[x] = p[4 * x], g[x] = p[4 * x + 1], r[x] = p[4 * x + 2];
     }
     BlurPlanes(planes, 3, w, h, radius);
     for (int y = 0; y < h; ++y) {
         BYTE* p = image.Row(y);
-        for (int x = 0; x < w; ++x, p += 4)
-            for (int c = 0; c < 3; ++c)
-                p[c] = planes[c][static_cast<size_t>(y) * w + x];
+        const BYTE* b = planes[0].data() + static_cast<size_t>(y) * w;
+        const BYTE* g = planes[1].data() + static_cast<size_t>(y) * w;
+        const BYTE* r = planes[2].data() + static_cast<size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            p[4 * x] = b[x], p[4 * x + 1] = g[x], p[4 * x + 2] = r[x];
     }
 }
 
@@ -432,12 +716,22 @@ void SoftGlow(Image32& image, int radius, int brightness, int contrast)
     Image32 glow = Copy(image);
     GaussianBlur(glow, radius);
     AdjustBrightnessContrast(glow, brightness, contrast);
+    // The screen blend of every pair of levels.
+    static const std::vector<BYTE> screen = [] {
+        std::vector<BYTE> table(256 * 256);
+        for (int c = 0; c < 256; ++c)
+            for (int g = 0; g < 256; ++g)
+                table[size_t(c) * 256 + size_t(g)] = static_cast<BYTE>(c + g - (c * g + 127) / 255);
+        return table;
+    }();
     for (int y = 0; y < image.Height(); ++y) {
         BYTE* p = image.Row(y);
         const BYTE* g = glow.Row(y);
-        for (int x = 0; x < image.Width(); ++x, p += 4, g += 4)
-            for (int c = 0; c < 3; ++c)
-                p[c] = static_cast<BYTE>(p[c] + g[c] - (p[c] * g[c] + 127) / 255);
+        for (int x = 0; x < image.Width(); ++x, p += 4, g += 4) {
+            p[0] = screen[size_t(p[0]) * 256 + g[0]];
+            p[1] = screen[size_t(p[1]) * 256 + g[1]];
+            p[2] = screen[size_t(p[2]) * 256 + g[2]];
+        }
     }
 }
 
@@ -491,30 +785,115 @@ void RowJitter(Image32& image, int n)
 
 void ColourBalance(Image32& image, int range, int cyanRed, int magentaGreen, int yellowBlue, bool preserveLuminosity)
 {
-    const double amounts[3] = {double(std::clamp(yellowBlue, -100, 100)), double(std::clamp(magentaGreen, -100, 100)),
-                               double(std::clamp(cyanRed, -100, 100))};
-    // Moved level per channel (blue, green, red) and level.
+    const int amount[3] = {std::clamp(yellowBlue, -100, 100), std::clamp(magentaGreen, -100, 100),
+                           std::clamp(cyanRed, -100, 100)};
+    // Moved level per channel (blue, green, red) and level, on reals.
     double moved[3][256];
+    // The same times 255, exactly: 255 v + amount x (weight x 255).
+    int movedExact[3][256];
     for (int v = 0; v < 256; ++v) {
         double w = 0;
+        int weight = 0; // w x 255
         if (range == 0)
-            w = std::max(0.0, 1.0 - v / 127.5);
+            w = std::max(0.0, 1.0 - v / 127.5), weight = std::max(0, 255 - 2 * v);
         else if (range == 1)
-            w = 1.0 - std::fabs(v - 127.5) / 127.5;
+            w = 1.0 - std::fabs(v - 127.5) / 127.5, weight = 255 - std::abs(2 * v - 255);
         else if (range == 2)
-            w = std::max(0.0, v / 127.5 - 1.0);
+            w = std::max(0.0, v / 127.5 - 1.0), weight = std::max(0, 2 * v - 255);
+        for (int c = 0; c < 3; ++c) {
+            moved[c][v] = v + amount[c] * w;
+            movedExact[c][v] = 255 * v + amount[c] * weight;
+        }
+    }
+    if (!preserveLuminosity) {
+        BYTE table[3][256];
         for (int c = 0; c < 3; ++c)
-            moved[c][v] = v + amounts[c] * w;
+            for (int v = 0; v < 256; ++v)
+                table[c][v] = RoundClamp(moved[c][v]);
+        EachPixel(image, [&](BYTE* p) {
+            p[0] = table[0][p[0]];
+            p[1] = table[1][p[1]];
+            p[2] = table[2][p[2]];
+        });
+        return;
+    }
+    // The result of the header's formula on reals, for one pixel.
+    auto onReals = [&](BYTE* p) {
+        const double b = moved[0][p[0]], g = moved[1][p[1]], r = moved[2][p[2]];
+        const double d = (0.30 * p[2] + 0.59 * p[1] + 0.11 * p[0]) - (0.30 * r + 0.59 * g + 0.11 * b);
+        p[0] = RoundClamp(b + d);
+        p[1] = RoundClamp(g + d);
+        p[2] = RoundClamp(r + d);
+    };
+    // Every moved level plus d is a multiple of 1 / kScale, so its exact
+    // value times kScale is an integer: 100 x movedExact + the sum over the
+    // channels of shift[c][level] (0.30 = 30 / 100 and so on). The reals
+    // round the same way unless the exact value lies halfway between two
+    // levels; those few pixels take the formula on reals.
+    constexpr int kScale = 25500;
+    static constexpr int kWeight[3] = {11, 59, 30};
+    int shift[3][256], own[3][256];
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v) {
+            shift[c][v] = kWeight[c] * (255 * v - movedExact[c][v]);
+            own[c][v] = 100 * movedExact[c][v] + kScale / 2;
+        }
+    // One channel k moved alone: d depends on its level only, and every
+    // other channel c (its moved level being its own) becomes
+    // c + floor((kScale / 2 + d) / kScale), halfway when that division is
+    // exact.
+    const int moving = (amount[0] != 0) + (amount[1] != 0) + (amount[2] != 0);
+    if (moving == 1) {
+        const int k = amount[0] != 0 ? 0 : amount[1] != 0 ? 1 : 2;
+        struct Level {
+            int others;   // what the other channels move by
+            BYTE own;     // the moving channel's level
+            bool halfway; // some channel lies halfway: the formula on reals
+        };
+        Level levels[256];
+        for (int v = 0; v < 256; ++v) {
+            const int d = shift[k][v];
+            const int t = own[k][v] + d, q = t / kScale;
+            const int u = kScale / 2 + d; // > -kScale x 256
+            const int e = (u + 256 * kScale) / kScale - 256;
+            levels[v] = Level{e, static_cast<BYTE>(std::clamp(q, 0, 255)),
+                              t == q * kScale || u == (e * kScale)};
+        }
+        auto run = [&](auto channel) {
+            constexpr int K = decltype(channel)::value;
+            EachPixel(image, [&](BYTE* p) {
+                const Level& level = levels[p[K]];
+                if (level.halfway) {
+                    onReals(p);
+                    return;
+                }
+                for (int c = 0; c < 3; ++c)
+                    p[c] = c == K ? level.own : static_cast<BYTE>(std::clamp(p[c] + level.others, 0, 255));
+            });
+        };
+        if (k == 0)
+            run(std::integral_constant<int, 0>());
+        else if (k == 1)
+            run(std::integral_constant<int, 1>());
+        else
+            run(std::integral_constant<int, 2>());
+        return;
     }
     EachPixel(image, [&](BYTE* p) {
-        double b = moved[0][p[0]], g = moved[1][p[1]], r = moved[2][p[2]];
-        if (preserveLuminosity) {
-            const double d = (0.30 * p[2] + 0.59 * p[1] + 0.11 * p[0]) - (0.30 * r + 0.59 * g + 0.11 * b);
-            b += d, g += d, r += d;
+        const int d = shift[0][p[0]] + shift[1][p[1]] + shift[2][p[2]];
+        BYTE out[3];
+        bool halfway = false;
+        for (int c = 0; c < 3; ++c) {
+            const int t = own[c][p[c]] + d; // (level + 0.5) x kScale
+            const int q = t / kScale;       // the level when t >= 0
+            halfway |= (t == q * kScale) & (q >= 1) & (q <= 255);
+            out[c] = static_cast<BYTE>(std::clamp(q, 0, 255));
         }
-        p[0] = RoundClamp(b);
-        p[1] = RoundClamp(g);
-        p[2] = RoundClamp(r);
+        if (halfway) {
+            onReals(p);
+            return;
+        }
+        p[0] = out[0], p[1] = out[1], p[2] = out[2];
     });
 }
 

@@ -29,6 +29,16 @@ void BlendPixelOver(const BYTE* source, BYTE* destination);
 void DrawOver(const Image32& source, Image32& destination, int x, int y);
 // Flattens on opaque white: c = round((c a + 255 (255 - a)) / 255), a = 255.
 void FlattenOnWhite(Image32& image);
+// Flattens on opaque black: c = round(c a / 255), a = 255 (the picture drawn
+// over opaque black with DrawOver).
+void FlattenOnBlack(Image32& image);
+// Inverts blue, green and red (255 - level); alpha stays.
+void Invert(Image32& image);
+// True when every pixel has alpha 255 (an empty picture is opaque).
+bool IsOpaque(const Image32& image);
+// A picture over an area of another one's rows (clipped to it; empty when
+// nothing is left), changing which changes the other.
+Image32 AreaOf(Image32& image, int left, int top, int width, int height);
 // A picture of its own holding a copy of an area (clipped to the source;
 // empty when nothing is left).
 Image32 CopyArea(const Image32& source, int left, int top, int width, int height);

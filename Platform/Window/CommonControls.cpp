@@ -1,6 +1,7 @@
 // Registration of the common-control classes and the helpers they share.
 #include "Platform/Window/CommonControlSupport.h"
 
+#include "Platform/Gdi/DibSection.h"
 #include "Platform/Window/BasicControls.h"
 
 #include <algorithm>
@@ -157,13 +158,7 @@ HIMAGELIST MakeDragImage(HFONT font, const std::string& text)
     HGDIOBJ oldFont = SelectObject(dc, font ? font : DefaultFont());
     const int width = std::max(1, TextWidth(dc, text) + 4);
     const int height = LineHeight(font) + 2;
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = width;
-    bmi.bmiHeader.biHeight = -height;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO bmi = TopDownDibInfo32(width, height);
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HIMAGELIST list = nullptr;

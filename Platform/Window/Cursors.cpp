@@ -1,5 +1,6 @@
 #include "Platform/Window/Cursors.h"
 
+#include "Platform/Gdi/DibSection.h"
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/GdiPlus/Codecs.h"
 #include "Platform/KernelHandle.h"
@@ -254,13 +255,7 @@ HICON Register(std::shared_ptr<const CursorPicture> picture, bool icon, WORD sys
 // A 32-bit top-down DIB section of the picture's size; its pixels in *bits.
 HBITMAP NewArgbSection(int width, int height, DWORD** bits)
 {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = TopDownDibInfo32(width, height);
     void* pixels = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
     *bits = static_cast<DWORD*>(pixels);
@@ -418,13 +413,7 @@ HICON CreateIconIndirect(PICONINFO info)
     p.height = bm.bmHeight;
     p.hotspot = {static_cast<LONG>(info->xHotspot), static_cast<LONG>(info->yHotspot)};
     p.argb.resize(static_cast<size_t>(p.width) * p.height);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = p.width;
-    bi.bmiHeader.biHeight = -p.height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bi = TopDownDibInfo32(p.width, p.height);
     HDC screen = GetDC(nullptr);
     GetDIBits(screen, info->hbmColor, 0, static_cast<UINT>(p.height), p.argb.data(), &bi, DIB_RGB_COLORS);
     const bool hasAlpha = bm.bmBitsPixel == 32 &&

@@ -1,6 +1,7 @@
 // Image lists: equal-sized images kept as 32-bit pixels with a mask, drawn
 // normally, transparently, blended for selection, or as their mask.
 #include "Platform/Window/CommonControlSupport.h"
+#include "Platform/Gdi/DibSection.h"
 #include "Platform/Window/Cursors.h"
 #include "Platform/Window/ResourceLoaders.h"
 
@@ -48,13 +49,7 @@ std::vector<DWORD> ReadPixels(HBITMAP bitmap, int* width, int* height)
         return {};
     *width = info.bmWidth;
     *height = info.bmHeight;
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = info.bmWidth;
-    bmi.bmiHeader.biHeight = -info.bmHeight;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO bmi = TopDownDibInfo32(info.bmWidth, info.bmHeight);
     std::vector<DWORD> pixels(static_cast<size_t>(info.bmWidth) * static_cast<size_t>(info.bmHeight));
     HDC dc = CreateCompatibleDC(nullptr);
     const int lines = GetDIBits(dc, bitmap, 0, static_cast<UINT>(info.bmHeight), pixels.data(), &bmi, DIB_RGB_COLORS);
@@ -319,13 +314,7 @@ BOOL ImageList_DrawEx(HIMAGELIST list, int index, HDC dc, int x, int y, int dx, 
                         b = (pixel & 0xFF) * a / 255;
             to = a << 24 | r << 16 | g << 8 | b;
         }
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = width;
-    bmi.bmiHeader.biHeight = -height;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO bmi = TopDownDibInfo32(width, height);
     void* bits = nullptr;
     HBITMAP dib = CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!dib || !bits) {

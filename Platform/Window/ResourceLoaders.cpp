@@ -1,5 +1,6 @@
 #include "Platform/Window/ResourceLoaders.h"
 
+#include "Platform/Gdi/DibSection.h"
 #include "Platform/GdiPlus/Codecs.h"
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/Resource/ResourceModules.h"
@@ -31,13 +32,7 @@ std::optional<std::pair<const BYTE*, DWORD>> ResourceBytes(HINSTANCE instance, L
 // A 32-bit top-down DIB section holding the decoded picture.
 HBITMAP SectionOf(const ImageData& image)
 {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = static_cast<LONG>(image.width);
-    info.bmiHeader.biHeight = -static_cast<LONG>(image.height);
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = TopDownDibInfo32(static_cast<LONG>(image.width), static_cast<LONG>(image.height));
     void* bits = nullptr;
     HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!bitmap)

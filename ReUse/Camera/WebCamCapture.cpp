@@ -1,6 +1,7 @@
 // Webcam capture (see WebCamCapture.h).
 #include "WebCamCapture.h"
 
+#include "Platform/Gdi/DibSection.h"
 #include "Platform/Gdi/WinGdi.h"
 #include "ReUse/kvtFFMpeg/DeviceInput.h"
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
@@ -126,13 +127,7 @@ LRESULT CALLBACK CapturePreviewProc(HWND window, UINT message, WPARAM wParam, LP
         if (self) {
             std::lock_guard lock(self->m_lock);
             if (!self->m_picture.empty()) {
-                BITMAPINFO info{};
-                info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-                info.bmiHeader.biWidth = self->m_pictureWidth;
-                info.bmiHeader.biHeight = -self->m_pictureHeight;
-                info.bmiHeader.biPlanes = 1;
-                info.bmiHeader.biBitCount = 32;
-                info.bmiHeader.biCompression = BI_RGB;
+                const BITMAPINFO info = TopDownDibInfo32(self->m_pictureWidth, self->m_pictureHeight);
                 StretchDIBits(dc, 0, 0, client.right, client.bottom, 0, 0, self->m_pictureWidth,
                               self->m_pictureHeight, self->m_picture.data(), &info, DIB_RGB_COLORS, SRCCOPY);
             } else {

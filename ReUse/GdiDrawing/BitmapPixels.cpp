@@ -98,9 +98,11 @@ void RotateBitmapInPlace(Bitmap* bitmap, float centreX, float centreY, float ang
 {
     if (bitmap == nullptr)
         return;
-    const int whole = static_cast<int>(std::fabs(angle));
-    const float turns = static_cast<float>(whole - whole % 360);
-    angle += angle < -0.0001f ? turns : -turns;
+    // Whole turns off, for any size of angle (a stored angle may lie beyond
+    // the int range); an angle that is no number leaves the picture as it is.
+    if (!std::isfinite(angle))
+        return;
+    angle = std::fmod(angle, 360.0f);
     if (angle < 0)
         angle += 360;
 

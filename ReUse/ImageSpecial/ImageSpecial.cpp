@@ -166,15 +166,12 @@ bool CImageSpecial::CopyPictureInto(uint32_t* bits, int width, int height)
     Gdiplus::Rect part(0, 0, w, h);
     if (bitmap->LockBits(&part, Gdiplus::ImageLockModeRead, format, &data) != Gdiplus::Ok)
         return false;
-    uint32_t alphas = 0xFF000000u; // the AND of every alpha
     for (int y = 0; y < h; ++y) {
         const auto* from = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(data.Scan0) + ptrdiff_t(y) * data.Stride);
         uint32_t* to = bits + size_t(y) * size_t(width);
         if (format != PixelFormat32bppARGB) {
-            for (int x = 0; x < w; ++x) {
+            for (int x = 0; x < w; ++x)
                 to[x] = from[x] | 0xFF000000u;
-                alphas &= from[x];
-            }
             continue;
         }
         // Opaque rows (the usual case) are copied as they are.
@@ -183,7 +180,6 @@ bool CImageSpecial::CopyPictureInto(uint32_t* bits, int width, int height)
             to[x] = from[x];
             rowAlphas &= from[x];
         }
-        alphas &= rowAlphas;
         if ((rowAlphas & 0xFF000000u) == 0xFF000000u)
             continue;
         for (int x = 0; x < w; ++x) {
@@ -193,8 +189,6 @@ bool CImageSpecial::CopyPictureInto(uint32_t* bits, int width, int height)
         }
     }
     bitmap->UnlockBits(&data);
-    const bool whole = w == int(bitmap->GetWidth()) && h == int(bitmap->GetHeight());
-    m_memHoldsOpaquePicture = whole && (format == PixelFormat32bppRGB || (alphas & 0xFF000000u) == 0xFF000000u);
     return true;
 }
 
@@ -226,7 +220,6 @@ int CImageSpecial::DrawStep(UINT total, UINT step)
     const CRect own(0, 0, picture.cx, picture.cy);
     const int mode = m_Item.FitMode();
     int result;
-    m_memHoldsOpaquePicture = false;
     if (mode >= 0 && mode <= 3 && bits && CopyPictureInto(bits, width, height))
         result = TRUE;
     else
@@ -237,7 +230,6 @@ int CImageSpecial::DrawStep(UINT total, UINT step)
         Dispatch(m_hTargetDC, mem, &m_rcTarget, m_Item.Effect(), total, step);
     }
     m_memBits = nullptr;
-    m_memHoldsOpaquePicture = false;
     SelectObject(mem, old);
     DeleteDC(mem);
     return result;
@@ -423,8 +415,8 @@ void CImageSpecial::CopyPolygonRegion(HDC target, HDC mem, const RECT& rc, const
     const int W = rc.right - rc.left, H = rc.bottom - rc.top;
     if (wholePicture)
         CopyFromMem(target, rc.left, rc.top, W, H, mem, 0, 0, picture.cx, picture.cy);
-    else
-        CopyFromMem(target, rc.left, rc.top, W, H, mem, rc.left, rc.top, W, H);
+    else // M aligned to the rectangle, 1:1
+        CopyFromMem(target, rc.left, rc.top, W, H, mem, 0, 0, W, H);
 }
 
 // ---------------------------------------------------------------- wipes
@@ -776,7 +768,7 @@ void CImageSpecial::DrawShapeWipe(HDC target, HDC mem, const RECT* rect, int eff
         const int x = X1 - W / 2 - a, y = Y1 - H / 2 - a2;
         const int bw = Share(i, W, n), bh = Share(i, H, n);
         SelectBaseClip(target);
-        CopyFromMem(target, x, y, bw, bh, mem, x, y, bw, bh);
+        CopyFromMem(target, x, y, bw, bh, mem, x - X0, y - Y0, bw, bh);
         break;
     }
     case 28:
@@ -868,7 +860,7 @@ void CImageSpecial::DrawIris(HDC target, HDC mem, const RECT* rect, int effect, 
         else
             return;
     }
-    CopyFromMem(target, X0, Y0, W, H, mem, X0, Y0, W, H);
+    CopyFromMem(target, X0, Y0, W, H, mem, 0, 0, W, H);
 }
 
 // ---------------------------------------------------------------- fades
@@ -883,7 +875,7 @@ void CImageSpecial::DrawCrossFade(HDC target, HDC mem, const RECT* rect, int eff
     const int W = rc.right - rc.left, H = rc.bottom - rc.top;
     const SIZE picture = PictureSize();
     const BYTE alpha = BYTE(255 - (i * 255) / n);
-    if (!BlendTargetIntoMem(target, rc, alpha)) {
+    if (!BlendWithTarget(target, rc, alpha, false)) {
         BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, 0};
         AlphaBlend(mem, 0, 0, W, H, target, rc.left, rc.top, W, H, blend);
     }
@@ -891,7 +883,7 @@ void CImageSpecial::DrawCrossFade(HDC target, HDC mem, const RECT* rect, int eff
     CopyFromMem(target, rc.left, rc.top, W, H, mem, 0, 0, picture.cx, picture.cy);
 }
 
-bool CImageSpecial::BlendTargetIntoMem(HDC target, const RECT& rc, int alpha)
+bool CImageSpecial::BlendWithTarget(HDC target, const RECT& rc, int alpha, bool intoTarget)
 {
     if (!m_memBits)
         return false;
@@ -912,8 +904,13 @@ bool CImageSpecial::BlendTargetIntoMem(HDC target, const RECT& rc, int alpha)
     if (rc.left < 0 || rc.top < 0 || rc.right > section.dsBm.bmWidth || rc.bottom > surfaceHeight ||
         width > m_memSize.cx || height > m_memSize.cy)
         return false;
+    // Writing the target's pixels passes by its clipping: only when the
+    // step's clip is the whole rectangle.
+    RECT box{};
+    if (intoTarget && (!m_hBaseClip || GetRgnBox(m_hBaseClip, &box) != SIMPLEREGION || !EqualRect(&box, &rc)))
+        return false;
     const bool topDown = section.dsBmih.biHeight < 0;
-    const auto* base = static_cast<const BYTE*>(section.dsBm.bmBits);
+    auto* base = static_cast<BYTE*>(section.dsBm.bmBits);
     auto div255 = [](uint32_t v) { // round(v / 255) for v up to 255 x 255
         v += 128;
         return (v + (v >> 8)) >> 8;
@@ -921,10 +918,11 @@ bool CImageSpecial::BlendTargetIntoMem(HDC target, const RECT& rc, int alpha)
     const uint32_t a = uint32_t(alpha), b = 255 - a;
     for (int y = 0; y < height; ++y) {
         const int row = topDown ? rc.top + y : surfaceHeight - 1 - (rc.top + y);
-        const auto* from = reinterpret_cast<const uint32_t*>(base + size_t(row) * size_t(section.dsBm.bmWidthBytes)) + rc.left;
-        uint32_t* to = m_memBits + size_t(y) * size_t(m_memSize.cx);
+        auto* from = reinterpret_cast<uint32_t*>(base + size_t(row) * size_t(section.dsBm.bmWidthBytes)) + rc.left;
+        uint32_t* mem = m_memBits + size_t(y) * size_t(m_memSize.cx);
+        uint32_t* to = intoTarget ? from : mem;
         for (int x = 0; x < width; ++x) {
-            const uint32_t s = from[x], d = to[x];
+            const uint32_t s = from[x], d = mem[x];
             uint32_t out = 0;
             for (int shift = 0; shift < 32; shift += 8)
                 out |= div255(((s >> shift) & 255) * a + ((d >> shift) & 255) * b) << shift;
@@ -948,14 +946,17 @@ void CImageSpecial::DrawMatrixFade(HDC target, HDC mem, const RECT* rect, int ef
         return;
     const RECT& rc = *rect;
     SelectBaseClip(target);
-    const float alphaScale = float(double(n - i) * 100.0 / double(n));
-    const SIZE size = PictureSize();
-    if (alphaScale >= 1.0f && m_memHoldsOpaquePicture && size.cx == rc.right - rc.left &&
-        size.cy == rc.bottom - rc.top) {
-        // An opaque picture at full opacity and its own size: exactly M.
-        BitBlt(target, rc.left, rc.top, size.cx, size.cy, mem, 0, 0, SRCCOPY);
+    // The to-picture comes in over the from-picture: its opacity rises from
+    // 0 at the first step toward 1 at the last.
+    const float alphaScale = float(double(i) / double(n));
+    if (alphaScale <= 0.0f)
         return;
-    }
+    const SIZE picture = PictureSize();
+    // At the rectangle's own size M holds the picture: the pixels are mixed
+    // in place.
+    if (picture.cx == rc.right - rc.left && picture.cy == rc.bottom - rc.top &&
+        BlendWithTarget(target, rc, 255 - int((i * 255) / n), true))
+        return;
     Gdiplus::Graphics graphics(target);
     Gdiplus::ImageAttributes attributes;
     Gdiplus::ColorMatrix matrix{};
@@ -963,7 +964,6 @@ void CImageSpecial::DrawMatrixFade(HDC target, HDC mem, const RECT* rect, int ef
         matrix.m[k][k] = 1.0f;
     matrix.m[3][3] = alphaScale;
     attributes.SetColorMatrix(&matrix);
-    const SIZE picture = PictureSize();
     graphics.DrawImage(m_pToImage, Gdiplus::Rect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top), 0, 0,
                        INT(picture.cx), INT(picture.cy), Gdiplus::UnitPixel, &attributes);
     attributes.ClearColorMatrix();

@@ -13,11 +13,14 @@
 //
 // Every step builds the memory picture M (m_hMemBitmap, W x H, the caller
 // deletes it): the to-picture at its own size at M's origin over opaque
-// black. Effects draw on the target DC; the stretch effects (22-26) and the
-// cross-fade (43) also write into M, which is what the frame compositor
-// shows. An effect's clipping applies only while it draws: DrawStep gives
-// the target DC its clipping back afterwards, and nothing is drawn outside
-// the target rectangle. Pixels read from outside M are black.
+// black. Effects draw on the target DC, whose rectangle then shows the step
+// between the two pictures; the stretch effects (22-26) and the cross-fade
+// (43) also write into M. The shape and iris effects (27-34) copy M aligned
+// to the target rectangle; the colour-matrix fade (44) draws the to-picture
+// over the from-picture at an opacity of i / n. An effect's clipping
+// applies only while it draws: DrawStep gives the target DC its clipping
+// back afterwards, and nothing is drawn outside the target rectangle.
+// Pixels read from outside M are black.
 //
 // A window-bound mode plays a transition into a window's client area with a
 // picture loaded from a file, a stream or a resource.
@@ -141,14 +144,14 @@ private:
     void CopyPolygonRegion(HDC target, HDC mem, const RECT& rc, const POINT* points, const INT* counts, int polygons,
                            bool wholePicture);
 
-    // M's constant-alpha blend of the target's rectangle done on the pixels
-    // themselves; false when either picture cannot be reached that way.
-    bool BlendTargetIntoMem(HDC target, const RECT& rect, int alpha);
+    // The target's rectangle at a constant alpha over M, mixed on the pixels
+    // themselves, into M or (intoTarget) into the target's rectangle; false
+    // when either picture cannot be reached that way.
+    bool BlendWithTarget(HDC target, const RECT& rect, int alpha, bool intoTarget);
 
     HRGN m_hBaseClip = nullptr; // the step's clip: the caller's clip cut to the target rectangle
     SIZE m_memSize{0, 0};       // M's size during a step
     uint32_t* m_memBits = nullptr; // M's pixels (top-down) when M is a section, during a step
-    bool m_memHoldsOpaquePicture = false; // M holds the whole to-picture, every pixel opaque
 };
 
 // A logical palette of the screen's colours (at most 256 entries), kept in a

@@ -51,6 +51,8 @@ public:
     int Close();
 
     int FrameCount() const { return m_frameCount; }
+    // The sound file OpenAudio started ("" before).
+    const CString& AudioPath() const { return m_mp3Path; }
     // Kinds of the frames written, in order (for the callers' statistics).
     const std::vector<QorFrameKind>& FrameKinds() const { return m_kinds; }
 

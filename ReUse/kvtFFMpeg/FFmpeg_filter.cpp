@@ -336,6 +336,16 @@ int ConfigureInputAudioFilter(CFFMpeg& engine, FilterGraphRecord& fg, InputFilte
     InputStreamRecord& ist = *input.inputStream;
     AVCodecContext* dec = ist.decoderContext;
 
+    // A damaged header may claim any rate, and the resampler's filter bank
+    // grows with the ratio of the rates (a claimed 134 MHz asks for 400 MB):
+    // rates beyond what recorders and studio formats use are refused.
+    constexpr int kMaxInputSampleRate = 768000;
+    if (dec->sample_rate > kMaxInputSampleRate) {
+        engine.Log(AV_LOG_ERROR, "Sample rate %d of input stream %d:%d is beyond %d Hz.\n", dec->sample_rate,
+                   ist.fileIndex, ist.stream->index, kMaxInputSampleRate);
+        return AVERROR_INVALIDDATA;
+    }
+
     const char* sampleFormat = api.av_get_sample_fmt_name(dec->sample_fmt);
     std::string args = Format("time_base=%d/%d:sample_rate=%d:sample_fmt=%s", 1, dec->sample_rate,
                               dec->sample_rate, sampleFormat ? sampleFormat : "none");

@@ -84,6 +84,20 @@ bool SampleFormatStorable(int format)
            format == AV_SAMPLE_FMT_S32P || format == AV_SAMPLE_FMT_FLT || format == AV_SAMPLE_FMT_FLTP;
 }
 
+// Frees a codec context with its frame and packet and clears the three
+// pointers (each may be null already; without the libraries only clears).
+void FreeCodecObjects(const FFApi* api, AVCodecContext** context, AVFrame** frame, AVPacket** packet)
+{
+    if (api) {
+        api->av_packet_free(packet);
+        api->av_frame_free(frame);
+        api->avcodec_free_context(context);
+    }
+    *context = nullptr;
+    *frame = nullptr;
+    *packet = nullptr;
+}
+
 } // namespace
 
 // ------------------------------------------------------------------ scaler
@@ -369,21 +383,10 @@ int CMediaEncoder::CloseVideoCodec()
 
 void CMediaEncoder::FreeRawStream()
 {
-    const FFApi* api = Api();
     if (m_pRawFile)
         std::fclose(m_pRawFile);
     m_pRawFile = nullptr;
-    if (api) {
-        if (m_pContext)
-            api->avcodec_free_context(&m_pContext);
-        if (m_pFrame)
-            api->av_frame_free(&m_pFrame);
-        if (m_pPacket)
-            api->av_packet_free(&m_pPacket);
-    }
-    m_pContext = nullptr;
-    m_pFrame = nullptr;
-    m_pPacket = nullptr;
+    FreeCodecObjects(Api(), &m_pContext, &m_pFrame, &m_pPacket);
     m_pCodec = nullptr;
     m_scaler.Release();
 }
@@ -685,9 +688,7 @@ int CMediaEncoder::EncodeAudioBuffer(int codecId, const uint8_t* bytes, int coun
             }
         }
     }
-    api->av_packet_free(&out);
-    api->av_frame_free(&frame);
-    api->avcodec_free_context(&context);
+    FreeCodecObjects(api, &context, &frame, &out);
     if (result == 0 && !packets.empty()) {
         if (packet) {
             *packet = new uint8_t[packets.size()];
@@ -710,23 +711,12 @@ int CMediaEncoder::CloseAudioEncoder()
 
 void CMediaEncoder::FreeSound()
 {
-    const FFApi* api = Api();
     if (m_pSoundFile)
         std::fclose(m_pSoundFile);
     m_pSoundFile = nullptr;
     delete[] m_pSamples;
     m_pSamples = nullptr;
-    if (api) {
-        if (m_pSoundFrame)
-            api->av_frame_free(&m_pSoundFrame);
-        if (m_pSoundPacket)
-            api->av_packet_free(&m_pSoundPacket);
-        if (m_pSoundContext)
-            api->avcodec_free_context(&m_pSoundContext);
-    }
-    m_pSoundFrame = nullptr;
-    m_pSoundPacket = nullptr;
-    m_pSoundContext = nullptr;
+    FreeCodecObjects(Api(), &m_pSoundContext, &m_pSoundFrame, &m_pSoundPacket);
     m_pSoundCodec = nullptr;
     m_nSoundFrameBytes = 0;
     m_nSoundGotPacket = 0;

@@ -3,6 +3,7 @@
 #include "ProjPlayer.h"
 
 #include "GdiplusPictures.h"
+#include "ProjPlayerTransition.h"
 #include "PlaybackFlags.h"
 #include "ProjectTime.h"
 
@@ -82,76 +83,6 @@ void DrawEffectItem(FrameEffectServices& effects, const ZoomPanKeyItem& item, Gd
     // reach the caller.
     Gdiplus::Bitmap* local = frame;
     effects.RenderEffect(item.record.EffectId(), dc, &pixels, &local, item.params.get());
-}
-
-// A memory device context with a bitmap of a size selected into it.
-struct MemoryDC {
-    MemoryDC(int width, int height)
-    {
-        dc = ::CreateCompatibleDC(nullptr);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = std::max(width, 1);
-        info.bmiHeader.biHeight = -std::max(height, 1);
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = ::SelectObject(dc, bitmap);
-    }
-    ~MemoryDC()
-    {
-        ::SelectObject(dc, old);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(dc);
-    }
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ old;
-};
-
-// The transition of the clip at elapsed ms: the outgoing picture (or black)
-// on the output DC, the canvas as the incoming picture, the step drawn back
-// into the canvas at the target.
-void DrawClipTransition(const ClipComposeContext& context, const CRect& target, int64_t elapsed, const ClipItem& clip)
-{
-    const TransitionRecord& transition = *clip.transition;
-    std::unique_ptr<MemoryDC> memory;
-    HDC hdc = context.dc ? context.dc->GetSafeHdc() : nullptr;
-    CRect dcTarget = target;
-    if (hdc) {
-        dcTarget.OffsetRect(context.rect.left, context.rect.top);
-    } else {
-        memory = std::make_unique<MemoryDC>(context.rect.Width(), context.rect.Height());
-        hdc = memory->dc;
-    }
-    {
-        Gdiplus::Graphics out(hdc);
-        Gdiplus::Rect box(dcTarget.left, dcTarget.top, dcTarget.Width(), dcTarget.Height());
-        if (Gdiplus::Image* outgoing = ImageOf(clip.transitionOutgoing)) {
-            out.DrawImage(outgoing, box);
-        } else {
-            Gdiplus::SolidBrush black(Gdiplus::Color(0xFF000000));
-            out.FillRectangle(&black, box);
-        }
-    }
-    std::unique_ptr<TransitionRenderer> renderer = context.transitions->CreateRenderer();
-    if (!renderer)
-        return;
-    renderer->SetImages(&hdc, context.canvas, dcTarget);
-    int64_t effect = std::clamp<int64_t>(int64_t(transition.EffectIndex()) + 1, std::numeric_limits<int>::min(),
-                                         std::numeric_limits<int>::max());
-    renderer->Init(2, static_cast<int>(effect), 10);
-    double step = static_cast<double>(elapsed) * 100.0 / static_cast<double>(transition.Duration());
-    HBITMAP made = renderer->DrawStep(100, static_cast<UINT>(std::clamp(step, 0.0, 100.0)));
-    if (!made)
-        return;
-    std::unique_ptr<Gdiplus::Bitmap> picture(Gdiplus::Bitmap::FromHBITMAP(made, nullptr));
-    if (picture && picture->GetLastStatus() == Gdiplus::Ok)
-        context.graphics->DrawImage(picture.get(), Gdiplus::Rect(target.left, target.top, target.Width(),
-                                                                  target.Height()));
-    ::DeleteObject(made);
 }
 
 } // namespace
@@ -316,6 +247,9 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
         ApplyClipMotion(effects, clip.pipMotion.get(), &target, rect, time, clip, context.graphics, &transformed,
                         &opacity);
 
+    // A running transition keeps the outgoing picture before the clip is drawn.
+    ClipTransitionStep transition(context, trackIndex, clip, target, time);
+
     Gdiplus::Bitmap* picture = copy ? copy.get() : dynamic_cast<Gdiplus::Bitmap*>(frame);
     if (clip.pip) {
         // The overlay styles the picture in place: it gets the compositor's
@@ -341,12 +275,7 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
         }
     }
 
-    if (clip.transition && clip.transition->Duration() > 0) {
-        int64_t start = clip.record.Start();
-        int64_t elapsed = 0;
-        if (start <= time && !__builtin_sub_overflow(time, start, &elapsed) && elapsed < clip.transition->Duration())
-            DrawClipTransition(context, target, elapsed, clip);
-    }
+    transition.Finish();
     if (transformed)
         context.graphics->ResetTransform();
 }
@@ -402,27 +331,6 @@ void CProjPlayer::RenderFrameWithQuiz(CDC* dc, const CRect* rect)
     m_project->m_stillFrameFlags[0] = 1;
     m_project->m_stillFrameFlags[1] = 1;
     UpdateQuizWindow(now, rect);
-}
-
-void CProjPlayer::Stop()
-{
-    m_playing = 0;
-    PlaybackStopFlag = 1;
-    StopCalloutThread();
-    if (m_project) {
-        m_project->m_playStateFlag = 1;
-        m_project->NotifyViews(kMsgPlayPosition, kPlayPositionStopped, 0);
-    }
-}
-
-void CProjPlayer::Pause()
-{
-    m_playing = 0;
-}
-
-void CProjPlayer::Resume()
-{
-    m_playing = 1;
 }
 
 void CProjPlayer::ComposeFrame(int64_t time, CDC* dc, const CRect* rect, int keepFrame)

@@ -6,6 +6,7 @@
 // play clock calls too.
 #pragma once
 
+#include "AVPlayer.h"
 #include "QorProjManager.h"
 
 #include "Platform/AfxTypes.h"
@@ -16,6 +17,18 @@
 #include <thread>
 
 class CDC;
+class CProjPlayer;
+
+// The owner's callbacks, called on the play clock's threads (production: the
+// clock thread for frames, the audio thread for sound).
+// Frame: every played frame (valid only during the call: copy it to keep
+// it), then once with a null frame at the end of the timeline.
+using ProjFrameCallback = void (*)(int64_t position, CProjPlayer* compositor, void* context, Gdiplus::Bitmap* frame);
+// Sound: one round of interleaved 16-bit PCM at the output rate and channel
+// count (1000 ms in production; silence where no clip sounds); last = 1 on the
+// round that reaches the end of the timeline; the final argument is 0.
+using ProjSoundCallback = void (*)(int64_t position, CProjPlayer* compositor, void* context, int32_t byteCount,
+                                   const uint8_t* pcm, int32_t last, int32_t reserved);
 
 // What the shared per-clip routine needs besides the clip and its frame.
 struct ClipComposeContext {
@@ -73,6 +86,14 @@ public:
     // with a null DC or an empty rectangle.
     void RenderFrame(CDC* dc, const CRect* rect);
     void RenderFrameWithQuiz(CDC* dc, const CRect* rect);
+    // Plays the current timeline from the manager's current time into the
+    // target (null handle: no screen output); 1 when the clock was started.
+    // The override (null: the timeline's own) gives frame rate, size,
+    // sample rate and channel count.
+    BOOL Play(HDC* target, const CRect* rect, const PlaySettingsOverride* override);
+    BOOL PlayToDC(CDC* dc, const CRect* rect, const PlaySettingsOverride* override);
+    // Stop joins every playback thread before it returns and sends
+    // WM_USER+691 with wParam 2 (also when idle).
     void Stop();
     void Pause();
     void Resume();
@@ -133,6 +154,23 @@ public:
     int m_hasParent = 0;
     HWND m_parentWindow = nullptr;
     CString m_texts[5];
+    // Set by the owner before PlayToDC (production); null: none.
+    ProjFrameCallback m_frameCallback = nullptr;
+    ProjSoundCallback m_soundCallback = nullptr;
+    void* m_callbackContext = nullptr;
+    // One chain of play items per track and the decoration items; owns
+    // every item (declared before the clock, which goes first).
+    PlayItemList m_playlist;
+    // The play clock; the producer sets m_clock.m_consumerReady to 1 when
+    // it can take frames.
+    CAVPlayer m_clock;
+    // The bridges Play installs in the clock.
+    static void OnPlayerFrame(int64_t position, void* context, Gdiplus::Bitmap* frame);
+    static void OnPlayerAudio(int64_t position, void* context, int32_t byteCount, const uint8_t* pcm, int32_t last,
+                              int32_t reserved);
+    static void OnPlayerEffects(int64_t position, Gdiplus::Bitmap** frame, PlayItem* item, void* context);
+    static void OnPlayerMask(Gdiplus::Graphics* graphics, Gdiplus::Image* frame, const CRect* target,
+                             const PipMaskSettings* mask, void* context);
     CQorProjManager* m_project = nullptr;
     // The last composed frame (the same picture as the manager's cached
     // frame): the canvas, 32-bit premultiplied ARGB, reused for the next

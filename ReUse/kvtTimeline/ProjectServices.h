@@ -7,6 +7,7 @@
 
 #include "Platform/AfxString.h"
 #include "Platform/WinTypes.h"
+#include "ReUse/QorMan/Common/QorFileDataManager.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,6 +36,18 @@ public:
     virtual void Seek(int64_t ms) = 0;
     // The next frame of a video stream, or null.
     virtual PicturePtr NextFrame(int streamIndex) = 0;
+    // The same; with skipBlack set, entirely black frames are passed over.
+    virtual PicturePtr NextFrame(int streamIndex, bool skipBlack) { return NextFrame(streamIndex); }
+    // The sound: prepares reading the media's sound as interleaved 16-bit
+    // PCM at the rate and channel count; FALSE when it has none. Seek
+    // positions the sound too once it is prepared.
+    virtual BOOL ExtractAudioToWav(int sampleRate, int channels) { return FALSE; }
+    // The next part of the sound, at most limitUs microseconds of it: the
+    // PCM bytes and their length in ms; FALSE when nothing more comes.
+    virtual BOOL ReadAudio(int streamIndex, int64_t limitUs, std::vector<uint8_t>& pcm, int64_t& deliveredMs)
+    {
+        return FALSE;
+    }
 };
 using ReaderPtr = std::shared_ptr<ClipReader>;
 
@@ -63,6 +76,9 @@ public:
     virtual PicturePtr SeekAndGrab(ClipReader* reader, int streamIndex, int64_t ms) = 0;
     // The same information through the outside transcoder; without one the
     // default reports failure.
+    // The MP3 decoder for the sound of own recordings; empty (the sound
+    // stays silent) where no decoder is linked.
+    virtual QorMp3Decoder RecordingSoundDecoder() { return {}; }
     virtual BOOL GetVideoFileInfoByTool(const CString& path, MediaProbe& probe);
     virtual BOOL GetAudioFileInfoByTool(const CString& path, MediaProbe& probe);
     // Deletes the output file, then writes the frame of the media at a time

@@ -33,6 +33,8 @@ struct VisibleItemRef {
     int32_t identifier = 0;
 };
 
+struct PlayItem;
+
 // Kind identifiers of the two callouts that are not shapes.
 extern const char* const kCalloutKindTextBox;
 extern const char* const kCalloutKindPicture;
@@ -185,6 +187,23 @@ public:
     BOOL ExtractClipFrameToFile(int track, int clip, int64_t sourceTime, const CString& outputFile);
     BOOL ExtractTrackFrameToFile(int track, int64_t time, const CString& outputFile);
     BOOL GetTrackFrameSize(int track, int64_t time, const CString& outputFile, int& width, int& height);
+
+    // The playlist of a playback (QorProjManagerPlaylist.cpp): one chain of
+    // play items per track that has a clip still to come (from the current
+    // time on), then one item per non-empty decoration list (callouts,
+    // captions, cursor effects, quizzes), appended to out. The caller owns
+    // the items (PlayItemList).
+    void BuildPlaylist(std::vector<PlayItem*>* out);
+    // The head of the new chain of a track, or null.
+    PlayItem* BuildTrackItems(TrackItem* track);
+    // A new item holding a private copy of the list of a decoration kind
+    // (7, 5, 8, 9), or null when that list is empty.
+    PlayItem* BuildDecorationItem(int8_t kind);
+    // Fills the item's recording fields (headers, frame-offset table,
+    // player-window blocks, cursor tables) from its file.
+    void OpenRecordingForPlayback(PlayItem* item, const CString& tempFolder);
+    // The view windows' messenger in use.
+    ViewMessenger& GetViewMessenger() { return *m_messenger; }
 
     // The timeline file.
     BOOL SaveTimeline() { return SaveTimelineAs(m_timelinePath); }

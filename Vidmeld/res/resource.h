@@ -9,6 +9,22 @@
 #define IDD_TIPDLG              141
 #define IDD_TIMELINE            142
 #define IDD_PLAYWIN             183
+// The players: the media host and the recording player inside the
+// preview pane, the unused control bar, the media preview dialog with its
+// "Catch" button, and the picture behind the pane's transport buttons.
+#define IDD_PREVIEWMEDIA        190
+#define IDD_PLAYERWIN           195
+#define IDD_FFPLAYWIN           196
+#define IDD_PLAYCTRL            349
+#define IDC_PREVIEW_CATCH       1242
+#define IDP_PLAY_BUTTON         345
+#define IDC_PLAYWIN_NEXT        1120
+#define IDC_PLAYWIN_PREV        1121
+#define IDC_PLAYWIN_PREVCLIP    1122
+#define IDC_PLAYWIN_NEXTCLIP    1123
+#define IDC_PLAYWIN_PLAY        1124
+#define IDC_PLAYWIN_FIRST       1125
+#define IDC_PLAYWIN_LAST        1126
 #define IDD_DATAMAN             184
 #define IDD_HELPTIP             187
 #define IDD_PLAYSURVEY          252
@@ -30,6 +46,8 @@
 #define ID_PROJECT_SAVE         32774
 #define ID_PROJECT_SAVEAS       32775
 #define ID_PRODUCE_SHARE        32777
+#define ID_EXPORT_AUDIO         32780
+#define ID_EXPORT_FRAME         32781
 #define ID_APP_EXIT_MAIN        32786
 #define ID_HELP_FILE            32992
 #define ID_HELP_WELCOME         32993
@@ -178,3 +196,39 @@
 #define IDS_RENAME              155
 #define IDS_SELECT_MEDIA        172
 #define IDS_PICK_COLOR_HINT     224
+
+// The task-page container with its page chooser, the thumbnail pickers
+// and the clip bin: templates, the clip bin's menu and commands, its
+// buttons and list, its pictures and texts; the templates of the pages
+// that stand in until their own windows land.
+#define IDD_CLIPBIN             129
+#define IDD_MEDIALIB            130
+#define IDD_DATAMANFUNC         189
+#define IDD_SELECT              271
+#define IDD_SELECT_MODAL        360
+#define IDD_TOOLS               414
+#define IDD_IMAGEFILTER         429
+#define IDR_CLIP_MENU           176
+#define ID_CLIP_IMPORT          32782
+#define ID_CLIP_REMOVE          32819
+#define ID_CLIP_ADDTOLAYERS     33046
+#define ID_CLIP_CATCHFRAME      33047
+#define ID_CLIP_ADDTOLIBRARY    33049
+#define ID_CLIP_PROPERTIES      33050
+#define ID_CLIP_RECORDVOICE     33164
+#define ID_CLIP_RECORDSCREEN    33165
+#define ID_CLIP_WEBCAM          33166
+#define ID_CLIP_CATCHSCREEN     33173
+#define IDC_CLIP_RECORDSCREEN   1027
+#define IDC_CLIP_RECORDVOICE    1029
+#define IDC_CLIP_WEBCAM         1223
+#define IDC_CLIP_LIST           6510
+#define IDP_CLIP_AUDIO          322
+#define IDP_CLIP_IMPORT         336
+#define IDP_CLIP_ADDTOLAYERS    338
+#define IDP_CLIP_REMOVE         344
+#define IDS_COLUMN_NAME         120
+#define IDS_COLUMN_TYPE         121
+#define IDS_CLIPBOX_MENU        186
+#define IDS_FUNCTIONS_MENU      206
+#define IDS_LAYER_BACKGROUND    33036

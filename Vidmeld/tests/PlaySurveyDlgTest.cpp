@@ -189,3 +189,57 @@ TEST_F(PlaySurveyDlgTest, TheCompositorsQuizWindowIsThisDialog)
 }
 
 } // namespace
+
+namespace {
+
+// With our dialog font the three button texts fit their buttons, which grow
+// evenly about the centres 90 apart and stay apart; the question's last line
+// ("Pick one.") shows whole above the first answer.
+TEST_F(PlaySurveyDlgTest, ButtonTextsAndTheQuestionLinesFitTheirPlaces)
+{
+    CClientDC dc(&dialog);
+    dc.SelectObject(dialog.GetFont());
+    for (int i = 0; i < 3; ++i) {
+        const CRect& button = dialog.m_rcButtons[i];
+        EXPECT_LE(dc.GetTextExtent(dialog.m_buttonTexts[i]).cx + 4, button.Width()) << i;
+        EXPECT_EQ(button.left + button.right, 2 * (dialog.m_rcContent.left + 60 + 90 * i)) << i;
+        EXPECT_GE(button.Width(), 60);
+        if (i > 0) {
+            EXPECT_LT(dialog.m_rcButtons[i - 1].right, button.left) << i;
+        }
+    }
+
+    dialog.ShowSurvey(&quiz);
+    driver.Pump();
+    WindowPicture shot;
+    ASSERT_TRUE(RenderWindow(Window(), &shot));
+    ASSERT_FALSE(dialog.m_answerControls.empty());
+    const CRect first = dialog.m_answerControls[0].rect;
+    // Rows of text (brighter than the grey ground) at the lines' first letters, above the first
+    // answer: the question's two lines.
+    auto textRow = [&](int y) {
+        for (int x = dialog.m_rcContent.left; x < dialog.m_rcContent.left + 30; ++x) {
+            POINT p{x, y};
+            ::ClientToScreen(Window(), &p);
+            const COLORREF c = shot.PixelAtScreen(p);
+            if (GetRValue(c) >= 170 && GetGValue(c) >= 170 && GetBValue(c) >= 170)
+                return true;
+        }
+        return false;
+    };
+    std::vector<std::pair<int, int>> lines; // first and last row of each
+    for (int y = 0; y < first.top; ++y) {
+        if (!textRow(y))
+            continue;
+        if (!lines.empty() && lines.back().second == y - 1)
+            lines.back().second = y;
+        else
+            lines.emplace_back(y, y);
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_LT(lines[1].second + 1, first.top) << "a gap above the first answer";
+    // "Pick" and "Which" rise and end alike: nothing of the note is covered.
+    EXPECT_EQ(lines[1].second - lines[1].first, lines[0].second - lines[0].first);
+}
+
+} // namespace

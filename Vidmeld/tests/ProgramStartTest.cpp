@@ -127,9 +127,11 @@ TEST(ProgramStartTest, StartsOnADisplayAndEndsThroughTheCloseButton)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(Click(ok));
 
-    // The main window, maximised: the panel grey in the left column and
-    // the status pane's grey along the bottom.
-    EXPECT_TRUE(WaitFor([&] { return GreyAt(100, kHeight / 2) == 162 && GreyAt(kWidth / 2, kHeight - 5) == 140; },
+    // The main window, maximised: the panel grey in the left column (the
+    // clip bin's page between its first two toolbar buttons: caption 49,
+    // header and gap 46, 20 into the page) and the status pane's grey
+    // along the bottom.
+    EXPECT_TRUE(WaitFor([&] { return GreyAt(98, 49 + 46 + 20) == 162 && GreyAt(kWidth / 2, kHeight - 5) == 140; },
                         std::chrono::seconds(20)))
         << "the main window did not show";
     EXPECT_EQ(GreyAt(kWidth - 100, kHeight / 2), 100) << "the right-hand column: the timeline pane's track area";

@@ -11,6 +11,7 @@
 #include "Vidmeld/res/resource.h"
 #include "Vidmeld/tests/PaneTestSupport.h"
 #include "tests/support/ProcessRun.h"
+#include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/XvfbDisplay.h"
 
@@ -22,27 +23,13 @@
 
 namespace {
 
+using testwindows::PumpUntil;
+using testwindows::ScreenPixel;
+
 class HostDlg : public CDialog {
 public:
   HostDlg() : CDialog(IDD_PICKCOLOR) {}
 };
-
-template <typename Done>
-bool PumpUntil(Done done,
-               std::chrono::milliseconds limit = std::chrono::seconds(8)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done() && std::chrono::steady_clock::now() < deadline) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-      if (!AfxPreTranslateMessage(&msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-      }
-    PresentNow();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return done();
-}
 
 int XdoTool(std::vector<std::string> steps) {
   steps.insert(steps.begin(), "xdotool");
@@ -71,13 +58,6 @@ void CALLBACK TypeIntoRenameDialog(HWND, UINT, UINT_PTR, DWORD) {
   ::GetWindowTextA(edit, text, sizeof text);
   if (!g_enter && std::string(text) == "Renamed")
     g_enter = testfiles::SpawnTool({"xdotool", "key", "Return"}, true);
-}
-
-COLORREF ScreenPixel(int x, int y) {
-  HDC screen = GetDC(nullptr);
-  const COLORREF c = GetPixel(screen, x, y);
-  ReleaseDC(nullptr, screen);
-  return c;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The kit's distortions against the naive versions of DistortReference.h,
 // and the properties the formulas promise.
 #include "Platform/ImageKit/ImageKitDistort.h"
+#include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/ImageKit/tests/DistortReference.h"
 
 #include "Platform/CRand.h"
@@ -113,4 +114,44 @@ TEST(ImageKitDistort, PropertiesOfTheFormulas)
     const Pic punched = Apply(start, [](auto& i) { ImageKit::PunchTransform(i, 0); });
     EXPECT_EQ(punched.at(0, 0), start.at(0, 0));
     EXPECT_EQ(punched.at(63, 47), start.at(63, 47));
+}
+
+TEST(ImageKitDistort, KeptMapsFollowTheSizeAndTheParameters)
+{
+    // Punch, twirl, wave and tile reflection keep their last map per
+    // thread: another size or other parameters must make a new one.
+    const Pic wide = Coded(64, 48), tall = Coded(48, 64);
+    auto twirl = [](int coefficient) {
+        return [=](ImageKit::Image32& i) { ImageKit::CircleTransformAny(i, 2, 0, float(coefficient)); };
+    };
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(Apply(wide, twirl(100)), Twirl(wide, 0, 100));
+        EXPECT_EQ(Apply(wide, twirl(-250)), Twirl(wide, 0, -250));
+        EXPECT_EQ(Apply(tall, twirl(-250)), Twirl(tall, 0, -250));
+        EXPECT_EQ(Apply(wide, [](auto& i) { ImageKit::PunchTransform(i, 10); }), Punch(wide, 10));
+        EXPECT_EQ(Apply(wide, [](auto& i) { ImageKit::PunchTransform(i, 0); }), Punch(wide, 0));
+        EXPECT_EQ(Apply(wide, [](auto& i) { ImageKit::Wave(i, 10, 20, 0); }), WaveOf(wide, 10, 20, 0));
+        EXPECT_EQ(Apply(wide, [](auto& i) { ImageKit::Wave(i, 10, 20, 0.5); }), WaveOf(wide, 10, 20, 0.5));
+        EXPECT_EQ(Apply(wide, [](auto& i) { ImageKit::TileReflection(i, 20, 20, 45); }),
+                  TileReflectionOf(wide, 20, 20, 45));
+        EXPECT_EQ(Apply(wide, [](auto& i) { ImageKit::TileReflection(i, 20, -5, 45); }),
+                  TileReflectionOf(wide, 20, -5, 45));
+    }
+    // A picture over rows wider than itself (an area of a frame) moves its
+    // own pixels only.
+    Pic frame = Coded(80, 60);
+    const Pic before = frame;
+    ImageKit::Image32 whole(reinterpret_cast<BYTE*>(frame.px.data()), frame.w, frame.h, frame.w * 4);
+    ImageKit::Image32 area = ImageKit::AreaOf(whole, 8, 6, 64, 48);
+    ImageKit::CircleTransformAny(area, 2, 0, 100);
+    Pic inner(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            inner.at(x, y) = before.at(x + 8, y + 6);
+    const Pic expected = Twirl(inner, 0, 100);
+    for (int y = 0; y < frame.h; ++y)
+        for (int x = 0; x < frame.w; ++x) {
+            const bool inside = x >= 8 && x < 72 && y >= 6 && y < 54;
+            ASSERT_EQ(frame.at(x, y), inside ? expected.at(x - 8, y - 6) : before.at(x, y)) << x << ", " << y;
+        }
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 
 using namespace ImageKit;
 using kitref::Pic;
@@ -153,4 +154,72 @@ TEST(ImageKitFilters, TwirlTurnsTheCentreAndKeepsTheCorners)
     Image32 other = ToImage(start);
     CircleTransform(other, 5, 0, 100); // not a twirl: unchanged
     EXPECT_EQ(ToPic(other), start);
+}
+
+TEST(ImageKitFilters, FastPathsKeepTheFormulasExactly)
+{
+    // Colour balance on every red and green level (blue varying), in every
+    // range: the exact integer path and its halfway cases.
+    Pic levels(256, 256);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            levels.at(x, y) = kitref::Argb(255, x, y, (x * 7 + y * 13) % 256);
+    const int amounts[][3] = {{100, -100, 30}, {-60, 0, 0}, {50, 50, 80}, {-100, 100, -100}, {37, -11, 73}};
+    for (int range = 0; range < 3; ++range)
+        for (const auto& a : amounts) {
+            Image32 image = ToImage(levels);
+            ColourBalance(image, range, a[0], a[1], a[2], true);
+            Pic expected = levels;
+            kitref::Balance(expected, range, a[0], a[1], a[2]);
+            EXPECT_EQ(ToPic(image), expected) << range << " " << a[0] << " " << a[1] << " " << a[2];
+        }
+    // Blur windows of every length: summed directly (n <= 7), by 16-bit
+    // running sums, by wide running sums (n > 257) and beyond 4095.
+    for (auto [w, h, radius] : {std::tuple{90, 70, 1}, {90, 70, 2}, {90, 70, 19}, {90, 70, 21}, {90, 70, 40},
+                                {60, 40, 700}, {20, 15, 6200}}) {
+        const Pic start = Fixture(w, h);
+        Image32 image = ToImage(start);
+        GaussianBlur(image, radius);
+        Pic expected = start;
+        kitref::Blur(expected, radius);
+        EXPECT_EQ(ToPic(image), expected) << "blur " << radius;
+    }
+    // A kernel whose sums need more than 16 bits, with a divisor.
+    const int strong[9] = {100, -100, 50, 7, 200, -3, -90, 1, 60};
+    const Pic start = Fixture(33, 21);
+    Image32 image = ToImage(start);
+    Convolve3x3(image, strong, 3, 7, 3);
+    Pic expected = start;
+    kitref::Convolve(expected, strong, 7, 3);
+    EXPECT_EQ(ToPic(image), expected);
+}
+
+TEST(ImageKitFilters, FlatteningOnBlackIsDrawingOverBlack)
+{
+    const Pic start = Fixture(64, 48);
+    Image32 image = ToImage(start);
+    EXPECT_FALSE(IsOpaque(image));
+    FlattenOnBlack(image);
+    Pic expected(64, 48);
+    for (uint32_t& c : expected.px)
+        c = kitref::Argb(255, 0, 0, 0);
+    for (size_t i = 0; i < expected.px.size(); ++i)
+        kitref::BlendOver(start.px[i], expected.px[i]);
+    EXPECT_EQ(ToPic(image), expected);
+    EXPECT_TRUE(IsOpaque(image));
+    EXPECT_TRUE(IsOpaque(Image32()));
+    // Inverting an area changes blue, green and red there only.
+    Image32 inverted = ToImage(start);
+    Image32 area = AreaOf(inverted, 10, 5, 20, 30);
+    Invert(area);
+    Pic flipped = start;
+    for (int y = 5; y < 35; ++y)
+        for (int x = 10; x < 30; ++x) {
+            const uint32_t c = start.at(x, y);
+            flipped.at(x, y) = kitref::Argb(kitref::A(c), 255 - kitref::R(c), 255 - kitref::G(c), 255 - kitref::B(c));
+        }
+    EXPECT_EQ(ToPic(inverted), flipped);
+    EXPECT_TRUE(AreaOf(image, 70, 0, 5, 5).IsEmpty());
+    EXPECT_EQ(AreaOf(image, -3, 40, 10, 20).Width(), 7);
+    EXPECT_EQ(AreaOf(image, -3, 40, 10, 20).Height(), 8);
 }

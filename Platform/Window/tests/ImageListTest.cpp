@@ -1,6 +1,7 @@
 // Image lists: images cut from bitmaps, masks from a colour or a mask
 // bitmap, and drawing transparently, on a background colour or selected.
 #include "Platform/Window/AfxCommonControls.h"
+#include "Platform/Gdi/DibSection.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,7 @@ constexpr COLORREF kMagenta = RGB(255, 0, 255);
 struct Dib {
     Dib(int width, int height) : width(width)
     {
-        BITMAPINFO bmi{};
-        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bmi.bmiHeader.biWidth = width;
-        bmi.bmiHeader.biHeight = -height;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
-        bmi.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO bmi = TopDownDibInfo32(width, height);
         void* memory = nullptr;
         bitmap = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &memory, nullptr, 0);
         bits = static_cast<DWORD*>(memory);

@@ -126,7 +126,8 @@ TEST(BitmapPixelsTest, RotateInPlaceTurnsClockwiseOverBlack)
             return x < 2 ? 0xFFFF0000 : 0xFF00FF00;
         return x < 2 ? 0xFFFFFFFF : 0xFF0000FF;
     };
-    for (float angle : {0.0f, 360.0f, -720.0f}) {
+    // Whole turns, also beyond the int range (360 x 2^23 degrees).
+    for (float angle : {0.0f, 360.0f, -720.0f, 3019898880.0f, -3019898880.0f}) {
         auto bitmap = MakeBitmap(4, 4, PixelFormat32bppARGB, quadrants);
         bitmap->SetPixel(3, 3, Color(0x80, 0, 0, 255));
         RotateBitmapInPlace(bitmap.get(), 2, 2, angle);

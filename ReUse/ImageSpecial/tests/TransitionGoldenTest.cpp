@@ -85,7 +85,7 @@ struct Copy {
     int mx = 0, my = 0, mw = 0, mh = 0;
 };
 
-enum class Check { Exact, Tolerant, Dissolve, CrossFade };
+enum class Check { Exact, Tolerant, Dissolve, CrossFade, MatrixFade };
 
 struct Reference {
     std::vector<Copy> copies;
@@ -114,8 +114,8 @@ Reference Build(int e, UINT i, int X0, int Y0, int w, int h)
         auto mask = std::make_shared<std::vector<uint8_t>>(Rasterise(polys));
         if (whole)
             r.copies.push_back(Copy{X0, Y0, W, H, 0, 0, w, h, mask});
-        else
-            r.copies.push_back(Copy{X0, Y0, W, H, X0, Y0, W, H, mask});
+        else // M aligned to the rectangle
+            r.copies.push_back(Copy{X0, Y0, W, H, 0, 0, W, H, mask});
     };
     if (i >= n || e < 1 || e > 91 || e >= 45)
         return r;
@@ -279,7 +279,7 @@ Reference Build(int e, UINT i, int X0, int Y0, int w, int h)
     }
     case 27: {
         const int x = X1 - W / 2 - part(i, W, 2 * n), y = Y1 - H / 2 - part(i, H, 2 * n);
-        add(x, y, c, a, x, y, c, a);
+        add(x, y, c, a, x - X0, y - Y0, c, a);
         break;
     }
     case 28:
@@ -362,7 +362,7 @@ Reference Build(int e, UINT i, int X0, int Y0, int w, int h)
                     v = v == 2 ? 2 : uint8_t(1 - v);
                 (*mask)[size_t(y) * kSurfaceW + x] = v;
             }
-        r.copies.push_back(Copy{X0, Y0, W, H, X0, Y0, W, H, mask});
+        r.copies.push_back(Copy{X0, Y0, W, H, 0, 0, W, H, mask});
         break;
     }
     case 35: add(X0, Y1 - a, W, a, 0, 0, w, b); break;
@@ -378,10 +378,8 @@ Reference Build(int e, UINT i, int X0, int Y0, int w, int h)
         r.plainMem = false;
         break;
     case 44:
-        // Full opacity at every step of 100: the picture stretched over the rectangle.
-        r.check = Check::Tolerant;
-        add(X0, Y0, W, H, 0, 0, w, h);
-        r.copies.back().mx = X0, r.copies.back().my = Y0, r.copies.back().mw = W, r.copies.back().mh = H;
+        // The picture stretched over the rectangle at an opacity of i / n.
+        r.check = Check::MatrixFade;
         break;
     default: break;
     }
@@ -430,6 +428,14 @@ void RunCase(const Case& cs, int e, UINT i, TargetSurface& target)
         if (++failures <= 5)
             ADD_FAILURE() << where << ": " << what << " at (" << x << "," << y << ") got " << std::hex << got;
     };
+    // True inside the rectangle; outside it the pixel must be unchanged.
+    auto insideOrUnchanged = [&](int x, int y, uint32_t got) {
+        if (x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom)
+            return true;
+        if (got != kFrom)
+            fail("outside the rectangle", x, y, got);
+        return false;
+    };
 
     // ---- the memory picture
     if (ref.plainMem) {
@@ -469,12 +475,8 @@ void RunCase(const Case& cs, int e, UINT i, TargetSurface& target)
         for (int y = 0; y < target.Height(); ++y)
             for (int x = 0; x < target.Width(); ++x) {
                 const uint32_t got = target.At(x, y);
-                const bool inRect = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
-                if (!inRect) {
-                    if (got != kFrom)
-                        fail("outside the rectangle", x, y, got);
+                if (!insideOrUnchanged(x, y, got))
                     continue;
-                }
                 const double fx = MapAxis(x, rect.left, kW, 0, cs.w), fy = MapAxis(y, rect.top, kH, 0, cs.h);
                 bool ok = false;
                 for (int oy = -1; oy <= 1 && !ok; ++oy)
@@ -485,6 +487,29 @@ void RunCase(const Case& cs, int e, UINT i, TargetSurface& target)
                     }
                 if (!ok)
                     fail("cross-faded pixel", x, y, got);
+            }
+        return;
+    }
+    if (ref.check == Check::MatrixFade) {
+        // Outside the rectangle nothing changes; inside, from-picture and
+        // to-picture mix at i / n (checked where the picture is the
+        // rectangle's size: elsewhere the tag's share is checked).
+        const double f = double(i) / kN;
+        for (int y = 0; y < target.Height(); ++y)
+            for (int x = 0; x < target.Width(); ++x) {
+                const uint32_t got = target.At(x, y);
+                if (!insideOrUnchanged(x, y, got))
+                    continue;
+                const bool edge = x == rect.left || y == rect.top || x == rect.right - 1 || y == rect.bottom - 1;
+                const uint32_t to = Code(x - rect.left, y - rect.top);
+                const int lastChannel = cs.w == kW && cs.h == kH ? 24 : 8;
+                for (int ch = 0; ch < lastChannel && !edge; ch += 8) {
+                    const double want = ((kFrom >> ch) & 255) * (1 - f) + ((to >> ch) & 255) * f;
+                    if (std::abs(double((got >> ch) & 255) - want) > 3) {
+                        fail("faded pixel", x, y, got);
+                        break;
+                    }
+                }
             }
         return;
     }

@@ -115,21 +115,48 @@ TEST(TransitionFades, CrossFadeBlendsIntoTheMemoryPictureAndTheTargetShowsIt)
     }
 }
 
-TEST(TransitionFades, MatrixFadeIsOpaqueAtAHundredStepsAndHalfAtStep995Of1000)
+TEST(TransitionFades, MatrixFadeBringsTheToPictureInOverTheFromPicture)
 {
-    for (UINT i : {0u, 50u, 99u}) {
+    for (UINT i : {0u, 25u, 50u, 99u}) {
         const Drawn d = DrawOnce(44, 100, i, 100, 80);
-        for (int y = 0; y < 80; ++y)
-            for (int x = 0; x < 100; ++x)
-                ASSERT_EQ(d.target[size_t(y) * 100 + x], Code(x, y)) << "step " << i;
+        const double f = i / 100.0;
+        for (int y = 1; y < 79; y += 3)
+            for (int x = 1; x < 99; x += 3) {
+                const uint32_t got = d.target[size_t(y) * 100 + x], to = Code(x, y);
+                for (int ch = 0; ch < 24; ch += 8)
+                    ASSERT_NEAR(double((got >> ch) & 255), ((kFrom >> ch) & 255) * (1 - f) + ((to >> ch) & 255) * f,
+                                2.0)
+                        << "step " << i << " at " << x << "," << y;
+            }
     }
-    const Drawn half = DrawOnce(44, 1000, 995, 100, 80);
-    for (int y = 0; y < 80; y += 7)
-        for (int x = 0; x < 100; x += 7) {
-            const uint32_t got = half.target[size_t(y) * 100 + x], to = Code(x, y);
-            for (int ch = 0; ch < 24; ch += 8)
-                ASSERT_NEAR(double((got >> ch) & 255), (((kFrom >> ch) & 255) + ((to >> ch) & 255)) / 2.0, 2.0);
+}
+
+TEST(TransitionStretch, ShrinkingKeepsColoursAndTheTargetsModeComesBack)
+{
+    // One-pixel red and green columns at twice the rectangle's width, halved
+    // by an edge wipe (80 columns of M into 40): every pixel shows one of
+    // the two colours (ANDing neighbours would give black).
+    std::vector<uint32_t> rows(size_t(160) * 60);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 160; ++x)
+            rows[size_t(y) * 160 + x] = x % 2 ? 0xFF00FF00u : 0xFFFF0000u;
+    Gdiplus::Bitmap picture(160, 60, 160 * 4, PixelFormat32bppARGB, reinterpret_cast<BYTE*>(rows.data()));
+    TargetSurface target(80, 60);
+    target.Fill(kFrom);
+    HDC dc = target.Dc();
+    SetStretchBltMode(dc, BLACKONWHITE);
+    CImageSpecial special;
+    special.SetImages(&dc, &picture, RECT{0, 0, 80, 60});
+    special.Init(2, 4, 10);
+    special.DrawStep(100, 50);
+    DeleteObject(special.m_hMemBitmap);
+    for (int y = 0; y < 60; y += 7)
+        for (int x = 0; x < 40; ++x) {
+            const uint32_t p = target.At(x, y);
+            ASSERT_TRUE(p == 0x00FF0000u || p == 0x0000FF00u) << std::hex << p << " at " << std::dec << x << "," << y;
         }
+    EXPECT_EQ(target.At(60, 30), kFrom);
+    EXPECT_EQ(GetStretchBltMode(dc), BLACKONWHITE);
 }
 
 TEST(TransitionFit, ModesCentreFitStretchAndTileFromTheOrigin)
@@ -253,24 +280,28 @@ TEST(TransitionTargetState, TheWholeOutputCanBeDrawnOnAfterAStepAndTheCallersCli
             for (int x = 0; x < 120; x += 3)
                 ASSERT_EQ(target.At(x, y), 0x00FFFFFFu) << "effect " << effect;
     }
-    // A clip region of the caller's stays as it was, and limits the effect.
-    TargetSurface target(120, 100);
-    target.Fill(kFrom);
-    HDC dc = target.Dc();
-    HRGN callers = CreateRectRgn(0, 0, 60, 100);
-    SelectClipRgn(dc, callers);
-    CImageSpecial special;
-    special.SetImages(&dc, picture.Get(), RECT{20, 20, 100, 80});
-    special.Init(2, 28, 10);
-    special.DrawStep(100, 99);
-    DeleteObject(special.m_hMemBitmap);
-    HRGN now = CreateRectRgn(0, 0, 0, 0);
-    ASSERT_EQ(GetClipRgn(dc, now), 1);
-    EXPECT_TRUE(EqualRgn(now, callers));
-    EXPECT_NE(target.At(30, 30), kFrom);
-    EXPECT_EQ(target.At(90, 30), kFrom);
-    DeleteObject(now);
-    DeleteObject(callers);
+    // A clip region of the caller's stays as it was, and limits the effect
+    // (also the fades, whose pixels may be mixed in place).
+    CodedPicture own(80, 60);
+    for (int effect : {28, 43, 44}) {
+        TargetSurface target(120, 100);
+        target.Fill(kFrom);
+        HDC dc = target.Dc();
+        HRGN callers = CreateRectRgn(0, 0, 60, 100);
+        SelectClipRgn(dc, callers);
+        CImageSpecial special;
+        special.SetImages(&dc, own.Get(), RECT{20, 20, 100, 80});
+        special.Init(2, effect, 10);
+        special.DrawStep(100, 99);
+        DeleteObject(special.m_hMemBitmap);
+        HRGN now = CreateRectRgn(0, 0, 0, 0);
+        ASSERT_EQ(GetClipRgn(dc, now), 1);
+        EXPECT_TRUE(EqualRgn(now, callers)) << "effect " << effect;
+        EXPECT_NE(target.At(30, 30), kFrom) << "effect " << effect;
+        EXPECT_EQ(target.At(90, 30), kFrom) << "effect " << effect;
+        DeleteObject(now);
+        DeleteObject(callers);
+    }
 }
 
 TEST(TransitionMemoryPicture, TranslucentPicturesLieOverBlackOnEveryTargetDepth)

@@ -556,7 +556,57 @@ TEST_F(MediaReaderTest, DamagedAndMissingFilesFailWithoutHarm)
     EXPECT_FALSE(std::filesystem::exists(folder / "missing.mp4"));
 }
 
-// What one reader gives: the grey index of every picture, after a seek.
+// A 16-bit mono PCM file claiming the rate in its header, with 4000 samples.
+std::string MonoWav(uint32_t rate)
+{
+    std::string bytes;
+    auto put = [&](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i)
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const uint32_t data = 8000;
+    bytes += "RIFF";
+    put(36 + data, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2); // PCM
+    put(1, 2); // one channel
+    put(rate, 4);
+    put(rate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    bytes += "data";
+    put(data, 4);
+    for (uint32_t i = 0; i < data / 2; ++i)
+        put(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 0.05))), 2);
+    return bytes;
+}
+
+TEST_F(MediaReaderTest, SoundOfAnImpossibleRateIsRefusedBeforeTheResampler)
+{
+    // A damaged header's rate would make the resampler's filter bank grow
+    // with the ratio of the rates (hundreds of megabytes); rates up to
+    // 768 kHz are taken.
+    TempFolder folder("rates");
+    const struct {
+        uint32_t rate;
+        int result;
+    } cases[] = {{48000, 1}, {768000, 1}, {768001, 0}, {134225728, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        const std::string path = folder / ("rate" + std::to_string(c.rate) + ".wav");
+        const std::string bytes = MonoWav(c.rate);
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        CMediaReader sound;
+        EXPECT_EQ(sound.ExtractAudioToWav(path.c_str(), nullptr, 22050, 1), c.result);
+        if (c.result == 0) {
+            EXPECT_STREQ(sound.GetTempWavName(), "");
+        }
+        sound.DeleteTempWav();
+    }
+}
+
+
 std::vector<int> ReaderRun(const std::string& clip)
 {
     std::vector<int> out;

@@ -1,6 +1,8 @@
 // The still-frame compositor: placement, crop, flip, turn and colours of the
 // video tracks, effect items, motion, transitions, callouts, captions and
 // the quiz window at a due quiz.
+#include "PictureTestSupport.h"
+#include "Platform/Gdi/DibSection.h"
 #include "ProjectTestSupport.h"
 
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
@@ -15,37 +17,11 @@
 #include <filesystem>
 #include <limits>
 
+using namespace picturetest;
 using namespace projtest;
 using namespace Gdiplus;
 
 namespace {
-
-constexpr ARGB kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
-
-std::unique_ptr<Bitmap> Solid(int w, int h, ARGB colour)
-{
-    auto bitmap = std::make_unique<Bitmap>(w, h, PixelFormat32bppARGB);
-    Graphics g(bitmap.get());
-    g.Clear(Color(colour));
-    return bitmap;
-}
-
-// Quadrants: red top-left, green top-right, blue bottom-left, yellow bottom-right.
-std::unique_ptr<Bitmap> FourColours(int w, int h)
-{
-    auto bitmap = Solid(w, h, kRed);
-    Graphics g(bitmap.get());
-    SolidBrush green{Color(kGreen)}, blue{Color(kBlue)}, yellow{Color(kYellow)};
-    g.FillRectangle(&green, w / 2, 0, w - w / 2, h / 2);
-    g.FillRectangle(&blue, 0, h / 2, w / 2, h - h / 2);
-    g.FillRectangle(&yellow, w / 2, h / 2, w - w / 2, h - h / 2);
-    return bitmap;
-}
-
-PicturePtr Picture(std::unique_ptr<Bitmap> bitmap)
-{
-    return std::make_shared<GdiplusClipPicture>(std::unique_ptr<Image>(std::move(bitmap)));
-}
 
 // Frame effects that record what reaches them; the overlay and the rest
 // draw as the defaults do.
@@ -168,13 +144,7 @@ struct Surface {
     Surface(int w, int h)
     {
         dc.CreateCompatibleDC(nullptr);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = TopDownDibInfo32(w, h);
         void* bits = nullptr;
         bitmap = ::CreateDIBSection(dc.GetSafeHdc(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         old = ::SelectObject(dc.GetSafeHdc(), bitmap);
@@ -449,15 +419,20 @@ TEST_F(CompositorTest, TransitionDrawsOverTheOutgoingPictureOrBlack)
     ASSERT_EQ(transitions.steps.size(), 1u);
     EXPECT_EQ(transitions.steps[0].a, 100);
     EXPECT_EQ(transitions.steps[0].b, 50);
-    EXPECT_EQ(transitions.underneath[0], RGB(0, 0, 0));
+    // The outgoing picture is the previous clip's last picture.
+    EXPECT_EQ(transitions.underneath[0], RGB(0, 255, 0));
 
+    // Without a clip before it: the transition's own outgoing picture, else black.
+    Timeline().tracks[0].clips.front().record.SetStart(9000);
+    Compose(4999);
+    EXPECT_EQ(transitions.underneath.back(), RGB(0, 0, 0));
     clip.transitionOutgoing = Picture(Solid(64, 48, kBlue));
     Compose(4999);
     EXPECT_EQ(transitions.underneath.back(), RGB(0, 0, 255));
     EXPECT_EQ(transitions.steps.back().b, 99);
 
     Bitmap* frame = Compose(5000);
-    EXPECT_EQ(transitions.steps.size(), 2u);
+    EXPECT_EQ(transitions.steps.size(), 3u);
     EXPECT_EQ(At(frame, 320, 240), kRed);
 }
 

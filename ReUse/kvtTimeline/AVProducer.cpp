@@ -1,0 +1,772 @@
+#include "ReUse/kvtTimeline/AVProducer.h"
+
+#include "Platform/Gdi/DibSection.h"
+#include "Platform/Gdi/WinGdi.h"
+#include "Platform/GdiPlus/GdiPlus.h"
+#include "Platform/WinClock.h"
+#include "Platform/WinFile.h"
+#include "ReUse/AVI/AVIFileManager.h"
+#include "ReUse/Audio/MP3/Mad/Mp3Splice.h"
+#include "ReUse/FileManager.h"
+#include "ReUse/FolderPaths.h"
+#include "ReUse/GdiDrawing/BitmapPixels.h"
+#include "ReUse/GdiDrawing/ScreenCapture.h"
+#include "ReUse/Guid.h"
+#include "ReUse/MediaManager.h"
+#include "ReUse/QorMan/Common/QorFileSurgery.h"
+#include "ReUse/kvtTimeline/PlaybackFlags.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr int kDefaultWidth = 448;
+constexpr int kDefaultHeight = 336;
+
+// Runs the engine on an argument vector (each path one argument).
+int RunEngine(CFFMpeg& engine, std::vector<std::string> words)
+{
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    engine.Options().ResetGlobals(&engine.Globals());
+    return engine.Main(static_cast<int>(words.size()), argv.data());
+}
+
+// A new GUID text without its dashes.
+CString GuidName()
+{
+    CString text(NewGuidString());
+    text.Remove('-');
+    return text;
+}
+
+// The frame size of the settings: 448 x 336 when the width is below 1.
+void FrameSize(const PlaySettingsOverride& s, int& width, int& height)
+{
+    width = s.width < 1 ? kDefaultWidth : s.width;
+    height = s.width < 1 ? kDefaultHeight : s.height;
+}
+
+bool ReplaceFile(const CString& from, const CString& to)
+{
+    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
+
+void DeleteIfPresent(const CString& path)
+{
+    if (!path.IsEmpty() && FileExists(path))
+        DeleteFileA(path);
+}
+
+} // namespace
+
+// ---- Default neighbours
+
+int ProducerEncoder::OpenSession(CMediaEncoder& encoder, const CString& programFolder, const CString& templatePath,
+                                 const EncoderSettings& settings, const CString& output)
+{
+    std::memset(encoder.m_szTemplatePath, 0, sizeof(encoder.m_szTemplatePath));
+    std::strncpy(encoder.m_szTemplatePath, templatePath, sizeof(encoder.m_szTemplatePath) - 1);
+    encoder.InitFFmpeg(programFolder);
+    return encoder.OpenSession(&settings, output);
+}
+
+int ProducerEncoder::WriteFrame(CMediaEncoder& encoder, const EncoderPicture& picture)
+{
+    return encoder.WriteFrame(picture);
+}
+
+int ProducerEncoder::FinishSession(CMediaEncoder& encoder) { return encoder.FinishSession(); }
+
+bool ProducerAudioTools::Trim(const CString& toolFolder, const CString& workFolder, const CString& input,
+                              int64_t startMs, int64_t lengthMs, const CString& output)
+{
+    // The tool takes whole seconds: the start rounded down, the length up.
+    return CMediaManager::TrimByTool(toolFolder, workFolder, input, startMs / 1000, (lengthMs + 999) / 1000, output);
+}
+
+bool ProducerAudioTools::Mix(const CString& toolFolder, const CString& workFolder, const std::vector<CString>& inputs,
+                             const CString& output)
+{
+    return CMediaManager::MixAudioByTool(toolFolder, workFolder, &inputs, output);
+}
+
+int ProducerAudioTools::Append(const CString& source, const CString& destination)
+{
+    return InsertMp3Segment(source, destination);
+}
+
+// ---- The producer
+
+CAVProducer::CAVProducer() {}
+
+CAVProducer::~CAVProducer()
+{
+    if (m_producing)
+        CancelProduce();
+    EndAudioExport();
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    for (Gdiplus::Bitmap* frame : m_encodeQueue)
+        delete frame;
+    m_encodeQueue.clear();
+    ReleaseTarget();
+}
+
+void CAVProducer::SetEncoder(ProducerEncoder* encoder) { m_pEncoder = encoder; }
+
+void CAVProducer::SetAudioTools(ProducerAudioTools* tools) { m_pAudioTools = tools; }
+
+bool CAVProducer::IsRecordingOutput(const CString& path)
+{
+    if (path.GetLength() <= 4)
+        return false;
+    CString tail = path.Right(4);
+    tail.MakeLower();
+    return tail == ".trc" || tail == ".tav";
+}
+
+EncoderSettings CAVProducer::MakeEncoderSettings(const PlaySettingsOverride& s)
+{
+    EncoderSettings settings{};
+    int width = 0, height = 0;
+    FrameSize(s, width, height);
+    settings.frameRate = s.framesPerSecond;
+    settings.width = width;
+    settings.height = height;
+    settings.videoBitRate = s.videoBitRate * 1000;
+    settings.sampleRate = s.sampleRate;
+    settings.channels = s.channels;
+    settings.audioBitRate = s.audioBitRate * 1000;
+    return settings;
+}
+
+std::vector<std::string> CAVProducer::TemplateArguments(const CString& programFolder, const PlaySettingsOverride& s,
+                                                        const CString& templateOutput)
+{
+    int width = 0, height = 0;
+    FrameSize(s, width, height);
+    CString size, rate, channels, sampleRate;
+    size.Format("%dx%d", width, height);
+    rate.Format("%.2f", s.framesPerSecond);
+    channels.Format("%d", s.channels);
+    sampleRate.Format("%d", s.sampleRate);
+    const CString sample = programFolder + "\\sample.mp4";
+    return {"-y", "-i", sample.GetString(), "-qscale", "0", "-ss", "00:00:00.000", "-t", "00:00:01.000",
+            "-s", size.GetString(), "-r", rate.GetString(), "-ac", channels.GetString(), "-ar",
+            sampleRate.GetString(), templateOutput.GetString()};
+}
+
+CString CAVProducer::PartialPath() const
+{
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    return m_strPartialPath;
+}
+
+int CAVProducer::StartProduce(const PlaySettingsOverride* settings)
+{
+    if (!PrepareProduce(settings))
+        return 0;
+    return StartPlayback();
+}
+
+int CAVProducer::PrepareProduce(const PlaySettingsOverride* settings)
+{
+    if (!settings || m_producing)
+        return 0;
+    // A finished production leaves the compositor's clock stopped but not
+    // yet released.
+    if (m_player.m_playing)
+        m_player.Stop();
+    m_player.m_frameCallback = nullptr;
+    m_player.m_soundCallback = nullptr;
+    if (!PrepareCompositor(*settings) || m_strOutputPath.IsEmpty())
+        return 0;
+
+    int width = 0, height = 0;
+    FrameSize(m_settings, width, height);
+    const CString folder = GetFolderOfPath(m_strOutputPath);
+    const CString extension = GetFileExtension(GetFileNameOfPath(m_strOutputPath));
+    const CString partial = folder + "\\" + GetFileTitleOfPath(GetFileNameOfPath(m_strOutputPath)) + "_" +
+                            GuidName() + extension;
+    {
+        std::lock_guard<std::mutex> lock(m_outputLock);
+        m_strPartialPath = partial;
+        m_encoderOpen = false;
+        m_soundOpen = false;
+        m_writer.m_programFolder = m_strProgramFolder;
+        m_writer.m_tempFolder = m_strTempFolder;
+        if (m_bRecordingOutput) {
+            QorRecordInfo info;
+            info.appendFlag = 0;
+            info.recordKind = 0;
+            info.framesPerSecond = m_settings.framesPerSecond;
+            info.width = width;
+            info.height = height;
+            info.audioFormat[0] = m_settings.sampleRate;
+            info.audioFormat[2] = m_settings.channels;
+            info.outputRect = CRect(0, 0, width, height);
+            info.outputPath = partial;
+            if (m_writer.Open(info) < 0) {
+                m_strPartialPath.Empty();
+                return 0;
+            }
+        } else {
+            m_strTemplateOutput.Format("%s\\%u%s", m_strTempFolder.GetString(),
+                                       static_cast<unsigned>(GetTickCount()), extension.GetString());
+            {
+                CFFMpeg engine;
+                RunEngine(engine, TemplateArguments(m_strProgramFolder, m_settings, m_strTemplateOutput));
+            }
+            const EncoderSettings encoderSettings = MakeEncoderSettings(m_settings);
+            m_encoder = std::make_unique<CMediaEncoder>();
+            const int opened =
+                Encoder().OpenSession(*m_encoder, m_strProgramFolder, m_strTemplateOutput, encoderSettings, partial);
+            if (opened < 0) {
+                DeleteIfPresent(partial);
+                DeleteIfPresent(m_strTemplateOutput);
+                m_strPartialPath.Empty();
+                return 0;
+            }
+            m_encoderOpen = true;
+        }
+        // The project's sound: merged by MuxAudio, or taken into an own
+        // recording when it is closed.
+        m_writer.OpenAudio(m_settings.sampleRate, m_settings.channels, 1, 128);
+        m_strSoundPath = m_writer.AudioPath();
+        m_soundOpen = true;
+        m_soundEnded = false;
+        m_cancelling = false;
+        m_producing = true;
+    }
+
+    m_rcFrame = CRect(0, 0, width, height);
+    CreateTarget(width, height);
+    return 1;
+}
+
+bool CAVProducer::PrepareCompositor(const PlaySettingsOverride& settings)
+{
+    m_settings = settings;
+    m_settings.outputPath[sizeof(m_settings.outputPath) - 1] = 0;
+    m_strOutputPath = m_settings.outputPath;
+    m_bRecordingOutput = IsRecordingOutput(m_strOutputPath) ? 1 : 0;
+    m_player.m_texts[3] = m_strProgramFolder;
+    m_player.m_scratch = m_strText2;
+    m_player.m_texts[4] = m_strTempFolder;
+    m_player.m_notify = 0;
+    m_player.m_project = m_project;
+    return m_project && m_project->GetCurrentTimeline();
+}
+
+void CAVProducer::CreateTarget(int width, int height)
+{
+    ReleaseTarget();
+    m_hDisplayDC = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    CDC display;
+    display.Attach(m_hDisplayDC);
+    m_targetBitmap.CreateCompatibleBitmap(&display, width, height);
+    display.Detach();
+    m_targetDC.CreateCompatibleDC(nullptr);
+    m_targetDC.SelectObject(&m_targetBitmap);
+    RECT all{0, 0, width, height};
+    HBRUSH white = ::CreateSolidBrush(RGB(255, 255, 255));
+    ::FillRect(m_targetDC.GetSafeHdc(), &all, white);
+    ::DeleteObject(white);
+}
+
+void CAVProducer::CloseOutputs(bool finished)
+{
+    // The caller holds m_outputLock.
+    if (m_bRecordingOutput) {
+        // Close takes the sound in and deletes the sound file.
+        m_writer.Close();
+        m_soundOpen = false;
+    } else {
+        if (m_encoderOpen) {
+            const int done = Encoder().FinishSession(*m_encoder);
+            m_encoderOpen = false;
+            if (done != 1)
+                finished = false;
+        }
+        if (m_soundOpen) {
+            m_writer.CloseAudio();
+            m_soundOpen = false;
+        }
+        DeleteIfPresent(m_strTemplateOutput);
+    }
+    if (finished) {
+        if (!ReplaceFile(m_strPartialPath, m_strOutputPath))
+            DeleteIfPresent(m_strPartialPath);
+    } else {
+        DeleteIfPresent(m_strPartialPath);
+        if (!m_bRecordingOutput)
+            DeleteIfPresent(m_strSoundPath);
+    }
+    m_strPartialPath.Empty();
+}
+
+void CAVProducer::FinishProduce()
+{
+    if (!m_producing.exchange(false))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_outputLock);
+        CloseOutputs(true);
+    }
+    ReleaseTarget();
+    ReportProgress(100);
+}
+
+void CAVProducer::ReleaseTarget()
+{
+    if (m_hSpareDC) {
+        DeleteDC(m_hSpareDC);
+        m_hSpareDC = nullptr;
+    }
+    if (m_hDisplayDC) {
+        DeleteDC(m_hDisplayDC);
+        m_hDisplayDC = nullptr;
+    }
+    if (m_targetDC.GetSafeHdc())
+        m_targetDC.DeleteDC();
+    if (m_targetBitmap.GetSafeHandle())
+        m_targetBitmap.DeleteObject();
+}
+
+int CAVProducer::CancelProduce()
+{
+    m_cancelling = true;
+    if (m_producing.exchange(false)) {
+        StopPlayback();
+        if (m_pAviWriter) {
+            CloseAvi();
+            DeleteIfPresent(m_strAviPath);
+        } else {
+            std::lock_guard<std::mutex> lock(m_outputLock);
+            CloseOutputs(false);
+        }
+    }
+    ReleaseTarget();
+    return 1;
+}
+
+void CAVProducer::PauseProduce() { m_player.Pause(); }
+
+void CAVProducer::ResumeProduce() { m_player.Resume(); }
+
+void CAVProducer::ReportProgress(int value)
+{
+    PlaybackProgress = value;
+    if (m_progressSink)
+        m_progressSink(value);
+}
+
+int CAVProducer::MuxAudio()
+{
+    const CString sound = m_strSoundPath;
+    if (sound.IsEmpty() || GetFileLength(sound) < 10)
+        return 0;
+    const CString mp3 = sound + ".mp3";
+    if (!ReplaceFile(sound, mp3))
+        return 0;
+    const CString name = GetFileNameOfPath(m_strOutputPath);
+    const CString merged = GetFolderOfPath(m_strOutputPath) + "\\" + GetFileTitleOfPath(name) + "_temp" +
+                           GetFileExtension(name);
+    DeleteIfPresent(merged);
+    const int result = RunEngine(m_engine, {"-i", mp3.GetString(), "-i", m_strOutputPath.GetString(), "-qscale", "0",
+                                            merged.GetString()});
+    if (result == 0 && ReplaceFile(merged, m_strOutputPath)) {
+        DeleteFileA(mp3);
+        m_strSoundPath.Empty();
+        return 0;
+    }
+    // A failed merge keeps the video and the sound as they were.
+    DeleteIfPresent(merged);
+    ReplaceFile(mp3, sound);
+    return result != 0 ? result : -1;
+}
+
+// ---- Audio export
+
+int CAVProducer::StartAudioExport(int keep, const CString& outputPath, const CString& text2)
+{
+    EndAudioExport();
+    m_bKeepExportedSound = keep;
+    m_strOutputPath = outputPath;
+    m_strText2 = text2;
+    ReportProgress(0);
+    // The clips are read here, on the caller's thread: the worker touches
+    // only files and the progress value.
+    m_exportTracks.clear();
+    if (m_project)
+        if (TimelineItem* timeline = m_project->GetCurrentTimeline())
+            for (const TrackItem& track : timeline->tracks) {
+                if (track.record.Kind() != kTrackAudio)
+                    continue;
+                std::vector<ExportClip> clips;
+                for (const ClipItem& clip : track.clips)
+                    clips.push_back({clip.record.MediaPath(), clip.record.InPoint(), clip.record.SourceLength()});
+                m_exportTracks.push_back(std::move(clips));
+            }
+    m_exportThread = std::thread([this] { RunAudioExport(); });
+    return 1;
+}
+
+void CAVProducer::EndAudioExport()
+{
+    if (m_exportThread.joinable())
+        m_exportThread.join();
+}
+
+void CAVProducer::RunAudioExport()
+{
+    const CString work = m_strTempFolder + "\\AVDC";
+    if (!FileExists(work))
+        CreateDirectoryA(work, nullptr);
+    const CString scratch = work + "\\" + GuidName() + ".mp3";
+    ProducerAudioTools& tools = AudioTools();
+    std::vector<CString> results;
+    for (const std::vector<ExportClip>& track : m_exportTracks) {
+        const CString trackFile = work + "\\" + GuidName() + ".mp3";
+        ReportProgress(1);
+        for (const ExportClip& clip : track) {
+            DeleteIfPresent(scratch);
+            if (tools.Trim(m_strProgramFolder, m_strTempFolder, clip.path, clip.inPoint, clip.length, scratch) &&
+                GetFileLength(scratch) > 0)
+                tools.Append(scratch, trackFile);
+            DeleteIfPresent(scratch);
+        }
+        if (GetFileLength(trackFile) > 0)
+            results.push_back(trackFile);
+        else
+            DeleteIfPresent(trackFile);
+    }
+    if (results.size() > 1) {
+        tools.Mix(m_strProgramFolder, m_strTempFolder, results, m_strOutputPath);
+        for (const CString& file : results)
+            DeleteFileA(file);
+    } else if (results.size() == 1) {
+        if (m_bKeepExportedSound)
+            m_strOutputPath = results[0];
+        else if (!ReplaceFile(results[0], m_strOutputPath))
+            DeleteFileA(results[0]);
+    }
+    ReportProgress(100);
+}
+
+// ---- Still frame
+
+BOOL CAVProducer::SaveCurrentFrame(const CString& path)
+{
+    // The compositor draws one picture at a time.
+    if (!m_project || path.IsEmpty() || m_producing || m_player.m_playing)
+        return FALSE;
+    TimelineItem* timeline = m_project->GetCurrentTimeline();
+    if (!timeline)
+        return FALSE;
+    int width = timeline->record.Width(), height = timeline->record.Height();
+    if (width < 1 || height < 1) {
+        width = kDefaultWidth;
+        height = kDefaultHeight;
+    }
+    m_player.m_project = m_project;
+    m_player.SaveFrame();
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    const BITMAPINFO info = TopDownDibInfo32(width, height);
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(dc.GetSafeHdc(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!bitmap)
+        return FALSE;
+    HGDIOBJ old = ::SelectObject(dc.GetSafeHdc(), bitmap);
+    const CRect rect(0, 0, width, height);
+    // The frame decoded at the current time (a still frame of the preview
+    // shows the frames decoded last), with its callouts and captions.
+    const int64_t now = m_project->m_currentTime;
+    m_player.ComposeFrame(now, &dc, &rect, 1);
+    m_player.DrawCalloutsAt(&dc, 0, now);
+    m_player.DrawCaptionsAt(now, &dc, &rect);
+    ::SelectObject(dc.GetSafeHdc(), old);
+    const BOOL saved = SaveBitmapFile(bitmap, path, 24);
+    ::DeleteObject(bitmap);
+    return saved;
+}
+
+// ---- The compositor's callbacks
+
+void CAVProducer::ProduceFrameCallback(int64_t position, CProjPlayer* compositor, void* producer,
+                                       Gdiplus::Bitmap* frame)
+{
+    auto* self = static_cast<CAVProducer*>(producer);
+    if (!self || self->m_cancelling)
+        return;
+    CQorProjManager* project = compositor && compositor->m_project ? compositor->m_project : self->m_project;
+    const int64_t length = project ? project->GetTimelineDuration() : 0;
+    if (position < length || frame) {
+        if (self->m_bRecordingOutput) {
+            std::lock_guard<std::mutex> lock(self->m_outputLock);
+            if (self->m_producing && frame)
+                self->m_writer.AddFrameFromBitmap(frame);
+        } else if (frame && PlaybackStopFlag == 0 && self->m_producing) {
+            if (self->m_pfnFrameCallback)
+                self->m_pfnFrameCallback(position, self->m_pCallbackContext, frame);
+            Gdiplus::BitmapData data{};
+            const Gdiplus::PixelFormat format = frame->GetPixelFormat() == PixelFormat8bppIndexed
+                                                    ? PixelFormat8bppIndexed
+                                                    : PixelFormat32bppRGB;
+            CopyBitmapBits(frame, format, &data);
+            std::unique_ptr<BYTE[]> pixels(static_cast<BYTE*>(data.Scan0));
+            EncoderPicture picture{pixels.get(), static_cast<int32_t>(frame->GetWidth()),
+                                   static_cast<int32_t>(frame->GetHeight()), data.Stride, 0, 0};
+            std::lock_guard<std::mutex> lock(self->m_outputLock);
+            if (self->m_producing && self->m_encoderOpen)
+                self->Encoder().WriteFrame(*self->m_encoder, picture);
+        }
+        if (PlaybackStopFlag == 1)
+            self->ReportProgress(100);
+        if (position < length) {
+            self->ReportProgress(static_cast<int>(position * 100 / length));
+        } else {
+            self->WaitForSound();
+            self->FinishProduce();
+        }
+    } else {
+        self->WaitForSound();
+        self->FinishProduce();
+        if (self->m_pfnFrameCallback)
+            self->m_pfnFrameCallback(position, self->m_pCallbackContext, nullptr);
+    }
+}
+
+void CAVProducer::ProduceSoundCallback(int64_t, CProjPlayer*, void* producer, int32_t bytes, const uint8_t* pcm,
+                                       int32_t last, int32_t)
+{
+    auto* self = static_cast<CAVProducer*>(producer);
+    if (!self)
+        return;
+    if (pcm && bytes > 0 && PlaybackStopFlag == 0 && !self->m_cancelling) {
+        std::lock_guard<std::mutex> lock(self->m_outputLock);
+        if (self->m_producing && self->m_soundOpen)
+            self->m_writer.EncodeAudio(pcm, bytes);
+    }
+    if (last)
+        self->m_soundEnded = true;
+}
+
+void CAVProducer::WaitForSound()
+{
+    // The clock's frames and its sound rounds run on two threads: the last
+    // rounds may come after the last frame. The outputs are closed only
+    // once the sound has ended (bounded, so that a stalled sound thread
+    // cannot hold the production).
+    if (!m_player.m_clock.HasTrackKind(kTrackAudio))
+        return;
+    for (int i = 0; i < 1000 && !m_soundEnded && !m_cancelling && PlaybackStopFlag == 0; ++i)
+        Sleep(10);
+}
+
+// ---- Offered operations
+
+int CAVProducer::JoinRecordingClips(const CString& output)
+{
+    TimelineItem* timeline = m_project ? m_project->GetCurrentTimeline() : nullptr;
+    const TrackItem* track = timeline && !timeline->tracks.empty() ? &timeline->tracks.front() : nullptr;
+    bool usable = track && track->record.Kind() == kTrackVideo && !track->clips.empty();
+    if (usable)
+        for (const ClipItem& clip : track->clips) {
+            CString tail = clip.record.MediaPath().Right(4);
+            tail.MakeLower();
+            usable = usable && tail == ".trc";
+        }
+    if (!usable) {
+        ReportProgress(100);
+        return 0;
+    }
+    ReportProgress(10);
+    const size_t count = track->clips.size();
+    int result = 1;
+    for (size_t i = 0; i < count; ++i) {
+        const ClipRecord& record = track->clips[i].record;
+        if (!CopyQorTimeRange(output, record.MediaPath(), record.InPoint(),
+                              record.InPoint() + record.SourceLength()))
+            result = 0;
+        ReportProgress(10 + static_cast<int>(90 * (i + 1) / count));
+    }
+    return result;
+}
+
+void CAVProducer::QueueFrame(Gdiplus::Bitmap* frame)
+{
+    if (!frame)
+        return;
+    std::lock_guard<std::mutex> lock(m_queueLock);
+    m_encodeQueue.push_back(frame);
+}
+
+UINT CAVProducer::EncodeQueueThread(LPVOID parameter)
+{
+    auto* self = static_cast<CAVProducer*>(parameter);
+    if (!self)
+        return 0;
+    for (;;) {
+        Gdiplus::Bitmap* frame = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(self->m_queueLock);
+            if (!self->m_encodeQueue.empty()) {
+                frame = self->m_encodeQueue.front();
+                self->m_encodeQueue.erase(self->m_encodeQueue.begin());
+            }
+        }
+        if (!frame) {
+            if (PlaybackStopFlag == 1)
+                break;
+            Sleep(20);
+            continue;
+        }
+        Gdiplus::BitmapData data{};
+        const Gdiplus::PixelFormat format =
+            frame->GetPixelFormat() == PixelFormat8bppIndexed ? PixelFormat8bppIndexed : PixelFormat32bppRGB;
+        CopyBitmapBits(frame, format, &data);
+        std::unique_ptr<BYTE[]> pixels(static_cast<BYTE*>(data.Scan0));
+        EncoderPicture picture{pixels.get(), static_cast<int32_t>(frame->GetWidth()),
+                               static_cast<int32_t>(frame->GetHeight()), data.Stride, 0, 0};
+        {
+            std::lock_guard<std::mutex> lock(self->m_outputLock);
+            if (self->m_encoderOpen)
+                self->Encoder().WriteFrame(*self->m_encoder, picture);
+        }
+        delete frame;
+    }
+    self->FinishProduce();
+    DeleteIfPresent(self->m_strTemplateOutput);
+    return 1;
+}
+
+HBITMAP CAVProducer::CaptureDCRect(HDC dc, const CRect& rect)
+{
+    if (!dc || rect.IsRectEmpty())
+        return nullptr;
+    RECT area = rect;
+    return CopyDCToBitmap(dc, &area, FALSE);
+}
+
+int CAVProducer::SaveBitmapAsBmp(HBITMAP bitmap, const CString& path)
+{
+    return bitmap && SaveBitmapFile(bitmap, path) ? 1 : 0;
+}
+
+// ---- Playback
+
+int CAVProducer::StartPlayback()
+{
+    m_player.m_frameCallback = ProduceFrameCallback;
+    m_player.m_soundCallback = ProduceSoundCallback;
+    m_player.m_callbackContext = this;
+    m_player.m_clock.m_consumerReady = 1;
+    if (!m_player.PlayToDC(&m_targetDC, &m_rcFrame, &m_settings)) {
+        CancelProduce();
+        return 0;
+    }
+    return 1;
+}
+
+void CAVProducer::StopPlayback() { m_player.Stop(); }
+
+// ---- AVI output
+
+int CAVProducer::ProduceToAvi(const PlaySettingsOverride* settings, const CString& text2)
+{
+    if (!settings || m_producing)
+        return 0;
+    if (m_player.m_playing)
+        m_player.Stop();
+    m_strText2 = text2;
+    if (!PrepareCompositor(*settings))
+        return 0;
+    const TimelineRecord& timeline = m_project->GetCurrentTimeline()->record;
+    CloseAvi();
+    m_bAviStreamReady = 0;
+    if (!m_bRecordingOutput) {
+        m_strAviPath = m_strTempFolder + "\\" + GuidName() + ".avi";
+        const float fps = timeline.FramesPerSecond();
+        const int period = fps > 0 && fps <= 1000 ? static_cast<int>(1000 / fps) : 1000 / 15;
+        m_pAviWriter = OpenAviWriter(m_strAviPath, period, nullptr);
+        if (!m_pAviWriter)
+            return 0;
+    }
+    const int width = timeline.Width() > 0 ? timeline.Width() : kDefaultWidth;
+    const int height = timeline.Width() > 0 ? timeline.Height() : kDefaultHeight;
+    m_rcFrame = CRect(0, 0, width, height);
+    CreateTarget(width, height);
+    m_cancelling = false;
+    m_producing = true;
+    m_player.m_frameCallback = AviFrameCallback;
+    m_player.m_soundCallback = nullptr;
+    m_player.m_callbackContext = this;
+    m_player.m_clock.m_consumerReady = 1;
+    if (!m_player.PlayToDC(&m_targetDC, &m_rcFrame, &m_settings)) {
+        m_producing = false;
+        CloseAvi();
+        DeleteIfPresent(m_strAviPath);
+        ReleaseTarget();
+        return 0;
+    }
+    return 1;
+}
+
+void CAVProducer::CloseAvi()
+{
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    if (m_pAviWriter) {
+        CloseAviWriter(m_pAviWriter);
+        m_pAviWriter = nullptr;
+    }
+}
+
+void CAVProducer::AviFrameCallback(int64_t position, CProjPlayer*, void* producer, Gdiplus::Bitmap* frame)
+{
+    auto* self = static_cast<CAVProducer*>(producer);
+    if (!self || self->m_cancelling || !self->m_producing)
+        return;
+    if (frame) {
+        std::lock_guard<std::mutex> lock(self->m_outputLock);
+        if (self->m_pAviWriter && self->m_targetDC.GetSafeHdc()) {
+            // The frame as the target shows it, as a 24-bit DIB section.
+            {
+                Gdiplus::Graphics graphics(self->m_targetDC.GetSafeHdc());
+                graphics.DrawImage(frame, 0, 0, self->m_rcFrame.Width(), self->m_rcFrame.Height());
+            }
+            RECT area = self->m_rcFrame;
+            HBITMAP copy = CopyDCToBitmap(self->m_targetDC.GetSafeHdc(), &area, TRUE);
+            if (copy) {
+                if (!self->m_bAviStreamReady) {
+                    AVICOMPRESSOPTIONS options{};
+                    GetDefaultAviOptions("msvc", &options);
+                    SetAviCompression(self->m_pAviWriter, copy, &options, FALSE, nullptr);
+                    self->m_bAviStreamReady = 1;
+                }
+                AddAviFrame(self->m_pAviWriter, copy);
+                ::DeleteObject(copy);
+            }
+            if (GetFileLength(self->m_strAviPath) > 104857599) {
+                PlaybackStopFlag = 1;
+                CloseAviWriter(self->m_pAviWriter);
+                self->m_pAviWriter = nullptr;
+            }
+        }
+    }
+    if (PlaybackStopFlag == 1 || !frame) {
+        self->ReportProgress(100);
+        if (!frame) {
+            // The end of the timeline completes the file.
+            self->CloseAvi();
+            self->m_producing = false;
+            self->ReleaseTarget();
+            if (self->m_pfnFrameCallback)
+                self->m_pfnFrameCallback(position, self->m_pCallbackContext, nullptr);
+        }
+    }
+}

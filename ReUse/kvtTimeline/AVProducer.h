@@ -1,0 +1,232 @@
+// The producer: renders the current timeline of a project into a file. It
+// plays the timeline through its own compositor with its own frame and
+// sound callbacks, so that the play clock hands every composed frame and
+// every block of sound to it: frames go to the recording writer for the
+// program's own recordings (".trc", ".tav") and to the media encoder for
+// every other output; the sound goes to an MP3 file that MuxAudio merges
+// into the video afterwards (an own recording takes it in when closed).
+// It also exports the sound of the audio tracks as one MP3 file and saves
+// the still frame at the current time.
+//
+// Choices kept deliberately:
+// - A production writes under a temporary name beside the output (same
+//   folder and extension); only a finished production replaces the output,
+//   so a cancelled or failed one leaves an existing file as it was.
+// - CancelProduce stops and joins the playback first, then closes the
+//   writer or the encoder and deletes the partial file; no frame reaches
+//   the output once it has begun.
+// - MuxAudio deletes the sound file and the unmerged video only after the
+//   merge succeeded; a failed merge keeps both and removes its partial file.
+// - SaveCurrentFrame writes the still frame as a 24-bit ".bmp" file.
+// - The settings of a production are copied, not referenced.
+// - The channel to an outside helper process is not offered: it would
+//   trust any local process that owns its fixed names.
+#pragma once
+
+#include "ReUse/QorMan/QorEncoder.h"
+#include "ReUse/kvtFFMpeg/FFMpeg.h"
+#include "ReUse/kvtFFMpeg/MediaEncoder.h"
+#include "ReUse/kvtTimeline/ProjPlayer.h"
+
+#include "Platform/Window/AfxGdi.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Gdiplus {
+class Bitmap;
+}
+struct AviWriter;
+
+// The owner's frame callback: (position in ms, context, frame), and once
+// (position, context, null) at the end.
+using ProducerFrameSink = int (*)(int64_t position, void* context, Gdiplus::Bitmap* frame);
+
+// The encode session of the media encoder as the producer drives it (tests
+// put in their own).
+class ProducerEncoder {
+public:
+    virtual ~ProducerEncoder() = default;
+    // Initialises the encoder with the template file as its input and opens
+    // its session for the output; the engine's result.
+    virtual int OpenSession(CMediaEncoder& encoder, const CString& programFolder, const CString& templatePath,
+                            const EncoderSettings& settings, const CString& output);
+    virtual int WriteFrame(CMediaEncoder& encoder, const EncoderPicture& picture);
+    // 1 when the file was finished.
+    virtual int FinishSession(CMediaEncoder& encoder);
+};
+
+// The outside tools of the audio export (tests put in their own). Times in
+// milliseconds.
+class ProducerAudioTools {
+public:
+    virtual ~ProducerAudioTools() = default;
+    // Cuts the sound of a media file into an MP3 file.
+    virtual bool Trim(const CString& toolFolder, const CString& workFolder, const CString& input, int64_t startMs,
+                      int64_t lengthMs, const CString& output);
+    // Mixes MP3 files into one.
+    virtual bool Mix(const CString& toolFolder, const CString& workFolder, const std::vector<CString>& inputs,
+                     const CString& output);
+    // Appends an MP3 file at the end of another (a copy when that one is
+    // missing or empty); 1 on success.
+    virtual int Append(const CString& source, const CString& destination);
+};
+
+class CAVProducer {
+public:
+    CAVProducer();
+    virtual ~CAVProducer();
+    CAVProducer(const CAVProducer&) = delete;
+    CAVProducer& operator=(const CAVProducer&) = delete;
+
+    // Neighbours (null puts the default back); they must outlive the producer.
+    void SetEncoder(ProducerEncoder* encoder);
+    void SetAudioTools(ProducerAudioTools* tools);
+
+    // Production. 1 when started, 0 when the project has no current timeline.
+    int StartProduce(const PlaySettingsOverride* settings);
+    // StartProduce without the playback: the outputs are open and the
+    // callbacks take frames and sound (what the playback then calls).
+    int PrepareProduce(const PlaySettingsOverride* settings);
+    // Completes the output (the frame callback calls it at the end).
+    void FinishProduce();
+    void ReleaseTarget();
+    // Abandons the output; 1.
+    int CancelProduce();
+    void PauseProduce();
+    void ResumeProduce();
+    // Merges the produced sound into the output: the engine's result, 0
+    // when there is no sound file.
+    int MuxAudio();
+
+    // Audio export on a thread of its own; 1.
+    int StartAudioExport(int keep, const CString& outputPath, const CString& text2);
+    // Waits for the audio export's thread.
+    void EndAudioExport();
+    // The still frame at the current time as a ".bmp" file; TRUE when written.
+    BOOL SaveCurrentFrame(const CString& path);
+
+    // The compositor's callbacks.
+    static void ProduceFrameCallback(int64_t position, CProjPlayer* compositor, void* producer,
+                                     Gdiplus::Bitmap* frame);
+    static void ProduceSoundCallback(int64_t position, CProjPlayer* compositor, void* producer, int32_t bytes,
+                                     const uint8_t* pcm, int32_t last, int32_t unused);
+
+    // Offered operations.
+    // Plays the timeline into an AVI file in the temporary folder (the AVI
+    // path; nothing is written for an own-recording output); 1 when
+    // started, 0 without a timeline or when the file cannot be opened.
+    int ProduceToAvi(const PlaySettingsOverride* settings, const CString& text2);
+    // Its frame callback: every frame appended (the compressor chosen at
+    // the first); the file is closed at the end or beyond 100 MiB.
+    static void AviFrameCallback(int64_t position, CProjPlayer* compositor, void* producer, Gdiplus::Bitmap* frame);
+    // Copies the used part of every clip of the first track (all own
+    // recordings) onto the output recording; 1, or 0 when the first track
+    // is not such a track or a copy failed.
+    int JoinRecordingClips(const CString& output);
+    // Hands the queued frames to the encoder until the queue is empty and
+    // the playback stopped, then finishes the output.
+    static UINT EncodeQueueThread(LPVOID producer);
+    // Queues a frame for EncodeQueueThread (the queue owns it).
+    void QueueFrame(Gdiplus::Bitmap* frame);
+    // A new bitmap holding the rectangle of the DC; null for an empty one.
+    static HBITMAP CaptureDCRect(HDC dc, const CRect& rect);
+    // Writes the bitmap as a ".bmp" file at the display's depth; 1, or 0
+    // when it cannot be written.
+    static int SaveBitmapAsBmp(HBITMAP bitmap, const CString& path);
+
+    // Helpers of the operations above, public for their callers and tests.
+    // ".trc" or ".tav" as the last four characters, in any case.
+    static bool IsRecordingOutput(const CString& path);
+    // The template run's argument vector (without a program name).
+    static std::vector<std::string> TemplateArguments(const CString& programFolder, const PlaySettingsOverride& s,
+                                                      const CString& templateOutput);
+    static EncoderSettings MakeEncoderSettings(const PlaySettingsOverride& s);
+    // The partial file being written ("" when none).
+    CString PartialPath() const;
+    bool IsProducing() const { return m_producing.load(); }
+
+    CQorProjManager* m_project = nullptr;
+    CString m_strText1;
+    CString m_strText2; // the compositor's scratch text
+    CString m_strText3;
+    CString m_strProgramFolder; // holds "sample.mp4" and the outside transcoder
+    CString m_strTempFolder;
+    CString m_strOutputPath;
+    int m_bRecordingOutput = 0;
+    int m_bKeepExportedSound = 0;
+    PlaySettingsOverride m_settings;
+    HDC m_hDisplayDC = nullptr;
+    HDC m_hSpareDC = nullptr;
+    CRect m_rcFrame;
+    CBitmap m_targetBitmap;
+    CDC m_targetDC;
+    CString m_strAviPath;
+    AviWriter* m_pAviWriter = nullptr;
+    int m_bAviStreamReady = 0;
+    ProducerFrameSink m_pfnFrameCallback = nullptr;
+    void* m_pCallbackContext = nullptr;
+    // Sees every progress value the producer writes (besides
+    // PlaybackProgress); the main window feeds its progress popup with it.
+    std::function<void(int value)> m_progressSink;
+    CProjPlayer m_player;
+    CFFMpeg m_engine;
+    // The media encoder of the running (or last) production, a new one for
+    // each production.
+    std::unique_ptr<CMediaEncoder> m_encoder;
+    CString m_strTemplateOutput;
+    CQorEncoder m_writer;
+
+private:
+    struct ExportClip {
+        CString path;
+        int64_t inPoint;
+        int64_t length;
+    };
+    void RunAudioExport();
+    void ReportProgress(int value);
+    // At the end of the frames: waits for the rest of the clock's sound.
+    void WaitForSound();
+    // Installs the callbacks on the compositor and plays into the target;
+    // 1 when the playback started.
+    int StartPlayback();
+    // Stops the compositor's playback and waits for its threads.
+    void StopPlayback();
+    // Sets up the compositor for a production; false without a timeline.
+    bool PrepareCompositor(const PlaySettingsOverride& settings);
+    // A white memory DC of the frame size for the compositor.
+    void CreateTarget(int width, int height);
+    void CloseAvi();
+    // Ends the writer or the encoder session under the output lock.
+    void CloseOutputs(bool finished);
+    ProducerEncoder& Encoder() { return m_pEncoder ? *m_pEncoder : m_defaultEncoder; }
+    ProducerAudioTools& AudioTools() { return m_pAudioTools ? *m_pAudioTools : m_defaultAudioTools; }
+
+    ProducerEncoder m_defaultEncoder;
+    ProducerEncoder* m_pEncoder = nullptr;
+    ProducerAudioTools m_defaultAudioTools;
+    ProducerAudioTools* m_pAudioTools = nullptr;
+    // Guards the writer, the encoder and the partial path between the clock's
+    // threads and the thread of the user interface.
+    mutable std::mutex m_outputLock;
+    std::atomic<bool> m_producing{false};
+    std::atomic<bool> m_cancelling{false};
+    // The sound callback had its last round.
+    std::atomic<bool> m_soundEnded{false};
+    bool m_encoderOpen = false;
+    bool m_soundOpen = false;
+    CString m_strPartialPath;
+    CString m_strSoundPath; // the sound file of the last production
+    std::mutex m_queueLock;
+    std::vector<Gdiplus::Bitmap*> m_encodeQueue;
+    // The clips of the audio tracks, read when the export starts.
+    std::vector<std::vector<ExportClip>> m_exportTracks;
+    // Last: joined before the other members go.
+    std::thread m_exportThread;
+};

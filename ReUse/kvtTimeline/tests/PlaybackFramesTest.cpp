@@ -1,0 +1,229 @@
+// The played frames: which source frames each tick shows, black frames,
+// the queue limit, production (the consumer-ready wait, frames on the clock
+// thread, the closing null frame), a played frame against the still frame,
+// and a recording clip that starts later in the timeline.
+#include "PlaybackTestSupport.h"
+
+#include "ReUse/QorMan/tests/QorTestSupport.h"
+
+using namespace playtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class PlaybackFramesTest : public PlaybackFixture {
+protected:
+    // Produces the timeline and gives the index each frame shows.
+    std::vector<int> ProducedIndices(Produced& produced)
+    {
+        EXPECT_TRUE(Produce(produced));
+        EXPECT_TRUE(WaitUntil([&] { return produced.Ended(); }, 20s));
+        player.Stop();
+        std::vector<int> indices;
+        for (auto& frame : produced.frames)
+            indices.push_back(IndexAt(frame.get(), 10, 10));
+        return indices;
+    }
+};
+
+TEST_F(PlaybackFramesTest, EachTickShowsTheSourceFrameOfItsTime)
+{
+    struct Case {
+        const char* name;
+        double sourceFps;
+        std::set<int> black;
+    } cases[] = {{"30 fps", 30, {}}, {"10 fps", 10, {}}, {"black", 15, {2, 3}}};
+    for (const Case& c : cases) {
+        manager.CreateDefaultTimeline();
+        FakeMediaFile file;
+        file.fps = c.sourceFps;
+        file.black = c.black;
+        media.files["clip.mp4"] = file;
+        AddMedia(0, "clip.mp4", kMediaVideo, 0, 1000, float(c.sourceFps));
+        Produced produced;
+        std::vector<int> indices = ProducedIndices(produced);
+        ASSERT_EQ(indices.size(), 15u) << c.name;
+        if (c.sourceFps == 30) {
+            for (size_t i = 0; i < indices.size(); ++i)
+                EXPECT_EQ(indices[i], int(2 * i)) << c.name << " " << i;
+        } else if (c.sourceFps == 10) {
+            int repeats = 0;
+            for (size_t i = 1; i < indices.size(); ++i) {
+                EXPECT_GE(indices[i] - indices[i - 1], 0) << i;
+                EXPECT_LE(indices[i] - indices[i - 1], 1) << i;
+                repeats += indices[i] == indices[i - 1];
+            }
+            EXPECT_EQ(indices.front(), 0);
+            EXPECT_GE(repeats, 4);
+            EXPECT_GE(indices.back(), 8);
+        } else {
+            EXPECT_EQ(std::vector<int>(indices.begin(), indices.begin() + 4), (std::vector<int>{0, 1, 4, 5}));
+            for (int index : indices)
+                EXPECT_GE(index, 0) << "a black frame was shown";
+        }
+    }
+}
+
+TEST_F(PlaybackFramesTest, ProductionWaitsForTheConsumerAndHandsEveryFrameOnTheClockThread)
+{
+    media.files["clip.mp4"] = FakeMediaFile{};
+    AddMedia(0, "clip.mp4", kMediaVideo, 0, 2000);
+    AddMedia(0, "clip.mp4", kMediaVideo, 2000, 1000);
+    Produced produced;
+    size_t largestQueue = 0;
+    produced.keepFrames = false;
+    produced.onFrame = [&](int64_t, Gdiplus::Bitmap*) {
+        for (PlayItem* item : player.m_clock.m_playlist)
+            if (item && item->queue)
+                largestQueue = std::max(largestQueue, size_t(item->queue->count.load()));
+    };
+    player.m_notify = 0;
+    player.m_frameCallback = &Produced::Frame;
+    player.m_callbackContext = &produced;
+    player.m_clock.m_consumerReady = 0;
+    CRect rect(0, 0, 64, 36);
+    ASSERT_TRUE(player.PlayToDC(&target.dc, &rect, nullptr));
+    std::this_thread::sleep_for(200ms);
+    {
+        std::lock_guard guard(produced.lock);
+        EXPECT_TRUE(produced.positions.empty());
+    }
+    player.m_clock.m_consumerReady = 1;
+    ASSERT_TRUE(WaitUntil([&] { return produced.Ended(); }, 20s));
+    player.Stop();
+    EXPECT_EQ(produced.positions.size(), 45u);
+    EXPECT_EQ(produced.nullFrames, 1);
+    EXPECT_NE(produced.frameThread, std::this_thread::get_id());
+    EXPECT_EQ(produced.positions.front(), 0);
+    EXPECT_LE(largestQueue, 12u);
+    EXPECT_GT(largestQueue, 0u);
+}
+
+// Effects that leave marks a comparison can see.
+class MarkingEffects : public FrameEffectServices {
+public:
+    std::vector<uint8_t> CreateDefaultEffectParams(int) override { return {}; }
+    CString FirstMotionName() override { return ""; }
+    CString FirstMaskName() override { return ""; }
+    void RenderEffect(int, CDC*, CRect* rect, Gdiplus::Bitmap** frame, const std::vector<uint8_t>*) override
+    {
+        Gdiplus::Graphics g(*frame);
+        Gdiplus::SolidBrush green{Gdiplus::Color(picturetest::kGreen)};
+        g.FillRectangle(&green, rect->left, rect->top, rect->Width(), rect->Height());
+    }
+    void DrawTextEffect(CDC* dc, const CRect& rect, Gdiplus::Image**, TextEffectItem& item) override
+    {
+        RECT box{rect.left + 4, rect.bottom - 10, rect.left + 4 + int(40 * (item.motion ? item.motion->progress : 1)),
+                 rect.bottom - 4};
+        HBRUSH brush = ::CreateSolidBrush(RGB(250, 0, 250));
+        ::FillRect(dc->GetSafeHdc(), &box, brush);
+        ::DeleteObject(brush);
+    }
+};
+
+TEST_F(PlaybackFramesTest, APlayedFrameOfPicturesEqualsTheStillFrame)
+{
+    MarkingEffects effects;
+    manager.SetFrameEffects(&effects);
+    const int W = 160, H = 120;
+    AddPicture(0, picturetest::Picture(picturetest::FourColours(W, H)), 0, 2000);
+    int second = AddTrack(kTrackVideo);
+    ClipItem& overlay = AddPicture(second, picturetest::Picture(picturetest::Solid(40, 30, picturetest::kBlue)), 0, 2000);
+    overlay.pip.emplace();
+    overlay.videoSettings->SetDestinationRect({50, 50, 40, 40});
+    // An effect item on the first track.
+    ZoomPanItem entry;
+    ZoomPanKeyItem key;
+    key.record.SetStart(500);
+    key.record.SetDuration(1000);
+    key.record.SetFrameRect({10, 10, 30, 30});
+    key.record.SetEffectId(3);
+    entry.keys.push_back(key);
+    manager.m_zoomPans.push_back(entry);
+    Timeline().tracks[0].record.SetZoomPanIndex(0);
+    CalloutItem callout;
+    callout.record.SetStart(0);
+    callout.record.SetDuration(2000);
+    callout.record.SetKindIdentifier(kCalloutKindTextBox);
+    callout.record.SetRect({5, 60, 50, 30});
+    callout.SetText("Hello");
+    manager.m_callouts.push_back(callout);
+    CaptionItem caption;
+    caption.record.SetStart(200);
+    caption.record.SetDuration(1600);
+    caption.text = "Caption";
+    caption.motion = std::make_shared<MotionState>();
+    manager.m_captions.push_back(caption);
+
+    Produced produced;
+    ASSERT_TRUE(Produce(produced, W, H));
+    ASSERT_TRUE(WaitUntil([&] { return produced.Ended(); }, 20s));
+    player.Stop();
+    ASSERT_EQ(produced.frames.size(), 30u);
+    for (size_t k : {size_t(3), size_t(15), size_t(27)}) {
+        const int64_t at = produced.positions[k];
+        manager.m_currentTime = at;
+        MemorySurface still(W, H);
+        CRect rect(0, 0, W, H);
+        player.RenderFrameWithQuiz(&still.dc, &rect);
+        Gdiplus::Bitmap* played = produced.frames[k].get();
+        int differing = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                Gdiplus::Color c;
+                played->GetPixel(x, y, &c);
+                COLORREF s = still.At(x, y);
+                if (RGB(c.GetR(), c.GetG(), c.GetB()) != s)
+                    ++differing;
+            }
+        EXPECT_EQ(differing, 0) << "at " << at;
+        if (differing)
+            for (auto [x, y] : {std::pair{20, 20}, {140, 20}, {20, 100}, {140, 100}, {100, 100}, {5, 113}}) {
+                Gdiplus::Color c;
+                played->GetPixel(x, y, &c);
+                std::printf("%d,%d played %08x still %06x\n", x, y, c.GetValue(), (unsigned)still.At(x, y));
+            }
+    }
+    // The marks are there: effect item, overlay, caption.
+    Gdiplus::Bitmap* middle = produced.frames[15].get();
+    Gdiplus::Color c;
+    middle->GetPixel(W * 20 / 100, H * 20 / 100, &c);
+    EXPECT_EQ(c.GetValue() | 0xFF000000u, picturetest::kGreen);
+    middle->GetPixel(W * 70 / 100, H * 70 / 100, &c);
+    EXPECT_EQ(c.GetValue() | 0xFF000000u, picturetest::kBlue);
+    middle->GetPixel(5, H - 7, &c);
+    EXPECT_EQ(RGB(c.GetR(), c.GetG(), c.GetB()), RGB(250, 0, 250));
+}
+
+TEST_F(PlaybackFramesTest, ARecordingClipShowsItsOwnFirstFrameAtItsStart)
+{
+    testfiles::TempFolder folder;
+    CString path = folder.File("take.trc");
+    std::vector<qortest::Frame> frames;
+    for (int i = 0; i < 20; ++i) {
+        qortest::Frame frame(64, 48);
+        frame.FillRect(0, 0, 64, 48, uint8_t(10 * i + 20), 0x30, 0x90);
+        frames.push_back(frame);
+    }
+    qortest::WriteRecording(path, frames, 15.0f, folder.Folder());
+    AddPicture(0, picturetest::Picture(picturetest::Solid(64, 48, picturetest::kRed)), 0, 3000);
+    ClipItem& clip = AddMedia(0, path.GetString(), kMediaVideo, 3000, 1000, 15.0f);
+    clip.record.SetOwnRecording(1);
+    Produced produced;
+    ASSERT_TRUE(Produce(produced, 64, 48));
+    ASSERT_TRUE(WaitUntil([&] { return produced.Ended(); }, 20s));
+    player.Stop();
+    ASSERT_EQ(produced.frames.size(), 60u);
+    auto blueOf = [&](size_t k) {
+        Gdiplus::Color c;
+        produced.frames[k]->GetPixel(32, 24, &c);
+        return std::pair<int, int>(c.GetB(), c.GetR());
+    };
+    // Frame 45 is the first at 3000 ms or later.
+    ASSERT_EQ(produced.positions[45], 3000);
+    EXPECT_EQ(blueOf(44), (std::pair<int, int>(0, 255)));
+    EXPECT_EQ(blueOf(45), (std::pair<int, int>(20, 0x90)));
+    EXPECT_EQ(blueOf(46), (std::pair<int, int>(30, 0x90)));
+}
+
+} // namespace

@@ -1,0 +1,832 @@
+// The producer: own recordings and media files from the compositor's frame
+// and sound callbacks (called here as the play clock calls them), the
+// template run and the merge of the sound on the media engine, cancelling,
+// the audio export over its tools, the still frame and the offered
+// operations.
+#include "ProjectTestSupport.h"
+
+#include "ReUse/kvtFFMpeg/tests/ProbeSupport.h"
+
+#include "ReUse/Audio/MP3/Mp3ToPcm.h"
+#include "ReUse/FileManager.h"
+#include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
+#include "ReUse/MediaManager.h"
+#include "ReUse/QorMan/Common/QorFileSurgery.h"
+#include "ReUse/QorMan/QorDecoder.h"
+#include "ReUse/kvtFFMpeg/EngineStartup.h"
+#include "ReUse/kvtTimeline/AVProducer.h"
+#include "ReUse/kvtTimeline/GdiplusPictures.h"
+#include "ReUse/kvtTimeline/PlaybackFlags.h"
+
+#include "Platform/Gdi/WinGdi.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <atomic>
+#include <map>
+#include <thread>
+
+using namespace projtest;
+using namespace Gdiplus;
+
+namespace {
+
+std::unique_ptr<Bitmap> Solid(int w, int h, ARGB colour)
+{
+    auto bitmap = std::make_unique<Bitmap>(w, h, PixelFormat32bppARGB);
+    Graphics g(bitmap.get());
+    g.Clear(Color(colour));
+    return bitmap;
+}
+
+// Grey level of frame i: 4i (so a frame read back tells its index).
+ARGB Grey(int i)
+{
+    const ARGB v = static_cast<ARGB>(4 * i) & 0xFF;
+    return 0xFF000000u | (v << 16) | (v << 8) | v;
+}
+
+// 16-bit stereo tone of the given milliseconds.
+std::vector<uint8_t> Tone(int rate, int channels, int ms)
+{
+    const int frames = rate * ms / 1000;
+    std::vector<uint8_t> pcm(static_cast<size_t>(frames) * channels * 2);
+    for (int i = 0; i < frames; ++i) {
+        const int16_t v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * i / rate));
+        for (int c = 0; c < channels; ++c)
+            std::memcpy(&pcm[(static_cast<size_t>(i) * channels + c) * 2], &v, 2);
+    }
+    return pcm;
+}
+
+std::string Text(const CString& path)
+{
+    std::ifstream in(HostSpelling(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteText(const CString& path, const std::string& text)
+{
+    std::ofstream out(HostSpelling(path), std::ios::binary);
+    out << text;
+}
+
+// An encoder session that records what reaches it and writes a small file
+// at the output it is opened on.
+class SpyEncoder : public ProducerEncoder {
+public:
+    int OpenSession(CMediaEncoder&, const CString&, const CString& templatePath, const EncoderSettings& s,
+                    const CString& output) override
+    {
+        templ = templatePath;
+        settings = s;
+        this->output = output;
+        WriteText(output, "encoded");
+        return openResult;
+    }
+    int WriteFrame(CMediaEncoder&, const EncoderPicture& picture) override
+    {
+        sizes.push_back({picture.width, picture.height});
+        firstBytes.push_back(picture.pixels[0]);
+        // Holds the clock at this frame until the playback is stopped.
+        if (++written == holdAfter)
+            for (int i = 0; i < 1000 && PlaybackStopFlag == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return 0;
+    }
+    int FinishSession(CMediaEncoder&) override
+    {
+        ++finished;
+        return 1;
+    }
+    int openResult = 0;
+    CString templ, output;
+    EncoderSettings settings{};
+    std::vector<std::pair<int, int>> sizes;
+    std::vector<int> firstBytes;
+    std::atomic<int> written{0};
+    int holdAfter = -1;
+    int finished = 0;
+};
+
+class ProducerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        GdiplusStartupInput input;
+        ASSERT_EQ(Ok, GdiplusStartup(&m_token, &input, nullptr));
+        manager.SetMediaServices(&media);
+        manager.SetViewMessenger(&messenger);
+        manager.CreateDefaultTimeline();
+        program = temp.File("program");
+        work = temp.File("work");
+        std::filesystem::create_directories(HostSpelling(program));
+        std::filesystem::create_directories(HostSpelling(work));
+        producer.m_project = &manager;
+        producer.m_strProgramFolder = program;
+        producer.m_strTempFolder = work;
+        PlaybackStopFlag = 0;
+        PlaybackProgress = 0;
+    }
+    void TearDown() override
+    {
+        PlaybackStopFlag = 0;
+        GdiplusShutdown(m_token);
+    }
+
+    TimelineItem& Timeline() { return *manager.GetCurrentTimeline(); }
+    void SetLength(int64_t ms) { Timeline().record.SetCachedLength(ms); }
+
+    ClipItem& AddClip(int track, const CString& path, int64_t inPoint, int64_t length)
+    {
+        ClipItem clip;
+        clip.record.SetMediaPath(path);
+        clip.record.SetInPoint(inPoint);
+        clip.record.SetSourceLength(length);
+        clip.record.SetDuration(length);
+        auto& clips = Timeline().tracks[static_cast<size_t>(track)].clips;
+        clips.push_back(std::move(clip));
+        return clips.back();
+    }
+
+    PlaySettingsOverride Settings(const CString& output, float fps = 15, int w = 320, int h = 240)
+    {
+        PlaySettingsOverride s;
+        s.framesPerSecond = fps;
+        s.width = w;
+        s.height = h;
+        s.videoBitRate = 800;
+        s.sampleRate = 44100;
+        s.channels = 2;
+        s.audioBitRate = 128;
+        std::strncpy(s.outputPath, output.GetString(), sizeof(s.outputPath) - 1);
+        return s;
+    }
+
+    // Calls the frame callback as the clock does: count frames at fps,
+    // then the null frame at the end.
+    void Play(int count, float fps, int w, int h, bool end = true)
+    {
+        for (int i = 0; i < count; ++i) {
+            auto frame = Solid(w, h, Grey(i));
+            CAVProducer::ProduceFrameCallback(static_cast<int64_t>(i * 1000 / fps), &producer.m_player, &producer,
+                                              frame.get());
+        }
+        if (end)
+            CAVProducer::ProduceFrameCallback(static_cast<int64_t>(count * 1000 / fps), &producer.m_player,
+                                              &producer, nullptr);
+    }
+
+    bool OpenRecording(CQorDecoder& decoder, const CString& path)
+    {
+        decoder.m_path = path;
+        decoder.m_tempFolder = work;
+        decoder.Reset();
+        return decoder.Open() == 1;
+    }
+
+    void Sound(int ms)
+    {
+        const std::vector<uint8_t> pcm = Tone(44100, 2, ms);
+        CAVProducer::ProduceSoundCallback(0, &producer.m_player, &producer, static_cast<int32_t>(pcm.size()),
+                                          pcm.data(), 1, 0);
+    }
+
+    ULONG_PTR m_token = 0;
+    TempFolder temp{"producer"};
+    CString program, work;
+    FakeMedia media;
+    RecordingMessenger messenger;
+    CQorProjManager manager;
+    CAVProducer producer;
+};
+
+struct OwnerCalls {
+    std::vector<int64_t> positions;
+    int nullFrames = 0;
+    static int Callback(int64_t position, void* context, Bitmap* frame)
+    {
+        auto* self = static_cast<OwnerCalls*>(context);
+        self->positions.push_back(position);
+        if (!frame)
+            ++self->nullFrames;
+        return 1;
+    }
+};
+
+TEST(ProducerNames, OwnRecordingOutputsAndTheTemplateVector)
+{
+    const std::map<std::string, bool> cases = {{"a.trc", true},  {"B.TRC", true},      {"c.Tav", true},
+                                               {".trc", false},  {"a.trc.mp4", false}, {"a.mp4", false},
+                                               {"trc", false},   {"x.avi", false}};
+    for (const auto& [path, own] : cases)
+        EXPECT_EQ(CAVProducer::IsRecordingOutput(path.c_str()), own) << path;
+
+    PlaySettingsOverride s;
+    s.framesPerSecond = 29.97f;
+    s.width = 0; // below 1: 448 x 336
+    s.sampleRate = 22050;
+    s.channels = 1;
+    s.videoBitRate = 800;
+    s.audioBitRate = 64;
+    const std::vector<std::string> expected = {
+        "-y",  "-i",    "C:\\prog\\sample.mp4", "-qscale", "0",  "-ss", "00:00:00.000", "-t",    "00:00:01.000",
+        "-s",  "448x336", "-r",                 "29.97",   "-ac", "1",  "-ar",          "22050", "C:\\t\\7.mp4"};
+    EXPECT_EQ(CAVProducer::TemplateArguments("C:\\prog", s, "C:\\t\\7.mp4"), expected);
+    const EncoderSettings e = CAVProducer::MakeEncoderSettings(s);
+    EXPECT_EQ(e.width, 448);
+    EXPECT_EQ(e.height, 336);
+    EXPECT_EQ(e.videoBitRate, 800000);
+    EXPECT_EQ(e.audioBitRate, 64000);
+    EXPECT_EQ(e.sampleRate, 22050);
+    EXPECT_EQ(e.channels, 1);
+}
+
+TEST_F(ProducerTest, OwnRecordingGetsEveryFrameAndTheSoundAndReplacesTheOutputOnlyWhenFinished)
+{
+    SetLength(3000);
+    const CString output = temp.File("out.TRC");
+    WriteText(output, "old");
+    OwnerCalls owner;
+    producer.m_pfnFrameCallback = OwnerCalls::Callback;
+    producer.m_pCallbackContext = &owner;
+    const PlaySettingsOverride s = Settings(output);
+    ASSERT_EQ(producer.PrepareProduce(&s), 1);
+    EXPECT_EQ(producer.m_bRecordingOutput, 1);
+    EXPECT_EQ(producer.m_rcFrame, CRect(0, 0, 320, 240));
+    const CString partial = producer.PartialPath();
+    EXPECT_NE(partial, output);
+    EXPECT_TRUE(partial.Right(4) == ".TRC");
+    Sound(3000);
+    Play(45, 15, 320, 240, false);
+    EXPECT_EQ(Text(output), "old");
+    EXPECT_EQ(PlaybackProgress.load(), 97); // frame 44 at 2933 ms
+    EXPECT_TRUE(owner.positions.empty()); // the owner sees frames of media outputs only
+    CAVProducer::ProduceFrameCallback(3000, &producer.m_player, &producer, nullptr);
+    EXPECT_FALSE(producer.IsProducing());
+    EXPECT_EQ(PlaybackProgress.load(), 100);
+    EXPECT_EQ(owner.nullFrames, 1);
+    EXPECT_FALSE(FileExists(partial));
+
+    CQorDecoder decoder;
+    ASSERT_TRUE(OpenRecording(decoder, output));
+    EXPECT_EQ(decoder.FrameCount(), 45);
+    for (int i : {0, 10, 44}) {
+        ASSERT_EQ(decoder.Seek(i, 1), 0);
+        QorFramePicture picture;
+        ASSERT_EQ(decoder.DecodeFrame(picture), 0);
+        EXPECT_EQ(picture.width, 320);
+        EXPECT_EQ(picture.height, 240);
+        EXPECT_EQ(picture.bits[static_cast<size_t>(120 * picture.stride + 160 * 3)], 4 * i) << i;
+    }
+    EXPECT_EQ(decoder.Header().audio.SampleRate(), 44100);
+    EXPECT_GT(decoder.Header().audio.DataLength(), 1000);
+    if (!enginetest::LibrariesReady())
+        return; // the sound decodes through the media engine
+    decoder.m_mp3Decoder = MakeQorMp3Decoder();
+    std::vector<uint8_t> pcm;
+    QorAudioHeader format;
+    ASSERT_EQ(decoder.DecodeAudio(0, 2000, pcm, format), 0);
+    EXPECT_GT(pcm.size(), 44100u * 2 * 2);
+}
+
+TEST_F(ProducerTest, WidthZeroGives448x336AndLengthZeroFinishesAtTheFirstCallback)
+{
+    SetLength(0);
+    const CString output = temp.File("small.trc");
+    const PlaySettingsOverride s = Settings(output, 15, 0, 0);
+    ASSERT_EQ(producer.PrepareProduce(&s), 1);
+    EXPECT_EQ(producer.m_rcFrame, CRect(0, 0, 448, 336));
+    auto frame = Solid(448, 336, Grey(3));
+    CAVProducer::ProduceFrameCallback(0, &producer.m_player, &producer, frame.get());
+    EXPECT_FALSE(producer.IsProducing());
+    EXPECT_EQ(PlaybackProgress.load(), 100);
+    CQorDecoder decoder;
+    ASSERT_TRUE(OpenRecording(decoder, output));
+    EXPECT_EQ(decoder.FrameCount(), 1);
+    EXPECT_EQ(decoder.Header().video.Width(), 448);
+}
+
+TEST_F(ProducerTest, NoTimelineStartsNothing)
+{
+    CQorProjManager empty;
+    producer.m_project = &empty;
+    const PlaySettingsOverride s = Settings(temp.File("x.trc"));
+    EXPECT_EQ(producer.StartProduce(&s), 0);
+    EXPECT_FALSE(FileExists(temp.File("x.trc")));
+    EXPECT_FALSE(producer.IsProducing());
+}
+
+TEST_F(ProducerTest, MediaOutputHandsEveryFrameToTheEncoderInOrderThenFinishes)
+{
+    SetLength(10000);
+    SpyEncoder spy;
+    producer.SetEncoder(&spy);
+    OwnerCalls owner;
+    producer.m_pfnFrameCallback = OwnerCalls::Callback;
+    producer.m_pCallbackContext = &owner;
+    const CString output = temp.File("movie.mp4");
+    const PlaySettingsOverride s = Settings(output, 25);
+    ASSERT_EQ(producer.PrepareProduce(&s), 1);
+    EXPECT_EQ(producer.m_bRecordingOutput, 0);
+    EXPECT_EQ(spy.output, producer.PartialPath());
+    EXPECT_TRUE(spy.templ.Right(4) == ".mp4");
+    EXPECT_EQ(spy.settings.width, 320);
+    EXPECT_FLOAT_EQ(spy.settings.frameRate, 25.0f);
+
+    Play(125, 25, 320, 240, false);
+    EXPECT_EQ(PlaybackProgress.load(), 49);
+    auto frame = Solid(320, 240, Grey(125));
+    CAVProducer::ProduceFrameCallback(5000, &producer.m_player, &producer, frame.get());
+    EXPECT_EQ(PlaybackProgress.load(), 50);
+    ASSERT_EQ(spy.sizes.size(), 126u);
+    for (int i : {0, 1, 60, 125})
+        EXPECT_EQ(spy.firstBytes[static_cast<size_t>(i)], (4 * i) & 0xFF) << i;
+    EXPECT_EQ(spy.sizes[0], std::make_pair(320, 240));
+    EXPECT_EQ(owner.positions.size(), 126u);
+    EXPECT_EQ(spy.finished, 0);
+    EXPECT_FALSE(FileExists(output));
+
+    CAVProducer::ProduceFrameCallback(10000, &producer.m_player, &producer, nullptr);
+    EXPECT_EQ(spy.finished, 1);
+    EXPECT_EQ(Text(output), "encoded");
+    EXPECT_EQ(owner.nullFrames, 1);
+    // After the end nothing more reaches the encoder.
+    CAVProducer::ProduceFrameCallback(10040, &producer.m_player, &producer, frame.get());
+    EXPECT_EQ(spy.sizes.size(), 126u);
+    EXPECT_EQ(spy.finished, 1);
+}
+
+TEST_F(ProducerTest, CancelStopsFramesAtOnceAndKeepsAnExistingOutput)
+{
+    SetLength(10000);
+    SpyEncoder spy;
+    producer.SetEncoder(&spy);
+    const CString output = temp.File("keep.mp4");
+    WriteText(output, "precious");
+    const PlaySettingsOverride s = Settings(output, 25);
+    ASSERT_EQ(producer.PrepareProduce(&s), 1);
+    const CString partial = producer.PartialPath();
+    Play(10, 25, 320, 240, false);
+    Sound(400);
+    EXPECT_EQ(producer.CancelProduce(), 1);
+    EXPECT_EQ(spy.finished, 1);
+    EXPECT_FALSE(FileExists(partial));
+    Play(5, 25, 320, 240);
+    EXPECT_EQ(spy.sizes.size(), 10u);
+    EXPECT_EQ(Text(output), "precious");
+    EXPECT_EQ(producer.MuxAudio(), 0); // the sound went with the cancel
+    EXPECT_EQ(Text(output), "precious");
+}
+
+TEST_F(ProducerTest, AnEncoderThatCannotOpenFailsTheStart)
+{
+    SetLength(1000);
+    SpyEncoder spy;
+    spy.openResult = -1;
+    producer.SetEncoder(&spy);
+    const CString output = temp.File("refused.mp4");
+    const PlaySettingsOverride s = Settings(output, 25);
+    EXPECT_EQ(producer.StartProduce(&s), 0);
+    EXPECT_FALSE(producer.IsProducing());
+    EXPECT_FALSE(FileExists(spy.output));
+    EXPECT_FALSE(FileExists(output));
+}
+
+// ---- The media engine: template run, encode session, merge
+
+class ProducerMediaTest : public ProducerTest {
+protected:
+    void SetUp() override
+    {
+        ProducerTest::SetUp();
+        if (!enginetest::HaveFFmpegTool() || !enginetest::LibrariesReady())
+            GTEST_SKIP() << "needs Debian's ffmpeg tool and the FFmpeg libraries";
+        enginetest::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                               "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:v", "mpeg4",
+                               "-c:a", "aac", "-shortest", HostSpelling(program + "\\sample.mp4")});
+    }
+};
+
+TEST_F(ProducerMediaTest, TemplateRunMakesOneSecondInTheOutputsFormat)
+{
+    SpyEncoder spy;
+    producer.SetEncoder(&spy);
+    SetLength(2000);
+    const PlaySettingsOverride s = Settings(temp.File("t.mp4"), 25, 160, 120);
+    ASSERT_EQ(producer.PrepareProduce(&s), 1);
+    const enginetest::Probed probed = enginetest::Probe(HostSpelling(spy.templ));
+    ASSERT_TRUE(probed.ok);
+    ASSERT_NE(probed.Of("video"), nullptr);
+    EXPECT_EQ(probed.Of("video")->width, 160);
+    EXPECT_NEAR(probed.duration, 1.0, 0.1);
+    producer.CancelProduce();
+    EXPECT_FALSE(FileExists(spy.templ));
+}
+
+TEST_F(ProducerMediaTest, Mp4ThroughTheMediaEncoderThenTheSoundIsMerged)
+{
+    SetLength(1000);
+    const CString output = temp.File("real.mp4");
+    const PlaySettingsOverride s = Settings(output, 25);
+    ASSERT_EQ(producer.PrepareProduce(&s), 1);
+    Sound(1000);
+    Play(25, 25, 320, 240);
+    ASSERT_TRUE(FileExists(output));
+    enginetest::Probed probed = enginetest::Probe(HostSpelling(output), true);
+    ASSERT_TRUE(probed.ok);
+    ASSERT_NE(probed.Of("video"), nullptr);
+    EXPECT_EQ(probed.Of("video")->width, 320);
+    EXPECT_EQ(probed.Of("video")->height, 240);
+    EXPECT_EQ(probed.Of("video")->packets, 25);
+
+    // A merge that fails keeps the video and the sound.
+    const std::string video = Text(output);
+    WriteText(output, "not a movie");
+    EXPECT_LT(producer.MuxAudio(), 0);
+    EXPECT_EQ(Text(output), "not a movie");
+    EXPECT_FALSE(FileExists(temp.File("real_temp.mp4")));
+    WriteText(output, video);
+
+    EXPECT_EQ(producer.MuxAudio(), 0);
+    probed = enginetest::Probe(HostSpelling(output));
+    ASSERT_TRUE(probed.ok);
+    EXPECT_NE(probed.Of("video"), nullptr);
+    EXPECT_NE(probed.Of("audio"), nullptr);
+    EXPECT_EQ(probed.streams.size(), 2u);
+    EXPECT_EQ(producer.MuxAudio(), 0); // nothing left to merge
+
+    // The same producer makes a second movie.
+    const CString second = temp.File("second.mp4");
+    const PlaySettingsOverride again = Settings(second, 25);
+    ASSERT_EQ(producer.PrepareProduce(&again), 1);
+    Play(25, 25, 320, 240);
+    probed = enginetest::Probe(HostSpelling(second), true);
+    ASSERT_TRUE(probed.ok);
+    ASSERT_NE(probed.Of("video"), nullptr);
+    EXPECT_EQ(probed.Of("video")->packets, 25);
+}
+
+// ---- Audio export
+
+// Tools that write small marker files: a trimmed clip holds its path and
+// range; a mix lists its inputs.
+class FakeTools : public ProducerAudioTools {
+public:
+    bool Trim(const CString&, const CString&, const CString& input, int64_t start, int64_t length,
+              const CString& output) override
+    {
+        if (input.Find("silent") >= 0)
+            return false;
+        WriteText(output, std::string(input.GetString()) + "@" + std::to_string(start) + "+" +
+                              std::to_string(length) + ";");
+        return true;
+    }
+    bool Mix(const CString&, const CString&, const std::vector<CString>& inputs, const CString& output) override
+    {
+        std::string text = "mix:";
+        for (const CString& input : inputs)
+            text += Text(input) + "|";
+        mixed = inputs;
+        WriteText(output, text);
+        return true;
+    }
+    int Append(const CString& source, const CString& destination) override
+    {
+        WriteText(destination, Text(destination) + Text(source));
+        return 1;
+    }
+    std::vector<CString> mixed;
+};
+
+class AudioExportTest : public ProducerTest {
+protected:
+    void SetUp() override
+    {
+        ProducerTest::SetUp();
+        producer.SetAudioTools(&tools);
+        producer.m_progressSink = [this](int value) { progress.push_back(value); };
+    }
+    int AddAudioTrack()
+    {
+        const int at = static_cast<int>(Timeline().tracks.size());
+        manager.InsertTrack(at, kTrackAudio, &Timeline());
+        return at;
+    }
+    std::vector<std::string> WorkFiles()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(HostSpelling(work + "\\AVDC")))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+    FakeTools tools;
+    std::vector<int> progress;
+};
+
+TEST_F(AudioExportTest, OneTrackIsJoinedAndMovedToTheOutput)
+{
+    const int track = manager.FindLastTrackOfKind(kTrackAudio);
+    ASSERT_GE(track, 0);
+    AddClip(track, "a.mp3", 1000, 4000);
+    AddClip(track, "silent.mp3", 0, 1000);
+    AddClip(track, "b.wav", 0, 2500);
+    AddClip(0, "video.mp4", 0, 9000); // not an audio track
+    const CString output = temp.File("sound.mp3");
+    EXPECT_EQ(producer.StartAudioExport(0, output, ""), 1);
+    producer.EndAudioExport();
+    EXPECT_EQ(Text(output), "a.mp3@1000+4000;b.wav@0+2500;");
+    EXPECT_TRUE(WorkFiles().empty());
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front(), 0);
+    EXPECT_EQ(progress.back(), 100);
+    EXPECT_EQ(PlaybackProgress.load(), 100);
+}
+
+TEST_F(AudioExportTest, TwoTracksAreMixedAndTheirFilesDeleted)
+{
+    AddClip(manager.FindLastTrackOfKind(kTrackAudio), "a.mp3", 0, 1000);
+    const int second = AddAudioTrack();
+    AddClip(second, "b.mp3", 0, 2000);
+    AddAudioTrack(); // an empty track is left out
+    const CString output = temp.File("mix.mp3");
+    producer.StartAudioExport(0, output, "");
+    producer.EndAudioExport();
+    ASSERT_EQ(tools.mixed.size(), 2u);
+    EXPECT_EQ(Text(output), "mix:a.mp3@0+1000;|b.mp3@0+2000;|");
+    EXPECT_TRUE(WorkFiles().empty());
+    EXPECT_EQ(progress.back(), 100);
+}
+
+TEST_F(AudioExportTest, KeepFlagLeavesTheSingleTrackInTheWorkFolder)
+{
+    AddClip(manager.FindLastTrackOfKind(kTrackAudio), "a.mp3", 0, 1000);
+    const CString output = temp.File("kept.mp3");
+    producer.StartAudioExport(1, output, "");
+    producer.EndAudioExport();
+    EXPECT_FALSE(FileExists(output));
+    EXPECT_NE(producer.m_strOutputPath, output);
+    EXPECT_GE(producer.m_strOutputPath.Find("\\AVDC\\"), 0);
+    EXPECT_EQ(Text(producer.m_strOutputPath), "a.mp3@0+1000;");
+    EXPECT_EQ(WorkFiles().size(), 1u);
+}
+
+TEST_F(AudioExportTest, NoSoundWritesNothing)
+{
+    AddClip(manager.FindLastTrackOfKind(kTrackAudio), "silent.mp3", 0, 1000);
+    const CString output = temp.File("none.mp3");
+    producer.StartAudioExport(0, output, "");
+    producer.EndAudioExport();
+    EXPECT_FALSE(FileExists(output));
+    EXPECT_EQ(progress.back(), 100);
+}
+
+// ---- Still frame and offered operations
+
+TEST_F(ProducerTest, CurrentFrameIsSavedAsA24BitBmp)
+{
+    ClipItem& clip = AddClip(0, "red.png", 0, 5000);
+    clip.record.SetMediaKind(kMediaImage);
+    clip.picture = std::make_shared<GdiplusClipPicture>(std::unique_ptr<Image>(Solid(64, 48, 0xFFFF0000).release()));
+    clip.videoSettings.emplace();
+    SetLength(5000);
+    const CString path = temp.File("frame.bmp");
+    ASSERT_TRUE(producer.SaveCurrentFrame(path));
+    const Bytes bytes = ReadBytes(path);
+    ASSERT_GT(bytes.size(), 54u);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[1], 'M');
+    EXPECT_EQ(I32At(bytes, 18), 640);
+    EXPECT_EQ(I32At(bytes, 22), 480);
+    EXPECT_EQ(bytes[28], 24);
+    const size_t centre = 54 + 240 * static_cast<size_t>(640 * 3) + 320 * 3;
+    EXPECT_EQ(bytes[centre + 2], 255); // red
+    EXPECT_EQ(bytes[centre + 1], 0);
+    if (enginetest::HaveFFmpegTool()) {
+        const enginetest::Probed probed = enginetest::Probe(HostSpelling(path));
+        ASSERT_TRUE(probed.ok);
+        ASSERT_NE(probed.Of("video"), nullptr);
+        EXPECT_EQ(probed.Of("video")->width, 640);
+    }
+}
+
+TEST_F(ProducerTest, RecordingClipsOfTheFirstTrackAreJoined)
+{
+    // Two recordings of 10 frames at 10 fps.
+    for (const char* name : {"one.trc", "two.trc"}) {
+        CQorEncoder writer;
+        writer.m_tempFolder = work;
+        QorRecordInfo info;
+        info.outputPath = temp.File(name);
+        info.framesPerSecond = 10;
+        info.width = 32;
+        info.height = 24;
+        info.outputRect = CRect(0, 0, 32, 24);
+        ASSERT_EQ(writer.Open(info), 0);
+        for (int i = 0; i < 10; ++i) {
+            auto frame = Solid(32, 24, Grey(i));
+            ASSERT_EQ(writer.AddFrameFromBitmap(frame.get()), 0);
+        }
+        writer.Close();
+    }
+    AddClip(0, temp.File("one.trc"), 0, 1000);
+    AddClip(0, temp.File("two.trc"), 500, 500);
+    const CString output = temp.File("joined.trc");
+    EXPECT_EQ(producer.JoinRecordingClips(output), 1);
+    EXPECT_EQ(PlaybackProgress.load(), 100);
+    CQorDecoder decoder;
+    ASSERT_TRUE(OpenRecording(decoder, output));
+    EXPECT_EQ(decoder.FrameCount(), 15);
+
+    AddClip(0, temp.File("movie.mp4"), 0, 1000);
+    EXPECT_EQ(producer.JoinRecordingClips(temp.File("other.trc")), 0);
+    EXPECT_FALSE(FileExists(temp.File("other.trc")));
+}
+
+TEST_F(ProducerTest, EncodeQueueHandsQueuedFramesOverAndFinishes)
+{
+    SetLength(1000);
+    SpyEncoder spy;
+    producer.SetEncoder(&spy);
+    const CString output = temp.File("queued.mp4");
+    const PlaySettingsOverride s = Settings(output, 25);
+    ASSERT_EQ(producer.PrepareProduce(&s), 1);
+    for (int i = 0; i < 5; ++i)
+        producer.QueueFrame(Solid(320, 240, Grey(i)).release());
+    PlaybackStopFlag = 1;
+    EXPECT_EQ(CAVProducer::EncodeQueueThread(&producer), 1u);
+    EXPECT_EQ(spy.firstBytes, (std::vector<int>{0, 4, 8, 12, 16}));
+    EXPECT_EQ(spy.finished, 1);
+    EXPECT_EQ(Text(output), "encoded");
+}
+
+TEST_F(ProducerTest, CaptureAndSaveBitmapHelpers)
+{
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    HBITMAP source = ::CreateBitmap(40, 30, 1, 32, nullptr);
+    HGDIOBJ old = ::SelectObject(dc.GetSafeHdc(), source);
+    EXPECT_EQ(CAVProducer::CaptureDCRect(dc.GetSafeHdc(), CRect(5, 5, 5, 20)), nullptr);
+    HBITMAP copy = CAVProducer::CaptureDCRect(dc.GetSafeHdc(), CRect(0, 0, 20, 10));
+    ASSERT_NE(copy, nullptr);
+    BITMAP info{};
+    ::GetObject(copy, sizeof(info), &info);
+    EXPECT_EQ(info.bmWidth, 20);
+    EXPECT_EQ(info.bmHeight, 10);
+    const CString path = temp.File("copy.bmp");
+    EXPECT_EQ(CAVProducer::SaveBitmapAsBmp(copy, path), 1);
+    EXPECT_EQ(ReadBytes(path)[0], 'B');
+    EXPECT_EQ(CAVProducer::SaveBitmapAsBmp(copy, temp.File("missing\\x.bmp")), 0);
+    ::DeleteObject(copy);
+    ::SelectObject(dc.GetSafeHdc(), old);
+    ::DeleteObject(source);
+}
+
+} // namespace
+
+// ---- Through the play clock
+
+class ProducerPlaybackTest : public ProducerTest {
+protected:
+    void SetUp() override
+    {
+        ProducerTest::SetUp();
+        if (!enginetest::HaveFFmpegTool() || !enginetest::LibrariesReady())
+            GTEST_SKIP() << "needs Debian's ffmpeg tool and the FFmpeg libraries";
+        manager.SetMediaServices(&MediaEngineServices());
+        enginetest::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                               "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:v", "mpeg4",
+                               "-c:a", "aac", "-shortest", HostSpelling(program + "\\sample.mp4")});
+        const CString tone = temp.File("tone.wav");
+        enginetest::MakeMedia({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2",
+                               HostSpelling(tone)});
+        AddPicture(0, 0xFFFF0000, 0);
+        AddPicture(0, 0xFF0000FF, 1000);
+        manager.m_currentTime = 0;
+        const int audio = manager.FindLastTrackOfKind(kTrackAudio);
+        manager.m_currentTrack = audio;
+        manager.AddMediaFile(1, tone);
+        ASSERT_EQ(manager.GetClipCount(audio), 1);
+        SetLength(2000);
+    }
+    void AddPicture(int track, ARGB colour, int64_t start)
+    {
+        ClipItem clip;
+        clip.record.SetMediaKind(kMediaImage);
+        clip.record.SetStart(start);
+        clip.record.SetDuration(1000);
+        clip.record.SetSourceLength(1000);
+        clip.record.SetMediaPath(temp.File(start ? "blue.png" : "red.png"));
+        clip.picture =
+            std::make_shared<GdiplusClipPicture>(std::unique_ptr<Image>(Solid(160, 120, colour).release()));
+        clip.videoSettings.emplace();
+        Timeline().tracks[static_cast<size_t>(track)].clips.push_back(std::move(clip));
+    }
+    // Waits (serving nothing: the clock needs no window) for the end.
+    bool WaitUntilFinished()
+    {
+        for (int i = 0; i < 3000 && producer.IsProducing(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return !producer.IsProducing();
+    }
+};
+
+TEST_F(ProducerPlaybackTest, TwoPictureClipsBecomeARecordingAndAMovieWithTheirSound)
+{
+    OwnerCalls owner;
+    producer.m_pfnFrameCallback = OwnerCalls::Callback;
+    producer.m_pCallbackContext = &owner;
+
+    const CString recording = temp.File("clips.trc");
+    PlaySettingsOverride s = Settings(recording, 10, 160, 120);
+    ASSERT_EQ(producer.StartProduce(&s), 1);
+    ASSERT_TRUE(WaitUntilFinished());
+    producer.m_player.Stop();
+    {
+        CQorDecoder decoder;
+        ASSERT_TRUE(OpenRecording(decoder, recording));
+        EXPECT_EQ(decoder.FrameCount(), 20);
+        for (const auto& [index, red] : {std::pair{2, true}, {8, true}, {12, false}, {18, false}}) {
+            ASSERT_EQ(decoder.Seek(index, 1), 0);
+            QorFramePicture picture;
+            ASSERT_EQ(decoder.DecodeFrame(picture), 0);
+            const uint8_t* pixel = &picture.bits[static_cast<size_t>(60 * picture.stride + 80 * 3)];
+            EXPECT_EQ(pixel[2], red ? 255 : 0) << index;
+            EXPECT_EQ(pixel[0], red ? 0 : 255) << index;
+        }
+        EXPECT_GT(decoder.Header().audio.DataLength(), 1000);
+    }
+
+    owner = OwnerCalls();
+    const CString movie = temp.File("clips.mp4");
+    s = Settings(movie, 10, 160, 120);
+    ASSERT_EQ(producer.StartProduce(&s), 1);
+    ASSERT_TRUE(WaitUntilFinished());
+    producer.m_player.Stop();
+    EXPECT_EQ(owner.positions.size(), 21u); // 20 frames and the end
+    EXPECT_EQ(owner.nullFrames, 1);
+    enginetest::Probed probed = enginetest::Probe(HostSpelling(movie), true);
+    ASSERT_TRUE(probed.ok);
+    ASSERT_NE(probed.Of("video"), nullptr);
+    EXPECT_EQ(probed.Of("video")->packets, 20);
+    EXPECT_EQ(probed.Of("video")->width, 160);
+    for (const auto& [ms, red] : {std::pair{500, true}, {1500, false}}) {
+        std::unique_ptr<Bitmap> frame(CMediaManager::GrabFrame(movie, 0, ms));
+        ASSERT_NE(frame, nullptr) << ms;
+        Color c;
+        frame->GetPixel(80, 60, &c);
+        EXPECT_EQ(c.GetR() > 180, red) << ms;
+        EXPECT_EQ(c.GetB() > 180, !red) << ms;
+    }
+    EXPECT_EQ(producer.MuxAudio(), 0);
+    probed = enginetest::Probe(HostSpelling(movie));
+    ASSERT_TRUE(probed.ok);
+    EXPECT_NE(probed.Of("video"), nullptr);
+    ASSERT_NE(probed.Of("audio"), nullptr);
+    EXPECT_NEAR(probed.duration, 2.0, 0.3);
+}
+
+TEST_F(ProducerPlaybackTest, AviOutputGetsEveryFrameAndIsCompletedAtTheEnd)
+{
+    Timeline().record.SetWidth(160);
+    Timeline().record.SetHeight(120);
+    Timeline().record.SetFramesPerSecond(10);
+    const CString output = temp.File("unused.mp4");
+    const PlaySettingsOverride s = Settings(output, 10, 160, 120);
+    ASSERT_EQ(producer.ProduceToAvi(&s, ""), 1);
+    ASSERT_TRUE(WaitUntilFinished());
+    producer.m_player.Stop();
+    EXPECT_EQ(PlaybackProgress.load(), 100);
+    EXPECT_FALSE(FileExists(output));
+    EXPECT_GE(producer.m_strAviPath.Find(work), 0);
+    const enginetest::Probed probed = enginetest::Probe(HostSpelling(producer.m_strAviPath), true);
+    ASSERT_TRUE(probed.ok);
+    ASSERT_NE(probed.Of("video"), nullptr);
+    EXPECT_EQ(probed.Of("video")->width, 160);
+    EXPECT_EQ(probed.Of("video")->packets, 20);
+}
+
+TEST_F(ProducerPlaybackTest, CancelStopsTheClockAndKeepsTheExistingOutput)
+{
+    SetLength(60000); // far longer than the test waits
+    SpyEncoder spy;
+    spy.holdAfter = 3;
+    producer.SetEncoder(&spy);
+    const CString output = temp.File("kept.mp4");
+    WriteText(output, "precious");
+    const PlaySettingsOverride s = Settings(output, 25, 160, 120);
+    ASSERT_EQ(producer.StartProduce(&s), 1);
+    for (int i = 0; i < 1000 && spy.written < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(spy.written.load(), 3);
+    const CString partial = spy.output; // the session's file
+    EXPECT_EQ(producer.CancelProduce(), 1); // releases the held frame, then joins
+    EXPECT_FALSE(producer.IsProducing());
+    EXPECT_EQ(spy.finished, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(spy.written.load(), 3);
+    EXPECT_FALSE(FileExists(partial));
+    EXPECT_EQ(Text(output), "precious");
+}

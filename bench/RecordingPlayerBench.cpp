@@ -1,0 +1,111 @@
+// The recording player's frame rebuild at 1920 x 1080: for a run of frames
+// (a key frame, then patch frames over it) inflate, lay the patches over the
+// frame pixels and make the frame's picture, against zlib's uncompress of
+// the same frames' data alone (the floor: every byte inflated once).
+// Paired: both sides take turns in one run, ratio = rebuild / uncompress.
+#include "Vidmeld/PlayerWinDlg.h"
+#include "Vidmeld/tests/RecordingFixtures.h"
+#include "bench/Paired.h"
+
+#include "Platform/GdiPlus/GdiPlus.h"
+
+#include <zlib.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kPatchFrames = 14;
+
+struct Frames {
+    QorVideoHeader video;
+    recfix::Bytes key;
+    std::vector<recfix::Bytes> patches;
+    size_t frameSize = 0;
+
+    Frames()
+    {
+        video.SetWidth(kWidth);
+        video.SetHeight(kHeight);
+        const int stride = QorRowStride(kWidth);
+        frameSize = size_t(stride) * kHeight;
+        video.SetFrameSize(static_cast<int32_t>(frameSize));
+        // A desktop-like picture: flat areas with some texture.
+        recfix::Bytes pixels(frameSize);
+        for (size_t i = 0; i < frameSize; ++i)
+            pixels[i] = static_cast<uint8_t>(((i / 3) % kWidth < 400 ? 40 : 220) + ((i * 2654435761u) >> 30));
+        key = recfix::Deflate(pixels);
+        // Each patch frame changes a 300 x 40 area (a window being typed in)
+        // in 40 row patches.
+        for (int f = 0; f < kPatchFrames; ++f) {
+            std::vector<recfix::Patch> rows;
+            for (int y = 0; y < 40; ++y) {
+                recfix::Patch p;
+                p.offset = (200 + f * 20 + y) * stride + 600 * 3;
+                p.count = 300 * 3;
+                p.bytes.resize(p.count);
+                for (int i = 0; i < p.count; ++i)
+                    p.bytes[i] = static_cast<uint8_t>((i * 7 + y * 13 + f) & 0xFF);
+                rows.push_back(std::move(p));
+            }
+            patches.push_back(recfix::Deflate(recfix::PatchData(rows)));
+        }
+    }
+};
+
+const Frames& TheFrames()
+{
+    static Frames frames;
+    return frames;
+}
+
+double Rebuild()
+{
+    const Frames& f = TheFrames();
+    CRecordingFrameBuffers buffers;
+    buffers.Allocate(f.video);
+    return paired::CpuTime([&] {
+        buffers.InflateKeyFrame(f.key.data(), f.key.size());
+        std::unique_ptr<Gdiplus::Bitmap> picture(buffers.MakePicture());
+        benchmark::DoNotOptimize(picture.get());
+        for (const recfix::Bytes& patch : f.patches) {
+            buffers.ApplyPatchFrame(patch.data(), patch.size());
+            picture.reset(buffers.MakePicture());
+            benchmark::DoNotOptimize(picture.get());
+        }
+    });
+}
+
+double UncompressAlone()
+{
+    const Frames& f = TheFrames();
+    std::vector<uint8_t> out(f.frameSize * 2);
+    return paired::CpuTime([&] {
+        uLongf size = static_cast<uLongf>(out.size());
+        uncompress(out.data(), &size, f.key.data(), static_cast<uLong>(f.key.size()));
+        benchmark::DoNotOptimize(out.data());
+        for (const recfix::Bytes& patch : f.patches) {
+            size = static_cast<uLongf>(out.size());
+            uncompress(out.data(), &size, patch.data(), static_cast<uLong>(patch.size()));
+            benchmark::DoNotOptimize(out.data());
+        }
+    });
+}
+
+void BM_RecordingFrameRebuildVsUncompress(benchmark::State& state)
+{
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    TheFrames();
+    paired::Report(state, Rebuild, UncompressAlone, 9);
+    Gdiplus::GdiplusShutdown(token);
+}
+BENCHMARK(BM_RecordingFrameRebuildVsUncompress)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
