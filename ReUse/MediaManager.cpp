@@ -420,8 +420,13 @@ private:
     std::unique_ptr<CMediaReader> m_sound;
 };
 
+// The transcoder operations of the play clock's prepared files (below).
+FrameFileTools& EngineFrameFileTools();
+
 class EngineMediaServices : public MediaServices {
 public:
+    FrameFileTools& FrameFiles() override { return EngineFrameFileTools(); }
+
     ReaderPtr OpenReader(const CString& path, bool ownRecording, const CString& tempFolder) override
     {
         if (ownRecording)
@@ -461,17 +466,29 @@ public:
     {
         if (CMediaManager::IsOwnRecordingPath(path) || (reader && reader->IsOwnRecording()))
             return DefaultMediaServices().GrabFrame(path, reader, streamIndex, ms);
-        auto* clip = dynamic_cast<MediaReaderClip*>(reader);
         return MediaReaderClip::Wrap(
-            CMediaManager::GrabFrame(path, clip ? &clip->Reader() : nullptr, streamIndex, ms));
+            CMediaManager::GrabFrame(path, ReaderAtTime(dynamic_cast<MediaReaderClip*>(reader), ms), streamIndex, ms));
     }
 
     PicturePtr SeekAndGrab(ClipReader* reader, int streamIndex, int64_t ms) override
     {
         if (reader && reader->IsOwnRecording())
             return DefaultMediaServices().SeekAndGrab(reader, streamIndex, ms);
-        auto* clip = dynamic_cast<MediaReaderClip*>(reader);
-        return clip ? MediaReaderClip::Wrap(CMediaManager::SeekAndGrab(&clip->Reader(), streamIndex, ms)) : nullptr;
+        CMediaReader* media = ReaderAtTime(dynamic_cast<MediaReaderClip*>(reader), ms);
+        return media ? MediaReaderClip::Wrap(CMediaManager::SeekAndGrab(media, streamIndex, ms)) : nullptr;
+    }
+
+private:
+    // The model asks for the picture at a time, also at time 0 through a
+    // clip reader that has moved on: the manager's seek leaves a reader
+    // where it is at 0, so the reader goes back to the start first.
+    static CMediaReader* ReaderAtTime(MediaReaderClip* clip, int64_t ms)
+    {
+        if (!clip)
+            return nullptr;
+        if (ms <= 0)
+            clip->Reader().Rewind();
+        return &clip->Reader();
     }
 
 private:
@@ -871,8 +888,10 @@ void CMediaManager::ParseVideoLog(const CString& logPath, ClipRecord* clip, std:
     ParseVideoLogText(ReadLog(ToolHost(logPath)), clip, audio, video);
 }
 
-bool CMediaManager::TrimByTool(const CString& toolFolder, const CString& workFolder, const CString& input,
-                               int64_t startSeconds, int64_t lengthSeconds, const CString& output)
+namespace {
+
+ToolRun TrimRun(const CString& toolFolder, const CString& workFolder, const CString& input, int64_t startSeconds,
+                int64_t lengthSeconds, const CString& output)
 {
     std::vector<std::string> args = {"-i", Std(input)};
     if (startSeconds > 0) {
@@ -884,7 +903,15 @@ bool CMediaManager::TrimByTool(const CString& toolFolder, const CString& workFol
         args.push_back(Std(FormatSeconds(double(lengthSeconds))));
     }
     args.push_back(Std(output));
-    return RunTool(toolFolder, workFolder, "transcmdtemp", args).ok;
+    return RunTool(toolFolder, workFolder, "transcmdtemp", args);
+}
+
+} // namespace
+
+bool CMediaManager::TrimByTool(const CString& toolFolder, const CString& workFolder, const CString& input,
+                               int64_t startSeconds, int64_t lengthSeconds, const CString& output)
+{
+    return TrimRun(toolFolder, workFolder, input, startSeconds, lengthSeconds, output).ok;
 }
 
 bool CMediaManager::MixAudioByTool(const CString& toolFolder, const CString& workFolder,
@@ -973,9 +1000,11 @@ bool CMediaManager::ExtractFramesByTool(const CString& toolFolder, const CString
     if (!output.IsEmpty()) {
         args.push_back(Std(output));
     } else {
+        // The picture options stand before the output (options after the
+        // last output are ignored), and the JPEG encoder takes full-range
+        // pictures only.
+        args.insert(args.end(), {"-vcodec", "mjpeg", "-pix_fmt", "yuvj420p"});
         args.push_back(Std(workFolder + "\\%d.dat"));
-        args.push_back("-vcodec");
-        args.push_back("mjpeg");
     }
     const ToolRun run = RunTool(toolFolder, workFolder, "cmdtemp", args);
     if (lengthMs && !run.log.empty())
@@ -1124,3 +1153,46 @@ bool CMediaManager::GetVideoFileInfoByTool(const CString& toolFolder, const CStr
     unlink(ToolHost(picture).c_str());
     return run.ok;
 }
+
+// ---- The play clock's prepared files through the outside transcoder ----
+
+#include "ReUse/FolderPaths.h"
+
+namespace {
+
+class EngineFrameFiles : public FrameFileTools {
+public:
+    BOOL ExtractFrames(const CString& toolFolder, const CString& media, const CString& folder, int64_t ms,
+                       int count) override
+    {
+        if (count <= 0)
+            return FALSE;
+        int64_t length = -1;
+        return CMediaManager::ExtractFramesByTool(Tools(toolFolder), folder, media, CString(), ms, count, &length)
+                   ? TRUE
+                   : FALSE;
+    }
+    BOOL ExtractSoundToMp3(const CString& toolFolder, const CString& workFolder, const CString& media,
+                           int64_t startMs, int64_t lengthMs, const CString& output) override
+    {
+        // The tool takes whole seconds: the start rounded down, the length
+        // up. The run's log does not stay.
+        const ToolRun run =
+            TrimRun(Tools(toolFolder), workFolder, media, startMs / 1000, (lengthMs + 999) / 1000, output);
+        if (!run.log.empty())
+            unlink(run.log.c_str());
+        return run.ok ? TRUE : FALSE;
+    }
+
+private:
+    // An empty tool folder names the program folder.
+    static CString Tools(const CString& toolFolder) { return toolFolder.IsEmpty() ? GetProgramFolder() : toolFolder; }
+};
+
+FrameFileTools& EngineFrameFileTools()
+{
+    static EngineFrameFiles tools;
+    return tools;
+}
+
+} // namespace

@@ -96,7 +96,7 @@ public:
     static bool ConcatFilesByCopy(const CString& unused, const CString& workFolder,
                                   const std::vector<CString>* inputs, const CString& output);
     // Pictures of a file from a time; without an output path, numbered
-    // "%d.dat" pictures in the work folder. *lengthMs receives the length
+    // JPEG pictures "%d.dat" (from 1) in the work folder. *lengthMs receives the length
     // the transcoder reported (-1 when it reported none).
     static bool ExtractFramesByTool(const CString& toolFolder, const CString& workFolder, const CString& media,
                                     const CString& output, int64_t ms, int count, int64_t* lengthMs);

@@ -291,22 +291,8 @@ BOOL CPlayerWinDlg::ReadHeader()
 
     // Player settings, user info and the surveys behind them.
     int64_t position = m_nStartOffset + m_header.PlayerSettingsPosition();
-    m_playerSettings = QorPlayerSettings();
-    m_backgroundPicture.clear();
-    if (ReadQorPlayerSettingsBlock(m_strMediaPath, position, m_playerSettings, m_backgroundPicture)) {
-        m_userInfo = QorUserInfo();
-        m_overlayPicture.clear();
-        if (ReadQorUserInfoBlock(m_strMediaPath, position, m_userInfo, m_overlayPicture)) {
-            m_nSurveyIndex = 0;
-            FreeSurveyList(m_surveyList);
-            const int32_t size = m_header.directory.SurveySize();
-            if (size > 0 && position >= 0 && file.Holds(position, size)) {
-                std::vector<uint8_t> bytes(static_cast<size_t>(size));
-                if (file.ReadAt(position, bytes.data(), bytes.size()))
-                    ParseSurveyList(bytes.data(), bytes.size(), m_surveyList);
-            }
-        }
-    }
+    if (ReadPlayerSettings(position) && ReadUserInfo(position))
+        ReadSurveys(file, position, m_header.directory.SurveySize());
     m_strWindowTitle = m_playerSettings.Title();
     if (m_strWindowTitle.IsEmpty())
         m_strWindowTitle = GetFileNameOfPath(m_strMediaPath);
@@ -337,6 +323,39 @@ BOOL CPlayerWinDlg::ReadHeader()
     for (const QorPictureBytes& picture : m_markerPictures)
         m_markerBitmaps.push_back(QorPictureToHBitmap(picture));
     return m_nFrameCount > 0;
+}
+
+BOOL CPlayerWinDlg::ReadPlayerSettings(int64_t& position)
+{
+    m_playerSettings = QorPlayerSettings();
+    m_backgroundPicture.clear();
+    return ReadQorPlayerSettingsBlock(m_strMediaPath, position, m_playerSettings, m_backgroundPicture);
+}
+
+BOOL CPlayerWinDlg::ReadUserInfo(int64_t& position)
+{
+    m_userInfo = QorUserInfo();
+    m_overlayPicture.clear();
+    return ReadQorUserInfoBlock(m_strMediaPath, position, m_userInfo, m_overlayPicture);
+}
+
+void CPlayerWinDlg::ReadSurveys(QorFile& file, int64_t position, int32_t size)
+{
+    m_nSurveyIndex = 0;
+    FreeSurveyList(m_surveyList);
+    if (size <= 0 || position < 0 || !file.Holds(position, size))
+        return;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (file.ReadAt(position, bytes.data(), bytes.size()))
+        ParseSurveyList(bytes.data(), bytes.size(), m_surveyList);
+}
+
+void CPlayerWinDlg::OpenSoundFiles()
+{
+    if (m_firstSound && !m_strFirstSoundFile.IsEmpty() && FileExists(m_strFirstSoundFile))
+        m_firstSound->Open(m_strFirstSoundFile);
+    if (m_secondSound && !m_strSecondSoundFile.IsEmpty() && FileExists(m_strSecondSoundFile))
+        m_secondSound->Open(m_strSecondSoundFile);
 }
 
 void CPlayerWinDlg::DeleteCursorBitmaps()
@@ -503,10 +522,7 @@ void CPlayerWinDlg::PlaybackThread()
         }
         if (!soundStarted) {
             soundStarted = true;
-            if (m_firstSound && !m_strFirstSoundFile.IsEmpty() && FileExists(m_strFirstSoundFile))
-                m_firstSound->Open(m_strFirstSoundFile);
-            if (m_secondSound && !m_strSecondSoundFile.IsEmpty() && FileExists(m_strSecondSoundFile))
-                m_secondSound->Open(m_strSecondSoundFile);
+            OpenSoundFiles();
         }
         if (self) {
             ::SendMessageA(self, kMsgPlayerFrame, 0, 0);

@@ -104,6 +104,15 @@ public:
     // frame-offset table and the cursor tables; FALSE when the recording
     // cannot be read.
     BOOL ReadHeader();
+    // The player blocks from position on (moved past what was read): the
+    // settings with the background picture, the user info with the overlay
+    // picture; FALSE when a block cannot be read.
+    BOOL ReadPlayerSettings(int64_t& position);
+    BOOL ReadUserInfo(int64_t& position);
+    // The survey list of size bytes at position (empty when there is none).
+    void ReadSurveys(QorFile& file, int64_t position, int32_t size);
+    // Starts each sound file that exists in its sound player.
+    void OpenSoundFiles();
     // The sound files of the two streams (their bytes as stored: the first
     // stream's MP3 data are decoded by its player).
     void PrepareSoundFiles();

@@ -146,11 +146,27 @@ void DrawFrameOverBlack(Gdiplus::Bitmap* picture)
     }
 }
 
+// The colour balance works pixel by pixel and keeps alpha, so RunOnFrame's
+// choice (in place when opaque, else on a copy drawn back) can be made for
+// each band of rows: it is made while the band is in the cache.
 void ColourBalanceEffect(Gdiplus::Bitmap** frame, int range, int cyanRed, int magentaGreen, int yellowBlue)
 {
-    RunOnFrame(frame, [&](Image32& image) {
-        ImageKit::ColourBalance(image, range, cyanRed, magentaGreen, yellowBlue, true);
-    });
+    LockedBitmap locked(FrameOf(frame));
+    if (!locked.IsLocked())
+        return;
+    Image32& image = locked.Image();
+    const ImageKit::ColourBalancer balance(range, cyanRed, magentaGreen, yellowBlue, true);
+    constexpr int kBand = 16;
+    for (int y = 0; y < image.Height(); y += kBand) {
+        Image32 band = ImageKit::AreaOf(image, 0, y, image.Width(), kBand);
+        if (ImageKit::IsOpaque(band)) {
+            balance.Apply(band);
+            continue;
+        }
+        Image32 copy = ImageKit::CopyArea(band, 0, 0, band.Width(), band.Height());
+        balance.Apply(copy);
+        ImageKit::DrawOver(copy, band, 0, 0);
+    }
 }
 
 } // namespace

@@ -12,6 +12,14 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+// The 512-bit header's "undefined" vectors read as uninitialised to GCC.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+#endif
 
 namespace ImageKit {
 
@@ -115,12 +123,16 @@ void Invert(Image32& image)
 
 bool IsOpaque(const Image32& image)
 {
+    // Whole pixels at a time: the and of every pixel has alpha 255 when all do.
     for (int y = 0; y < image.Height(); ++y) {
-        const BYTE* p = image.Row(y) + 3;
-        BYTE all = 255;
-        for (int x = 0; x < image.Width(); ++x, p += 4)
-            all &= *p;
-        if (all != 255)
+        const BYTE* p = image.Row(y);
+        uint32_t all = 0xFFFFFFFFu;
+        for (int x = 0; x < image.Width(); ++x, p += 4) {
+            uint32_t pixel;
+            std::memcpy(&pixel, p, 4);
+            all &= pixel;
+        }
+        if (all >> 24 != 255)
             return false;
     }
     return true;
@@ -783,118 +795,296 @@ void RowJitter(Image32& image, int n)
     }
 }
 
-void ColourBalance(Image32& image, int range, int cyanRed, int magentaGreen, int yellowBlue, bool preserveLuminosity)
+namespace {
+
+// The colour balance with luminosity preserved, on whole numbers: with
+// w_c the weight of channel c's level v_c times 255 (an integer), a_c its
+// amount and D = 11 a_b w_b + 59 a_g w_g + 30 a_r w_r, the header's value
+// of channel c is exactly v_c + (100 a_c w_c - D) / 25500, so it rounds to
+//   v_c + floor(E_c / 25500),   E_c = 100 a_c w_c - D + 12750,
+// and lies halfway between two levels when E_c is a multiple of 25500.
+// Every E_c is an integer below 2^23 in magnitude, held exactly by a float;
+// E_c / 25500 on floats is off by far less than a half, so its nearest
+// integer n is floor(E_c / 25500) or one more, and the exact remainder
+// E_c - 25500 n says which (and whether the value is halfway).
+struct BalanceFactors {
+    float own[3];   // 100 a_c
+    float shift[3]; // the weight of channel c in D: 11, 59 or 30 times a_c
+};
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define IMAGEKIT_AVX2_BALANCE 1
+
+// floor(e / 25500) of eight values, or'ing lanes that lie halfway into half.
+__attribute__((target("avx2,fma"), always_inline)) inline __m256i BalanceFloor(__m256 e, __m256& half)
 {
-    const int amount[3] = {std::clamp(yellowBlue, -100, 100), std::clamp(magentaGreen, -100, 100),
-                           std::clamp(cyanRed, -100, 100)};
-    // Moved level per channel (blue, green, red) and level, on reals.
-    double moved[3][256];
-    // The same times 255, exactly: 255 v + amount x (weight x 255).
-    int movedExact[3][256];
+    const __m256 zero = _mm256_setzero_ps(), scale = _mm256_set1_ps(25500.0f);
+    const __m256 n = _mm256_round_ps(_mm256_mul_ps(e, _mm256_set1_ps(1.0f / 25500.0f)),
+                                     _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    const __m256 rest = _mm256_fnmadd_ps(n, scale, e); // e - 25500 n, exactly
+    half = _mm256_or_ps(half, _mm256_cmp_ps(rest, zero, _CMP_EQ_OQ));
+    // A negative rest gives -1: n was one above the floor.
+    return _mm256_add_epi32(_mm256_cvttps_epi32(n), _mm256_castps_si256(_mm256_cmp_ps(rest, zero, _CMP_LT_OQ)));
+}
+
+// The w pixels from p, eight at a time; Moving has bit c set when channel
+// c's amount is not 0 (the others all move by floor(E / 25500) with the
+// same E). Eights with a halfway channel go pixel by pixel through
+// exact(p), the pixels left over at the end through pixel(p).
+template <int Range, int Moving, class Exact, class Pixel>
+__attribute__((target("avx2,fma"))) void BalanceRowAvx2(BYTE* p, int w, const BalanceFactors& f, Exact& exact,
+                                                        Pixel& pixel)
+{
+    const __m256 zero = _mm256_setzero_ps(), two = _mm256_set1_ps(2.0f), full = _mm256_set1_ps(255.0f);
+    const __m256 halfLevel = _mm256_set1_ps(12750.0f), sign = _mm256_set1_ps(-0.0f);
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    // Planar bytes (four blue, four green, four red, four alpha) to pixels.
+    const __m256i interleave = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15, 0, 4, 8, 12, 1,
+                                                5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    __m256 own[3], shift[3];
+    for (int c = 0; c < 3; ++c)
+        own[c] = _mm256_set1_ps(f.own[c]), shift[c] = _mm256_set1_ps(f.shift[c]);
+    {
+        int x = 0;
+        for (; x + 8 <= w; x += 8, p += 32) {
+            const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            __m256i level[3];
+            level[0] = _mm256_and_si256(px, byte);
+            level[1] = _mm256_and_si256(_mm256_srli_epi32(px, 8), byte);
+            level[2] = _mm256_and_si256(_mm256_srli_epi32(px, 16), byte);
+            __m256 weight[3] = {zero, zero, zero};
+            __m256 base = halfLevel; // 12750 - D
+            for (int c = 0; c < 3; ++c) {
+                if (!(Moving >> c & 1))
+                    continue;
+                const __m256 v = _mm256_cvtepi32_ps(level[c]);
+                if constexpr (Range == 0)
+                    weight[c] = _mm256_max_ps(_mm256_fnmadd_ps(v, two, full), zero);
+                else if constexpr (Range == 1)
+                    weight[c] = _mm256_sub_ps(full, _mm256_andnot_ps(sign, _mm256_fmsub_ps(v, two, full)));
+                else
+                    weight[c] = _mm256_max_ps(_mm256_fmsub_ps(v, two, full), zero);
+                base = _mm256_fnmadd_ps(shift[c], weight[c], base);
+            }
+            __m256 half = zero;
+            __m256i still = _mm256_setzero_si256();
+            if constexpr (Moving != 7)
+                still = BalanceFloor(base, half);
+            __m256i out[3];
+            for (int c = 0; c < 3; ++c)
+                out[c] = _mm256_add_epi32(
+                    level[c], (Moving >> c & 1) ? BalanceFloor(_mm256_fmadd_ps(own[c], weight[c], base), half) : still);
+            // Saturating packs clamp to 0..255.
+            const __m256i bytes = _mm256_packus_epi16(_mm256_packs_epi32(out[0], out[1]),
+                                                      _mm256_packs_epi32(out[2], _mm256_srli_epi32(px, 24)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_shuffle_epi8(bytes, interleave));
+            if (int lanes = _mm256_movemask_ps(half)) {
+                BYTE original[32];
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(original), px);
+                for (int i = 0; i < 8; ++i)
+                    if (lanes >> i & 1) {
+                        std::memcpy(p + 4 * i, original + 4 * i, 4);
+                        exact(p + 4 * i);
+                    }
+            }
+        }
+        for (; x < w; ++x, p += 4)
+            pixel(p);
+    }
+}
+
+template <int Range, int Moving, class Exact, class Pixel>
+__attribute__((target("avx2,fma"))) void BalanceRowsAvx2(Image32& image, const BalanceFactors& f, Exact& exact,
+                                                         Pixel& pixel)
+{
+    for (int y = 0; y < image.Height(); ++y)
+        BalanceRowAvx2<Range, Moving>(image.Row(y), image.Width(), f, exact, pixel);
+}
+
+// The same sixteen pixels at a time, all channels computed (what is left
+// of a row through BalanceRowAvx2).
+template <int Range, class Exact, class Pixel>
+__attribute__((target("avx2,fma,avx512f,avx512bw"))) void BalanceRowsAvx512(Image32& image, const BalanceFactors& f,
+                                                                            Exact& exact, Pixel& pixel)
+{
+    const __m512 zero = _mm512_setzero_ps(), two = _mm512_set1_ps(2.0f), full = _mm512_set1_ps(255.0f);
+    const __m512 halfLevel = _mm512_set1_ps(12750.0f), scale = _mm512_set1_ps(25500.0f);
+    const __m512 inverse = _mm512_set1_ps(1.0f / 25500.0f);
+    const __m512i byte = _mm512_set1_epi32(0xFF), one = _mm512_set1_epi32(1);
+    const __m512i interleave =
+        _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    __m512 own[3], shift[3];
+    for (int c = 0; c < 3; ++c)
+        own[c] = _mm512_set1_ps(f.own[c]), shift[c] = _mm512_set1_ps(f.shift[c]);
+    const int w = image.Width();
+    for (int y = 0; y < image.Height(); ++y) {
+        BYTE* p = image.Row(y);
+        int x = 0;
+        for (; x + 16 <= w; x += 16, p += 64) {
+            const __m512i px = _mm512_loadu_si512(p);
+            __m512i level[3];
+            level[0] = _mm512_and_si512(px, byte);
+            level[1] = _mm512_and_si512(_mm512_srli_epi32(px, 8), byte);
+            level[2] = _mm512_and_si512(_mm512_srli_epi32(px, 16), byte);
+            __m512 weight[3];
+            __m512 base = halfLevel; // 12750 - D
+            for (int c = 0; c < 3; ++c) {
+                const __m512 v = _mm512_cvtepi32_ps(level[c]);
+                if constexpr (Range == 0)
+                    weight[c] = _mm512_max_ps(_mm512_fnmadd_ps(v, two, full), zero);
+                else if constexpr (Range == 1)
+                    weight[c] = _mm512_sub_ps(full, _mm512_abs_ps(_mm512_fmsub_ps(v, two, full)));
+                else
+                    weight[c] = _mm512_max_ps(_mm512_fmsub_ps(v, two, full), zero);
+                base = _mm512_fnmadd_ps(shift[c], weight[c], base);
+            }
+            __mmask16 half = 0;
+            __m512i out[3];
+            for (int c = 0; c < 3; ++c) {
+                const __m512 e = _mm512_fmadd_ps(own[c], weight[c], base);
+                const __m512 n =
+                    _mm512_roundscale_ps(_mm512_mul_ps(e, inverse), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+                const __m512 rest = _mm512_fnmadd_ps(n, scale, e); // e - 25500 n, exactly
+                half |= _mm512_cmp_ps_mask(rest, zero, _CMP_EQ_OQ);
+                __m512i q = _mm512_cvttps_epi32(n);
+                q = _mm512_mask_sub_epi32(q, _mm512_cmp_ps_mask(rest, zero, _CMP_LT_OQ), q, one);
+                out[c] = _mm512_add_epi32(level[c], q);
+            }
+            const __m512i bytes = _mm512_packus_epi16(_mm512_packs_epi32(out[0], out[1]),
+                                                      _mm512_packs_epi32(out[2], _mm512_srli_epi32(px, 24)));
+            _mm512_storeu_si512(p, _mm512_shuffle_epi8(bytes, interleave));
+            if (half) {
+                BYTE original[64];
+                _mm512_storeu_si512(original, px);
+                for (int i = 0; i < 16; ++i)
+                    if (half >> i & 1) {
+                        std::memcpy(p + 4 * i, original + 4 * i, 4);
+                        exact(p + 4 * i);
+                    }
+            }
+        }
+        BalanceRowAvx2<Range, 7>(p, w - x, f, exact, pixel);
+    }
+}
+
+bool HasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return avx2;
+}
+
+bool HasAvx512()
+{
+    static const bool avx512 = HasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return avx512;
+}
+
+// Three channels moving: sixteen at a time where the processor can.
+template <int Range, class Exact, class Pixel>
+void BalanceRangeAvx2(Image32& image, const BalanceFactors& f, int moving, Exact& exact, Pixel& pixel)
+{
+    switch (moving) {
+    case 1: BalanceRowsAvx2<Range, 1>(image, f, exact, pixel); break;
+    case 2: BalanceRowsAvx2<Range, 2>(image, f, exact, pixel); break;
+    case 4: BalanceRowsAvx2<Range, 4>(image, f, exact, pixel); break;
+    default:
+        if (HasAvx512())
+            BalanceRowsAvx512<Range>(image, f, exact, pixel);
+        else
+            BalanceRowsAvx2<Range, 7>(image, f, exact, pixel);
+        break;
+    }
+}
+#endif
+
+} // namespace
+
+ColourBalancer::ColourBalancer(int range, int cyanRed, int magentaGreen, int yellowBlue, bool preserveLuminosity)
+    : m_range(range), m_preserveLuminosity(preserveLuminosity),
+      m_amount{std::clamp(yellowBlue, -100, 100), std::clamp(magentaGreen, -100, 100), std::clamp(cyanRed, -100, 100)}
+{
+    // Any other range weighs every level 0, and no amount moves anything.
+    m_moves = range >= 0 && range <= 2 && (m_amount[0] != 0 || m_amount[1] != 0 || m_amount[2] != 0);
+    if (!m_moves)
+        return;
     for (int v = 0; v < 256; ++v) {
         double w = 0;
-        int weight = 0; // w x 255
         if (range == 0)
-            w = std::max(0.0, 1.0 - v / 127.5), weight = std::max(0, 255 - 2 * v);
+            w = std::max(0.0, 1.0 - v / 127.5), m_weight255[v] = std::max(0, 255 - 2 * v);
         else if (range == 1)
-            w = 1.0 - std::fabs(v - 127.5) / 127.5, weight = 255 - std::abs(2 * v - 255);
-        else if (range == 2)
-            w = std::max(0.0, v / 127.5 - 1.0), weight = std::max(0, 2 * v - 255);
+            w = 1.0 - std::fabs(v - 127.5) / 127.5, m_weight255[v] = 255 - std::abs(2 * v - 255);
+        else
+            w = std::max(0.0, v / 127.5 - 1.0), m_weight255[v] = std::max(0, 2 * v - 255);
         for (int c = 0; c < 3; ++c) {
-            moved[c][v] = v + amount[c] * w;
-            movedExact[c][v] = 255 * v + amount[c] * weight;
+            m_moved[c][v] = v + m_amount[c] * w;
+            m_table[c][v] = RoundClamp(m_moved[c][v]);
         }
     }
-    if (!preserveLuminosity) {
-        BYTE table[3][256];
-        for (int c = 0; c < 3; ++c)
-            for (int v = 0; v < 256; ++v)
-                table[c][v] = RoundClamp(moved[c][v]);
+}
+
+void ColourBalancer::Apply(Image32& image) const
+{
+    if (!m_moves)
+        return;
+    if (!m_preserveLuminosity) {
         EachPixel(image, [&](BYTE* p) {
-            p[0] = table[0][p[0]];
-            p[1] = table[1][p[1]];
-            p[2] = table[2][p[2]];
+            p[0] = m_table[0][p[0]];
+            p[1] = m_table[1][p[1]];
+            p[2] = m_table[2][p[2]];
         });
         return;
     }
-    // The result of the header's formula on reals, for one pixel.
-    auto onReals = [&](BYTE* p) {
-        const double b = moved[0][p[0]], g = moved[1][p[1]], r = moved[2][p[2]];
+    // The result of the header's formula on reals, for one pixel: taken
+    // where the exact value lies halfway between two levels, where the
+    // reals may round either way. Never inlined into the vector code, whose
+    // instruction set would let the compiler fuse its products and sums.
+    auto onReals = [&](BYTE* p) __attribute__((noinline)) {
+        const double b = m_moved[0][p[0]], g = m_moved[1][p[1]], r = m_moved[2][p[2]];
         const double d = (0.30 * p[2] + 0.59 * p[1] + 0.11 * p[0]) - (0.30 * r + 0.59 * g + 0.11 * b);
         p[0] = RoundClamp(b + d);
         p[1] = RoundClamp(g + d);
         p[2] = RoundClamp(r + d);
     };
-    // Every moved level plus d is a multiple of 1 / kScale, so its exact
-    // value times kScale is an integer: 100 x movedExact + the sum over the
-    // channels of shift[c][level] (0.30 = 30 / 100 and so on). The reals
-    // round the same way unless the exact value lies halfway between two
-    // levels; those few pixels take the formula on reals.
-    constexpr int kScale = 25500;
     static constexpr int kWeight[3] = {11, 59, 30};
-    int shift[3][256], own[3][256];
-    for (int c = 0; c < 3; ++c)
-        for (int v = 0; v < 256; ++v) {
-            shift[c][v] = kWeight[c] * (255 * v - movedExact[c][v]);
-            own[c][v] = 100 * movedExact[c][v] + kScale / 2;
-        }
-    // One channel k moved alone: d depends on its level only, and every
-    // other channel c (its moved level being its own) becomes
-    // c + floor((kScale / 2 + d) / kScale), halfway when that division is
-    // exact.
-    const int moving = (amount[0] != 0) + (amount[1] != 0) + (amount[2] != 0);
-    if (moving == 1) {
-        const int k = amount[0] != 0 ? 0 : amount[1] != 0 ? 1 : 2;
-        struct Level {
-            int others;   // what the other channels move by
-            BYTE own;     // the moving channel's level
-            bool halfway; // some channel lies halfway: the formula on reals
-        };
-        Level levels[256];
-        for (int v = 0; v < 256; ++v) {
-            const int d = shift[k][v];
-            const int t = own[k][v] + d, q = t / kScale;
-            const int u = kScale / 2 + d; // > -kScale x 256
-            const int e = (u + 256 * kScale) / kScale - 256;
-            levels[v] = Level{e, static_cast<BYTE>(std::clamp(q, 0, 255)),
-                              t == q * kScale || u == (e * kScale)};
-        }
-        auto run = [&](auto channel) {
-            constexpr int K = decltype(channel)::value;
-            EachPixel(image, [&](BYTE* p) {
-                const Level& level = levels[p[K]];
-                if (level.halfway) {
-                    onReals(p);
-                    return;
-                }
-                for (int c = 0; c < 3; ++c)
-                    p[c] = c == K ? level.own : static_cast<BYTE>(std::clamp(p[c] + level.others, 0, 255));
-            });
-        };
-        if (k == 0)
-            run(std::integral_constant<int, 0>());
-        else if (k == 1)
-            run(std::integral_constant<int, 1>());
-        else
-            run(std::integral_constant<int, 2>());
-        return;
-    }
-    EachPixel(image, [&](BYTE* p) {
-        const int d = shift[0][p[0]] + shift[1][p[1]] + shift[2][p[2]];
+    // The same on whole numbers (see BalanceFactors), for pixels one by one.
+    auto onIntegers = [&](BYTE* p) {
+        int aw[3], d = 0;
+        for (int c = 0; c < 3; ++c)
+            aw[c] = m_amount[c] * m_weight255[p[c]], d += kWeight[c] * aw[c];
         BYTE out[3];
-        bool halfway = false;
         for (int c = 0; c < 3; ++c) {
-            const int t = own[c][p[c]] + d; // (level + 0.5) x kScale
-            const int q = t / kScale;       // the level when t >= 0
-            halfway |= (t == q * kScale) & (q >= 1) & (q <= 255);
-            out[c] = static_cast<BYTE>(std::clamp(q, 0, 255));
-        }
-        if (halfway) {
-            onReals(p);
-            return;
+            const int e = 100 * aw[c] - d + 12750 + 256 * 25500; // > 0
+            if (e % 25500 == 0) {
+                onReals(p);
+                return;
+            }
+            out[c] = Clamp255(p[c] + e / 25500 - 256);
         }
         p[0] = out[0], p[1] = out[1], p[2] = out[2];
-    });
+    };
+#if defined(IMAGEKIT_AVX2_BALANCE)
+    if (HasAvx2()) {
+        BalanceFactors f;
+        int moving = 0;
+        for (int c = 0; c < 3; ++c) {
+            f.own[c] = float(100 * m_amount[c]), f.shift[c] = float(kWeight[c] * m_amount[c]);
+            moving |= (m_amount[c] != 0) << c;
+        }
+        if (m_range == 0)
+            BalanceRangeAvx2<0>(image, f, moving, onReals, onIntegers);
+        else if (m_range == 1)
+            BalanceRangeAvx2<1>(image, f, moving, onReals, onIntegers);
+        else
+            BalanceRangeAvx2<2>(image, f, moving, onReals, onIntegers);
+        return;
+    }
+#endif
+    EachPixel(image, onIntegers);
+}
+
+void ColourBalance(Image32& image, int range, int cyanRed, int magentaGreen, int yellowBlue, bool preserveLuminosity)
+{
+    ColourBalancer(range, cyanRed, magentaGreen, yellowBlue, preserveLuminosity).Apply(image);
 }
 
 void TextureRelief(Image32& image, const Image32& texture, int strength)

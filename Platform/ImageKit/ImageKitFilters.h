@@ -123,6 +123,21 @@ void RowJitter(Image32& image, int n);
 // reals; finally each is rounded and clamped.
 void ColourBalance(Image32& image, int range, int cyanRed, int magentaGreen, int yellowBlue,
                    bool preserveLuminosity);
+// The same with its tables made once, for pictures taken a part at a time.
+class ColourBalancer {
+public:
+    ColourBalancer(int range, int cyanRed, int magentaGreen, int yellowBlue, bool preserveLuminosity);
+    void Apply(Image32& image) const;
+
+private:
+    int m_range;
+    bool m_preserveLuminosity;
+    int m_amount[3]; // blue, green, red
+    bool m_moves = false;
+    double m_moved[3][256] = {};
+    int m_weight255[256] = {};
+    BYTE m_table[3][256] = {};
+};
 // Texture relief: the texture is stretched to the picture's size by nearest
 // pixel (source x = x TW / W, y = y TH / H); with t = Y of that texture
 // pixel, each of blue, green and red becomes

@@ -1,5 +1,8 @@
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 
+#include "Platform/ImageKit/ImageKitFilters.h"
+#include "ReUse/GdiplusDrawing/BicubicResample.h"
+
 #include "Platform/WinStream.h"
 #include "Platform/WinText.h"
 #include "ReUse/FileDialogs.h"
@@ -190,10 +193,54 @@ CString MimeTypeOfFileName(const CString& fileName)
     return CString("image/") + (dot >= 0 ? fileName.Mid(dot + 1) : fileName);
 }
 
+namespace {
+
+// The source drawn into width x height by ResampleBicubic, through its
+// premultiplied pixels; null when the source cannot be read that way. An
+// opaque picture's pixels are their own premultiplied ones, and so are
+// those of the copy.
+Image* ResampledCopy(Image* source, int width, int height)
+{
+    auto* bitmap = dynamic_cast<Bitmap*>(source);
+    if (!bitmap || width < 1 || height < 1 || bitmap->GetWidth() == 0 || bitmap->GetHeight() == 0)
+        return nullptr;
+    auto resized = std::make_unique<Bitmap>(width, height, PixelFormat32bppARGB);
+    if (resized->GetLastStatus() != Ok)
+        return nullptr;
+    Rect whole(0, 0, static_cast<INT>(bitmap->GetWidth()), static_cast<INT>(bitmap->GetHeight()));
+    BitmapData in;
+    PixelFormat format = PixelFormat32bppARGB;
+    if (bitmap->LockBits(&whole, ImageLockModeRead, format, &in) != Ok)
+        return nullptr;
+    if (!ImageKit::IsOpaque(ImageKit::Image32(static_cast<BYTE*>(in.Scan0), static_cast<int>(in.Width),
+                                              static_cast<int>(in.Height), in.Stride))) {
+        bitmap->UnlockBits(&in);
+        format = PixelFormat32bppPARGB;
+        if (bitmap->LockBits(&whole, ImageLockModeRead, format, &in) != Ok)
+            return nullptr;
+    }
+    Rect all(0, 0, width, height);
+    BitmapData out;
+    const bool locked = resized->LockBits(&all, ImageLockModeWrite, format, &out) == Ok;
+    if (locked) {
+        GdiplusDrawing::ResampleBicubic(static_cast<const BYTE*>(in.Scan0), whole.Width, whole.Height, in.Stride,
+                                        static_cast<BYTE*>(out.Scan0), width, height, out.Stride);
+        resized->UnlockBits(&out);
+    }
+    bitmap->UnlockBits(&in);
+    return locked ? resized.release() : nullptr;
+}
+
+} // namespace
+
 void ResizeImage(Image* source, int width, int height, Image** result)
 {
     if (!source || !result)
         return;
+    if (Image* resampled = ResampledCopy(source, width, height)) {
+        *result = resampled;
+        return;
+    }
     // A blank picture of the size in the source's format, and a 32-bit copy
     // of it that can be drawn on.
     Bitmap blank(width, height, source->GetPixelFormat());

@@ -67,6 +67,7 @@ BOOL SaveHBitmapAsImage(HBITMAP& bitmap, HPALETTE& palette, const char* target, 
 CString MimeTypeOfFileName(const CString& fileName);
 
 // A new copy of the image drawn into width x height with high-quality
-// bicubic filtering, stored in *result. A null source, or a size no image
-// can have, leaves *result as it was.
+// bicubic filtering (ResampleBicubic in BicubicResample.h for bitmaps), a
+// 32-bit picture with alpha stored in *result. A null source, or a size no
+// image can have, leaves *result as it was.
 void ResizeImage(Gdiplus::Image* source, int width, int height, Gdiplus::Image** result);

@@ -36,20 +36,27 @@ bool HasInput(CFFMpeg& engine)
     return engine.HasApi() && !engine.Globals().inputFiles.empty() && engine.Globals().inputFiles[0]->context;
 }
 
-// The library seek to the time (plus the file's start), then decoding on to it.
-int SeekEngine(CFFMpeg& engine, double milliseconds)
+// Positions the input at target microseconds from its start (0 or more):
+// the library seek to the time (plus the file's start), then decoding on to it.
+int SeekEngineTo(CFFMpeg& engine, int64_t target)
 {
     if (!HasInput(engine))
         return -1;
-    int64_t target = MillisecondsToMicros(milliseconds);
-    if (target <= 0)
-        return 1;
     AVFormatContext* ic = engine.Globals().inputFiles[0]->context;
     if (ic->start_time != AV_NOPTS_VALUE && ic->start_time > 0 && target < INT64_MAX - ic->start_time)
         target += ic->start_time;
     const int sought = engine.Api().avformat_seek_file(ic, -1, INT64_MIN, target, INT64_MAX, 0);
     engine.ReadInputForSeek(target);
     return sought < 0 ? 0 : 1;
+}
+
+// A time of 0 or less leaves the input where it is.
+int SeekEngine(CFFMpeg& engine, double milliseconds)
+{
+    if (!HasInput(engine))
+        return -1;
+    const int64_t target = MillisecondsToMicros(milliseconds);
+    return target <= 0 ? 1 : SeekEngineTo(engine, target);
 }
 
 void CopyName(char (&field)[260], const char* text)
@@ -106,6 +113,8 @@ int CMediaReader::Seek(double milliseconds)
         return SeekEngine(*m_soundEngine, milliseconds);
     return -1;
 }
+
+int CMediaReader::Rewind() { return IsOpen() ? SeekEngineTo(m_engine, 0) : -1; }
 
 int CMediaReader::GrabFrame(int streamIndex, Gdiplus::Bitmap** bitmap, int skipBlack)
 {

@@ -47,6 +47,9 @@ public:
     // -1 without an open file; 0 when the library could not seek; else 1.
     // A time of 0 or less does not move.
     int Seek(double milliseconds);
+    // Back to the start of the file (what Seek at 0 leaves alone); the
+    // values of Seek.
+    int Rewind();
     // The next picture of the stream into *bitmap (a new bitmap the caller
     // deletes; only stored when a picture comes). skipBlack: all-black
     // pictures are passed over. 0 (also at the end), or a negative error.

@@ -238,6 +238,18 @@ PlaybackWaveOutputFactory& DefaultPlaybackWaveOutputFactory();
 
 class TransitionServices;
 class CalloutPictureServices;
+class FrameFileTools;
+
+// One item's prepared files: its frame folder or its MP3 file.
+struct PreparedMediaFiles {
+    const PlayItem* item = nullptr;
+    // The folder of the numbered pictures or the MP3 file; empty when the
+    // item gave nothing (nothing of it is left on disk then).
+    CString path;
+    // The numbered pictures "1.dat"... written (frame folders).
+    int32_t frames = 0;
+    bool ok = false;
+};
 
 class CAVPlayer {
 public:
@@ -305,6 +317,21 @@ public:
     std::atomic<int64_t> m_renderSignals{0};
     QuizWindow* GetQuizWindow() const { return m_quizWindow.get(); }
 
+    // ---- Prepared files (AVPlayerFiles.cpp) ----
+    // After Prepare: the frames of every video item into numbered pictures
+    // "%s\%d.dat" (from 1, JPEG) of a new GUID folder, through the
+    // transcoder or, for own recordings, the recording decoder; the sound of
+    // every audio item into "<GUID>.mp3" through the transcoder. Both under
+    // "\AVDC" of the second folder. Blocks until both are done; 1 when
+    // every item gave its files, else 0 (see the results).
+    int PrepareFrameFiles();
+    std::vector<PreparedMediaFiles> m_preparedFrames;
+    std::vector<PreparedMediaFiles> m_preparedSound;
+    // Null: the project's media services' (the defaults' without a project).
+    FrameFileTools* m_frameFileTools = nullptr;
+    // The transcoder's folder; empty: the program folder.
+    CString m_toolFolder;
+
     // ---- Steps (AVPlayerFrames.cpp, AVPlayerSound.cpp) ----
     void DecodeRound();
     void DecodeItemFrames(PlayItem* item);
@@ -329,6 +356,10 @@ private:
         HANDLE done = nullptr;
     };
     void ClockThread();
+    void FrameFileThread();
+    void AudioFileThread();
+    FrameFileTools& FileTools();
+    CString PreparedFolder();
     void RenderThread();
     void FrameWorkerThread();
     void AudioThread();

@@ -170,6 +170,7 @@ void CAVPlayer::DecodeItemFrames(PlayItem* item)
     if (!item || !item->queue || item->queue->count >= 11 || item->decodedToEnd)
         return;
     m_currentItem = item;
+    const bool starting = !item->decodeStarted;
     BeginItemDecoding(item);
     const int out = std::max(1, static_cast<int>(1000.0f / FramesPerSecond()));
     ClipItem* clip = item->clip;
@@ -190,6 +191,12 @@ void CAVPlayer::DecodeItemFrames(PlayItem* item)
             return;
         }
     }
+    // The clip's reader stands wherever the last still frame left it (and
+    // a seek to 0 ms does not move it), and the render thread grabs the
+    // outgoing picture of a transition through it: the item reads its
+    // frames through a reader of its own, from its own time.
+    if (!picture && starting && !item->ownReader)
+        item->reader.reset();
     if (!picture && !item->reader) {
         MediaServices& media = m_project ? m_project->GetMediaServices() : DefaultMediaServices();
         item->reader = media.OpenReader(CString(item->path), false, m_folders[1]);

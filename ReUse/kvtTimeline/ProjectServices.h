@@ -61,6 +61,28 @@ struct MediaProbe {
     std::vector<std::vector<uint8_t>> audioHeaders;
 };
 
+// The outside transcoder's work behind the play clock's prepared files.
+// The default has no transcoder: every operation fails.
+class FrameFileTools {
+public:
+    virtual ~FrameFileTools() = default;
+    // Numbered pictures "1.dat", "2.dat"... (at most count) of the media's
+    // frames from a source time on, into the folder. TRUE when the tool ran
+    // to its end; the caller counts the files.
+    virtual BOOL ExtractFrames(const CString& toolFolder, const CString& media, const CString& folder, int64_t ms,
+                               int count)
+    {
+        return FALSE;
+    }
+    // The media's sound from a time for a length into an MP3 file; the work
+    // folder takes the tool's log.
+    virtual BOOL ExtractSoundToMp3(const CString& toolFolder, const CString& workFolder, const CString& media,
+                                   int64_t startMs, int64_t lengthMs, const CString& output)
+    {
+        return FALSE;
+    }
+};
+
 class MediaServices {
 public:
     virtual ~MediaServices() = default;
@@ -84,6 +106,13 @@ public:
     // Deletes the output file, then writes the frame of the media at a time
     // into it through the outside transcoder. The default writes nothing.
     virtual BOOL ExtractFrameToFile(const CString& path, const CString& outputFile, int64_t ms);
+    // The transcoder operations of the play clock's prepared files (the
+    // default: none available).
+    virtual FrameFileTools& FrameFiles()
+    {
+        static FrameFileTools none;
+        return none;
+    }
 };
 
 namespace Gdiplus {

@@ -202,6 +202,18 @@ TEST_F(MediaManagerTest, PicturesAtATimeAndThumbnails)
     std::unique_ptr<Gdiplus::Bitmap> next(CMediaManager::GrabFrame(SharedClips().blackStart.c_str(), &reader, 0, 0));
     EXPECT_EQ(std::lround(CentreColour(next.get())[2] / 4.0), 16);
 
+    // The model's picture at time 0 through a clip reader that has moved on
+    // is the first picture again (the manager's seek leaves it at 0).
+    MediaServices& media = MediaEngineServices();
+    ReaderPtr clipReader = media.OpenReader(SharedClips().blackStart.c_str(), false, "");
+    for (int64_t ms : {600, 0}) {
+        PicturePtr picture = media.SeekAndGrab(clipReader.get(), 0, ms);
+        auto* gdiplus = dynamic_cast<GdiplusClipPicture*>(picture.get());
+        ASSERT_NE(gdiplus, nullptr);
+        EXPECT_EQ(std::lround(CentreColour(static_cast<Gdiplus::Bitmap*>(gdiplus->Image()))[2] / 4.0),
+                  ms == 0 ? 10 : 15);
+    }
+
     // A thumbnail is 60 x 60 and its centre is that of the tool's scaling.
     std::unique_ptr<Gdiplus::Image> thumbnail(CMediaManager::MakeThumbnail(SharedClips().colour.c_str(), 0, 0));
     ASSERT_NE(thumbnail, nullptr);

@@ -102,7 +102,7 @@ TEST_F(FakeTool, EveryOperationPassesOneArgumentPerPath)
     EXPECT_EQ(length, -1); // the fake reports no length
     ASSERT_TRUE(CMediaManager::ExtractFramesByTool(Tool(), Work(), kOdd.c_str(), "", 0, 1, &length));
     EXPECT_EQ(Args(), (std::vector<std::string>{"-y", "-i", kOdd, "-f", "image2", "-ss", "0:0:0.000", "-vframes", "1",
-                                                work.string() + "\\%d.dat", "-vcodec", "mjpeg"}));
+                                                "-vcodec", "mjpeg", "-pix_fmt", "yuvj420p", work.string() + "\\%d.dat"}));
     EXPECT_FALSE(fs::exists("x"));
 }
 

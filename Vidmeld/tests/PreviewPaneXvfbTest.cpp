@@ -1,9 +1,9 @@
 // The preview pane on a real X display (a private Xvfb), as a new user
 // tries it: a top-level window holds the pane over a two-clip project;
 // xdotool clicks play, then pause, then the seek bar. The screen's pixels
-// show the picture advancing, the transport bar held, then the knob and
-// time at the clicked place; the three screens are written to
-// "preview-xvfb-*.png" in the build folder.
+// show the picture advancing, the transport bar held, then the knob, the
+// time and the picture at the clicked place, held while paused; the screens
+// are written to "preview-xvfb-*.png" in the build folder.
 #include "Vidmeld/PlayWinDlg.h"
 
 #include "Vidmeld/AppServices.h"
@@ -181,8 +181,41 @@ TEST(PreviewPaneXvfbTest, PlayPauseAndSeekThroughX)
         EXPECT_EQ(sought.Pixel(knob.x, knob.y), RGB(20, 20, 20));
         EXPECT_NE(Samples(sought, screenOf(pane.m_rcTime)), Samples(second, screenOf(pane.m_rcTime)));
         SavePicturePng(sought, VM_TEST_OUTPUT_DIR "/preview-xvfb-sought.png");
+        Wait(500);
+        const WindowPicture soughtLater = Screen();
+
+        // A second click, into the moving first clip: its picture shows and
+        // stays too.
+        const CPoint back(seek.left + seek.Width() * 3 / 8, seek.top + 1);
+        const int64_t expectedBack = pane.PositionAtX(back.x, length);
+        CPoint screenBack = back;
+        pane.ClientToScreen(&screenBack);
+        ASSERT_EQ(XdoClick(screenBack), 0);
+        ASSERT_TRUE(PumpUntil([&] { return manager.m_currentTime == expectedBack; }));
+        Wait(400);
+        const WindowPicture backShown = Screen();
+        Wait(500);
+        const WindowPicture backLater = Screen();
+        EXPECT_EQ(pane.m_bPaused, 1);
         compositor.Stop();
-        Wait(100);
+        Wait(300);
+
+        // The still frames of the two times, drawn by the idle pane.
+        auto stillAt = [&](int64_t time) {
+            manager.m_currentTime = time;
+            manager.CommitSelection();
+            Wait(400);
+            return Screen();
+        };
+        const WindowPicture stillSought = stillAt(expected);
+        const WindowPicture stillBack = stillAt(expectedBack);
+        EXPECT_GT(Changed(Samples(stillSought, video), Samples(stillBack, video)), 0.02) << "two different pictures";
+        EXPECT_GT(Changed(Samples(stillBack, video), Samples(second, video)), 0.02) << "not the paused picture";
+        EXPECT_LT(Changed(Samples(sought, video), Samples(stillSought, video)), 0.02) << "the clicked time shows";
+        EXPECT_LT(Changed(Samples(soughtLater, video), Samples(stillSought, video)), 0.02) << "and stays";
+        EXPECT_LT(Changed(Samples(backShown, video), Samples(stillBack, video)), 0.02) << "the clicked time shows";
+        EXPECT_LT(Changed(Samples(backLater, video), Samples(stillBack, video)), 0.02) << "and stays";
+        SavePicturePng(backLater, VM_TEST_OUTPUT_DIR "/preview-xvfb-sought-back.png");
         pane.DestroyWindow();
         host.DestroyWindow();
     }

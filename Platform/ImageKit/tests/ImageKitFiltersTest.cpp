@@ -158,12 +158,13 @@ TEST(ImageKitFilters, TwirlTurnsTheCentreAndKeepsTheCorners)
 
 TEST(ImageKitFilters, FastPathsKeepTheFormulasExactly)
 {
-    // Colour balance on every red and green level (blue varying), in every
-    // range: the exact integer path and its halfway cases.
-    Pic levels(256, 256);
+    // Colour balance on every red and green level (blue and alpha varying),
+    // in every range: the exact integer path and its halfway cases, sixteen
+    // and eight pixels at a time and the five left over at each row's end.
+    Pic levels(269, 256);
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x)
-            levels.at(x, y) = kitref::Argb(255, x, y, (x * 7 + y * 13) % 256);
+        for (int x = 0; x < 269; ++x)
+            levels.at(x, y) = kitref::Argb((x * 5 + y) % 256, x % 256, y, (x * 7 + y * 13) % 256);
     const int amounts[][3] = {{100, -100, 30}, {-60, 0, 0}, {50, 50, 80}, {-100, 100, -100}, {37, -11, 73}};
     for (int range = 0; range < 3; ++range)
         for (const auto& a : amounts) {
