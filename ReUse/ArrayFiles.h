@@ -3,8 +3,8 @@
 // element size; the bytes of an incomplete last element are ignored.
 #pragma once
 
-#include "Platform/AfxColl.h"
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/AfxColl.h"
+#include "Platform/Kernel/WinTypes.h"
 
 #include <functional>
 

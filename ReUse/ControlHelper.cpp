@@ -1,7 +1,7 @@
 // ControlHelper: list and tree utilities (see the header).
 #include "ReUse/ControlHelper.h"
 
-#include "Platform/Window/AfxCommonDialogs.h"
+#include "Platform/Afx/AfxCommonDialogs.h"
 #include "ReUse/Control/Edit/EditLstCtrl.h"
 #include "ReUse/FileManager.h"
 #include "ReUse/StringManager.h"

@@ -17,10 +17,10 @@
 //   accepts null). User-interface thread only.
 #pragma once
 
-#include "Platform/AfxColl.h"
-#include "Platform/AfxString.h"
-#include "Platform/Window/AfxCommonControls.h"
-#include "Platform/Window/AfxListControls.h"
+#include "Platform/Afx/AfxCommonControls.h"
+#include "Platform/Afx/AfxListControls.h"
+#include "Platform/Kernel/AfxColl.h"
+#include "Platform/Kernel/AfxString.h"
 
 class CEditLstCtrl;
 

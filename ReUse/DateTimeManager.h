@@ -3,9 +3,9 @@
 // without leading zeros and seconds with three decimals ("1:2:5.500").
 #pragma once
 
-#include "Platform/AfxString.h"
-#include "Platform/AfxTime.h"
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/AfxTime.h"
+#include "Platform/Kernel/WinTypes.h"
 
 // "%d:%d:" of the whole hours and minutes, then "%.3f" of the seconds (held
 // as float). Hours are not wrapped into days; negative durations give

@@ -9,8 +9,8 @@
 // - Cancelling gives FALSE and leaves arrays as they were.
 #pragma once
 
-#include "Platform/AfxColl.h"
-#include "Platform/AfxString.h"
+#include "Platform/Kernel/AfxColl.h"
+#include "Platform/Kernel/AfxString.h"
 #include "Platform/Window/WinUserDefs.h"
 
 // Open: one existing file (the buffer receives its full path), or with

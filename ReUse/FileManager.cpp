@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Platform/WinClock.h"
+#include "Platform/Kernel/WinClock.h"
 
 #include <algorithm>
 #include <cstring>

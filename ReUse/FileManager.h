@@ -16,8 +16,8 @@
 // - Plain out values are pointers (may be null); in-out values are references.
 #pragma once
 
-#include "Platform/AfxString.h"
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/WinFile.h"
 
 #include <functional>
 

@@ -1,8 +1,8 @@
 #include "ReUse/FolderPaths.h"
 
-#include "Platform/HostPath.h"
-#include "Platform/WinFile.h"
-#include "Platform/WinSystemFolders.h"
+#include "Platform/Kernel/HostPath.h"
+#include "Platform/Kernel/WinFile.h"
+#include "Platform/Kernel/WinSystemFolders.h"
 #include "ReUse/DateTimeManager.h"
 #include "ReUse/FileManager.h"
 

@@ -12,10 +12,10 @@
 //   folder, the program folder and any folder that holds one of them.
 #pragma once
 
-#include "Platform/AfxColl.h"
-#include "Platform/AfxString.h"
-#include "Platform/WinFile.h"
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/AfxColl.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/WinFile.h"
+#include "Platform/Kernel/WinTypes.h"
 
 // Path pieces (see each function for the case without separator or point).
 // Everything before the last separator; the whole path without one.

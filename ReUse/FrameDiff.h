@@ -13,7 +13,7 @@
 // The list has no count and no header.
 #pragma once
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 // Encodes the difference of `current` against `reference` (both `length`
 // bytes) into `output`. Returns 1 with *reportedLength = bytes written + 1

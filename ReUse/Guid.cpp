@@ -1,6 +1,6 @@
 #include "Guid.h"
 
-#include "Platform/WinCom.h"
+#include "Platform/Kernel/WinCom.h"
 
 #include <cstdio>
 

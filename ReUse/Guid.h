@@ -1,7 +1,7 @@
 // New GUID texts for identifiers and temporary names.
 #pragma once
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 // Makes a new GUID and writes its text
 // "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X" (36 upper-case

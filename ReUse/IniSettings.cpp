@@ -1,6 +1,6 @@
 #include "IniSettings.h"
 
-#include "Platform/WinProfile.h"
+#include "Platform/Kernel/WinProfile.h"
 
 #include <climits>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // file, section or key reads as "" or 0.
 #pragma once
 
-#include "Platform/AfxString.h"
+#include "Platform/Kernel/AfxString.h"
 
 // The value; "" when missing.
 CString GetIniString(const char* file, const char* section, const char* key);

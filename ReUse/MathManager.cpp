@@ -1,7 +1,7 @@
 #include "MathManager.h"
 
-#include "Platform/CRand.h"
-#include "Platform/WinClock.h"
+#include "Platform/Kernel/CRand.h"
+#include "Platform/Kernel/WinClock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Random numbers and point arithmetic for the effects and the drawing toolkit.
 #pragma once
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 // Seeds the calling thread's generator with *seed, or with the current time
 // in whole seconds (the platform clock's WallSeconds) when seed is null.

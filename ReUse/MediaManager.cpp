@@ -1,8 +1,8 @@
 #include "MediaManager.h"
 
 #include "Platform/GdiPlus/GdiPlus.h"
-#include "Platform/WinClock.h"
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/WinClock.h"
+#include "Platform/Kernel/WinFile.h"
 #include "ReUse/Audio/MP3/Mp3ToPcm.h"
 #include "ReUse/QorMan/Common/QorFileDataManager.h"
 #include "ReUse/QorMan/QorDecoder.h"
@@ -520,7 +520,7 @@ void InstallMediaEngineServices(CQorProjManager& manager)
 
 // ---- Operations through the outside transcoder ----
 
-#include "Platform/HostPath.h"
+#include "Platform/Kernel/HostPath.h"
 #include "Platform/Window/WinUser.h"
 #include "ReUse/DateTimeManager.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"

@@ -16,8 +16,8 @@
 // - The shared progress value is an atomic.
 #pragma once
 
-#include "Platform/AfxString.h"
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/WinTypes.h"
 #include "ReUse/QorMan/QorRecords.h"
 #include "ReUse/kvtTimeline/ProjectRecords.h"
 #include "ReUse/kvtTimeline/ProjectServices.h"

@@ -1,6 +1,6 @@
 #include "PhysicalDrives.h"
 
-#include "Platform/WinClock.h"
+#include "Platform/Kernel/WinClock.h"
 
 #include <cstddef>
 #include <cstdio>

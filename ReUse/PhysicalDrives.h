@@ -10,8 +10,8 @@
 // error stream with the platform's last error code.
 #pragma once
 
-#include "Platform/AfxString.h"
-#include "Platform/WinDevice.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/WinDevice.h"
 
 // TRUE when locking, dismounting, allowing removal and ejecting the volume
 // ("E:") all succeeded.

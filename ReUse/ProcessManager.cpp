@@ -1,8 +1,8 @@
 #include "ProcessManager.h"
 
-#include "Platform/HostPath.h"
-#include "Platform/WinClock.h"
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/HostPath.h"
+#include "Platform/Kernel/WinClock.h"
+#include "Platform/Kernel/WinFile.h"
 #include "Platform/Window/WinUser.h"
 #include "ReUse/FileManager.h"
 

@@ -14,8 +14,8 @@
 //   queued. They sleep on the platform clock (WinClock.h).
 #pragma once
 
-#include "Platform/AfxString.h"
-#include "Platform/WinProcess.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/WinProcess.h"
 
 // Starts the command line hidden (or shown) and returns at once: TRUE when
 // the program started. Nothing waits for it or reads its exit code.

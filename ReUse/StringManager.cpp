@@ -1,6 +1,6 @@
 #include "StringManager.h"
 
-#include "Platform/WinText.h"
+#include "Platform/Kernel/WinText.h"
 
 #include <algorithm>
 #include <cstdint>

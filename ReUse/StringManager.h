@@ -10,11 +10,11 @@
 // input to GB2312 first.
 #pragma once
 
-#include "Platform/AfxColl.h"
-#include "Platform/AfxString.h"
-#include "Platform/AfxTypes.h"
-#include "Platform/WinFont.h"
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/AfxColl.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/AfxTypes.h"
+#include "Platform/Kernel/WinFont.h"
+#include "Platform/Kernel/WinTypes.h"
 
 // Splitting. Every variant appends to the target and never empties it
 // first; an empty text or delimiter appends nothing.

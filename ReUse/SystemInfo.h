@@ -10,8 +10,8 @@
 //   as they do on Windows for a missing key.
 #pragma once
 
-#include "Platform/AfxString.h"
-#include "Platform/WinSecurity.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/WinSecurity.h"
 #include "Platform/Window/WinUser.h"
 
 #define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<uintptr_t>(0x80000000u)))

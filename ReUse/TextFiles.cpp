@@ -1,6 +1,6 @@
 #include "TextFiles.h"
 
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/WinFile.h"
 #include "ReUse/FileManager.h"
 #include "ReUse/StringManager.h"
 

@@ -17,8 +17,8 @@
 //   failed write leaves the old file whole.
 #pragma once
 
-#include "Platform/AfxColl.h"
-#include "Platform/AfxString.h"
+#include "Platform/Kernel/AfxColl.h"
+#include "Platform/Kernel/AfxString.h"
 
 // The whole file; "" when it is missing or empty.
 CString ReadTextFile(LPCSTR path);

@@ -8,8 +8,8 @@
 //   a border and a fill, against the same segments stroked one by one and
 //   the path filled directly with Cairo.
 // Ratio = our side / the direct side (median of interleaved rounds).
-#include "Vidmeld/SvgManager.h"
-#include "Vidmeld/TextEffectManager.h"
+#include "Vidmeld/Effects/SvgManager.h"
+#include "Vidmeld/Effects/TextEffectManager.h"
 
 #include "bench/Paired.h"
 

@@ -4,7 +4,7 @@
 // thumbnails of the same files (/usr/bin/mogrify, started with an argument
 // vector). The sides take turns in one run; the median ratio is reported.
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
-#include "Vidmeld/ClipBinDlg.h"
+#include "Vidmeld/Views/ClipBinDlg.h"
 
 #include "bench/Paired.h"
 

@@ -12,9 +12,9 @@
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
 #include "ReUse/kvtTimeline/ProjPlayer.h"
 
+#include "Platform/Afx/AfxGdi.h"
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/GdiPlus/GdiPlus.h"
-#include "Platform/Window/AfxGdi.h"
 
 #include "bench/Paired.h"
 

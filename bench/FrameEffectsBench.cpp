@@ -4,8 +4,8 @@
 // convert doing the like on raw frames. The outside tool's cost is the
 // command with the operation less the same command without it, so that its
 // start-up and file reading and writing are left out.
-#include "Vidmeld/FrameColourAdjust.h"
-#include "Vidmeld/PipOverlay.h"
+#include "Vidmeld/Effects/FrameColourAdjust.h"
+#include "Vidmeld/Effects/PipOverlay.h"
 
 #include "bench/Paired.h"
 

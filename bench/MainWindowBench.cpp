@@ -7,8 +7,8 @@
 #include "Platform/Resource/WinResource.h"
 #include "Platform/Window/TestDriver.h"
 #include "Platform/Window/WinUserDefs.h"
-#include "Vidmeld/QorEditor.h"
-#include "Vidmeld/QorEditorDlg.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/res/resource.h"
 
 #include "bench/Paired.h"

@@ -3,8 +3,8 @@
 // frame pixels and make the frame's picture, against zlib's uncompress of
 // the same frames' data alone (the floor: every byte inflated once).
 // Paired: both sides take turns in one run, ratio = rebuild / uncompress.
-#include "Vidmeld/PlayerWinDlg.h"
-#include "Vidmeld/tests/RecordingFixtures.h"
+#include "Vidmeld/Players/PlayerWinDlg.h"
+#include "Vidmeld/Players/tests/RecordingFixtures.h"
 #include "bench/Paired.h"
 
 #include "Platform/GdiPlus/GdiPlus.h"

@@ -8,9 +8,9 @@
 #include "Platform/Resource/WinResource.h"
 #include "Platform/Window/TestDriver.h"
 #include "Platform/Window/WinUserDefs.h"
-#include "Vidmeld/QorEditor.h"
-#include "Vidmeld/TimelineDlg.h"
-#include "Vidmeld/VidmeldProjMan.h"
+#include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Views/TimelineDlg.h"
 #include "Vidmeld/res/resource.h"
 
 #include "bench/Paired.h"

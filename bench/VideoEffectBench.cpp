@@ -8,9 +8,9 @@
 //   VideoEffectBench --benchmark_filter=MemcpyCpu  the same by CPU time
 //   VideoEffectBench --benchmark_filter=Convert    ratios to convert
 //   VideoEffectBench --benchmark_filter=Vips       ratios to vips
-#include "Vidmeld/VideoEffects.h"
+#include "Vidmeld/Effects/VideoEffects.h"
 
-#include "Platform/CRand.h"
+#include "Platform/Kernel/CRand.h"
 
 #include "bench/Paired.h"
 

@@ -5,17 +5,17 @@
 // selector byte get it in front of the written bytes.
 #include "fuzz/SamplePictures.h"
 
+#include "Platform/Kernel/WinFile.h"
+#include "Platform/Kernel/WinProfile.h"
 #include "Platform/Resource/ResourceFormat.h"
-#include "Platform/WinFile.h"
-#include "Platform/WinProfile.h"
 #include "ReUse/AES/AesManager.h"
 #include "ReUse/ArrayFiles.h"
+#include "ReUse/EncryptAppDataManager_VideoEditor.h"
 #include "ReUse/QorMan/QorEncoder.h"
 #include "ReUse/QorMan/SurveyList.h"
 #include "ReUse/kvtTimeline/DecorationFiles.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
-#include "Vidmeld/EncryptAppDataManager_VideoEditor.h"
-#include "Vidmeld/tests/RecordingFixtures.h"
+#include "Vidmeld/Players/tests/RecordingFixtures.h"
 #include "tools/rescomp/ResourceScript.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // reading and the decoder driver over libmad, with its callbacks.
 #include "mp3engine/Mp3EngineInternal.h"
 
-#include "Platform/HostPath.h"
+#include "Platform/Kernel/HostPath.h"
 
 #include <id3tag.h>
 

@@ -3,7 +3,7 @@
 // WAVE, AIFF and CD audio.
 #include "mp3engine/Mp3EngineInternal.h"
 
-#include "Platform/HostPath.h"
+#include "Platform/Kernel/HostPath.h"
 #include "ReUse/Audio/SampleOutput.h"
 
 #include <strings.h>

@@ -5,7 +5,7 @@
 //                                               (pictures and cursors)
 // Exit status 0 on success, 1 on a failure, 2 on a wrong command line.
 #include "ReUse/AES/AesManager.h"
-#include "Vidmeld/EncryptAppDataManager_VideoEditor.h"
+#include "ReUse/EncryptAppDataManager_VideoEditor.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,7 +4,7 @@
 // DejaVu faces cover the rest). Shared by the GDI and GDI+ text paths.
 #pragma once
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 #include <string>
 #include <vector>

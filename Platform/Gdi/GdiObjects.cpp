@@ -1,7 +1,5 @@
 #include "Platform/Gdi/GdiObjects.h"
 
-#include "Platform/Gdi/DeviceContext.h"
-
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -166,7 +164,7 @@ HGDIOBJ GetStockObject(int index)
 BOOL DeleteObject(HGDIOBJ handle)
 {
     auto object = LookupGdiObject(handle);
-    if (!object || dynamic_cast<DeviceContext*>(object.get()))
+    if (!object || object->Type() == OBJ_DC || object->Type() == OBJ_MEMDC) // contexts go through DeleteDC
         return FALSE;
     if (object->stock)
         return TRUE;

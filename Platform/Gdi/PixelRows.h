@@ -3,7 +3,7 @@
 // blue-green-red bytes; 32-bit rows carry a fourth byte (alpha or unused).
 #pragma once
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 namespace PixelRows {
 

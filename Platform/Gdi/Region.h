@@ -5,7 +5,7 @@
 // pixel sets have equal representations.
 #pragma once
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 #include <vector>
 

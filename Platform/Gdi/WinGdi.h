@@ -10,8 +10,8 @@
 // window and viewport origins; clip regions are in device coordinates.
 #pragma once
 
-#include "Platform/WinFont.h"
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinFont.h"
+#include "Platform/Kernel/WinTypes.h"
 
 // ---------------------------------------------------------------- structures
 

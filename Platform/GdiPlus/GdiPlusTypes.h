@@ -2,7 +2,7 @@
 // names and numeric values of the Windows flat API's wrapper classes.
 #pragma once
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 #include <algorithm>
 

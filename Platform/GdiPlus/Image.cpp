@@ -6,8 +6,8 @@
 #include "Platform/GdiPlus/Graphics.h"
 #include "Platform/GdiPlus/ImageData.h"
 #include "Platform/GdiPlus/Render.h"
-#include "Platform/HostPath.h"
-#include "Platform/WinText.h"
+#include "Platform/Kernel/HostPath.h"
+#include "Platform/Kernel/WinText.h"
 
 #include <cerrno>
 #include <cmath>

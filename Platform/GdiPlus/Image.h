@@ -7,7 +7,7 @@
 
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/GdiPlus/GdiPlusTypes.h"
-#include "Platform/WinStream.h"
+#include "Platform/Kernel/WinStream.h"
 
 #include <memory>
 

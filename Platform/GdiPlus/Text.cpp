@@ -3,7 +3,7 @@
 #include "Platform/GdiPlus/Font.h"
 #include "Platform/GdiPlus/Graphics.h"
 #include "Platform/GdiPlus/Render.h"
-#include "Platform/WinText.h"
+#include "Platform/Kernel/WinText.h"
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>

@@ -1,7 +1,7 @@
 #include "Platform/ImageKit/ImageKitFilters.h"
 
-#include "Platform/CRand.h"
 #include "Platform/ImageKit/PixelMap.h"
+#include "Platform/Kernel/CRand.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 // resources, and the lookups over them.
 #include "Platform/Resource/ResourceModules.h"
 
-#include "Platform/HostPath.h"
-#include "Platform/KernelHandle.h"
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/HostPath.h"
+#include "Platform/Kernel/KernelHandle.h"
+#include "Platform/Kernel/WinFile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,7 +3,7 @@
 // menu loader. Positions and sizes of dialogs are in dialog units.
 #pragma once
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 #include <string>
 #include <vector>

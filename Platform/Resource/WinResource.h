@@ -6,9 +6,9 @@
 // dialogs and menus and whatever it lacks comes from the program.
 #pragma once
 
-#include "Platform/AfxString.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/WinTypes.h"
 #include "Platform/Resource/ResourceTemplates.h"
-#include "Platform/WinTypes.h"
 
 #include <cstddef>
 

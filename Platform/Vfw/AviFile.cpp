@@ -1,7 +1,7 @@
 #include "Vfw.h"
 #include "SaveOptionsDialog.h"
 
-#include "Platform/HostPath.h"
+#include "Platform/Kernel/HostPath.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -15,8 +15,8 @@
 #pragma once
 
 #include "Platform/Gdi/WinGdi.h"
+#include "Platform/Kernel/WinTypes.h"
 #include "Platform/WinMM/MMSystem.h"
-#include "Platform/WinTypes.h"
 
 #include <cstdint>
 #include <functional>

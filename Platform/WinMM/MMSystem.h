@@ -15,8 +15,8 @@
 // silence). The layer holds no lock while it calls back.
 #pragma once
 
-#include "Platform/WinSync.h"
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinSync.h"
+#include "Platform/Kernel/WinTypes.h"
 
 #include <functional>
 #include <string>

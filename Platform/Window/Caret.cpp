@@ -3,7 +3,7 @@
 // caret it stops blinking, shown, a few seconds after it last moved or
 // appeared, so an idle window has no timer running.
 #include "Platform/Window/WinUser.h"
-#include "Platform/WinClock.h"
+#include "Platform/Kernel/WinClock.h"
 
 #include <mutex>
 

@@ -2,8 +2,8 @@
 // format and owns it; CF_DIB and CF_BITMAP stand in for each other when
 // only one of them was given.
 #include "Platform/Window/BasicControls.h"
-#include "Platform/KernelHandle.h"
-#include "Platform/WinStream.h"
+#include "Platform/Kernel/KernelHandle.h"
+#include "Platform/Kernel/WinStream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,12 @@
 #include "Platform/Window/CommonDialogs.h"
 
-#include "Platform/HostPath.h"
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/HostPath.h"
+#include "Platform/Kernel/WinFile.h"
 #include "Platform/Window/BasicControls.h"
 #include "Platform/Window/Dialog.h"
 #include "Platform/Gdi/FontMap.h"
 #include "Platform/Gdi/WinGdi.h"
-#include "Platform/WinMath.h"
+#include "Platform/Kernel/WinMath.h"
 #include "Platform/Window/ListControls.h"
 #include "Platform/Window/WinUser.h"
 

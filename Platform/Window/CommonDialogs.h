@@ -16,8 +16,8 @@
 //   needed in the buffer's first two bytes; Cancel gives FALSE and error 0.
 #pragma once
 
+#include "Platform/Kernel/WinFont.h"
 #include "Platform/Resource/ResourceTemplates.h"
-#include "Platform/WinFont.h"
 #include "Platform/Window/WinUserDefs.h"
 
 #include <string>

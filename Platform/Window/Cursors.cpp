@@ -3,7 +3,7 @@
 #include "Platform/Gdi/DibSection.h"
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/GdiPlus/Codecs.h"
-#include "Platform/KernelHandle.h"
+#include "Platform/Kernel/KernelHandle.h"
 #include "Platform/Window/WindowState.h"
 
 #include <algorithm>

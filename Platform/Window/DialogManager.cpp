@@ -2,8 +2,8 @@
 // modal loops, EndDialog, the default dialog procedure and dialog units.
 #include "Platform/Window/DialogManager.h"
 
+#include "Platform/Kernel/WinMath.h"
 #include "Platform/Resource/WinResource.h"
-#include "Platform/WinMath.h"
 #include "Platform/Window/BasicControls.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "Platform/Window/BasicControls.h"
 #include "Platform/Window/ControlSupport.h"
 #include "Platform/Window/ListControls.h"
-#include "Platform/WinStream.h"
+#include "Platform/Kernel/WinStream.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,7 +5,7 @@
 #include "Platform/Window/ResourceLoaders.h"
 #include "Platform/Window/WindowState.h"
 
-#include "Platform/WinClock.h"
+#include "Platform/Kernel/WinClock.h"
 
 #include <algorithm>
 #include <cstdlib>

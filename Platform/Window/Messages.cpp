@@ -2,7 +2,7 @@
 // with filters, dispatch, hooks, timers and the quit message.
 #include "Platform/Window/WindowState.h"
 
-#include "Platform/WinClock.h"
+#include "Platform/Kernel/WinClock.h"
 
 #include <algorithm>
 #include <chrono>

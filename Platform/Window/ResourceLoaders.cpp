@@ -4,8 +4,6 @@
 #include "Platform/GdiPlus/Codecs.h"
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/Resource/ResourceModules.h"
-#include "Platform/Window/AfxCommonControls.h"
-#include "Platform/Window/AfxGdi.h"
 #include "Platform/Window/Cursors.h"
 
 #include <cstring>
@@ -223,28 +221,4 @@ HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UI
 HCURSOR LoadCursorFromFileA(LPCSTR fileName)
 {
     return static_cast<HCURSOR>(LoadImageA(nullptr, fileName, IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
-}
-
-BOOL CBitmap::LoadBitmap(LPCSTR name)
-{
-    // The resource module first, then the program's own resources.
-    HBITMAP bitmap = LoadBitmapA(AfxGetResourceHandle(), name);
-    if (!bitmap && AfxGetResourceHandle() != GetModuleHandleA(nullptr))
-        bitmap = LoadBitmapA(GetModuleHandleA(nullptr), name);
-    return bitmap ? Attach(bitmap) : FALSE;
-}
-
-BOOL CBitmap::LoadBitmap(UINT id) { return LoadBitmap(MAKEINTRESOURCE(id)); }
-
-BOOL CImageList::Create(LPCSTR bitmapName, int cx, int grow, COLORREF mask)
-{
-    HIMAGELIST list = ImageList_LoadBitmap(AfxGetResourceHandle(), bitmapName, cx, grow, mask);
-    if (!list && AfxGetResourceHandle() != GetModuleHandleA(nullptr))
-        list = ImageList_LoadBitmap(GetModuleHandleA(nullptr), bitmapName, cx, grow, mask);
-    return list ? Attach(list) : FALSE;
-}
-
-BOOL CImageList::Create(UINT bitmapId, int cx, int grow, COLORREF mask)
-{
-    return Create(MAKEINTRESOURCE(bitmapId), cx, grow, mask);
 }

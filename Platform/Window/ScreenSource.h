@@ -2,7 +2,7 @@
 // display's pixels while the windows are presented on one.
 #pragma once
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 // Fills 32-bit top-down rows from a real display; false when it could not.
 using DisplayGrabber = bool (*)(BYTE* bits, int width, int height, int stride);

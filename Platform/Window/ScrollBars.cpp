@@ -9,7 +9,7 @@
 #include "Platform/Window/ListControls.h"
 #include "Platform/Window/WindowState.h"
 
-#include "Platform/WinMath.h"
+#include "Platform/Kernel/WinMath.h"
 
 #include <algorithm>
 #include <strings.h>

@@ -9,7 +9,7 @@
 // pumping so that the loop itself dispatches what they cause.
 #pragma once
 
-#include "Platform/WinClock.h"
+#include "Platform/Kernel/WinClock.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/InputInjection.h"
 

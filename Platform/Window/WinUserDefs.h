@@ -4,9 +4,9 @@
 // Windows API, so code written against it reads the same here.
 #pragma once
 
-#include "Platform/WinFont.h"
-#include "Platform/WinSync.h"
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinFont.h"
+#include "Platform/Kernel/WinSync.h"
+#include "Platform/Kernel/WinTypes.h"
 
 typedef WORD ATOM;
 typedef BYTE* PBYTE;

@@ -1,8 +1,8 @@
 #include "Platform/Window/WindowState.h"
 
-#include "Platform/WinClock.h"
+#include "Platform/Kernel/WinClock.h"
 
-#include "Platform/KernelHandle.h"
+#include "Platform/Kernel/KernelHandle.h"
 #include "Platform/Window/ScreenSource.h"
 
 #include <algorithm>

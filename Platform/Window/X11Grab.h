@@ -3,7 +3,7 @@
 // with the window system's.
 #pragma once
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 // Opens our own connection to $DISPLAY; false when there is none.
 bool OpenX11Grab();

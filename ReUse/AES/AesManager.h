@@ -15,8 +15,8 @@
 // the caller, released with delete[].
 #pragma once
 
-#include "Platform/AfxString.h"
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/WinTypes.h"
 
 // The key text of the program data files. It is a setting of the build
 // (VIDMELD_DATA_KEY), shipped with the program, and no secret.

@@ -5,7 +5,7 @@
 // so enciphering and deciphering are the same operation.
 #pragma once
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 #include <vector>
 

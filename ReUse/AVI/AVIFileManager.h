@@ -11,7 +11,7 @@
 //   its samples are counted as data length / block alignment.
 #pragma once
 
-#include "Platform/AfxString.h"
+#include "Platform/Kernel/AfxString.h"
 #include "Platform/Vfw/Vfw.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
 #include "ReUse/AppMan/AppManager.h"
 
+#include "Platform/Kernel/WinFile.h"
 #include "Platform/Resource/WinResource.h"
-#include "Platform/WinFile.h"
 #include "ReUse/FileManager.h"
 
 #include <iterator>

@@ -3,8 +3,8 @@
 // variants of the program data files in place.
 #pragma once
 
-#include "Platform/AfxString.h"
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/WinTypes.h"
 
 // Loads programFolder + "\Lang\" + name + ".dat" for the language index
 // (0 "eng", 1 "fre", 2 "ger", 3 "spa", 4 "itl", 5 "jpa", 6 "chs", 7 "cht";

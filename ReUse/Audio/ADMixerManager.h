@@ -2,8 +2,8 @@
 // control set to a percentage of its range.
 #pragma once
 
-#include "Platform/AfxString.h"
-#include "Platform/AfxColl.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/AfxColl.h"
 #include "Platform/WinMM/MMSystem.h"
 
 class CADMixerManager {

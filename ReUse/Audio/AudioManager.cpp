@@ -2,8 +2,8 @@
 #include "AudioManager.h"
 #include "ADMixerManager.h"
 
-#include "Platform/KernelHandle.h"
-#include "Platform/WinClock.h"
+#include "Platform/Kernel/KernelHandle.h"
+#include "Platform/Kernel/WinClock.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -13,8 +13,8 @@
 // the C allocator (malloc, calloc, free).
 #pragma once
 
+#include "Platform/Kernel/WinTypes.h"
 #include "Platform/WinMM/MMSystem.h"
-#include "Platform/WinTypes.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "AudioManager.h"
 #include "ADMixerManager.h"
 
-#include "Platform/KernelHandle.h"
+#include "Platform/Kernel/KernelHandle.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -12,7 +12,7 @@
 // the data chunk's size.
 #include "AudioManager.h"
 
-#include "Platform/KernelHandle.h"
+#include "Platform/Kernel/KernelHandle.h"
 #include "ReUse/FileManager.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The media-file sound player.
 #include "DXAudioPlayer.h"
 
-#include "Platform/KernelHandle.h"
+#include "Platform/Kernel/KernelHandle.h"
 #include "ReUse/FileManager.h"
 #include "ReUse/kvtFFMpeg/MediaReader.h"
 

@@ -5,9 +5,9 @@
 // the first file.
 #pragma once
 
-#include "Platform/AfxString.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/WinTypes.h"
 #include "Platform/WinMM/MMSystem.h"
-#include "Platform/WinTypes.h"
 
 #include <atomic>
 #include <cstdint>

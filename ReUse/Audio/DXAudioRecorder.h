@@ -1,7 +1,7 @@
 // A recorder class kept for its name: it holds one text and does nothing.
 #pragma once
 
-#include "Platform/AfxString.h"
+#include "Platform/Kernel/AfxString.h"
 
 class CDXAudioRecorder {
 public:

@@ -5,7 +5,7 @@
 // turn when a buffer holds close to one second of sound.
 #pragma once
 
-#include "Platform/AfxString.h"
+#include "Platform/Kernel/AfxString.h"
 #include "Platform/WinMM/MMSystem.h"
 #include "ReUse/Audio/PcmConversion.h"
 

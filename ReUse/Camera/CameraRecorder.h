@@ -4,7 +4,7 @@
 // (the engine's device table maps both to the devices of this system).
 #pragma once
 
-#include "Platform/AfxString.h"
+#include "Platform/Kernel/AfxString.h"
 #include "ReUse/kvtFFMpeg/FFMpeg.h"
 
 #include <string>

@@ -8,8 +8,8 @@
 // (the grabbed frames, kept when storing is on) is locked.
 #pragma once
 
-#include "Platform/AfxString.h"
-#include "Platform/AfxColl.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/AfxColl.h"
 #include "Platform/Window/WinUser.h"
 
 #include <atomic>

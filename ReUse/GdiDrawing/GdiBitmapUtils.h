@@ -4,8 +4,8 @@
 // speckles along a box's border, colour noise, a grid with handles).
 #pragma once
 
-#include "Platform/AfxTypes.h"
-#include "Platform/AfxString.h"
+#include "Platform/Kernel/AfxTypes.h"
+#include "Platform/Kernel/AfxString.h"
 #include "Platform/Gdi/WinGdi.h"
 
 class CDC;

@@ -1,7 +1,7 @@
 #include "ReUse/GdiDrawing/GdiPainters.h"
 
-#include "Platform/WinClock.h"
-#include "Platform/Window/AfxGdi.h"
+#include "Platform/Afx/AfxGdi.h"
+#include "Platform/Kernel/WinClock.h"
 
 #include <algorithm>
 #include <cmath>

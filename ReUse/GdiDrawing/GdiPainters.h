@@ -4,8 +4,8 @@
 // synchronously on the caller's device context.
 #pragma once
 
-#include "Platform/AfxTypes.h"
 #include "Platform/Gdi/WinGdi.h"
+#include "Platform/Kernel/AfxTypes.h"
 
 class CDC;
 

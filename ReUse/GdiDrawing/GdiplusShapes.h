@@ -2,8 +2,8 @@
 // caller's brush, or outlined with a solid pen.
 #pragma once
 
-#include "Platform/AfxTypes.h"
 #include "Platform/GdiPlus/GdiPlus.h"
+#include "Platform/Kernel/AfxTypes.h"
 
 // Fills shape `shape` of the box `box` on the caller's graphics, polygons
 // with `fillMode`; the caller's box and graphics are left as they were.

@@ -1,7 +1,7 @@
 #include "ReUse/GdiDrawing/LevelBars.h"
 
-#include "Platform/Window/AfxGdi.h"
-#include "Platform/Window/AfxWin.h"
+#include "Platform/Afx/AfxGdi.h"
+#include "Platform/Afx/AfxWin.h"
 
 #include <cmath>
 

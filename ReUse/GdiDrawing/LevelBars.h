@@ -3,10 +3,10 @@
 // the sides of a box. Free functions without state.
 #pragma once
 
-#include "Platform/AfxString.h"
-#include "Platform/AfxTypes.h"
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/GdiPlus/GdiPlus.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/AfxTypes.h"
 
 class CDC;
 class CWnd;

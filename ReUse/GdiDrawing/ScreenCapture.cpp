@@ -1,7 +1,7 @@
 #include "ReUse/GdiDrawing/ScreenCapture.h"
 
-#include "Platform/WinFile.h"
-#include "Platform/Window/AfxGdi.h"
+#include "Platform/Afx/AfxGdi.h"
+#include "Platform/Kernel/WinFile.h"
 #include "Platform/Window/BasicControls.h"
 #include "Platform/Window/WinUser.h"
 #include "ReUse/FileManager.h"

@@ -9,10 +9,10 @@
 // to 4 bytes. Bitmaps handed back belong to the caller (DeleteObject).
 #pragma once
 
-#include "Platform/AfxColl.h"
-#include "Platform/AfxString.h"
 #include "Platform/Gdi/WinGdi.h"
-#include "Platform/WinStream.h"
+#include "Platform/Kernel/AfxColl.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/WinStream.h"
 
 // The depth of the bitmaps written for the current display.
 WORD DisplayBitmapBits();

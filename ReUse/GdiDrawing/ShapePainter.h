@@ -2,7 +2,7 @@
 // a one-pixel solid pen and a solid brush, and a caller's polygon alike.
 #pragma once
 
-#include "Platform/Window/AfxGdi.h"
+#include "Platform/Afx/AfxGdi.h"
 
 // Draws shape `shape` (0 to 24, others draw nothing) into `box`. Shapes 2,
 // 3, 13, 14 and 17 to 20 leave their reduced box in `box`.

@@ -3,7 +3,7 @@
 // drawing order. Ids 0 to 24; any other id gives no figures.
 #pragma once
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 #include <vector>
 

@@ -16,7 +16,7 @@
 // channels of the result are then limited to its alpha.
 #pragma once
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 #include <cstddef>
 

@@ -3,8 +3,8 @@
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "ReUse/GdiplusDrawing/BicubicResample.h"
 
-#include "Platform/WinStream.h"
-#include "Platform/WinText.h"
+#include "Platform/Kernel/WinStream.h"
+#include "Platform/Kernel/WinText.h"
 #include "ReUse/FileDialogs.h"
 
 #include <cstring>

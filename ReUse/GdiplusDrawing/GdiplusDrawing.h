@@ -13,8 +13,8 @@
 // below 1 the whole picture is taken.
 #pragma once
 
-#include "Platform/AfxString.h"
 #include "Platform/GdiPlus/GdiPlus.h"
+#include "Platform/Kernel/AfxString.h"
 
 // A new image from a picture file (path in the program's path form). It is
 // returned also when the file cannot be read, then with a failure status

@@ -23,8 +23,8 @@
 // child chains; a bad buffer fails with nothing left allocated.
 #pragma once
 
-#include "Platform/AfxColl.h"
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/AfxColl.h"
+#include "Platform/Kernel/WinTypes.h"
 
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 #include "ReUse/ImageSpecial/ImageSpecial.h"
 
+#include "Platform/Kernel/WinFile.h"
 #include "Platform/Resource/WinResource.h"
-#include "Platform/WinFile.h"
 #include "Platform/Window/WinUser.h"
 #include "ReUse/GdiDrawing/BitmapPixels.h"
 #include "ReUse/ImageSpecial/AssertReport.h"

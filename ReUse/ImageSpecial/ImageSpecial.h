@@ -26,10 +26,10 @@
 // picture loaded from a file, a stream or a resource.
 #pragma once
 
-#include "Platform/AfxTypes.h"
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/GdiPlus/GdiPlus.h"
-#include "Platform/WinStream.h"
+#include "Platform/Kernel/AfxTypes.h"
+#include "Platform/Kernel/WinStream.h"
 #include "ReUse/ImageSpecial/DataList.h"
 
 #include <cstdint>

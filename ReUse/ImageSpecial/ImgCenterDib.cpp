@@ -1,7 +1,7 @@
 #include "ReUse/ImageSpecial/ImgCenterDib.h"
 
-#include "Platform/WinFile.h"
-#include "Platform/Window/AfxWin.h"
+#include "Platform/Afx/AfxWin.h"
+#include "Platform/Kernel/WinFile.h"
 #include "ReUse/ImageSpecial/AssertReport.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "ReUse/QorMan/QorDecoder.h"
 
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/WinFile.h"
 #include "ReUse/FileManager.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/Guid.h"

@@ -3,7 +3,7 @@
 #include "Platform/Gdi/PixelRows.h"
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/GdiPlus/GdiPlus.h"
-#include "Platform/WinClock.h"
+#include "Platform/Kernel/WinClock.h"
 #include "ReUse/FileManager.h"
 #include "ReUse/QorMan/SurveyList.h"
 

@@ -1,6 +1,6 @@
 #include "ReUse/QorMan/QorOverlay.h"
 
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/WinFile.h"
 #include "ReUse/FileManager.h"
 #include "ReUse/GdiDrawing/ShapePainter.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"

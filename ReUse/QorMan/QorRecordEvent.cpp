@@ -1,7 +1,7 @@
 #include "ReUse/QorMan/QorRecordEvent.h"
 
-#include "Platform/KernelHandle.h"
-#include "Platform/WinSync.h"
+#include "Platform/Kernel/KernelHandle.h"
+#include "Platform/Kernel/WinSync.h"
 
 #include <mutex>
 

@@ -2,7 +2,7 @@
 // signalled), created when the program starts and closed when it ends.
 #pragma once
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 // Creates the event once; later calls return the same handle. Null when it
 // cannot be created.

@@ -10,9 +10,9 @@
 // time-caption block (or a survey list).
 #pragma once
 
-#include "Platform/AfxString.h"
-#include "Platform/AfxTypes.h"
-#include "Platform/WinFont.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/AfxTypes.h"
+#include "Platform/Kernel/WinFont.h"
 #include "ReUse/kvtTimeline/ByteRecord.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "ReUse/FileManager.h"
 #include "ReUse/kvtTimeline/ByteStream.h"
 
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/WinFile.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "DLLManager.h"
 
-#include "Platform/HostPath.h"
+#include "Platform/Kernel/HostPath.h"
 
 #include <atomic>
 #include <dlfcn.h>

@@ -2,7 +2,7 @@
 
 #include "FFApi.h"
 
-#include "Platform/HostPath.h"
+#include "Platform/Kernel/HostPath.h"
 
 #include <cctype>
 #include <cstring>

@@ -3,7 +3,7 @@
 #include "DLLManager.h"
 #include "FFApi.h"
 
-#include "Platform/HostPath.h"
+#include "Platform/Kernel/HostPath.h"
 
 #include <cstdio>
 #include <fstream>

@@ -12,7 +12,7 @@
 #pragma once
 
 #include "Platform/Gdi/WinGdi.h"
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 #include <cstdint>
 #include <string>

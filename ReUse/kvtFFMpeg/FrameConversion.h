@@ -15,8 +15,8 @@
 #include "FrameConverter.h"
 
 #include "Platform/Gdi/WinGdi.h"
-#include "Platform/WinStream.h"
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinStream.h"
+#include "Platform/Kernel/WinTypes.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 // (CFFMpeg::SetFrameConverter); the engine itself draws nothing.
 #pragma once
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 struct AVFrame;
 namespace Gdiplus {

@@ -23,7 +23,7 @@
 #include "EncoderSettings.h"
 #include "FFMpeg.h"
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "EngineStartup.h"
 
 #include "Platform/GdiPlus/GdiPlus.h"
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/WinFile.h"
 #include "ReUse/GdiDrawing/ScreenCapture.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 

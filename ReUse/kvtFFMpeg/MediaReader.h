@@ -22,7 +22,7 @@
 #include "FFMpeg.h"
 #include "FrameConversion.h"
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 #include <cstdint>
 #include <functional>

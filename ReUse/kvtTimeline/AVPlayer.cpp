@@ -6,8 +6,8 @@
 #include "ProjectMessages.h"
 #include "QorProjManager.h"
 
-#include "Platform/WinClock.h"
-#include "Platform/WinSync.h"
+#include "Platform/Kernel/WinClock.h"
+#include "Platform/Kernel/WinSync.h"
 #include "Platform/Window/WinUser.h"
 #include "ReUse/Audio/AudioManager.h"
 

@@ -12,8 +12,8 @@
 
 #include "ReUse/QorMan/QorDecoder.h"
 
-#include "Platform/AfxTypes.h"
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/AfxTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 #include <atomic>
 #include <climits>

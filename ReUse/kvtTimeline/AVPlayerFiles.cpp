@@ -9,7 +9,7 @@
 #include "QorProjManager.h"
 
 #include "Platform/GdiPlus/GdiPlus.h"
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/WinFile.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/Guid.h"
 #include "ReUse/QorMan/QorDecoder.h"

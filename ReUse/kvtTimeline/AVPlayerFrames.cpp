@@ -10,8 +10,8 @@
 #include "ProjPlayer.h"
 #include "ProjectTime.h"
 
+#include "Platform/Afx/AfxGdi.h"
 #include "Platform/Gdi/WinGdi.h"
-#include "Platform/Window/AfxGdi.h"
 #include "Platform/Window/WinUser.h"
 #include "ReUse/QorMan/QorOverlay.h"
 

@@ -28,7 +28,7 @@
 #include "ReUse/kvtFFMpeg/MediaEncoder.h"
 #include "ReUse/kvtTimeline/ProjPlayer.h"
 
-#include "Platform/Window/AfxGdi.h"
+#include "Platform/Afx/AfxGdi.h"
 
 #include <atomic>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // pointer tokens) travel through a load and a save unchanged.
 #pragma once
 
-#include "Platform/AfxString.h"
+#include "Platform/Kernel/AfxString.h"
 
 #include <array>
 #include <cstdint>

@@ -8,8 +8,8 @@
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/ImageSpecial/ImageSpecial.h"
 
+#include "Platform/Afx/AfxGdi.h"
 #include "Platform/GdiPlus/GdiPlus.h"
-#include "Platform/Window/AfxGdi.h"
 
 #include <atomic>
 

@@ -7,8 +7,8 @@
 #include "PlaybackFlags.h"
 #include "ProjectTime.h"
 
+#include "Platform/Afx/AfxGdi.h"
 #include "Platform/Gdi/WinGdi.h"
-#include "Platform/Window/AfxGdi.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,8 +9,8 @@
 #include "AVPlayer.h"
 #include "QorProjManager.h"
 
-#include "Platform/AfxTypes.h"
 #include "Platform/GdiPlus/GdiPlus.h"
+#include "Platform/Kernel/AfxTypes.h"
 
 #include <atomic>
 #include <memory>

@@ -6,10 +6,10 @@
 #include "ReUse/GdiDrawing/BitmapPixels.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 
+#include "Platform/Afx/AfxGdi.h"
 #include "Platform/Gdi/WinGdi.h"
-#include "Platform/WinFile.h"
-#include "Platform/WinText.h"
-#include "Platform/Window/AfxGdi.h"
+#include "Platform/Kernel/WinFile.h"
+#include "Platform/Kernel/WinText.h"
 
 #include <algorithm>
 #include <cmath>

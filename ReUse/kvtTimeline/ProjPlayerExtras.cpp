@@ -7,9 +7,9 @@
 
 #include "ReUse/FolderPaths.h"
 
+#include "Platform/Afx/AfxGdi.h"
 #include "Platform/Gdi/WinGdi.h"
-#include "Platform/WinClock.h"
-#include "Platform/Window/AfxGdi.h"
+#include "Platform/Kernel/WinClock.h"
 
 #include <algorithm>
 

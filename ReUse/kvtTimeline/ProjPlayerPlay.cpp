@@ -4,7 +4,7 @@
 
 #include "PlaybackFlags.h"
 
-#include "Platform/Window/AfxGdi.h"
+#include "Platform/Afx/AfxGdi.h"
 
 #include <cstring>
 

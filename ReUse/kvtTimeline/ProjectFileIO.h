@@ -4,7 +4,7 @@
 // rename, so a failed save leaves the previous file as it was.
 #pragma once
 
-#include "Platform/AfxString.h"
+#include "Platform/Kernel/AfxString.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 // the numbers it does not handle.
 #pragma once
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 enum ProjectViewMessage : UINT {
     kViewMessageBase = 0x0400, // WM_USER

@@ -5,8 +5,8 @@
 // later subsystem can put in its own.
 #pragma once
 
-#include "Platform/AfxString.h"
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/AfxString.h"
+#include "Platform/Kernel/WinTypes.h"
 #include "ReUse/QorMan/Common/QorFileDataManager.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "ReUse/QorMan/SurveyList.h"
 #include "ReUse/TextFiles.h"
 
-#include "Platform/AfxTime.h"
+#include "Platform/Kernel/AfxTime.h"
 
 #include <algorithm>
 

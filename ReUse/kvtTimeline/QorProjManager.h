@@ -8,7 +8,7 @@
 #include "ProjectMessages.h"
 #include "ProjectModel.h"
 
-#include "Platform/AfxColl.h"
+#include "Platform/Kernel/AfxColl.h"
 
 #include <functional>
 #include <map>

@@ -5,7 +5,7 @@
 #include "ProjectTime.h"
 #include "QorProjManager.h"
 
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/WinFile.h"
 #include "ReUse/FolderPaths.h"
 
 #include <cstring>

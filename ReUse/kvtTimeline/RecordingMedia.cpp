@@ -7,7 +7,7 @@
 
 #include "GdiplusPictures.h"
 
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/WinFile.h"
 #include "ReUse/FolderPaths.h"
 #include "ReUse/QorMan/Common/QorFileDataManager.h"
 #include "ReUse/QorMan/QorDecoder.h"

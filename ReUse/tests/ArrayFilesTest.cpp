@@ -1,6 +1,6 @@
 #include "ReUse/ArrayFiles.h"
 
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/WinFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ReUse/FileManager.h"
 
-#include "Platform/WinClock.h"
+#include "Platform/Kernel/WinClock.h"
 
 #include <gtest/gtest.h>
 

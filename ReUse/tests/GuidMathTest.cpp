@@ -1,7 +1,7 @@
 #include "ReUse/Guid.h"
 #include "ReUse/MathManager.h"
 
-#include "Platform/CRand.h"
+#include "Platform/Kernel/CRand.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "ReUse/MediaManager.h"
 
 #include "Platform/GdiPlus/GdiPlus.h"
-#include "Platform/WinClock.h"
+#include "Platform/Kernel/WinClock.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 
 #include "tests/support/TestFiles.h"

@@ -1,6 +1,6 @@
 #include "ReUse/PhysicalDrives.h"
 
-#include "Platform/WinClock.h"
+#include "Platform/Kernel/WinClock.h"
 
 #include "tests/support/ProcessRun.h"
 

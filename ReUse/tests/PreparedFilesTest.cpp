@@ -5,7 +5,7 @@
 #include "ReUse/MediaManager.h"
 
 #include "Platform/GdiPlus/GdiPlus.h"
-#include "Platform/HostPath.h"
+#include "Platform/Kernel/HostPath.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/kvtTimeline/AVPlayer.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"

@@ -1,7 +1,7 @@
 #include "ReUse/ProcessManager.h"
 
-#include "Platform/WinClock.h"
-#include "Platform/WinSync.h"
+#include "Platform/Kernel/WinClock.h"
+#include "Platform/Kernel/WinSync.h"
 #include "Platform/Window/WinUser.h"
 #include "tests/support/TestWindows.h"
 

@@ -1,7 +1,7 @@
 #include "ReUse/SystemInfo.h"
 
-#include "Platform/WinHeap.h"
-#include "Platform/WinProcess.h"
+#include "Platform/Kernel/WinHeap.h"
+#include "Platform/Kernel/WinProcess.h"
 
 #include <gtest/gtest.h>
 

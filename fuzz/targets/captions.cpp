@@ -4,9 +4,9 @@
 // across the item's lifetime. The first input byte picks the reader.
 #include "fuzz/FuzzSupport.h"
 
-#include "Vidmeld/MotionManager.h"
-#include "Vidmeld/SvgManager.h"
-#include "Vidmeld/TextEffectManager.h"
+#include "Vidmeld/Effects/MotionManager.h"
+#include "Vidmeld/Effects/SvgManager.h"
+#include "Vidmeld/Effects/TextEffectManager.h"
 
 #include "ReUse/StringManager.h"
 

@@ -2,7 +2,7 @@
 // small and a large buffer, then a key and a section written and read back.
 #include "fuzz/FuzzSupport.h"
 
-#include "Platform/WinProfile.h"
+#include "Platform/Kernel/WinProfile.h"
 
 #include <string>
 #include <vector>

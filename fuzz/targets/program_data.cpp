@@ -3,7 +3,7 @@
 // first input byte picks the reader.
 #include "fuzz/FuzzSupport.h"
 
-#include "Vidmeld/EncryptAppDataManager_VideoEditor.h"
+#include "ReUse/EncryptAppDataManager_VideoEditor.h"
 
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/Window/Cursors.h"

@@ -8,7 +8,7 @@
 #include "ReUse/QorMan/QorDecoder.h"
 #include "ReUse/QorMan/SurveyList.h"
 
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/WinFile.h"
 
 #include <cstdint>
 #include <limits>

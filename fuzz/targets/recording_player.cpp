@@ -4,7 +4,7 @@
 // width and height).
 #include "fuzz/FuzzSupport.h"
 
-#include "Vidmeld/PlayerWinDlg.h"
+#include "Vidmeld/Players/PlayerWinDlg.h"
 
 #include "ReUse/QorMan/QorRecords.h"
 

@@ -4,7 +4,7 @@
 // rest is the block.
 #include "fuzz/FuzzSupport.h"
 
-#include "Vidmeld/VideoEffectManager.h"
+#include "Vidmeld/Effects/VideoEffectManager.h"
 
 #include "Platform/GdiPlus/GdiPlus.h"
 

@@ -3,7 +3,7 @@
 // pixel of the screen.
 #pragma once
 
-#include "Platform/Window/AfxWin.h"
+#include "Platform/Afx/AfxWin.h"
 #include "Platform/Window/Presentation.h"
 
 #include <chrono>

@@ -2,7 +2,7 @@
 // bytes, for paths given in the program's own (backslash) spelling.
 #pragma once
 
-#include "Platform/AfxString.h"
+#include "Platform/Kernel/AfxString.h"
 
 #include <gtest/gtest.h>
 

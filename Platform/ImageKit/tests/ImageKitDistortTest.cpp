@@ -4,7 +4,7 @@
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/ImageKit/tests/DistortReference.h"
 
-#include "Platform/CRand.h"
+#include "Platform/Kernel/CRand.h"
 
 #include <gtest/gtest.h>
 

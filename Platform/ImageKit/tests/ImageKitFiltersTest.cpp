@@ -1,7 +1,7 @@
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/ImageKit/tests/KitReference.h"
 
-#include "Platform/CRand.h"
+#include "Platform/Kernel/CRand.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
+#include "Platform/Kernel/WinFile.h"
 #include "Platform/Resource/ResourceModules.h"
-#include "Platform/WinFile.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>

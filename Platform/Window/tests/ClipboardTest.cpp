@@ -4,7 +4,7 @@
 #include "WindowTestSupport.h"
 
 #include "Platform/Window/BasicControls.h"
-#include "Platform/WinStream.h"
+#include "Platform/Kernel/WinStream.h"
 
 #include <cstring>
 #include <thread>

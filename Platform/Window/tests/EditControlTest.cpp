@@ -5,7 +5,7 @@
 
 #include "Platform/Window/BasicControls.h"
 #include "Platform/Window/ListControls.h"
-#include "Platform/WinStream.h"
+#include "Platform/Kernel/WinStream.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 #include "ReUse/FileManager.h"
 #include "ReUse/kvtFFMpeg/MediaReader.h"
 
-#include "Platform/WinClock.h"
+#include "Platform/Kernel/WinClock.h"
 
 #include <atomic>
 #include <cstdio>

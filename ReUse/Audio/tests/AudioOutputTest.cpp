@@ -3,8 +3,8 @@
 // intervals, stop, reopening, slots, queue mode and block conversions.
 #include "ReUse/Audio/AudioManager.h"
 
-#include "Platform/WinClock.h"
-#include "Platform/WinSync.h"
+#include "Platform/Kernel/WinClock.h"
+#include "Platform/Kernel/WinSync.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 // tracks the mouse for a hover look, and carries a tooltip and a cursor.
 #pragma once
 
+#include "Platform/Afx/AfxBasicControls.h"
+#include "Platform/Afx/AfxCommonControls.h"
+#include "Platform/Afx/AfxGdi.h"
 #include "Platform/GdiPlus/GdiPlus.h"
-#include "Platform/Window/AfxBasicControls.h"
-#include "Platform/Window/AfxCommonControls.h"
-#include "Platform/Window/AfxGdi.h"
 
 #include <memory>
 

@@ -4,9 +4,9 @@
 // its control id).
 #pragma once
 
-#include "Platform/AfxString.h"
-#include "Platform/Window/AfxBasicControls.h"
-#include "Platform/Window/AfxDialog.h"
+#include "Platform/Afx/AfxBasicControls.h"
+#include "Platform/Afx/AfxDialog.h"
+#include "Platform/Kernel/AfxString.h"
 
 // From the popup to the button and from the button to its parent.
 #define WM_COLOURPICKER_HOVER (WM_USER + 1001)

@@ -1,6 +1,6 @@
 #include "ReUse/Control/ColorSelectButton/XBColorPopup.h"
 
-#include "Platform/Window/AfxCommonDialogs.h"
+#include "Platform/Afx/AfxCommonDialogs.h"
 #include "Platform/Window/CommCtrl.h"
 #include "ReUse/Control/ColorSelectButton/XBColorPicker.h"
 

@@ -4,10 +4,10 @@
 // deletes itself once its window is gone.
 #pragma once
 
-#include "Platform/AfxString.h"
-#include "Platform/Window/AfxCommonControls.h"
-#include "Platform/Window/AfxGdi.h"
-#include "Platform/Window/AfxWin.h"
+#include "Platform/Afx/AfxCommonControls.h"
+#include "Platform/Afx/AfxGdi.h"
+#include "Platform/Afx/AfxWin.h"
+#include "Platform/Kernel/AfxString.h"
 
 #include <memory>
 

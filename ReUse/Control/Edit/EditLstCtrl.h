@@ -4,9 +4,9 @@
 // One object serves any number of edits one after the other.
 #pragma once
 
-#include "Platform/AfxString.h"
-#include "Platform/Window/AfxBasicControls.h"
-#include "Platform/Window/AfxCommonControls.h"
+#include "Platform/Afx/AfxBasicControls.h"
+#include "Platform/Afx/AfxCommonControls.h"
+#include "Platform/Kernel/AfxString.h"
 
 class CEditLstCtrl : public CEdit {
 public:

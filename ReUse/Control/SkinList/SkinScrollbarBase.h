@@ -11,8 +11,8 @@
 // Arrows and channel never go past position m_nLimit - 1.
 #pragma once
 
+#include "Platform/Afx/AfxBasicControls.h"
 #include "Platform/GdiPlus/GdiPlus.h"
-#include "Platform/Window/AfxBasicControls.h"
 #include "ReUse/Control/SkinList/SkinScrollbarParts.h"
 
 class CSkinScrollbarBase : public CStatic {

@@ -3,8 +3,8 @@
 // chevron, and the driven window's area in its parent.
 #pragma once
 
+#include "Platform/Afx/AfxWin.h"
 #include "Platform/GdiPlus/GdiPlus.h"
-#include "Platform/Window/AfxWin.h"
 
 // A packed colour from its three bytes.
 constexpr DWORD PackedColor(int red, int green, int blue)

@@ -5,8 +5,8 @@
 // through the public members; changes show at the next paint.
 #pragma once
 
-#include "Platform/AfxColl.h"
-#include "Platform/Window/AfxCommonControls.h"
+#include "Platform/Afx/AfxCommonControls.h"
+#include "Platform/Kernel/AfxColl.h"
 
 class CHeaderCtrlCl : public CHeaderCtrl {
 public:

@@ -10,8 +10,8 @@
 // move or size and DrawHeaderCorner from its own WM_PAINT.
 #pragma once
 
-#include "Platform/AfxColl.h"
-#include "Platform/Window/AfxCommonControls.h"
+#include "Platform/Afx/AfxCommonControls.h"
+#include "Platform/Kernel/AfxColl.h"
 #include "ReUse/Control/SkinList/SkinHorizontalScrollbar.h"
 #include "ReUse/Control/SkinList/SkinVerticleScrollbar.h"
 #include "ReUse/Control/SkinListEx/HeaderCtrlCl.h"

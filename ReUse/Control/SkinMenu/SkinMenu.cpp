@@ -1,8 +1,8 @@
 #include "ReUse/Control/SkinMenu/SkinMenu.h"
 
-#include "Platform/Window/AfxToolBar.h"
+#include "Platform/Afx/AfxToolBar.h"
 #include "Platform/Window/Menus.h"
-#include "Platform/WinSync.h"
+#include "Platform/Kernel/WinSync.h"
 
 #include <algorithm>
 #include <cstring>

@@ -10,12 +10,12 @@
 // AttachWithToolbar) show it in the icon column.
 #pragma once
 
-#include "Platform/AfxColl.h"
-#include "Platform/AfxString.h"
+#include "Platform/Afx/AfxCommonControls.h"
+#include "Platform/Afx/AfxGdi.h"
+#include "Platform/Afx/AfxMenu.h"
 #include "Platform/GdiPlus/GdiPlus.h"
-#include "Platform/Window/AfxCommonControls.h"
-#include "Platform/Window/AfxGdi.h"
-#include "Platform/Window/AfxMenu.h"
+#include "Platform/Kernel/AfxColl.h"
+#include "Platform/Kernel/AfxString.h"
 
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "ReUse/Control/StatLink/StatLink.h"
 
-#include "Platform/WinProcess.h"
+#include "Platform/Kernel/WinProcess.h"
 #include "Platform/Window/Feedback.h"
 #include "ReUse/SystemInfo.h"
 

@@ -4,9 +4,9 @@
 // The link itself is a CLinkTarget.
 #pragma once
 
-#include "Platform/AfxString.h"
-#include "Platform/Window/AfxBasicControls.h"
-#include "Platform/Window/AfxGdi.h"
+#include "Platform/Afx/AfxBasicControls.h"
+#include "Platform/Afx/AfxGdi.h"
+#include "Platform/Kernel/AfxString.h"
 
 // A link: a URL, a file or anything the shell's "open" verb accepts.
 class CLinkTarget {

@@ -1,6 +1,6 @@
 #include "ReUse/Control/TreeList/NewHeaderCtrl.h"
 
-#include "Platform/WinText.h"
+#include "Platform/Kernel/WinText.h"
 
 #include <algorithm>
 #include <cstdint>

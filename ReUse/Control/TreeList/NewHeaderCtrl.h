@@ -4,7 +4,7 @@
 // parent's width in proportion to their current widths.
 #pragma once
 
-#include "Platform/Window/AfxCommonControls.h"
+#include "Platform/Afx/AfxCommonControls.h"
 
 #include <map>
 

@@ -8,8 +8,8 @@
 // notifications on to the dialog.
 #pragma once
 
+#include "Platform/Afx/AfxCommonControls.h"
 #include "Platform/GdiPlus/GdiPlus.h"
-#include "Platform/Window/AfxCommonControls.h"
 #include "ReUse/Control/SkinList/SkinScrollbarParts.h"
 #include "ReUse/Control/SkinListEx/HeaderCtrlCl.h"
 

@@ -4,7 +4,7 @@
 // Enter.
 #include "ReUse/ControlHelper.h"
 
-#include "Platform/Window/AfxWin.h"
+#include "Platform/Afx/AfxWin.h"
 #include "Platform/Window/CommonDialogs.h"
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"

@@ -3,10 +3,10 @@
 // colours of text and image styles; the hand cursor.
 #include "ReUse/Control/StatLink/StatLink.h"
 
+#include "Platform/Afx/AfxWin.h"
+#include "Platform/Kernel/WinProcess.h"
 #include "Platform/Resource/ResourceFormat.h"
 #include "Platform/Resource/WinResource.h"
-#include "Platform/WinProcess.h"
-#include "Platform/Window/AfxWin.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/SystemInfo.h"

@@ -3,7 +3,7 @@
 // letters only, rejection), digits only, and ending on deactivation.
 #include "ReUse/Control/Edit/EditLstCtrl.h"
 
-#include "Platform/Window/AfxWin.h"
+#include "Platform/Afx/AfxWin.h"
 #include "Platform/Window/TestDriver.h"
 
 #include <gtest/gtest.h>

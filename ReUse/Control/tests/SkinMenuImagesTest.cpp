@@ -4,8 +4,8 @@
 // highlight colour; and the -1 results.
 #include "SkinMenuTestSupport.h"
 
+#include "Platform/Afx/AfxToolBar.h"
 #include "Platform/Resource/WinResource.h"
-#include "Platform/Window/AfxToolBar.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/Menus.h"
 #include "Platform/Window/TestDriver.h"

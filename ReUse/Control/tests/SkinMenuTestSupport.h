@@ -6,8 +6,8 @@
 
 #include "ReUse/Control/SkinMenu/SkinMenu.h"
 
+#include "Platform/Afx/AfxWin.h"
 #include "Platform/Gdi/tests/Canvas.h"
-#include "Platform/Window/AfxWin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ReUse/GdiDrawing/LevelBars.h"
 
+#include "Platform/Afx/AfxGdi.h"
 #include "Platform/Gdi/tests/Canvas.h"
-#include "Platform/Window/AfxGdi.h"
 #include "Platform/Window/WinUser.h"
 
 #include <gtest/gtest.h>

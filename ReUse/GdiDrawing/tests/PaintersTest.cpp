@@ -1,9 +1,9 @@
 #include "ReUse/GdiDrawing/GdiPainters.h"
 #include "ReUse/GdiDrawing/GdiBitmapUtils.h"
 
-#include "Platform/WinClock.h"
-#include "Platform/WinFile.h"
-#include "Platform/Window/AfxGdi.h"
+#include "Platform/Afx/AfxGdi.h"
+#include "Platform/Kernel/WinClock.h"
+#include "Platform/Kernel/WinFile.h"
 
 #include "tests/support/TestFiles.h"
 

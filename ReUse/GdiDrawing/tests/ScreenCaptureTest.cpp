@@ -1,6 +1,6 @@
 #include "ReUse/GdiDrawing/ScreenCapture.h"
 
-#include "Platform/Window/AfxGdi.h"
+#include "Platform/Afx/AfxGdi.h"
 #include "Platform/Window/BasicControls.h"
 
 #include "tests/support/ProcessRun.h"

@@ -1,6 +1,6 @@
 #include "ReUse/QorMan/Common/QorFileIO.h"
 
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/WinFile.h"
 #include "ReUse/AES/AesManager.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "ReUse/QorMan/Common/QorFileSurgery.h"
 
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/WinFile.h"
 #include "ReUse/AES/AesManager.h"
 #include "ReUse/FileManager.h"
 #include "ReUse/GdiDrawing/ScreenCapture.h"

@@ -8,7 +8,7 @@
 #include "ReUse/QorMan/Common/QorFileSurgery.h"
 #include "ReUse/QorMan/SurveyList.h"
 
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/WinFile.h"
 
 #include "tests/support/LargestAllocation.h"
 

@@ -5,8 +5,8 @@
 
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/GdiPlus/GdiPlus.h"
-#include "Platform/WinProfile.h"
-#include "Platform/WinSync.h"
+#include "Platform/Kernel/WinProfile.h"
+#include "Platform/Kernel/WinSync.h"
 #include "ReUse/GdiDrawing/ShapePainter.h"
 #include "ReUse/QorMan/QorOverlay.h"
 #include "ReUse/QorMan/Common/QorFileSurgery.h"

@@ -10,8 +10,8 @@
 #include "ReUse/kvtTimeline/ProjPlayer.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 
+#include "Platform/Afx/AfxGdi.h"
 #include "Platform/Gdi/WinGdi.h"
-#include "Platform/Window/AfxGdi.h"
 
 #include <cmath>
 #include <filesystem>

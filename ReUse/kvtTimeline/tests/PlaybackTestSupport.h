@@ -11,8 +11,8 @@
 #include "ReUse/kvtTimeline/PlaybackFlags.h"
 #include "ReUse/kvtTimeline/ProjPlayer.h"
 
+#include "Platform/Afx/AfxGdi.h"
 #include "Platform/Gdi/WinGdi.h"
-#include "Platform/Window/AfxGdi.h"
 #include "ReUse/Audio/AudioManager.h"
 
 #include <atomic>

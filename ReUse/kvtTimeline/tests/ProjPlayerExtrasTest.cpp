@@ -6,9 +6,9 @@
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
 #include "ReUse/kvtTimeline/ProjPlayer.h"
 
+#include "Platform/Afx/AfxGdi.h"
 #include "Platform/Gdi/WinGdi.h"
-#include "Platform/WinClock.h"
-#include "Platform/Window/AfxGdi.h"
+#include "Platform/Kernel/WinClock.h"
 
 #include <thread>
 

@@ -4,7 +4,7 @@
 
 #include "ReUse/kvtTimeline/TimelineFile.h"
 
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/WinFile.h"
 
 #include <cstring>
 

@@ -2,9 +2,9 @@
 // loaded back through the window system's loaders.
 #include "tools/rescomp/ResourceScript.h"
 
+#include "Platform/Afx/AfxCommonControls.h"
+#include "Platform/Afx/AfxGdi.h"
 #include "Platform/Gdi/WinGdi.h"
-#include "Platform/Window/AfxCommonControls.h"
-#include "Platform/Window/AfxGdi.h"
 #include "Platform/Window/Cursors.h"
 #include "Platform/Window/ResourceLoaders.h"
 #include "tests/support/TestFiles.h"

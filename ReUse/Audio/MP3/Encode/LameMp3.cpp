@@ -1,6 +1,6 @@
 #include "ReUse/Audio/MP3/Encode/LameMp3.h"
 
-#include "Platform/HostPath.h"
+#include "Platform/Kernel/HostPath.h"
 
 #include <lame/lame.h>
 

@@ -10,7 +10,7 @@
 // copyright and original bits set, CRC off, bit reservoir off, no VBR header.
 #pragma once
 
-#include "Platform/WinTypes.h"
+#include "Platform/Kernel/WinTypes.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "ReUse/Audio/MP3/Encode/Mp3Manager.h"
 
-#include "Platform/WinFile.h"
+#include "Platform/Kernel/WinFile.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // and writes the MP3 bytes to its output file at once.
 #pragma once
 
-#include "Platform/AfxString.h"
+#include "Platform/Kernel/AfxString.h"
 #include "ReUse/Audio/MP3/Encode/LameMp3.h"
 
 #include <vector>

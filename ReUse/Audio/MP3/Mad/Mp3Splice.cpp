@@ -1,6 +1,6 @@
 #include "ReUse/Audio/MP3/Mad/Mp3Splice.h"
 
-#include "Platform/HostPath.h"
+#include "Platform/Kernel/HostPath.h"
 #include "ReUse/DateTimeManager.h"
 #include "mp3engine/Mp3Engine.h"
 

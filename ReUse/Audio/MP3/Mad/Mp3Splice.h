@@ -9,7 +9,7 @@
 // renamed over it, so a failure leaves it as it was.
 #pragma once
 
-#include "Platform/AfxString.h"
+#include "Platform/Kernel/AfxString.h"
 
 // Appends the source's frames to the destination (a missing or empty
 // destination becomes a copy of the source). The destination's leading

@@ -6,7 +6,7 @@
 // worker; Suspend and Resume pause the engine through a flag.
 #pragma once
 
-#include "Platform/AfxString.h"
+#include "Platform/Kernel/AfxString.h"
 
 #include <thread>
 

@@ -3,7 +3,7 @@
 // working copy of the same resource can be drawn on and reset.
 #pragma once
 
-#include "Platform/Window/AfxGdi.h"
+#include "Platform/Afx/AfxGdi.h"
 
 class CBitItem {
 public:

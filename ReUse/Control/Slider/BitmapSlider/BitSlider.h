@@ -3,9 +3,9 @@
 // window and reports its value to its parent with WM_BITSLIDER_MOVED.
 #pragma once
 
+#include "Platform/Afx/AfxCommonControls.h"
+#include "Platform/Afx/AfxListControls.h"
 #include "Platform/GdiPlus/GdiPlus.h"
-#include "Platform/Window/AfxCommonControls.h"
-#include "Platform/Window/AfxListControls.h"
 #include "ReUse/Control/Slider/BitmapSlider/BitItem.h"
 #include "ReUse/Control/Slider/BitmapSlider/BitWnd.h"
 

@@ -2,7 +2,7 @@
 // 1 hover, 2 pressed) and can pass its mouse input on to its parent.
 #pragma once
 
-#include "Platform/Window/AfxWin.h"
+#include "Platform/Afx/AfxWin.h"
 #include "ReUse/Control/Slider/BitmapSlider/BitItem.h"
 
 class CBitWnd : public CWnd {

@@ -1,0 +1,69 @@
+#include "Platform/Kernel/CRand.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<int> Draw(int count)
+{
+    std::vector<int> values;
+    for (int i = 0; i < count; ++i)
+        values.push_back(rand());
+    return values;
+}
+
+const std::vector<int> kSeedOne = {41, 18467, 6334, 26500, 19169};
+
+} // namespace
+
+TEST(CRandTest, SeedOneGivesTheRunTimeSequence)
+{
+    static_assert(RAND_MAX == 32767);
+    srand(1);
+    EXPECT_EQ(Draw(5), kSeedOne);
+    srand(1);
+    EXPECT_EQ(std::rand(), 41);   // the standard name reaches the same generator
+    srand(0);
+    EXPECT_EQ(Draw(3), (std::vector<int>{38, 7719, 21238}));
+}
+
+TEST(CRandTest, ResultsStayWithinFifteenBits)
+{
+    srand(12345);
+    bool high = false;
+    for (int i = 0; i < 100000; ++i) {
+        int r = rand();
+        ASSERT_GE(r, 0);
+        ASSERT_LE(r, RAND_MAX);
+        high = high || r > 32000;
+    }
+    EXPECT_TRUE(high);
+}
+
+TEST(CRandTest, EveryThreadHasItsOwnState)
+{
+    // A thread that never seeds starts from state 1.
+    std::vector<int> fresh;
+    std::thread([&] { fresh = Draw(5); }).join();
+    EXPECT_EQ(fresh, kSeedOne);
+
+    // Seeding and drawing on other threads leaves this thread's sequence alone.
+    srand(1);
+    EXPECT_EQ(rand(), 41);
+    std::vector<std::vector<int>> others(4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&others, t] {
+            srand(1);
+            others[t] = Draw(1000);
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(Draw(4), (std::vector<int>(kSeedOne.begin() + 1, kSeedOne.end())));
+    for (int t = 1; t < 4; ++t)
+        EXPECT_EQ(others[t], others[0]);
+}

@@ -1,0 +1,347 @@
+#include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+
+#include "ReUse/kvtTimeline/ProjectMessages.h"
+#include "Vidmeld/Shell/QorEditor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+CVidmeldProjMan* g_pCurVidmeldProjMan = nullptr;
+CPtrArray g_arrVidmeldProjMans;
+
+namespace {
+
+char* HeapCopy(const char* text)
+{
+    if (!text)
+        return nullptr;
+    const size_t length = std::strlen(text);
+    char* copy = new char[length + 1];
+    std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+// A new bitmap of the image's own size with its pixels.
+Gdiplus::Bitmap* CopyBitmap(Gdiplus::Image* image)
+{
+    if (!image)
+        return nullptr;
+    auto* copy = new Gdiplus::Bitmap(image->GetWidth(), image->GetHeight(), PixelFormat32bppARGB);
+    Gdiplus::Graphics graphics(copy);
+    graphics.DrawImage(image, 0, 0, image->GetWidth(), image->GetHeight());
+    return copy;
+}
+
+void CopyValues(ImageLayer* to, const ImageLayer& from)
+{
+    to->pValues = nullptr;
+    if (from.nValueCount > 0 && from.pValues) {
+        to->pValues = new int32_t[from.nValueCount];
+        std::memcpy(to->pValues, from.pValues, sizeof(int32_t) * from.nValueCount);
+    }
+}
+
+// Pictures drawn no larger than this (in each direction) are kept scaled.
+constexpr int kMaxThumbnail = 256;
+// Sizes kept per layer; the oldest goes first.
+constexpr int kThumbnailSizesPerLayer = 4;
+// Samples across and down the picture in a layer's signature.
+constexpr UINT kSignatureSamples = 16;
+
+void Mix(uint64_t& hash, const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ull;
+    }
+}
+
+// What a kept thumbnail of an image layer was made from: the picture object,
+// its size and format, the layer's placement, angle, style and values, and a
+// grid of the picture's pixels (so that a picture redrawn in place as a whole
+// is seen even without LayerChanged).
+uint64_t LayerSignature(const ImageLayer& layer, Gdiplus::Bitmap* picture)
+{
+    uint64_t hash = 1469598103934665603ull;
+    const void* pointers[2] = {layer.pData, layer.pStyle};
+    Mix(hash, pointers, sizeof pointers);
+    Mix(hash, &layer.nKind, sizeof layer.nKind);
+    Mix(hash, layer.rcPos, sizeof layer.rcPos);
+    Mix(hash, &layer.nAngle, sizeof layer.nAngle);
+    Mix(hash, &layer.nValueCount, sizeof layer.nValueCount);
+    if (layer.pValues && layer.nValueCount > 0)
+        Mix(hash, layer.pValues, sizeof(int32_t) * static_cast<size_t>(layer.nValueCount));
+    const UINT width = picture->GetWidth(), height = picture->GetHeight();
+    const Gdiplus::PixelFormat format = picture->GetPixelFormat();
+    Mix(hash, &width, sizeof width);
+    Mix(hash, &height, sizeof height);
+    Mix(hash, &format, sizeof format);
+    if (width == 0 || height == 0)
+        return hash;
+    for (UINT gy = 0; gy < kSignatureSamples; ++gy) {
+        const UINT y = static_cast<UINT>((2 * uint64_t(gy) + 1) * height / (2 * kSignatureSamples));
+        for (UINT gx = 0; gx < kSignatureSamples; ++gx) {
+            const UINT x = static_cast<UINT>((2 * uint64_t(gx) + 1) * width / (2 * kSignatureSamples));
+            Gdiplus::Color color;
+            picture->GetPixel(static_cast<INT>(x), static_cast<INT>(y), &color);
+            const Gdiplus::ARGB value = color.GetValue();
+            Mix(hash, &value, sizeof value);
+        }
+    }
+    return hash;
+}
+
+// The whole number a coordinate stands for, if it is one.
+bool WholePixels(float value, int* whole)
+{
+    if (!(std::fabs(value) < 1e6f))
+        return false;
+    const float rounded = std::round(value);
+    if (std::fabs(value - rounded) > 1e-3f)
+        return false;
+    *whole = static_cast<int>(rounded);
+    return true;
+}
+
+} // namespace
+
+CVidmeldProjMan::CVidmeldProjMan() : m_pLayerTemplates(new ImageLayer[3]) {}
+
+CVidmeldProjMan::~CVidmeldProjMan()
+{
+    for (INT_PTR i = 0; i < m_arrLayers.GetSize(); ++i) {
+        auto* layer = static_cast<ImageLayer*>(m_arrLayers[i]);
+        FreeLayer(layer);
+        delete layer;
+    }
+    delete[] m_pLayerTemplates;
+    delete[] m_pszName;
+}
+
+CString CVidmeldProjMan::NewDocumentName(const CString& name)
+{
+    const CString base = name.IsEmpty() ? CString("Untitled") : name;
+    for (int n = 1;; ++n) {
+        CString candidate;
+        candidate.Format("%s-%d", static_cast<LPCSTR>(base), n);
+        bool used = false;
+        for (INT_PTR i = 0; i < g_arrVidmeldProjMans.GetSize() && !used; ++i) {
+            auto* doc = static_cast<CVidmeldProjMan*>(g_arrVidmeldProjMans[i]);
+            used = doc && doc->m_pszName && candidate.CompareNoCase(doc->m_pszName) == 0;
+        }
+        if (!used)
+            return candidate;
+    }
+}
+
+void CVidmeldProjMan::InsertOnTop(ImageLayer* layer)
+{
+    m_arrLayers.InsertAt(0, layer);
+    m_nCurLayer = 0;
+    if (CQorEditorApp* app = QorApp())
+        app->m_projManager.NotifyViews(kMsgLayerSelected, 0, 0);
+}
+
+int CVidmeldProjMan::AddLayer(LayerDesc desc)
+{
+    const int kind = desc.kind >= 0 && desc.kind <= 2 ? desc.kind : 0;
+    auto* layer = new ImageLayer(m_pLayerTemplates[kind]);
+    layer->pszName = HeapCopy(desc.name);
+    layer->nKind = desc.kind;
+    layer->nToolId = desc.toolId;
+    const float whole[4] = {0, 0, 100, 100}, small[4] = {2, 2, 10, 10};
+    std::memcpy(layer->rcPos, m_arrLayers.GetSize() == 0 ? whole : small, sizeof layer->rcPos);
+    layer->bVisible = 1;
+    CopyValues(layer, m_pLayerTemplates[kind]);
+    layer->pData = nullptr;
+    if (desc.data) {
+        if (desc.kind == 0) {
+            layer->pData = CopyBitmap(static_cast<Gdiplus::Image*>(const_cast<void*>(desc.data)));
+        } else if (desc.kind == 1) {
+            layer->pData = new CalloutItem(*static_cast<const CalloutItem*>(desc.data));
+        } else if (desc.kind == 2) {
+            auto* text = new TextEffectItem();
+            text->text = static_cast<const char*>(desc.data);
+            layer->pData = text;
+        }
+    }
+    InsertOnTop(layer);
+    return 0;
+}
+
+int CVidmeldProjMan::DuplicateLayer(const ImageLayer* source)
+{
+    if (!source)
+        return 0;
+    auto* layer = new ImageLayer(*source);
+    CString name = source->pszName ? source->pszName : "";
+    name += "-01";
+    layer->pszName = HeapCopy(name);
+    CopyValues(layer, *source);
+    layer->pStyle = nullptr; // each layer frees its own style block
+    layer->pData = nullptr;
+    if (source->pData) {
+        if (source->nKind == 0)
+            layer->pData = CopyBitmap(static_cast<Gdiplus::Bitmap*>(source->pData));
+        else if (source->nKind == 1)
+            layer->pData = new CalloutItem(*static_cast<const CalloutItem*>(source->pData));
+        else if (source->nKind == 2)
+            layer->pData = new TextEffectItem(*static_cast<const TextEffectItem*>(source->pData));
+    }
+    InsertOnTop(layer);
+    return 0;
+}
+
+CalloutItem* CVidmeldProjMan::CreateShapeRecord(int index, float x, float y, float width, float height)
+{
+    if (!m_pShapeKindIds || index < 0 || index >= m_pShapeKindIds->GetSize())
+        return nullptr;
+    auto* item = new CalloutItem();
+    item->record.SetKindIdentifier(m_pShapeKindIds->GetAt(index).Left(36));
+    if (m_pShapePaths && index < m_pShapePaths->GetSize())
+        item->SetSvgPath(m_pShapePaths->GetAt(index));
+    item->record.SetRect({x, y, width, height});
+    return item;
+}
+
+ImageLayer* CVidmeldProjMan::GetLayer(int index) const
+{
+    if (index < 0 || index >= m_arrLayers.GetSize())
+        return nullptr;
+    return static_cast<ImageLayer*>(m_arrLayers[index]);
+}
+
+int CVidmeldProjMan::DeleteLayer(int index)
+{
+    ImageLayer* layer = GetLayer(index);
+    if (!layer)
+        return 0;
+    LayerChanged(layer);
+    FreeLayer(layer);
+    delete layer;
+    m_arrLayers.RemoveAt(index);
+    return 0;
+}
+
+void CVidmeldProjMan::FreeLayer(ImageLayer* layer)
+{
+    if (!layer)
+        return;
+    delete[] layer->pValues;
+    layer->pValues = nullptr;
+    layer->nValueCount = 0;
+    delete[] layer->pszName;
+    layer->pszName = nullptr;
+    if (layer->pStyle) {
+        for (int i = 0; i < layer->pStyle->count; ++i)
+            delete[] static_cast<uint8_t*>(layer->pStyle->entries[i]);
+        delete[] layer->pStyle->entries;
+        delete layer->pStyle;
+        layer->pStyle = nullptr;
+    }
+    if (layer->nKind == 0)
+        delete static_cast<Gdiplus::Bitmap*>(layer->pData);
+    else if (layer->nKind == 1)
+        delete static_cast<CalloutItem*>(layer->pData);
+    else if (layer->nKind == 2)
+        delete static_cast<TextEffectItem*>(layer->pData);
+    layer->pData = nullptr;
+}
+
+void CVidmeldProjMan::LayerChanged(const ImageLayer* layer)
+{
+    std::erase_if(m_thumbnails, [layer](const Thumbnail& kept) { return kept.layer == layer; });
+}
+
+Gdiplus::Bitmap* CVidmeldProjMan::CachedThumbnail(ImageLayer* layer, int width, int height)
+{
+    auto* picture = static_cast<Gdiplus::Bitmap*>(layer->pData);
+    const uint64_t signature = LayerSignature(*layer, picture);
+    auto kept = std::find_if(m_thumbnails.begin(), m_thumbnails.end(), [&](const Thumbnail& t) {
+        return t.layer == layer && t.width == width && t.height == height;
+    });
+    if (kept != m_thumbnails.end() && kept->signature == signature)
+        return kept->picture.get();
+
+    auto scaled = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
+    if (scaled->GetLastStatus() != Gdiplus::Ok || scaled->GetWidth() != UINT(width))
+        return nullptr;
+    Gdiplus::Graphics(scaled.get()).DrawImage(picture, Gdiplus::RectF(0, 0, float(width), float(height)));
+    if (kept != m_thumbnails.end()) {
+        kept->signature = signature;
+        kept->picture = std::move(scaled);
+        return kept->picture.get();
+    }
+
+    // Forget the thumbnails of layers that left the document, and all but
+    // the latest sizes of this one.
+    std::erase_if(m_thumbnails, [this](const Thumbnail& t) {
+        for (INT_PTR i = 0; i < m_arrLayers.GetSize(); ++i)
+            if (m_arrLayers[i] == t.layer)
+                return false;
+        return true;
+    });
+    if (std::count_if(m_thumbnails.begin(), m_thumbnails.end(), [layer](const Thumbnail& t) {
+            return t.layer == layer;
+        }) >= kThumbnailSizesPerLayer)
+        m_thumbnails.erase(std::find_if(m_thumbnails.begin(), m_thumbnails.end(),
+                                        [layer](const Thumbnail& t) { return t.layer == layer; }));
+    Thumbnail made;
+    made.layer = layer;
+    made.width = width;
+    made.height = height;
+    made.signature = signature;
+    made.picture = std::move(scaled);
+    m_thumbnails.push_back(std::move(made));
+    return m_thumbnails.back().picture.get();
+}
+
+void CVidmeldProjMan::DrawImageLayer(ImageLayer* layer, Gdiplus::Image* target, const Gdiplus::RectF& rect)
+{
+    if (!layer->pData || !target)
+        return;
+    auto* picture = static_cast<Gdiplus::Bitmap*>(layer->pData);
+    Gdiplus::Graphics graphics(target);
+    // A small picture at whole pixels (a thumbnail) comes from the kept
+    // scaled copy: drawn unscaled at whole coordinates, it gives the pixels
+    // scaling the picture there would.
+    int x = 0, y = 0, width = 0, height = 0;
+    if (WholePixels(rect.X, &x) && WholePixels(rect.Y, &y) && WholePixels(rect.Width, &width) &&
+        WholePixels(rect.Height, &height) && width > 0 && height > 0 && width <= kMaxThumbnail &&
+        height <= kMaxThumbnail &&
+        uint64_t(width) * uint64_t(height) < uint64_t(picture->GetWidth()) * picture->GetHeight()) {
+        if (Gdiplus::Bitmap* thumbnail = CachedThumbnail(layer, width, height)) {
+            graphics.DrawImage(thumbnail, x, y, width, height);
+            return;
+        }
+    }
+    graphics.DrawImage(picture, rect);
+}
+
+int CVidmeldProjMan::DrawLayers(CDC*, Gdiplus::Image* target, int, float offsetX, float offsetY, Gdiplus::RectF frame,
+                                int layerIndex, INT_PTR fill)
+{
+    const int count = LayerCount();
+    for (int i = count - 1; i >= 0; --i) {
+        ImageLayer* layer = GetLayer(layerIndex == -1 ? i : layerIndex);
+        if (!layer || !layer->bVisible) {
+            if (layerIndex != -1)
+                break;
+            continue;
+        }
+        Gdiplus::RectF rect(frame.X + frame.Width * layer->rcPos[0] / 100 + offsetX,
+                            frame.Y + frame.Height * layer->rcPos[1] / 100 + offsetY,
+                            frame.Width * layer->rcPos[2] / 100, frame.Height * layer->rcPos[3] / 100);
+        if (fill)
+            rect = frame;
+        // Shape and text layers are drawn by the object canvas's drawers.
+        if (layer->nKind == 0)
+            DrawImageLayer(layer, target, rect);
+        if (layerIndex != -1)
+            break;
+    }
+    return 0;
+}

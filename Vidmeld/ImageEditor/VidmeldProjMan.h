@@ -1,0 +1,117 @@
+// The layered image document: a canvas (name, size, background) and an
+// ordered list of image, shape and text layers, index 0 on top. One
+// document is current at a time; every document made in a run stays in
+// the global list.
+#pragma once
+
+#include "Platform/Afx/AfxGdi.h"
+#include "Platform/GdiPlus/GdiPlus.h"
+#include "Platform/Kernel/AfxColl.h"
+#include "Platform/Kernel/AfxString.h"
+#include "ReUse/kvtTimeline/ProjectModel.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The style entries a project file may give a layer; kept and freed with it.
+struct LayerStyleBlock {
+    int32_t reserved = 0;
+    void** entries = nullptr;
+    int32_t count = 0;
+};
+
+// One layer. Kind data: 0 a Gdiplus::Bitmap, 1 a CalloutItem (its record
+// and path text), 2 a TextEffectItem; all owned by the layer.
+struct ImageLayer {
+    int32_t nKind = 0;   // 0 image, 1 shape, 2 text
+    int32_t nToolId = 0; // 4 text tool, 5 shape tool, -1 a media item, 0 the background
+    char* pszName = nullptr;
+    void* pData = nullptr;
+    int32_t nDataSize = 0;
+    float rcPos[4] = {}; // x, y, width, height in percent of the canvas
+    int32_t reserved = 0;
+    int32_t* pValues = nullptr;
+    int32_t nValueCount = 0;
+    int32_t nAngle = 0;
+    int32_t bVisible = 0;
+    LayerStyleBlock* pStyle = nullptr;
+};
+
+// What AddLayer is given.
+struct LayerDesc {
+    int32_t kind = 0;
+    int32_t toolId = 0;
+    RECT rectA{};
+    RECT rectB{};
+    const char* name = nullptr;
+    int32_t reserved[2] = {};
+    const void* data = nullptr; // kind 0 a Gdiplus::Image, 1 a CalloutItem, 2 the text
+    int32_t dataLength = 0;
+};
+
+class CVidmeldProjMan {
+public:
+    CVidmeldProjMan();
+    virtual ~CVidmeldProjMan();
+    CVidmeldProjMan(const CVidmeldProjMan&) = delete;
+    CVidmeldProjMan& operator=(const CVidmeldProjMan&) = delete;
+
+    int AddLayer(LayerDesc desc);
+    int DuplicateLayer(const ImageLayer* layer);
+    CalloutItem* CreateShapeRecord(int index, float x, float y, float width, float height);
+    ImageLayer* GetLayer(int index) const;
+    ImageLayer* GetCurrentLayer() const { return GetLayer(m_nCurLayer); }
+    int DeleteLayer(int index);
+    static void FreeLayer(ImageLayer* layer);
+    int DrawLayers(CDC* dc, Gdiplus::Image* target, int unused, float offsetX, float offsetY, Gdiplus::RectF frame,
+                   int layerIndex, INT_PTR fill);
+    int LayerCount() const { return static_cast<int>(m_arrLayers.GetSize()); }
+    // Drops the thumbnails kept for a layer. An image layer's picture drawn
+    // into a small whole-pixel rectangle (the timeline's row thumbnails) is
+    // scaled once per size and kept; replacing the picture or changing the
+    // layer's position, angle, style or values drops it by itself, but whoever
+    // draws into the picture in place calls this before the next paint.
+    void LayerChanged(const ImageLayer* layer);
+    int ThumbnailCount() const { return static_cast<int>(m_thumbnails.size()); }
+
+    // "%s-%d" from the name ("Untitled" when empty) with the smallest number
+    // from 1 that no document of the global list uses, ignoring case.
+    static CString NewDocumentName(const CString& name);
+
+    char* m_pszName = nullptr;
+    int32_t m_nWidth = 0;
+    int32_t m_nHeight = 0;
+    int32_t m_nReserved = 0;
+    uint32_t m_crBackground = 0;
+    CPtrArray m_arrLayers;
+    ImageLayer* m_pLayerTemplates = nullptr;
+    CString m_strFilePath;
+    int32_t m_nCurLayer = -1;
+    const CStringArray* m_pShapeKindIds = nullptr;
+    const CStringArray* m_pShapePaths = nullptr;
+    // 0 with the clip bin or the media library chosen, 1 with the tools
+    // page; the tools page sets 2 or 1 for its tools 4 and 5.
+    int32_t m_nToolMode = 0;
+
+private:
+    // One layer's picture scaled to width x height, with the signature of the
+    // layer it was made from. The layer pointer is only compared, never read.
+    struct Thumbnail {
+        const ImageLayer* layer = nullptr;
+        int width = 0;
+        int height = 0;
+        uint64_t signature = 0;
+        std::unique_ptr<Gdiplus::Bitmap> picture;
+    };
+
+    void InsertOnTop(ImageLayer* layer);
+    void DrawImageLayer(ImageLayer* layer, Gdiplus::Image* target, const Gdiplus::RectF& rect);
+    Gdiplus::Bitmap* CachedThumbnail(ImageLayer* layer, int width, int height);
+
+    std::vector<Thumbnail> m_thumbnails;
+};
+
+// The current document, and every document made while the program runs.
+extern CVidmeldProjMan* g_pCurVidmeldProjMan;
+extern CPtrArray g_arrVidmeldProjMans;

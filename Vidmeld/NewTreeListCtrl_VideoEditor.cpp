@@ -1,3 +1,0 @@
-#include "Vidmeld/NewTreeListCtrl_VideoEditor.h"
-
-CNewTreeListCtrl_VideoEditor::CNewTreeListCtrl_VideoEditor() { SetHeaderColor(222, 222, 222, 0); }

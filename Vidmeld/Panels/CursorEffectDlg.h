@@ -1,0 +1,12 @@
+// The cursor-decoration page, a member of the task-page container without a window.
+// Until its own work lands it stands in as a panel holding its owner's
+// links.
+#pragma once
+
+#include "Vidmeld/Shell/TaskPageStandIn.h"
+#include "Vidmeld/res/resource.h"
+
+class CCursorEffectDlg : public CTaskPageStandIn {
+public:
+    explicit CCursorEffectDlg(CWnd* parent = nullptr) : CTaskPageStandIn(0, parent) {}
+};

@@ -1,0 +1,12 @@
+// The title-clip page, a member of the task-page container without a window.
+// Until its own work lands it stands in as a panel holding its owner's
+// links.
+#pragma once
+
+#include "Vidmeld/Shell/TaskPageStandIn.h"
+#include "Vidmeld/res/resource.h"
+
+class CTitleClip_NewDlg : public CTaskPageStandIn {
+public:
+    explicit CTitleClip_NewDlg(CWnd* parent = nullptr) : CTaskPageStandIn(0, parent) {}
+};

@@ -1,5 +1,0 @@
-#include "Vidmeld/PickColorDlg.h"
-
-#include "Vidmeld/res/resource.h"
-
-CPickColorDlg::CPickColorDlg(CWnd *parent) : CDialog(IDD_PICKCOLOR, parent) {}

@@ -1,0 +1,147 @@
+// The media preview dialog on a short test video: PlayMedia wraps the file
+// in a one-clip project that its own compositor plays in its pane, "Catch"
+// saves the picture as a time-named PNG of the temporary folder for the
+// clip bin (and does nothing without one), "Close" stops the playback. Its
+// picture is written to "media-preview.png".
+#include "Vidmeld/Players/PreviewMediaDlg.h"
+
+#include "Vidmeld/Players/tests/PlayerTestSupport.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/res/resource.h"
+#include "tests/support/TestFiles.h"
+
+#include "Platform/GdiPlus/GdiPlus.h"
+#include "Platform/Window/HeadlessRender.h"
+#include "Platform/Window/TestDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class MediaPreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        playertest::StartMediaEngine();
+        playertest::CopyPaneData(program.Path());
+        app.m_strProgramFolder = program.Folder();
+        app.m_strTempFolder = temp.Folder();
+        app.m_strWindowTitle = "Vidmeld";
+        ASSERT_TRUE(playertest::MakeVideo(media.Path() / "clip.mp4", "testsrc2", 3));
+        dialog.m_strProgramFolder = program.Folder();
+        dialog.m_strTempFolder = temp.Folder();
+        dialog.m_strMediaPath = media.File("clip.mp4");
+    }
+    void TearDown() override
+    {
+        dialog.m_player.Stop();
+        if (dialog.GetSafeHwnd())
+            dialog.DestroyWindow();
+    }
+
+    std::vector<std::string> Pngs() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(temp.Path()))
+            if (entry.path().extension() == ".png")
+                names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    testfiles::TempFolder program{"vidmeld-prog"};
+    testfiles::TempFolder temp{"vidmeld-temp"};
+    testfiles::TempFolder media{"vidmeld-media"};
+    WindowTestDriver driver{1280, 800};
+    CQorEditorApp app;
+    CPreviewMediaDlg dialog;
+};
+
+TEST_F(MediaPreviewTest, PlayMediaPlaysAOneClipProjectInThePaneAndCloseStopsIt)
+{
+    dialog.ResetState();
+    ASSERT_TRUE(dialog.PlayMedia());
+    ASSERT_TRUE(dialog.GetSafeHwnd());
+    EXPECT_TRUE(dialog.IsWindowVisible());
+    EXPECT_EQ(dialog.m_projManager.GetClipCount(0), 1);
+    EXPECT_EQ(dialog.m_dlgPlayWin.m_pProjManager, &dialog.m_projManager);
+    EXPECT_EQ(dialog.m_dlgPlayWin.m_pPlayer, &dialog.m_player);
+    EXPECT_EQ(dialog.m_dlgPlayWin.m_bStarted, 1);
+    EXPECT_EQ(dialog.m_player.m_playing, 1);
+    EXPECT_EQ(dialog.m_player.m_project, &dialog.m_projManager);
+    // The pane lies between the caption band and the bottom band.
+    CRect pane;
+    dialog.m_dlgPlayWin.GetWindowRect(&pane);
+    dialog.ScreenToClient(&pane);
+    EXPECT_EQ(pane.top, dialog.m_rcCaption.bottom + 1);
+    EXPECT_EQ(pane.bottom, dialog.m_rcBottomBand.top - 1);
+    // "Close".
+    driver.ClickControl(dialog.GetSafeHwnd(), IDCANCEL);
+    EXPECT_EQ(dialog.m_player.m_playing, 0);
+    EXPECT_FALSE(dialog.m_player.m_clock.IsRunning());
+    EXPECT_FALSE(dialog.IsWindowVisible());
+}
+
+TEST_F(MediaPreviewTest, CatchSavesATimeNamedPictureForTheClipBin)
+{
+    std::vector<CString> added;
+    dialog.m_addToClipBin = [&](const CString& path) { added.push_back(path); };
+    ASSERT_TRUE(dialog.PlayMedia());
+    dialog.m_player.Stop();
+    dialog.m_projManager.m_currentTime = 1000;
+    driver.ClickControl(dialog.GetSafeHwnd(), IDC_PREVIEW_CATCH);
+    ASSERT_EQ(added.size(), 1u);
+    char name[64];
+    const std::time_t now = static_cast<std::time_t>(driver.Clock().WallSeconds());
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(name, sizeof name, "%Y-%m-%d_%H%M%S.png", &local);
+    EXPECT_EQ(added[0], temp.Folder() + "\\" + name);
+    ASSERT_EQ(Pngs(), std::vector<std::string>{name});
+    // A PNG of the video's width (big-endian in its header).
+    const testfiles::Bytes png = testfiles::ReadBytes(temp.File(name));
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png[1], 'P');
+    EXPECT_EQ((png[18] << 8) | png[19], 320);
+    EXPECT_FALSE(dialog.m_pSnapshot);
+    // A second snapshot in the same second takes the same name.
+    dialog.TakeSnapshot();
+    ASSERT_EQ(added.size(), 2u);
+    EXPECT_EQ(added[1], added[0]);
+    EXPECT_EQ(Pngs().size(), 1u);
+}
+
+TEST_F(MediaPreviewTest, WithoutAClipBinCatchDoesNothing)
+{
+    ASSERT_TRUE(dialog.PlayMedia());
+    dialog.m_player.Stop();
+    driver.ClickControl(dialog.GetSafeHwnd(), IDC_PREVIEW_CATCH);
+    EXPECT_TRUE(Pngs().empty());
+}
+
+TEST_F(MediaPreviewTest, PictureOfTheDialog)
+{
+    ASSERT_TRUE(dialog.PlayMedia());
+    dialog.m_player.Stop();
+    dialog.m_projManager.m_currentTime = 1500;
+    dialog.m_projManager.CommitSelection();
+    dialog.Invalidate();
+    dialog.m_dlgPlayWin.Invalidate();
+    WindowPicture shot;
+    ASSERT_TRUE(RenderWindow(dialog.GetSafeHwnd(), &shot));
+    // The frame shows in the pane's video rectangle.
+    CRect video = dialog.m_dlgPlayWin.m_rcVideo;
+    dialog.m_dlgPlayWin.ClientToScreen(&video);
+    const CPoint centre = video.CenterPoint();
+    EXPECT_NE(shot.PixelAtScreen(centre), RGB(64, 64, 64));
+    ASSERT_TRUE(SavePicturePng(shot, VM_TEST_OUTPUT_DIR "/media-preview.png"));
+}
+
+} // namespace

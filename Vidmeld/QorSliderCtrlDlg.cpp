@@ -1,6 +1,0 @@
-#include "Vidmeld/QorSliderCtrlDlg.h"
-
-#include "Vidmeld/res/resource.h"
-
-CQorSliderCtrlDlg::CQorSliderCtrlDlg(CWnd *parent)
-    : CDialog(IDD_QORSLIDERCTRL, parent) {}

@@ -1,0 +1,143 @@
+// The main window: a borderless, self-painted dialog that owns the open
+// video project's manager and the panes (task pages on the left, the
+// object canvas in the centre, the timeline pane on the right, the status
+// pane along the bottom), paints its caption bar with its buttons, logo
+// menu and hints, starts the program's modules while a progress popup
+// runs, and ends the program through its exit confirmation.
+#pragma once
+
+#include "Platform/Afx/AfxDialog.h"
+#include "Platform/GdiPlus/GdiPlus.h"
+#include "ReUse/Control/SkinMenu/SkinMenu.h"
+#include "ReUse/kvtTimeline/AVProducer.h"
+#include "ReUse/kvtTimeline/ProjPlayer.h"
+#include "ReUse/kvtTimeline/QorProjManager.h"
+#include "Vidmeld/Effects/FrameEffects.h"
+#include "Vidmeld/Panels/DrawingObjDlg.h"
+#include "Vidmeld/Players/PlayWinDlg.h"
+#include "Vidmeld/Players/PreviewMediaDlg.h"
+#include "Vidmeld/Shell/DataManDlg.h"
+#include "Vidmeld/Shell/StatusDlg.h"
+#include "Vidmeld/Views/TimelineDlg.h"
+
+#include <functional>
+
+// The main window's pending media-library entry.
+struct PendingFileRecord {
+    signed char kind = 0;
+    int32_t length = 0;
+    char* text = nullptr;
+};
+
+class CQorEditorDlg : public CDialog {
+public:
+    explicit CQorEditorDlg(CWnd* parent = nullptr);
+    ~CQorEditorDlg() override;
+
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+    void NewUntitledProject();
+    void SetProjectSidePaths();
+    void LayoutPanes();
+    void ConfirmExit();
+    void CleanProjectFolder();
+    void LoadCaptionImages();
+    void LoadModules();
+    void WaitForLoader();
+    static DWORD WINAPI LoaderThreadProc(LPVOID parameter);
+    CMenu* FindSubMenuById(CMenu* menu, UINT id);
+    // Produce and share > Special production: ask for the file, then the
+    // ...To steps (the audio export shows the progress popup until done).
+    void OnExportAudio();
+    void OnExportFrame();
+    void ExportAudioTo(const CString& path);
+    BOOL ExportFrameTo(const CString& path);
+
+    // The caption's hot rectangles by index (0 close, 1 maximise, 2
+    // minimise, 3 to 8 the large buttons).
+    CRect HitRect(int index) const { return m_rcHit[index]; }
+
+    HICON m_hIcon = nullptr;
+    CFrameEffects m_frameEffects; // behind m_projManager, so declared before it
+    CQorProjManager m_projManager;
+    // Renders the project into files (declared after the manager it reads).
+    CAVProducer m_producer;
+    // Plays the project in the preview pane.
+    CProjPlayer m_projPlayer;
+    PendingFileRecord m_pending;
+    Gdiplus::Image* m_pCaptionImages[30] = {};
+    Gdiplus::Image* m_pSecondImages[30] = {};
+    Gdiplus::Image* m_pLogo = nullptr;
+    CSkinMenu m_skinMenu;
+    CRect m_rcLogo{1, 1, 36, 36};
+    int m_nLogoSize = 36;
+    CRect m_rcTitle{54, 10, 237, 36};
+    CSize m_szSmallButton{16, 16};
+    CSize m_szLargeButton{32, 32};
+    CRect m_rcCreate;
+    CRect m_rcHit[20];
+    int m_nHitCount = 9;
+    CStringArray m_arrTips;
+    CRect m_rcCaptionBand;
+    CPoint m_ptLast{-1, -1};
+    int m_nHoverTimer = -1;
+    Gdiplus::Color m_clrCaptionStart;
+    Gdiplus::Color m_clrCaptionEnd;
+    int m_nCaptionHeight = 48;
+    int m_bMaximised = 0;
+    CTimelineDlg m_dlgTimeline;
+    CRect m_rcTimeline;
+    CPlayWinDlg m_dlgPlayWin; // created hidden
+    CRect m_rcCentre;
+    CRect m_rcItemPos;
+    CDataManDlg m_dlgDataMan;
+    CRect m_rcDataMan;
+    CPreviewMediaDlg m_dlgPreviewMedia; // constructed only
+    CRect m_rcLeftStrip;
+    CRect m_rcSecondStrip;
+    int m_nStripWidth = 6;
+    CRect m_rcRightStrip;
+    CStringArray m_arrRecent;
+    CUIntArray m_arrRecentIds;
+    CString m_strProjectName;
+    CString m_strProjectFolder;
+    CString m_strProjectFile;
+    CString m_strClipBinFile;
+    CString m_strMediaLibrary;
+    CString m_strSpare;
+    CString m_strProgramFolder;
+    CString m_strTempFolder;
+    CDrawingObjDlg m_dlgDrawingObj;
+    CStatusDlg m_dlgStatus;
+    int m_nTickTimer = -1;
+
+protected:
+    afx_msg void OnSysCommand(UINT id, LPARAM lParam);
+    afx_msg void OnPaint();
+    afx_msg HCURSOR OnQueryDragIcon();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
+    afx_msg void OnTimer(UINT_PTR id);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
+    afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
+    afx_msg LRESULT OnRestoreItemCanvas(WPARAM, LPARAM);
+    afx_msg LRESULT OnNewLayerProject(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    void OnCaptionButtonDown(CPoint point);
+    void DrawCaptionButtons(CDC* dc);
+    void DrawCaptionButton(HDC dc, const Gdiplus::Rect& rect, Gdiplus::Color a, Gdiplus::Color b, int index);
+    void ShowMainMenu();
+    void ShowButtonMenu();
+    void LoadRecentProjects();
+    // The hint at a client point of this window.
+    void ShowHint(const CString& text, CPoint client);
+    void PauseServingMessages(DWORD milliseconds);
+    int TitleRight(CDC* dc) const;
+};

@@ -1,0 +1,188 @@
+// The program itself on a private X display, from a copy of its program
+// folder: the first start shows the language chooser, takes a click on OK
+// through X, shows the main window maximised, and ends with status 0
+// through the close button and "Yes". Without a display it says why on
+// standard error and ends with status 1.
+#include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/TestDriver.h"
+#include "Platform/Window/X11Grab.h"
+#include "ReUse/IniSettings.h"
+#include "Vidmeld/Shell/LangSelDlg.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/res/resource.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fcntl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <thread>
+#include <vector>
+
+using namespace testfiles;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+
+// A copy of the built program with its language module and data.
+void CopyProgram(const fs::path& to)
+{
+    const fs::path built = VM_PROGRAM_DIR;
+    fs::copy_file(built / "vidmeld", to / "vidmeld");
+    fs::copy(built / "Lang", to / "Lang", fs::copy_options::recursive);
+    fs::copy(built / "Datas", to / "Datas", fs::copy_options::recursive);
+}
+
+// Where the program shows a dialog and one of its buttons: the same
+// dialog laid out here on a screen of the same size, without a display.
+CPoint ButtonCentre(const std::function<void(DialogDriver&, WindowTestDriver&, CPoint*)>& show)
+{
+    WindowTestDriver driver(kWidth, kHeight);
+    DialogDriver dialogs(driver);
+    CPoint centre(-1, -1);
+    show(dialogs, driver, &centre);
+    return centre;
+}
+
+CPoint CentreOf(HWND dialog, int id)
+{
+    CRect r;
+    ::GetWindowRect(::GetDlgItem(dialog, id), &r);
+    return CPoint(r.left + r.Width() / 2, r.top + r.Height() / 2);
+}
+
+bool Click(CPoint at)
+{
+    return RunTool({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y)}) == 0 &&
+           RunTool({"xdotool", "click", "1"}) == 0;
+}
+
+// The grey of a screen pixel (all three channels equal), or -1.
+int GreyAt(int x, int y)
+{
+    std::vector<BYTE> bits(static_cast<size_t>(kWidth) * kHeight * 4);
+    if (!GrabX11Screen(bits.data(), kWidth, kHeight, kWidth * 4))
+        return -1;
+    const BYTE* p = &bits[(static_cast<size_t>(y) * kWidth + x) * 4];
+    return p[0] == p[1] && p[1] == p[2] ? p[0] : -1;
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return done();
+}
+
+} // namespace
+
+TEST(ProgramStartTest, StartsOnADisplayAndEndsThroughTheCloseButton)
+{
+    TempFolder folder;
+    CopyProgram(folder.Path());
+    CQorEditorApp app; // strings and templates as the program has them
+    app.m_strWindowTitle = "Vidmeld";
+
+    const CPoint ok = ButtonCentre([](DialogDriver& dialogs, WindowTestDriver&, CPoint* centre) {
+        CLangSelDlg chooser(nullptr);
+        dialogs.AnswerDialog(IDD_LANGSEL).Do([&](HWND d) { *centre = CentreOf(d, IDOK); }).Press(IDOK);
+        chooser.DoModal();
+    });
+    const CPoint yes = ButtonCentre([](DialogDriver& dialogs, WindowTestDriver&, CPoint* centre) {
+        dialogs.AnswerDialog(IDD_TIPDLG).Do([&](HWND d) { *centre = CentreOf(d, IDC_TIP_OK); }).Press(IDC_TIP_OK);
+        AfxMessageBox("Are you sure to exit this software?", MB_YESNO);
+    });
+    ASSERT_GT(ok.x, 0);
+    ASSERT_GT(yes.x, 0);
+
+    XvfbDisplay display(kWidth, kHeight);
+    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
+    ASSERT_TRUE(OpenX11Grab());
+    // What the program writes to standard error, shown should it fail.
+    const std::string errors = (folder.Path() / "stderr.txt").string();
+    const int errorFd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const pid_t program = SpawnTool({(folder.Path() / "vidmeld").string()}, true, {STDERR_FILENO, errorFd});
+    close(errorFd);
+    ASSERT_NE(program, 0);
+
+    // The chooser: nothing else shows while it waits; OK takes English.
+    const int desktop = GreyAt(kWidth - 2, kHeight - 2);
+    ASSERT_TRUE(WaitFor([&] { return GreyAt(ok.x, ok.y - 40) != desktop; }, std::chrono::seconds(10)))
+        << "the chooser did not show";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(Click(ok));
+
+    // The main window, maximised: the panel grey in the left column (the
+    // clip bin's page between its first two toolbar buttons: caption 49,
+    // header and gap 46, 20 into the page) and the status pane's grey
+    // along the bottom.
+    EXPECT_TRUE(WaitFor([&] { return GreyAt(98, 49 + 46 + 20) == 162 && GreyAt(kWidth / 2, kHeight - 5) == 140; },
+                        std::chrono::seconds(20)))
+        << "the main window did not show";
+    EXPECT_EQ(GreyAt(kWidth - 100, kHeight / 2), 100) << "the right-hand column: the timeline pane's track area";
+    const CString settings = folder.File("LogConfig.dat");
+    EXPECT_EQ(GetIniInt(settings, "LogConfig", "ShowLangSel"), 0);
+    EXPECT_EQ(GetIniInt(settings, "LogConfig", "LangSel"), 0);
+
+    // The close button, then "Yes" once the confirmation shows (its button
+    // covers what the main window showed there).
+    // A click that comes while the window is still busy starting is lost,
+    // so the close button is clicked again until the confirmation shows.
+    const int underYes = GreyAt(yes.x, yes.y);
+    bool confirmation = false;
+    for (int attempt = 0; attempt < 6 && !confirmation; ++attempt) {
+        ASSERT_TRUE(Click(CPoint(kWidth - 12, 12)));
+        confirmation = WaitFor([&] { return GreyAt(yes.x, yes.y) != underYes; }, std::chrono::seconds(5));
+    }
+    EXPECT_TRUE(confirmation) << "the exit confirmation did not show";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(Click(yes));
+    int status = -1;
+    const bool ended = WaitFor(
+        [&] {
+            int raw = 0;
+            if (waitpid(program, &raw, WNOHANG) != program)
+                return false;
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+            return true;
+        },
+        std::chrono::seconds(20));
+    if (!ended) {
+        kill(program, SIGKILL);
+        waitpid(program, nullptr, 0);
+    }
+    CloseX11Grab();
+    EXPECT_TRUE(ended) << "the program did not end";
+    std::ifstream errorText(errors);
+    EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(errorText), {});
+    EXPECT_FALSE(fs::exists(folder.Path() / "Temp"));
+}
+
+TEST(ProgramStartTest, WithoutADisplayItSaysWhyAndFails)
+{
+    TempFolder folder;
+    CopyProgram(folder.Path());
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    // Killed after 20 s should it ever run on without a display.
+    const ToolOutput out =
+        RunToolCapturing({"timeout", "-s", "KILL", "20", (folder.Path() / "vidmeld").string()}, STDERR_FILENO);
+    EXPECT_NE(out.status, 0);
+    EXPECT_NE(out.text.find("no display"), std::string::npos) << out.text;
+    EXPECT_EQ(std::count(out.text.begin(), out.text.end(), '\n'), 1) << "one line";
+}

@@ -1,0 +1,35 @@
+#include "Vidmeld/Views/RenameDlg.h"
+
+#include "Vidmeld/res/resource.h"
+
+BEGIN_MESSAGE_MAP(CRenameDlg, CBaseSkinDlg)
+END_MESSAGE_MAP()
+
+CRenameDlg::CRenameDlg(CWnd *parent) : CBaseSkinDlg(IDD_RENAME, parent) {}
+
+void CRenameDlg::DoDataExchange(CDataExchange *dx) {
+  CBaseSkinDlg::DoDataExchange(dx);
+  DDX_Control(dx, IDOK, m_btnOk);
+  DDX_Control(dx, IDCANCEL, m_btnCancel);
+  DDX_Text(dx, IDC_RENAME_OLD, m_strOldName);
+  DDX_Text(dx, IDC_RENAME_NEW, m_strNewName);
+}
+
+BOOL CRenameDlg::OnInitDialog() {
+  m_strTitle.LoadString(IDS_RENAME);
+  CBaseSkinDlg::OnInitDialog();
+  return TRUE;
+}
+
+void CRenameDlg::OnOK() {
+  if (!UpdateData(TRUE))
+    return;
+  m_strNewName.Trim();
+  if (m_strNewName.IsEmpty()) {
+    CString text;
+    text.LoadString(IDS_NO_FIELD_DATA);
+    AfxMessageBox(text, MB_OK);
+    return;
+  }
+  EndDialog(IDOK);
+}

@@ -1,0 +1,220 @@
+// The timeline pane of the right-hand column: the layers of the current
+// image document as rows over the project's time axis (a toolbar row, a
+// time row with the playhead, then one row per layer, top layer first),
+// with the layer commands of its toolbar and its edit menu.
+#pragma once
+
+#include "Platform/Afx/AfxDialog.h"
+#include "Platform/Afx/AfxGdi.h"
+#include "Platform/GdiPlus/GdiPlus.h"
+#include "ReUse/kvtTimeline/QorProjManager.h"
+#include "Vidmeld/Views/TimelinePosTipDlg.h"
+
+#include <cstdint>
+#include <vector>
+
+class CVidmeldProjMan;
+struct PendingFileRecord;
+
+// A clip item of the clip timeline (the project model holds the
+// timeline record under the name TimelineItem).
+struct TimelinePaneItem {
+  int8_t kind = 0;
+  Gdiplus::Image *picture = nullptr; // the clip's thumbnail, owned by the clip
+  CRect rect;
+  int index = 0;
+};
+
+// One row of the pane: row 0 the toolbar, row 1 the time row, row i from
+// 2 on the row of layer i - 2.
+struct TimelineRow {
+  int8_t kind = 0;
+  CRect rect;
+  TimelinePaneItem *items = nullptr;
+  int itemCount = 0;
+  int unlocked = 0;
+  void *block = nullptr;
+};
+
+class CTimelineDlg : public CDialog {
+public:
+  explicit CTimelineDlg(CWnd *parent = nullptr);
+  ~CTimelineDlg() override;
+
+  BOOL OnInitDialog() override;
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  BOOL PreTranslateMessage(MSG *msg) override;
+  void OnOK() override {}
+  void OnCancel() override {}
+
+  // Layout and rows.
+  void LayoutPane();
+  void LayoutToolbar(CRect row0);
+  void LoadToolbarImages();
+  int BuildLayerRows();
+  void InsertLayerRow(int a);
+  void ClearLayerRows();
+  void UpdateVerticalRange();
+  int UpdateScale();
+  // Rebuilds the layer rows when the current document or its layer count
+  // no longer matches them; TRUE when it did.
+  BOOL SyncLayerRows();
+
+  // Painting.
+  void PaintTimeRow(CDC *dc);
+  void PaintLayerRows(CDC *dc);
+  void PaintHeaderColumn(CDC *dc);
+  void PaintToolbar(CDC *dc);
+  void DrawToolbarIcon(Gdiplus::Graphics &g, int index);
+  CRect DrawMarker(CDC *dc, int index);
+  void DrawPlayhead(CPoint point);
+  void DrawPlayheadHandle(CDC *dc, int x);
+
+  // Mouse, toolbar, menu and keys.
+  void UpdateHover(CPoint point);
+  int HitTestMarker(CPoint point);
+  void SelectRowAt(CPoint point);
+  void OnClickRelease(CPoint point);
+  void OnToolbarClick(CPoint point);
+  void ShowEditMenu(CPoint client);
+  void DeleteLayer();
+  void PasteLayer();
+  void RenameLayer();
+  void ShowLayerStyles();
+  void SetZoomLevel(int level);
+  void RelayoutZoom();
+  void DeleteSelection();
+  void DeleteZoomKey();
+  void OnRemoveFromTimeline();
+  void OnSplit(int flag);
+  void OnCrop();
+  void OpenClipSettings();
+  void LockRow();
+  void SelectTrackRange();
+  void MoveRowUp();
+  void MoveRowDown();
+  void SplitTrackAt(int track, int64_t time);
+  void SplitAllTracksAt(int64_t time);
+  void ResetHorizontalScroll();
+
+  // Clip-timeline routines: reached from no path of the layer pane.
+  void SelectCurrentClipRange() {}
+  void UpdateHorizontalRange() {}
+  void SetStartMark() {}
+  void SetEndMark() {}
+
+  // Geometry helpers.
+  CRect EyeBox(int row) const;
+  CRect MenuCell() const;
+  BOOL IsLayerRow(int row) const {
+    return row >= 2 && row < static_cast<int>(m_rows.size());
+  }
+  int64_t TimeAtX(int x) const;
+  int XAtTime(int64_t t) const;
+
+  // References set by the main window before creation.
+  CQorProjManager *m_pProjManager = nullptr;
+  PendingFileRecord *m_pPending = nullptr;
+  CString m_strProgramFolder;
+  CString m_strTempFolder;
+
+  std::vector<TimelineRow> m_rows;
+  std::vector<CRect> m_rcToolbar;
+  int m_nClipboardMode = 0;
+  CRect m_rcZoom;
+  CStringArray m_arrTips;
+  Gdiplus::Image *m_pImages[30] = {};
+  Gdiplus::Image *m_pImagesHidden[30] = {};
+
+  CPoint m_ptHover{-1, -1};
+  int m_nHoverTimer = -1;
+
+  float m_fHLine = 20.0f;
+  float m_fHLineBase = 20.0f;
+  int m_nContentWidth = 0;
+  int m_nHOffset = 0;
+  float m_fVLine = 10.0f;
+  int m_nRowsHeight = 0;
+  int m_nVOffset = 0;
+  int m_nVScrollLimit = 0, m_nVScrollPos = 0, m_nVScrollPage = 0;
+  int m_nHScrollPos = 0;
+
+  float m_fRowHeight = 40.0f;
+  CRect m_rcClient, m_rcTop, m_rcHeader, m_rcVBar, m_rcTrack;
+  int m_nVBarWidth = 0;
+
+  COLORREF m_clrTop = RGB(80, 80, 80), m_clrFixed = RGB(80, 80, 80),
+           m_clrClient = RGB(80, 80, 80), m_clrHeader = RGB(80, 80, 80);
+  COLORREF m_clrRuler[2] = {RGB(80, 80, 80), RGB(80, 80, 80)};
+  COLORREF m_clrTrack = RGB(100, 100, 100), m_clrClipBase = RGB(165, 165, 165);
+
+  int64_t m_nLength = 120000;
+  int64_t m_nContentWidth64 = 0;
+  float m_fZoom = 1.0f;
+  int m_nZoomLevel = 10;
+  float m_fPixelsPerSecond = 0;
+
+  CPen m_penLight, m_penTick, m_penBright, m_penDrag, m_penPlayhead, m_penBlack;
+  CFont m_fontRuler;
+
+  int m_nCurTimeline = 0;
+  int m_nSelRow = 0;
+  int m_bItemDrag = 0;
+  int m_nSelItem = -1;
+  int m_nAutoScrollTimer = -1;
+
+  CPoint m_ptPlayhead{0, 0};
+  int m_nHandleX = 0;
+  CSize m_szHandle{20, 18};
+  int m_nHandleTop = 0;
+  COLORREF m_clrHandle = RGB(132, 132, 132);
+  CRect m_rcHandle;
+
+  int m_bLButton = 0, m_bRButton = 0;
+  CPoint m_ptPress;
+  int64_t m_nPressTime = 0;
+  HCURSOR m_hCurSizeAll = nullptr, m_hCurArrow = nullptr,
+          m_hCurSizeWE = nullptr;
+
+  int m_nCopyRow = -1, m_nCopyItem = -1;
+  int64_t m_nRangeStart = -1, m_nRangeEnd = -1;
+  CRect m_rcSelItem;
+  CRect m_rcMarker;
+
+  CTimelinePosTipDlg m_dlgPosTip;
+
+  // The document the layer rows were built from.
+  CVidmeldProjMan *m_pRowsDoc = nullptr;
+
+protected:
+  CQorProjManager *AppManager() const;
+  CVidmeldProjMan *Doc() const;
+  int LayerOfRow(int row) const; // -1 when the row has no layer of the document
+
+  afx_msg void OnPaint();
+  afx_msg BOOL OnEraseBkgnd(CDC *dc);
+  afx_msg void OnSize(UINT type, int cx, int cy);
+  afx_msg void OnDestroy();
+  afx_msg void OnMouseMove(UINT flags, CPoint point);
+  afx_msg void OnLButtonDown(UINT flags, CPoint point);
+  afx_msg void OnLButtonUp(UINT flags, CPoint point);
+  afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
+  afx_msg void OnRButtonDown(UINT flags, CPoint point);
+  afx_msg void OnRButtonUp(UINT flags, CPoint point);
+  afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
+  afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
+  afx_msg LRESULT OnLayerAdded(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnLayersChanged(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnIgnored(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnDecorationsChanged(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnRedrawSelectedRow(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnSplitMessage(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnPlayheadMessage(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnMarkerAdded(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnMarkerErase(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnMarkerIdle(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnMarkerShown(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnRedrawLayerRow(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+};

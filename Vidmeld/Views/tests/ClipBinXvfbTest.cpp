@@ -1,0 +1,187 @@
+// The task-page container and the object canvas on a real X display (a
+// private Xvfb), in-process: xdotool opens the clip bin's menu from its
+// icon, chooses "Import media ...", types a picture's name into our open
+// dialog and presses Open, and the thumbnail shows in the bin; a double
+// click on it puts the picture on the canvas. The screen's own pixels show
+// both.
+#include "Platform/Window/CommonDialogs.h"
+#include "Platform/Window/HeadlessRender.h"
+#include "Platform/Window/Presentation.h"
+#include "Platform/Window/WinUserDefs.h"
+#include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
+#include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+#include "Vidmeld/Panels/DrawingObjDlg.h"
+#include "Vidmeld/Shell/DataManDlg.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Shell/QorEditorDlg.h"
+#include "Vidmeld/res/resource.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/ScreenPump.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using testwindows::PumpUntil;
+
+class HostDlg : public CDialog {
+public:
+    HostDlg() : CDialog(IDD_PICKCOLOR) {}
+};
+
+COLORREF ScreenPixel(CPoint at) { return testwindows::ScreenPixel(at.x, at.y); }
+
+bool NearOrange(COLORREF c)
+{
+    return GetRValue(c) > 200 && GetGValue(c) > 90 && GetGValue(c) < 150 && GetBValue(c) < 70;
+}
+
+// Runs inside the menu's and the open dialog's own loops: once the open
+// dialog is up, xdotool clicks its name field, types the path and presses
+// Return.
+std::string g_path;
+pid_t g_typist = 0, g_opener = 0;
+void CALLBACK TypeIntoOpenDialog(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND dialog = ::GetActiveWindow();
+    HWND edit = dialog ? ::GetDlgItem(dialog, edt1) : nullptr;
+    HWND ok = dialog ? ::GetDlgItem(dialog, IDOK) : nullptr;
+    if (!edit || !ok || !::IsWindowVisible(edit))
+        return;
+    RECT r;
+    if (!g_typist) {
+        ::GetWindowRect(edit, &r);
+        g_typist = testfiles::SpawnTool({"xdotool", "mousemove", std::to_string((r.left + r.right) / 2),
+                                         std::to_string((r.top + r.bottom) / 2), "click", "1", "sleep", "0.3", "type",
+                                         "sunset.png"},
+                                        true);
+        return;
+    }
+    char text[64] = {};
+    ::GetWindowTextA(edit, text, sizeof text);
+    if (!g_opener && std::string(text) == "sunset.png") {
+        ::GetWindowRect(ok, &r);
+        g_opener = testfiles::SpawnTool({"xdotool", "mousemove", std::to_string((r.left + r.right) / 2),
+                                         std::to_string((r.top + r.bottom) / 2), "click", "1"},
+                                        true);
+    }
+}
+
+} // namespace
+
+TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
+{
+    testfiles::XvfbDisplay display(800, 600);
+    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
+    std::string why;
+    ASSERT_TRUE(StartPresentation(&why)) << why;
+    {
+        testfiles::TempFolder folder;
+        const fs::path built = VM_PROGRAM_DIR;
+        fs::create_directories(folder.Path() / "Datas" / "Tips");
+        for (const char* file : {"DataManFunc.dat", "metal_back_01.dat", "metal_back_02.dat", "dropdown.dat"})
+            fs::copy_file(built / file, folder.Path() / file);
+        for (const char* tips : {"clptips.dat", "pgctrltips.dat"})
+            fs::copy_file(built / "Datas" / "Tips" / tips, folder.Path() / "Datas" / "Tips" / tips);
+        g_path = (folder.Path() / "sunset.png").string();
+        // The open dialog starts in the current folder, where the name is
+        // typed.
+        const fs::path previousFolder = fs::current_path();
+        fs::current_path(folder.Path());
+        {
+            Gdiplus::Bitmap picture(160, 120, PixelFormat32bppARGB);
+            Gdiplus::Graphics(&picture).Clear(Gdiplus::Color(255, 230, 120, 40));
+            ASSERT_TRUE(SaveImageFile(&picture, "image/png", CString(g_path.c_str())));
+        }
+
+        CQorEditorApp app;
+        app.m_strWindowTitle = "Vidmeld";
+        app.m_strProgramFolder = folder.Folder();
+        app.m_strTempFolder = folder.Folder() + "\\Temp";
+        app.LoadSkinImages();
+        ASSERT_TRUE(app.m_dlgHelpTip.Create(IDD_HELPTIP, nullptr));
+        CQorProjManager manager;
+        PendingFileRecord pending;
+        g_pCurVidmeldProjMan = nullptr;
+
+        HostDlg host;
+        ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
+        host.MoveWindow(0, 0, 800, 600);
+        CDataManDlg container;
+        container.m_pProjManager = &manager;
+        container.m_pPending = &pending;
+        container.m_strProgramFolder = folder.Folder();
+        container.m_strTempFolder = folder.Folder() + "\\Temp";
+        container.m_strClipBinFile = folder.Folder() + "\\p.clx";
+        ASSERT_TRUE(container.Create(IDD_DATAMAN, &host));
+        container.MoveWindow(0, 0, 200, 600);
+        container.ShowWindow(SW_SHOW);
+        CDrawingObjDlg canvas;
+        ASSERT_TRUE(canvas.Create(IDD_DRAWINGOBJ, &host));
+        canvas.MoveWindow(206, 0, 594, 600);
+        canvas.ShowWindow(SW_SHOW);
+        host.ShowWindow(SW_SHOW);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        CClipBinDlg& bin = container.m_dlgClipBin;
+
+        // The menu icon, then the menu's first item "Import media ...".
+        CPoint icon = bin.m_rcMenuButton.CenterPoint(), menu(bin.m_rcMenuButton.right, bin.m_rcMenuButton.bottom);
+        bin.ClientToScreen(&icon);
+        bin.ClientToScreen(&menu);
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, TypeIntoOpenDialog);
+        const pid_t script = testfiles::SpawnTool(
+            {"xdotool", "mousemove", std::to_string(icon.x), std::to_string(icon.y), "click", "1", "sleep", "1",
+             "mousemove", std::to_string(menu.x + 40), std::to_string(menu.y + 12), "click", "1"},
+            true);
+        ASSERT_NE(script, 0);
+        EXPECT_TRUE(PumpUntil([&] { return bin.m_arrPaths.GetSize() == 1; }, std::chrono::seconds(15)));
+        ::KillTimer(nullptr, timer);
+        testfiles::WaitForTool(script);
+        for (pid_t tool : {g_typist, g_opener})
+            if (tool)
+                testfiles::WaitForTool(tool);
+        ASSERT_EQ(bin.m_arrPaths.GetSize(), 1);
+        EXPECT_EQ(bin.m_arrNames[0].str(), "sunset.png");
+        // The progress popup closes itself at 100 and lets the mouse go.
+        EXPECT_TRUE(PumpUntil([&] { return !app.m_dlgProgress.IsWindowVisible(); }));
+
+        // The thumbnail on the screen.
+        const Gdiplus::RectF cell = bin.m_viewThumbs.m_arrCells[0];
+        CPoint thumb(static_cast<int>(cell.X + cell.Width / 2), static_cast<int>(cell.Y + (cell.Height - 15) / 2));
+        bin.m_viewThumbs.ClientToScreen(&thumb);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(NearOrange(ScreenPixel(thumb))) << std::hex << ScreenPixel(thumb);
+
+        // A double click puts the picture on the centre canvas.
+        ASSERT_EQ(testfiles::RunTool({"xdotool", "mousemove", std::to_string(thumb.x), std::to_string(thumb.y),
+                                      "click", "--repeat", "2", "--delay", "80", "1"}),
+                  0);
+        EXPECT_TRUE(PumpUntil([] { return g_pCurVidmeldProjMan && g_pCurVidmeldProjMan->LayerCount() == 1; }));
+        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        CPoint centre(297, 300);
+        canvas.ClientToScreen(&centre);
+        EXPECT_TRUE(NearOrange(ScreenPixel(centre))) << std::hex << ScreenPixel(centre);
+
+        canvas.DestroyWindow();
+        container.DestroyWindow();
+        host.DestroyWindow();
+        if (app.m_dlgProgress.GetSafeHwnd())
+            app.m_dlgProgress.DestroyWindow();
+        app.m_dlgHelpTip.DestroyWindow();
+        for (INT_PTR i = 0; i < g_arrVidmeldProjMans.GetSize(); ++i)
+            delete static_cast<CVidmeldProjMan*>(g_arrVidmeldProjMans[i]);
+        g_arrVidmeldProjMans.RemoveAll();
+        g_pCurVidmeldProjMan = nullptr;
+        delete[] pending.text;
+    }
+    StopPresentation();
+}
