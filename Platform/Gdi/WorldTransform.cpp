@@ -20,7 +20,7 @@ bool IsInvertible(const XFORM& m)
     return std::isfinite(det) && det != 0 && std::isfinite(m.eDx) && std::isfinite(m.eDy);
 }
 
-// The transform that applies `first`, then `second`.
+// The transform that applies `a`, then `b`.
 XFORM Combine(const XFORM& a, const XFORM& b)
 {
     return XFORM{a.eM11 * b.eM11 + a.eM12 * b.eM21,
