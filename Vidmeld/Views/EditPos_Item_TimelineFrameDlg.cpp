@@ -102,6 +102,20 @@ void CEditPos_Item_TimelineFrameDlg::CollectItems()
         AddItem(std::make_unique<CProjectCanvasItem>(m_pProjManager, ref));
 }
 
+void CEditPos_Item_TimelineFrameDlg::ShowCalloutAt(int index)
+{
+    m_nShownCallout = index;
+    m_nSelected = -1;
+    if (!m_pProjManager || index < 0 || static_cast<size_t>(index) >= m_pProjManager->m_callouts.size())
+        return;
+    const int64_t start = m_pProjManager->m_callouts[static_cast<size_t>(index)].record.Start();
+    if (m_pProjManager->m_currentTime == start)
+        return;
+    m_pProjManager->m_currentTime = start;
+    if (GetSafeHwnd())
+        OnShowItems(0, 0);
+}
+
 void CEditPos_Item_TimelineFrameDlg::RedrawAll(CDC* dc)
 {
     if (ProjectReady() && m_pPlayer) {

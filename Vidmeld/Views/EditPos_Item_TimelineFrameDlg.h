@@ -46,6 +46,9 @@ public:
     // Fills the item list from the items visible now, of the kind the
     // current task page calls for; rotation only for callouts.
     void CollectItems();
+    // Brings the project to the start of callout `index` (unless it is there
+    // already) and shows the items then, with nothing selected.
+    void ShowCalloutAt(int index);
 
     PendingFileRecord* m_pPending = nullptr; // the main window's pending entry; not read here
     CQorProjManager* m_pProjManager = nullptr;
@@ -53,6 +56,7 @@ public:
     CString m_strTempFolder;
     CProjPlayer* m_pPlayer = nullptr; // set by whoever creates the window
     COLORREF m_clrBack = RGB(64, 64, 64);
+    int m_nShownCallout = -1; // the callout ShowCalloutAt went to
 
 protected:
     afx_msg void OnPaint();

@@ -24,6 +24,9 @@ double Radians(int degrees) { return degrees * M_PI / 180; }
 // The pen styles of the frames: dashed, one pixel.
 constexpr COLORREF kItemColour = RGB(255, 0, 0);
 constexpr COLORREF kSelectionColour = RGB(0, 0, 255);
+// A turned item's outline (ARGB, opaque green) and the rotation marker.
+constexpr Gdiplus::ARGB kOutlineColour = 0xFF008000;
+constexpr COLORREF kMarkerColour = RGB(189, 186, 189);
 
 // Turns the DC's world about the centre of a rectangle by `angle` degrees
 // (clockwise on the screen) for the life of the object, in the advanced
@@ -221,20 +224,26 @@ int CGraphicDesignerBaseDlg::PolarAngle(int dx, int dy)
     return a == 360 ? 0 : a;
 }
 
-BOOL CGraphicDesignerBaseDlg::HitTestRotatedRect(CPoint point, const CRect& rect, CPoint centre, int angle,
-                                                 CPoint* corners)
+void CGraphicDesignerBaseDlg::TurnCorners(const CRect& rect, CPoint centre, int angle, POINT* corners)
 {
     const double t = Radians(angle), c = std::cos(t), s = std::sin(t);
     const CPoint from[4] = {{rect.left, rect.top}, {rect.right, rect.top}, {rect.right, rect.bottom},
                             {rect.left, rect.bottom}};
-    POINT turned[4];
     for (int i = 0; i < 4; ++i) {
         const double dx = from[i].x - centre.x, dy = from[i].y - centre.y;
-        turned[i].x = ToPixel(centre.x + dx * c - dy * s);
-        turned[i].y = ToPixel(centre.y + dx * s + dy * c);
-        if (corners)
-            corners[i] = CPoint(turned[i].x, turned[i].y);
+        corners[i].x = ToPixel(centre.x + dx * c - dy * s);
+        corners[i].y = ToPixel(centre.y + dx * s + dy * c);
     }
+}
+
+BOOL CGraphicDesignerBaseDlg::HitTestRotatedRect(CPoint point, const CRect& rect, CPoint centre, int angle,
+                                                 CPoint* corners)
+{
+    POINT turned[4];
+    TurnCorners(rect, centre, angle, turned);
+    if (corners)
+        for (int i = 0; i < 4; ++i)
+            corners[i] = CPoint(turned[i].x, turned[i].y);
     HRGN region = ::CreatePolygonRgn(turned, 4, ALTERNATE);
     const BOOL inside = region && ::PtInRegion(region, point.x, point.y);
     if (region)
@@ -330,6 +339,35 @@ void CGraphicDesignerBaseDlg::DrawSelectionHandles(CDC* dc)
     m_rcRotationHandle.SetRect(p.x + 5, p.y - 5, p.x + 25, p.y + 15);
     Gdiplus::Graphics graphics(dc->GetSafeHdc());
     graphics.DrawImage(m_pRotationImage, m_rcRotationHandle.left, m_rcRotationHandle.top, 20, 20);
+}
+
+HRGN CGraphicDesignerBaseDlg::DrawRotatedOutline(const CRect& rect, CPoint centre, int angle)
+{
+    POINT turned[4];
+    TurnCorners(rect, centre, angle, turned);
+    CClientDC dc(this);
+    Gdiplus::Graphics graphics(dc.GetSafeHdc());
+    Gdiplus::Pen pen(Gdiplus::Color(kOutlineColour), 1);
+    Gdiplus::Point points[4];
+    for (int i = 0; i < 4; ++i)
+        points[i] = Gdiplus::Point(turned[i].x, turned[i].y);
+    graphics.DrawPolygon(&pen, points, 4);
+    return ::CreatePolygonRgn(turned, 4, ALTERNATE);
+}
+
+void CGraphicDesignerBaseDlg::DrawRotationMarker(CDC* dc, int left, int top, int right, int bottom, int angle)
+{
+    // The marker stands off the corner's circle at the item's angle,
+    // counter-clockwise from the positive x axis.
+    const CRect rect(left, top, right, bottom);
+    const CPoint centre = rect.CenterPoint();
+    const double r = std::hypot(double(right - centre.x), double(top - centre.y)), t = Radians(angle);
+    const CPoint p(ToPixel(centre.x + r * std::cos(t)), ToPixel(centre.y - r * std::sin(t)));
+    CRect square(p.x + 5, p.y - 5, p.x + 25, p.y + 15);
+    CPen dotted(PS_DOT, 1, kMarkerColour);
+    CPen* old = dc->SelectObject(&dotted);
+    DrawRectFrame(dc, &square);
+    dc->SelectObject(old);
 }
 
 void CGraphicDesignerBaseDlg::SwapSelectionFrame(int oldIndex, int newIndex)

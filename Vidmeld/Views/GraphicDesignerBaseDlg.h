@@ -91,6 +91,13 @@ public:
     // Whether a point lies inside the rectangle turned by `angle` about
     // `centre`; the turned corners go to `corners` when given.
     static BOOL HitTestRotatedRect(CPoint point, const CRect& rect, CPoint centre, int angle, CPoint* corners = nullptr);
+    // Draws the rectangle turned by `angle` about `centre` as a thin green
+    // outline on the window and returns the turned area as a region, which
+    // the caller deletes.
+    HRGN DrawRotatedOutline(const CRect& rect, CPoint centre, int angle);
+    // A dotted grey 20 x 20 marker off the rectangle's top-right circle at
+    // `angle` degrees (counter-clockwise from the positive x axis).
+    static void DrawRotationMarker(CDC* dc, int left, int top, int right, int bottom, int angle);
     // Where the rotation picture goes for a rectangle turned about `centre`.
     static CPoint GetRotationHandlePoint(const CRect& rect, CPoint centre, int angle);
     // The angle of a vector in window coordinates: whole degrees 0 to 359,
@@ -135,6 +142,9 @@ private:
     // An item's rectangle with an empty one taken as 100 x 100 percent.
     std::optional<Gdiplus::RectF> PercentRect(int index) const;
     int AngleOf(int index) const;
+    // The corners top-left, top-right, bottom-right, bottom-left turned by
+    // `angle` about `centre`, in whole pixels.
+    static void TurnCorners(const CRect& rect, CPoint centre, int angle, POINT* corners);
     void SwapSelectionFrame(int oldIndex, int newIndex);
     void StoreCurrentFrame();
     void EndRotation(CPoint point);

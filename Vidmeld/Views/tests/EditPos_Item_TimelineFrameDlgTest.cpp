@@ -247,4 +247,30 @@ TEST_F(ItemCanvasTest, ItemRemovedAfterCollectionIsSkipped)
     EXPECT_EQ(CaptionBox(1), (PercentRect{10, 10, 20, 10}));
 }
 
+TEST_F(ItemCanvasTest, ShowCalloutAtGoesToItsStartWithNothingSelected)
+{
+    ShowPage(5);
+    canvas.SendMessage(kMsgPlayPosition, kPlayPositionPlaying, 0);
+    ASSERT_FALSE(canvas.IsWindowVisible());
+    // The second callout starts at 9 s: the project goes there and the
+    // canvas shows the callouts visible then.
+    canvas.ShowCalloutAt(1);
+    EXPECT_EQ(manager.m_currentTime, 9000);
+    EXPECT_EQ(canvas.m_nShownCallout, 1);
+    EXPECT_EQ(canvas.m_nSelected, -1);
+    EXPECT_TRUE(canvas.IsWindowVisible());
+    EXPECT_EQ(Frames(), (std::vector<CRect>{CRect(384, 288, 448, 336)}));
+
+    // Already there: nothing is shown again; past the list: nothing moves.
+    canvas.m_nSelected = 0;
+    canvas.SendMessage(kMsgPlayPosition, kPlayPositionPlaying, 0);
+    canvas.ShowCalloutAt(1);
+    EXPECT_EQ(canvas.m_nSelected, -1);
+    EXPECT_FALSE(canvas.IsWindowVisible());
+    canvas.ShowCalloutAt(7);
+    EXPECT_EQ(manager.m_currentTime, 9000);
+    EXPECT_EQ(canvas.m_nShownCallout, 7);
+    EXPECT_FALSE(canvas.IsWindowVisible());
+}
+
 } // namespace

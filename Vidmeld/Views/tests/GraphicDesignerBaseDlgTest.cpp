@@ -3,6 +3,8 @@
 // overlapping items, clicks that quantise once, cursors per handle, edges
 // dragged past each other, turning through the rotation picture, and the
 // turned geometry on its own.
+#include "Platform/Gdi/tests/Canvas.h"
+#include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
 #include "Platform/Window/WinUserDefs.h"
 #include "Vidmeld/Views/GraphicDesignerBaseDlg.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -331,6 +334,90 @@ TEST_F(CanvasRotationTest, TurnedItemsAreHitAsDrawn)
     EXPECT_EQ(canvas.CursorKindAt(CPoint(320, 90)), 5);
     EXPECT_EQ(canvas.CursorKindAt(CPoint(170, 240)), 0);
     EXPECT_EQ(canvas.CursorKindAt(CPoint(440, 80)), 3) << "handle 0 turned to the top right";
+}
+
+TEST_F(CanvasBaseTest, RotatedOutlineDrawsTheTurnedCornersAndGivesTheirRegion)
+{
+    Paint();
+    // A 100 x 60 box turned a quarter about its centre (250, 230) stands
+    // 220 .. 280 across and 180 .. 280 down.
+    HRGN region = canvas.DrawRotatedOutline(CRect(200, 200, 300, 260), CPoint(250, 230), 90);
+    ASSERT_TRUE(region);
+    const std::pair<CPoint, BOOL> inside[] = {{{250, 190}, TRUE}, {{225, 275}, TRUE}, {{210, 230}, FALSE},
+                                              {{250, 285}, FALSE}, {{290, 230}, FALSE}};
+    for (const auto& [point, expected] : inside)
+        EXPECT_EQ(::PtInRegion(region, point.x, point.y), expected) << point.x << "," << point.y;
+    ::DeleteObject(region);
+
+    WindowPicture shot;
+    ASSERT_TRUE(RenderWindow(host.m_hWnd, &shot));
+    auto at = [&](int x, int y) {
+        CPoint p(x, y);
+        canvas.ClientToScreen(&p);
+        return shot.PixelAtScreen(p);
+    };
+    constexpr COLORREF kGreen = RGB(0, 128, 0);
+    for (const CPoint& p : {CPoint(280, 230), CPoint(220, 230), CPoint(250, 180), CPoint(250, 280)})
+        EXPECT_EQ(at(p.x, p.y), kGreen) << p.x << "," << p.y;
+    const COLORREF ground = at(600, 450);
+    EXPECT_NE(ground, kGreen);
+    EXPECT_EQ(at(250, 230), ground) << "an outline, not a fill";
+    EXPECT_EQ(at(200, 200), ground) << "the unturned corner stays clear";
+
+    // A picture of a turned outline beside its rotation marker.
+    Gdiplus::RectF item(40, 40, 20, 15);
+    canvas.AddItem(&item);
+    Paint();
+    ::DeleteObject(canvas.DrawRotatedOutline(canvas.m_rcCurrent, canvas.m_rcCurrent.CenterPoint(), 30));
+    {
+        CClientDC dc(&canvas);
+        const CRect& r = canvas.m_rcCurrent;
+        CGraphicDesignerBaseDlg::DrawRotationMarker(&dc, r.left, r.top, r.right, r.bottom, 30);
+    }
+    ASSERT_TRUE(RenderWindow(host.m_hWnd, &shot));
+    ASSERT_TRUE(SavePicturePng(shot, (std::string(VM_TEST_OUTPUT_DIR) + "/canvas-rotated-outline.png").c_str()));
+}
+
+TEST(CanvasDrawingTest, RotationMarkerIsADottedSquareOffTheCornerCircle)
+{
+    // The box (20, 20, 60, 60): centre (40, 40), its top-right corner 28.28
+    // away; the square's corner lies 5 right of and 5 above the point at
+    // the angle on that circle.
+    const std::pair<int, CRect> table[] = {{0, {73, 35, 93, 55}},
+                                           {45, {65, 15, 85, 35}},
+                                           {90, {45, 6, 65, 26}},
+                                           {180, {16, 35, 36, 55}}};
+    constexpr COLORREF kMarker = RGB(189, 186, 189);
+    for (const auto& [angle, square] : table) {
+        Canvas canvas(100, 100);
+        CDC dc;
+        dc.Attach(canvas.dc);
+        CGraphicDesignerBaseDlg::DrawRotationMarker(&dc, 20, 20, 60, 60, angle);
+        dc.Detach();
+        int marked = 0, sides[4] = {};
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const COLORREF c = canvas.At(x, y);
+                if (c == kWhite)
+                    continue;
+                ASSERT_EQ(c, kMarker) << angle << ": " << x << "," << y;
+                ++marked;
+                const bool onFrame = x >= square.left && x <= square.right && y >= square.top &&
+                                     y <= square.bottom &&
+                                     (x == square.left || x >= square.right - 1 || y == square.top ||
+                                      y >= square.bottom - 1);
+                ASSERT_TRUE(onFrame) << angle << ": " << x << "," << y;
+                sides[0] += x == square.left;
+                sides[1] += x >= square.right - 1;
+                sides[2] += y == square.top;
+                sides[3] += y >= square.bottom - 1;
+            }
+        // Dotted: about every other pixel of the 80-pixel frame.
+        EXPECT_GT(marked, 25) << angle;
+        EXPECT_LT(marked, 60) << angle;
+        for (int side : sides)
+            EXPECT_GT(side, 3) << angle;
+    }
 }
 
 TEST(CanvasGeometryTest, TurnedHitTestOnAPointTable)
