@@ -34,6 +34,8 @@ public:
     int Height() const { return m_height; }
     int Stride() const { return m_stride; }
     bool IsEmpty() const { return m_width <= 0 || m_height <= 0; }
+    // True for rows of its own (not a view over someone's).
+    bool OwnsRows() const { return m_pixels && m_pixels == m_own.data(); }
     BYTE* Row(int y) { return m_pixels + static_cast<ptrdiff_t>(y) * m_stride; }
     const BYTE* Row(int y) const { return m_pixels + static_cast<ptrdiff_t>(y) * m_stride; }
 
