@@ -189,7 +189,7 @@ bool KitImage::Combine(const KitImage* first, const KitImage* second, const KitI
     default: break;
     }
     const int w = frame.m_width, h = frame.m_height;
-    Image32 colours(w, h);
+    Image32 colours(w, h, Image32::Uninitialised{});
     for (int row = 0; row < h; ++row) {
         BYTE* p = colours.Row(row);
         for (int x = 0; x < w; ++x, p += 4) {

@@ -121,8 +121,8 @@ void ReadApp1(const uint8_t* segment, size_t length, ExifInfo& info)
     info.height = tags.Int(EXIF_TAG_PIXEL_Y_DIMENSION);
     info.orientation = tags.Int(EXIF_TAG_ORIENTATION);
     double flash;
-    if (tags.Number(EXIF_TAG_FLASH, flash))
-        info.flashUsed = int(flash) & 1;
+    if (tags.Number(EXIF_TAG_FLASH, flash) && std::isfinite(flash))
+        info.flashUsed = int((long long)std::fmod(flash, 2.0) & 1);
     info.focalLength = tags.Float(EXIF_TAG_FOCAL_LENGTH);
     info.exposureTime = tags.Float(EXIF_TAG_EXPOSURE_TIME);
     double value;

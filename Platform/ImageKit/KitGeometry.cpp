@@ -58,7 +58,7 @@ void KitImage::Remap(int width, int height, SourceOf sourceOf, RGBQUAD fill, boo
 {
     const size_t count = size_t(width) * size_t(height);
     if (m_bpp == 24) {
-        Image32 moved(width, height);
+        Image32 moved(width, height, Image32::Uninitialised{});
         RemapPlane(reinterpret_cast<const uint32_t*>(m_colour.Row(0)), reinterpret_cast<uint32_t*>(moved.Row(0)), width,
                    height, sourceOf, PixelWord(fill));
         m_colour = std::move(moved);
@@ -85,8 +85,18 @@ bool KitImage::Mirror()
 {
     if (!Changeable())
         return false;
-    const long long w = m_width;
-    Remap(m_width, m_height, [w](int x, int row) { return row * w + (w - 1 - x); }, RGBQUAD{}, false);
+    // In place, row by row; the selection stays.
+    const size_t w = size_t(m_width);
+    for (int row = 0; row < m_height; ++row) {
+        if (m_bpp == 24) {
+            uint32_t* p = reinterpret_cast<uint32_t*>(m_colour.Row(row));
+            std::reverse(p, p + w);
+        } else {
+            std::reverse(&m_index[size_t(row) * w], &m_index[size_t(row) * w] + w);
+        }
+        if (!m_alpha.empty())
+            std::reverse(&m_alpha[size_t(row) * w], &m_alpha[size_t(row) * w] + w);
+    }
     return true;
 }
 
@@ -94,8 +104,16 @@ bool KitImage::Flip()
 {
     if (!Changeable())
         return false;
-    const long long w = m_width, h = m_height;
-    Remap(m_width, m_height, [w, h](int x, int row) { return (h - 1 - row) * w + x; }, RGBQUAD{}, false);
+    // In place, rows swapped; the selection stays.
+    const size_t w = size_t(m_width);
+    for (int top = 0, bottom = m_height - 1; top < bottom; ++top, --bottom) {
+        if (m_bpp == 24)
+            std::swap_ranges(m_colour.Row(top), m_colour.Row(top) + 4 * w, m_colour.Row(bottom));
+        else
+            std::swap_ranges(&m_index[size_t(top) * w], &m_index[size_t(top) * w] + w, &m_index[size_t(bottom) * w]);
+        if (!m_alpha.empty())
+            std::swap_ranges(&m_alpha[size_t(top) * w], &m_alpha[size_t(top) * w] + w, &m_alpha[size_t(bottom) * w]);
+    }
     return true;
 }
 
@@ -119,9 +137,9 @@ bool KitImage::RotateRight()
     return true;
 }
 
-template <class Place, class NearestOf>
+template <class RowStart, class NearestOf>
 void KitImage::Resampled(int width, int height, Interpolation method, Overflow overflow, const RGBQUAD* colour,
-                         Place place, NearestOf nearestOf)
+                         RowStart rowStart, NearestOf nearestOf)
 {
     if (overflow == Overflow::Transparent)
         AlphaCreate();
@@ -140,44 +158,44 @@ void KitImage::Resampled(int width, int height, Interpolation method, Overflow o
     source.fill[3] = fill.rgbReserved;
     const KernelTable kernel(method);
     const size_t count = size_t(width) * size_t(height);
-    Image32 colours = m_bpp == 24 ? Image32(width, height) : Image32();
+    Image32 colours = m_bpp == 24 ? Image32(width, height, Image32::Uninitialised{}) : Image32();
     std::vector<BYTE> indices(m_bpp == 24 ? 0 : count);
     std::vector<BYTE> alpha(m_alpha.empty() ? 0 : count);
     std::vector<BYTE> selection(m_selection.empty() ? 0 : count);
     PaletteMatcher matcher(m_palette.empty() ? &fill : m_palette.data(), std::max(PaletteSize(), 1));
     const BYTE fillIndex = m_bpp == 24 ? 0 : matcher.Nearest(fill);
     const int w = m_width, h = m_height;
+    std::vector<BYTE> sampled(m_bpp == 24 ? 0 : size_t(width) * 4);
     for (int row = 0; row < height; ++row) {
-        for (int x = 0; x < width; ++x) {
-            const size_t at = size_t(row) * size_t(width) + size_t(x);
-            double sx, sy;
-            place(x, row, sx, sy);
-            if (m_bpp <= 8 && method == Interpolation::Nearest) {
-                // Indices move as they are.
-                const int ix = OverflowIndex((long long)std::floor(sx + 0.5), w, overflow);
-                const int iy = OverflowIndex((long long)std::floor(sy + 0.5), h, overflow);
+        double sx0, sy0, dsx, dsy;
+        rowStart(row, sx0, sy0, dsx, dsy);
+        const size_t first = size_t(row) * size_t(width);
+        BYTE* alphaRow = alpha.empty() ? nullptr : &alpha[first];
+        if (m_bpp <= 8 && method == Interpolation::Nearest) {
+            // Indices move as they are.
+            for (int x = 0; x < width; ++x) {
+                const int ix = OverflowIndex(FloorOf(sx0 + x * dsx + 0.5), w, overflow);
+                const int iy = OverflowIndex(FloorOf(sy0 + x * dsy + 0.5), h, overflow);
                 const bool inside = ix >= 0 && iy >= 0;
                 const size_t from = inside ? size_t(iy) * size_t(w) + size_t(ix) : 0;
-                indices[at] = inside ? m_index[from] : fillIndex;
-                if (!alpha.empty())
-                    alpha[at] = inside ? m_alpha[from] : source.fill[3];
-            } else {
-                BYTE out[4];
-                SampleAt(source, method, kernel, sx, sy, out);
-                if (m_bpp == 24) {
-                    BYTE* p = colours.Row(row) + 4 * x;
-                    p[0] = out[0], p[1] = out[1], p[2] = out[2], p[3] = 255;
-                } else {
-                    indices[at] = matcher.Nearest(out[2], out[1], out[0]);
-                }
-                if (!alpha.empty())
-                    alpha[at] = out[3];
+                indices[first + size_t(x)] = inside ? m_index[from] : fillIndex;
+                if (alphaRow)
+                    alphaRow[x] = inside ? m_alpha[from] : source.fill[3];
             }
-            if (!selection.empty()) {
-                const long long from = nearestOf(x, row);
-                selection[at] = from < 0 ? 0 : m_selection[size_t(from)];
+        } else if (m_bpp == 24) {
+            SampleRow(source, method, kernel, sx0, sy0, dsx, dsy, width, colours.Row(row), alphaRow);
+        } else {
+            SampleRow(source, method, kernel, sx0, sy0, dsx, dsy, width, sampled.data(), alphaRow);
+            for (int x = 0; x < width; ++x) {
+                const BYTE* p = &sampled[size_t(4 * x)];
+                indices[first + size_t(x)] = matcher.Nearest(p[2], p[1], p[0]);
             }
         }
+        if (!selection.empty())
+            for (int x = 0; x < width; ++x) {
+                const long long from = nearestOf(x, row);
+                selection[first + size_t(x)] = from < 0 ? 0 : m_selection[size_t(from)];
+            }
     }
     m_colour = std::move(colours);
     m_index = std::move(indices);
@@ -224,19 +242,24 @@ bool KitImage::Rotate(float angle, Interpolation method, Overflow overflow, cons
     const long long nh = keepSize ? h : (long long)std::ceil(std::fabs(w * s) + std::fabs(h * c) - 1e-6);
     if (!ValidNewSize(nw, nh))
         return false;
+    // The destination pixel (x, row) lies at d = (x + 0.5 - W' / 2,
+    // row + 0.5 - H' / 2) from the centre; its sample moves by (cos, sin)
+    // from one pixel to the next.
     const double hw = nw / 2.0, hh = nh / 2.0;
-    auto place = [&](int x, int row, double& sx, double& sy) {
-        const double dx = x + 0.5 - hw, dy = row + 0.5 - hh;
+    auto rowStart = [&](int row, double& sx, double& sy, double& dsx, double& dsy) {
+        const double dx = 0.5 - hw, dy = row + 0.5 - hh;
         sx = w / 2.0 + dx * c - dy * s - 0.5;
         sy = h / 2.0 + dx * s + dy * c - 0.5;
+        dsx = c;
+        dsy = s;
     };
     auto nearestOf = [&](int x, int row) -> long long {
-        double sx, sy;
-        place(x, row, sx, sy);
-        const long long ix = (long long)std::floor(sx + 0.5), iy = (long long)std::floor(sy + 0.5);
+        double sx, sy, dsx, dsy;
+        rowStart(row, sx, sy, dsx, dsy);
+        const long long ix = FloorOf(sx + x * dsx + 0.5), iy = FloorOf(sy + x * dsy + 0.5);
         return ix < 0 || iy < 0 || ix >= w || iy >= h ? -1 : iy * w + ix;
     };
-    Resampled(int(nw), int(nh), method, overflow, colour, place, nearestOf);
+    Resampled(int(nw), int(nh), method, overflow, colour, rowStart, nearestOf);
     return true;
 }
 
@@ -256,12 +279,14 @@ bool KitImage::ResampleBilinear(int width, int height)
     if (!Changeable() || !ValidNewSize(width, height))
         return false;
     const long long w = m_width, h = m_height, nw = width, nh = height;
-    auto place = [=](int x, int row, double& sx, double& sy) {
-        sx = double(x) * double(w) / double(nw);
+    auto rowStart = [=](int row, double& sx, double& sy, double& dsx, double& dsy) {
+        sx = 0;
         sy = double(row) * double(h) / double(nh);
+        dsx = double(w) / double(nw);
+        dsy = 0;
     };
     auto nearestOf = [=](int x, int row) { return ((2 * row + 1) * h) / (2 * nh) * w + ((2 * x + 1) * w) / (2 * nw); };
-    Resampled(width, height, Interpolation::Bilinear, Overflow::Repeat, nullptr, place, nearestOf);
+    Resampled(width, height, Interpolation::Bilinear, Overflow::Repeat, nullptr, rowStart, nearestOf);
     return true;
 }
 
@@ -279,7 +304,7 @@ bool KitImage::ShrinkByAveraging(int width, int height)
     shrunk.m_bpp = m_bpp;
     shrunk.m_palette = m_palette;
     const size_t count = size_t(width) * size_t(height);
-    Image32 colours(width, height);
+    Image32 colours(width, height, Image32::Uninitialised{});
     if (!m_alpha.empty())
         shrunk.m_alpha.resize(count);
     if (!m_selection.empty())
@@ -424,7 +449,7 @@ bool KitImage::Resample(int width, int height, Interpolation method, Overflow ov
     // Then columns.
     const PassTaps down = MakeTaps(h, height, method, overflow);
     const size_t count = size_t(width) * size_t(height);
-    Image32 colours(width, height);
+    Image32 colours(width, height, Image32::Uninitialised{});
     std::vector<BYTE> alpha(channels == 4 ? count : 0);
     std::vector<float> sums(size_t(width) * size_t(channels));
     for (int row = 0; row < height; ++row) {

@@ -110,7 +110,7 @@ bool KitImage::CreateFromHBITMAP(HBITMAP bitmap)
     const int w = description.bmWidth, h = std::abs(description.bmHeight);
     if (!Gdiplus::Internal::ValidImageSize(w, h))
         return Fail("invalid image size");
-    Image32 pixels(w, h);
+    Image32 pixels(w, h, Image32::Uninitialised{});
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = w;
@@ -218,7 +218,7 @@ Image32 KitImage::ToImage32() const
     const bool opaque = m_alpha.empty() && m_transIndex < 0 && !(m_alphaPalette && m_bpp <= 8);
     if (opaque)
         return ColourCopy();
-    Image32 out(m_width, m_height);
+    Image32 out(m_width, m_height, Image32::Uninitialised{});
     for (int row = 0; row < m_height; ++row) {
         BYTE* p = out.Row(row);
         for (int x = 0; x < m_width; ++x, p += 4) {
@@ -231,7 +231,7 @@ Image32 KitImage::ToImage32() const
 
 Image32 KitImage::ColourCopy() const
 {
-    Image32 out(m_width, m_height);
+    Image32 out(m_width, m_height, Image32::Uninitialised{});
     for (int row = 0; row < m_height; ++row) {
         if (m_bpp == 24) {
             std::memcpy(out.Row(row), m_colour.Row(row), size_t(m_width) * 4);

@@ -533,13 +533,14 @@ private:
     std::vector<BYTE> GreyPlaneOf(const KitImage& picture) const;
     // False (with LastError) for a size beyond the limits.
     bool ValidNewSize(long long width, long long height) const;
-    // Rotate and Resample after their checks: each destination pixel of a
-    // width x height picture samples the source at the position place(x,
-    // row) gives (screen rows), with the selection's source pixel from
-    // nearestOf(x, row) (-1: 0).
-    template <class Place, class NearestOf>
+    // Rotate and ResampleBilinear after their checks: each destination
+    // pixel (x, row) of a width x height picture samples the source at
+    // (sx + x dsx, sy + x dsy) (screen rows) with rowStart(row, sx, sy, dsx,
+    // dsy), the selection taking its source pixel from nearestOf(x, row)
+    // (-1: 0).
+    template <class RowStart, class NearestOf>
     void Resampled(int width, int height, Interpolation method, Overflow overflow, const RGBQUAD* colour,
-                   Place place, NearestOf nearestOf);
+                   RowStart rowStart, NearestOf nearestOf);
 
     int m_width = 0;
     int m_height = 0;

@@ -123,6 +123,64 @@ BYTE Level(const opj_image_comp_t& c, size_t at)
     return BYTE(std::clamp<long long>(v, 0, 255));
 }
 
+uint32_t Big32(const BYTE* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// The code stream: the data itself, or the contiguous code stream box of a
+// JP2 file (top-level boxes walked within the data); null when absent.
+const BYTE* CodeStreamOf(const BYTE* data, size_t size, bool jp2, size_t& length)
+{
+    if (!jp2) {
+        length = size;
+        return data;
+    }
+    size_t at = 0;
+    while (size - at >= 8) {
+        unsigned long long box = Big32(data + at), header = 8;
+        if (box == 1) {
+            if (size - at < 16)
+                return nullptr;
+            box = (unsigned long long)Big32(data + at + 8) << 32 | Big32(data + at + 12);
+            header = 16;
+        } else if (box == 0) {
+            box = size - at;
+        }
+        if (box < header || box > size - at)
+            return nullptr;
+        if (std::memcmp(data + at + 4, "jp2c", 4) == 0) {
+            length = size_t(box - header);
+            return data + at + header;
+        }
+        at += size_t(box);
+    }
+    return nullptr;
+}
+
+// Whether the picture the code stream's size marker declares may be
+// decoded: 1 to 4 components, within the limits and what the data can
+// hold, and tiles of 128 x 128 pixels or more on average (the decoder's
+// work on the header alone grows with the number of tiles).
+bool Plausible(const BYTE* data, size_t size, bool jp2)
+{
+    size_t length = 0;
+    const BYTE* stream = CodeStreamOf(data, size, jp2, length);
+    // SOC, then SIZ: Lsiz, Rsiz, Xsiz, Ysiz, XOsiz, YOsiz, XTsiz, YTsiz,
+    // XTOsiz, YTOsiz, Csiz.
+    if (!stream || length < 4 + 38 || stream[0] != 0xFF || stream[1] != 0x4F || stream[2] != 0xFF || stream[3] != 0x51)
+        return false;
+    const BYTE* siz = stream + 6;
+    const unsigned long long xsiz = Big32(siz + 2), ysiz = Big32(siz + 6), xo = Big32(siz + 10), yo = Big32(siz + 14);
+    const unsigned long long tw = Big32(siz + 18), th = Big32(siz + 22), txo = Big32(siz + 26), tyo = Big32(siz + 30);
+    const unsigned components = unsigned(siz[34]) << 8 | siz[35];
+    if (xsiz <= xo || ysiz <= yo || tw == 0 || th == 0 || txo > xo || tyo > yo || components < 1 || components > 4)
+        return false;
+    const unsigned long long w = xsiz - xo, h = ysiz - yo;
+    if (!Gdiplus::Internal::ValidImageSize((long long)w, (long long)h) ||
+        !Gdiplus::Internal::DataCanHold(w * h * components, size))
+        return false;
+    const unsigned long long tiles = ((xsiz - txo + tw - 1) / tw) * ((ysiz - tyo + th - 1) / th);
+    return tiles <= 1 + w * h / (128 * 128);
+}
+
 } // namespace
 
 bool EncodeKitJpeg2000(const KitImage& image, std::vector<BYTE>& out, std::string& error)
@@ -204,6 +262,10 @@ bool DecodeKitJpeg2000(const BYTE* data, size_t size, KitImage& image, std::stri
 {
     static const BYTE kJp2Signature[12] = {0, 0, 0, 12, 'j', 'P', ' ', ' ', 0x0D, 0x0A, 0x87, 0x0A};
     const bool jp2 = size >= sizeof(kJp2Signature) && std::memcmp(data, kJp2Signature, sizeof(kJp2Signature)) == 0;
+    if (!Plausible(data, size, jp2)) {
+        error = "the picture is larger than its data or the limits, or of an unusual form";
+        return false;
+    }
     Codec codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
     Reader reader{data, size};
     Stream stream(opj_stream_create(OPJ_J2K_STREAM_CHUNK_SIZE, OPJ_TRUE));

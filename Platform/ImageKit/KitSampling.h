@@ -16,23 +16,35 @@ double KernelWeight(Interpolation method, double t);
 // R of an interpolation (Nearest: 0).
 int KernelSupport(Interpolation method);
 
-// The kernel at steps of 1/4096, for loops over many pixels.
+// The weights of an interpolation's taps for a sample between two pixels,
+// made for fractions at steps of 1/1024 of a pixel (a sample point moves
+// by at most 1/2048 of a pixel), for loops over many pixels.
 class KernelTable {
 public:
     explicit KernelTable(Interpolation method);
     int Support() const { return m_support; }
-    float operator()(double t) const
-    {
-        const double at = std::fabs(t) * kSteps;
-        return at >= double(m_table.size() - 1) ? 0.0f : m_table[size_t(at + 0.5)];
-    }
+    // 2R weights of the taps floor(s) - R + 1 .. floor(s) + R for a sample
+    // at floor(s) + fraction, fraction in [0, 1].
+    const float* Weights(double fraction) const { return &m_weights[Step(fraction) * size_t(2 * m_support)]; }
+    // Their sum.
+    float Total(double fraction) const { return m_totals[Step(fraction)]; }
 
-    static constexpr int kSteps = 4096;
+    static constexpr int kSteps = 1024;
 
 private:
+    static size_t Step(double fraction) { return size_t(fraction * kSteps + 0.5); }
+
     int m_support;
-    std::vector<float> m_table;
+    std::vector<float> m_weights;
+    std::vector<float> m_totals;
 };
+
+// floor(v) for the positions of a picture's samples.
+inline long long FloorOf(double v)
+{
+    const long long i = (long long)v;
+    return v < double(i) ? i - 1 : i;
+}
 
 // The pixel that tap i of a side of n pixels takes: i itself inside,
 // else by the overflow; -1 for the background fill.
@@ -70,6 +82,13 @@ struct SampleSource {
 // alpha for filled taps).
 void SampleAt(const SampleSource& source, Interpolation method, const KernelTable& kernel, double sx, double sy,
               BYTE out[4]);
+
+// A row of count samples from (sx, sy) in steps of (dsx, dsy), as
+// SampleAt gives them (bilinear samples inside the picture weigh their
+// taps in 1/256 steps): blue, green, red and 255 into colours (4 bytes a
+// sample), the alpha into alpha when given.
+void SampleRow(const SampleSource& source, Interpolation method, const KernelTable& kernel, double sx, double sy,
+               double dsx, double dsy, int count, BYTE* colours, BYTE* alpha);
 
 // The fill of the background overflows for a picture: the colour given,
 // else per overflow the colour of kit pixel (0, 0) (the bottom-left

@@ -143,6 +143,20 @@ TEST(KitJpeg2000, CodeStreamsGoRoundTripAndImageMagickReadsThem)
     const std::vector<BYTE> cut(stream.begin(), stream.begin() + stream.size() / 2);
     EXPECT_FALSE(back.Decode(cut.data(), cut.size(), ImageKit::kFormatJpeg2000));
     EXPECT_EQ(back.Width(), 5);
+
+    // A JP2 file (ImageMagick's, from the code stream) reads through its boxes.
+    const auto folder = std::filesystem::temp_directory_path();
+    const auto j2k = folder / ("kit-box-" + std::to_string(getpid()) + ".j2k");
+    const auto jp2 = folder / ("kit-box-" + std::to_string(getpid()) + ".jp2");
+    std::ofstream(j2k, std::ios::binary).write(reinterpret_cast<const char*>(stream.data()), std::streamsize(stream.size()));
+    ASSERT_EQ(testfiles::RunTool({"timeout", "60", "convert", j2k.string(), jp2.string()}), 0);
+    std::ifstream file(jp2, std::ios::binary);
+    const std::vector<BYTE> boxes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(j2k);
+    std::filesystem::remove(jp2);
+    ASSERT_TRUE(back.Decode(boxes.data(), boxes.size(), ImageKit::kFormatJpeg2000)) << back.LastError();
+    EXPECT_EQ(back.Width(), 5);
+    EXPECT_EQ(back.Height(), 3);
 }
 
 TEST(KitExif, TheCamerasRecordIsRead)
