@@ -108,7 +108,7 @@ bool KitImage::DecreaseBpp(int bpp, bool errorDiffusion, const RGBQUAD* palette,
     }
     const int used = colours >= 1 && colours <= entries ? colours : entries;
     PaletteMatcher matcher(table.data(), used);
-    const Image32 source = ColourCopy();
+    const Image32 source = Colours();
     const int w = m_width, h = m_height;
     std::vector<BYTE> indices(size_t(w) * size_t(h));
     // Errors carried to this row and the next, per level, with a margin of

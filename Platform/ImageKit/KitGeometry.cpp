@@ -143,29 +143,19 @@ void KitImage::Resampled(int width, int height, Interpolation method, Overflow o
 {
     if (overflow == Overflow::Transparent)
         AlphaCreate();
-    const RGBQUAD fill = OverflowFill(*this, overflow, colour);
-    Image32 expanded;
-    Image32 view;
-    if (m_bpp == 24)
-        view = View();
-    else
-        expanded = ColourCopy();
-    SampleSource source;
-    source.colour = m_bpp == 24 ? &view : &expanded;
-    source.alpha = m_alpha.empty() ? nullptr : m_alpha.data();
-    source.overflow = overflow;
-    source.fill[0] = fill.rgbBlue, source.fill[1] = fill.rgbGreen, source.fill[2] = fill.rgbRed;
-    source.fill[3] = fill.rgbReserved;
+    const Image32 colours = Colours();
+    const SampleSource source = SourceOf(*this, colours, m_alpha.empty() ? nullptr : m_alpha.data(), overflow, colour);
+    const RGBQUAD fill{source.fill[0], source.fill[1], source.fill[2], source.fill[3]};
     const KernelTable kernel(method);
     const size_t count = size_t(width) * size_t(height);
-    Image32 colours = m_bpp == 24 ? Image32(width, height, Image32::Uninitialised{}) : Image32();
+    Image32 sampled = m_bpp == 24 ? Image32(width, height, Image32::Uninitialised{}) : Image32();
     std::vector<BYTE> indices(m_bpp == 24 ? 0 : count);
     std::vector<BYTE> alpha(m_alpha.empty() ? 0 : count);
     std::vector<BYTE> selection(m_selection.empty() ? 0 : count);
     PaletteMatcher matcher(m_palette.empty() ? &fill : m_palette.data(), std::max(PaletteSize(), 1));
     const BYTE fillIndex = m_bpp == 24 ? 0 : matcher.Nearest(fill);
     const int w = m_width, h = m_height;
-    std::vector<BYTE> sampled(m_bpp == 24 ? 0 : size_t(width) * 4);
+    std::vector<BYTE> sampledRow(m_bpp == 24 ? 0 : size_t(width) * 4);
     for (int row = 0; row < height; ++row) {
         double sx0, sy0, dsx, dsy;
         rowStart(row, sx0, sy0, dsx, dsy);
@@ -183,11 +173,11 @@ void KitImage::Resampled(int width, int height, Interpolation method, Overflow o
                     alphaRow[x] = inside ? m_alpha[from] : source.fill[3];
             }
         } else if (m_bpp == 24) {
-            SampleRow(source, method, kernel, sx0, sy0, dsx, dsy, width, colours.Row(row), alphaRow);
+            SampleRow(source, method, kernel, sx0, sy0, dsx, dsy, width, sampled.Row(row), alphaRow);
         } else {
-            SampleRow(source, method, kernel, sx0, sy0, dsx, dsy, width, sampled.data(), alphaRow);
+            SampleRow(source, method, kernel, sx0, sy0, dsx, dsy, width, sampledRow.data(), alphaRow);
             for (int x = 0; x < width; ++x) {
-                const BYTE* p = &sampled[size_t(4 * x)];
+                const BYTE* p = &sampledRow[size_t(4 * x)];
                 indices[first + size_t(x)] = matcher.Nearest(p[2], p[1], p[0]);
             }
         }
@@ -197,7 +187,7 @@ void KitImage::Resampled(int width, int height, Interpolation method, Overflow o
                 selection[first + size_t(x)] = from < 0 ? 0 : m_selection[size_t(from)];
             }
     }
-    m_colour = std::move(colours);
+    m_colour = std::move(sampled);
     m_index = std::move(indices);
     m_alpha = std::move(alpha);
     m_selection = std::move(selection);
@@ -297,7 +287,7 @@ bool KitImage::ShrinkByAveraging(int width, int height)
     if (width > m_width || height > m_height)
         return Fail("shrinking cannot enlarge");
     const long long w = m_width, h = m_height;
-    Image32 source = ColourCopy();
+    const Image32 source = Colours();
     KitImage shrunk;
     shrunk.m_width = width;
     shrunk.m_height = height;
@@ -412,13 +402,7 @@ bool KitImage::Resample(int width, int height, Interpolation method, Overflow ov
                            float(fillColour.rgbReserved)};
     const int w = m_width, h = m_height;
     const int channels = m_alpha.empty() ? 3 : 4;
-    Image32 expanded;
-    Image32 view;
-    if (m_bpp == 24)
-        view = View();
-    else
-        expanded = ColourCopy();
-    const Image32& source = m_bpp == 24 ? view : expanded;
+    const Image32 source = Colours();
 
     // Rows first: width x h levels.
     const PassTaps across = MakeTaps(w, width, method, overflow);

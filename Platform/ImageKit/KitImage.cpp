@@ -202,15 +202,23 @@ HBITMAP KitImage::MakeBitmap(HDC, bool transparency) const
                 out[4 * x] = c.rgbBlue, out[4 * x + 1] = c.rgbGreen, out[4 * x + 2] = c.rgbRed;
                 out[4 * x + 3] = ShownAlpha(x, row);
             }
-        } else if (bits == 24) {
-            const BYTE* p = m_colour.Row(row);
-            for (int x = 0; x < m_width; ++x, p += 4)
-                out[3 * x] = p[0], out[3 * x + 1] = p[1], out[3 * x + 2] = p[2];
         } else {
-            PackIndices(&m_index[size_t(row) * size_t(m_width)], m_width, bits, out);
+            DibRow(y, bits, out);
         }
     }
     return bitmap;
+}
+
+void KitImage::DibRow(int y, int bits, BYTE* out) const
+{
+    const int row = StoreRow(y);
+    if (bits == 24) {
+        const BYTE* p = m_colour.Row(row);
+        for (int x = 0; x < m_width; ++x, p += 4)
+            out[3 * x] = p[0], out[3 * x + 1] = p[1], out[3 * x + 2] = p[2];
+    } else {
+        PackIndices(&m_index[size_t(row) * size_t(m_width)], m_width, bits, out);
+    }
 }
 
 Image32 KitImage::ToImage32() const
@@ -227,6 +235,13 @@ Image32 KitImage::ToImage32() const
         }
     }
     return out;
+}
+
+Image32 KitImage::Colours() const
+{
+    if (m_bpp == 24)
+        return Image32(const_cast<BYTE*>(m_colour.Row(0)), m_width, m_height, m_colour.Stride());
+    return ColourCopy();
 }
 
 Image32 KitImage::ColourCopy() const
@@ -361,19 +376,8 @@ RGBQUAD KitImage::Sample(float x, float y, Interpolation method, Overflow overfl
     if (!IsValid() || !std::isfinite(x) || !std::isfinite(y) || int(method) < 0 || int(method) >= kInterpolations ||
         int(overflow) < 0 || int(overflow) >= kOverflows)
         return RGBQUAD{0, 0, 0, 0};
-    Image32 pixels;
-    Image32 view;
-    if (m_bpp == 24)
-        view = Image32(const_cast<BYTE*>(m_colour.Row(0)), m_width, m_height, m_colour.Stride());
-    else
-        pixels = ColourCopy();
-    SampleSource source;
-    source.colour = m_bpp == 24 ? &view : &pixels;
-    source.alpha = m_alpha.empty() ? nullptr : m_alpha.data();
-    source.overflow = overflow;
-    const RGBQUAD fill = OverflowFill(*this, overflow, colour);
-    source.fill[0] = fill.rgbBlue, source.fill[1] = fill.rgbGreen, source.fill[2] = fill.rgbRed;
-    source.fill[3] = overflow == Overflow::Transparent ? 0 : fill.rgbReserved;
+    const Image32 colours = Colours();
+    const SampleSource source = SourceOf(*this, colours, m_alpha.empty() ? nullptr : m_alpha.data(), overflow, colour);
     BYTE out[4];
     SampleAt(source, method, KernelTable(method), x, double(m_height - 1) - y, out);
     return RGBQUAD{out[0], out[1], out[2], out[3]};
@@ -571,17 +575,8 @@ std::vector<BYTE> KitImage::PackedDib() const
     if (table)
         std::memcpy(dib.data() + sizeof(header), m_palette.data(), table);
     BYTE* rows = dib.data() + sizeof(header) + table;
-    for (int y = 0; y < m_height; ++y) {
-        BYTE* out = rows + stride * size_t(y);
-        const int row = StoreRow(y);
-        if (bits == 24) {
-            const BYTE* p = m_colour.Row(row);
-            for (int x = 0; x < m_width; ++x, p += 4)
-                out[3 * x] = p[0], out[3 * x + 1] = p[1], out[3 * x + 2] = p[2];
-        } else {
-            PackIndices(&m_index[size_t(row) * size_t(m_width)], m_width, bits, out);
-        }
-    }
+    for (int y = 0; y < m_height; ++y)
+        DibRow(y, bits, rows + stride * size_t(y));
     return dib;
 }
 

@@ -110,7 +110,10 @@ RGBQUAD XYZtoRGB(RGBQUAD xyz);
 //   Hermite      2|t|^3 - 3|t|^2 + 1                             R = 1
 // A sample at a real position s (pixel i lies at s = i) weighs the taps i
 // with floor(s) - R < i <= floor(s) + R by k(i - s), along both axes
-// (weight kx ky), and each level is clamp(round(sum w v / sum w)).
+// (weight kx ky), and each level is clamp(round(sum w v / sum w)). Turns
+// and samples take the weights for s - floor(s) rounded to 1/1024 of a
+// pixel (1/256 for bilinear samples whose taps all lie inside), so a level
+// may differ by one from the exact sum.
 enum class Interpolation { Nearest, Bilinear, BicubicHard, BicubicSoft, BSpline, Lanczos, Hermite };
 constexpr int kInterpolations = 7;
 
@@ -516,6 +519,11 @@ private:
     BYTE ShownAlpha(int x, int row) const;
     // The true-colour rows of the picture (a palette picture's colours).
     Image32 ColourCopy() const;
+    // The same to read: a view over the rows at 24 bits, else the copy.
+    Image32 Colours() const;
+    // Kit row y of a DIB of bits 1, 4, 8 (indices packed) or 24 (blue,
+    // green, red) into out.
+    void DibRow(int y, int bits, BYTE* out) const;
     // At 24 bits: fourth bytes below 255 (or an alpha plane already there)
     // go into the alpha plane, and every fourth byte becomes 255.
     void AbsorbFourthBytes();

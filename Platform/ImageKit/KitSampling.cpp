@@ -330,4 +330,17 @@ RGBQUAD OverflowFill(const KitImage& image, Overflow overflow, const RGBQUAD* co
     }
 }
 
+SampleSource SourceOf(const KitImage& image, const Image32& colours, const BYTE* alpha, Overflow overflow,
+                      const RGBQUAD* colour)
+{
+    SampleSource source;
+    source.colour = &colours;
+    source.alpha = alpha;
+    source.overflow = overflow;
+    const RGBQUAD fill = OverflowFill(image, overflow, colour);
+    source.fill[0] = fill.rgbBlue, source.fill[1] = fill.rgbGreen, source.fill[2] = fill.rgbRed;
+    source.fill[3] = fill.rgbReserved;
+    return source;
+}
+
 } // namespace ImageKit

@@ -96,4 +96,9 @@ void SampleRow(const SampleSource& source, Interpolation method, const KernelTab
 // background colour with alpha 0.
 RGBQUAD OverflowFill(const KitImage& image, Overflow overflow, const RGBQUAD* colour);
 
+// A picture's colours (colours, as KitImage::Colours gives them), alpha
+// plane (alpha, null without one), overflow and its fill to sample.
+SampleSource SourceOf(const KitImage& image, const Image32& colours, const BYTE* alpha, Overflow overflow,
+                      const RGBQUAD* colour);
+
 } // namespace ImageKit
