@@ -398,6 +398,27 @@ float KitImage::MeanLightness() const
     return count ? float(sum / double(count)) : 0.0f;
 }
 
+long KitImage::Histogram(long red[256], long green[256], long blue[256], long grey[256]) const
+{
+    long* tables[4] = {red, green, blue, grey};
+    for (long* table : tables)
+        if (table)
+            std::fill(table, table + 256, 0L);
+    for (int row = 0; row < m_height; ++row)
+        for (int x = 0; x < m_width; ++x) {
+            const RGBQUAD c = StoredColour(x, row);
+            const int levels[4] = {c.rgbRed, c.rgbGreen, c.rgbBlue, KitGrey(c)};
+            for (int t = 0; t < 4; ++t)
+                if (tables[t])
+                    ++tables[t][levels[t]];
+        }
+    long largest = 0;
+    for (long* table : tables)
+        if (table)
+            largest = std::max(largest, *std::max_element(table, table + 256));
+    return largest;
+}
+
 int KitImage::OptimalThreshold(const KitImage* contrastMask) const
 {
     if (!IsValid() || (contrastMask && (contrastMask->m_width != m_width || contrastMask->m_height != m_height)))

@@ -225,6 +225,9 @@ public:
     // Mean of the grey levels of the pixels inside the selection's box (the
     // whole picture without a selection); 0 for an empty image.
     float MeanLightness() const;
+    // Counts of each level of red, green, blue and grey over the picture
+    // (any table may be null; each is cleared first); the largest count.
+    long Histogram(long red[256], long green[256], long blue[256], long grey[256]) const;
     // Otsu's threshold of the grey levels: the level t (0..254) that makes
     // the two classes (grey <= t and grey > t) most apart, i.e. largest
     // w0 w1 (m0 - m1)^2, the lowest t on a tie. With a contrast mask (a

@@ -187,6 +187,11 @@ TEST(KitImage, StatisticsFindTheMeanAndOtsusThreshold)
     KitImage small;
     small.Create(2, 2, 24);
     EXPECT_EQ(image.OptimalThreshold(&small), -1);
+    long red[256], grey[256];
+    EXPECT_EQ(image.Histogram(red, nullptr, nullptr, grey), 28);
+    EXPECT_EQ(red[40], 12);
+    EXPECT_EQ(grey[200], 28);
+    EXPECT_EQ(red[41], 0);
     // The mean of the selection's box only.
     image.SelectionAddRect(RECT{0, 0, 2, 4});
     EXPECT_FLOAT_EQ(image.MeanLightness(), 40.0f);
