@@ -146,29 +146,34 @@ KitImage Picture(int w, int h, int bpp, bool alpha, bool selection)
 
 } // namespace
 
-TEST(KitSweep, EveryOperationOnEverySizeDepthAndPlane)
+// One test a depth, so that the suite runs them side by side.
+class KitSweep : public testing::TestWithParam<int> {};
+
+TEST_P(KitSweep, EveryOperationOnEverySizeAndPlane)
 {
+    const int bpp = GetParam();
     for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{1281, 721}}) {
         const bool large = w > 100;
         const std::vector<Operation> ops = Operations(large);
-        for (int bpp : {1, 4, 8, 24})
-            for (int planes = 0; planes < 4; ++planes) {
-                if (large && planes != 0 && planes != 3)
+        for (int planes = 0; planes < 4; ++planes) {
+            if (large && planes != 0 && planes != 3)
+                continue;
+            const KitImage start = Picture(w, h, bpp, planes & 1, planes & 2);
+            for (const Operation& op : ops) {
+                if (large && op.heavy && bpp != 8 && bpp != 24)
                     continue;
-                const KitImage start = Picture(w, h, bpp, planes & 1, planes & 2);
-                for (const Operation& op : ops) {
-                    if (large && op.heavy && bpp != 8 && bpp != 24)
-                        continue;
-                    KitImage image = start;
-                    op.run(image);
-                    ASSERT_TRUE(image.IsValid()) << op.name << " " << w << "x" << h << " bpp " << bpp;
-                    // The planes keep the picture's size.
-                    const size_t pixels = size_t(image.Width()) * size_t(image.Height());
-                    ASSERT_EQ(image.PackedDib().size() > pixels / 8, true) << op.name;
-                    if (image.AlphaIsValid()) {
-                        ASSERT_NE(image.AlphaRow(image.Height() - 1), nullptr);
-                    }
+                KitImage image = start;
+                op.run(image);
+                ASSERT_TRUE(image.IsValid()) << op.name << " " << w << "x" << h;
+                // The planes keep the picture's size.
+                const size_t pixels = size_t(image.Width()) * size_t(image.Height());
+                ASSERT_EQ(image.PackedDib().size() > pixels / 8, true) << op.name;
+                if (image.AlphaIsValid()) {
+                    ASSERT_NE(image.AlphaRow(image.Height() - 1), nullptr);
                 }
             }
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Depths, KitSweep, testing::Values(1, 4, 8, 24));
