@@ -404,27 +404,32 @@ bool KitImage::Resample(int width, int height, Interpolation method, Overflow ov
     const int channels = m_alpha.empty() ? 3 : 4;
     const Image32 source = Colours();
 
-    // Rows first: width x h levels.
+    // Rows first: width x h levels. Each source row is read as four float
+    // levels a pixel with the fill as one more pixel past its end, so a tap
+    // outside (index -1) reads that pixel and the loop has no branch.
     const PassTaps across = MakeTaps(w, width, method, overflow);
+    std::vector<int> acrossIndex(across.index);
+    for (int& i : acrossIndex)
+        i = i < 0 ? w : i;
     std::vector<float> middle(size_t(width) * size_t(h) * size_t(channels));
+    std::vector<float> line(size_t(w + 1) * 4);
+    std::copy(fill, fill + 4, &line[size_t(w) * 4]);
     for (int row = 0; row < h; ++row) {
         const BYTE* p = source.Row(row);
         const BYTE* a = m_alpha.empty() ? nullptr : &m_alpha[size_t(row) * size_t(w)];
+        for (int x = 0; x < w; ++x) {
+            float* l = &line[size_t(4 * x)];
+            l[0] = p[4 * x], l[1] = p[4 * x + 1], l[2] = p[4 * x + 2], l[3] = a ? a[x] : 0.0f;
+        }
         float* out = &middle[size_t(row) * size_t(width) * size_t(channels)];
         for (int x = 0; x < width; ++x, out += channels) {
             float sum[4] = {0, 0, 0, 0};
             const int first = across.first[size_t(x)];
             for (int k = 0; k < across.count[size_t(x)]; ++k) {
-                const int i = across.index[size_t(first + k)];
+                const float* l = &line[size_t(4 * acrossIndex[size_t(first + k)])];
                 const float wgt = across.weight[size_t(first + k)];
-                if (i < 0) {
-                    for (int c = 0; c < channels; ++c)
-                        sum[c] += wgt * fill[c];
-                    continue;
-                }
-                sum[0] += wgt * p[4 * i], sum[1] += wgt * p[4 * i + 1], sum[2] += wgt * p[4 * i + 2];
-                if (a)
-                    sum[3] += wgt * a[i];
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += wgt * l[c];
             }
             for (int c = 0; c < channels; ++c)
                 out[c] = sum[c];
