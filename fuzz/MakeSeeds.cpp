@@ -5,6 +5,8 @@
 // selector byte get it in front of the written bytes.
 #include "fuzz/SamplePictures.h"
 
+#include "Platform/ImageKit/KitImage.h"
+#include "Platform/ImageKit/tests/ExifFixture.h"
 #include "Platform/Kernel/WinFile.h"
 #include "Platform/Kernel/WinProfile.h"
 #include "Platform/Resource/ResourceFormat.h"
@@ -383,6 +385,43 @@ void EngineOptionSeeds()
         Seed("engine_options", line[0], Text(line[1]));
 }
 
+// The kit image's codecs: small JPEG pictures in each form the kit writes,
+// JPEG 2000 code streams, and a camera's JPEG with its EXIF block.
+void KitSeeds()
+{
+    ImageKit::KitImage image;
+    image.Create(9, 6, 24);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 9; ++x)
+            image.SetPixelColor(x, y, ImageKit::Quad(x * 28, y * 40, (x + y) * 15));
+    ImageKit::KitImage grey = image;
+    grey.GrayScale();
+    const struct {
+        const char* name;
+        DWORD option;
+    } forms[] = {{"baseline.jpg", 0},
+                 {"progressive.jpg", ImageKit::kJpegProgressive | ImageKit::kJpegSubsampleHorizontal},
+                 {"optimised.jpg", ImageKit::kJpegOptimise | ImageKit::kJpegSubsampleNone}};
+    std::vector<BYTE> bytes;
+    for (const auto& form : forms) {
+        image.SetCodecOption(form.option, ImageKit::kFormatJpeg);
+        image.Encode(bytes, ImageKit::kFormatJpeg);
+        Seed("kit_jpeg", form.name, Bytes(bytes.begin(), bytes.end()));
+        if (form.option & ImageKit::kJpegProgressive)
+            Seed("kit_exif", "camera.jpg", exiffix::WithExif(bytes, exiffix::Camera{}, "two\nlines"));
+    }
+    grey.Encode(bytes, ImageKit::kFormatJpeg);
+    Seed("kit_jpeg", "grey.jpg", Bytes(bytes.begin(), bytes.end()));
+    Seed("kit_exif", "plain.jpg", Bytes(bytes.begin(), bytes.end()));
+    for (float quality : {100.0f, 40.0f}) {
+        image.SetJpegQuality(quality);
+        image.Encode(bytes, ImageKit::kFormatJpeg2000);
+        Seed("kit_jpeg2000", quality >= 100 ? "lossless.j2k" : "lossy.j2k", Bytes(bytes.begin(), bytes.end()));
+    }
+    grey.Encode(bytes, ImageKit::kFormatJpeg2000);
+    Seed("kit_jpeg2000", "grey.j2k", Bytes(bytes.begin(), bytes.end()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -409,6 +448,7 @@ int main(int argc, char** argv)
     ResourceSeeds();
     ImageSeeds();
     EngineOptionSeeds();
+    KitSeeds();
 
     Gdiplus::GdiplusShutdown(token);
     fs::remove_all(g_work);
