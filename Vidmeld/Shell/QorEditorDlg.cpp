@@ -83,6 +83,10 @@ CQorEditorDlg::CQorEditorDlg(CWnd* parent) : CDialog(IDD_QOREDITOR_DIALOG, paren
     }
     NewUntitledProject();
     m_strMediaLibrary = m_strProgramFolder + "\\Medias.mlb";
+    m_dlgItemPos.m_pProjManager = &m_projManager;
+    m_dlgItemPos.m_pPending = &m_pending;
+    m_dlgItemPos.m_strProgramFolder = m_strProgramFolder;
+    m_dlgItemPos.m_strTempFolder = m_strTempFolder;
 }
 
 CQorEditorDlg::~CQorEditorDlg()
@@ -355,6 +359,8 @@ void CQorEditorDlg::LayoutPanes()
     // 8. The right strip.
     m_rcRightStrip.SetRect(m_rcCentre.right + 1, m_rcLeftStrip.top, m_rcTimeline.left - 1, m_rcLeftStrip.bottom);
     // 9. The item-position canvas's rectangle.
+    if (!m_dlgItemPos.GetSafeHwnd())
+        m_dlgItemPos.m_pProjManager = &m_projManager;
     m_rcItemPos = m_rcCentre;
     // 10. The status pane.
     if (!m_dlgStatus.GetSafeHwnd()) {
@@ -710,6 +716,8 @@ void CQorEditorDlg::OnMeasureItem(int id, LPMEASUREITEMSTRUCT item)
 LRESULT CQorEditorDlg::OnRestoreItemCanvas(WPARAM, LPARAM)
 {
     m_rcItemPos = m_rcCentre;
+    if (m_dlgItemPos.GetSafeHwnd())
+        m_dlgItemPos.MoveWindow(&m_rcItemPos, TRUE);
     return 1;
 }
 
@@ -748,6 +756,8 @@ void CQorEditorDlg::ConfirmExit()
 {
     if (AfxMessageBox("Are you sure to exit this software?", MB_YESNO) == IDNO)
         return;
+    if (m_dlgItemPos.GetSafeHwnd())
+        m_dlgItemPos.DestroyWindow();
     m_dlgPlayWin.StopProjectPlayback();
     PauseServingMessages(200);
     if (m_dlgTimeline.GetSafeHwnd())

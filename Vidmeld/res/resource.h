@@ -232,3 +232,9 @@
 #define IDS_CLIPBOX_MENU        186
 #define IDS_FUNCTIONS_MENU      206
 #define IDS_LAYER_BACKGROUND    33036
+
+// The canvas dialogs: the crop settings canvas with its title and the
+// item-position canvas over the preview.
+#define IDD_CROPIMAGECONFIG     372
+#define IDD_EDITPOS_ITEM        333
+#define IDS_CROP                237
