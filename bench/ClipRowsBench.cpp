@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -28,6 +29,7 @@ namespace {
 constexpr int kRows = 4, kClips = 200, kThumb = 60;
 constexpr int kWidth = 1920, kHeight = 260;
 constexpr int64_t kClipMs = 600; // 200 clips fill the 120 s in view
+constexpr double kPi = 3.14159265358979323846;
 
 class HostDlg : public CDialog {
 public:
@@ -107,10 +109,10 @@ void BM_ClipRowsPaintVsCairo(benchmark::State& state)
                     cairo_save(c);
                     const double radius = 2.5;
                     cairo_new_sub_path(c);
-                    cairo_arc(c, b.right - radius, b.top + 3 + radius, radius, -M_PI / 2, 0);
-                    cairo_arc(c, b.right - radius, b.bottom - radius, radius, 0, M_PI / 2);
-                    cairo_arc(c, b.left + radius, b.bottom - radius, radius, M_PI / 2, M_PI);
-                    cairo_arc(c, b.left + radius, b.top + 3 + radius, radius, M_PI, 3 * M_PI / 2);
+                    cairo_arc(c, b.right - radius, b.top + 3 + radius, radius, -kPi / 2, 0);
+                    cairo_arc(c, b.right - radius, b.bottom - radius, radius, 0, kPi / 2);
+                    cairo_arc(c, b.left + radius, b.bottom - radius, radius, kPi / 2, kPi);
+                    cairo_arc(c, b.left + radius, b.top + 3 + radius, radius, kPi, 3 * kPi / 2);
                     cairo_close_path(c);
                     cairo_clip(c);
                     cairo_pattern_t* shade = cairo_pattern_create_linear(0, b.top, 0, b.bottom);

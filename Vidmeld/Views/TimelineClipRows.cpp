@@ -404,6 +404,9 @@ int CTimelineDlg::AddMediaFileToTimeline(const CString &path) {
   if (!m_pProjManager)
     return 0;
   CQorProjManager &manager = *m_pProjManager;
+  // The file goes to the selected track.
+  if (IsTrackRow(m_nSelRow))
+    manager.m_currentTrack = m_nSelRow - 2;
   manager.AddMediaFile(1, path);
   m_nSelItem = manager.m_currentClip;
   manager.UpdateTimelineLength();

@@ -10,6 +10,7 @@
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
 #include "Platform/Window/WinUserDefs.h"
+#include "ReUse/QorMan/QorRecords.h"
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/TimelineDlg.h"
@@ -66,6 +67,43 @@ int LightPixels(const WindowPicture &shot, const CRect &box) {
       count += GetRValue(shot.Pixel(x, y)) > 140;
   return count;
 }
+
+// Media of any file: a reader that holds nothing, an 800 x 600 movie at
+// 25 frames per second of 8 s, a sound of 22050 Hz, 8 bits, mono.
+class FakeMedia : public MediaServices {
+public:
+  class Reader : public ClipReader {
+  public:
+    bool IsOwnRecording() const override { return false; }
+    void Close() override {}
+    void Seek(int64_t) override {}
+    PicturePtr NextFrame(int) override { return nullptr; }
+  };
+  ReaderPtr OpenReader(const CString &, bool, const CString &) override {
+    return std::make_shared<Reader>();
+  }
+  BOOL ReadRecordingStreams(const CString &, MediaProbe &) override { return FALSE; }
+  BOOL GetVideoFileInfo(const CString &, MediaProbe &probe) override {
+    QorVideoHeader header;
+    header.SetWidth(800);
+    header.SetHeight(600);
+    header.SetFramesPerSecond(25.0f);
+    probe.length = 8000;
+    probe.videoHeaders.emplace_back(header.Bytes(), header.Bytes() + QorVideoHeader::kSize);
+    return TRUE;
+  }
+  BOOL GetAudioFileInfo(const CString &, MediaProbe &probe) override {
+    QorAudioHeader header;
+    header.SetSampleRate(22050);
+    header.SetBitsPerSample(8);
+    header.SetChannels(1);
+    probe.length = 8000;
+    probe.audioHeaders.emplace_back(header.Bytes(), header.Bytes() + QorAudioHeader::kSize);
+    return TRUE;
+  }
+  PicturePtr GrabFrame(const CString &, ClipReader *, int, int64_t) override { return nullptr; }
+  PicturePtr SeekAndGrab(ClipReader *, int, int64_t) override { return nullptr; }
+};
 
 class TimelineClipRowsTest : public ::testing::Test {
 protected:
@@ -187,6 +225,7 @@ protected:
   WindowTestDriver driver{1280, 800};
   DialogDriver dialogs{driver};
   CQorEditorApp app;
+  FakeMedia media;
   CQorProjManager manager;
   HostDlg host;
   CTimelineDlg pane;
@@ -378,6 +417,36 @@ TEST_F(TimelineClipRowsTest, InsertedItemsPushTheOthersAndScrollingEnds) {
   EXPECT_EQ(parts[1], CRect(0, 40, 10, 50));
   EXPECT_EQ(parts[2], CRect(0, 50, 10, 60));
   EXPECT_EQ(pane.LastRowOfKind(kTrackQuiz), 7);
+}
+
+TEST_F(TimelineClipRowsTest, AddedMediaGivesTheFrameAndTheSound) {
+  manager.SetMediaServices(&media);
+  TimelineItem *timeline = manager.GetCurrentTimeline();
+  timeline->tracks[0].clips.clear();
+  timeline->tracks[1].clips.clear();
+  pane.RefreshFromProject();
+  // The first movie of the first video track gives the frame.
+  pane.m_nSelRow = 2;
+  ASSERT_EQ(pane.AddMediaFileToTimeline("C:\\media\\talk.avi"), 1);
+  ASSERT_EQ(manager.GetClipCount(0), 1);
+  EXPECT_EQ(timeline->record.Width(), 800);
+  EXPECT_EQ(timeline->record.Height(), 600);
+  EXPECT_FLOAT_EQ(timeline->record.FramesPerSecond(), 25.0f);
+  EXPECT_EQ(pane.m_rows[2].itemCount, 1);
+  // A picture without a media block: 1024 x 768 at 15.
+  timeline->tracks[0].clips.clear();
+  ASSERT_EQ(pane.AddMediaFileToTimeline("C:\\media\\still.png"), 1);
+  EXPECT_EQ(timeline->record.Width(), 1024);
+  EXPECT_EQ(timeline->record.Height(), 768);
+  EXPECT_FLOAT_EQ(timeline->record.FramesPerSecond(), 15.0f);
+  // The last audio track's first sound gives the sound format.
+  pane.m_nSelRow = 3;
+  ASSERT_EQ(pane.AddMediaFileToTimeline("C:\\media\\talk.wav"), 1);
+  ASSERT_EQ(manager.GetClipCount(1), 1);
+  EXPECT_EQ(timeline->record.SampleRate(), 22050);
+  EXPECT_EQ(timeline->record.BitsPerSample(), 8);
+  EXPECT_EQ(timeline->record.Channels(), 1);
+  manager.SetMediaServices(nullptr);
 }
 
 // A drag on the virtual clock: press, the 150 ms that make it a drag,
