@@ -631,9 +631,10 @@ void CTimelineDlg::PaintVideoItems(CDC *dc, int64_t length, int row,
         textLeft = box.left + side + 4;
       }
     }
+    const CString name = GetFileNameOfPath(clip.record.MediaPath());
     CRect text(textLeft, box.top, box.right, box.bottom);
-    dc->DrawText(GetFileNameOfPath(clip.record.MediaPath()), &text,
-                 DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    if (!name.IsEmpty() && text.left < visible.right)
+      dc->DrawText(name, &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     if (currentTrack && static_cast<int>(j) == m_pProjManager->m_currentClip) {
       m_rcSelItem = box;
       DrawSelection(dc, !audioRow && kind == kMediaImage);
