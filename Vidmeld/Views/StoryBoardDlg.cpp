@@ -636,10 +636,9 @@ void CStoryBoardDlg::OnSettings()
     chosen.SyncSlots();
     m_pToPicture = chosen.transitionIncoming;
     m_pFromPicture = chosen.transitionOutgoing;
-    if (slot < static_cast<int>(m_slots.size())) {
-        const CRect r = Shifted(m_slots[slot]);
-        InvalidateRect(&r, FALSE);
-    }
+    // The names reach past their slots, and apply-to-all changes them all.
+    const CRect band = StripBand();
+    InvalidateRect(&band, FALSE);
     InvalidateRect(&m_rcPreview, FALSE);
     manager.NotifyViews(kMsgRedrawSelectedRow, 0, 0);
 }
@@ -676,10 +675,8 @@ void CStoryBoardDlg::OnRemove()
     clip->SyncSlots();
     m_pToPicture.reset();
     m_pFromPicture.reset();
-    if (m_nSelSlot < static_cast<int>(m_slots.size())) {
-        const CRect r = Shifted(m_slots[m_nSelSlot]);
-        InvalidateRect(&r, FALSE);
-    }
+    const CRect band = StripBand(); // the name reached past the slot
+    InvalidateRect(&band, FALSE);
     InvalidateRect(&m_rcPreview, FALSE);
     if (m_pProjManager)
         m_pProjManager->NotifyViews(kMsgRedrawSelectedRow, 0, 0);

@@ -2,8 +2,8 @@
 // video track, transition settings through the chooser answered by the
 // dialog driver (row 3, 6 s) from the page's menu, apply-to-all, remove,
 // the preview on the virtual clock, its messages, double-clicks and the
-// scroll buttons. The page is written to "storyboard.png" in the build
-// folder.
+// scroll buttons; and the page inside the running main window's task-page
+// container. The page is written to "storyboard.png" in the build folder.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
@@ -12,6 +12,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/StoryBoardDlg.h"
 #include "Vidmeld/Views/Transition_SelDlg.h"
+#include "Vidmeld/Views/tests/MainWindowRun.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/TestFiles.h"
@@ -220,6 +221,12 @@ TEST_F(StoryBoardTest, SettingsThroughTheChooserAttachARecord)
     EXPECT_NE(shot.Pixel(slot1.left + 10, slot1.top + 20), RGB(180, 180, 180));
     // A square shows its clip's thumbnail.
     EXPECT_EQ(shot.Pixel(SquareCentre(2).x, SquareCentre(2).y), RGB(60, 90, 220));
+    // The name, wider than its slot, is painted whole into the gap.
+    int blueInGap = 0;
+    for (int y = slot1.bottom - 12; y < slot1.bottom; ++y)
+        for (int x = slot1.left - page.m_nGap; x < slot1.left; ++x)
+            blueInGap += GetBValue(shot.Pixel(x, y)) > 200 && GetRValue(shot.Pixel(x, y)) < 100;
+    EXPECT_GT(blueInGap, 0);
 }
 
 TEST_F(StoryBoardTest, ApplyToAllAndRemove)
@@ -333,6 +340,82 @@ TEST_F(StoryBoardTest, ScrollButtonsKeepTheLastSquareInView)
     driver.Advance(80);
     driver.Pump();
     EXPECT_EQ(page.m_nHoverTimer, -1);
+}
+
+// The page as the running program holds it: in the main window's task-page
+// container, on the main window's project, its commands from its menu.
+TEST(StoryBoardMainWindowTest, CommandsOnTheMainWindowsProject)
+{
+    TempFolder folder;
+    const fs::path built = VM_PROGRAM_DIR;
+    mainwindow::PrepareFolder(folder, built);
+    fs::create_directories(folder.Path() / "Datas" / "Transitions");
+    for (const char* file : {"Transitions/TransFrom.dat", "Transitions/TransTo.dat", "Tips/pgctrltips.dat"})
+        fs::copy_file(built / "Datas" / file, folder.Path() / "Datas" / file);
+    WindowTestDriver driver{1280, 800};
+    DialogDriver dialogs{driver};
+    CQorEditorApp app;
+    mainwindow::Run(app, driver, dialogs, folder, [&](CQorEditorDlg& main) {
+        CQorProjManager& project = main.m_projManager;
+        ASSERT_EQ(main.m_dlgDataMan.m_dlgStoryBoard.GetSafeHwnd(), nullptr) << "the program never shows it";
+        TrackItem* track = project.GetTrack(0);
+        for (int i = 0; i < 2; ++i) {
+            ClipItem clip;
+            clip.record.SetMediaKind(kMediaImage);
+            clip.record.SetStart(i * 8000);
+            clip.record.SetDuration(8000);
+            clip.thumbnail = Solid(60, 60, Gdiplus::Color(255, 200, 80, 40));
+            track->clips.push_back(clip);
+        }
+        for (const char* name : {"Wipe", "Blinds", "Dissolve"}) {
+            project.m_transitionNames.Add(name);
+            project.m_transitionRecordNames.Add(name);
+        }
+        CStoryBoardDlg& page = main.m_dlgDataMan.m_dlgStoryBoard;
+        page.m_pProjManager = &project;
+        page.m_strProgramFolder = folder.Folder();
+        ASSERT_TRUE(page.Create(IDD_STORYBOARD, &main.m_dlgDataMan));
+        CRect area;
+        main.m_dlgDataMan.GetClientRect(&area);
+        page.MoveWindow(&area);
+        page.ShowWindow(SW_SHOW);
+        page.BringWindowToTop(); // over the container's shown page
+        driver.Pump();
+        ASSERT_EQ(page.m_slots.size(), 2u);
+        const HWND window = page.GetSafeHwnd();
+        // The page is as narrow as the container: the first slot is in view.
+        // Inside the main window's modal loop each input is pumped through.
+        driver.Click(window, CPoint(100, 100));
+        driver.Pump();
+        ASSERT_EQ(page.m_nSelSlot, -1);
+        driver.Advance(1000);
+        driver.Click(window, page.Shifted(page.m_slots[0]).CenterPoint());
+        driver.Pump();
+        ASSERT_EQ(page.m_nSelSlot, 0);
+        Choose(dialogs, 2, 3);
+        driver.ChooseMenuItem(ID_SB_SETTRANSITION);
+        driver.Click(window, CPoint(5, 5));
+        driver.Pump();
+        const ClipItem* clip = project.GetClip(0, 0);
+        ASSERT_TRUE(clip->transition);
+        EXPECT_EQ(clip->transition->Start(), 8000 - 3000);
+        EXPECT_EQ(clip->transition->Name(), "Dissolve");
+
+        driver.ChooseMenuItem(ID_SB_PREVIEWTRANSITION);
+        driver.Click(window, CPoint(5, 5));
+        driver.Pump();
+        EXPECT_EQ(page.m_preview.m_renderer.m_Item.Effect(), 3);
+        driver.Advance(3000);
+        driver.Pump();
+        EXPECT_EQ(page.m_preview.m_hWindowDC, nullptr) << "the preview has ended";
+        EXPECT_EQ(page.m_preview.m_nTimer, -1);
+        driver.ChooseMenuItem(ID_SB_REMOVETRANSITION);
+        driver.Click(window, CPoint(5, 5));
+        driver.Pump();
+        EXPECT_FALSE(project.GetClip(0, 0)->transition);
+        EXPECT_EQ(driver.MenuMisses(), 0);
+        page.DestroyWindow();
+    });
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 // zoom factors; clip boxes with thumbnails, the transition tab, the
 // zoom-and-pan key and the T, O, C and S boxes; marks, band and their
 // messages; row items; scrolling to the end; and dragging, trimming and
-// dropping on the virtual clock, each with an undo snapshot. The rows are
-// written to "timeline-clip-rows.png" in the build folder.
+// dropping on the virtual clock, each with an undo snapshot; and the rows
+// on the running main window's own pane and project. The rows are written
+// to "timeline-clip-rows.png" and "main-window-clip-rows.png" in the build
+// folder.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
@@ -14,12 +16,14 @@
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/TimelineDlg.h"
+#include "Vidmeld/Views/tests/MainWindowRun.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -542,6 +546,58 @@ TEST_F(ClipDragTest, TrimsOfCaptionsAndCursorEffects) {
   pane.TrimItem(X(28000), 6);
   EXPECT_EQ(manager.m_cursorEffects[2].record.Start(), 25000);
   EXPECT_EQ(manager.m_cursorEffects.size(), 3u);
+}
+
+// The main window's own pane turned to clip rows of the main window's
+// project: marks and a trim with its undo snapshot.
+TEST(TimelineClipRowsMainWindowTest, MarksAndTrimOnTheMainWindowsProject) {
+  TempFolder folder;
+  mainwindow::PrepareFolder(folder, VM_PROGRAM_DIR);
+  WindowTestDriver driver{1280, 800};
+  DialogDriver dialogs{driver};
+  CQorEditorApp app;
+  mainwindow::Run(app, driver, dialogs, folder, [&](CQorEditorDlg &main) {
+    CQorProjManager &project = main.m_projManager;
+    CTimelineDlg &pane = main.m_dlgTimeline;
+    ASSERT_EQ(pane.m_pProjManager, &project);
+    TrackItem *video = project.GetTrack(0);
+    video->clips.push_back(Clip(kMediaVideo, 0, 60000, "C:\\media\\intro.avi",
+                                Solid(60, 60, Gdiplus::Color(255, 220, 40, 40))));
+    video->clips.push_back(Clip(kMediaImage, 60000, 30000, "C:\\media\\photo.png"));
+    pane.RefreshFromProject();
+    driver.Pump();
+    ASSERT_EQ(pane.m_rows[2].itemCount, 2);
+    driver.SavePng(main.GetSafeHwnd(), OutputPng("main-window-clip-rows.png"));
+
+    pane.m_nSelRow = 2;
+    pane.m_nSelItem = 0;
+    project.m_currentTrack = 0;
+    project.m_currentClip = 0;
+    project.m_currentTime = 10000;
+    pane.SetStartMark();
+    project.m_currentTime = 40000;
+    pane.SetEndMark();
+    EXPECT_EQ(pane.m_nStartTime, 10000);
+    EXPECT_EQ(pane.m_nEndTime, 40000);
+    EXPECT_LT(pane.m_rcSelection.left, pane.m_rcSelection.right);
+
+    // The picture's end dragged back to 75 s.
+    const size_t snapshots = project.m_undoStack.size();
+    const CRect picture = pane.ClipItemRectAt(2, *project.GetClip(0, 1));
+    const CPoint handle(picture.right - 2, (picture.top + picture.bottom) / 2);
+    const int end = pane.XAtTime(75000);
+    pane.m_bLButton = 1;
+    ASSERT_EQ(pane.BeginDrag(handle), 1);
+    driver.Advance(150);
+    driver.Pump();
+    pane.DrawDragFrame(end);
+    pane.m_bLButton = 0;
+    pane.EndDrag(CPoint(end, handle.y));
+    EXPECT_EQ(project.GetClip(0, 1)->record.Duration(), pane.TimeAtX(end) - 60000);
+    EXPECT_LT(project.GetClip(0, 1)->record.Duration(), 30000);
+    EXPECT_EQ(project.m_undoStack.size(), snapshots + 1);
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+  });
 }
 
 } // namespace
