@@ -238,3 +238,31 @@
 #define IDD_CROPIMAGECONFIG     372
 #define IDD_EDITPOS_ITEM        333
 #define IDS_CROP                237
+// The clip rows of the timeline pane, the storyboard page and the
+// transition chooser: templates, the storyboard's menu and commands, the
+// controls and the texts.
+#define IDD_TRANSITION          133
+#define IDD_TRANSITION_SEL      150
+#define IDD_STORYBOARD          185
+#define IDR_STORYBOARD_MENU     263
+#define ID_SB_SETTRANSITION     33151
+#define ID_SB_PREVIEWTRANSITION 33152
+#define ID_SB_REMOVETRANSITION  33153
+#define IDC_SB_LIST             1035
+#define IDC_SB_SETTINGS         1096
+#define IDC_SB_PREVIEW          1097
+#define IDC_SB_REMOVE           1176
+#define IDC_SB_TRACK            1177
+#define IDC_TRANS_LIST          1067
+#define IDC_TRANS_SLIDER        1185
+#define IDC_TRANS_DURATION      1187
+#define IDC_TRANS_ALLDURATION   1188
+#define IDC_TRANS_ALLTYPE       1189
+#define IDC_TRANS_BETWEEN       6535
+#define IDC_TRANS_INCLIP        6536
+#define IDC_TRANS_DEL           6537
+#define IDC_TRANS_PREVIEW       6637
+#define IDS_TRANSITION_MENU     192
+#define IDS_SET_START_MARK      211
+#define IDS_MARKS_SAME_MEDIA    213
+#define IDS_TRANSITION_TYPES    214
