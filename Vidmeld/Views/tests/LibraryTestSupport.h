@@ -3,11 +3,14 @@
 // process whose files may not grow past a limit.
 #pragma once
 
+#include "Platform/Window/HeadlessRender.h"
+#include "Platform/Window/WinUser.h"
 #include "ReUse/kvtTimeline/ProjectRecords.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -58,6 +61,35 @@ inline std::string IdentifierOf(const MediaLibItem& record)
 inline std::string ParentOf(const MediaLibItem& record)
 {
     return std::string(reinterpret_cast<const char*>(record.Bytes() + 32), 32);
+}
+
+// Writes the screen as it shows now, cut to `area` (screen coordinates),
+// as a PNG: a menu is a window of its own beside its owner.
+inline bool SaveScreenPng(RECT area, const std::string& path)
+{
+    const int width = ::GetSystemMetrics(SM_CXSCREEN), height = ::GetSystemMetrics(SM_CYSCREEN);
+    std::vector<BYTE> screen(static_cast<size_t>(width) * height * 4);
+    ComposeScreen(screen.data(), width, height, width * 4);
+    area.left = std::max<LONG>(area.left, 0);
+    area.top = std::max<LONG>(area.top, 0);
+    area.right = std::min<LONG>(area.right, width);
+    area.bottom = std::min<LONG>(area.bottom, height);
+    WindowPicture picture;
+    picture.width = area.right - area.left;
+    picture.height = area.bottom - area.top;
+    if (picture.width <= 0 || picture.height <= 0)
+        return false;
+    picture.rgba.resize(static_cast<size_t>(picture.width) * picture.height * 4);
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) {
+            const BYTE* from = &screen[(static_cast<size_t>(area.top + y) * width + area.left + x) * 4];
+            BYTE* to = &picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4];
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+            to[3] = 255;
+        }
+    return SavePicturePng(picture, path.c_str());
 }
 
 // Runs the call in a child process that may write files of at most `limit`
