@@ -232,10 +232,13 @@ void CMediaLib::LoadLibraryFile()
     const std::vector<MediaLibItem> records = ReadLibraryImage(buffer, size);
     delete[] buffer;
     const std::vector<int> parents = FindLibraryParents(records);
+    // The tree lays itself out once, after the last entry.
+    Tree().SetRedraw(FALSE);
     for (size_t i = 0; i < records.size(); ++i) {
         HTREEITEM parent = parents[i] < 0 ? TVI_ROOT : m_arrTreeItems[static_cast<size_t>(parents[i])];
         InsertEntry(records[i], static_cast<int>(i), parent, TVI_LAST);
     }
+    Tree().SetRedraw(TRUE);
     // A file of unreadable records only: the defaults show, and the file is
     // rewritten only by the next change.
     if (Records().empty())
