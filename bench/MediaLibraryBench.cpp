@@ -2,7 +2,8 @@
 // of records): one file handed to a folder of the page (the entry made,
 // and the whole library file written through a temporary file and a
 // rename), against a plain write and rename of the same number of bytes,
-// the sides taking turns in one run; and the page loading that library
+// the sides taking turns in one run, each timed by this thread's processor
+// time (user and system, so the kernel's copy of the bytes counts); and the page loading that library
 // (its time reported). The page's template comes from the English
 // language module of the program folder beside this benchmark's folder.
 #include "Platform/Resource/WinResource.h"
@@ -127,15 +128,15 @@ void BM_AddOneToTenThousandVsWriteAndRename(benchmark::State& state)
         [&] {
             bench.m_page.m_treeFrame.m_tree.SelectItem(bench.m_page.m_arrTreeItems[50 * (kFilesPerFolder + 1)]);
             FillPendingRecord(&bench.m_pending, 0, "/home/user/Videos/project/added.png");
-            return paired::Time([&] {
+            return paired::CpuTime([&] {
                 failed = failed || bench.m_page.SendMessage(WM_USER + 689, 0, 0) != 1;
             });
         },
         [&] {
             const std::vector<uint8_t> bytes(bench.m_manager.m_mediaLibItems.size() * MediaLibItem::kSize, 7);
-            return paired::Time([&] { failed = failed || !WriteAndRename(plain, bytes); });
+            return paired::CpuTime([&] { failed = failed || !WriteAndRename(plain, bytes); });
         },
-        9);
+        15);
     state.counters["entries"] = static_cast<double>(bench.m_manager.m_mediaLibItems.size());
     if (failed)
         state.SkipWithError("a write failed");

@@ -88,21 +88,24 @@ int Level(const Node* n)
 
 bool HasButton(const Node* n) { return n->firstChild || (n->childrenGiven && n->children != 0); }
 
+// The item after n in the expanded part of the tree, in row order.
+Node* NextExpandedRow(Node* n)
+{
+    if ((n->state & TVIS_EXPANDED) && n->firstChild)
+        return n->firstChild;
+    for (; n->parent; n = n->parent)
+        if (n->next)
+            return n->next;
+    return nullptr;
+}
+
 // Items shown when scrolled to the top: the expanded part of the tree.
 std::vector<Node*> Visible(Tree& t)
 {
     std::vector<Node*> out;
-    std::vector<Node*> stack;
-    for (Node* n = LastChild(&t.root); n; n = n->prev)
-        stack.push_back(n);
-    while (!stack.empty()) {
-        Node* n = stack.back();
-        stack.pop_back();
+    out.reserve(t.live.size());
+    for (Node* n = t.root.firstChild; n; n = NextExpandedRow(n))
         out.push_back(n);
-        if (n->state & TVIS_EXPANDED)
-            for (Node* c = LastChild(n); c; c = c->prev)
-                stack.push_back(c);
-    }
     return out;
 }
 
@@ -139,11 +142,10 @@ HFONT FontOf(const Tree& t, const Node* n)
     return (n->state & TVIS_BOLD) && t.boldFont ? t.boldFont : (t.font ? t.font : DefaultFont());
 }
 
-// The width of a node's text in its font, measured again only when the
-// text or the font changed (the device context is made when needed).
-int NodeTextWidth(Tree& t, Node* n, HDC& dc)
+// The width of a node's text in its font (FontOf), measured again only
+// when the text or the font changed (the device context is made when needed).
+int NodeTextWidth(Tree& t, Node* n, HFONT font, HDC& dc)
 {
-    const HFONT font = FontOf(t, n);
     if (n->width < 0 || n->widthFont != font || n->widthFontEpoch != t.fontEpoch || n->widthText != n->text) {
         if (!dc)
             dc = CreateCompatibleDC(nullptr);
@@ -179,7 +181,7 @@ RowLayout Layout(HWND w, Tree& t, Node* n, HDC measure = nullptr)
     l.icon = RECT{x, y, x + (cx ? cx + 3 : 0), y + ItemHeight(t)};
     x = l.icon.right;
     HDC dc = measure;
-    const int width = NodeTextWidth(t, n, dc) + 4;
+    const int width = NodeTextWidth(t, n, FontOf(t, n), dc) + 4;
     if (dc && !measure)
         DeleteDC(dc);
     l.label = RECT{x, y, x + width, y + ItemHeight(t)};
@@ -229,16 +231,20 @@ std::string TextOf(HWND w, Node* n)
 // ------------------------------------------------------------ scrolling
 
 // The width of the widest expanded row, unscrolled.
-int ContentWidth(HWND w, Tree& t)
+int ContentWidth(HWND w, Tree& t, const std::vector<Node*>& visible)
 {
     HDC dc = nullptr;
     int cx = 0, cy = 0;
     if (t.images)
         ImageList_GetIconSize(t.images, &cx, &cy);
     const int fixed = ((StyleOf(w) & TVS_CHECKBOXES) || t.stateImages ? 16 : 0) + (cx ? cx + 3 : 0) + 4;
+    const HFONT normal = t.font ? t.font : DefaultFont();
+    const HFONT bold = t.boldFont ? t.boldFont : normal;
+    const int rootIndent = RootLines(w) ? 1 : 0;
     int widest = 0;
-    for (Node* n : Visible(t)) {
-        const int width = (Level(n) + (RootLines(w) ? 1 : 0)) * t.indent + fixed + NodeTextWidth(t, n, dc);
+    for (Node* n : visible) {
+        const HFONT font = n->state & TVIS_BOLD ? bold : normal;
+        const int width = (Level(n) + rootIndent) * t.indent + fixed + NodeTextWidth(t, n, font, dc);
         widest = std::max(widest, width);
     }
     if (dc)
@@ -246,7 +252,10 @@ int ContentWidth(HWND w, Tree& t)
     return widest;
 }
 
-void UpdateScrollBars(HWND w, Tree& t)
+int ContentWidth(HWND w, Tree& t) { return ContentWidth(w, t, Visible(t)); }
+
+// The bars for the rows shown when scrolled to the top (Visible).
+void UpdateScrollBars(HWND w, Tree& t, const std::vector<Node*>& visible)
 {
     if (t.updatingBars || (StyleOf(w) & TVS_NOSCROLL))
         return;
@@ -254,14 +263,14 @@ void UpdateScrollBars(HWND w, Tree& t)
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    info.nMax = static_cast<int>(Visible(t).size()) - 1;
+    info.nMax = static_cast<int>(visible.size()) - 1;
     info.nPage = static_cast<UINT>(PageRows(w, t));
     info.nPos = t.top;
     SetScrollInfo(w, SB_VERT, &info, TRUE);
     if (!(StyleOf(w) & TVS_NOHSCROLL)) {
         RECT client;
         GetClientRect(w, &client);
-        info.nMax = ContentWidth(w, t) - 1;
+        info.nMax = ContentWidth(w, t, visible) - 1;
         info.nPage = static_cast<UINT>(std::max<LONG>(0, client.right));
         info.nPos = t.scrollX;
         SetScrollInfo(w, SB_HORZ, &info, TRUE);
@@ -269,13 +278,16 @@ void UpdateScrollBars(HWND w, Tree& t)
     t.updatingBars = false;
 }
 
+void UpdateScrollBars(HWND w, Tree& t) { UpdateScrollBars(w, t, Visible(t)); }
+
 void ScrollTo(HWND w, Tree& t, int top)
 {
-    const int rows = static_cast<int>(Visible(t).size());
+    const std::vector<Node*> visible = Visible(t);
+    const int rows = static_cast<int>(visible.size());
     top = std::clamp(top, 0, std::max(0, rows - PageRows(w, t)));
     const bool changed = top != t.top;
     t.top = top;
-    UpdateScrollBars(w, t);
+    UpdateScrollBars(w, t, visible);
     if (changed)
         InvalidateRect(w, nullptr, TRUE);
 }

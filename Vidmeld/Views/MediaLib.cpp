@@ -147,7 +147,8 @@ HTREEITEM CMediaLib::InsertEntry(const MediaLibItem& record, int position, HTREE
     records.insert(records.begin() + position, record);
     m_arrTreeItems.insert(m_arrTreeItems.begin() + position, item);
     if (parentItem && parentItem != TVI_ROOT) {
-        Tree().Expand(parentItem, TVE_EXPAND);
+        if (!(Tree().GetItemState(parentItem, TVIS_EXPANDED) & TVIS_EXPANDED))
+            Tree().Expand(parentItem, TVE_EXPAND);
         if (CTLItem* parent = Tree().GetItemRecord(parentItem))
             parent->m_nIcon = kOpenFolderIcon;
     }

@@ -1,11 +1,12 @@
 #include "Vidmeld/Views/MediaLibraryFile.h"
 
-#include "ReUse/ArrayFiles.h"
+#include "ReUse/FileManager.h"
 #include "ReUse/Guid.h"
 
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 
 namespace {
@@ -77,8 +78,19 @@ std::vector<int> FindLibraryParents(const std::vector<MediaLibItem>& records)
 
 bool WriteLibraryFile(const CString& path, const std::vector<MediaLibItem>& records)
 {
-    return WriteRecordArrayFile(path, MediaLibItem::kSize, static_cast<DWORD>(records.size()),
-                                [&](DWORD index, BYTE* record) { records[index].StoreTo(record); }) != FALSE;
+    // A record holds nothing but its own little-endian byte image, so the
+    // list's storage is the file's image and is written as it lies.
+    static_assert(sizeof(MediaLibItem) == MediaLibItem::kSize && alignof(MediaLibItem) == 1);
+    static_assert(std::is_trivially_copyable_v<MediaLibItem> && std::is_standard_layout_v<MediaLibItem>);
+    const size_t size = records.size() * MediaLibItem::kSize;
+    if (size > 0x7FFFFFFFu)
+        return false;
+    const void* image = records.data();
+    return RewriteFileSafely(path, FALSE, [&](LPCSTR temporary) {
+        DWORD written = 0;
+        return size == 0 ||
+               (WriteFileAt(temporary, image, 0, static_cast<DWORD>(size), &written) != -1 && written == size);
+    }) != FALSE;
 }
 
 CString NewLibraryIdentifier()
