@@ -247,7 +247,6 @@
 #define ID_LIB_ONLINEMEDIA      32807
 #define ID_LIB_RENAMEITEM       33033
 #define ID_LIB_EXPORTITEM       33036
-#define ID_LIB_UNUSED           33037
 #define ID_LIB_ADDTOLAYERS      33046
 #define ID_LIB_PREVIEW          33047
 #define ID_LIB_PROPERTIES       33050
