@@ -18,6 +18,7 @@
 #include "ReUse/kvtTimeline/DecorationFiles.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/Players/tests/RecordingFixtures.h"
+#include "Vidmeld/Views/MediaLibraryFile.h"
 #include "tools/rescomp/ResourceScript.h"
 
 #include <cmath>
@@ -420,6 +421,42 @@ void KitSeeds()
     }
     grey.Encode(bytes, ImageKit::kFormatJpeg2000);
     Seed("kit_jpeg2000", "grey.j2k", Bytes(bytes.begin(), bytes.end()));
+// ------------------------------------------------------- media library
+
+// Library files written by the library's own writer: the first start's
+// folders, nested folders with files, a library merged into itself (its
+// identifiers twice), and one with a cut tail.
+void MediaLibrarySeeds()
+{
+    auto record = [](const char* name, int folder, const MediaLibItem* parent, const char* path) {
+        MediaLibItem item;
+        item.SetIdentifier(NewLibraryIdentifier());
+        if (parent)
+            std::copy(parent->Bytes(), parent->Bytes() + 32, item.Bytes() + 32);
+        item.SetName(name);
+        item.SetPath(path);
+        item.SetFolderFlag(folder);
+        return item;
+    };
+    auto seed = [](const std::string& name, const std::vector<MediaLibItem>& records, size_t cut = 0) {
+        const CString path = Work("Medias.mlb");
+        WriteLibraryFile(path, records);
+        Bytes bytes = ReadAll(g_work / "Medias.mlb");
+        bytes.resize(bytes.size() - cut);
+        Seed("media_library", name, bytes);
+    };
+    const MediaLibItem video = record("Video", 1, nullptr, "");
+    const std::vector<MediaLibItem> defaults = {video, record("Audio", 1, nullptr, ""), record("Image", 1, nullptr, "")};
+    seed("defaults.mlb", defaults);
+    const MediaLibItem clips = record("Clips", 1, &video, "");
+    const std::vector<MediaLibItem> nested = {video, clips, record("intro.png", 0, &clips, "C:\\media\\intro.png"),
+                                              record("logo.png", 0, &video, "C:\\media\\logo.png"),
+                                              record("theme.mp3", 0, nullptr, "/home/user/theme.mp3")};
+    seed("nested.mlb", nested);
+    std::vector<MediaLibItem> merged = nested;
+    merged.insert(merged.end(), nested.begin(), nested.end());
+    seed("merged.mlb", merged);
+    seed("cut.mlb", nested, 300);
 }
 
 } // namespace
@@ -449,6 +486,7 @@ int main(int argc, char** argv)
     ImageSeeds();
     EngineOptionSeeds();
     KitSeeds();
+    MediaLibrarySeeds();
 
     Gdiplus::GdiplusShutdown(token);
     fs::remove_all(g_work);
