@@ -421,6 +421,8 @@ void KitSeeds()
     }
     grey.Encode(bytes, ImageKit::kFormatJpeg2000);
     Seed("kit_jpeg2000", "grey.j2k", Bytes(bytes.begin(), bytes.end()));
+}
+
 // ------------------------------------------------------- media library
 
 // Library files written by the library's own writer: the first start's
