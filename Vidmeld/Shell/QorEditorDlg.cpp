@@ -130,6 +130,7 @@ void CQorEditorDlg::SetProjectSidePaths()
     // The decoration pages take their paths when they land; the project
     // manager's list paths follow the folder and the name.
     m_projManager.SetProjectPaths(m_strProjectFolder, m_projManager.m_projectName);
+    m_dlgDataMan.m_dlgMarkers.m_strMarkerFile = m_projManager.m_markerPath;
 }
 
 BOOL CQorEditorDlg::OnInitDialog()
