@@ -232,3 +232,6 @@
 #define IDS_CLIPBOX_MENU        186
 #define IDS_FUNCTIONS_MENU      206
 #define IDS_LAYER_BACKGROUND    33036
+
+// Failure texts of the productions and exports
+#define IDS_WRITE_FAILED        5501
