@@ -216,6 +216,17 @@ public:
     int PrepareSessionFrames();
     int WriteSessionFrame(uint8_t* planes[8], int lineSizes[8], int streamIndex, int kind);
     int FinishEncodeSession();
+    // Fills a frame's properties from an input decoder: kind 0 the picture
+    // of input stream 0, kind 1 the sound of input stream 1 (0 when it is the
+    // only one). 0, -1 without frame, -22 for another kind or no decoder,
+    // -12 without memory.
+    int SetSessionFrameProperties(int kind, AVFrame* frame);
+    // Offered variants nothing calls (FFmpeg_variants.cpp): audio through the
+    // placeholder encoder, which gives no packet (with and without the
+    // recording-time check), and each picture through a fresh MPEG-1 encoder.
+    void EncodeAudioFrameStubbed(AVFormatContext* s, OutputStreamRecord& ost, AVFrame* frame);
+    void EncodeAudioFrameStubbedNoLimit(AVFormatContext* s, OutputStreamRecord& ost, AVFrame* frame);
+    void EncodeVideoFrameTest(AVFormatContext* s, OutputStreamRecord& ost, AVFrame* frame);
 
     // Reader decoding paths (FFmpeg_grab.cpp).
     int ReadUntilFrame(AVFrame* frame, int streamIndex);

@@ -278,25 +278,6 @@ void CFFMpeg::WritePacket(AVFormatContext* s, AVPacket* pkt, OutputStreamRecord&
     api.av_packet_unref(pkt);
 }
 
-// Sends a frame (or the end marker) to an encoder and hands each packet it
-// gives to the caller. The encoder's failure code, or 0.
-template <class OnPacket>
-static int EncodeFrame(const FFApi& api, AVCodecContext* enc, const AVFrame* frame, OnPacket&& onPacket)
-{
-    int ret = api.avcodec_send_frame(enc, frame);
-    if (ret < 0 && ret != AVERROR_EOF)
-        return ret;
-    AVPacket* pkt = api.av_packet_alloc();
-    if (!pkt)
-        return AVERROR(ENOMEM);
-    ScopeExit freePacket([&] { api.av_packet_free(&pkt); });
-    while ((ret = api.avcodec_receive_packet(enc, pkt)) >= 0) {
-        onPacket(pkt);
-        api.av_packet_unref(pkt);
-    }
-    return ret == AVERROR(EAGAIN) || ret == AVERROR_EOF ? 0 : ret;
-}
-
 void CFFMpeg::EncodeAudioFrame(AVFormatContext* s, OutputStreamRecord& ost, AVFrame* frame)
 {
     const FFApi& api = *m_pApi;

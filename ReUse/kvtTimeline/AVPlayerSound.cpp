@@ -249,3 +249,40 @@ int CAVPlayer::FeedAudioBlock(AudioPcmBlock* block, void* context)
     }
     return 0;
 }
+
+bool CAVPlayer::PushAudioBlock(AudioPcmBlock* block)
+{
+    if (!block || !m_waveOutput)
+        return false;
+    m_waveOutput->QueueBlock(block);
+    block->buffers = nullptr;
+    return true;
+}
+
+bool CAVPlayer::QueueAudioBlock()
+{
+    AudioPcmBlock* next = nullptr;
+    {
+        std::lock_guard lock(m_soundLock);
+        if (m_soundBlocks.empty())
+            return false;
+        next = m_soundBlocks.front();
+        next->bytes = m_soundBlockSizes.front();
+        m_soundBlocks.erase(m_soundBlocks.begin());
+        m_soundBlockSizes.erase(m_soundBlockSizes.begin());
+    }
+    PushAudioBlock(next);
+    FreeBlock(next);
+    return true;
+}
+
+void CAVPlayer::AudioPushThread()
+{
+    while (!Stopping()) {
+        if (QueueAudioBlock())
+            continue;
+        if (m_soundDecodedToEnd.load())
+            break;
+        SleepOrStop(10);
+    }
+}

@@ -11,6 +11,7 @@
 #include "ReUse/Guid.h"
 #include "ReUse/MediaManager.h"
 #include "ReUse/StringManager.h"
+#include "ReUse/kvtTimeline/DecorationFiles.h"
 #include "Vidmeld/Capture/AudioCapDlg.h"
 #include "Vidmeld/Capture/SelWebCapDlg.h"
 #include "Vidmeld/ImageEditor/CatchScreenDlg.h"
@@ -454,15 +455,15 @@ void CClipBinDlg::ReloadClipBinFile()
     BYTE* buffer = nullptr;
     if (!ReadWholeFile(m_strClipBinFile, &size, &buffer) || !buffer)
         return;
-    const DWORD count = size / ClipBinItem::kSize;
-    for (DWORD i = 0; i < count; ++i) {
-        ClipBinItem record;
-        record.LoadFrom(buffer + i * ClipBinItem::kSize);
+    // The project model's reader of the list (whole records only).
+    std::vector<ClipBinItem> records;
+    ReadClipBinList(buffer, size, records);
+    delete[] buffer;
+    for (const ClipBinItem& record : records) {
         const CString path = record.Path();
         if (!path.IsEmpty())
             AddMediaFile(path);
     }
-    delete[] buffer;
 }
 
 int CClipBinDlg::SelectedIndex()

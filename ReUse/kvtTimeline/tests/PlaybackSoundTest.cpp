@@ -80,6 +80,22 @@ TEST_F(PlaybackSoundTest, PlaybackDecodesInRoundsOfTenSeconds)
     EXPECT_EQ(TakeSound(clock).size(), size_t(25 * 44100 * 2));
 }
 
+TEST_F(PlaybackSoundTest, PushModeHandsEveryWaitingBlockToTheWaveOutput)
+{
+    media.files["long.wav"] = FakeMediaFile{30, 0, {}, 440};
+    AddMedia(1, "long.wav", kMediaAudio, 0, 25000);
+    CAVPlayer& clock = Prepare();
+    clock.DecodeAudioRound();
+    ASSERT_EQ(clock.WaitingSoundBlocks(), 3u);
+    // All the sound is decoded: the loop pushes the three blocks and ends.
+    clock.AudioPushThread();
+    EXPECT_EQ(clock.WaitingSoundBlocks(), 0u);
+    EXPECT_FALSE(clock.QueueAudioBlock());
+    EXPECT_EQ(sink.record->queued, 3);
+    EXPECT_EQ(sink.record->samples(), size_t(25 * 44100 * 2));
+    EXPECT_GT(Strength(sink.record->pcm, 440), 1000);
+}
+
 TEST_F(PlaybackSoundTest, NoMoreThanFiveBlocksWait)
 {
     media.files["long.wav"] = FakeMediaFile{30, 0, {}, 440};
