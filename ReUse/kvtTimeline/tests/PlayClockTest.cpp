@@ -128,7 +128,9 @@ TEST_F(PlayClockTest, TheClockKeepsTheTimeOfItsClockAndTheSinkGetsTheWholeSound)
         const double seconds = double(clock.NowMs() - started) / 1000;
         // The last tick is taken up to 30 ms early and ends at the end.
         EXPECT_GE(seconds, (4000 - 1000 / fps - 31) / 1000) << fps;
-        EXPECT_LE(seconds, 4.0 + 1.0 / fps + 0.02) << fps;
+        // Late by at most the 100 ms a step lets the clock lag, the step
+        // and the tick.
+        EXPECT_LE(seconds, 4.0 + 0.1 + 0.01 + 1.0 / fps) << fps;
         ASSERT_TRUE(StepUntil(clock, started, [&] { return messenger.WaitFor(kPlayPositionStopped, 0ms); }, 1000));
         player.Stop();
         SinkRecord& record = *sink.record;
