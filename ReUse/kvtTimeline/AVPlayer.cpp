@@ -558,6 +558,9 @@ void CAVPlayer::FreeSoundBlocks()
         FreeBlock(block);
     m_soundBlocks.clear();
     m_soundBlockSizes.clear();
+    for (const PushedBlock& pushed : m_pushedBlocks)
+        FreeBlock(pushed.block);
+    m_pushedBlocks.clear();
 }
 
 void CAVPlayer::FreeBlock(AudioPcmBlock* block)

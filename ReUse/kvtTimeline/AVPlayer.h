@@ -360,6 +360,13 @@ public:
     bool PushAudioBlock(AudioPcmBlock* block);
     bool QueueAudioBlock();
     void AudioPushThread();
+    // A pushed block stays the player's until its sound has played: the
+    // blocks whose sound ends at or before the play position are freed
+    // (their count); the loop that frees them as playback goes on, until
+    // every pushed block is freed or Stop (which frees the rest).
+    size_t ReleasePlayedAudio();
+    void ReleaseThread();
+    size_t PushedSoundBlocks();
     static void FreeBlock(AudioPcmBlock* block);
 
     // The master item (start, end, position, output headers) and the lists.
@@ -424,6 +431,13 @@ private:
     std::mutex m_soundLock;
     std::vector<AudioPcmBlock*> m_soundBlocks;
     std::vector<uint32_t> m_soundBlockSizes;
+    // Push mode: the blocks handed to the output with the project time
+    // their sound ends at, oldest first.
+    struct PushedBlock {
+        AudioPcmBlock* block;
+        double end;
+    };
+    std::vector<PushedBlock> m_pushedBlocks;
     HANDLE m_stopEvent = nullptr;
     HANDLE m_renderEvent = nullptr;
     HANDLE m_renderStart = nullptr;
