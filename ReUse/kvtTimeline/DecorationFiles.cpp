@@ -3,31 +3,9 @@
 #include "ByteStream.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace {
-
-// A caption's text rectangle within 100 frames either way (a damaged file
-// may hold any float): the drawing then works with sizes it can hold.
-void ClampCaptionRect(CaptionRecord& record)
-{
-    constexpr float kLimit = 10000; // percent of the frame
-    TextEffectRecord text = record.TextEffect();
-    PercentRect rect = text.Rect();
-    bool changed = false;
-    for (float* v : {&rect.x, &rect.y, &rect.width, &rect.height}) {
-        const float kept = std::isfinite(*v) ? std::clamp(*v, -kLimit, kLimit) : 0.0f;
-        if (!(kept == *v)) {
-            *v = kept;
-            changed = true;
-        }
-    }
-    if (changed) {
-        text.SetRect(rect);
-        record.SetTextEffect(text);
-    }
-}
 
 // Room for count more items, but never for more than the image can hold.
 template <class Item> void ReserveFor(std::vector<Item>& list, int32_t count, size_t fitting)
@@ -268,7 +246,6 @@ bool ReadCaptionList(const uint8_t* data, size_t size, std::vector<CaptionItem>&
             list.pop_back();
             break;
         }
-        ClampCaptionRect(item.record);
     }
     return true;
 }
