@@ -206,8 +206,12 @@ BOOL CQorProjManager::SaveClipBin(const CString& path, const std::vector<ClipBin
     // The saved list names copies of the temporary folder's files.
     std::vector<ClipBinItem> saved = list;
     const CString folder = GetFolderOfPath(path);
-    for (ClipBinItem& item : saved)
-        item.SetPath(KeepTemporaryMedia(item.Path(), folder));
+    for (ClipBinItem& item : saved) {
+        // Rewritten only when it changes: the record keeps its bytes.
+        const CString kept = KeepTemporaryMedia(item.Path(), folder);
+        if (kept != item.Path())
+            item.SetPath(kept);
+    }
     return Save(path, WriteClipBinList(saved));
 }
 
