@@ -462,6 +462,35 @@ public:
         return TRUE;
     }
 
+    BOOL GetVideoFileInfoByTool(const CString& toolFolder, const CString& workFolder, const CString& path,
+                                MediaProbe& probe) override
+    {
+        ClipRecord clip;
+        std::vector<QorAudioHeader> audio;
+        std::vector<QorVideoHeader> video;
+        if (!CMediaManager::GetVideoFileInfoByTool(toolFolder, workFolder, path, &clip, &audio, &video))
+            return FALSE;
+        Fill(probe, clip, audio, video);
+        return TRUE;
+    }
+
+    BOOL GetAudioFileInfoByTool(const CString& toolFolder, const CString& workFolder, const CString& path,
+                                MediaProbe& probe) override
+    {
+        ClipRecord clip;
+        std::vector<QorAudioHeader> audio;
+        if (!CMediaManager::GetAudioFileInfoByTool(toolFolder, workFolder, path, &clip, &audio))
+            return FALSE;
+        Fill(probe, clip, audio, {});
+        return TRUE;
+    }
+
+    BOOL ExtractFrameToFile(const CString& toolFolder, const CString& workFolder, const CString& path,
+                            const CString& outputFile, int64_t ms) override
+    {
+        return CMediaManager::ExtractFrameToFile(toolFolder, path, workFolder, outputFile, ms) ? TRUE : FALSE;
+    }
+
     PicturePtr GrabFrame(const CString& path, ClipReader* reader, int streamIndex, int64_t ms) override
     {
         if (CMediaManager::IsOwnRecordingPath(path) || (reader && reader->IsOwnRecording()))
@@ -534,6 +563,7 @@ void InstallMediaEngineServices(CQorProjManager& manager)
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -684,13 +714,47 @@ std::vector<std::string> SplitFields(const std::string& text)
     return fields;
 }
 
-// Duration and start of the "Duration: " line; the position after it.
+// A time of the report in whole milliseconds; false for a value that is
+// not a finite number of seconds within what a time can hold.
+bool ReportMilliseconds(const std::string& text, int64_t* ms)
+{
+    const double seconds = ParseTimeText(text.c_str());
+    constexpr double kLimit = 9.0e15; // seconds x 1000 stays inside int64
+    if (!std::isfinite(seconds) || std::fabs(seconds) > kLimit / 1000)
+        return false;
+    *ms = int64_t(seconds * 1000);
+    return true;
+}
+
+// Where the input's own "Duration: " line starts its value: the first line
+// after "Input #0" (or from the start) that begins with it at an indent of
+// at most two spaces. Metadata lines, which may hold any text, are
+// indented further.
+size_t FindInputDuration(const std::string& text)
+{
+    size_t line = text.find("Input #0");
+    line = line == std::string::npos ? 0 : line;
+    while (line < text.size()) {
+        size_t indent = 0;
+        while (indent < 3 && line + indent < text.size() && text[line + indent] == ' ')
+            ++indent;
+        if (indent <= 2 && text.compare(line + indent, 10, "Duration: ") == 0)
+            return line + indent + 10;
+        const size_t end = text.find('\n', line);
+        if (end == std::string::npos)
+            break;
+        line = end + 1;
+    }
+    return std::string::npos;
+}
+
+// Duration and start of the input's "Duration: " line; the position after
+// it. Values that are not usable times count as 0.
 size_t ParseDurationLine(const std::string& text, ClipRecord* clip)
 {
-    const size_t duration = text.find("Duration: ");
-    if (duration == std::string::npos)
+    const size_t durationText = FindInputDuration(text);
+    if (durationText == std::string::npos)
         return std::string::npos;
-    const size_t durationText = duration + 10;
     const size_t startKey = text.find(", start: ", durationText);
     const size_t bitrateKey = text.find(", bitrate: ", durationText);
     const std::string d =
@@ -698,11 +762,14 @@ size_t ParseDurationLine(const std::string& text, ClipRecord* clip)
     std::string start;
     if (startKey != std::string::npos)
         start = text.substr(startKey + 9, bitrateKey == std::string::npos ? std::string::npos : bitrateKey - startKey - 9);
-    const double seconds = d.find("N/A") != std::string::npos ? 0 : ParseTimeText(d.c_str());
-    const double startSeconds = ParseTimeText(start.c_str());
+    int64_t lengthMs = 0, startMs = 0;
+    if (d.find("N/A") != std::string::npos || !ReportMilliseconds(d, &lengthMs) || lengthMs < 0)
+        lengthMs = 0;
+    if (!ReportMilliseconds(start, &startMs))
+        startMs = 0;
     if (clip) {
-        clip->SetStart(int64_t(startSeconds * 1000));
-        clip->SetSourceLength(int64_t(seconds * 1000));
+        clip->SetStart(startMs);
+        clip->SetSourceLength(lengthMs);
         clip->SetDuration(clip->SourceLength());
     }
     return bitrateKey == std::string::npos ? durationText : bitrateKey;
@@ -819,9 +886,10 @@ int64_t CMediaManager::ParseReportLength(const CString& log)
         return -1;
     const size_t end = text.find_first_of(" \r\n", time + 5);
     const std::string value = text.substr(time + 5, end == std::string::npos ? std::string::npos : end - time - 5);
-    if (value.empty() || value.find("N/A") != std::string::npos)
+    int64_t ms = 0;
+    if (value.empty() || value.find("N/A") != std::string::npos || !ReportMilliseconds(value, &ms) || ms < 0)
         return -1;
-    return int64_t(ParseTimeText(value.c_str()) * 1000);
+    return ms;
 }
 
 void CMediaManager::ParseAudioLogText(const CString& log, ClipRecord* clip, std::vector<QorAudioHeader>* audio)
@@ -890,6 +958,17 @@ void CMediaManager::ParseVideoLog(const CString& logPath, ClipRecord* clip, std:
 
 namespace {
 
+// A run whose log nobody reads: the log does not stay in the work folder
+// (its name is the run's own, so none would ever be overwritten).
+bool RunToolOnce(const CString& toolFolder, const CString& workFolder, const char* logStem,
+                 const std::vector<std::string>& arguments, bool segment = false)
+{
+    const ToolRun run = RunTool(toolFolder, workFolder, logStem, arguments, segment);
+    if (!run.log.empty())
+        unlink(run.log.c_str());
+    return run.ok;
+}
+
 ToolRun TrimRun(const CString& toolFolder, const CString& workFolder, const CString& input, int64_t startSeconds,
                 int64_t lengthSeconds, const CString& output)
 {
@@ -911,7 +990,10 @@ ToolRun TrimRun(const CString& toolFolder, const CString& workFolder, const CStr
 bool CMediaManager::TrimByTool(const CString& toolFolder, const CString& workFolder, const CString& input,
                                int64_t startSeconds, int64_t lengthSeconds, const CString& output)
 {
-    return TrimRun(toolFolder, workFolder, input, startSeconds, lengthSeconds, output).ok;
+    const ToolRun run = TrimRun(toolFolder, workFolder, input, startSeconds, lengthSeconds, output);
+    if (!run.log.empty())
+        unlink(run.log.c_str());
+    return run.ok;
 }
 
 bool CMediaManager::MixAudioByTool(const CString& toolFolder, const CString& workFolder,
@@ -927,7 +1009,7 @@ bool CMediaManager::MixAudioByTool(const CString& toolFolder, const CString& wor
     args.push_back("-filter_complex");
     args.push_back("amix=inputs=" + std::to_string(inputs->size()) + ":duration=first:dropout_transition=3");
     args.push_back(Std(output));
-    return RunTool(toolFolder, workFolder, "mergecmdtemp", args).ok;
+    return RunToolOnce(toolFolder, workFolder, "mergecmdtemp", args);
 }
 
 bool CMediaManager::MergeFilesByTool(BOOL streamCopy, const CString& toolFolder, const CString& workFolder,
@@ -943,7 +1025,7 @@ bool CMediaManager::MergeFilesByTool(BOOL streamCopy, const CString& toolFolder,
     if (streamCopy)
         args.insert(args.end(), {"-vcodec", "copy", "-acodec", "copy"});
     args.push_back(Std(output));
-    return RunTool(toolFolder, workFolder, "mergecmdtemp", args).ok;
+    return RunToolOnce(toolFolder, workFolder, "mergecmdtemp", args);
 }
 
 bool CMediaManager::ConcatFilesByCopy(const CString&, const CString& workFolder, const std::vector<CString>* inputs,
@@ -1117,11 +1199,12 @@ int CMediaManager::ConvertSegmentByTool(const CString& toolFolder, const CString
         return 0;
     if (IsOwnRecordingPath(input))
         return 1;
-    const ToolRun run = RunTool(toolFolder, workFolder, "cmdtemp",
-                                {"-i", Std(input), "-ss", Std(FormatSeconds(double(startSeconds))), "-t",
-                                 Std(FormatSeconds(double(lengthSeconds))), Std(output)},
-                                true);
-    return run.ok ? 1 : 0;
+    return RunToolOnce(toolFolder, workFolder, "cmdtemp",
+                       {"-i", Std(input), "-ss", Std(FormatSeconds(double(startSeconds))), "-t",
+                        Std(FormatSeconds(double(lengthSeconds))), Std(output)},
+                       true)
+               ? 1
+               : 0;
 }
 
 bool CMediaManager::GetAudioFileInfoByTool(const CString& toolFolder, const CString& workFolder, const CString& media,

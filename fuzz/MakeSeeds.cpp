@@ -463,6 +463,72 @@ void MediaLibrarySeeds()
 
 } // namespace
 
+// ------------------------------------------------- the media road's readers
+
+namespace {
+
+Bytes Framed(const std::vector<Bytes>& files)
+{
+    Bytes out;
+    for (const Bytes& file : files) {
+        const uint32_t length = static_cast<uint32_t>(file.size());
+        for (int i = 0; i < 4; ++i)
+            out.push_back(static_cast<uint8_t>(length >> (8 * i)));
+        out.insert(out.end(), file.begin(), file.end());
+    }
+    return out;
+}
+
+void MediaRoadSeeds(const fs::path& data)
+{
+    // Player window sections as the settings dialogs write them.
+    const CString ini = Work("player.ini");
+    WritePrivateProfileStringA("QREPlaySettings", "putong", "1", ini);
+    WritePrivateProfileStringA("QREPlaySettings", "chuangkoubiaoti", "My recording", ini);
+    WritePrivateProfileStringA("QREPlaySettings", "beijingse", "16777215", ini);
+    WritePrivateProfileStringA("QREPlaySettings", "bofangkongzhi1", "1", ini);
+    WritePrivateProfileStringA("QREPlaySettings", "tupianwenjian", "C:\\pictures\\back.png", ini);
+    Seed("player_settings", "settings.ini", 0, ReadAll(g_work / "player.ini"));
+    const CString user = Work("user.ini");
+    WritePrivateProfileStringA("UserInfoEdit", "xianshiwenzi", "1", user);
+    WritePrivateProfileStringA("UserInfoEdit", "Xzuobiao1", "120", user);
+    WritePrivateProfileStringA("UserInfoEdit", "shuipingjuli", "300", user);
+    WritePrivateProfileStringA("UserInfoEdit", "xianshineirong", "Hello", user);
+    WritePrivateProfileStringA("UserInfoEdit", "ZiTi", "-16,0,0,0,700,0,0,0,0,3,2,1,34,Arial", user);
+    Seed("player_settings", "userinfo.ini", 1, ReadAll(g_work / "user.ini"));
+    Seed("player_settings", "font", 2, Text("-16,0,0,0,700,1,0,0,0,3,2,1,34,Arial"));
+
+    Seed("engine_presets", "codec.ffpreset", Text("vcodec=mpeg4\nb=800k\n# a comment\nacodec=mp2\nar=44100\n"));
+    Seed("engine_presets", "flags.ffpreset", Text("flags=+loop\ncoder=1\nqmin=10\nqmax=51\n"));
+
+    Seed("list_import", "names.csv", 2, Text("Name,Type\none.png,Image\ntwo.mp3,Audio\n"));
+    Seed("list_import", "table.tsv", 3, Text("Name\tType\none.png\tImage\ntwo.mp3\tAudio\n"));
+
+    Seed("effect_lists", "fs.txt", 0, Text("1\tFirst\r\n2\tSecond\r\n"));
+    Seed("effect_lists", "textures.txt", 1, Text("0\twood\r\n1\tstone\r\n2\tpaper\r\n"));
+    Seed("effect_lists", "masks.txt", 2, Text("circle\tCircle\r\nstar\tStar\r\n"));
+
+    // A project folder from the fixtures, each file written again by its writer.
+    CQorProjManager m;
+    auto fixture = [&](const char* name) { return CString((data / name).string().c_str()); };
+    Bytes timeline;
+    if (m.LoadTimeline(fixture("timeline.vdproj")) && m.SaveTimelineAs(Work("still.vdproj")))
+        timeline = ReadAll(g_work / "still.vdproj");
+    m.LoadCallouts(fixture("callouts.cot"), m.m_callouts);
+    m.LoadCaptions(fixture("captions.cap"), m.m_captions);
+    m.LoadZoomPan(fixture("zoompan.spe"), m.m_zoomPans);
+    m.LoadCursorEffects(fixture("cursors.cse"), Work("cursors.tmp"), m.m_cursorEffects);
+    m.LoadTransitions(fixture("transitions.tsn"), m.m_transitions);
+    const Bytes shapes = Text("1\tRectangle\tM0,0 L100,0 L100,100 L0,100 Z\r\n");
+    Seed("still_frame", "fixtures",
+         Framed({timeline, WriteCalloutList(m.m_callouts), WriteCalloutTexts(m.m_callouts),
+                 WriteCaptionList(m.m_captions), WriteZoomPanList(m.m_zoomPans),
+                 WriteCursorEffectList(m.m_cursorEffects), WriteTransitionList(m.m_transitions), shapes}));
+    Seed("still_frame", "captions-only", Framed({{}, {}, {}, WriteCaptionList(m.m_captions)}));
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
@@ -487,6 +553,7 @@ int main(int argc, char** argv)
     ResourceSeeds();
     ImageSeeds();
     EngineOptionSeeds();
+    MediaRoadSeeds(data);
     KitSeeds();
     MediaLibrarySeeds();
 

@@ -3,6 +3,8 @@
 #include "Platform/GdiPlus/Matrix.h"
 #include "Platform/GdiPlus/Render.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace Gdiplus {
@@ -216,15 +218,29 @@ Status Region::GetBounds(RectF* rect, const Graphics*) const
     return Ok;
 }
 
+namespace {
+
+// A coordinate in whole pixels, saturated (as text layout boxes are): a
+// region of any float size has integer bounds whose extent still fits.
+INT SaturatedPixel(double value)
+{
+    constexpr double kLargest = INT_MAX / 4;
+    if (!(value == value))
+        return 0;
+    return static_cast<INT>(std::clamp(value, -kLargest, kLargest));
+}
+
+} // namespace
+
 Status Region::GetBounds(Rect* rect, const Graphics* g) const
 {
     if (!rect)
         return InvalidParameter;
     RectF f;
     GetBounds(&f, g);
-    INT left = static_cast<INT>(std::floor(f.X)), top = static_cast<INT>(std::floor(f.Y));
-    *rect = Rect(left, top, static_cast<INT>(std::ceil(f.GetRight())) - left,
-                 static_cast<INT>(std::ceil(f.GetBottom())) - top);
+    const INT left = SaturatedPixel(std::floor(f.X)), top = SaturatedPixel(std::floor(f.Y));
+    *rect = Rect(left, top, SaturatedPixel(std::ceil(double(f.X) + f.Width)) - left,
+                 SaturatedPixel(std::ceil(double(f.Y) + f.Height)) - top);
     return Ok;
 }
 

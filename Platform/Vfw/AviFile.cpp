@@ -534,6 +534,18 @@ ULONG AVIFileRelease(PAVIFILE file)
     return 0;
 }
 
+HRESULT AVIFileFinishWriting(PAVIFILE file)
+{
+    if (!file)
+        return AVIERR_BADPARAM;
+    if (file->writing && file->fp) {
+        file->writing = false;
+        if (!FinishFile(*file) || std::fflush(file->fp) != 0)
+            file->failed = true;
+    }
+    return file->failed ? AVIERR_FILEWRITE : AVIERR_OK;
+}
+
 HRESULT AVIFileInfoA(PAVIFILE file, AVIFILEINFOA* info, LONG size)
 {
     if (!file || !info || size < static_cast<LONG>(sizeof(AVIFILEINFOA)))

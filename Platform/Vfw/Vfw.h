@@ -196,6 +196,11 @@ void AVIFileInit();
 void AVIFileExit();
 HRESULT AVIFileOpenA(PAVIFILE* file, LPCSTR path, UINT mode, void* handler);
 ULONG AVIFileRelease(PAVIFILE file);
+// Our addition (the release reports nothing): completes a file open for
+// writing now, its headers and index written and flushed. AVIERR_OK, or
+// AVIERR_FILEWRITE when this or any earlier write of the file failed. The
+// file takes no more samples; its release then only closes it.
+HRESULT AVIFileFinishWriting(PAVIFILE file);
 HRESULT AVIFileInfoA(PAVIFILE file, AVIFILEINFOA* info, LONG size);
 HRESULT AVIFileGetStream(PAVIFILE file, PAVISTREAM* stream, DWORD type, LONG index);
 HRESULT AVIFileCreateStreamA(PAVIFILE file, PAVISTREAM* stream, AVISTREAMINFOA* info);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 namespace {
 
@@ -110,15 +111,30 @@ void SetAviTraceSink(std::function<void(const char*)> sink)
 
 AviWriter* OpenAviWriter(LPCSTR path, int framePeriod, const WAVEFORMATEX* audioFormat)
 {
+    if (!path || !*path)
+        return nullptr;
     InstallEngineVideoCompressors();
     AVIFileInit();
+    // The writer works on a file beside the target (a copy of an existing
+    // one, whose frames it keeps), which takes the target's place when the
+    // writer is closed whole.
+    std::string folder = path;
+    const size_t cut = folder.find_last_of("\\/");
+    folder = cut == std::string::npos ? "." : folder.substr(0, cut + 1);
+    char partial[MAX_PATH] = {};
     PAVIFILE file = nullptr;
-    const UINT mode = path && FileExists(path) ? OF_WRITE : (OF_WRITE | OF_CREATE);
-    if (!path || AVIFileOpenA(&file, path, mode, nullptr) != AVIERR_OK) {
+    const bool existing = FileExists(path) != FALSE;
+    const bool ready = GetTempFileNameA(folder.c_str(), "avi", 0, partial) &&
+                       (!existing || CopyFileA(path, partial, FALSE));
+    if (!ready || AVIFileOpenA(&file, partial, existing ? OF_WRITE : (OF_WRITE | OF_CREATE), nullptr) != AVIERR_OK) {
+        if (*partial)
+            DeleteFileA(partial);
         AVIFileExit();
         return nullptr;
     }
     auto* writer = new AviWriter;
+    writer->path = path;
+    writer->partialPath = partial;
     writer->file = file;
     if (audioFormat)
         writer->audioFormat = *audioFormat;
@@ -322,6 +338,9 @@ HRESULT CloseAviWriter(AviWriter* writer)
 {
     if (!writer)
         return AVIERR_BADHANDLE;
+    // The frames written before a refused call stay: only a failed write
+    // leaves a file that is not whole.
+    HRESULT hr = writer->file ? AVIFileFinishWriting(writer->file) : AVIERR_ERROR;
     if (writer->audioStream)
         AVIStreamRelease(writer->audioStream);
     if (writer->compressedStream)
@@ -331,8 +350,12 @@ HRESULT CloseAviWriter(AviWriter* writer)
     if (writer->file)
         AVIFileRelease(writer->file);
     AVIFileExit();
+    if (hr == AVIERR_OK && !MoveFileExA(writer->partialPath, writer->path, MOVEFILE_REPLACE_EXISTING))
+        hr = AVIERR_FILEWRITE;
+    if (hr != AVIERR_OK)
+        DeleteFileA(writer->partialPath);
     delete writer;
-    return 0;
+    return hr;
 }
 
 unsigned GetAviResultText(HRESULT code, char* buffer, unsigned length)

@@ -5,6 +5,10 @@
 // Choices kept deliberately:
 // - A writer's error flag never clears: after a failure every append or
 //   compression call gives AVIERR_ERROR, and the caller closes it.
+// - A writer works on a file beside its target (a copy of an existing
+//   target), which replaces the target only when the close has written it
+//   whole; otherwise the close answers the failure and the target stays as
+//   it was.
 // - Frame periods are whole milliseconds (rate 1000, scale = period).
 // - Top-down DIB sections are stored bottom-up, as AVI frames are.
 // - WAV sound is found by walking the file's chunks, bounded by the file;
@@ -18,6 +22,8 @@
 #include <vector>
 
 struct AviWriter {
+    CString path;        // the target
+    CString partialPath; // the file being written
     PAVIFILE file = nullptr;
     WAVEFORMATEX audioFormat{}; // 18 bytes, zero when none
     int framePeriod = 0;        // ms per frame
@@ -34,6 +40,8 @@ void GetDefaultAviOptions(CString codecName, AVICOMPRESSOPTIONS* options);
 HRESULT SetAviCompression(AviWriter* writer, HBITMAP bitmap, AVICOMPRESSOPTIONS* options, BOOL showDialog, HWND parent);
 HRESULT AddAviFrame(AviWriter* writer, HBITMAP bitmap);
 HRESULT AppendWavToAvi(AviWriter* writer, LPCSTR source, DWORD flags);
+// AVIERR_OK when the file was completed and took the target's place, else
+// the failure (nothing of the writer is left on disk then).
 HRESULT CloseAviWriter(AviWriter* writer);
 unsigned GetAviResultText(HRESULT code, char* buffer, unsigned length);
 

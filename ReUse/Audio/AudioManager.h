@@ -99,12 +99,18 @@ public:
     int LoadWavFile(LPCSTR path, AudioPcmBlock* block);
     int LoadWavFilePlanar(LPCSTR path, AudioPcmBlock* block);
     void SplitChannels(AudioPcmBlock* block, const BYTE* interleaved);
+    // 4, or 0 when the header could not be written.
     int WriteWavHeader(LPCSTR path, AudioPcmBlock* block);
+    // Appends the block's samples (a header first into an empty file) and
+    // brings the header's sizes up to date; 1, or 0 when a write failed
+    // (the file is then cut back to what it held before).
     int AppendWavData(HANDLE& file, LPCSTR path, AudioPcmBlock* block);
     int PlayWavFile(LPCSTR path);
     int MixPcmBuffers(int count, BYTE** inputs, DWORD* sizes, int* unused, int bits, DWORD* outSize,
                       BYTE** out);
     int ReadWavInfo(LPCSTR path, AudioPcmBlock* block);
+    // The writers below answer 0 when the output could not be written
+    // whole; an existing output is then left as it was.
     int ExtractWavData(LPCSTR path, LPCSTR rawPath, AudioPcmBlock* block);
     int CutWavFile(LPCSTR path, LPCSTR outputPath, float startSeconds, float endSeconds);
     int ScaleWavFile(LPCSTR path, LPCSTR outputPath, float gain);
@@ -119,6 +125,8 @@ public:
     int StartRecord();
     static void CALLBACK WaveInProc(HANDLE device, UINT message, DWORD_PTR instance, DWORD_PTR param1,
                                     DWORD_PTR param2);
+    // Appends a recorded buffer to the WAV file; 0 when it could not be
+    // written (the file keeps what it held).
     int OnRecordData(WAVEHDR* header);
     int AddRecordBuffer(WAVEHDR* header);
     int StopRecord();

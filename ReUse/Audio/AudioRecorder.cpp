@@ -113,19 +113,20 @@ void CALLBACK CAudioManager::WaveInProc(HANDLE, UINT message, DWORD_PTR instance
 int CAudioManager::OnRecordData(WAVEHDR* header)
 {
     const DWORD align = m_recordFormat.channels * (m_recordFormat.bits / 8);
+    int written = 1;
     if (header->dwBytesRecorded >= align && align && m_recordWrite && !m_recordPath.empty()) {
         // The recorded bytes reach the writer as frames in per-channel buffers.
         AudioPcmBlock block = m_recordFormat;
         block.frames = header->dwBytesRecorded / align;
         block.bytes = block.frames * align;
         SplitChannels(&block, reinterpret_cast<const BYTE*>(header->lpData));
-        AppendWavData(m_recordFile, m_recordPath.c_str(), &block);
+        written = AppendWavData(m_recordFile, m_recordPath.c_str(), &block);
         FreePcmBlock(&block, 0);
         free(block.buffers);
     }
     if (!m_recordStop)
         AddRecordBuffer(header);
-    return 1;
+    return written;
 }
 
 int CAudioManager::AddRecordBuffer(WAVEHDR* header)

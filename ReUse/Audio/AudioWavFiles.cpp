@@ -9,7 +9,9 @@
 // 0xFFFFFFFF, is cut to what the file holds.
 //
 // Writing: headers are the standard 44 bytes, with the samples right behind
-// the data chunk's size.
+// the data chunk's size. Every write is checked: a whole file replaces its
+// target only once written, a block that could not be appended is taken
+// back, and both report the failure.
 #include "AudioManager.h"
 
 #include "Platform/Kernel/KernelHandle.h"
@@ -102,14 +104,22 @@ void BuildHeader(uint8_t* header, uint32_t channels, uint32_t rate, uint32_t bit
     Put32(header + 40, dataSize);
 }
 
+// Writes count bytes at the offset; false unless all of them were written.
+bool WriteAllAt(LPCSTR path, const void* bytes, LONG offset, DWORD count)
+{
+    DWORD written = 0;
+    return count == 0 || (WriteFileAt(path, bytes, offset, count, &written) >= 0 && written == count);
+}
+
+// A whole WAV file; an existing one is replaced only once the new one is
+// written whole.
 bool WriteWav(LPCSTR path, const WavInfo& info, const uint8_t* data, uint32_t size)
 {
-    DeleteFileA(path);
     uint8_t header[kHeaderBytes];
     BuildHeader(header, info.channels, info.rate, info.bits, size);
-    if (WriteFileAt(path, header, 0, kHeaderBytes, nullptr) < 0)
-        return false;
-    return size == 0 || WriteFileAt(path, data, kHeaderBytes, size, nullptr) >= 0;
+    return RewriteFileSafely(path, FALSE, [&](LPCSTR temporary) {
+        return WriteAllAt(temporary, header, 0, kHeaderBytes) && WriteAllAt(temporary, data, kHeaderBytes, size);
+    }) != FALSE;
 }
 
 } // namespace
@@ -239,7 +249,7 @@ int CAudioManager::WriteWavHeader(LPCSTR path, AudioPcmBlock* block)
         return 0;
     uint8_t header[kHeaderBytes];
     BuildHeader(header, block->channels, block->rate, block->bits, block->bits / 8 * block->channels * block->frames);
-    return WriteFileAt(path, header, 0, kHeaderBytes, nullptr) < 0 ? 0 : 4;
+    return WriteAllAt(path, header, 0, kHeaderBytes) ? 4 : 0;
 }
 
 int CAudioManager::AppendWavData(HANDLE& file, LPCSTR path, AudioPcmBlock* block)
@@ -249,13 +259,16 @@ int CAudioManager::AppendWavData(HANDLE& file, LPCSTR path, AudioPcmBlock* block
     const uint32_t bps = block->bits / 8;
     const uint32_t dataSize = bps * block->channels * block->frames;
     LONG offset = -1;
-    if (GetFileLength(path) == 0) {
+    const DWORD before = GetFileLength(path);
+    bool whole = true;
+    if (before == 0) {
         m_headerBytes = 0;
         uint8_t header[kHeaderBytes];
         BuildHeader(header, block->channels, block->rate, block->bits, dataSize);
         DWORD written = 0;
         file = WriteToOpenFile(file, path, header, offset, kHeaderBytes, &written);
         m_headerBytes += written;
+        whole = file && written == kHeaderBytes;
     }
     std::vector<uint8_t> data(size_t(dataSize) + 100, 0);
     if (block->buffers)
@@ -263,17 +276,24 @@ int CAudioManager::AppendWavData(HANDLE& file, LPCSTR path, AudioPcmBlock* block
             if (block->buffers[c])
                 for (uint32_t j = 0; j < block->frames; ++j)
                     memcpy(&data[size_t(j) * bps * block->channels + c * bps], block->buffers[c] + size_t(j) * bps, bps);
-    for (DWORD done = 0; done < dataSize;) {
+    for (DWORD done = 0; whole && done < dataSize;) {
         const DWORD piece = std::min(kWritePiece, dataSize - done);
         DWORD written = 0;
         file = WriteToOpenFile(file, path, data.data() + done, offset, piece, &written);
-        if (!file || written == 0)
-            break;
+        whole = file && written == piece;
         done += written;
     }
     if (file)
         CloseHandle(file);
     file = nullptr;
+    if (!whole) {
+        // The file goes back to what it held before this block.
+        if (HANDLE cut = OpenFileForWrite(path, static_cast<LONG>(before))) {
+            SetEndOfFile(cut);
+            CloseHandle(cut);
+        }
+        return 0;
+    }
     // Keeps the sizes of a standard header in step with what the file holds.
     uint8_t header[kHeaderBytes];
     DWORD got = 0;
@@ -282,7 +302,8 @@ int CAudioManager::AppendWavData(HANDLE& file, LPCSTR path, AudioPcmBlock* block
         memcmp(header, "RIFF", 4) == 0 && memcmp(header + 36, "data", 4) == 0) {
         Put32(header + 4, length - 8);
         Put32(header + 40, length - kHeaderBytes);
-        WriteFileAt(path, header, 0, kHeaderBytes, nullptr);
+        if (!WriteAllAt(path, header, 0, kHeaderBytes))
+            return 0;
     }
     return 1;
 }
@@ -352,9 +373,11 @@ int CAudioManager::ExtractWavData(LPCSTR path, LPCSTR rawPath, AudioPcmBlock* bl
     WavInfo info;
     std::vector<uint8_t> data;
     ReadWav(*this, path, false, info, &data);
-    if (!data.empty())
-        WriteFileAt(rawPath, data.data(), 0, DWORD(data.size()), nullptr);
-    return 1;
+    if (data.empty())
+        return 1;
+    return RewriteFileSafely(rawPath, FALSE, [&](LPCSTR temporary) {
+        return WriteAllAt(temporary, data.data(), 0, DWORD(data.size()));
+    }) ? 1 : 0;
 }
 
 int CAudioManager::CutWavFile(LPCSTR path, LPCSTR outputPath, float startSeconds, float endSeconds)

@@ -3,6 +3,8 @@
 
 #include "Platform/Gdi/DibSection.h"
 #include "Platform/Gdi/WinGdi.h"
+#include "ReUse/FileManager.h"
+#include "ReUse/GdiDrawing/ScreenCapture.h"
 #include "ReUse/kvtFFMpeg/DeviceInput.h"
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
 #include "ReUse/kvtFFMpeg/FFApi.h"
@@ -85,6 +87,23 @@ std::string EntryText(const VideoDeviceEntry& device)
     text += "\t";
     text += device.devicePath;
     return text.substr(0, 1039);
+}
+
+// 32-bit pixels at the grabber's depth: 24 bits, or 16 bits as RGB565.
+std::vector<BYTE> AtDepth(const std::vector<BYTE>& picture, int width, int height, int bits)
+{
+    std::vector<BYTE> bytes(size_t(width) * height * size_t(bits / 8));
+    for (size_t p = 0; p < size_t(width) * height; ++p) {
+        const BYTE* in = &picture[p * 4];
+        if (bits == 24) {
+            memcpy(&bytes[p * 3], in, 3);
+        } else {
+            const uint16_t v = uint16_t(((in[2] >> 3) << 11) | ((in[1] >> 2) << 5) | (in[0] >> 3));
+            bytes[p * 2] = BYTE(v);
+            bytes[p * 2 + 1] = BYTE(v >> 8);
+        }
+    }
+    return bytes;
 }
 
 } // namespace
@@ -217,6 +236,57 @@ void CWebCamCapture::SetStoreFrames(BOOL store)
 
 void CWebCamCapture::SetSnapshotEnabled(BOOL enabled) { m_snapshots = enabled; }
 
+void CWebCamCapture::SetSnapshotPath(const CString& path) { m_snapshotPath = path; }
+
+void CWebCamCapture::SetBitmapFolder(const CString& folder)
+{
+    m_bitmapFolder = folder;
+    m_bitmapCounter = 0;
+}
+
+BOOL CWebCamCapture::SaveSnapshot(const BYTE* buffer, long length)
+{
+    if (!buffer || length <= 0 || m_snapshotPath.IsEmpty())
+        return FALSE;
+    // A reader of the snapshot never sees half a picture.
+    const BOOL saved = RewriteFileSafely(m_snapshotPath, FALSE, [&](LPCSTR temporary) {
+        return WriteBmpFile(temporary, m_pictureWidth, -m_pictureHeight, m_bitsPerPixel, buffer, int(length));
+    });
+    if (saved && m_snapshotWindow)
+        SendMessageA(m_snapshotWindow, kSnapshotMessage, 0, 0);
+    return saved;
+}
+
+int CWebCamCapture::SaveNumberedBitmap(const BYTE* buffer, long length)
+{
+    if (!buffer || length <= 0 || m_bitmapFolder.IsEmpty())
+        return 0;
+    CString path;
+    path.Format("%s\\%d.bmp", m_bitmapFolder.GetString(), m_bitmapCounter);
+    if (!WriteBmpFile(path, m_pictureWidth, -m_pictureHeight, m_bitsPerPixel, buffer, int(length)))
+        return 0;
+    ++m_bitmapCounter;
+    return 1;
+}
+
+int CWebCamCapture::Interrupted(void* capture)
+{
+    auto* self = static_cast<CWebCamCapture*>(capture);
+    if (self->m_quit)
+        return 1;
+    const int64_t deadline = self->m_openDeadline.load();
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    return deadline != 0 && now > deadline ? 1 : 0;
+}
+
+bool CWebCamCapture::WaitUntil(std::chrono::steady_clock::time_point until)
+{
+    std::unique_lock lock(m_stopLock);
+    return m_stopSignal.wait_until(lock, until, [this] { return m_quit.load(); });
+}
+
 int CWebCamCapture::ShowStreamConfigPages(HWND) { return kFailure; }
 
 int CWebCamCapture::BuildCaptureGraph(int deviceIndex, int frameRate, HWND previewWindow)
@@ -254,22 +324,43 @@ int CWebCamCapture::BuildCaptureGraph(int deviceIndex, int frameRate, HWND previ
     api->av_dict_set(&options, "framerate", rate.c_str(), 0);
     api->av_dict_set(&options, "video_size", size.c_str(), 0);
     m_inputOptions = "framerate=" + rate + " video_size=" + size;
-    AVFormatContext* context = nullptr;
+    AVFormatContext* context = api->avformat_alloc_context();
+    if (!context) {
+        api->av_dict_free(&options);
+        m_lastError = "No memory";
+        return kFailure;
+    }
+    // A device read never blocks past a stop; an opening that gets nothing
+    // gives up.
+    m_quit = false;
+    context->interrupt_callback.callback = &CWebCamCapture::Interrupted;
+    context->interrupt_callback.opaque = this;
+    context->flags |= AVFMT_FLAG_NONBLOCK;
+    m_openDeadline = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count() +
+                     kOpenWaitMs;
     const int opened = api->avformat_open_input(&context, name.c_str(), api->av_find_input_format(format.c_str()),
                                                 &options);
     api->av_dict_free(&options);
     if (opened < 0) {
+        m_openDeadline = 0;
         m_lastError.Format("%d", opened);
         return opened;
     }
     m_format = context;
-    int stream = -1;
-    if (api->avformat_find_stream_info(context, nullptr) >= 0)
+    // A live device tells its picture in its header; what does not is
+    // probed.
+    auto firstVideo = [context] {
         for (unsigned i = 0; i < context->nb_streams; ++i)
-            if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
-                stream = int(i);
-                break;
-            }
+            if (context->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
+                return int(i);
+        return -1;
+    };
+    int stream = firstVideo();
+    if (stream < 0 || context->streams[stream]->codecpar->width <= 0)
+        stream = api->avformat_find_stream_info(context, nullptr) >= 0 ? firstVideo() : -1;
+    m_openDeadline = 0;
     const AVCodec* codec = stream >= 0 ? api->avcodec_find_decoder(context->streams[stream]->codecpar->codec_id) : nullptr;
     AVCodecContext* decoder = codec ? api->avcodec_alloc_context3(codec) : nullptr;
     if (!decoder || api->avcodec_parameters_to_context(decoder, context->streams[stream]->codecpar) < 0 ||
@@ -326,7 +417,7 @@ void CWebCamCapture::CaptureLoop()
         }
         const int read = api->av_read_frame(context, packet);
         if (read == AVERROR(EAGAIN)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            WaitUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
             continue;
         }
         if (read < 0)
@@ -337,7 +428,10 @@ void CWebCamCapture::CaptureLoop()
                 if (firstTime < 0)
                     firstTime = time;
                 // Sources that are not live (files, test patterns) keep their pace.
-                std::this_thread::sleep_until(start + std::chrono::duration<double>(std::max(0.0, time - firstTime)));
+                const auto due = start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                             std::chrono::duration<double>(std::max(0.0, time - firstTime)));
+                if (WaitUntil(due))
+                    break;
                 scaler = api->sws_getCachedContext(scaler, frame->width, frame->height, AVPixelFormat(frame->format),
                                                    frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
                                                    nullptr, nullptr);
@@ -359,6 +453,8 @@ void CWebCamCapture::CaptureLoop()
 
 void CWebCamCapture::DeliverFrame(const BYTE* bgra, int width, int height, int stride, double time)
 {
+    const bool files = (m_snapshots && !m_snapshotPath.IsEmpty()) || !m_bitmapFolder.IsEmpty();
+    std::vector<BYTE> frame; // the frame at the capture's depth, for the files
     {
         std::lock_guard lock(m_lock);
         m_picture.assign(bgra, bgra + size_t(stride) * height);
@@ -366,28 +462,19 @@ void CWebCamCapture::DeliverFrame(const BYTE* bgra, int width, int height, int s
             m_picture[i] = 0xFF;
         m_pictureWidth = width;
         m_pictureHeight = height;
+        if ((m_storeFrames && !m_ring.empty()) || files)
+            frame = m_bitsPerPixel == 32 ? m_picture : AtDepth(m_picture, width, height, m_bitsPerPixel);
         if (m_storeFrames && !m_ring.empty()) {
-            // The grabber's pixel format: 32-bit as shown, else converted.
             GrabbedFrame& slot = m_ring[size_t(m_ringPosition)];
             slot.sampleTime = time;
-            if (m_bitsPerPixel == 32) {
-                slot.bytes = m_picture;
-            } else {
-                slot.bytes.resize(size_t(width) * height * size_t(m_bitsPerPixel / 8));
-                for (size_t p = 0; p < size_t(width) * height; ++p) {
-                    const BYTE* in = &m_picture[p * 4];
-                    if (m_bitsPerPixel == 24) {
-                        memcpy(&slot.bytes[p * 3], in, 3);
-                    } else {
-                        const uint16_t v = uint16_t(((in[2] >> 3) << 11) | ((in[1] >> 2) << 5) | (in[0] >> 3));
-                        slot.bytes[p * 2] = BYTE(v);
-                        slot.bytes[p * 2 + 1] = BYTE(v >> 8);
-                    }
-                }
-            }
+            slot.bytes = frame;
             m_ringPosition = (m_ringPosition + 1) % kRingCapacity;
         }
     }
+    // Written outside the lock: the snapshot window may be painting.
+    if (m_snapshots)
+        SaveSnapshot(frame.data(), long(frame.size()));
+    SaveNumberedBitmap(frame.data(), long(frame.size()));
     ++m_framesGrabbed;
     if (m_preview)
         PostMessageA(m_preview, kPictureMessage, 0, 0);
@@ -454,7 +541,11 @@ void CWebCamCapture::CloseDevice()
 
 int CWebCamCapture::Stop()
 {
-    m_quit = true;
+    {
+        std::lock_guard lock(m_stopLock);
+        m_quit = true;
+    }
+    m_stopSignal.notify_all();
     if (m_thread.joinable())
         m_thread.join();
     CloseDevice();

@@ -6,6 +6,15 @@
 //
 // Every capture object has its own device, thread and frame ring; the ring
 // (the grabbed frames, kept when storing is on) is locked.
+//
+// The device is read without blocking and through the libraries' interrupt
+// callback, and the pacing of files and test patterns waits on the stop:
+// Stop returns at once also when the device never delivers a frame. An
+// opening that gets nothing gives up after kOpenWaitMs.
+//
+// Each grabbed frame is also written, when asked, as the snapshot file
+// (replaced whole each time; the notification window is then told with
+// kSnapshotMessage) and as a numbered ".bmp" file of the bitmap folder.
 #pragma once
 
 #include "Platform/Kernel/AfxString.h"
@@ -13,6 +22,8 @@
 #include "Platform/Window/WinUser.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -43,6 +54,9 @@ struct GrabbedFrame {
 class CWebCamCapture {
 public:
     static constexpr int kRingCapacity = 100;
+    static constexpr int kOpenWaitMs = 10000;
+    // Sent to the snapshot window after each snapshot file (both parameters 0).
+    static constexpr UINT kSnapshotMessage = WM_USER + 109;
 
     CWebCamCapture();
     virtual ~CWebCamCapture();
@@ -67,8 +81,17 @@ public:
     int SetCaptureSize(int width, int height, int depthCode);
     void SetStoreFrames(BOOL store);
     void SetSnapshotEnabled(BOOL enabled);
-    void SetSnapshotPath(const CString& path) { m_snapshotPath = path; }
-    void SetBitmapFolder(const CString& folder) { m_bitmapFolder = folder; }
+    void SetSnapshotPath(const CString& path);
+    void SetSnapshotWindow(HWND window) { m_snapshotWindow = window; }
+    // The numbered bitmaps "%s\%d.bmp" start at 0 for each folder given.
+    void SetBitmapFolder(const CString& folder);
+    // Writes a frame of the capture's size and depth (top-down rows) as the
+    // snapshot file and tells the snapshot window; FALSE without a path or
+    // when the file could not be written (an older snapshot then stays).
+    BOOL SaveSnapshot(const BYTE* buffer, long length);
+    // Writes a frame as the next numbered bitmap of the bitmap folder: 1,
+    // or 0 without a folder or a buffer, or when it could not be written.
+    int SaveNumberedBitmap(const BYTE* buffer, long length);
 
     // What the last build found and asked for.
     const CDWordArray& Widths() const { return m_widths; }
@@ -95,6 +118,10 @@ public:
 
 private:
     void CaptureLoop();
+    // The libraries' interrupt callback: stop asked, or an opening too long.
+    static int Interrupted(void* capture);
+    // Waits until the time or the stop; true when stopping.
+    bool WaitUntil(std::chrono::steady_clock::time_point until);
     void CloseDevice();
     void DeliverFrame(const BYTE* bgra, int width, int height, int stride, double time);
     friend LRESULT CALLBACK CapturePreviewProc(HWND, UINT, WPARAM, LPARAM);
@@ -110,9 +137,16 @@ private:
     CDWordArray m_heights;
     CString m_lastError;
     std::string m_inputOptions;
+    // Snapshots and numbered bitmaps (read on the capture thread: set them
+    // before the build).
     CString m_snapshotPath;
+    HWND m_snapshotWindow = nullptr;
     CString m_bitmapFolder;
-    BOOL m_snapshots = FALSE;
+    int m_bitmapCounter = 0;
+    BOOL m_snapshots = TRUE;
+    std::atomic<int64_t> m_openDeadline{0}; // steady-clock ms; 0 when not opening
+    std::mutex m_stopLock;
+    std::condition_variable m_stopSignal;
 
     // The open device (FFmpeg objects) and its thread.
     void* m_format = nullptr;

@@ -69,6 +69,7 @@ int CQorEncoder::Open(const QorRecordInfo& info)
     m_currentSlot = 0;
     m_keySlot = -1;
     m_lastKeyIndex = -1;
+    m_writeFailed = false;
     m_open = true;
     return 0;
 }
@@ -101,10 +102,23 @@ void ClearUncovered(BYTE* frame, int stride, int rows, int width, int height)
 
 } // namespace
 
+bool CQorEncoder::KeepsSlotPixels()
+{
+    if (m_info.pictureKind != 3)
+        return false;
+    // The slot is encoded as the previous conversion left it.
+    m_slots[m_currentSlot].resize(m_frameSize);
+    return true;
+}
+
 int CQorEncoder::AddFrameFromBitmap(Gdiplus::Bitmap* bitmap)
 {
     if (!bitmap || !m_open)
         return -1;
+    if (m_info.recordKind != 0 && m_info.recordKind != 1)
+        return 0;
+    if (KeepsSlotPixels())
+        return AddFramePixels(m_slots[m_currentSlot].data(), m_frameSize);
     // The bitmap's rows go straight into the frame slot, composed over
     // opaque black. Formats other than the 24- and 32-bit ones are read as
     // straight ARGB.
@@ -148,6 +162,10 @@ int CQorEncoder::AddFrameFromHandle(HBITMAP* bitmap)
 {
     if (!bitmap || !*bitmap || !m_open)
         return -1;
+    if (m_info.recordKind != 0 && m_info.recordKind != 1)
+        return 0;
+    if (KeepsSlotPixels())
+        return AddFramePixels(m_slots[m_currentSlot].data(), m_frameSize);
     BITMAP bm{};
     if (GetObjectA(*bitmap, sizeof(bm), &bm) == 0)
         return -1;
@@ -174,7 +192,7 @@ int CQorEncoder::AddFrameFromHandle(HBITMAP* bitmap)
 
 int CQorEncoder::AddFramePixels(const BYTE* pixels, int frameSize)
 {
-    if (!m_open || !pixels || frameSize != m_frameSize)
+    if (!m_open || m_writeFailed || !pixels || frameSize != m_frameSize)
         return -1;
     if (m_info.recordKind != 0 && m_info.recordKind != 1)
         return 0;
@@ -209,8 +227,10 @@ int CQorEncoder::AddFramePixels(const BYTE* pixels, int frameSize)
     m_nextCursor.Clear();
     m_nextMarker = kQorNoMarker;
 
-    if (!m_file.WriteAt(m_fileEnd, m_record.data(), m_record.size()))
+    if (!m_file.WriteAt(m_fileEnd, m_record.data(), m_record.size())) {
+        m_writeFailed = true;
         return -1;
+    }
     m_table.push_back(static_cast<int32_t>(m_dataLength));
     m_kinds.push_back(kind);
     ++m_frameCount;
@@ -259,8 +279,7 @@ int CQorEncoder::OpenAudio(int sampleRate, int channels, int unused, int bitRate
     m_mp3->m_folder = m_programFolder;
     m_audioRate = sampleRate;
     m_audioChannels = channels == 1 ? 1 : 2;
-    m_mp3->Open(m_mp3Path, bitRate, sampleRate, 0, m_audioChannels);
-    return 0;
+    return m_mp3->Open(m_mp3Path, bitRate, sampleRate, 0, m_audioChannels) ? 0 : -1;
 }
 
 int CQorEncoder::EncodeAudio(const BYTE* pcm, int count)
@@ -272,9 +291,7 @@ int CQorEncoder::EncodeAudio(const BYTE* pcm, int count)
 
 int CQorEncoder::CloseAudio()
 {
-    if (m_mp3)
-        m_mp3->CloseFile();
-    return 1;
+    return !m_mp3 || m_mp3->CloseFile() ? 1 : 0;
 }
 
 int CQorEncoder::Close()
@@ -282,21 +299,22 @@ int CQorEncoder::Close()
     if (!m_open)
         return 1;
     m_open = false;
+    bool ok = !m_writeFailed;
     // The frame-offset table; Fits kept room for it.
     m_video.SetTableOffset(static_cast<int32_t>(m_dataLength));
     std::vector<uint8_t> table(4 * m_table.size());
     for (size_t i = 0; i < m_table.size(); ++i)
         PutI32(table.data() + 4 * i, m_table[i]);
-    m_file.WriteAt(m_fileEnd, table.data(), table.size());
+    ok = ok && m_file.WriteAt(m_fileEnd, table.data(), table.size());
     if (m_info.cursorSwitch && Fits(TableBytes(m_cursorPictures) + 4 + QorCursorStyle::kSize + 4)) {
-        WriteQorImageTable(m_file, m_cursorPictures);
+        ok = ok && WriteQorImageTable(m_file, m_cursorPictures);
         // One all-zero style record and an empty style image table.
         uint8_t styles[4 + QorCursorStyle::kSize + 4] = {};
         PutI32(styles, 1);
-        m_file.Append(styles, sizeof(styles));
+        ok = ok && m_file.Append(styles, sizeof(styles));
     }
     if (m_info.markerSwitch && Fits(TableBytes(m_markerPictures)))
-        WriteQorImageTable(m_file, m_markerPictures);
+        ok = ok && WriteQorImageTable(m_file, m_markerPictures);
 
     const float fps = m_info.framesPerSecond;
     // The caller's rate is not checked at open: a tiny or absurd rate saturates.
@@ -310,39 +328,40 @@ int CQorEncoder::Close()
     m_directory.SetSurveySize(static_cast<int32_t>(survey.size()));
     if (recorded)
         m_video.SetDataLength(static_cast<int32_t>(m_file.Size() - kQorFrameDataPosition));
-    m_file.WriteRecord(kQorVideoHeaderPosition, m_video);
-    m_file.WriteRecord(kQorDirectoryPosition, m_directory);
+    ok = ok && m_file.WriteRecord(kQorVideoHeaderPosition, m_video);
+    ok = ok && m_file.WriteRecord(kQorDirectoryPosition, m_directory);
     m_file.Close();
     FreeBuffers();
 
-    if (recorded) {
+    if (recorded && ok) {
         if (m_mp3) {
             // Drains the encoder when CloseAudio was not called.
-            m_mp3->CloseFile();
-            if (GetFileLength(m_mp3Path) > 0) {
+            ok = m_mp3->CloseFile() != 0;
+            if (ok && GetFileLength(m_mp3Path) > 0) {
                 QorAudioHeader header = m_audio;
                 // The header describes the sound as encoded, so that readers
                 // can decode it and cut time ranges of it.
                 header.SetSampleRate(m_audioRate);
                 header.SetChannels(m_audioChannels);
                 header.SetDurationSeconds(static_cast<float>(m_mp3->EncodedSeconds()));
-                InsertQorAudioStream(m_info.outputPath, m_mp3Path, 0, header);
+                ok = InsertQorAudioStream(m_info.outputPath, m_mp3Path, 0, header) == 0;
             }
         }
-        WriteQorPlayerBlocks(m_info.outputRect, m_info.outputPath, m_settingsPath, m_settingsPath);
+        ok = ok && WriteQorPlayerBlocks(m_info.outputRect, m_info.outputPath, m_settingsPath, m_settingsPath) == 1;
         // The survey list, when there is one, stands where the time-caption
         // block would.
         std::vector<uint8_t> tail = survey;
         if (tail.empty())
             tail.assign(kQorTimeCaptionSize, 0);
         QorFile file;
-        if (file.OpenWrite(m_info.outputPath, false) &&
-            file.Size() + static_cast<int64_t>(tail.size()) <= kQorMaxFileSize)
-            file.Append(tail.data(), tail.size());
+        ok = ok && file.OpenWrite(m_info.outputPath, false) &&
+             file.Size() + static_cast<int64_t>(tail.size()) <= kQorMaxFileSize && file.Append(tail.data(), tail.size());
     }
+    if (m_mp3)
+        m_mp3->CloseFile();
     if (!m_mp3Path.IsEmpty() && FileExists(m_mp3Path))
         DeleteFileA(m_mp3Path);
-    return 1;
+    return ok ? 1 : 0;
 }
 
 void CQorEncoder::FreeBuffers()

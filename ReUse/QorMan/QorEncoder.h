@@ -3,6 +3,10 @@
 // over that key frame, or as "unchanged"; closing appends the frame-offset
 // table and the cursor tables, completes the headers, inserts the sound as
 // an MP3 stream and appends the player-window blocks.
+//
+// Every write is checked: after a frame that could not be written the
+// writer takes no more frames, and Close reports the file as not whole (the
+// caller removes it).
 #pragma once
 
 #include "ReUse/Audio/MP3/Encode/Mp3Manager.h"
@@ -29,25 +33,30 @@ public:
     int Open(const QorRecordInfo& info);
     // The frame step on a GDI+ bitmap composed over opaque black
     // (transparent pixels become black); 0, or -1 when no bitmap is given
-    // or the frame was refused.
+    // or the frame was refused or not written. With picture kind 3 the
+    // bitmap is not converted: the pixels the last conversion left are
+    // encoded again. Recording kinds other than 0 and 1 record nothing.
     int AddFrameFromBitmap(Gdiplus::Bitmap* bitmap);
-    // The frame step on a GDI bitmap of the description's size; 0, or -1
-    // when there is no bitmap or the frame was refused.
+    // The frame step on a GDI bitmap of the description's size; as above.
     int AddFrameFromHandle(HBITMAP* bitmap);
     // The frame step on 24-bit pixel rows, top row first, each padded to
     // four bytes (frameSize = row stride x height). 0, or -1 when the size
-    // does not match or the frame would grow the file past 2 GiB.
+    // does not match, the frame would grow the file past 2 GiB or it could
+    // not be written (then every later frame is refused too).
     int AddFramePixels(const BYTE* pixels, int frameSize);
     // The cursor record and marker byte written with the next frame when the
     // switches ask for them (otherwise 16 zero bytes and the byte 255).
     void SetNextFrameCursor(const QorFrameCursor& cursor, uint8_t marker);
 
-    // Sound: sample rate, channel count, an unused value, bit rate in kbit/s.
+    // Sound: sample rate, channel count, an unused value, bit rate in
+    // kbit/s. 0, or -1 when the sound file or the encoder cannot be started.
     int OpenAudio(int sampleRate, int channels, int unused, int bitRate);
     // 16-bit PCM; 0, or -1 when the MP3 writer fails.
     int EncodeAudio(const BYTE* pcm, int count);
+    // 1, or 0 when the end of the sound could not be written.
     int CloseAudio();
-    // Finishes the file; 1.
+    // Finishes the file: 1, or 0 when a write of the file or its sound
+    // failed at any time (the file is then not whole).
     int Close();
 
     int FrameCount() const { return m_frameCount; }
@@ -70,6 +79,8 @@ public:
 private:
     void FreeBuffers();
     bool Fits(int64_t bytes) const;
+    // Picture kind 3: the frame step keeps the current slot's pixels.
+    bool KeepsSlotPixels();
 
     QorRecordInfo m_info;
     QorFile m_file;
@@ -91,6 +102,7 @@ private:
     QorFrameCursor m_nextCursor;
     uint8_t m_nextMarker = kQorNoMarker;
     bool m_open = false;
+    bool m_writeFailed = false;
 
     std::unique_ptr<CMp3Manager> m_mp3;
     CString m_mp3Path;

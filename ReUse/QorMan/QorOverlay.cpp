@@ -101,33 +101,42 @@ void DrawUserInfoText(HDC dc, const CRect& target, const QorUserInfo& info, cons
     if (info.ShowPicture() == 1 && !overlayPicture.empty())
         DrawPicture(dc, overlayPicture, across(info.PictureLeft()), down(info.PictureTop()), 0, 0, false);
 
-    if (video.CursorDataFlag()) {
-        const int x = across(cursor.X());
-        const int y = down(cursor.Y());
-        const QorPictureBytes* listed = Entry(cursorPictures, cursor.PictureIndex());
-        if (style.Key() < 0) {
-            if (listed)
-                DrawPicture(dc, *listed, x, y, 0, 0, true);
-        } else {
-            const int width = Bounded(style.Width());
-            const int height = Bounded(style.Height());
-            const CRect rect(x, y, x + width, y + height);
-            const QorPictureBytes* picture = stylePicture && !stylePicture->empty() ? stylePicture : listed;
-            if (picture)
-                DrawPicture(dc, *picture, x, y, width, height, true);
-            if (style.HighlightShape() > 0)
-                DrawCursorShape(dc, style.HighlightShape(), style.HighlightColor(), rect);
-            if (cursor.ClickState() == 1 && style.LeftClickShape() > 0)
-                DrawCursorShape(dc, style.LeftClickShape(), style.LeftClickColor(), rect);
-            if (cursor.ClickState() == 2 && style.RightClickShape() > 0)
-                DrawCursorShape(dc, style.RightClickShape(), style.RightClickColor(), rect);
-        }
-    }
+    if (video.CursorDataFlag())
+        DrawQorCursor(dc, target, cursorPictures, style, stylePicture, cursor);
     if (video.MarkerFlag() && (marker & 0x80) == 0) {
         if (const QorPictureBytes* picture = Entry(markerPictures, marker))
             DrawPicture(dc, *picture, static_cast<int>(target.left + w / 2), static_cast<int>(target.top + h / 2), 0,
                         0, true);
     }
+}
+
+void DrawQorCursor(HDC dc, const CRect& target, const QorPictureList& cursorPictures, const QorCursorStyle& style,
+                   const QorPictureBytes* stylePicture, const QorFrameCursor& cursor)
+{
+    if (!dc)
+        return;
+    const int64_t w = target.Width();
+    const int64_t h = target.Height();
+    const int x = Bounded(target.left + w * cursor.X() / 1000);
+    const int y = Bounded(target.top + h * cursor.Y() / 1000);
+    const QorPictureBytes* listed = Entry(cursorPictures, cursor.PictureIndex());
+    if (style.Key() < 0) {
+        if (listed)
+            DrawPicture(dc, *listed, x, y, 0, 0, true);
+        return;
+    }
+    const int width = Bounded(style.Width());
+    const int height = Bounded(style.Height());
+    const CRect rect(x, y, x + width, y + height);
+    const QorPictureBytes* picture = stylePicture && !stylePicture->empty() ? stylePicture : listed;
+    if (picture)
+        DrawPicture(dc, *picture, x, y, width, height, true);
+    if (style.HighlightShape() > 0)
+        DrawCursorShape(dc, style.HighlightShape(), style.HighlightColor(), rect);
+    if (cursor.ClickState() == 1 && style.LeftClickShape() > 0)
+        DrawCursorShape(dc, style.LeftClickShape(), style.LeftClickColor(), rect);
+    if (cursor.ClickState() == 2 && style.RightClickShape() > 0)
+        DrawCursorShape(dc, style.RightClickShape(), style.RightClickColor(), rect);
 }
 
 void DrawQorCaptureTime(QorFramePicture& picture, int32_t captureTime, const QorTimeCaption& caption)

@@ -20,6 +20,13 @@ void DrawUserInfoText(HDC dc, const CRect& target, const QorUserInfo& info, cons
                       const QorCursorStyle& style, const QorPictureBytes* stylePicture, const QorFrameCursor& cursor,
                       const QorPictureList& markerPictures, uint8_t marker);
 
+// Draws the recorded cursor at its per-mille position inside target: its
+// picture at its own size for a style whose key is negative, else the
+// style's picture (or the listed one) stretched to the style's size with
+// the style's halo and the click state's mark.
+void DrawQorCursor(HDC dc, const CRect& target, const QorPictureList& cursorPictures, const QorCursorStyle& style,
+                   const QorPictureBytes* stylePicture, const QorFrameCursor& cursor);
+
 // Draws the capture time (seconds since 1970, local time) onto the frame as
 // the time-caption block places and colours it; nothing for a time <= 0.
 void DrawQorCaptureTime(QorFramePicture& picture, int32_t captureTime, const QorTimeCaption& caption);

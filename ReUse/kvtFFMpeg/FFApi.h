@@ -54,7 +54,7 @@
     X(av_rescale_delta) X(av_reduce) X(av_d2q) X(av_find_nearest_q_idx) X(av_expr_parse) \
     X(av_expr_eval) X(av_read_frame) X(av_packet_alloc) X(av_packet_free) X(av_packet_unref) \
     X(av_packet_ref) X(av_packet_move_ref) X(av_pkt_dump_log2) X(av_packet_get_side_data) \
-    X(av_interleaved_write_frame) X(av_write_trailer) X(avformat_write_header) \
+    X(av_interleaved_write_frame) X(av_write_frame) X(av_write_trailer) X(avformat_write_header) \
     X(av_get_audio_frame_duration) X(av_codec_get_id) X(av_codec_get_tag2) X(avcodec_open2) \
     X(avcodec_send_frame) X(avcodec_receive_packet) X(avcodec_parameters_from_context) \
     X(avcodec_parameters_copy) X(avcodec_encode_subtitle) X(avcodec_get_name) X(av_frame_alloc) \

@@ -121,6 +121,7 @@ int CFFMpeg::RunEntry(Body&& body)
 int CFFMpeg::Main(int argc, char** argv)
 {
     m_bStop = 0;
+    m_nOutputError = 0;
     return RunEntry([&]() -> int {
         const FFApi& api = *m_pApi;
         EngineGlobals& g = *m_pGlobals;
@@ -164,6 +165,9 @@ int CFFMpeg::Main(int argc, char** argv)
             std::fclose(m_pAudioDump);
             m_pAudioDump = nullptr;
         }
+        // A trailer or a closing flush that failed leaves no usable output.
+        if (m_nOutputError < 0)
+            FatalExit(1);
         return 0;
     });
 }
@@ -207,6 +211,7 @@ void CFFMpeg::FreeRunTables()
         return;
     const FFApi& api = *m_pApi;
     EngineGlobals& g = *m_pGlobals;
+    m_bSessionOpen = 0;
 
     for (FilterGraphRecord* graph : g.filterGraphs) {
         api.avfilter_graph_free(&graph->graph);
@@ -223,8 +228,9 @@ void CFFMpeg::FreeRunTables()
 
     for (OutputFileRecord* file : g.outputFiles) {
         if (file->context) {
-            if (!(file->context->oformat->flags & AVFMT_NOFILE))
-                api.avio_closep(&file->context->pb);
+            // The closing flush is the last write of the file.
+            if (!(file->context->oformat->flags & AVFMT_NOFILE) && file->context->pb)
+                NoteOutputError(api.avio_closep(&file->context->pb));
             api.avformat_free_context(file->context);
         }
         api.av_dict_free(&file->options);

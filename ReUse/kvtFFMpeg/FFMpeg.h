@@ -216,6 +216,17 @@ public:
     int PrepareSessionFrames();
     int WriteSessionFrame(uint8_t* planes[8], int lineSizes[8], int streamIndex, int kind);
     int FinishEncodeSession();
+    // Fills a frame's properties from an input decoder: kind 0 the picture
+    // of input stream 0, kind 1 the sound of input stream 1 (0 when it is the
+    // only one). 0, -1 without frame, -22 for another kind or no decoder,
+    // -12 without memory.
+    int SetSessionFrameProperties(int kind, AVFrame* frame);
+    // Offered variants nothing calls (FFmpeg_variants.cpp): audio through the
+    // placeholder encoder, which gives no packet (with and without the
+    // recording-time check), and each picture through a fresh MPEG-1 encoder.
+    void EncodeAudioFrameStubbed(AVFormatContext* s, OutputStreamRecord& ost, AVFrame* frame);
+    void EncodeAudioFrameStubbedNoLimit(AVFormatContext* s, OutputStreamRecord& ost, AVFrame* frame);
+    void EncodeVideoFrameTest(AVFormatContext* s, OutputStreamRecord& ost, AVFrame* frame);
 
     // Reader decoding paths (FFmpeg_grab.cpp).
     int ReadUntilFrame(AVFrame* frame, int streamIndex);
@@ -254,6 +265,11 @@ public:
     int m_nFramesDrop = 0;
     int m_nBenchTime = 0;
     AVIOContext* m_pProgressOutput = nullptr;
+    // The report's throttle and quantiser histogram: kept over the runs of
+    // this engine (the published tool keeps them for its process; here every
+    // engine, on its own thread, has its own).
+    int64_t m_nLastReportTime = -1;
+    int m_qpHistogram[52] = {};
     uint8_t* m_pSubtitleBuffer = nullptr;
 
 private:
@@ -289,6 +305,16 @@ public:
     AVFrame* m_pSeekFrame = nullptr;            // the picture a seek reached, handed to the next grab
     int m_nSeekFrameStream = -1;                // its input stream
     int64_t m_nSeekReached = INT64_MAX;         // stream time the running seek waits for (microseconds)
+    // The first failure to write an output file (a packet, a trailer or the
+    // closing flush; a negative library code) since the run or session was
+    // opened, 0 when none. Kept until the run's end answers with it.
+    int m_nOutputError = 0;
+    int m_bSessionOpen = 0;                     // an encoder session runs (from its opening to its finish)
+    void NoteOutputError(int code)
+    {
+        if (code < 0 && m_nOutputError == 0)
+            m_nOutputError = code;
+    }
 
 private:
     void InitCounters();
@@ -311,7 +337,8 @@ private:
 };
 
 // End of a run's output (FFmpeg_transcode.cpp): writes the trailer of every
-// output file whose header is out; frees what the encoders hold beside their
+// output file whose header is out (a failure is printed and noted as the
+// engine's output error); frees what the encoders hold beside their
 // contexts (pass logs, bitstream filters, statistics input).
 void WriteTrailers(CFFMpeg& engine);
 void ReleaseOutputStreamState(CFFMpeg& engine);

@@ -199,9 +199,13 @@ static void WriteToMuxer(CFFMpeg& engine, AVFormatContext* s, AVPacket* pkt, Out
             ost.endPts = end;
     }
     ++ost.packetCount;
-    int ret = api.av_interleaved_write_frame(s, pkt);
+    // The encoder session writes its streams' packets in their order at
+    // once: its output may keep a stream of the template that never gets a
+    // packet, which would hold every other packet back until the end.
+    int ret = engine.m_bSessionOpen ? api.av_write_frame(s, pkt) : api.av_interleaved_write_frame(s, pkt);
     if (ret < 0) {
         engine.CmdUtils().PrintErrorForFile("av_interleaved_write_frame()", ret);
+        engine.NoteOutputError(ret);
         engine.FatalExit(1);
     }
 }
@@ -247,8 +251,9 @@ void CFFMpeg::WritePacket(AVFormatContext* s, AVPacket* pkt, OutputStreamRecord&
         (type == AVMEDIA_TYPE_AUDIO && g.audioSyncMethod < 0))
         pkt->pts = pkt->dts = AV_NOPTS_VALUE;
 
+    // A last dts of 0 bounds nothing (as the first packet of a stream).
     if ((type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO) && pkt->dts != AV_NOPTS_VALUE &&
-        ost.lastMuxDts != AV_NOPTS_VALUE) {
+        ost.lastMuxDts != AV_NOPTS_VALUE && ost.lastMuxDts != 0) {
         int64_t bound = ost.lastMuxDts + ((s->oformat->flags & AVFMT_TS_NONSTRICT) ? 0 : 1);
         if (bound > pkt->dts) {
             int level = (bound - pkt->dts > 2 || type == AVMEDIA_TYPE_VIDEO) ? AV_LOG_WARNING : AV_LOG_DEBUG;
@@ -271,25 +276,6 @@ void CFFMpeg::WritePacket(AVFormatContext* s, AVPacket* pkt, OutputStreamRecord&
     pkt->stream_index = ost.index;
     FilterAndWrite(*this, s, pkt, ost, 0);
     api.av_packet_unref(pkt);
-}
-
-// Sends a frame (or the end marker) to an encoder and hands each packet it
-// gives to the caller. The encoder's failure code, or 0.
-template <class OnPacket>
-static int EncodeFrame(const FFApi& api, AVCodecContext* enc, const AVFrame* frame, OnPacket&& onPacket)
-{
-    int ret = api.avcodec_send_frame(enc, frame);
-    if (ret < 0 && ret != AVERROR_EOF)
-        return ret;
-    AVPacket* pkt = api.av_packet_alloc();
-    if (!pkt)
-        return AVERROR(ENOMEM);
-    ScopeExit freePacket([&] { api.av_packet_free(&pkt); });
-    while ((ret = api.avcodec_receive_packet(enc, pkt)) >= 0) {
-        onPacket(pkt);
-        api.av_packet_unref(pkt);
-    }
-    return ret == AVERROR(EAGAIN) || ret == AVERROR_EOF ? 0 : ret;
 }
 
 void CFFMpeg::EncodeAudioFrame(AVFormatContext* s, OutputStreamRecord& ost, AVFrame* frame)

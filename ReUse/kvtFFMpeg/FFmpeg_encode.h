@@ -10,6 +10,8 @@
 // encoded (the raw-video encoder included).
 #pragma once
 
+#include "EngineInternal.h"
+#include "FFApi.h"
 #include "FFHeaders.h"
 
 #include <cstdint>
@@ -37,3 +39,25 @@ const char* TimestampSecondsText(char buffer[32], int64_t ts, AVRational timeBas
 
 // User CPU time of the process in microseconds.
 int64_t GetUserTimeMicros();
+
+// The placeholder audio encoder of the stubbed variants: 0, and no packet.
+int EncodeAudioStub(AVCodecContext* enc, AVPacket* pkt, const AVFrame* frame, int* gotPacket);
+
+// Sends a frame (or the end marker) to an encoder and hands each packet it
+// gives to the caller. The encoder's failure code, or 0.
+template <class OnPacket>
+int EncodeFrame(const FFApi& api, AVCodecContext* enc, const AVFrame* frame, OnPacket&& onPacket)
+{
+    int ret = api.avcodec_send_frame(enc, frame);
+    if (ret < 0 && ret != AVERROR_EOF)
+        return ret;
+    AVPacket* pkt = api.av_packet_alloc();
+    if (!pkt)
+        return AVERROR(ENOMEM);
+    ScopeExit freePacket([&] { api.av_packet_free(&pkt); });
+    while ((ret = api.avcodec_receive_packet(enc, pkt)) >= 0) {
+        onPacket(pkt);
+        api.av_packet_unref(pkt);
+    }
+    return ret == AVERROR(EAGAIN) || ret == AVERROR_EOF ? 0 : ret;
+}

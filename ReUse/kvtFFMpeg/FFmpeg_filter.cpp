@@ -269,8 +269,14 @@ int ConfigureInputFilter(CFFMpeg& engine, FilterGraphRecord& fg, InputFilterReco
 {
     const FFApi& api = engine.Api();
     input.name = LinkName(api, in, true);
+    const InputStreamRecord& ist = *input.inputStream;
     switch (api.avfilter_pad_get_type(in->filter_ctx->input_pads, in->pad_idx)) {
     case AVMEDIA_TYPE_VIDEO:
+        // A stream without a picture size is configured as sound (a
+        // subtitle stream gets its canvas from the video set-up).
+        if (!ist.resampleWidth && !ist.resampleHeight && ist.decoderContext &&
+            ist.decoderContext->codec_type != AVMEDIA_TYPE_SUBTITLE)
+            return ConfigureInputAudioFilter(engine, fg, input, in);
         return ConfigureInputVideoFilter(engine, fg, input, in);
     case AVMEDIA_TYPE_AUDIO:
         return ConfigureInputAudioFilter(engine, fg, input, in);
@@ -306,9 +312,10 @@ int ConfigureInputVideoFilter(CFFMpeg& engine, FilterGraphRecord& fg, InputFilte
     if (!aspect.den)
         aspect = AVRational{0, 1};
 
-    std::string args = Format("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", ist.resampleWidth,
-                              ist.resampleHeight, ist.resamplePixFmt, timeBase.num, timeBase.den, aspect.num,
-                              aspect.den);
+    const int swsFlags = SWS_BILINEAR | ((dec->flags & AV_CODEC_FLAG_BITEXACT) ? SWS_BITEXACT : 0);
+    std::string args = Format("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d:sws_param=flags=%d",
+                              ist.resampleWidth, ist.resampleHeight, ist.resamplePixFmt, timeBase.num, timeBase.den,
+                              aspect.num, aspect.den, swsFlags);
     if (frameRate.num && frameRate.den)
         args += Format(":frame_rate=%d/%d", frameRate.num, frameRate.den);
     std::string name = Format("graph %d input from stream %d:%d", fg.index, ist.fileIndex, st->index);

@@ -11,10 +11,6 @@
 
 namespace {
 
-// Process-wide, as in the published tool: kept over the runs of the process.
-int64_t g_lastReportTime = -1;
-int g_qpHistogram[52];
-
 void AppendFormat(char* line, size_t size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void AppendFormat(char* line, size_t size, const char* format, ...)
 {
@@ -100,13 +96,13 @@ void CFFMpeg::PrintReport(int isLastReport, int64_t startTime, int64_t currentTi
     if (!g.printStats && !isLastReport && !m_pProgressOutput)
         return;
     if (!isLastReport) {
-        if (g_lastReportTime == -1) {
-            g_lastReportTime = currentTime;
+        if (m_nLastReportTime == -1) {
+            m_nLastReportTime = currentTime;
             return;
         }
-        if (currentTime - g_lastReportTime < 500000)
+        if (currentTime - m_nLastReportTime < 500000)
             return;
-        g_lastReportTime = currentTime;
+        m_nLastReportTime = currentTime;
     }
     if (g.outputFiles.empty())
         return;
@@ -140,10 +136,10 @@ void CFFMpeg::PrintReport(int isLastReport, int64_t startTime, int64_t currentTi
             if (g.qpHist) {
                 const int qp = static_cast<int>(std::lrint(q));
                 if (qp >= 0 && qp < 52)
-                    ++g_qpHistogram[qp];
+                    ++m_qpHistogram[qp];
                 for (int j = 0; j < 32; ++j)
                     AppendFormat(line, sizeof(line), "%X",
-                                 static_cast<int>(std::lrint(std::log2(g_qpHistogram[j] + 1))));
+                                 static_cast<int>(std::lrint(std::log2(m_qpHistogram[j] + 1))));
             }
             if ((enc->flags & AV_CODEC_FLAG_PSNR) && isLastReport && ost->frameNumber > 0) {
                 double errorSum = 0, scaleSum = 0;

@@ -15,7 +15,9 @@
 //   header; each segment is read back after the output was flushed, and the
 //   output is rewound through its I/O context.
 // - The session refuses more than 16 output streams and fails when the
-//   template input ends before a stream gave a frame. Its audio is taken as
+//   template input ends before a stream gave a frame. A failed write ends
+//   the session at once (its output is closed); every later write and the
+//   finish answer the failure. Its audio is taken as
 //   consecutive encoder frames in the frame's own layout; caller pictures
 //   and sound are copied by the encoder, so the caller may free them at once.
 #include "EngineInternal.h"
@@ -180,6 +182,8 @@ int CFFMpeg::OpenEncodeSession(const char* outputName, const EncoderSettings& se
         const FFApi& api = *m_pApi;
         EngineGlobals& g = *m_pGlobals;
         FreeRunTables();
+        m_nOutputError = 0;
+        m_bSessionOpen = 0;
         for (AVFrame* frame : m_sessionFrames)
             if (frame)
                 api.av_frame_unref(frame);
@@ -203,6 +207,7 @@ int CFFMpeg::OpenEncodeSession(const char* outputName, const EncoderSettings& se
             return ret;
         m_nPendingAudioBytes = 0;
         m_pPendingAudio.reset();
+        m_bSessionOpen = 1;
         return 0;
     });
 }
@@ -404,6 +409,8 @@ int CFFMpeg::WriteSessionFrame(uint8_t* planes[8], int lineSizes[8], int streamI
     return RunStepwise([&]() -> int {
         const FFApi& api = *m_pApi;
         EngineGlobals& g = *m_pGlobals;
+        if (m_nOutputError < 0)
+            return m_nOutputError;
         if (streamIndex < 0 || streamIndex >= kSessionStreams ||
             streamIndex >= static_cast<int>(g.outputStreams.size()) || !m_sessionFrames[streamIndex] ||
             (!m_sessionFrames[streamIndex]->data[0] && !m_sessionFrames[streamIndex]->buf[0]))
@@ -486,6 +493,17 @@ int CFFMpeg::WriteSessionFrame(uint8_t* planes[8], int lineSizes[8], int streamI
 int CFFMpeg::FinishEncodeSession()
 {
     return RunStepwise([&]() -> int {
+        ScopeExit forget([&] {
+            m_bSessionOpen = 0;
+            for (AVFrame* frame : m_sessionFrames)
+                if (frame)
+                    m_pApi->av_frame_unref(frame);
+            m_pPendingAudio.reset();
+            m_nPendingAudioBytes = 0;
+        });
+        // A session whose write failed was ended then: its output is not whole.
+        if (m_pGlobals->outputFiles.empty())
+            return m_nOutputError < 0 ? m_nOutputError : AVERROR(EINVAL);
         FlushEncoders();
         WriteTrailers(*this);
         ReleaseOutputStreamState(*this);
@@ -494,11 +512,6 @@ int CFFMpeg::FinishEncodeSession()
             std::fclose(m_pAudioDump);
             m_pAudioDump = nullptr;
         }
-        for (AVFrame* frame : m_sessionFrames)
-            if (frame)
-                m_pApi->av_frame_unref(frame);
-        m_pPendingAudio.reset();
-        m_nPendingAudioBytes = 0;
-        return 0;
+        return m_nOutputError;
     });
 }

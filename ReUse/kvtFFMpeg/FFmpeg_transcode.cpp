@@ -893,8 +893,10 @@ void WriteTrailers(CFFMpeg& engine)
             continue;
         of->headerWritten = 0;
         int ret = api.av_write_trailer(of->context);
-        if (ret < 0)
+        if (ret < 0) {
             engine.CmdUtils().PrintErrorForFile(of->context->url, ret);
+            engine.NoteOutputError(ret);
+        }
     }
 }
 

@@ -50,9 +50,11 @@ int DrainPackets(const FFApi& api, AVCodecContext* context, AVPacket* packet, FI
             return 0;
         if (ret < 0)
             return ret;
-        if (file && packet->size > 0)
-            std::fwrite(packet->data, 1, static_cast<size_t>(packet->size), file);
+        const size_t size = static_cast<size_t>(packet->size);
+        const bool written = !file || size == 0 || std::fwrite(packet->data, 1, size, file) == size;
         api.av_packet_unref(packet);
+        if (!written)
+            return AVERROR(EIO);
         if (count)
             ++*count;
     }
@@ -220,8 +222,7 @@ int CMediaEncoder::WriteFrame(EncoderPicture picture)
     if (picture.mode == 1) {
         planes[0] = picture.pixels;
         lineSizes[0] = picture.lineSize;
-        m_engine.WriteSessionFrame(planes, lineSizes, stream, 1);
-        return 0;
+        return std::min(m_engine.WriteSessionFrame(planes, lineSizes, stream, 1), 0);
     }
     if (stream < 0 || stream >= 16)
         return 0;
@@ -248,8 +249,7 @@ int CMediaEncoder::WriteFrame(EncoderPicture picture)
         planes[p] = m_pRunPicture->data[p];
         lineSizes[p] = m_pRunPicture->linesize[p];
     }
-    m_engine.WriteSessionFrame(planes, lineSizes, stream, 0);
-    return 0;
+    return std::min(m_engine.WriteSessionFrame(planes, lineSizes, stream, 0), 0);
 }
 
 int CMediaEncoder::FinishSession()
@@ -370,12 +370,13 @@ int CMediaEncoder::CloseVideoCodec()
     const int ret = EncodeToRawFile(nullptr, &packets);
     m_nFrameCounter += packets;
     int result = 1;
-    if (ret < 0) {
+    static const uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
+    if (ret < 0 || std::fwrite(kSequenceEnd, 1, sizeof(kSequenceEnd), m_pRawFile) != sizeof(kSequenceEnd))
         result = 0;
-    } else {
-        static const uint8_t kSequenceEnd[4] = {0x00, 0x00, 0x01, 0xB7};
-        std::fwrite(kSequenceEnd, 1, sizeof(kSequenceEnd), m_pRawFile);
-    }
+    // The close flushes what is still buffered.
+    if (std::fclose(m_pRawFile) != 0)
+        result = 0;
+    m_pRawFile = nullptr;
     FreeRawStream();
     Reset();
     return result;
@@ -582,13 +583,17 @@ int CMediaEncoder::SendSoundFrame(AVFrame* frame)
             break;
         if (got < 0)
             return got;
+        bool written = true;
         if (m_pSoundFile && m_pSoundPacket->size > 0) {
             uint8_t header[7];
+            const size_t size = static_cast<size_t>(m_pSoundPacket->size);
             if (AdtsHeader(m_pSoundContext, m_pSoundPacket->size, header))
-                std::fwrite(header, 1, sizeof(header), m_pSoundFile);
-            std::fwrite(m_pSoundPacket->data, 1, static_cast<size_t>(m_pSoundPacket->size), m_pSoundFile);
+                written = std::fwrite(header, 1, sizeof(header), m_pSoundFile) == sizeof(header);
+            written = written && std::fwrite(m_pSoundPacket->data, 1, size, m_pSoundFile) == size;
         }
         api.av_packet_unref(m_pSoundPacket);
+        if (!written)
+            return AVERROR(EIO);
         ++packets;
     }
     m_nSoundGotPacket = packets > 0;
@@ -705,6 +710,9 @@ int CMediaEncoder::CloseAudioEncoder()
     int result = 1;
     if (m_pSoundContext && SendSoundFrame(nullptr) < 0)
         result = 0;
+    if (m_pSoundFile && std::fclose(m_pSoundFile) != 0)
+        result = 0;
+    m_pSoundFile = nullptr;
     FreeSound();
     return result;
 }
@@ -936,11 +944,11 @@ int CMediaEncoder::WriteVideoFrame(int stream, const uint8_t* pixels, int lineSi
         m_pFrame->data[p] = m_pDestPicture->data[p];
         m_pFrame->linesize[p] = m_pDestPicture->linesize[p];
     }
-    WriteContainerVideo(stream, m_pFrame);
-    if (m_nStreamCount > 1 && m_codecs[1]->codec_type == AVMEDIA_TYPE_AUDIO)
-        WriteContainerSound(1);
+    int result = WriteContainerVideo(stream, m_pFrame) == -2 ? -2 : 0;
+    if (m_nStreamCount > 1 && m_codecs[1]->codec_type == AVMEDIA_TYPE_AUDIO && WriteContainerSound(1) == -2)
+        result = -2;
     m_pFrame->pts += 1;
-    return 0;
+    return result;
 }
 
 int CMediaEncoder::WriteBitmapFrame(int stream, Gdiplus::Bitmap* bitmap)
@@ -992,9 +1000,9 @@ int CMediaEncoder::WriteRawVideoFrame(int stream, uint8_t* planes[8], int lineSi
         m_pFrame->data[p] = planes[p];
         m_pFrame->linesize[p] = lineSizes[p];
     }
-    WriteContainerVideo(stream, m_pFrame);
+    const int written = WriteContainerVideo(stream, m_pFrame);
     m_pFrame->pts += 1;
-    return 0;
+    return written == -2 ? -2 : 0;
 }
 
 int CMediaEncoder::WriteAudioData(int stream, const uint8_t* bytes, int count)
@@ -1004,23 +1012,25 @@ int CMediaEncoder::WriteAudioData(int stream, const uint8_t* bytes, int count)
     std::memset(m_pContainerSamples, 0, static_cast<size_t>(m_nContainerSampleBytes));
     if (bytes && count > 0)
         std::memcpy(m_pContainerSamples, bytes, static_cast<size_t>(std::min(count, m_nContainerSampleBytes)));
-    WriteContainerSound(stream);
-    return 0;
+    return WriteContainerSound(stream) == -2 ? -2 : 0;
 }
 
 int CMediaEncoder::CloseOutput()
 {
     const FFApi* api = Api();
+    bool failed = false;
     if (api && m_pContainer) {
         // The encoders' delayed packets belong to the file.
         for (int i = 0; i < m_nStreamCount; ++i)
-            if (m_codecs[i] && api->avcodec_is_open(m_codecs[i]))
-                WriteContainerVideo(i, nullptr);
-        if (m_pContainer->pb || (m_pContainerFormat->flags & AVFMT_NOFILE))
-            api->av_write_trailer(m_pContainer);
+            if (m_codecs[i] && api->avcodec_is_open(m_codecs[i]) && WriteContainerVideo(i, nullptr) == -2)
+                failed = true;
+        if ((m_pContainer->pb || (m_pContainerFormat->flags & AVFMT_NOFILE)) && api->av_write_trailer(m_pContainer) < 0)
+            failed = true;
+        if (!(m_pContainerFormat->flags & AVFMT_NOFILE) && m_pContainer->pb && api->avio_closep(&m_pContainer->pb) < 0)
+            failed = true;
     }
     FreeContainer();
-    return -1;
+    return failed ? -2 : -1;
 }
 
 void CMediaEncoder::FreeContainer()

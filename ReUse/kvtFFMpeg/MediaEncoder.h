@@ -11,7 +11,8 @@
 // Choices kept deliberately:
 // - No failure ends the process: the encode run passes the engine's
 //   negative code on (an output that exists already is refused, never
-//   overwritten), the raw stream gives its negative results.
+//   overwritten), the raw stream gives its negative results. Every write
+//   is checked: a file that could not be written whole is reported.
 // - Codec identifiers are those of the engine's published command-line
 //   tool (1 MPEG-1, 2 MPEG-2, 28 H.264...); H.264 gets preset "slow".
 // - Rates of the 1000/1001 family (23.976, 29.97, 59.94) keep their exact
@@ -77,12 +78,16 @@ public:
 
     // Encode run. The template path is set before OpenSession.
     int OpenSession(const EncoderSettings* settings, const char* output);
-    // 0; -2 when no picture buffer can be made.
+    // 0; -2 when no picture buffer can be made; the engine's negative code
+    // when the picture or sound could not be written (the session has then
+    // ended, and the output is not whole).
     int WriteFrame(EncoderPicture picture);
-    // 1; 0 when the engine could not finish the file.
+    // 1; 0 when the file could not be finished or a write of the session
+    // failed before.
     int FinishSession();
 
-    // Raw video stream.
+    // Raw video stream. A failed write makes EncodeBitmapFrame answer -3
+    // and CloseVideoCodec 0.
     int OpenVideoCodec(int codecId, EncoderSettings settings, const char* output);
     int OpenVideoCodecByName(const char* name, EncoderSettings settings, const char* output);
     int EncodeBitmapFrame(const uint8_t* pixels, int lineSize);
@@ -95,7 +100,8 @@ public:
     void SetInertProperty(int value) { m_nInert = value; }
     int GetInertProperty() const { return m_nInert; }
 
-    // Raw sound encoder.
+    // Raw sound encoder. A failed write makes EncodeAudio answer -1 and
+    // CloseAudioEncoder 0.
     int OpenAudioEncoder(int codecId, EncoderSettings settings);
     int OpenAudioEncoderByName(const char* name, EncoderSettings settings, const char* output);
     int EncodeAudio(const uint8_t* bytes, int count);
@@ -103,7 +109,9 @@ public:
     int EncodeAudioBuffer(int codecId, const uint8_t* bytes, int count, uint8_t** packet, int* packetSize);
     int CloseAudioEncoder();
 
-    // Container writer.
+    // Container writer. The frame writers answer 0, or -2 when a packet
+    // could not be written; CloseOutput -1, or -2 when the file could not
+    // be finished.
     int OpenOutput(EncoderSettings settings, const char* output);
     int AddVideoStream();
     int AddAudioStream();

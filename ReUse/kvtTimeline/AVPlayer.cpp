@@ -33,6 +33,7 @@ public:
     void MarkStopped() override { m_audio.MarkStopped(); }
     void SetPauseInterval(int milliseconds) override { m_audio.SetPauseInterval(milliseconds); }
     void ClearPauseInterval() override { m_audio.ClearPauseInterval(); }
+    void QueueBlock(AudioPcmBlock* block) override { m_audio.QueueBlock(block); }
 
 private:
     CAudioManager m_audio;
@@ -187,6 +188,16 @@ bool CAVPlayer::SleepOrStop(int milliseconds)
     return Stopping();
 }
 
+bool CAVPlayer::WaitForClock(uint64_t dueMs)
+{
+    // Time is the platform's clock (tests run it themselves); the stop
+    // ends the wait at once.
+    PlatformClock& clock = CurrentClock();
+    for (uint64_t now = clock.NowMs(); now < dueMs && !Stopping(); now = clock.NowMs())
+        WaitForSingleObject(m_stopEvent, static_cast<DWORD>(std::min<uint64_t>(dueMs - now, kClockPollMs)));
+    return Stopping();
+}
+
 void CAVPlayer::PumpOneMessage()
 {
     MSG msg;
@@ -334,7 +345,7 @@ void CAVPlayer::SendPosition(int64_t position, WPARAM wParam)
 
 void CAVPlayer::ClockThread()
 {
-    using Clock = std::chrono::steady_clock;
+    PlatformClock& clock = CurrentClock();
     const float step = 1000.0f / FramesPerSecond();
     const double end = static_cast<double>(m_master->end);
     double pos = static_cast<double>(m_master->start);
@@ -349,7 +360,7 @@ void CAVPlayer::ClockThread()
         SetEvent(m_renderStart);
 
     // Ticks keep an absolute schedule: tick n is due at origin + n x step.
-    Clock::time_point origin = Clock::now();
+    double origin = static_cast<double>(clock.NowMs());
     int64_t ticks = 0;
     bool wasPaused = false;
     for (;;) {
@@ -362,13 +373,12 @@ void CAVPlayer::ClockThread()
         }
         if (PlaybackPauseFlag.load()) {
             wasPaused = true;
-            SleepOrStop(m_pauseSleep);
+            WaitForClock(clock.NowMs() + static_cast<uint64_t>(std::max(m_pauseSleep, 1)));
             continue;
         }
         if (wasPaused) {
             // The schedule goes on from the moment of resuming.
-            origin = Clock::now() - std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double, std::milli>(ticks * static_cast<double>(step)));
+            origin = static_cast<double>(clock.NowMs()) - static_cast<double>(ticks) * step;
             wasPaused = false;
         }
         if (production && m_hasVideo)
@@ -391,22 +401,14 @@ void CAVPlayer::ClockThread()
         if (end > 0)
             PlaybackProgress = static_cast<int32_t>(m_position.load() * 100 / static_cast<int64_t>(end));
         ++ticks;
-        const Clock::time_point due =
-            origin + std::chrono::duration_cast<Clock::duration>(
-                         std::chrono::duration<double, std::milli>(ticks * static_cast<double>(step)));
-        const auto ahead = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
+        const double due = origin + static_cast<double>(ticks) * step;
+        const double ahead = due - static_cast<double>(clock.NowMs());
         // Production hands over frames as fast as the owner takes them.
         // The render event stays set: a reset right after the set could
         // make the render miss ticks; the render keeps its own pace by the
         // position.
-        if (ahead > 30 && !production) {
-            while (!Stopping()) {
-                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count();
-                if (left <= 0)
-                    break;
-                SleepOrStop(static_cast<int>(left));
-            }
-        }
+        if (ahead > 30 && !production)
+            WaitForClock(static_cast<uint64_t>(std::ceil(due)));
     }
     if (production && m_frameCallback)
         m_frameCallback(static_cast<int64_t>(pos), m_callbackContext, nullptr);
@@ -420,9 +422,11 @@ void CAVPlayer::RenderThread()
     double next = static_cast<double>(m_master->start);
     const double end = static_cast<double>(m_master->end);
     while (!Stopping() && next < end) {
-        int64_t position = m_position.load();
-        if (static_cast<double>(position) < next)
-            SleepOrStop(static_cast<int>(next - static_cast<double>(position)));
+        // Each tick's frame once, when the clock has reached it.
+        if (static_cast<double>(m_position.load()) < next || PlaybackPauseFlag.load()) {
+            SleepOrStop(kClockPollMs);
+            continue;
+        }
         if (WaitForSingleObject(m_renderEvent, 30000) == WAIT_OBJECT_0 && !Stopping()) {
             // A paused clock keeps waking the render: the shown picture stays
             // (taking the next queued frame would move it on while the time
@@ -554,6 +558,9 @@ void CAVPlayer::FreeSoundBlocks()
         FreeBlock(block);
     m_soundBlocks.clear();
     m_soundBlockSizes.clear();
+    for (const PushedBlock& pushed : m_pushedBlocks)
+        FreeBlock(pushed.block);
+    m_pushedBlocks.clear();
 }
 
 void CAVPlayer::FreeBlock(AudioPcmBlock* block)

@@ -1,4 +1,5 @@
-// The play clock: plays the current timeline of a project in real time.
+// The play clock: plays the current timeline of a project in real time (the
+// platform's clock, which tests may run themselves).
 // A clock thread advances the play position one frame duration per tick
 // and tells the views; a frame worker decodes the frames of every video clip
 // ahead of the clock into per-track queues; a render thread composes each
@@ -221,6 +222,9 @@ public:
     virtual void MarkStopped() = 0;
     virtual void SetPauseInterval(int milliseconds) = 0;
     virtual void ClearPauseInterval() = 0;
+    // Push mode: queues a block to be played after those queued before; the
+    // output takes its channel buffers (the block itself stays the caller's).
+    virtual void QueueBlock(AudioPcmBlock* block) = 0;
     // The block's per-channel buffers (new, owned by the block) from
     // interleaved samples of its format and frame count.
     virtual void SplitChannels(AudioPcmBlock* block, const uint8_t* interleaved) { SplitInterleaved(block, interleaved); }
@@ -315,7 +319,16 @@ public:
     std::atomic<int32_t> m_renderBusy{0};
     // How often the clock has set the render event.
     std::atomic<int64_t> m_renderSignals{0};
+    // The position of the last frame put on the target (or handed over).
+    std::atomic<int64_t> m_renderedPosition{-1};
     QuizWindow* GetQuizWindow() const { return m_quizWindow.get(); }
+
+    // The recorded cursor of an own-recording item at its per-mille position
+    // in target, in the cursor style in force at the recording's time, with
+    // its halo and click marks (offered; the render draws it with the
+    // recording's other overlays).
+    void DrawRecordedCursor(HDC dc, const CRect& target, PlayItem* item, const QorFrameCursor& cursor,
+                            int64_t sourceTime);
 
     // ---- Prepared files (AVPlayerFiles.cpp) ----
     // After Prepare: the frames of every video item into numbered pictures
@@ -339,6 +352,21 @@ public:
     void RenderPlaybackFrame();
     void DecodeAudioRound();
     static int FeedAudioBlock(AudioPcmBlock* block, void* player);
+    // Push mode (offered; playback pulls through FeedAudioBlock): a block
+    // handed to the wave output, which takes its buffers (false without an
+    // output: the block keeps them); the first waiting block pushed (false
+    // when none waits); and the loop that pushes every waiting block until
+    // all the sound was handed over or Stop.
+    bool PushAudioBlock(AudioPcmBlock* block);
+    bool QueueAudioBlock();
+    void AudioPushThread();
+    // A pushed block stays the player's until its sound has played: the
+    // blocks whose sound ends at or before the play position are freed
+    // (their count); the loop that frees them as playback goes on, until
+    // every pushed block is freed or Stop (which frees the rest).
+    size_t ReleasePlayedAudio();
+    void ReleaseThread();
+    size_t PushedSoundBlocks();
     static void FreeBlock(AudioPcmBlock* block);
 
     // The master item (start, end, position, output headers) and the lists.
@@ -370,6 +398,9 @@ private:
     bool Stopping() const;
     // Waits the time or until Stop; true when stopping.
     bool SleepOrStop(int milliseconds);
+    // Waits until the platform clock's time (ms) or Stop; true when stopping.
+    bool WaitForClock(uint64_t dueMs);
+    static constexpr int kClockPollMs = 5;
     static void PumpOneMessage();
     float FramesPerSecond() const;
     void ReleaseQuizWindow() { m_quizWindow.reset(); }
@@ -400,6 +431,13 @@ private:
     std::mutex m_soundLock;
     std::vector<AudioPcmBlock*> m_soundBlocks;
     std::vector<uint32_t> m_soundBlockSizes;
+    // Push mode: the blocks handed to the output with the project time
+    // their sound ends at, oldest first.
+    struct PushedBlock {
+        AudioPcmBlock* block;
+        double end;
+    };
+    std::vector<PushedBlock> m_pushedBlocks;
     HANDLE m_stopEvent = nullptr;
     HANDLE m_renderEvent = nullptr;
     HANDLE m_renderStart = nullptr;

@@ -601,6 +601,8 @@ void CAVPlayer::RenderPlaybackFrame()
             BitBlt(m_target, m_targetRect.left, m_targetRect.top, W, H, memory, 0, 0, SRCCOPY);
     }
     memoryDC.Detach();
+    if (!stopped)
+        m_renderedPosition = pos;
     if (!stopped && m_frameCallback && !Stopping()) {
         // The frame over the memory bitmap's own rows: no copy.
         Gdiplus::Bitmap frame(W, H, W * 4, PixelFormat32bppRGB, static_cast<BYTE*>(m_frameSurface->bits));
@@ -617,4 +619,16 @@ CAVPlayer::FrameSurface::~FrameSurface()
         DeleteObject(bitmap);
     if (dc)
         DeleteDC(dc);
+}
+
+void CAVPlayer::DrawRecordedCursor(HDC dc, const CRect& target, PlayItem* item, const QorFrameCursor& cursor,
+                                   int64_t sourceTime)
+{
+    if (!item)
+        return;
+    static const QorPictureList noPictures;
+    const QorCursorStyleEntry* style = FindCursorEffectAt(item, sourceTime);
+    DrawQorCursor(dc, target, item->cursorPictures ? *item->cursorPictures : noPictures,
+                  style ? style->style : QorCursorStyle(), style && !style->picture.empty() ? &style->picture : nullptr,
+                  cursor);
 }

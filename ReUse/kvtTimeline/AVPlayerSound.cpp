@@ -249,3 +249,75 @@ int CAVPlayer::FeedAudioBlock(AudioPcmBlock* block, void* context)
     }
     return 0;
 }
+
+bool CAVPlayer::PushAudioBlock(AudioPcmBlock* block)
+{
+    if (!block || !m_waveOutput)
+        return false;
+    m_waveOutput->QueueBlock(block);
+    block->buffers = nullptr;
+    return true;
+}
+
+bool CAVPlayer::QueueAudioBlock()
+{
+    AudioPcmBlock* next = nullptr;
+    {
+        std::lock_guard lock(m_soundLock);
+        if (m_soundBlocks.empty())
+            return false;
+        next = m_soundBlocks.front();
+        next->bytes = m_soundBlockSizes.front();
+        m_soundBlocks.erase(m_soundBlocks.begin());
+        m_soundBlockSizes.erase(m_soundBlockSizes.begin());
+    }
+    const int rate = static_cast<int>(next->rate);
+    const int frameBytes = static_cast<int>(next->channels) * 2;
+    const double ms = rate > 0 && frameBytes > 0 ? next->bytes * 1000.0 / (static_cast<double>(rate) * frameBytes) : 0;
+    if (!PushAudioBlock(next)) {
+        FreeBlock(next);
+        return true;
+    }
+    std::lock_guard lock(m_soundLock);
+    const double start = m_pushedBlocks.empty() ? static_cast<double>(m_position.load()) : m_pushedBlocks.back().end;
+    m_pushedBlocks.push_back({next, start + ms});
+    return true;
+}
+
+size_t CAVPlayer::ReleasePlayedAudio()
+{
+    const double played = static_cast<double>(m_position.load());
+    std::lock_guard lock(m_soundLock);
+    size_t freed = 0;
+    while (freed < m_pushedBlocks.size() && m_pushedBlocks[freed].end <= played)
+        FreeBlock(m_pushedBlocks[freed++].block);
+    m_pushedBlocks.erase(m_pushedBlocks.begin(), m_pushedBlocks.begin() + static_cast<std::ptrdiff_t>(freed));
+    return freed;
+}
+
+size_t CAVPlayer::PushedSoundBlocks()
+{
+    std::lock_guard lock(m_soundLock);
+    return m_pushedBlocks.size();
+}
+
+void CAVPlayer::ReleaseThread()
+{
+    while (!Stopping()) {
+        ReleasePlayedAudio();
+        if (m_soundDecodedToEnd.load() && WaitingSoundBlocks() == 0 && PushedSoundBlocks() == 0)
+            break;
+        SleepOrStop(10);
+    }
+}
+
+void CAVPlayer::AudioPushThread()
+{
+    while (!Stopping()) {
+        if (QueueAudioBlock())
+            continue;
+        if (m_soundDecodedToEnd.load())
+            break;
+        SleepOrStop(10);
+    }
+}

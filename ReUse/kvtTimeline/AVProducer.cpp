@@ -13,11 +13,13 @@
 #include "ReUse/GdiDrawing/ScreenCapture.h"
 #include "ReUse/Guid.h"
 #include "ReUse/MediaManager.h"
+#include "ReUse/kvtFFMpeg/EngineStartup.h"
 #include "ReUse/QorMan/Common/QorFileSurgery.h"
 #include "ReUse/kvtTimeline/PlaybackFlags.h"
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -108,6 +110,8 @@ CAVProducer::~CAVProducer()
     if (m_producing)
         CancelProduce();
     EndAudioExport();
+    // Sound that a failed merge kept for another try.
+    DeleteIfPresent(m_strSoundPath);
     std::lock_guard<std::mutex> lock(m_queueLock);
     for (Gdiplus::Bitmap* frame : m_encodeQueue)
         delete frame;
@@ -176,14 +180,18 @@ int CAVProducer::PrepareProduce(const PlaySettingsOverride* settings)
 {
     if (!settings || m_producing)
         return 0;
-    // A finished production leaves the compositor's clock stopped but not
-    // yet released.
-    if (m_player.m_playing)
+    // A finished or failed production leaves the compositor's clock stopped
+    // but not yet released.
+    if (m_player.m_playing || m_player.m_clock.IsRunning())
         m_player.Stop();
     m_player.m_frameCallback = nullptr;
     m_player.m_soundCallback = nullptr;
+    m_result = 0;
     if (!PrepareCompositor(*settings) || m_strOutputPath.IsEmpty())
         return 0;
+    // The sound of an earlier production that was never merged.
+    DeleteIfPresent(m_strSoundPath);
+    m_strSoundPath.Empty();
 
     int width = 0, height = 0;
     FrameSize(m_settings, width, height);
@@ -217,6 +225,8 @@ int CAVProducer::PrepareProduce(const PlaySettingsOverride* settings)
             m_strTemplateOutput.Format("%s\\%u%s", m_strTempFolder.GetString(),
                                        static_cast<unsigned>(GetTickCount()), extension.GetString());
             {
+                // The engine is started once in the process (by whoever comes first).
+                InitFFmpegOnce(m_strProgramFolder);
                 CFFMpeg engine;
                 RunEngine(engine, TemplateArguments(m_strProgramFolder, m_settings, m_strTemplateOutput));
             }
@@ -234,9 +244,13 @@ int CAVProducer::PrepareProduce(const PlaySettingsOverride* settings)
         }
         // The project's sound: merged by MuxAudio, or taken into an own
         // recording when it is closed.
-        m_writer.OpenAudio(m_settings.sampleRate, m_settings.channels, 1, 128);
+        const bool soundOpen = m_writer.OpenAudio(m_settings.sampleRate, m_settings.channels, 1, 128) == 0;
         m_strSoundPath = m_writer.AudioPath();
         m_soundOpen = true;
+        if (!soundOpen) {
+            CloseOutputs(false);
+            return 0;
+        }
         m_soundEnded = false;
         m_cancelling = false;
         m_producing = true;
@@ -277,12 +291,13 @@ void CAVProducer::CreateTarget(int width, int height)
     ::DeleteObject(white);
 }
 
-void CAVProducer::CloseOutputs(bool finished)
+bool CAVProducer::CloseOutputs(bool finished)
 {
     // The caller holds m_outputLock.
     if (m_bRecordingOutput) {
         // Close takes the sound in and deletes the sound file.
-        m_writer.Close();
+        if (m_writer.Close() != 1)
+            finished = false;
         m_soundOpen = false;
     } else {
         if (m_encoderOpen) {
@@ -292,31 +307,56 @@ void CAVProducer::CloseOutputs(bool finished)
                 finished = false;
         }
         if (m_soundOpen) {
-            m_writer.CloseAudio();
+            if (m_writer.CloseAudio() != 1)
+                finished = false;
             m_soundOpen = false;
         }
         DeleteIfPresent(m_strTemplateOutput);
     }
-    if (finished) {
-        if (!ReplaceFile(m_strPartialPath, m_strOutputPath))
-            DeleteIfPresent(m_strPartialPath);
-    } else {
+    if (finished && !ReplaceFile(m_strPartialPath, m_strOutputPath))
+        finished = false;
+    if (!finished) {
         DeleteIfPresent(m_strPartialPath);
-        if (!m_bRecordingOutput)
-            DeleteIfPresent(m_strSoundPath);
+        DeleteIfPresent(m_strSoundPath);
+        m_strSoundPath.Empty();
     }
     m_strPartialPath.Empty();
+    return finished;
 }
 
 void CAVProducer::FinishProduce()
 {
     if (!m_producing.exchange(false))
         return;
+    bool finished = false;
     {
         std::lock_guard<std::mutex> lock(m_outputLock);
-        CloseOutputs(true);
+        finished = CloseOutputs(true);
     }
     ReleaseTarget();
+    EndRun(finished);
+}
+
+void CAVProducer::FailProduce()
+{
+    // The first failure ends the run; the outputs go at once.
+    if (!m_producing.exchange(false))
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_outputLock);
+        CloseOutputs(false);
+    }
+    // Called on a thread of the clock: the clock ends after this round (the
+    // target stays until the clock has gone).
+    m_player.Stop();
+    EndRun(false);
+}
+
+void CAVProducer::EndRun(bool finished)
+{
+    m_result = finished ? 1 : -1;
+    if (!finished && m_progressSink)
+        m_progressSink(kProduceFailed);
     ReportProgress(100);
 }
 
@@ -340,6 +380,7 @@ int CAVProducer::CancelProduce()
 {
     m_cancelling = true;
     if (m_producing.exchange(false)) {
+        m_result = -1;
         StopPlayback();
         if (m_pAviWriter) {
             CloseAvi();
@@ -397,6 +438,7 @@ int CAVProducer::StartAudioExport(int keep, const CString& outputPath, const CSt
     m_bKeepExportedSound = keep;
     m_strOutputPath = outputPath;
     m_strText2 = text2;
+    m_result = 0;
     ReportProgress(0);
     // The clips are read here, on the caller's thread: the worker touches
     // only files and the progress value.
@@ -429,32 +471,42 @@ void CAVProducer::RunAudioExport()
     const CString scratch = work + "\\" + GuidName() + ".mp3";
     ProducerAudioTools& tools = AudioTools();
     std::vector<CString> results;
+    // A clip the tool gives nothing for is left out; a track file that
+    // cannot be written fails the export.
+    bool written = true;
     for (const std::vector<ExportClip>& track : m_exportTracks) {
         const CString trackFile = work + "\\" + GuidName() + ".mp3";
         ReportProgress(1);
         for (const ExportClip& clip : track) {
             DeleteIfPresent(scratch);
-            if (tools.Trim(m_strProgramFolder, m_strTempFolder, clip.path, clip.inPoint, clip.length, scratch) &&
+            if (written && tools.Trim(m_strProgramFolder, m_strTempFolder, clip.path, clip.inPoint, clip.length, scratch) &&
                 GetFileLength(scratch) > 0)
-                tools.Append(scratch, trackFile);
+                written = tools.Append(scratch, trackFile) == 1;
             DeleteIfPresent(scratch);
         }
-        if (GetFileLength(trackFile) > 0)
+        if (written && GetFileLength(trackFile) > 0)
             results.push_back(trackFile);
         else
             DeleteIfPresent(trackFile);
     }
-    if (results.size() > 1) {
-        tools.Mix(m_strProgramFolder, m_strTempFolder, results, m_strOutputPath);
-        for (const CString& file : results)
-            DeleteFileA(file);
-    } else if (results.size() == 1) {
-        if (m_bKeepExportedSound)
+    // The output is replaced only by a whole result.
+    bool exported = written && !results.empty();
+    if (exported && results.size() > 1) {
+        const CString mixed = work + "\\" + GuidName() + ".mp3";
+        exported = tools.Mix(m_strProgramFolder, m_strTempFolder, results, mixed) && GetFileLength(mixed) > 0 &&
+                   ReplaceFile(mixed, m_strOutputPath);
+        DeleteIfPresent(mixed);
+    } else if (exported) {
+        if (m_bKeepExportedSound) {
             m_strOutputPath = results[0];
-        else if (!ReplaceFile(results[0], m_strOutputPath))
-            DeleteFileA(results[0]);
+            results.clear();
+        } else {
+            exported = ReplaceFile(results[0], m_strOutputPath);
+        }
     }
-    ReportProgress(100);
+    for (const CString& file : results)
+        DeleteIfPresent(file);
+    EndRun(exported);
 }
 
 // ---- Still frame
@@ -490,7 +542,9 @@ BOOL CAVProducer::SaveCurrentFrame(const CString& path)
     m_player.DrawCalloutsAt(&dc, 0, now);
     m_player.DrawCaptionsAt(now, &dc, &rect);
     ::SelectObject(dc.GetSafeHdc(), old);
-    const BOOL saved = SaveBitmapFile(bitmap, path, 24);
+    // An existing file is replaced only by a whole picture.
+    const BOOL saved =
+        RewriteFileSafely(path, FALSE, [&](LPCSTR temporary) { return SaveBitmapFile(bitmap, temporary, 24); });
     ::DeleteObject(bitmap);
     return saved;
 }
@@ -506,10 +560,11 @@ void CAVProducer::ProduceFrameCallback(int64_t position, CProjPlayer* compositor
     CQorProjManager* project = compositor && compositor->m_project ? compositor->m_project : self->m_project;
     const int64_t length = project ? project->GetTimelineDuration() : 0;
     if (position < length || frame) {
+        bool written = true;
         if (self->m_bRecordingOutput) {
             std::lock_guard<std::mutex> lock(self->m_outputLock);
             if (self->m_producing && frame)
-                self->m_writer.AddFrameFromBitmap(frame);
+                written = self->m_writer.AddFrameFromBitmap(frame) >= 0;
         } else if (frame && PlaybackStopFlag == 0 && self->m_producing) {
             if (self->m_pfnFrameCallback)
                 self->m_pfnFrameCallback(position, self->m_pCallbackContext, frame);
@@ -523,7 +578,11 @@ void CAVProducer::ProduceFrameCallback(int64_t position, CProjPlayer* compositor
                                    static_cast<int32_t>(frame->GetHeight()), data.Stride, 0, 0};
             std::lock_guard<std::mutex> lock(self->m_outputLock);
             if (self->m_producing && self->m_encoderOpen)
-                self->Encoder().WriteFrame(*self->m_encoder, picture);
+                written = self->Encoder().WriteFrame(*self->m_encoder, picture) >= 0;
+        }
+        if (!written) {
+            self->FailProduce();
+            return;
         }
         if (PlaybackStopFlag == 1)
             self->ReportProgress(100);
@@ -547,11 +606,14 @@ void CAVProducer::ProduceSoundCallback(int64_t, CProjPlayer*, void* producer, in
     auto* self = static_cast<CAVProducer*>(producer);
     if (!self)
         return;
+    bool written = true;
     if (pcm && bytes > 0 && PlaybackStopFlag == 0 && !self->m_cancelling) {
         std::lock_guard<std::mutex> lock(self->m_outputLock);
         if (self->m_producing && self->m_soundOpen)
-            self->m_writer.EncodeAudio(pcm, bytes);
+            written = self->m_writer.EncodeAudio(pcm, bytes) == 0;
     }
+    if (!written)
+        self->FailProduce();
     if (last)
         self->m_soundEnded = true;
 }
@@ -688,6 +750,7 @@ int CAVProducer::ProduceToAvi(const PlaySettingsOverride* settings, const CStrin
         return 0;
     const TimelineRecord& timeline = m_project->GetCurrentTimeline()->record;
     CloseAvi();
+    m_result = 0;
     m_bAviStreamReady = 0;
     if (!m_bRecordingOutput) {
         m_strAviPath = m_strTempFolder + "\\" + GuidName() + ".avi";
@@ -717,13 +780,16 @@ int CAVProducer::ProduceToAvi(const PlaySettingsOverride* settings, const CStrin
     return 1;
 }
 
-void CAVProducer::CloseAvi()
+bool CAVProducer::CloseAvi()
 {
     std::lock_guard<std::mutex> lock(m_outputLock);
-    if (m_pAviWriter) {
-        CloseAviWriter(m_pAviWriter);
-        m_pAviWriter = nullptr;
-    }
+    return CloseAviLocked();
+}
+
+bool CAVProducer::CloseAviLocked()
+{
+    AviWriter* writer = std::exchange(m_pAviWriter, nullptr);
+    return !writer || CloseAviWriter(writer) == AVIERR_OK;
 }
 
 void CAVProducer::AviFrameCallback(int64_t position, CProjPlayer*, void* producer, Gdiplus::Bitmap* frame)
@@ -731,6 +797,10 @@ void CAVProducer::AviFrameCallback(int64_t position, CProjPlayer*, void* produce
     auto* self = static_cast<CAVProducer*>(producer);
     if (!self || self->m_cancelling || !self->m_producing)
         return;
+    // The end of the run: at the end of the timeline, past the size limit or
+    // at the first frame that could not be written.
+    bool ended = !frame;
+    bool written = true;
     if (frame) {
         std::lock_guard<std::mutex> lock(self->m_outputLock);
         if (self->m_pAviWriter && self->m_targetDC.GetSafeHdc()) {
@@ -741,6 +811,7 @@ void CAVProducer::AviFrameCallback(int64_t position, CProjPlayer*, void* produce
             }
             RECT area = self->m_rcFrame;
             HBITMAP copy = CopyDCToBitmap(self->m_targetDC.GetSafeHdc(), &area, TRUE);
+            written = copy != nullptr;
             if (copy) {
                 if (!self->m_bAviStreamReady) {
                     AVICOMPRESSOPTIONS options{};
@@ -748,25 +819,29 @@ void CAVProducer::AviFrameCallback(int64_t position, CProjPlayer*, void* produce
                     SetAviCompression(self->m_pAviWriter, copy, &options, FALSE, nullptr);
                     self->m_bAviStreamReady = 1;
                 }
-                AddAviFrame(self->m_pAviWriter, copy);
+                written = AddAviFrame(self->m_pAviWriter, copy) == AVIERR_OK;
                 ::DeleteObject(copy);
             }
-            if (GetFileLength(self->m_strAviPath) > 104857599) {
+            if (!written) {
+                self->CloseAviLocked();
+                ended = true;
+            } else if (GetFileLength(self->m_pAviWriter->partialPath) > 104857599) {
                 PlaybackStopFlag = 1;
-                CloseAviWriter(self->m_pAviWriter);
-                self->m_pAviWriter = nullptr;
+                ended = true;
             }
         }
     }
-    if (PlaybackStopFlag == 1 || !frame) {
-        self->ReportProgress(100);
-        if (!frame) {
-            // The end of the timeline completes the file.
-            self->CloseAvi();
-            self->m_producing = false;
-            self->ReleaseTarget();
-            if (self->m_pfnFrameCallback)
-                self->m_pfnFrameCallback(position, self->m_pCallbackContext, nullptr);
-        }
-    }
+    if (!ended)
+        return;
+    if (!self->m_producing.exchange(false))
+        return;
+    // Completes the file (the target appears only now).
+    const bool finished = written && self->CloseAvi();
+    if (frame)
+        self->m_player.Stop();
+    else
+        self->ReleaseTarget();
+    self->EndRun(finished);
+    if (!frame && self->m_pfnFrameCallback)
+        self->m_pfnFrameCallback(position, self->m_pCallbackContext, nullptr);
 }

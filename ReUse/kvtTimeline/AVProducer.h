@@ -12,12 +12,22 @@
 // - A production writes under a temporary name beside the output (same
 //   folder and extension); only a finished production replaces the output,
 //   so a cancelled or failed one leaves an existing file as it was.
+// - Every frame and sound write is checked: the first that fails ends the
+//   run at once (the clock is stopped, the partial output and the sound
+//   file are deleted). The end of every run (production, AVI output, audio
+//   export) is told through LastResult and the progress sink: a failed run
+//   reports kProduceFailed, then 100 like every run that has ended.
 // - CancelProduce stops and joins the playback first, then closes the
 //   writer or the encoder and deletes the partial file; no frame reaches
 //   the output once it has begun.
 // - MuxAudio deletes the sound file and the unmerged video only after the
-//   merge succeeded; a failed merge keeps both and removes its partial file.
-// - SaveCurrentFrame writes the still frame as a 24-bit ".bmp" file.
+//   merge succeeded; a failed merge keeps both (the sound until the next
+//   production or the producer's end) and removes its partial file.
+// - The audio export leaves out clips the tool gives nothing for; with
+//   nothing left, or a track or mix that could not be written, it fails and
+//   the output stays as it was.
+// - SaveCurrentFrame writes the still frame as a 24-bit ".bmp" file,
+//   replacing an existing one only once written whole.
 // - The settings of a production are copied, not referenced.
 // - The channel to an outside helper process is not offered: it would
 //   trust any local process that owns its fixed names.
@@ -80,6 +90,9 @@ public:
 
 class CAVProducer {
 public:
+    // The value the progress sink gets when a run failed (before 100).
+    static constexpr int kProduceFailed = -1;
+
     CAVProducer();
     virtual ~CAVProducer();
     CAVProducer(const CAVProducer&) = delete;
@@ -151,6 +164,9 @@ public:
     // The partial file being written ("" when none).
     CString PartialPath() const;
     bool IsProducing() const { return m_producing.load(); }
+    // The end of the last run: 1 finished, -1 failed or cancelled, 0 while
+    // running (or before the first).
+    int LastResult() const { return m_result.load(); }
 
     CQorProjManager* m_project = nullptr;
     CString m_strText1;
@@ -202,9 +218,18 @@ private:
     bool PrepareCompositor(const PlaySettingsOverride& settings);
     // A white memory DC of the frame size for the compositor.
     void CreateTarget(int width, int height);
-    void CloseAvi();
-    // Ends the writer or the encoder session under the output lock.
-    void CloseOutputs(bool finished);
+    // Closes the AVI writer (true when none was open or its file was
+    // completed); the Locked one with the output lock held.
+    bool CloseAvi();
+    bool CloseAviLocked();
+    // Ends the writer or the encoder session under the output lock; the
+    // output replaces the target when finished and everything was written
+    // (true), else it is deleted with the sound file.
+    bool CloseOutputs(bool finished);
+    // A write failed on a clock thread: ends the run and its outputs.
+    void FailProduce();
+    // Tells the end of a run: the result, kProduceFailed, then 100.
+    void EndRun(bool finished);
     ProducerEncoder& Encoder() { return m_pEncoder ? *m_pEncoder : m_defaultEncoder; }
     ProducerAudioTools& AudioTools() { return m_pAudioTools ? *m_pAudioTools : m_defaultAudioTools; }
 
@@ -216,6 +241,7 @@ private:
     // threads and the thread of the user interface.
     mutable std::mutex m_outputLock;
     std::atomic<bool> m_producing{false};
+    std::atomic<int> m_result{0};
     std::atomic<bool> m_cancelling{false};
     // The sound callback had its last round.
     std::atomic<bool> m_soundEnded{false};

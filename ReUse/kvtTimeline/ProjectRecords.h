@@ -182,8 +182,6 @@ public:
     uint32_t MaskSettingsToken() const { return U32<84>(); }
     COLORREF Colour() const { return U32<88>(); }
     void SetColour(COLORREF v) { SetU32<88>(v); }
-    uint8_t Transparency() const { return U8<92>(); }
-    void SetTransparency(uint8_t v) { SetU8<92>(v); }
     uint8_t FirstBorderWidth() const { return U8<96>(); }
     uint8_t SecondBorderWidth() const { return U8<112>(); }
     // The colour key: pixels near the key colour become transparent; a

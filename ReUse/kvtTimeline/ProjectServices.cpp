@@ -26,17 +26,17 @@ public:
 
 } // namespace
 
-BOOL MediaServices::GetVideoFileInfoByTool(const CString&, MediaProbe&)
+BOOL MediaServices::GetVideoFileInfoByTool(const CString&, const CString&, const CString&, MediaProbe&)
 {
     return FALSE;
 }
 
-BOOL MediaServices::GetAudioFileInfoByTool(const CString&, MediaProbe&)
+BOOL MediaServices::GetAudioFileInfoByTool(const CString&, const CString&, const CString&, MediaProbe&)
 {
     return FALSE;
 }
 
-BOOL MediaServices::ExtractFrameToFile(const CString&, const CString&, int64_t)
+BOOL MediaServices::ExtractFrameToFile(const CString&, const CString&, const CString&, const CString&, int64_t)
 {
     return FALSE;
 }

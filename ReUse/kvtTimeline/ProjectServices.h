@@ -101,11 +101,16 @@ public:
     // The MP3 decoder for the sound of own recordings; empty (the sound
     // stays silent) where no decoder is linked.
     virtual QorMp3Decoder RecordingSoundDecoder() { return {}; }
-    virtual BOOL GetVideoFileInfoByTool(const CString& path, MediaProbe& probe);
-    virtual BOOL GetAudioFileInfoByTool(const CString& path, MediaProbe& probe);
+    // The transcoder is the one of the tool folder; its batch and log
+    // files go to the work folder.
+    virtual BOOL GetVideoFileInfoByTool(const CString& toolFolder, const CString& workFolder, const CString& path,
+                                        MediaProbe& probe);
+    virtual BOOL GetAudioFileInfoByTool(const CString& toolFolder, const CString& workFolder, const CString& path,
+                                        MediaProbe& probe);
     // Deletes the output file, then writes the frame of the media at a time
     // into it through the outside transcoder. The default writes nothing.
-    virtual BOOL ExtractFrameToFile(const CString& path, const CString& outputFile, int64_t ms);
+    virtual BOOL ExtractFrameToFile(const CString& toolFolder, const CString& workFolder, const CString& path,
+                                    const CString& outputFile, int64_t ms);
     // The transcoder operations of the play clock's prepared files (the
     // default: none available).
     virtual FrameFileTools& FrameFiles()

@@ -206,8 +206,15 @@ public:
     ViewMessenger& GetViewMessenger() { return *m_messenger; }
 
     // The timeline file.
+    // Saving the timeline (and the clip bin's list) first copies the media
+    // of the temporary folder that it names into the folder of the saved
+    // file, and names the copy from then on: the temporary folder goes when
+    // the program ends.
     BOOL SaveTimeline() { return SaveTimelineAs(m_timelinePath); }
     BOOL SaveTimelineAs(const CString& path);
+    // The copy's path (made once) for a file of the temporary folder; any
+    // other path as it is.
+    CString KeepTemporaryMedia(const CString& path, const CString& projectFolder);
     BOOL LoadTimeline(const CString& path);
 
     // Timed lists: sorted by start, found by (start, identifier).

@@ -2,6 +2,8 @@
 // entries and keys, and the removal of the item behind a timeline row.
 #include "QorProjManager.h"
 
+#include "ReUse/FolderPaths.h"
+
 #include "DecorationFiles.h"
 #include "ProjectFileIO.h"
 
@@ -201,7 +203,16 @@ BOOL CQorProjManager::LoadClipBin(const CString& path, std::vector<ClipBinItem>&
 
 BOOL CQorProjManager::SaveClipBin(const CString& path, const std::vector<ClipBinItem>& list)
 {
-    return Save(path, WriteClipBinList(list));
+    // The saved list names copies of the temporary folder's files.
+    std::vector<ClipBinItem> saved = list;
+    const CString folder = GetFolderOfPath(path);
+    for (ClipBinItem& item : saved) {
+        // Rewritten only when it changes: the record keeps its bytes.
+        const CString kept = KeepTemporaryMedia(item.Path(), folder);
+        if (kept != item.Path())
+            item.SetPath(kept);
+    }
+    return Save(path, WriteClipBinList(saved));
 }
 
 BOOL CQorProjManager::LoadZoomPan(const CString& path, std::vector<ZoomPanItem>& list)

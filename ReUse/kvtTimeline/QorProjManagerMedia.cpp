@@ -7,9 +7,11 @@
 #include "ProjectTime.h"
 #include "TimelineFile.h"
 
+#include "ReUse/FileManager.h"
 #include "ReUse/FolderPaths.h"
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -84,7 +86,8 @@ BOOL CQorProjManager::ProbeMedia(const CString& path, std::vector<ClipItem>& cli
         if (!m_media->ReadRecordingStreams(path, probe) || probe.videoHeaders.empty() ||
             ClipMediaInfo{probe.videoHeaders.front()}.Int32At(56) == 0)
             return FALSE;
-    } else if (!(byTool ? m_media->GetVideoFileInfoByTool(path, probe) : m_media->GetVideoFileInfo(path, probe))) {
+    } else if (!(byTool ? m_media->GetVideoFileInfoByTool(m_programFolder, m_tempFolder, path, probe)
+                        : m_media->GetVideoFileInfo(path, probe))) {
         return TRUE;
     }
     for (const std::vector<uint8_t>& bytes : probe.videoHeaders) {
@@ -122,7 +125,7 @@ BOOL CQorProjManager::ProbeAudioFile(const CString& path, std::vector<ClipItem>&
 BOOL CQorProjManager::ProbeAudioFileByTool(const CString& path, std::vector<ClipItem>& clips)
 {
     MediaProbe probe;
-    if (m_media->GetAudioFileInfoByTool(path, probe))
+    if (m_media->GetAudioFileInfoByTool(m_programFolder, m_tempFolder, path, probe))
         for (const std::vector<uint8_t>& header : probe.audioHeaders)
             clips.push_back(ProbedClip(kMediaAudio, 0, probe.length, header));
     return TRUE;
@@ -217,7 +220,7 @@ PicturePtr CQorProjManager::GetTrackFrameAt(int track, int& clipIndex, int64_t t
 BOOL CQorProjManager::ExtractClipFrameToFile(int track, int clip, int64_t sourceTime, const CString& outputFile)
 {
     ClipItem* c = GetClip(track, clip);
-    return c && m_media->ExtractFrameToFile(c->record.MediaPath(), outputFile, sourceTime);
+    return c && m_media->ExtractFrameToFile(m_programFolder, m_tempFolder, c->record.MediaPath(), outputFile, sourceTime);
 }
 
 BOOL CQorProjManager::ExtractTrackFrameToFile(int track, int64_t time, const CString& outputFile)
@@ -241,8 +244,43 @@ BOOL CQorProjManager::GetTrackFrameSize(int track, int64_t time, const CString& 
     return TRUE;
 }
 
+CString CQorProjManager::KeepTemporaryMedia(const CString& path, const CString& projectFolder)
+{
+    // Files of the temporary folder (screenshots, snapshots, recorded
+    // voices) go when the program ends: a saved project names a copy.
+    CString temp = m_tempFolder;
+    temp.Replace('/', '\\');
+    CString lower = path;
+    lower.Replace('/', '\\');
+    if (temp.IsEmpty() || projectFolder.IsEmpty() || lower.GetLength() <= temp.GetLength() + 1 ||
+        lower.Left(temp.GetLength()).CompareNoCase(temp) != 0 || lower[temp.GetLength()] != '\\' ||
+        !FileExists(path))
+        return path;
+    const CString name = GetFileNameOfPath(lower);
+    CString copy = projectFolder + "\\" + name;
+    for (int n = 1; FileExists(copy); ++n) {
+        CString numbered;
+        numbered.Format("%s\\%s_%d%s", projectFolder.GetString(), GetFileTitleOfPath(name).GetString(), n,
+                        GetFileExtension(name).GetString());
+        copy = numbered;
+    }
+    return CopyFileA(path, copy, TRUE) ? copy : path;
+}
+
 BOOL CQorProjManager::SaveTimelineAs(const CString& path)
 {
+    const CString folder = GetFolderOfPath(path);
+    std::map<std::string, CString> copies; // one copy for the clips of one file
+    for (TimelineItem& timeline : m_timelineSet.timelines)
+        for (TrackItem& track : timeline.tracks)
+            for (ClipItem& clip : track.clips) {
+                const CString media = clip.record.MediaPath();
+                auto [entry, isNew] = copies.try_emplace(media.str());
+                if (isNew)
+                    entry->second = KeepTemporaryMedia(media, folder);
+                if (entry->second != media)
+                    clip.record.SetMediaPath(entry->second);
+            }
     return ReplaceProjectFile(path, WriteTimelineImage(m_timelineSet)) ? TRUE : FALSE;
 }
 
@@ -254,8 +292,10 @@ void CQorProjManager::OpenClipMedia(ClipItem& clip, std::map<std::string, Reader
     CString key = path;
     key.MakeLower();
     auto [entry, isNew] = trackReaders.try_emplace(key.str());
+    // An own recording decodes in the system's temporary folder (an empty
+    // folder asks for it).
     if (isNew)
-        entry->second = m_media->OpenReader(path, IsOwnRecordingExtension(LowerExtension(path), false), m_tempFolder);
+        entry->second = m_media->OpenReader(path, IsOwnRecordingExtension(LowerExtension(path), false), CString());
     clip.reader = entry->second;
     if (clip.reader)
         clip.reader->Seek(clip.record.InPoint());
@@ -263,6 +303,12 @@ void CQorProjManager::OpenClipMedia(ClipItem& clip, std::map<std::string, Reader
 
 void CQorProjManager::MakeClipPictures(ClipItem& clip)
 {
+    // A picture clip shows its file again once its project is reopened.
+    if (clip.record.MediaKind() == kMediaImage && !clip.mediaInfo.IsPresent()) {
+        clip.picture = LoadClipPicture(clip.record.MediaPath());
+        clip.thumbnail = clip.picture ? clip.picture->Resized(kThumbnailSize, kThumbnailSize) : nullptr;
+        return;
+    }
     if (!clip.reader || !clip.mediaInfo.IsPresent())
         return;
     PicturePtr frame = clip.reader->NextFrame(clip.mediaInfo.StreamIndex());

@@ -3,6 +3,9 @@
 // runs through the engine's front installed as "ffmpeg.exe".
 #include "ReUse/MediaManager.h"
 
+#include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
+#include "ReUse/kvtTimeline/QorProjManager.h"
+
 #include "Platform/GdiPlus/GdiPlus.h"
 
 #include "tests/support/ProcessRun.h"
@@ -341,3 +344,96 @@ TEST_F(RealTool, FrameAtOneSecondMatchesFrame25)
 }
 
 } // namespace
+
+namespace {
+
+// The project model's operations through the outside transcoder, with the
+// services the application installs.
+TEST_F(RealTool, TheModelsToolOperationsThroughTheInstalledServices)
+{
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
+    {
+        const std::string mp4 = Make("v.mp4", {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=3", "-f",
+                                               "lavfi", "-i", "sine=duration=3", "-c:v", "mpeg4", "-c:a", "aac",
+                                               "-shortest"});
+        const std::string mp3 = Make("a.mp3", {"-f", "lavfi", "-i", "sine=frequency=440:duration=4", "-b:a", "128k"});
+        CQorProjManager manager;
+        InstallMediaEngineServices(manager);
+        manager.m_programFolder = Tool();
+        manager.m_tempFolder = Work();
+        manager.CreateDefaultTimeline();
+
+        std::vector<ClipItem> clips;
+        ASSERT_TRUE(manager.ProbeMediaFileByTool(mp4.c_str(), clips));
+        ASSERT_EQ(clips.size(), 2u); // the picture and the sound
+        EXPECT_EQ(clips[0].record.MediaKind(), kMediaVideo);
+        EXPECT_NEAR(double(clips[0].record.SourceLength()) / 1000, Duration(mp4), 0.011);
+        clips.clear();
+        ASSERT_TRUE(manager.ProbeAudioFileByTool(mp3.c_str(), clips));
+        ASSERT_EQ(clips.size(), 1u);
+        EXPECT_EQ(clips[0].record.MediaKind(), kMediaAudio);
+        EXPECT_NEAR(double(clips[0].record.SourceLength()) / 1000, Duration(mp3), 0.011);
+
+        ClipItem clip;
+        clip.record.SetMediaKind(kMediaVideo);
+        clip.record.SetMediaPath(mp4.c_str());
+        clip.record.SetStart(1000);
+        clip.record.SetInPoint(500);
+        clip.record.SetDuration(2000);
+        clip.record.SetSourceLength(2000);
+        manager.GetCurrentTimeline()->tracks[0].clips.push_back(std::move(clip));
+        const CString first = CString((folder.Path() / "first.png").string());
+        ASSERT_TRUE(manager.ExtractClipFrameToFile(0, 0, 1500, first));
+        std::unique_ptr<Gdiplus::Image> picture(LoadImageFile(first));
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->GetWidth(), 320u);
+        const CString second = CString((folder.Path() / "second.png").string());
+        EXPECT_TRUE(manager.ExtractTrackFrameToFile(0, 2000, second));
+        EXPECT_FALSE(manager.ExtractTrackFrameToFile(0, 500, second)) << "no clip at that time";
+        int width = 0, height = 0;
+        ASSERT_TRUE(manager.GetTrackFrameSize(0, 2500, second, width, height));
+        EXPECT_EQ(width, 320);
+        EXPECT_EQ(height, 240);
+        manager.CloseProject();
+    }
+    Gdiplus::GdiplusShutdown(token);
+}
+
+// A title tag that reads like the report's own duration line.
+TEST_F(RealTool, ATitleHoldingADurationLineDoesNotDecideTheDuration)
+{
+    const std::string mkv = Make("titled.mkv", {"-f", "lavfi", "-i", "sine=duration=2", "-metadata",
+                                                "title=Duration: 1e300, start: 0", "-c:a", "libvorbis"});
+    ClipRecord clip;
+    std::vector<QorAudioHeader> audio;
+    ASSERT_TRUE(CMediaManager::GetAudioFileInfoByTool(Tool(), Work(), mkv.c_str(), &clip, &audio));
+    EXPECT_NEAR(double(clip.SourceLength()) / 1000, Duration(mkv), 0.011);
+    for (const auto& entry : fs::directory_iterator(folder.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("cmdtemp"), std::string::npos) << "a log stayed";
+}
+
+} // namespace
+
+TEST(MediaToolReport, DurationsThatAreNoTimesCountAsUnknown)
+{
+    ClipRecord clip;
+    std::vector<QorAudioHeader> audio;
+    // The report's metadata first (indented four), then the input's line.
+    CMediaManager::ParseAudioLogText("Input #0, matroska,webm, from 'a.mkv':\n  Metadata:\n"
+                                     "    title           : Duration: 1e300, start: 0\n"
+                                     "  Duration: 00:00:02.00, start: 0.000000, bitrate: 47 kb/s\n"
+                                     "  Stream #0:0: Audio: vorbis, 44100 Hz, mono, fltp\n",
+                                     &clip, &audio);
+    EXPECT_EQ(clip.SourceLength(), 2000);
+    ASSERT_EQ(audio.size(), 1u);
+    for (const char* value : {"1e300", "nan", "-inf", "inf", "-5"}) {
+        ClipRecord bad;
+        CMediaManager::ParseAudioLogText(CString("  Duration: ") + value + ", start: " + value + ", bitrate: 1 kb/s\n",
+                                         &bad, nullptr);
+        EXPECT_EQ(bad.SourceLength(), 0) << value;
+        EXPECT_EQ(CMediaManager::ParseReportLength(CString("size=  1kB time=") + value + " bitrate=1\n"), -1)
+            << value;
+    }
+}

@@ -8,6 +8,7 @@
 
 #include "Platform/GdiPlus/GdiPlus.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -40,7 +41,11 @@ void DrawTextEffect(CDC* dc, CRect rect, Image** target, TextEffectItem& item)
 
     // The layout rectangle in pixels and its centre.
     const double W = rect.Width(), H = rect.Height();
-    const PercentRect layout = record.Rect();
+    // A damaged file may hold any float: the layout stays within a hundred
+    // frames either way, and the record keeps what the file held.
+    PercentRect layout = record.Rect();
+    for (float* v : {&layout.x, &layout.y, &layout.width, &layout.height})
+        *v = std::isfinite(*v) ? std::clamp(*v, -10000.0f, 10000.0f) : 0.0f;
     const double left = rect.left + W * (layout.x / 100.0);
     const double top = rect.top + H * (layout.y / 100.0);
     double width = W * (layout.width / 100.0);

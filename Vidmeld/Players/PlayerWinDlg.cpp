@@ -9,6 +9,7 @@
 #include "ReUse/GdiDrawing/BitmapPixels.h"
 #include "ReUse/GdiDrawing/GdiPainters.h"
 #include "ReUse/GdiDrawing/ShapePainter.h"
+#include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/QorMan/QorFrameCodec.h"
 #include "ReUse/QorMan/QorOverlay.h"
 #include "ReUse/QorMan/SurveyList.h"
@@ -543,6 +544,54 @@ void CPlayerWinDlg::PlaybackThread()
     file.Close();
     ForEachSound([](RecordingSoundPlayer& p) { p.Stop(); });
     m_threadRunning = false;
+}
+
+BOOL CPlayerWinDlg::ShowFrameAsPicture(int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_frameTable.size())
+        return FALSE;
+    QorFile file;
+    if (!file.OpenRead(m_strMediaPath))
+        return FALSE;
+    int64_t at = m_nDataStart + m_frameTable[static_cast<size_t>(index)];
+    int32_t length = 0;
+    if (!file.ReadI32(at, length) || length <= 0 || !file.Holds(at + 4, length))
+        return FALSE;
+    QorPictureBytes bytes(static_cast<size_t>(length));
+    if (!file.ReadAt(at + 4, bytes.data(), bytes.size()))
+        return FALSE;
+    at += 4 + int64_t(length);
+    QorFrameCursor cursor = m_frameCursor;
+    if (m_header.video.CursorDataFlag()) {
+        if (!file.ReadRecord(at, cursor))
+            return FALSE;
+        at += kQorFrameCursorSize;
+    }
+    uint8_t marker = static_cast<uint8_t>(m_nMarker);
+    if (m_header.video.MarkerFlag() && !file.ReadAt(at, &marker, 1))
+        return FALSE;
+    file.Close();
+
+    // The picture is read from memory, as the surveys are.
+    std::unique_ptr<Gdiplus::Image> image(LoadImageFromMemory(bytes.data(), bytes.size()));
+    if (!image || image->GetLastStatus() != Gdiplus::Ok || image->GetWidth() == 0 || image->GetHeight() == 0)
+        return FALSE;
+    auto picture = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(image->GetWidth()),
+                                                     static_cast<INT>(image->GetHeight()), PixelFormat24bppRGB);
+    {
+        Gdiplus::Graphics graphics(picture.get());
+        graphics.DrawImage(image.get(), 0, 0, static_cast<INT>(image->GetWidth()),
+                           static_cast<INT>(image->GetHeight()));
+    }
+    m_frameCursor = cursor;
+    m_nMarker = static_cast<int8_t>(marker);
+    SetCurrentPicture(picture.release());
+    if (GetSafeHwnd())
+        SendMessage(kMsgPlayerFrame, 0, 0);
+    m_nCurrentFrame = index;
+    if (GetSafeHwnd())
+        Invalidate();
+    return TRUE;
 }
 
 LRESULT CPlayerWinDlg::OnFrameReady(WPARAM, LPARAM)

@@ -120,6 +120,12 @@ public:
     void EnterFullScreen();
     void ToggleFullScreen();
 
+    // For a recording whose frame records hold picture files (int32 length,
+    // the picture's bytes, then the cursor record and the marker byte as the
+    // flags say): shows frame index's picture as the current one and makes
+    // it the current frame. FALSE when the record or its picture cannot be
+    // read (the shown picture stays).
+    BOOL ShowFrameAsPicture(int32_t index);
     // The frame time of frame index at the recording's rate (ms).
     int64_t FrameTimeMs(int64_t index) const;
 

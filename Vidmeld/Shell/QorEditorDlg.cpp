@@ -796,15 +796,28 @@ void CQorEditorDlg::ExportAudioTo(const CString& path)
     m_producer.m_strProgramFolder = m_strProgramFolder;
     m_producer.m_strTempFolder = m_strTempFolder;
     m_producer.m_project = &m_projManager;
-    // The popup follows g_nProgress: the export's progress is copied there.
+    // The popup follows g_nProgress: the export's progress is copied there
+    // (a failure is told by the result once the export has ended).
     g_nProgress = 0;
-    m_producer.m_progressSink = [](int value) { g_nProgress = value; };
+    m_producer.m_progressSink = [](int value) {
+        if (value >= 0)
+            g_nProgress = value;
+    };
     m_producer.StartAudioExport(0, path, m_strProjectFile);
     CProgressDlg progress(nullptr);
     progress.m_strStatus = "Dealing audio...";
     progress.DoModal();
     m_producer.EndAudioExport();
     m_producer.m_progressSink = nullptr;
+    if (m_producer.LastResult() != 1)
+        ReportWriteFailure();
+}
+
+void CQorEditorDlg::ReportWriteFailure()
+{
+    CString text;
+    text.LoadString(IDS_WRITE_FAILED);
+    AfxMessageBox(text, MB_OK);
 }
 
 void CQorEditorDlg::OnExportFrame()
@@ -820,5 +833,8 @@ BOOL CQorEditorDlg::ExportFrameTo(const CString& path)
     m_producer.m_strProgramFolder = m_strProgramFolder;
     m_producer.m_strTempFolder = m_strTempFolder;
     m_producer.m_project = &m_projManager;
-    return m_producer.SaveCurrentFrame(path);
+    const BOOL saved = m_producer.SaveCurrentFrame(path);
+    if (!saved)
+        ReportWriteFailure();
+    return saved;
 }

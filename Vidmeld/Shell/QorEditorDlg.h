@@ -54,8 +54,10 @@ public:
     // ...To steps (the audio export shows the progress popup until done).
     void OnExportAudio();
     void OnExportFrame();
+    // Both tell a failed write with the program's failure text.
     void ExportAudioTo(const CString& path);
     BOOL ExportFrameTo(const CString& path);
+    void ReportWriteFailure();
 
     // The caption's hot rectangles by index (0 close, 1 maximise, 2
     // minimise, 3 to 8 the large buttons).

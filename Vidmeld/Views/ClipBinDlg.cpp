@@ -11,6 +11,7 @@
 #include "ReUse/Guid.h"
 #include "ReUse/MediaManager.h"
 #include "ReUse/StringManager.h"
+#include "ReUse/kvtTimeline/DecorationFiles.h"
 #include "Vidmeld/Capture/AudioCapDlg.h"
 #include "Vidmeld/Capture/SelWebCapDlg.h"
 #include "Vidmeld/ImageEditor/CatchScreenDlg.h"
@@ -39,10 +40,8 @@ CString LoadText(UINT id)
     return text;
 }
 
-struct ImportJob {
-    CClipBinDlg* page;
-    CStringArray files;
-};
+// How long the page's end waits for its import workers.
+constexpr DWORD kImportStopWait = 1500;
 
 } // namespace
 
@@ -68,7 +67,7 @@ CClipBinDlg::CClipBinDlg(CWnd* parent) : CDialog(IDD_CLIPBIN, parent), m_viewThu
 
 CClipBinDlg::~CClipBinDlg()
 {
-    WaitForImports();
+    StopImports(kImportStopWait);
     for (INT_PTR i = 0; i < m_arrThumbnails.GetSize(); ++i)
         if (m_arrThumbnails[i] != m_imgAudio)
             delete static_cast<Gdiplus::Image*>(m_arrThumbnails[i]);
@@ -90,7 +89,7 @@ BOOL CClipBinDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     m_nPageThread = GetCurrentThreadId();
-    m_hPageWnd = GetSafeHwnd();
+    m_channel->page = GetSafeHwnd();
     m_listItems.InitSkinScrollbars();
     m_listItems.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     m_listItems.InsertColumn(0, LoadText(IDS_COLUMN_NAME), LVCFMT_LEFT, 350);
@@ -247,12 +246,16 @@ void CClipBinDlg::OnImportMedia()
 void CClipBinDlg::StartImportWorker()
 {
     // The worker takes its own copy of the list, so a later command may
-    // refill m_arrImport while it runs.
-    auto* job = new ImportJob{this, {}};
+    // refill m_arrImport while it runs, and the channel, not the page.
+    struct ImportJob {
+        std::shared_ptr<ImportChannel> channel;
+        CStringArray files;
+    };
+    auto* job = new ImportJob{m_channel, {}};
     job->files.Copy(m_arrImport);
     auto proc = [](LPVOID parameter) -> UINT {
         std::unique_ptr<ImportJob> owned(static_cast<ImportJob*>(parameter));
-        owned->page->ImportFiles(owned->files);
+        PrepareFiles(*owned->channel, owned->files);
         return 1;
     };
     CWinThread* worker = AfxBeginThread(proc, job, THREAD_PRIORITY_NORMAL, 0, CREATE_SUSPENDED);
@@ -276,46 +279,65 @@ UINT CClipBinDlg::ImportThreadProc(LPVOID page)
     return 1;
 }
 
-void CClipBinDlg::DeliverPrepared(std::unique_ptr<PreparedItem> item)
+void CClipBinDlg::DeliverPrepared(ImportChannel& channel, std::unique_ptr<PreparedItem> item)
 {
+    HWND page = nullptr;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_prepared.push_back(std::move(item));
+        std::lock_guard<std::mutex> lock(channel.mutex);
+        channel.prepared.push_back(std::move(item));
+        page = channel.page;
     }
-    ::PostMessageA(m_hPageWnd, WM_CLIPBIN_PREPARED, 0, 0);
+    if (page)
+        ::PostMessageA(page, WM_CLIPBIN_PREPARED, 0, 0);
 }
+
+namespace {
+
+// Whether the import takes an entry: a name with an extension of three
+// letters or more and more than three bytes.
+bool Importable(const CString& entry)
+{
+    return GetFileExtension(entry).GetLength() >= 4 && GetFileLength(entry) > 3;
+}
+
+} // namespace
 
 void CClipBinDlg::ImportFiles(const CStringArray& list)
 {
-    const bool here = GetCurrentThreadId() == m_nPageThread;
+    if (GetCurrentThreadId() != m_nPageThread) {
+        PrepareFiles(*m_channel, list);
+        return;
+    }
     const INT_PTR n = list.GetSize();
     for (INT_PTR i = 0; i < n; ++i) {
-        const CString& entry = list[i];
-        if (GetFileExtension(entry).GetLength() < 4)
+        if (!Importable(list[i]))
             continue;
-        if (GetFileLength(entry) <= 3)
-            continue;
-        const int progress = static_cast<int>((i + 1) * 90 / n);
-        if (here) {
-            AddMediaFile(entry);
-            SetProgress(progress);
-            continue;
-        }
-        auto item = std::make_unique<PreparedItem>();
-        item->path = entry;
-        item->thumbnail = MakeThumbnailOf(entry, CQorProjManager::GetMediaType(entry));
-        item->progress = progress;
-        DeliverPrepared(std::move(item));
+        AddMediaFile(list[i]);
+        SetProgress(static_cast<int>((i + 1) * 90 / n));
     }
     // The bin file is kept: it is read once at start and deleting it here
     // would lose its items.
-    if (here) {
-        SetProgress(100);
-        return;
+    SetProgress(100);
+}
+
+void CClipBinDlg::PrepareFiles(ImportChannel& channel, const CStringArray& list)
+{
+    const INT_PTR n = list.GetSize();
+    for (INT_PTR i = 0; i < n && !channel.stop; ++i) {
+        const CString& entry = list[i];
+        if (!Importable(entry))
+            continue;
+        auto item = std::make_unique<PreparedItem>();
+        item->path = entry;
+        item->thumbnail = MakeThumbnailOf(entry, CQorProjManager::GetMediaType(entry));
+        item->progress = static_cast<int>((i + 1) * 90 / n);
+        DeliverPrepared(channel, std::move(item));
     }
+    if (channel.stop)
+        return;
     auto done = std::make_unique<PreparedItem>();
     done->progress = 100;
-    DeliverPrepared(std::move(done));
+    DeliverPrepared(channel, std::move(done));
 }
 
 LRESULT CClipBinDlg::OnPrepared(WPARAM, LPARAM)
@@ -323,11 +345,11 @@ LRESULT CClipBinDlg::OnPrepared(WPARAM, LPARAM)
     for (;;) {
         std::unique_ptr<PreparedItem> item;
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_prepared.empty())
+            std::lock_guard<std::mutex> lock(m_channel->mutex);
+            if (m_channel->prepared.empty())
                 break;
-            item = std::move(m_prepared.front());
-            m_prepared.pop_front();
+            item = std::move(m_channel->prepared.front());
+            m_channel->prepared.pop_front();
         }
         if (!item->path.IsEmpty()) {
             AddItem(item->path, item->thumbnail);
@@ -353,10 +375,28 @@ void CClipBinDlg::WaitForImports()
         delete worker;
     }
     m_workers.clear();
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_channel->mutex);
     if (GetSafeHwnd())
         return; // the queued items are added when the page reads its messages
-    m_prepared.clear();
+    m_channel->prepared.clear();
+}
+
+void CClipBinDlg::StopImports(DWORD milliseconds)
+{
+    m_channel->stop = true;
+    const DWORD start = GetTickCount();
+    for (CWinThread* worker : m_workers) {
+        const DWORD spent = GetTickCount() - start;
+        if (::WaitForSingleObject(worker->m_hThread, spent < milliseconds ? milliseconds - spent : 0) ==
+            WAIT_OBJECT_0)
+            delete worker;
+        // A worker still busy with one file keeps its thread object: it
+        // ends by itself and holds only the channel.
+    }
+    m_workers.clear();
+    std::lock_guard<std::mutex> lock(m_channel->mutex);
+    m_channel->prepared.clear();
+    m_channel->page = nullptr;
 }
 
 void CClipBinDlg::LoadSamples()
@@ -402,15 +442,15 @@ void CClipBinDlg::ReloadClipBinFile()
     BYTE* buffer = nullptr;
     if (!ReadWholeFile(m_strClipBinFile, &size, &buffer) || !buffer)
         return;
-    const DWORD count = size / ClipBinItem::kSize;
-    for (DWORD i = 0; i < count; ++i) {
-        ClipBinItem record;
-        record.LoadFrom(buffer + i * ClipBinItem::kSize);
+    // The project model's reader of the list (whole records only).
+    std::vector<ClipBinItem> records;
+    ReadClipBinList(buffer, size, records);
+    delete[] buffer;
+    for (const ClipBinItem& record : records) {
         const CString path = record.Path();
         if (!path.IsEmpty())
             AddMediaFile(path);
     }
-    delete[] buffer;
 }
 
 int CClipBinDlg::SelectedIndex()

@@ -20,6 +20,7 @@
 #include "Vidmeld/Shell/SkinListCtrlEx_VideoEditor.h"
 #include "Vidmeld/Shell/xSkinButton_VideoEditor.h"
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -65,6 +66,10 @@ public:
     void OnAddToMediaLibrary();
     // Waits for every import worker started by the page to end.
     void WaitForImports();
+    // Asks the import workers to stop after the file in hand and waits for
+    // them at most the milliseconds given (the destructor's wait); a worker
+    // still busy then ends on its own, touching nothing of the page.
+    void StopImports(DWORD milliseconds);
     // Empties the page's items, its report list and the manager's list.
     void ClearItems();
     // Runs the import procedure on a new worker over a copy of m_arrImport.
@@ -127,6 +132,18 @@ protected:
         int progress = -1;                   // set after the item, -1 none
         ~PreparedItem() { delete thumbnail; }
     };
+    // What the page shares with its import workers (a worker holds it, not
+    // the page): the queue of prepared items, the page's window and the
+    // request to stop.
+    struct ImportChannel {
+        std::mutex mutex;
+        std::deque<std::unique_ptr<PreparedItem>> prepared;
+        HWND page = nullptr;
+        std::atomic<bool> stop{false};
+    };
+    // The worker's part of the import: prepares each file and hands it to
+    // the page through the channel, until the list ends or stop is asked.
+    static void PrepareFiles(ImportChannel& channel, const CStringArray& list);
 
     void DoDataExchange(CDataExchange* dx) override;
     // Adds an item with its thumbnail (taken over; deleted when the path
@@ -139,7 +156,7 @@ protected:
     // The selected index, or -1 after the message for no selection or
     // when it lies past the items.
     int SelectedIndex();
-    void DeliverPrepared(std::unique_ptr<PreparedItem> item);
+    static void DeliverPrepared(ImportChannel& channel, std::unique_ptr<PreparedItem> item);
     void LayoutPage();
     void ShowHint(const CString& text, const CRect& rect);
     CString CaptureName(const CString& folder, const CString& stamp, const CString& extension) const;
@@ -166,8 +183,6 @@ private:
     // The preview dialog the page made itself (none when one was handed in).
     std::unique_ptr<CPreviewMediaDlg> m_ownPreview;
     DWORD m_nPageThread = 0;
-    HWND m_hPageWnd = nullptr; // the page's window, for the workers
-    std::mutex m_mutex;
-    std::deque<std::unique_ptr<PreparedItem>> m_prepared;
+    std::shared_ptr<ImportChannel> m_channel = std::make_shared<ImportChannel>();
     std::vector<CWinThread*> m_workers;
 };

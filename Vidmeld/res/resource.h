@@ -233,6 +233,8 @@
 #define IDS_FUNCTIONS_MENU      206
 #define IDS_LAYER_BACKGROUND    33036
 
+// Failure texts of the productions and exports
+#define IDS_WRITE_FAILED        5501
 // The canvas dialogs: the crop settings canvas with its title and the
 // item-position canvas over the preview.
 #define IDD_CROPIMAGECONFIG     372

@@ -1,6 +1,7 @@
 // Webcam capture from test patterns that stand in for cameras through the
 // device list and the engine's device table: entries, offered sizes, the
-// options asked of the device, and the live picture in the preview window.
+// options asked of the device, the live picture in the preview window, the
+// snapshot and numbered pictures, and a stop while the device is silent.
 #include "ReUse/Camera/WebCamCapture.h"
 #include "ReUse/kvtFFMpeg/DeviceInput.h"
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
@@ -10,8 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -153,3 +161,82 @@ TEST(WebCamSizes, InsertKeepsDistinctPairsSortedByWidth)
 }
 
 } // namespace
+
+// A device that never delivers a frame: a named pipe with no data, read
+// without blocking through the engine's pipe protocol.
+TEST(WebCamSilentDevice, StopReturnsAtOnceAndSnapshotsAreWritten)
+{
+    InitFFmpegOnce("");
+    if (!GetFFApi())
+        GTEST_SKIP() << "no FFmpeg libraries";
+    const std::string folder = testing::TempDir() + "webcam-silent-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    const std::string fifo = folder + "/camera";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); // no end of file, no data
+    ASSERT_GE(reader, 0);
+    ASSERT_GE(writer, 0);
+    // The opening looks at the first bytes (a tag header): a few bytes,
+    // then never a whole frame.
+    ASSERT_EQ(write(writer, "0123456789", 10), 10);
+    SetVideoDeviceLister([] { return std::vector<VideoDeviceEntry>{{"Silent Camera", "", "/dev/video7", {}}}; });
+    SetDeviceInputHook([reader](std::string& format, std::string& name) {
+        format = "rawvideo";
+        name = "pipe:" + std::to_string(reader);
+        return true;
+    });
+    {
+        CWebCamCapture capture;
+        capture.SetCaptureSize(64, 48, 2);
+        ASSERT_EQ(0, capture.BuildCaptureGraph(0, 25, nullptr)) << capture.GetLastErrorText().GetString();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the thread sits in its read
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(1, capture.Stop());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+        EXPECT_EQ(0, capture.FramesGrabbed());
+
+        // Frames that come are written as the snapshot and numbered pictures.
+        const CString snapshot = CString((folder + "/snap.bmp").c_str());
+        capture.SetSnapshotPath(snapshot);
+        capture.SetBitmapFolder(CString(folder.c_str()));
+        const std::vector<BYTE> frame(64 * 48 * 4, 0x80);
+        EXPECT_FALSE(capture.SaveSnapshot(nullptr, 0));
+        EXPECT_EQ(0, capture.SaveNumberedBitmap(frame.data(), 0));
+    }
+    SetVideoDeviceLister(nullptr);
+    SetDeviceInputHook(nullptr);
+    close(writer);
+    close(reader);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(WebCam, EveryFrameBecomesTheSnapshotAndANumberedBitmap)
+{
+    const std::string folder = testing::TempDir() + "webcam-files-" + std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    CWebCamCapture capture;
+    const CString snapshot = CString((folder + "/tmpwc.dat").c_str());
+    capture.SetSnapshotPath(snapshot);
+    capture.SetBitmapFolder(CString(folder.c_str()));
+    capture.SetCaptureSize(320, 240, 1);
+    ASSERT_EQ(0, capture.BuildCaptureGraph(0, 25, nullptr));
+    ASSERT_TRUE(WaitForFrames(capture, 3));
+    capture.Stop();
+    // A 24-bit picture of the frame size, top-down rows.
+    std::ifstream in(folder + "/tmpwc.dat", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(bytes.size(), 54u + 320 * 240 * 3);
+    EXPECT_EQ(bytes.substr(0, 2), "BM");
+    int32_t width = 0, height = 0;
+    int16_t bits = 0;
+    std::memcpy(&width, bytes.data() + 18, 4);
+    std::memcpy(&height, bytes.data() + 22, 4);
+    std::memcpy(&bits, bytes.data() + 28, 2);
+    EXPECT_EQ(width, 320);
+    EXPECT_EQ(height, -240);
+    EXPECT_EQ(bits, 24);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/0.bmp"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/2.bmp"));
+    std::filesystem::remove_all(folder);
+}

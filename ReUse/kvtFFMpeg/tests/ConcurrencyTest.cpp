@@ -1,7 +1,10 @@
 // Several engines run on several threads at once, each with its own tables,
-// option values and messages.
+// option values, messages and progress report.
 #include "EngineTestSupport.h"
 
+#include "ReUse/kvtFFMpeg/MediaReader.h"
+
+#include <memory>
 #include <thread>
 
 using namespace enginetest;
@@ -67,4 +70,40 @@ TEST(ConcurrencyTest, EnginesOnSeveralThreadsKeepTheirOwnState)
             }
         }
     }
+}
+
+TEST(ConcurrencyTest, SoundReadersOnFourThreadsEachReadTheWholeSound)
+{
+    ASSERT_TRUE(LibrariesReady());
+    if (!HaveFFmpegTool())
+        GTEST_SKIP() << "needs Debian's ffmpeg tool";
+    TempFolder folder("soundreaders");
+    const std::string mp3 = folder / "tone.mp3";
+    MakeMedia({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=4", "-ac", "2", "-c:a",
+               "libmp3lame", mp3});
+    // Each reader's rounds run its engine's report (the throttle the
+    // readers once shared).
+    constexpr int kReaders = 4;
+    size_t bytes[kReaders] = {};
+    std::vector<std::thread> threads;
+    for (int n = 0; n < kReaders; ++n)
+        threads.emplace_back([&, n] {
+            CMediaReader reader;
+            if (reader.ExtractAudioToWav(mp3.c_str(), nullptr, 44100, 2) != 1)
+                return;
+            for (int round = 0; round < 50; ++round) {
+                uint8_t* buffer = nullptr;
+                int size = 0;
+                reader.ReadAudio(0, 0, 250000, 0, &buffer, &size, nullptr);
+                if (!buffer)
+                    break;
+                std::unique_ptr<uint8_t[]> owned(buffer);
+                bytes[n] += static_cast<size_t>(size);
+            }
+            reader.DeleteTempWav();
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int n = 0; n < kReaders; ++n)
+        EXPECT_NEAR(static_cast<double>(bytes[n]) / (44100 * 4), 4.0, 0.1) << n;
 }

@@ -5,6 +5,8 @@
 #include "EngineTestSupport.h"
 #include "ProbeSupport.h"
 
+#include "ReUse/kvtFFMpeg/FFmpeg_encode.h"
+
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -243,6 +245,76 @@ TEST_F(EncoderSession, WritesOutsideTheSessionAreRefused)
     EXPECT_LT(picture.Write(engine, 3), 0);
     EXPECT_LT(picture.Write(engine, 16), 0);
     EXPECT_EQ(engine.FinishEncodeSession(), 0);
+}
+
+TEST_F(EncoderSession, OfferedVariantsFillFramesAndEncodeThroughTheirOwnEncoders)
+{
+    TempFolder folder("variants");
+    {
+        // Picture properties from the template's decoder; a picture of the
+        // test encoder's size is written through a fresh MPEG-1 encoder, one
+        // of another size is refused.
+        CFFMpeg engine;
+        ASSERT_EQ(Open(engine, SharedTemplates().video, folder / "v.mp4"), 0);
+        const FFApi& api = engine.Api();
+        AVFrame* frame = api.av_frame_alloc();
+        EXPECT_EQ(engine.SetSessionFrameProperties(0, nullptr), -1);
+        EXPECT_EQ(engine.SetSessionFrameProperties(2, frame), AVERROR(EINVAL));
+        ASSERT_EQ(engine.SetSessionFrameProperties(0, frame), 0);
+        EXPECT_EQ(frame->width, 320);
+        EXPECT_EQ(frame->height, 240);
+        EXPECT_EQ(frame->key_frame, 1);
+        EXPECT_EQ(frame->pict_type, AV_PICTURE_TYPE_NONE);
+
+        OutputStreamRecord& ost = *engine.Globals().outputStreams[0];
+        AVFormatContext* oc = engine.Globals().outputFiles[0]->context;
+        std::vector<uint8_t> y(320 * 288, 90), u(160 * 144, 128), v(160 * 144, 128);
+        AVFrame* picture = api.av_frame_alloc();
+        picture->format = AV_PIX_FMT_YUV420P;
+        picture->width = 320;
+        picture->height = 240;
+        picture->data[0] = y.data(), picture->data[1] = u.data(), picture->data[2] = v.data();
+        picture->linesize[0] = 320, picture->linesize[1] = picture->linesize[2] = 160;
+        const int64_t bytes = engine.m_nVideoBytes, sync = ost.syncOpts;
+        engine.EncodeVideoFrameTest(oc, ost, picture);
+        EXPECT_EQ(engine.m_nVideoBytes, bytes);
+        EXPECT_EQ(ost.syncOpts, sync);
+        picture->height = 288;
+        engine.EncodeVideoFrameTest(oc, ost, picture);
+        EXPECT_GT(engine.m_nVideoBytes, bytes);
+        EXPECT_EQ(ost.syncOpts, sync + 1);
+        api.av_frame_free(&picture);
+        api.av_frame_free(&frame);
+        EXPECT_EQ(engine.FinishEncodeSession(), 0);
+    }
+    {
+        // Sound properties from the decoder; the placeholder encoder moves
+        // the stream's clock and writes nothing.
+        CFFMpeg engine;
+        ASSERT_EQ(Open(engine, SharedTemplates().stereo, folder / "a.m4a"), 0);
+        const FFApi& api = engine.Api();
+        const AVCodecContext* dec = engine.Globals().inputStreams[0]->decoderContext;
+        AVFrame* frame = api.av_frame_alloc();
+        ASSERT_EQ(engine.SetSessionFrameProperties(1, frame), 0);
+        EXPECT_EQ(frame->sample_rate, 44100);
+        EXPECT_EQ(frame->ch_layout.nb_channels, 2);
+        EXPECT_EQ(frame->nb_samples, dec->frame_size);
+        OutputStreamRecord& ost = *engine.Globals().outputStreams[0];
+        AVFormatContext* oc = engine.Globals().outputFiles[0]->context;
+        frame->nb_samples = 1024;
+        frame->pts = AV_NOPTS_VALUE;
+        const int64_t bytes = engine.m_nAudioBytes, sync = ost.syncOpts;
+        engine.EncodeAudioFrameStubbed(oc, ost, frame);
+        frame->pts = AV_NOPTS_VALUE;
+        engine.EncodeAudioFrameStubbedNoLimit(oc, ost, frame);
+        EXPECT_EQ(engine.m_nAudioBytes, bytes);
+        EXPECT_EQ(ost.syncOpts, sync + 2048);
+        int got = 1;
+        EXPECT_EQ(EncodeAudioStub(ost.encoderContext, nullptr, frame, &got), 0);
+        EXPECT_EQ(got, 0);
+        api.av_frame_free(&frame);
+        EXPECT_EQ(engine.FinishEncodeSession(), 0);
+    }
 }
 
 } // namespace

@@ -19,17 +19,18 @@ namespace {
 // writes a real 24 x 16 PNG picture.
 class ToolMedia : public FakeMedia {
 public:
-    BOOL GetVideoFileInfoByTool(const CString&, MediaProbe& out) override
+    BOOL GetVideoFileInfoByTool(const CString&, const CString&, const CString&, MediaProbe& out) override
     {
         out = toolProbe;
         return TRUE;
     }
-    BOOL GetAudioFileInfoByTool(const CString&, MediaProbe& out) override
+    BOOL GetAudioFileInfoByTool(const CString&, const CString&, const CString&, MediaProbe& out) override
     {
         out = toolProbe;
         return TRUE;
     }
-    BOOL ExtractFrameToFile(const CString& path, const CString& outputFile, int64_t ms) override
+    BOOL ExtractFrameToFile(const CString&, const CString&, const CString& path, const CString& outputFile,
+                            int64_t ms) override
     {
         extracts.push_back({path, ms});
         Gdiplus::Bitmap frame(24, 16, PixelFormat32bppARGB);

@@ -80,6 +80,48 @@ TEST_F(PlaybackSoundTest, PlaybackDecodesInRoundsOfTenSeconds)
     EXPECT_EQ(TakeSound(clock).size(), size_t(25 * 44100 * 2));
 }
 
+TEST_F(PlaybackSoundTest, PushModeHandsEveryWaitingBlockToTheWaveOutput)
+{
+    media.files["long.wav"] = FakeMediaFile{30, 0, {}, 440};
+    AddMedia(1, "long.wav", kMediaAudio, 0, 25000);
+    CAVPlayer& clock = Prepare();
+    clock.DecodeAudioRound();
+    ASSERT_EQ(clock.WaitingSoundBlocks(), 3u);
+    // All the sound is decoded: the loop pushes the three blocks and ends.
+    clock.AudioPushThread();
+    EXPECT_EQ(clock.WaitingSoundBlocks(), 0u);
+    EXPECT_FALSE(clock.QueueAudioBlock());
+    EXPECT_EQ(sink.record->queued, 3);
+    EXPECT_EQ(sink.record->samples(), size_t(25 * 44100 * 2));
+    EXPECT_GT(Strength(sink.record->pcm, 440), 1000);
+
+    // The pushed blocks stay until the play position passes their sound:
+    // 10 s, 10 s and 5 s from the start; the release loop frees the last
+    // and ends, all the sound having been decoded, pushed and played.
+    EXPECT_EQ(clock.PushedSoundBlocks(), 3u);
+    const std::pair<int64_t, size_t> steps[] = {{9999, 0}, {10000, 1}, {19000, 0}, {20000, 1}};
+    for (auto [position, freed] : steps) {
+        clock.m_position = position;
+        EXPECT_EQ(clock.ReleasePlayedAudio(), freed) << position;
+    }
+    clock.m_position = 25000;
+    clock.ReleaseThread();
+    EXPECT_EQ(clock.PushedSoundBlocks(), 0u);
+}
+
+TEST_F(PlaybackSoundTest, StopFreesPushedSoundNotYetPlayed)
+{
+    media.files["long.wav"] = FakeMediaFile{30, 0, {}, 440};
+    AddMedia(1, "long.wav", kMediaAudio, 0, 25000);
+    CAVPlayer& clock = Prepare();
+    clock.DecodeAudioRound();
+    clock.AudioPushThread();
+    clock.m_position = 10000;
+    EXPECT_EQ(clock.ReleasePlayedAudio(), 1u);
+    clock.Stop();
+    EXPECT_EQ(clock.PushedSoundBlocks(), 0u); // the sanitizer build sees no leak
+}
+
 TEST_F(PlaybackSoundTest, NoMoreThanFiveBlocksWait)
 {
     media.files["long.wav"] = FakeMediaFile{30, 0, {}, 440};

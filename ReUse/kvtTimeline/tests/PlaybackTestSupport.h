@@ -13,6 +13,7 @@
 
 #include "Platform/Afx/AfxGdi.h"
 #include "Platform/Gdi/WinGdi.h"
+#include "Platform/Kernel/WinClock.h"
 #include "ReUse/Audio/AudioManager.h"
 
 #include <atomic>
@@ -180,6 +181,7 @@ struct SinkRecord {
     int channels = 0;
     int rate = 0;
     int pauses = 0;
+    int queued = 0; // blocks pushed
     size_t samples()
     {
         std::lock_guard guard(lock);
@@ -228,6 +230,17 @@ public:
         ++m_record->pauses;
     }
     void ClearPauseInterval() override {}
+    void QueueBlock(AudioPcmBlock* block) override
+    {
+        std::lock_guard guard(m_record->lock);
+        ++m_record->queued;
+        for (uint32_t i = 0; i < block->frames; ++i)
+            for (uint32_t c = 0; c < block->channels; ++c)
+                m_record->pcm.push_back(reinterpret_cast<int16_t*>(block->buffers[c])[i]);
+        for (uint32_t c = 0; c < block->channels; ++c)
+            free(block->buffers[c]);
+        free(block->buffers);
+    }
 
 private:
     void Pull()
@@ -250,9 +263,9 @@ private:
                         m_record->pcm.push_back(reinterpret_cast<int16_t*>(head.buffers[c])[i]);
             }
             if (m_realTime) {
-                auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(int64_t(n) * 1000000 /
-                                                                                         std::max(1u, head.rate));
-                while (!m_stop && std::chrono::steady_clock::now() < until)
+                // The block's time on the platform's clock (the test's, when it runs one).
+                const uint64_t until = CurrentClock().NowMs() + uint64_t(n) * 1000 / std::max(1u, head.rate);
+                while (!m_stop && CurrentClock().NowMs() < until)
                     std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         }
@@ -322,6 +335,26 @@ public:
 private:
     std::mutex m_lock;
     std::condition_variable m_changed;
+};
+
+// A platform clock that moves only when the test moves it; a sleep on it
+// waits a little real time and moves nothing (a thread that waits for the
+// clock's time waits for the test).
+class SteppedClock : public PlatformClock {
+public:
+    uint64_t NowMs() override { return m_now.load(); }
+    void SleepMs(DWORD) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+    void Advance(uint64_t milliseconds) { m_now += milliseconds; }
+
+private:
+    std::atomic<uint64_t> m_now{1000};
+};
+
+// Installs a clock for the life of the scope.
+class ClockScope {
+public:
+    explicit ClockScope(PlatformClock& clock) { SetPlatformClock(&clock); }
+    ~ClockScope() { SetPlatformClock(nullptr); }
 };
 
 // Polls a condition (at most the time).

@@ -538,6 +538,7 @@ TEST_F(AudioExportTest, OneTrackIsJoinedAndMovedToTheOutput)
     EXPECT_EQ(producer.StartAudioExport(0, output, ""), 1);
     producer.EndAudioExport();
     EXPECT_EQ(Text(output), "a.mp3@1000+4000;b.wav@0+2500;");
+    EXPECT_EQ(producer.LastResult(), 1);
     EXPECT_TRUE(WorkFiles().empty());
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), 0);
@@ -573,14 +574,24 @@ TEST_F(AudioExportTest, KeepFlagLeavesTheSingleTrackInTheWorkFolder)
     EXPECT_EQ(WorkFiles().size(), 1u);
 }
 
-TEST_F(AudioExportTest, NoSoundWritesNothing)
+TEST_F(AudioExportTest, NothingToExportIsAFailure)
 {
-    AddClip(manager.FindLastTrackOfKind(kTrackAudio), "silent.mp3", 0, 1000);
-    const CString output = temp.File("none.mp3");
-    producer.StartAudioExport(0, output, "");
-    producer.EndAudioExport();
-    EXPECT_FALSE(FileExists(output));
-    EXPECT_EQ(progress.back(), 100);
+    // Every piece failed, then no audio clip at all: nothing is written,
+    // and the end is told as a failure, not as a finished export.
+    for (bool withClip : {true, false}) {
+        manager.CreateDefaultTimeline();
+        if (withClip)
+            AddClip(manager.FindLastTrackOfKind(kTrackAudio), "silent.mp3", 0, 1000);
+        progress.clear();
+        const CString output = temp.File("none.mp3");
+        producer.StartAudioExport(0, output, "");
+        producer.EndAudioExport();
+        EXPECT_FALSE(FileExists(output)) << withClip;
+        EXPECT_EQ(producer.LastResult(), -1) << withClip;
+        ASSERT_GE(progress.size(), 2u);
+        EXPECT_EQ(progress[progress.size() - 2], CAVProducer::kProduceFailed) << withClip;
+        EXPECT_EQ(progress.back(), 100) << withClip;
+    }
 }
 
 // ---- Still frame and offered operations

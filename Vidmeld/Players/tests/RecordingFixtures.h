@@ -103,6 +103,9 @@ struct Recording {
     QorFrameCursor cursor;
     Bytes markerPicture;
     uint8_t marker = kQorNoMarker;
+    // Frame records that hold picture files: int32 length and the bytes
+    // (each frame's data).
+    bool pictureFiles = false;
 
     Bytes Build() const
     {
@@ -122,6 +125,15 @@ struct Recording {
         std::vector<int32_t> table;
         for (const Frame& f : frames) {
             table.push_back(static_cast<int32_t>(body.size()));
+            if (pictureFiles) {
+                Put32(body, static_cast<int32_t>(f.data.size()));
+                body.insert(body.end(), f.data.begin(), f.data.end());
+                if (!cursorPicture.empty())
+                    body.insert(body.end(), cursor.Bytes(), cursor.Bytes() + QorFrameCursor::kSize);
+                if (!markerPicture.empty())
+                    body.push_back(marker);
+                continue;
+            }
             body.push_back(f.changed);
             int32_t reference = -1;
             if (f.useRawReference)

@@ -399,6 +399,34 @@ TEST_F(RecordingPlayerTest, TheRecordedCursorAndMarkerAreDrawnOverTheFrame)
     EXPECT_EQ(shot.Pixel(28, 3), RGB(128, 128, 128)); // the frame around them
 }
 
+TEST_F(RecordingPlayerTest, AFrameHoldingAPictureFileIsShownAsTheCurrentPicture)
+{
+    Recording r;
+    r.pictureFiles = true;
+    r.frames.push_back(Frame{1, -1, false, 0, SolidPng(folder, 8, Gdiplus::Color(255, 200, 0, 0))});
+    r.frames.push_back(Frame{1, -1, false, 0, SolidPng(folder, 8, Gdiplus::Color(255, 0, 0, 200))});
+    r.frames.push_back(Frame{1, -1, false, 0, Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'}});
+    r.cursorPicture = SolidPng(folder, 4, Gdiplus::Color(255, 0, 200, 0));
+    r.cursor.SetX(3);
+    player.m_strMediaPath = Save(r);
+    ASSERT_TRUE(player.ReadHeader());
+    ASSERT_TRUE(player.ShowFrameAsPicture(1));
+    EXPECT_EQ(player.m_nCurrentFrame.load(), 1);
+    EXPECT_EQ(player.m_frameCursor.X(), 3);
+    EXPECT_GE(player.m_nFramesShown.load(), 1);
+    auto picture = player.CurrentPicture();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(PictureColour(picture.get(), 3, 3), RGB(0, 0, 200));
+    // Not a picture, no such frame: refused, the picture stays.
+    EXPECT_FALSE(player.ShowFrameAsPicture(2));
+    EXPECT_FALSE(player.ShowFrameAsPicture(3));
+    EXPECT_FALSE(player.ShowFrameAsPicture(-1));
+    EXPECT_EQ(player.CurrentPicture(), picture);
+    EXPECT_EQ(player.m_nCurrentFrame.load(), 1);
+    ASSERT_TRUE(player.ShowFrameAsPicture(0));
+    EXPECT_EQ(PictureColour(player.CurrentPicture().get(), 3, 3), RGB(200, 0, 0));
+}
+
 TEST_F(RecordingPlayerTest, PictureOfTheWindow)
 {
     Recording r;

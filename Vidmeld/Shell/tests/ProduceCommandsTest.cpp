@@ -1,14 +1,18 @@
 // The main window's special productions: Export current frame writes the
 // still frame of the open project as a ".bmp" file; Export audio runs the
 // producer's audio export while the progress popup shows, and returns once
-// the export has ended and the popup closed itself.
+// the export has ended and the popup closed itself. A write that fails (the
+// files limited in size) is told with the program's failure text, and the
+// window goes on.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
 #include "Vidmeld/Shell/ProgressDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/QorEditorDlg.h"
+#include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +48,35 @@ public:
     }
 };
 
+// Audio tools whose cut is a real sound file of about 100 kB, and whose
+// append is the default (the track file grows by each cut).
+class SizedTools : public ProducerAudioTools {
+public:
+    bool Trim(const CString&, const CString&, const CString&, int64_t, int64_t, const CString& output) override
+    {
+        std::ofstream file(HostSpelling(output), std::ios::binary);
+        file << std::string(100000, 'm');
+        return file.flush().good();
+    }
+    int Append(const CString& source, const CString& destination) override
+    {
+        const std::string joined = Text(destination) + Text(source);
+        std::ofstream file(HostSpelling(destination), std::ios::binary);
+        file << joined;
+        return file.flush().good() ? 1 : 0;
+    }
+};
+
+// The files of the process may not grow past the bytes given, while alive.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes) { testfiles::LimitFileSize(bytes, &m_previous); }
+    ~FileSizeCap() { testfiles::LimitFileSize(m_previous); }
+
+private:
+    rlim_t m_previous = 0;
+};
+
 class ProduceCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -52,6 +85,34 @@ protected:
         app.m_strProgramFolder = folder.Folder();
         app.m_strTempFolder = folder.File("Temp");
         fs::create_directories(folder.Path() / "Temp");
+    }
+
+    // Answers the next message box and keeps its text.
+    void ReadNextBox(std::string* text)
+    {
+        dialogs.AnswerDialog(IDD_TIPDLG)
+            .Do([text](HWND box) {
+                auto* tip = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(box));
+                *text = tip && tip->m_arrLines.GetSize() ? tip->m_arrLines[0].GetString() : "(no text)";
+            })
+            .Press(IDC_TIP_OK);
+    }
+    void AddPictureClip(CQorEditorDlg& window, int w, int h)
+    {
+        TimelineItem& timeline = *window.m_projManager.GetCurrentTimeline();
+        ClipItem clip;
+        clip.record.SetMediaKind(kMediaImage);
+        clip.record.SetDuration(3000);
+        clip.record.SetSourceLength(3000);
+        auto picture = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
+        {
+            Gdiplus::Graphics g(picture.get());
+            g.Clear(Gdiplus::Color(255, 0, 255, 0));
+        }
+        clip.picture = std::make_shared<GdiplusClipPicture>(std::unique_ptr<Gdiplus::Image>(picture.release()));
+        clip.videoSettings.emplace();
+        timeline.tracks[0].clips.push_back(std::move(clip));
+        timeline.record.SetCachedLength(3000);
     }
 
     TempFolder folder;
@@ -119,6 +180,60 @@ TEST_F(ProduceCommandsTest, ExportAudioShowsTheProgressUntilTheExportHasEnded)
     EXPECT_EQ(Text(path), "voice.mp3;");
     EXPECT_EQ(window.m_producer.m_strTempFolder, app.m_strTempFolder);
     EXPECT_TRUE(fs::is_directory(folder.Path() / "Temp" / "AVDC"));
+    EXPECT_FALSE(driver.Stalled());
+}
+
+TEST_F(ProduceCommandsTest, AFailedWriteShowsTheFailureTextAndTheWindowGoesOn)
+{
+    CQorEditorDlg window(nullptr);
+    AddPictureClip(window, 32, 24);
+    const CString frame = folder.File("frame.bmp");
+    const std::string old = "the frame saved before";
+    std::ofstream(HostSpelling(frame), std::ios::binary) << old;
+
+    std::string text = "(not shown)";
+    ReadNextBox(&text);
+    {
+        FileSizeCap cap(20000); // the still frame is larger
+        EXPECT_FALSE(window.ExportFrameTo(frame));
+    }
+    EXPECT_EQ(text, "It is failed.");
+    EXPECT_EQ(Text(frame), old);
+
+    // The sound of two clips: the track file outgrows the limit.
+    SizedTools tools;
+    window.m_producer.SetAudioTools(&tools);
+    CQorProjManager& project = window.m_projManager;
+    const int track = project.FindLastTrackOfKind(kTrackAudio);
+    ASSERT_GE(track, 0);
+    for (const char* name : {"a.mp3", "b.mp3"}) {
+        ClipItem clip;
+        clip.record.SetMediaKind(kMediaAudio);
+        clip.record.SetMediaPath(name);
+        clip.record.SetDuration(2000);
+        project.GetCurrentTimeline()->tracks[static_cast<size_t>(track)].clips.push_back(std::move(clip));
+    }
+    dialogs.AnswerDialog(IDD_PROGRESS);
+    text = "(not shown)";
+    ReadNextBox(&text);
+    driver.SetAutoAdvance(true);
+    const CString sound = folder.File("sound.mp3");
+    {
+        FileSizeCap cap(150000);
+        window.ExportAudioTo(sound);
+    }
+    EXPECT_EQ(text, "It is failed.");
+    EXPECT_FALSE(fs::exists(HostSpelling(sound)));
+    EXPECT_TRUE(fs::is_empty(folder.Path() / "Temp" / "AVDC")) << "no track or cut file is left";
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+
+    // Without the limit both commands go on as before.
+    EXPECT_TRUE(window.ExportFrameTo(frame));
+    EXPECT_EQ(ReadBytes(frame)[0], 'B');
+    dialogs.AnswerDialog(IDD_PROGRESS);
+    window.ExportAudioTo(sound);
+    EXPECT_EQ(Text(sound).size(), 200000u);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
     EXPECT_FALSE(driver.Stalled());
 }
 

@@ -425,6 +425,49 @@ TEST_F(ClipBinTest, CatchScreenSavesUniqueNamesAndShowsTheMainWindowOnEveryPath)
     mainWindow.DestroyWindow();
 }
 
+TEST_F(ClipBinTest, AScreenshotOnTheSavedTimelineOutlivesTheTemporaryFolder)
+{
+    CreatePage();
+    page.m_fnCatchScreen = [](Gdiplus::Bitmap** picture) {
+        auto* shot = new Gdiplus::Bitmap(100, 80, PixelFormat32bppARGB);
+        Gdiplus::Graphics(shot).Clear(Gdiplus::Color(255, 30, 90, 160));
+        *picture = shot;
+        return static_cast<INT_PTR>(IDOK);
+    };
+    page.OnCatchScreen();
+    ASSERT_EQ(page.m_arrPaths.GetSize(), 1);
+    const CString shot = page.m_arrPaths[0];
+
+    // The screenshot on the timeline of a project that is then saved.
+    const fs::path project = folder.Path() / "Proj" / "Mine";
+    fs::create_directories(project);
+    const CString timelinePath = CString((project / "Mine.vdproj").string());
+    {
+        CQorProjManager saved;
+        InstallMediaEngineServices(saved);
+        saved.m_tempFolder = folder.Folder() + "\\Temp";
+        saved.CreateDefaultTimeline();
+        ASSERT_TRUE(saved.AddMediaFile(1, shot));
+        ASSERT_TRUE(saved.SaveTimelineAs(timelinePath));
+        saved.CloseProject();
+    }
+    // The program ends (its temporary folder goes) and starts again.
+    fs::remove_all(folder.Path() / "Temp");
+    CQorProjManager reopened;
+    InstallMediaEngineServices(reopened);
+    reopened.m_tempFolder = folder.Folder() + "\\Temp";
+    ASSERT_TRUE(reopened.LoadTimeline(timelinePath));
+    const ClipItem* clip = nullptr;
+    for (const TrackItem& track : reopened.GetCurrentTimeline()->tracks)
+        for (const ClipItem& item : track.clips)
+            clip = &item;
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(GetFolderOfPath(clip->record.MediaPath()).str(), project.string());
+    ASSERT_TRUE(clip->picture);
+    EXPECT_EQ(clip->picture->Width(), 100);
+    reopened.CloseProject();
+}
+
 TEST_F(ClipBinTest, RecordVoiceImportsItsFileOnTheWorkerOrDeletesIt)
 {
     CreatePage();
@@ -487,6 +530,30 @@ TEST_F(ClipBinTest, TwoHundredPicturesImportWhileThePageThreadPaintsAndRemoves)
     EXPECT_GT(removed, 0);
     EXPECT_EQ(page.m_arrPaths.GetSize() + removed, 200);
     ExpectInStep();
+}
+
+TEST_F(ClipBinTest, APageDestroyedDuringALongImportEndsWithinTwoSeconds)
+{
+    fs::create_directories(folder.Path() / "many");
+    for (int i = 0; i < 200; ++i)
+        WritePicture(folder.Path() / "many" / ("p" + std::to_string(i) + ".png"), 640, 480,
+                     Gdiplus::Color(255, i, 255 - i, 90), "image/png");
+    auto doomed = std::make_unique<CClipBinDlg>();
+    doomed->m_pProjManager = &manager;
+    doomed->m_pPending = &pending;
+    doomed->m_strProgramFolder = folder.Folder();
+    doomed->m_strTempFolder = folder.Folder() + "\\Temp";
+    doomed->m_strClipBinFile = folder.Folder() + "\\Proj\\p.clx";
+    ASSERT_TRUE(doomed->Create(IDD_CLIPBIN, &host));
+    for (int i = 0; i < 200; ++i)
+        doomed->m_arrImport.Add(Path("many/p" + std::to_string(i) + ".png"));
+    doomed->StartImportWorker();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the worker is under way
+    const auto started = std::chrono::steady_clock::now();
+    doomed->DestroyWindow();
+    doomed.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    driver.Pump(); // what the worker posted finds no page
 }
 
 TEST_F(ClipBinTest, RendersPictureAudioAndUnknownItemsSelected)

@@ -1,6 +1,7 @@
 #include "ReUse/Audio/MP3/Encode/Mp3Manager.h"
 
 #include "Platform/Kernel/WinFile.h"
+#include "ReUse/FileManager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -50,21 +51,23 @@ CMp3Manager::~CMp3Manager()
 
 int CMp3Manager::Open(const char* fileName, int bitRate, int sampleRate, int resampleRate, int channels)
 {
+    m_writeFailed = false;
     if (fileName && *fileName) {
         HANDLE h = CreateFileA(fileName, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
         m_file = h == INVALID_HANDLE_VALUE ? nullptr : h;
+        // A file that cannot be made would lose every block written to it.
+        m_writeFailed = m_file == nullptr;
     }
     LoadLameEncoder(m_folder);
-    return m_lame.Init(static_cast<DWORD>(bitRate), static_cast<DWORD>(sampleRate), static_cast<DWORD>(resampleRate),
-                       channels)
-               ? 1
-               : 0;
+    const bool started = m_lame.Init(static_cast<DWORD>(bitRate), static_cast<DWORD>(sampleRate),
+                                     static_cast<DWORD>(resampleRate), channels);
+    return started && !m_writeFailed ? 1 : 0;
 }
 
 int CMp3Manager::EncodeChunk(const BYTE* pcm, DWORD byteCount)
 {
-    if (!m_lame.HasStream() || m_flushed)
+    if (!m_lame.HasStream() || m_flushed || m_writeFailed)
         return 0;
     if (byteCount == 0 || !pcm)
         return 1;
@@ -76,57 +79,68 @@ int CMp3Manager::EncodeChunk(const BYTE* pcm, DWORD byteCount)
 int CMp3Manager::CloseFile()
 {
     // A stream that was never fed holds nothing to drain.
-    if (m_lame.HasStream() && !m_flushed && m_fed) {
+    if (m_lame.HasStream() && !m_flushed && m_fed && !m_writeFailed) {
         m_output.resize(CLameMp3::OutputRoom(0));
         DWORD produced = m_lame.Flush(m_output.data(), static_cast<DWORD>(m_output.size()));
         WriteOut(m_output.data(), produced);
     }
     m_flushed = true;
-    if (m_file)
-        CloseHandle(m_file);
+    if (m_file && !CloseHandle(m_file))
+        m_writeFailed = true;
     m_file = nullptr;
-    return 1;
+    return m_writeFailed ? 0 : 1;
 }
 
 bool CMp3Manager::WriteOut(const BYTE* bytes, DWORD count)
 {
     // Without an output file the bytes are encoded and dropped.
-    return !m_file || WriteAll(m_file, bytes, count);
+    if (m_file && !WriteAll(m_file, bytes, count))
+        m_writeFailed = true;
+    return !m_writeFailed;
 }
 
 int CMp3Manager::EncodeFile(const char* sourcePath, const char* destinationPath)
 {
     if (!sourcePath || !*sourcePath || !destinationPath || !*destinationPath)
         return 0;
+    // The MP3 bytes are appended to a copy of the destination, which takes
+    // its place once they are all written.
+    return RewriteFileSafely(destinationPath, TRUE, [&](LPCSTR copy) { return AppendEncodedFile(sourcePath, copy); })
+               ? 1
+               : 0;
+}
+
+BOOL CMp3Manager::AppendEncodedFile(const char* sourcePath, const char* destinationPath)
+{
     LoadLameEncoder(m_folder);
     const LameConfig& settings = m_lame.m_config;
     CLameMp3 lame;
     if (!lame.Init(settings.U32(LameConfig::kBitRate), settings.U32(LameConfig::kSampleRate),
                    settings.U32(LameConfig::kResampleRate), m_lame.Channels()))
-        return 0;
+        return FALSE;
     HANDLE source = CreateFileA(sourcePath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (source == INVALID_HANDLE_VALUE)
-        return 0;
+        return FALSE;
     HANDLE target = CreateFileA(destinationPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (target == INVALID_HANDLE_VALUE) {
         CloseHandle(source);
-        return 0;
+        return FALSE;
     }
-    int result = SetFilePointer(target, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER ? 1 : 0;
+    BOOL result = SetFilePointer(target, 0, nullptr, FILE_END) != INVALID_SET_FILE_POINTER ? TRUE : FALSE;
     std::vector<BYTE> block(kFileBlock);
     std::vector<BYTE> pending;
     std::vector<BYTE> output;
     while (result) {
         DWORD got = 0;
         if (!ReadFile(source, block.data(), kFileBlock, &got, nullptr)) {
-            result = 0;
+            result = FALSE;
             break;
         }
         const DWORD produced = EncodeBytes(lame, pending, block.data(), got, output);
         if (!WriteAll(target, output.data(), produced))
-            result = 0;
+            result = FALSE;
         if (got < kFileBlock)
             break;
     }
@@ -134,11 +148,11 @@ int CMp3Manager::EncodeFile(const char* sourcePath, const char* destinationPath)
         output.resize(CLameMp3::OutputRoom(0));
         const DWORD produced = lame.Flush(output.data(), static_cast<DWORD>(output.size()));
         if (!WriteAll(target, output.data(), produced))
-            result = 0;
+            result = FALSE;
     }
     CloseHandle(source);
     if (!CloseHandle(target))
-        result = 0;
+        result = FALSE;
     return result;
 }
 

@@ -16,15 +16,15 @@ public:
 
     // Opens the output file (replacing it; none for a null or empty name),
     // loads the encoder library from m_folder and starts the stream.
-    // 1 when the stream runs, else 0.
+    // 1 when the stream runs and a named file was made, else 0.
     int Open(const char* fileName, int bitRate, int sampleRate, int resampleRate, int channels = 2);
     // Encodes the bytes (16-bit samples) and writes what the encoder gives
     // out. Bytes of an incomplete sample frame wait for the next block, so
     // the channels stay aligned. 1 on success; 0 without a stream or when the
-    // output could not be written.
+    // output could not be written (then, or after, every block is refused).
     int EncodeChunk(const BYTE* pcm, DWORD byteCount);
     // Drains the encoder into the file (so the end of the sound is kept) and
-    // closes the file; 1.
+    // closes the file; 1, or 0 when any write of the file failed.
     int CloseFile();
     // Seconds of sound in the MP3 frames written so far.
     double EncodedSeconds() const { return m_lame.EncodedSeconds(); }
@@ -35,7 +35,7 @@ public:
     // 44100 Hz, stereo), read in blocks of 3 MiB. The MP3 bytes, the drained
     // end included, are appended to the destination. 1 on success; 0 when
     // the encoder library is missing, the source cannot be read or the
-    // destination cannot be written (what was written stays).
+    // destination cannot be written (the destination is then as it was).
     int EncodeFile(const char* sourcePath, const char* destinationPath);
 
     // The MP3 decoder of the same library (its "hip" decoder), loaded from
@@ -56,6 +56,8 @@ public:
 
 private:
     bool WriteOut(const BYTE* bytes, DWORD count);
+    // EncodeFile's work on the destination's copy.
+    BOOL AppendEncodedFile(const char* sourcePath, const char* destinationPath);
 
     CLameMp3 m_lame;
     void* m_decoder = nullptr;
@@ -65,4 +67,5 @@ private:
     std::vector<BYTE> m_output;
     bool m_flushed = false;
     bool m_fed = false;
+    bool m_writeFailed = false;
 };
