@@ -11,6 +11,7 @@
 #include "Platform/Window/ListControls.h"
 #include "Platform/Window/ShellBrowse.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <cstring>
 #include <fstream>
@@ -47,6 +48,7 @@ void DoubleClickItem(HWND dialog, int id, const std::string& text)
 
 class CommonDialogsTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         WindowTest::SetUp();
