@@ -1,5 +1,7 @@
 #include "ReUse/Control/SkinListEx/HeaderCtrlCl.h"
 
+#include "Platform/Gdi/TextCheck.h"
+
 #include <algorithm>
 
 BEGIN_MESSAGE_MAP(CHeaderCtrlCl, CHeaderCtrl)
@@ -15,7 +17,9 @@ void CHeaderCtrlCl::DrawGradient(CDC* dc, CRect rect)
     int b = m_B;
     // One row more than the height: the last row lies just below the rectangle.
     for (int y = rect.top; y <= rect.bottom; ++y) {
-        CBrush brush(RGB(r, g, b));
+        // The owner's colours, darkened (or lightened) where the headings'
+        // colour would not read on them.
+        CBrush brush(textcheck::ReadableGround(RGB(r, g, b), m_crText));
         CRect row(rect.left, y, rect.right, y + 1);
         dc->FillRect(&row, &brush);
         r = std::max(r - m_nGradientStep, 0);

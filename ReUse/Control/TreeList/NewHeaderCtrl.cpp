@@ -1,5 +1,6 @@
 #include "ReUse/Control/TreeList/NewHeaderCtrl.h"
 
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Kernel/WinText.h"
 
 #include <algorithm>
@@ -84,7 +85,9 @@ void CNewHeaderCtrl::DrawItem(LPDRAWITEMSTRUCT draw)
     int g = m_G;
     int b = m_B;
     for (int y = itemRect.top; y <= itemRect.bottom; ++y) {
-        dc->FillSolidRect(itemRect.left, y, itemRect.Width(), 1, RGB(r, g, b));
+        // The owner's colours, darkened (or lightened) where the heading's
+        // colour would not read on them.
+        dc->FillSolidRect(itemRect.left, y, itemRect.Width(), 1, textcheck::ReadableGround(RGB(r, g, b), m_crText));
         r = std::max(r - m_nGradientStep, 0);
         g = std::max(g - m_nGradientStep, 0);
         b = std::max(b - m_nGradientStep, 0);
