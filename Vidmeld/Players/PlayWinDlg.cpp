@@ -235,16 +235,23 @@ CString CPlayWinDlg::TimeText()
 
 void CPlayWinDlg::DrawTimeText(CDC* dc)
 {
+    const CString text = TimeText();
+    // The box grows to the left into the free space before the volume
+    // button when the text needs more than its 120 pixels.
+    CRect box = m_rcTime;
+    const int needed = dc->GetTextExtent(text).cx + 8;
+    if (needed > box.Width())
+        box.left = std::max<LONG>(box.right - needed, m_rcButtons[kVolume].right + 4);
+    m_rcTime = box; // repaints of the time cover all of it
+    // A dark ground under the light grey text, so that it reads.
     const BYTE alpha = static_cast<BYTE>((100 - m_nTransparency) * 255 / 100);
     {
         Gdiplus::Graphics graphics(dc->GetSafeHdc());
-        Gdiplus::SolidBrush brush(Gdiplus::Color(alpha, 156, 156, 156));
-        graphics.FillRectangle(&brush, m_rcTime.left, m_rcTime.top, m_rcTime.Width(), m_rcTime.Height());
+        Gdiplus::SolidBrush brush(Gdiplus::Color(alpha, 60, 60, 60));
+        graphics.FillRectangle(&brush, box.left, box.top, box.Width(), box.Height());
     }
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(RGB(200, 200, 200));
-    CString text = TimeText();
-    CRect box = m_rcTime;
     dc->DrawText(text, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 

@@ -16,14 +16,19 @@
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
 #include "Vidmeld/Shell/LangSelDlg.h"
 #include "Vidmeld/Shell/QorEditorDlg.h"
+#include "Vidmeld/Shell/TerminationSignals.h"
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
+
+#include <algorithm>
 
 Gdiplus::GdiplusStartupInput g_GdiplusStartupInput;
 
 namespace {
 
 constexpr const char* kSection = "LogConfig";
+// The three caption buttons of a skinned dialog at the band's right end.
+constexpr LONG kCaptionButtonsWidth = 56;
 
 BYTE LowByte(int value) { return static_cast<BYTE>(value & 0xFF); }
 
@@ -138,6 +143,11 @@ BOOL CQorEditorApp::InitInstance()
     m_strProgramFolder = m_fnProgramFolder();
     const CString settings = m_strProgramFolder + "\\LogConfig.dat";
     WriteDefaultSettings(settings);
+    // 7, 8 come first: the language chooser's caption shows the window
+    // title and the logo like every skinned dialog. Neither depends on the
+    // language.
+    ReadSettings(settings);
+    LoadSkinImages();
     // 3, 4. Language choice and module.
     ReadLanguageChoice(settings);
     // 5, 6.
@@ -146,24 +156,28 @@ BOOL CQorEditorApp::InitInstance()
         CreateDirectoryA(m_strTempFolder, nullptr);
     m_strGlobalConfigPath = m_strProgramFolder + "\\globalconfig.dat";
     m_strProdConfigPath = m_strProgramFolder + "\\prodconfig.dat";
-    // 7, 8.
-    ReadSettings(settings);
-    LoadSkinImages();
     // 9. The progress popup.
     m_dlgProgress.m_strStatus = "Initializing  ...";
     g_nProgress = 5;
     ShowProgressPopup(FALSE, FALSE, FALSE);
     // 10. A settling pump of about half a second.
-    for (int waited = 0; waited < 501; waited += 30) {
+    // Timed by the clock, so that slow dispatches do not lengthen it.
+    const DWORD settleStart = GetTickCount();
+    for (DWORD waited = 0; waited < 500 && !TerminationRequested(); waited = GetTickCount() - settleStart) {
         MSG msg;
         if (::PeekMessageA(&msg, nullptr, 0, WM_USER - 1, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                ::PostQuitMessage(static_cast<int>(msg.wParam));
+                break;
+            }
             ::TranslateMessage(&msg);
             ::DispatchMessageA(&msg);
         }
-        Sleep(30);
+        Sleep(std::min<DWORD>(30, 500 - std::min<DWORD>(500, GetTickCount() - settleStart)));
     }
-    // 11. The main window, modal.
-    RunMainWindow();
+    // 11. The main window, modal (unless a signal ended the program).
+    if (!TerminationRequested())
+        RunMainWindow();
     return FALSE;
 }
 
@@ -176,6 +190,9 @@ void CQorEditorApp::RunMainWindow()
     CQorEditorDlg dialog(nullptr);
     m_pMainWnd = &dialog;
     dialog.DoModal();
+    // A signal ended the loops: the exit steps the question would have led to.
+    if (TerminationRequested())
+        dialog.CloseDown();
     m_pMainWnd = nullptr;
 }
 
@@ -282,6 +299,10 @@ void CQorEditorApp::DrawCaption(const CString& title, CRect rect, CDC* dc)
     dc->GetTextMetrics(&tm);
     CRect text = m_rcCaptionTitle;
     text.right = text.left + (title.GetLength() + 1) * tm.tmAveCharWidth + 2;
+    // Wide letters can take more than the average width: the title keeps
+    // the room it needs, up to the caption buttons.
+    const LONG needed = text.left + dc->GetTextExtent(title).cx + 2;
+    text.right = std::max(text.right, std::min(needed, rect.right - kCaptionButtonsWidth));
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(m_clrTitleText);
     CString copy = title;

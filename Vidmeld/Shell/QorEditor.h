@@ -92,7 +92,10 @@ public:
     int m_nSmallIconWidth = 16, m_nSmallIconHeight = 16;
     int m_nSmallIconCount = 0;
     Gdiplus::Image* m_pSmallIcons[50] = {};
-    Gdiplus::Color m_clrDialogBack{255, 180, 180, 180};
+    // The dialogs' ground: a mid grey on which the Part's white labels, the
+    // progress texts (240, 240, 240) and the message box's black lines all
+    // read at 3:1 or better (the light grey 180 left white at 2:1).
+    Gdiplus::Color m_clrDialogBack{255, 136, 136, 136};
     COLORREF m_clrText = RGB(255, 255, 255);
     Gdiplus::Color m_clrPanelBack{255, 162, 162, 162};
     CSkinMenu m_skinMenu;

@@ -44,9 +44,24 @@ BOOL CSelectColorDlg::OnInitDialog() {
     sel->GetWindowRect(&s);
     ScreenToClient(&s);
   }
+  m_rcSwatch.SetRect(s.right + 12, s.top, s.right + 92, s.bottom);
+  // The hint beside the swatch shows whole: the dialog widens (about its
+  // centre) when its text reaches past the right edge.
+  {
+    CString hint;
+    hint.LoadString(IDS_PICK_COLOR_HINT);
+    CClientDC dc(this);
+    GetClientRect(&c);
+    const int needed = m_rcSwatch.right + 15 + dc.GetTextExtent(hint).cx + 12;
+    if (needed > c.right) {
+      CRect window;
+      GetWindowRect(&window);
+      const int grow = needed - c.right;
+      MoveWindow(window.left - grow / 2, window.top, window.Width() + grow, window.Height());
+    }
+  }
   GetClientRect(&c);
   m_rcPicture.SetRect(c.left + 12, s.bottom + 12, c.right - 12, c.bottom - 12);
-  m_rcSwatch.SetRect(s.right + 12, s.top, s.right + 92, s.bottom);
   m_hPickCursor = LoadEncryptedCursor(m_strCursorFile);
   return TRUE;
 }

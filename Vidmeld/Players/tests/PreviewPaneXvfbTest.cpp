@@ -18,6 +18,7 @@
 
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/Presentation.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,7 @@ int XdoClick(CPoint screen)
 
 TEST(PreviewPaneXvfbTest, PlayPauseAndSeekThroughX)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     playertest::StartMediaEngine();
     testfiles::TempFolder media{"vidmeld-xvfb"};
     ASSERT_TRUE(playertest::MakeVideo(media.Path() / "first.mp4", "testsrc2", 4));
