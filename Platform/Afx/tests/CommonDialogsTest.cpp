@@ -52,6 +52,10 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
+        // The test folders' long paths scroll in the one-line fields and the
+        // path texts; the font sample shows what fits of a large font.
+        textCheck.AllowCut("/commdlg-");
+        textCheck.AllowCut("AaBbYyZz");
         for (const char* name : {"b.BMP", "a.bmp", "C.bmp", "notes.txt"})
             std::ofstream(temp.Path() / name) << "x";
         std::filesystem::create_directories(temp.Path() / "Zeta");
