@@ -243,11 +243,12 @@ void CPlayWinDlg::DrawTimeText(CDC* dc)
     if (needed > box.Width())
         box.left = std::max<LONG>(box.right - needed, m_rcButtons[kVolume].right + 4);
     m_rcTime = box; // repaints of the time cover all of it
-    // A dark ground under the light grey text, so that it reads.
-    const BYTE alpha = static_cast<BYTE>((100 - m_nTransparency) * 255 / 100);
+    // A dark ground under the light grey text, so that it reads whatever
+    // the pane's transparency lets through.
+    const BYTE alpha = static_cast<BYTE>(std::max(200, (100 - m_nTransparency) * 255 / 100));
     {
         Gdiplus::Graphics graphics(dc->GetSafeHdc());
-        Gdiplus::SolidBrush brush(Gdiplus::Color(alpha, 60, 60, 60));
+        Gdiplus::SolidBrush brush(Gdiplus::Color(alpha, 40, 40, 40));
         graphics.FillRectangle(&brush, box.left, box.top, box.Width(), box.Height());
     }
     dc->SetBkMode(TRANSPARENT);
