@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace textcheck {
@@ -181,20 +182,28 @@ double ContrastRatio(COLORREF a, COLORREF b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-COLORREF ReadableGround(COLORREF ground, COLORREF text)
+COLORREF Shade(COLORREF colour, int step)
+{
+    const int target = step > 0 ? 0 : 255;
+    const int amount = std::min(std::abs(step), 20);
+    auto mix = [&](int channel) { return channel + (target - channel) * amount / 20; };
+    return RGB(mix(GetRValue(colour)), mix(GetGValue(colour)), mix(GetBValue(colour)));
+}
+
+int ReadableStep(COLORREF ground, COLORREF text)
 {
     // The smallest step toward black or toward white, a little past 3:1 so
-    // that rounding keeps it there.
+    // that rounding keeps it there. Black or white reads on every colour.
     for (int step = 0; step <= 20; ++step) {
-        for (int target : {0, 255}) {
-            auto mix = [&](int channel) { return channel + (target - channel) * step / 20; };
-            const COLORREF candidate = RGB(mix(GetRValue(ground)), mix(GetGValue(ground)), mix(GetBValue(ground)));
-            if (ContrastRatio(candidate, text) >= 3.1)
-                return candidate;
+        for (int signedStep : {step, -step}) {
+            if (ContrastRatio(Shade(ground, signedStep), text) >= 3.1)
+                return signedStep;
         }
     }
-    return Luminance(text) > 0.18 ? RGB(0, 0, 0) : RGB(255, 255, 255);
+    return Luminance(text) > 0.18 ? 20 : -20;
 }
+
+COLORREF ReadableGround(COLORREF ground, COLORREF text) { return Shade(ground, ReadableStep(ground, text)); }
 
 void ContrastProbe::Behind(COLORREF colour) { m_ratios.push_back(ContrastRatio(m_text, colour)); }
 

@@ -105,6 +105,11 @@ double ContrastRatio(COLORREF a, COLORREF b);
 // white (for a dark one). Controls keep their colours and change only where
 // a text would not read.
 COLORREF ReadableGround(COLORREF ground, COLORREF text);
+// The same as a step: ReadableGround is Shade(ground, ReadableStep(...)).
+// Shade takes a colour `step` twentieths of the way toward black (step > 0)
+// or white (step < 0), so that a gradient can move as a whole.
+int ReadableStep(COLORREF ground, COLORREF text);
+COLORREF Shade(COLORREF colour, int step);
 // Collects the colours behind a text's glyph pixels, then judges them: a
 // median contrast below 3:1 with the text colour is recorded.
 class ContrastProbe {

@@ -12,6 +12,7 @@
 #include "ReUse/GdiplusDrawing/ResourceImage.h"
 
 #include "Platform/Afx/AfxGdi.h"
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Kernel/WinClock.h"
 
 #include <algorithm>
@@ -242,17 +243,21 @@ void CPlayWinDlg::DrawTimeText(CDC* dc)
     const int needed = dc->GetTextExtent(text).cx + 8;
     if (needed > box.Width())
         box.left = std::max<LONG>(box.right - needed, m_rcButtons[kVolume].right + 4);
-    m_rcTime = box; // repaints of the time cover all of it
-    // A dark ground under the light grey text, so that it reads whatever
-    // the pane's transparency lets through.
-    const BYTE alpha = static_cast<BYTE>(std::max(200, (100 - m_nTransparency) * 255 / 100));
+    m_rcTimeShown = box;
+    const BYTE alpha = static_cast<BYTE>((100 - m_nTransparency) * 255 / 100);
     {
         Gdiplus::Graphics graphics(dc->GetSafeHdc());
-        Gdiplus::SolidBrush brush(Gdiplus::Color(alpha, 40, 40, 40));
+        Gdiplus::SolidBrush brush(Gdiplus::Color(alpha, 156, 156, 156));
         graphics.FillRectangle(&brush, box.left, box.top, box.Width(), box.Height());
     }
+    // The light grey text does not read on the box's grey: it lies on a
+    // darker shade of that grey, a little wider than the text.
+    constexpr COLORREF kTextColour = RGB(200, 200, 200);
+    const COLORREF ground = textcheck::ReadableGround(RGB(156, 156, 156), kTextColour);
+    const int width = std::min(needed, box.Width());
+    dc->FillSolidRect(box.left + (box.Width() - width) / 2, box.top + 1, width, box.Height() - 2, ground);
     dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(RGB(200, 200, 200));
+    dc->SetTextColor(kTextColour);
     dc->DrawText(text, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
@@ -637,6 +642,7 @@ LRESULT CPlayWinDlg::OnSelectionCommitted(WPARAM, LPARAM)
         m_pPlayer->RenderFrameWithQuiz(&dc, &m_rcVideo);
     }
     InvalidateRect(&m_rcTime);
+    InvalidateRect(&m_rcTimeShown);
     return 0;
 }
 
@@ -675,5 +681,6 @@ LRESULT CPlayWinDlg::OnRepaintPositionBar(WPARAM, LPARAM)
     seek.InflateRect(0, 10);
     InvalidateRect(&seek);
     InvalidateRect(&m_rcTime);
+    InvalidateRect(&m_rcTimeShown);
     return 0;
 }

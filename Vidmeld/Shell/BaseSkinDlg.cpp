@@ -31,7 +31,7 @@ CRect CBaseSkinDlg::CloseButtonRect(int right) { return CRect(right - 16, 0, rig
 Gdiplus::Color CBaseSkinDlg::BorderColour()
 {
     CQorEditorApp* app = QorApp();
-    Gdiplus::Color back = app ? app->m_clrDialogBack : Gdiplus::Color(255, 136, 136, 136);
+    Gdiplus::Color back = app ? app->m_clrDialogBack : Gdiplus::Color(255, 180, 180, 180);
     auto less = [](BYTE v) { return static_cast<BYTE>(v > 40 ? v - 40 : 0); };
     return Gdiplus::Color(255, less(back.GetR()), less(back.GetG()), less(back.GetB()));
 }
@@ -97,7 +97,7 @@ void CBaseSkinDlg::DrawSkin(CDC* dc)
     if (app)
         app->FillDialogBackground(this, dc);
     else
-        dc->FillSolidRect(&client, RGB(136, 136, 136));
+        dc->FillSolidRect(&client, RGB(180, 180, 180));
     if (m_bNoCaption)
         return;
     const Gdiplus::Color border = BorderColour();

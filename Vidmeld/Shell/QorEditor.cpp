@@ -1,5 +1,6 @@
 #include "Vidmeld/Shell/QorEditor.h"
 
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Kernel/WinClock.h"
 #include "Platform/Kernel/WinCom.h"
 #include "ReUse/AppMan/AppManager.h"
@@ -69,6 +70,8 @@ CQorEditorApp::~CQorEditorApp()
         delete image;
     for (Gdiplus::Image* image : m_pSmallIcons)
         delete image;
+    if (m_hLabelGround)
+        ::DeleteObject(m_hLabelGround);
 }
 
 void CQorEditorApp::WriteDefaultSettings(const CString& file)
@@ -309,13 +312,46 @@ void CQorEditorApp::DrawCaption(const CString& title, CRect rect, CDC* dc)
     dc->DrawText(copy, &text, 0);
 }
 
+COLORREF CQorEditorApp::LabelGround(COLORREF text) const
+{
+    return textcheck::ReadableGround(RGB(m_clrDialogBack.GetR(), m_clrDialogBack.GetG(), m_clrDialogBack.GetB()),
+                                     text);
+}
+
+void CQorEditorApp::FillLabelGround(CDC* dc, const CString& text, const CRect& room, UINT format,
+                                    COLORREF colour) const
+{
+    const COLORREF ground = LabelGround(colour);
+    if (text.IsEmpty() || ground == RGB(m_clrDialogBack.GetR(), m_clrDialogBack.GetG(), m_clrDialogBack.GetB()))
+        return;
+    const int width = std::min(dc->GetTextExtent(text).cx + 8, room.Width() + 8);
+    int left = room.left - 4;
+    if (format & DT_CENTER)
+        left = room.left + (room.Width() - width) / 2;
+    else if (format & DT_RIGHT)
+        left = room.right + 4 - width;
+    dc->FillSolidRect(left, room.top, width, room.Height(), ground);
+}
+
 HBRUSH CQorEditorApp::CtlColorStatic(HBRUSH* defaultBrush, CDC* dc, UINT kind)
 {
     if (kind != CTLCOLOR_STATIC)
         return *defaultBrush;
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(m_clrText);
-    return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
+    // The labels keep their white and the dialogs their light grey; where
+    // the one does not read on the other, a label lies on a darker shade of
+    // the grey.
+    const COLORREF ground = LabelGround(m_clrText);
+    if (ground == RGB(m_clrDialogBack.GetR(), m_clrDialogBack.GetG(), m_clrDialogBack.GetB()))
+        return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
+    if (!m_hLabelGround || m_clrLabelGround != ground) {
+        if (m_hLabelGround)
+            ::DeleteObject(m_hLabelGround);
+        m_hLabelGround = ::CreateSolidBrush(ground);
+        m_clrLabelGround = ground;
+    }
+    return m_hLabelGround;
 }
 
 void CQorEditorApp::DrawListIcon(CDC* dc, CRect rect) { DrawStretched(dc, m_pImgListIcon, rect); }

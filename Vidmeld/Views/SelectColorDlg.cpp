@@ -2,6 +2,7 @@
 
 #include "Platform/Afx/AfxCommonDialogs.h"
 #include "ReUse/EncryptAppDataManager_VideoEditor.h"
+#include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
 BEGIN_MESSAGE_MAP(CSelectColorDlg, CBaseSkinDlg)
@@ -120,7 +121,10 @@ void CSelectColorDlg::DrawSkin(CDC *dc) {
   hint.LoadString(IDS_PICK_COLOR_HINT);
   CRect text(m_rcSwatch.right + 15, m_rcSwatch.top, m_rcSwatch.right + 315,
              m_rcSwatch.bottom);
+  constexpr COLORREF kHintColour = RGB(240, 240, 240);
+  if (CQorEditorApp *app = QorApp())
+    app->FillLabelGround(dc, hint, text, DT_LEFT, kHintColour);
   dc->SetBkMode(TRANSPARENT);
-  dc->SetTextColor(RGB(240, 240, 240));
+  dc->SetTextColor(kHintColour);
   dc->DrawText(hint, &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
 }

@@ -34,8 +34,8 @@ using namespace testfiles;
 namespace {
 
 // The dialogs' ground and the darker border and bottom band (40 less).
-constexpr COLORREF kDialogBack = RGB(136, 136, 136);
-constexpr COLORREF kBandColour = RGB(96, 96, 96);
+constexpr COLORREF kDialogBack = RGB(180, 180, 180);
+constexpr COLORREF kBandColour = RGB(140, 140, 140);
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 
@@ -704,6 +704,16 @@ TEST_F(ShellDialogsTest, SettingsColoursTakeTheLowByte)
     HBRUSH mine = reinterpret_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
     for (UINT kind : {CTLCOLOR_EDIT, CTLCOLOR_LISTBOX, CTLCOLOR_BTN})
         EXPECT_EQ(app.CtlColorStatic(&mine, &dc, kind), mine);
+    // White labels do not read on the light grey: they lie on a darker
+    // shade of it; on a ground where they read, the dialog shows through.
+    HBRUSH label = app.CtlColorStatic(&mine, &dc, CTLCOLOR_STATIC);
+    LOGBRUSH plate{};
+    ASSERT_EQ(::GetObjectA(label, sizeof plate, &plate), static_cast<int>(sizeof plate));
+    EXPECT_EQ(plate.lbStyle, static_cast<UINT>(BS_SOLID));
+    EXPECT_EQ(plate.lbColor, RGB(144, 144, 144));
+    EXPECT_GE(textcheck::ContrastRatio(plate.lbColor, RGB(255, 255, 255)), 3.0);
+    EXPECT_EQ(dc.GetTextColor(), RGB(255, 255, 255));
+    app.m_clrDialogBack = Gdiplus::Color(255, 90, 90, 90);
     EXPECT_EQ(app.CtlColorStatic(&mine, &dc, CTLCOLOR_STATIC), ::GetStockObject(NULL_BRUSH));
 }
 

@@ -32,6 +32,7 @@ namespace {
 
 constexpr COLORREF kBackground = RGB(64, 64, 64);
 constexpr COLORREF kLabelText = RGB(220, 220, 220);
+constexpr COLORREF kLinkGround = RGB(230, 230, 230);
 
 enum DemoId : int {
     kPushId = 1101,
@@ -140,6 +141,15 @@ protected:
         CRect client;
         GetClientRect(&client);
         dc->FillSolidRect(&client, kBackground);
+        // The link's blue does not read on the dark ground: the link sits
+        // on a light strip, as an owner places a link where it reads.
+        if (m_link.GetSafeHwnd()) {
+            CRect link;
+            m_link.GetWindowRect(&link);
+            ScreenToClient(&link);
+            link.InflateRect(2, 1);
+            dc->FillSolidRect(&link, kLinkGround);
+        }
         return TRUE;
     }
     afx_msg void OnPaint()
