@@ -114,6 +114,16 @@ TEST_F(TextCheckTest, RecordsTextBelowThreeToOneContrast)
     EXPECT_TRUE(textcheck::Findings().empty());
     EXPECT_NEAR(textcheck::ContrastRatio(RGB(255, 255, 255), RGB(0, 0, 0)), 21.0, 0.01);
     EXPECT_NEAR(textcheck::ContrastRatio(RGB(118, 118, 118), RGB(255, 255, 255)), 4.54, 0.01);
+
+    // The readable ground: the smallest step toward black for a light
+    // text, toward white for a dark one; a ground that reads stays.
+    EXPECT_EQ(textcheck::ReadableStep(RGB(180, 180, 180), RGB(255, 255, 255)), 4);
+    EXPECT_EQ(textcheck::ReadableGround(RGB(180, 180, 180), RGB(255, 255, 255)), RGB(144, 144, 144));
+    EXPECT_LT(textcheck::ReadableStep(RGB(40, 40, 40), RGB(0, 0, 0)), 0);
+    EXPECT_GE(textcheck::ContrastRatio(textcheck::ReadableGround(RGB(40, 40, 40), RGB(0, 0, 0)), RGB(0, 0, 0)), 3.0);
+    EXPECT_EQ(textcheck::ReadableGround(RGB(89, 89, 89), RGB(255, 255, 255)), RGB(89, 89, 89));
+    EXPECT_EQ(textcheck::Shade(RGB(100, 200, 0), -20), RGB(255, 255, 255));
+    EXPECT_EQ(textcheck::Shade(RGB(100, 200, 0), 10), RGB(50, 100, 0));
 }
 
 TEST_F(TextCheckTest, GdiPlusTextCutByItsLayoutRectangle)
