@@ -121,7 +121,7 @@ POINT AlignRun(const DeviceContext& dc, POINT reference, int width)
 BOOL TextOutAt(HDC handle, int x, int y, const RECT* clip, UINT options, const RECT* opaque, std::string_view text)
 {
     auto dc = LookupDC(handle);
-    if (!dc)
+    if (!dc || dc->Turned()) // text does not turn
         return FALSE;
     Region area = dc->Visible();
     std::optional<RECT> box;
@@ -380,7 +380,7 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
 int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
 {
     auto dc = LookupDC(handle);
-    if (!dc || !rect || (!text && length > 0))
+    if (!dc || dc->Turned() || !rect || (!text && length > 0))
         return 0;
     // Nothing to draw (a count of 0, an empty or null text): 0, and the
     // rectangle stays as it was, also for DT_CALCRECT.
