@@ -44,6 +44,17 @@ const char* FilterPattern(LPCSTR filter, DWORD index)
     return nullptr;
 }
 
+// Whether the file name of a path has an extension of its own ("x.bmp").
+bool HasExtension(const char* path)
+{
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '\\' || *p == '/')
+            name = p + 1;
+    const char* dot = strrchr(name, '.');
+    return dot && dot != name && dot[1] != '\0';
+}
+
 // The folder joined with a name, the separator always added (a root folder
 // keeps its own, giving two).
 CString FolderAndName(const char* folder, const char* name)
@@ -111,7 +122,7 @@ BOOL ShowSaveFileDialog(HWND owner, LPCSTR filter, LPSTR path, DWORD pathSize)
     ofn.Flags = OFN_EXPLORER | OFN_PATHMUSTEXIST;
     if (!GetSaveFileNameA(&ofn))
         return FALSE;
-    if (FileExists(path))
+    if (FileExists(path) || HasExtension(path))
         return TRUE;
     const char* pattern = FilterPattern(filter, ofn.nFilterIndex);
     if (pattern && *pattern) {

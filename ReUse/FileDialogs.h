@@ -20,9 +20,10 @@
 BOOL ShowOpenFileDialog(HWND owner, LPCSTR filter, LPSTR path, DWORD pathSize, BOOL multiSelect);
 // Several files: their full paths are appended to the array.
 BOOL ShowOpenFilesDialog(HWND owner, LPCSTR filter, CStringArray& paths);
-// Save As in an existing folder. A new name gets the selected pattern
-// without its first character appended ("*.bmp" gives ".bmp") when that
-// fits in the buffer; an existing file's path is returned unchanged.
+// Save As in an existing folder. A new name without an extension gets the
+// selected pattern without its first character appended ("*.bmp" gives
+// ".bmp") when that fits in the buffer; a name with an extension and an
+// existing file's path are returned unchanged.
 BOOL ShowSaveFileDialog(HWND owner, LPCSTR filter, LPSTR path, DWORD pathSize);
 // A file-system folder below the top of the computer; `path` holds at
 // least MAX_PATH bytes.

@@ -55,6 +55,11 @@ public:
     virtual Surface* Target();
     // The device rectangle drawing may touch.
     virtual RECT Bounds();
+    // The device rectangle of everything the context could ever show (a
+    // window's whole area, a bitmap), whatever part is being painted now.
+    virtual RECT Extent() { return Bounds(); }
+    // The window this context draws on, or null.
+    virtual HWND OwnerWindow() const { return nullptr; }
 
     // Logical to device coordinates and back (world transform, then the
     // window and viewport origins), rounded to whole pixels.

@@ -1,9 +1,12 @@
 // Fonts and text output: TextOut, ExtTextOut, DrawText and the text
 // measurements, on the text engine.
 #include "Platform/Gdi/Paint.h"
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Gdi/TextEngine.h"
 
+#include <climits>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,9 +30,63 @@ void FillBackground(DeviceContext& dc, const Region& area)
                     Paint::Solid(s->ColorToRaw(dc.Resolve(dc.state.bkColor))), R2_COPYPEN);
 }
 
+// The text check (TextCheck.h) of a run about to be drawn with its cell's
+// top-left at device (x, y): which glyph pixels show, which are cut by the
+// room (the context's extent, its clip and the call's rectangle `box`) and
+// the colours behind them. Pixels outside the part being painted now are
+// neither shown nor cut.
+void CheckRun(DeviceContext& dc, std::string_view text, int x, int y, const RECT* box, COLORREF colour)
+{
+    HWND window = textcheck::WindowFor(dc.OwnerWindow());
+    Surface* target = dc.Target();
+    if (!window || !target)
+        return;
+    const RunInk ink = InkOfRun(FontOf(dc), text, dc.state.charExtra);
+    const RECT extent = dc.Extent();
+    const RECT bounds = dc.Bounds();
+    Region paintable = Region::FromRect(bounds.left, bounds.top, bounds.right, bounds.bottom);
+    if (dc.system)
+        paintable = Region::Combine(paintable, *dc.system, Region::And);
+    Region room = Region::FromRect(extent.left, extent.top, extent.right, extent.bottom);
+    if (dc.state.clip)
+        room = Region::Combine(room, *dc.state.clip, Region::And);
+    if (box)
+        room = Region::Combine(room, Region::FromRect(box->left, box->top, box->right, box->bottom), Region::And);
+    textcheck::ContrastProbe contrast(colour);
+    bool shows = false, cut = false;
+    RECT glyphs{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (int gy = ink.top; gy < ink.bottom; ++gy) {
+        for (int gx = ink.left; gx < ink.right; ++gx) {
+            if (ink.At(gx, gy) < 128)
+                continue;
+            const int px = x + gx, py = y + gy;
+            glyphs = RECT{std::min<LONG>(glyphs.left, px), std::min<LONG>(glyphs.top, py),
+                          std::max<LONG>(glyphs.right, px + 1), std::max<LONG>(glyphs.bottom, py + 1)};
+            const bool inExtent = px >= extent.left && px < extent.right && py >= extent.top && py < extent.bottom;
+            if (!paintable.Contains(px, py)) {
+                cut = cut || !inExtent;
+                continue;
+            }
+            if (!room.Contains(px, py)) {
+                cut = true;
+                continue;
+            }
+            shows = true;
+            if (target->Contains(px, py))
+                contrast.Behind(target->RawToColor(target->GetRaw(px, py)));
+        }
+    }
+    if (!shows)
+        return;
+    const std::string whole(text);
+    textcheck::NoteText(window, whole, glyphs, room.Empty() ? RECT{0, 0, 0, 0} : room.Box(), !cut);
+    contrast.Judge(window, whole, glyphs);
+}
+
 // Draws a run with its cell's top-left at device (x, y): the background
-// first when the mode is opaque, then the glyphs in the text colour.
-void DrawRun(DeviceContext& dc, std::string_view text, int x, int y, const Region& area)
+// first when the mode is opaque, then the glyphs in the text colour. `box`
+// is the rectangle the call clips to (device), if any.
+void DrawRun(DeviceContext& dc, std::string_view text, int x, int y, const Region& area, const RECT* box)
 {
     const LOGFONTA& font = FontOf(dc);
     const FontMetrics metrics = MeasureFont(font);
@@ -37,7 +94,10 @@ void DrawRun(DeviceContext& dc, std::string_view text, int x, int y, const Regio
         const int width = TextWidth(font, text, dc.state.charExtra);
         FillBackground(dc, Region::Combine(area, Region::FromRect(x, y, x + width, y + metrics.height), Region::And));
     }
-    DrawTextRun(dc, font, text, x, y, dc.Resolve(dc.state.textColor), area, dc.state.charExtra);
+    const COLORREF colour = dc.Resolve(dc.state.textColor);
+    if (textcheck::Enabled())
+        CheckRun(dc, text, x, y, box, colour);
+    DrawTextRun(dc, font, text, x, y, colour, area, dc.state.charExtra);
 }
 
 // The device position of a run's cell from a reference point and the text
@@ -64,9 +124,10 @@ BOOL TextOutAt(HDC handle, int x, int y, const RECT* clip, UINT options, const R
     if (!dc || dc->Turned()) // text does not turn
         return FALSE;
     Region area = dc->Visible();
+    std::optional<RECT> box;
     if (clip && (options & ETO_CLIPPED)) {
-        RECT box = dc->BoxToDevice(clip->left, clip->top, clip->right, clip->bottom);
-        area = Region::Combine(area, Region::FromRect(box.left, box.top, box.right, box.bottom), Region::And);
+        box = dc->BoxToDevice(clip->left, clip->top, clip->right, clip->bottom);
+        area = Region::Combine(area, Region::FromRect(box->left, box->top, box->right, box->bottom), Region::And);
     }
     if (opaque && (options & ETO_OPAQUE)) {
         RECT box = dc->BoxToDevice(opaque->left, opaque->top, opaque->right, opaque->bottom);
@@ -82,7 +143,7 @@ BOOL TextOutAt(HDC handle, int x, int y, const RECT* clip, UINT options, const R
     const int mode = dc->state.bkMode;
     if (opaque && (options & ETO_OPAQUE))
         dc->state.bkMode = TRANSPARENT;
-    DrawRun(*dc, text, cell.x, cell.y, area);
+    DrawRun(*dc, text, cell.x, cell.y, area, box ? &*box : nullptr);
     dc->state.bkMode = mode;
     if (updateCp) {
         const UINT horizontal = dc->state.textAlign & TA_CENTER;
@@ -159,9 +220,32 @@ std::string WithEllipsis(const std::string& text, int width, const LOGFONTA& fon
     return kept + "...";
 }
 
-// Splits a paragraph into lines no wider than the width, at spaces; a word
-// longer than the width stays whole on its own line.
-void WrapParagraph(const std::string& text, int width, const LOGFONTA& font, int extra, std::vector<std::string>& out)
+// Cuts a word wider than the width into pieces that fit (at least one
+// character each); all but the last go to `out`, the last is returned.
+std::string BreakLongWord(const std::string& word, int width, const LOGFONTA& font, int extra,
+                          std::vector<std::string>& out)
+{
+    std::string rest = word;
+    while (TextWidth(font, rest, extra) > width) {
+        size_t fit = CharLength(rest, 0);
+        for (size_t next = fit; next < rest.size(); next += CharLength(rest, next)) {
+            if (TextWidth(font, std::string_view(rest).substr(0, next + CharLength(rest, next)), extra) > width)
+                break;
+            fit = next + CharLength(rest, next);
+        }
+        if (fit >= rest.size())
+            break;
+        out.push_back(rest.substr(0, fit));
+        rest.erase(0, fit);
+    }
+    return rest;
+}
+
+// Splits a paragraph into lines no wider than the width, at spaces. A word
+// wider than the width stays whole on its own line, or with `breakWords`
+// (DT_EDITCONTROL) is broken between characters.
+void WrapParagraph(const std::string& text, int width, const LOGFONTA& font, int extra, bool breakWords,
+                   std::vector<std::string>& out)
 {
     std::string line;
     size_t i = 0;
@@ -177,6 +261,9 @@ void WrapParagraph(const std::string& text, int width, const LOGFONTA& font, int
         } else {
             line = candidate;
         }
+        // Only a word alone on its line can be wider than the width.
+        if (breakWords && TextWidth(font, line, extra) > width)
+            line = BreakLongWord(line, width, font, extra, out);
         i = end + 1;
     }
     out.push_back(line);
@@ -293,7 +380,11 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
 int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
 {
     auto dc = LookupDC(handle);
-    if (!dc || dc->Turned() || !rect || (!text && length != 0))
+    if (!dc || dc->Turned() || !rect || (!text && length > 0))
+        return 0;
+    // Nothing to draw (a count of 0, an empty or null text): 0, and the
+    // rectangle stays as it was, also for DT_CALCRECT.
+    if (length == 0 || !text || (length < 0 && !*text))
         return 0;
     const LOGFONTA& font = FontOf(*dc);
     const FontMetrics metrics = MeasureFont(font);
@@ -329,7 +420,7 @@ int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
             stripped.text = ExpandTabs(stripped.text, std::max(1, tabWidth), font, extra);
         std::vector<std::string> wrapped;
         if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE))
-            WrapParagraph(stripped.text, width, font, extra, wrapped);
+            WrapParagraph(stripped.text, width, font, extra, (format & DT_EDITCONTROL) != 0, wrapped);
         else
             wrapped.push_back(stripped.text);
         size_t offset = 0;
@@ -363,9 +454,10 @@ int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
             top = rect->bottom - lineHeight;
     }
     Region area = dc->Visible();
+    std::optional<RECT> box;
     if (!(format & DT_NOCLIP)) {
-        RECT box = dc->BoxToDevice(rect->left, rect->top, rect->right, rect->bottom);
-        area = Region::Combine(area, Region::FromRect(box.left, box.top, box.right, box.bottom), Region::And);
+        box = dc->BoxToDevice(rect->left, rect->top, rect->right, rect->bottom);
+        area = Region::Combine(area, Region::FromRect(box->left, box->top, box->right, box->bottom), Region::And);
     }
     Surface* s = dc->Target();
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -377,7 +469,7 @@ int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
         else if (format & DT_RIGHT)
             x = rect->right - lineWidth;
         const POINT cell = dc->ToDevice(x, top + lineHeight * int(i));
-        DrawRun(*dc, line.text, cell.x, cell.y, area);
+        DrawRun(*dc, line.text, cell.x, cell.y, area, box ? &*box : nullptr);
         if (line.underline != std::string::npos && s) {
             // The prefix character's underline, one pixel under the baseline.
             const int from = TextWidth(font, std::string_view(line.text).substr(0, line.underline), extra);

@@ -253,6 +253,27 @@ int TextWidth(const LOGFONTA& font, std::string_view text, int charExtra)
     return State().Shape(font, text, charExtra)->width;
 }
 
+RunInk InkOfRun(const LOGFONTA& font, std::string_view text, int charExtra)
+{
+    RunInk ink;
+    if (text.empty())
+        return ink;
+    std::unique_lock<std::mutex> guard(g_lock);
+    PangoState& state = State();
+    const int ascent = state.Prepare(font).metrics.ascent;
+    const std::shared_ptr<const PangoState::ShapedRun> run = state.Shape(font, text, charExtra);
+    guard.unlock();
+    if (run->right <= run->left || run->bottom <= run->top)
+        return ink;
+    ink.left = run->left;
+    ink.right = run->right;
+    ink.top = ascent + run->top;
+    ink.bottom = ascent + run->bottom;
+    ink.stride = run->stride;
+    ink.coverage = run->coverage;
+    return ink;
+}
+
 void DrawTextRun(DeviceContext& dc, const LOGFONTA& lf, std::string_view text, int x, int y, COLORREF color,
                  const Region& area, int charExtra)
 {

@@ -1,5 +1,6 @@
 #include "Platform/GdiPlus/Graphics.h"
 
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/GdiPlus/Render.h"
 
 #include <climits>
@@ -1022,11 +1023,27 @@ Status Graphics::DrawText(const WCHAR* string, INT length, const Font* font, con
     double em = font->EmPixels();
     RectF reach(REAL(box.X - em), REAL(box.Y - em), REAL(box.Width + 2 * em), REAL(box.Height + 2 * em));
     return Render(DeviceBounds(reach, 1), Placement::Text, [&](cairo_t* cr, const cairo_matrix_t& absolute, double offset) {
+        if (textcheck::Enabled())
+            CheckText(cr, *text, absolute, brush);
         cairo_pattern_t* pattern = brush->CreatePattern(absolute, offset);
         cairo_set_source(cr, pattern);
         cairo_pattern_destroy(pattern);
         Internal::ShowLayout(cr, *text);
     });
+}
+
+void Graphics::CheckText(cairo_t* cr, const Internal::TextLayout& text, const cairo_matrix_t& toDevice,
+                         const Brush* brush) const
+{
+    std::optional<COLORREF> colour;
+    Color solid;
+    if (brush->GetType() == BrushTypeSolidColor &&
+        static_cast<const SolidBrush*>(brush)->GetColor(&solid) == Ok && solid.GetA() == 255)
+        colour = solid.ToCOLORREF();
+    const Region* clip = m_state.clip ? &*m_state.clip : nullptr;
+    Internal::CheckLayout(
+        cr, text, toDevice, m_canvas->TextCheckArea(),
+        [clip](int x, int y) { return !clip || clip->IsVisible(REAL(x) + 0.5f, REAL(y) + 0.5f); }, colour);
 }
 
 Status Graphics::DrawString(const WCHAR* string, INT length, const Font* font, const PointF& origin, const Brush* brush)

@@ -37,6 +37,7 @@ namespace Gdiplus {
 namespace Internal {
 class Canvas;
 struct ImageData;
+struct TextLayout;
 }
 
 class Graphics {
@@ -256,6 +257,8 @@ private:
                          const ImageAttributes* attributes);
     Status DrawText(const WCHAR* string, INT length, const Font* font, const RectF& layout,
                     const StringFormat* format, const Brush* brush);
+    // The text check (Platform/Gdi/TextCheck.h) of a text about to be drawn.
+    void CheckText(_cairo* cr, const Internal::TextLayout& text, const _cairo_matrix& toDevice, const Brush* brush) const;
     // Runs a drawing on the pixels that the device bounds reach, inside the
     // clip; `draw` gets a context whose matrix maps world to device
     // coordinates with the placement's pixel offset, that mapping without

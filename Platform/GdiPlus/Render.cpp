@@ -267,6 +267,20 @@ public:
         auto dc = LookupDC(m_dc);
         return dc ? dc->ToDevice(0, 0) : POINT{0, 0};
     }
+    TextArea TextCheckArea() const override
+    {
+        auto dc = LookupDC(m_dc);
+        if (!dc)
+            return TextArea{};
+        const RECT bounds = dc->Bounds(), extent = dc->Extent();
+        ::Region paintable = ::Region::FromRect(bounds.left, bounds.top, bounds.right, bounds.bottom);
+        if (dc->system)
+            paintable = ::Region::Combine(paintable, *dc->system, ::Region::And);
+        ::Region room = ::Region::FromRect(extent.left, extent.top, extent.right, extent.bottom);
+        if (dc->state.clip)
+            room = ::Region::Combine(room, *dc->state.clip, ::Region::And);
+        return TextArea{dc->OwnerWindow(), extent, paintable.Rects(), room.Rects()};
+    }
 
     cairo_surface_t* Open(const RECT& box) override
     {

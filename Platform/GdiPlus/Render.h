@@ -11,6 +11,7 @@
 
 #include <cairo.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -51,6 +52,20 @@ public:
     virtual std::optional<std::vector<RECT>> DeviceClip() const { return std::nullopt; }
     // Device offset of world coordinates (a context's origins).
     virtual POINT Origin() const { return POINT{0, 0}; }
+    // For the text check: the window the canvas belongs to, the device
+    // rectangle it could ever show, the part being painted now and the room
+    // its owner's clip leaves (device rectangles).
+    struct TextArea {
+        HWND window = nullptr;
+        RECT extent{0, 0, 0, 0};
+        std::vector<RECT> paintable;
+        std::vector<RECT> room;
+    };
+    virtual TextArea TextCheckArea() const
+    {
+        const RECT all{0, 0, Width(), Height()};
+        return TextArea{nullptr, all, {all}, {all}};
+    }
     virtual cairo_surface_t* Open(const RECT& box) = 0;
     // `keepsOpaque`: the drawing leaves opaque pixels opaque (everything was
     // drawn with the OVER operator, or only opaque colours were put).
@@ -103,6 +118,12 @@ RectF MeasureLayout(const TextLayout& layout, INT* codepointsFitted, INT* linesF
 // Shows the text (fill with the current source) or adds its outlines to
 // the current path, at the layout's place in user space.
 void ShowLayout(cairo_t* cr, const TextLayout& layout);
+// The text check (Platform/Gdi/TextCheck.h) of a layout about to be shown on
+// `cr`, whose matrix maps world units to its target's pixels: `toDevice`
+// maps them to device pixels; `inClip` tells whether a device pixel lies in
+// the graphics' clip; `colour` is the brush's colour when it has one.
+void CheckLayout(cairo_t* cr, const TextLayout& layout, const cairo_matrix_t& toDevice, const Canvas::TextArea& area,
+                 const std::function<bool(int, int)>& inClip, std::optional<COLORREF> colour);
 void LayoutPath(cairo_t* cr, const TextLayout& layout);
 Status TextOutline(const WCHAR* string, INT length, const FontFamily* family, INT style, REAL emSize,
                    const RectF& layout, const StringFormat* format, std::vector<PointF>& points,

@@ -3,12 +3,15 @@
 #include "Platform/GdiPlus/Font.h"
 #include "Platform/GdiPlus/Graphics.h"
 #include "Platform/GdiPlus/Render.h"
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Kernel/WinText.h"
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <strings.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -458,8 +461,15 @@ TextLayoutPtr LayoutText(const WCHAR* string, INT length, const std::string& fac
     bool wrap = bounded && !(f.GetFormatFlags() & StringFormatFlagsNoWrap);
     double room = std::max(0.0, rect.Width - 2 * pad);
     if (wrap) {
+        // Lines break at spaces; only a word wider than the whole line is
+        // broken between its characters (Pango's word-or-character mode
+        // would break a word whenever it does not fit the rest of a line).
         pango_layout_set_width(layout, PangoUnits(room));
-        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD);
+        PangoRectangle wrapped;
+        pango_layout_get_extents(layout, nullptr, &wrapped);
+        if (wrapped.width > PangoUnits(room))
+            pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     }
     StringTrimming trimming = f.GetTrimming();
     if (bounded && (trimming == StringTrimmingEllipsisCharacter || trimming == StringTrimmingEllipsisWord ||
@@ -570,6 +580,140 @@ void ShowLayout(cairo_t* cr, const TextLayout& layout)
     pango_cairo_update_context(cr, layout.context);
     pango_layout_context_changed(layout.layout);
     pango_cairo_show_layout(cr, layout.layout);
+}
+
+namespace {
+
+bool InRects(const std::vector<RECT>& rects, int x, int y)
+{
+    return std::any_of(rects.begin(), rects.end(),
+                       [&](const RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; });
+}
+
+bool WordByte(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return std::isalnum(u) || u >= 0x80;
+}
+
+// The colour of a pixel of an image surface, or none where it is clear.
+std::optional<COLORREF> PixelOf(cairo_surface_t* surface, int x, int y)
+{
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE || x < 0 || y < 0 ||
+        x >= cairo_image_surface_get_width(surface) || y >= cairo_image_surface_get_height(surface))
+        return std::nullopt;
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24)
+        return std::nullopt;
+    const uint32_t p = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface) +
+                                                         size_t(y) * cairo_image_surface_get_stride(surface))[x];
+    const unsigned a = format == CAIRO_FORMAT_ARGB32 ? p >> 24 : 255;
+    if (a == 0)
+        return std::nullopt;
+    auto channel = [&](int shift) { return static_cast<BYTE>(std::min(255u, ((p >> shift) & 0xFF) * 255 / a)); };
+    return RGB(channel(16), channel(8), channel(0));
+}
+
+} // namespace
+
+void CheckLayout(cairo_t* cr, const TextLayout& layout, const cairo_matrix_t& toDevice, const Canvas::TextArea& area,
+                 const std::function<bool(int, int)>& inClip, std::optional<COLORREF> colour)
+{
+    HWND window = textcheck::WindowFor(area.window);
+    if (!window)
+        return;
+    const std::string text = pango_layout_get_text(layout.layout);
+    // The glyphs in device pixels, unclipped.
+    PangoRectangle ink;
+    pango_layout_get_pixel_extents(layout.layout, &ink, nullptr);
+    double xs[4] = {layout.x + ink.x, layout.x + ink.x + ink.width, layout.x + ink.x, layout.x + ink.x + ink.width};
+    double ys[4] = {layout.y + ink.y, layout.y + ink.y, layout.y + ink.y + ink.height, layout.y + ink.y + ink.height};
+    for (int i = 0; i < 4; ++i)
+        cairo_matrix_transform_point(&toDevice, &xs[i], &ys[i]);
+    const int left = int(std::floor(*std::min_element(xs, xs + 4))) - 2;
+    const int top = int(std::floor(*std::min_element(ys, ys + 4))) - 2;
+    const int right = int(std::ceil(*std::max_element(xs, xs + 4))) + 2;
+    const int bottom = int(std::ceil(*std::max_element(ys, ys + 4))) + 2;
+    if (right <= left || bottom <= top || (right - left) * double(bottom - top) > 64e6)
+        return;
+    SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, right - left, bottom - top));
+    {
+        ContextPtr m(cairo_create(mask.get()));
+        cairo_translate(m.get(), -left, -top);
+        cairo_transform(m.get(), &toDevice);
+        cairo_move_to(m.get(), layout.x, layout.y);
+        pango_cairo_show_layout(m.get(), layout.layout);
+    }
+    cairo_surface_flush(mask.get());
+    // Device pixels to the pixels of the context's target, and back to world
+    // units for the layout's own clip.
+    cairo_matrix_t toTarget;
+    cairo_get_matrix(cr, &toTarget);
+    const int offsetX = int(std::lround(toDevice.x0 - toTarget.x0)), offsetY = int(std::lround(toDevice.y0 - toTarget.y0));
+    cairo_surface_t* target = cairo_get_target(cr);
+    cairo_surface_flush(target);
+    cairo_matrix_t toWorld = toDevice;
+    const bool invertible = cairo_matrix_invert(&toWorld) == CAIRO_STATUS_SUCCESS;
+    const unsigned char* bytes = cairo_image_surface_get_data(mask.get());
+    const int stride = cairo_image_surface_get_stride(mask.get());
+    const RECT& extent = area.extent;
+    textcheck::ContrastProbe contrast(colour.value_or(0));
+    bool shows = false, cut = false;
+    RECT glyphs{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    for (int py = top; py < bottom; ++py) {
+        for (int px = left; px < right; ++px) {
+            if (bytes[size_t(py - top) * stride + (px - left)] < 128)
+                continue;
+            glyphs = RECT{std::min<LONG>(glyphs.left, px), std::min<LONG>(glyphs.top, py),
+                          std::max<LONG>(glyphs.right, px + 1), std::max<LONG>(glyphs.bottom, py + 1)};
+            const bool inExtent = px >= extent.left && px < extent.right && py >= extent.top && py < extent.bottom;
+            if (!InRects(area.paintable, px, py)) {
+                cut = cut || !inExtent;
+                continue;
+            }
+            bool inRoom = InRects(area.room, px, py) && inClip(px, py);
+            if (inRoom && layout.clips && invertible) {
+                double wx = px + 0.5, wy = py + 0.5;
+                cairo_matrix_transform_point(&toWorld, &wx, &wy);
+                inRoom = wx >= layout.clip.X && wx < layout.clip.GetRight() && wy >= layout.clip.Y &&
+                         wy < layout.clip.GetBottom();
+            }
+            if (!inRoom) {
+                cut = true;
+                continue;
+            }
+            shows = true;
+            if (colour)
+                if (std::optional<COLORREF> under = PixelOf(target, px - offsetX, py - offsetY))
+                    contrast.Behind(*under);
+        }
+    }
+    if (!shows)
+        return;
+    RECT room = extent;
+    if (layout.clips) {
+        double x0 = layout.clip.X, y0 = layout.clip.Y, x1 = layout.clip.GetRight(), y1 = layout.clip.GetBottom();
+        cairo_matrix_transform_point(&toDevice, &x0, &y0);
+        cairo_matrix_transform_point(&toDevice, &x1, &y1);
+        room = RECT{LONG(std::lround(std::min(x0, x1))), LONG(std::lround(std::min(y0, y1))),
+                    LONG(std::lround(std::max(x0, x1))), LONG(std::lround(std::max(y0, y1)))};
+    }
+    textcheck::NoteText(window, text, glyphs, room, !cut);
+    if (colour)
+        contrast.Judge(window, text, glyphs);
+    // A wrapped line that ends inside a word although it has a space.
+    PangoLayoutIter* iter = pango_layout_get_iter(layout.layout);
+    do {
+        PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+        const size_t start = size_t(line->start_index), end = start + size_t(line->length);
+        if (end == 0 || end >= text.size())
+            continue;
+        const std::string piece = text.substr(start, end - start);
+        if (WordByte(text[end - 1]) && WordByte(text[end]) && piece.find(' ') != std::string::npos)
+            textcheck::Record(textcheck::Fault::BrokenWord, window, piece + "|" + text.substr(end, 12), glyphs,
+                              "a wrapped line ends inside a word");
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
 }
 
 void LayoutPath(cairo_t* cr, const TextLayout& layout)

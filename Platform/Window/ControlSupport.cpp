@@ -1,6 +1,7 @@
 // Shared pieces of the standard controls.
 #include "Platform/Window/ControlSupport.h"
 
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Window/BasicControls.h"
 #include "Platform/Window/Cursors.h"
 
@@ -54,8 +55,12 @@ void DrawDisabledText(HDC dc, const std::string& text, RECT rect, UINT format)
     const COLORREF old = SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
     RECT shifted = rect;
     OffsetRect(&shifted, 1, 1);
-    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &shifted, format);
+    {
+        textcheck::Decoration shadow;
+        DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &shifted, format);
+    }
     SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    textcheck::Inactive disabled;
     DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rect, format);
     SetTextColor(dc, old);
     SetBkMode(dc, mode);

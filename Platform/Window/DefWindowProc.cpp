@@ -2,6 +2,7 @@
 // testing and painting, erasing, text messages, size and move notices,
 // closing, system commands, cursors, activation and the messages that pass
 // from a child to its parent.
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Window/WindowState.h"
 
 #include <algorithm>
@@ -121,6 +122,7 @@ void PaintFrame(HWND window)
         SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
         RECT textRect{band.left + 4, band.top, band.right - 2, band.bottom};
+        textcheck::Inactive inactive(!active);
         DrawTextA(dc, text, -1, &textRect, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX);
         SelectObject(dc, old);
         DeleteObject(font);

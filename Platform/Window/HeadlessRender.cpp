@@ -176,6 +176,31 @@ bool RenderWindow(HWND window, WindowPicture* picture)
     return true;
 }
 
+bool RenderScreenArea(const RECT& area, WindowPicture* picture)
+{
+    const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
+    RECT cut{};
+    const RECT screenRect{0, 0, width, height};
+    if (!picture || !IntersectRect(&cut, &area, &screenRect))
+        return false;
+    std::vector<BYTE> screen(static_cast<size_t>(width) * height * 4);
+    ComposeScreen(screen.data(), width, height, width * 4);
+    picture->origin = POINT{cut.left, cut.top};
+    picture->width = cut.right - cut.left;
+    picture->height = cut.bottom - cut.top;
+    picture->rgba.resize(static_cast<size_t>(picture->width) * picture->height * 4);
+    for (int y = 0; y < picture->height; ++y)
+        for (int x = 0; x < picture->width; ++x) {
+            const BYTE* from = &screen[(static_cast<size_t>(cut.top + y) * width + cut.left + x) * 4];
+            BYTE* to = &picture->rgba[(static_cast<size_t>(y) * picture->width + x) * 4];
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+            to[3] = 255;
+        }
+    return true;
+}
+
 bool SavePicturePng(const WindowPicture& picture, const char* path)
 {
     if (!path || picture.width <= 0 || picture.height <= 0)

@@ -31,6 +31,10 @@ bool RenderWindowAlone(HWND window, WindowPicture* picture);
 // painted first: each window shows its backing store as it is. With no
 // window showing, the rows keep what was drawn on the screen.
 void ComposeScreen(BYTE* bits, int width, int height, int stride);
+// The composed screen (as ComposeScreen) cut to a screen rectangle: what
+// shows of a window with the popups and menus over it. False when the
+// rectangle lies off the screen.
+bool RenderScreenArea(const RECT& area, WindowPicture* picture);
 // Writes an RGBA PNG file (a host path).
 bool SavePicturePng(const WindowPicture& picture, const char* path);
 bool SaveWindowPng(HWND window, const char* path);

@@ -2,6 +2,8 @@
 // painting of the items) and the modal loop of TrackPopupMenu.
 #include "Platform/Window/MenuState.h"
 
+#include "Platform/Gdi/DeviceContext.h"
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Window/WindowState.h"
 
 #include <algorithm>
@@ -172,6 +174,24 @@ void DrawTexts(HDC dc, const MenuItem& item, RECT r)
     }
 }
 
+// The text check (Platform/Gdi/TextCheck.h) of an owner-drawn item: one
+// with a text, as high as a line of text, that its owner painted without
+// any text. An item that never had a text (a picture) is its owner's.
+void CheckOwnerDrawnItem(HDC dc, const MenuItem& item, unsigned textsBefore)
+{
+    auto context = LookupDC(dc);
+    HWND window = textcheck::WindowFor(context ? context->OwnerWindow() : nullptr);
+    const std::string label = MenuLabel(item.text);
+    if (!window || label.empty() || textcheck::TextsNoted() != textsBefore)
+        return;
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    if (item.rect.bottom - item.rect.top < std::max<LONG>(8, metrics.tmHeight / 2))
+        return; // a separator
+    textcheck::Record(textcheck::Fault::MenuItemWithoutText, window, label, item.rect,
+                      "its owner painted it without text");
+}
+
 void DrawItem(HDC dc, HMENU menu, HWND owner, const MenuItem& item)
 {
     const bool selected = (item.state & MFS_HILITE) != 0;
@@ -182,8 +202,11 @@ void DrawItem(HDC dc, HMENU menu, HWND owner, const MenuItem& item)
         DRAWITEMSTRUCT draw{ODT_MENU, 0, item.id, ODA_DRAWENTIRE, state, reinterpret_cast<HWND>(menu), dc,
                             item.rect, item.data};
         const int saved = SaveDC(dc);
+        const unsigned textsBefore = textcheck::TextsNoted();
         SendMessageA(owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
         RestoreDC(dc, saved);
+        if (textcheck::Enabled())
+            CheckOwnerDrawnItem(dc, item, textsBefore);
         return;
     }
     RECT r = item.rect;
@@ -214,9 +237,11 @@ void DrawItem(HDC dc, HMENU menu, HWND owner, const MenuItem& item)
             RECT shadow = r;
             OffsetRect(&shadow, 1, 1);
             SetTextColor(dc, GetSysColor(COLOR_3DHILIGHT));
+            textcheck::Decoration shadowOnly;
             DrawTexts(dc, item, shadow);
         }
         SetTextColor(dc, text);
+        textcheck::Inactive disabled(grayed && !selected);
         DrawTexts(dc, item, r);
     }
     if (item.state & MFS_CHECKED)

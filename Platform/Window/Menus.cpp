@@ -335,6 +335,10 @@ BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR cont
             return FALSE;
         if (!(flags & MF_POPUP))
             item.subMenu = ref->subMenu;
+        // An owner-drawn or bitmap item keeps the text it had beside its
+        // data, as a string item's text is kept apart from its item data.
+        if (flags & (MF_OWNERDRAW | MF_BITMAP))
+            item.text = ref->text;
         else if (ref->subMenu != item.subMenu)
             replacedSubMenu = ref->subMenu;
         if (!(flags & kStateFlags))
@@ -387,7 +391,9 @@ BOOL GetMenuItemInfoA(HMENU menu, UINT position, BOOL byPosition, LPMENUITEMINFO
         info->dwItemData = item.data;
     if (mask & MIIM_BITMAP)
         info->hbmpItem = item.bitmap;
-    const bool hasText = !(item.type & (MFT_OWNERDRAW | MFT_BITMAP | MFT_SEPARATOR));
+    // The old MIIM_TYPE sees an owner-drawn item's data, MIIM_STRING its text.
+    const bool hasText = !(item.type & MFT_SEPARATOR) && (!(item.type & (MFT_OWNERDRAW | MFT_BITMAP)) ||
+                                                          !(mask & MIIM_TYPE));
     if ((mask & MIIM_TYPE) && (item.type & MFT_BITMAP)) {
         info->dwTypeData = reinterpret_cast<LPSTR>(item.bitmap);
     } else if (mask & (MIIM_TYPE | MIIM_STRING)) {
@@ -568,7 +574,7 @@ int GetMenuStringA(HMENU menu, UINT position, LPSTR text, int maxCount, UINT fla
         text[0] = '\0';
     if (!ref)
         return 0;
-    if (ref->type & (MFT_OWNERDRAW | MFT_BITMAP | MFT_SEPARATOR))
+    if (ref->type & MFT_SEPARATOR)
         return 0;
     if (!text)
         return static_cast<int>(ref->text.size());

@@ -181,7 +181,9 @@ BOOL AppendMenuA(HMENU menu, UINT flags, UINT_PTR id, LPCSTR item);
 BOOL InsertMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item);
 #define InsertMenu InsertMenuA
 // Replaces an item. Without MF_POPUP an item that opens a submenu keeps
-// it; with MF_POPUP and another submenu the old one is destroyed.
+// it; with MF_POPUP and another submenu the old one is destroyed. An item
+// made owner-drawn (or a bitmap) keeps its text: GetMenuString and
+// MIIM_STRING still answer it.
 BOOL ModifyMenuA(HMENU menu, UINT position, UINT flags, UINT_PTR id, LPCSTR item);
 #define ModifyMenu ModifyMenuA
 BOOL InsertMenuItemA(HMENU menu, UINT item, BOOL byPosition, LPCMENUITEMINFOA info);

@@ -4,6 +4,7 @@
 #include "Platform/Window/WindowDC.h"
 
 #include "Platform/Gdi/GdiObjects.h"
+#include "Platform/Gdi/TextCheck.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,8 +30,9 @@ RECT BoxOf(const Region& r)
 
 } // namespace
 
-WindowDC::WindowDC(HWND window, std::shared_ptr<Surface> store, POINT origin, SIZE extent, Region visible)
-    : DeviceContext(false), m_window(window), m_store(std::move(store)), m_origin(origin), m_visible(std::move(visible))
+WindowDC::WindowDC(HWND window, std::shared_ptr<Surface> store, POINT origin, SIZE extent, Region visible, RECT room)
+    : DeviceContext(false), m_window(window), m_store(std::move(store)), m_origin(origin), m_visible(std::move(visible)),
+      m_room(room)
 {
     m_visible = Region::Combine(m_visible, Region::FromRect(0, 0, extent.cx, extent.cy), Region::And);
     m_bounds = BoxOf(m_visible);
@@ -79,7 +81,10 @@ HDC OpenWindowDC(Window* w, bool wholeWindow, bool clipChildren, bool clipSiblin
     origin.y -= topOrigin.y;
     const SIZE extent = wholeWindow ? SIZE{w->Width(), w->Height()}
                                     : SIZE{w->client.right - w->client.left, w->client.bottom - w->client.top};
-    auto dc = std::make_shared<WindowDC>(w->handle, top->store, origin, extent, std::move(visible));
+    // The text check's room; only the check reads it.
+    const RECT room = textcheck::Enabled() ? BoxOf(VisibleRegion(w, wholeWindow, false, false))
+                                           : RECT{0, 0, extent.cx, extent.cy};
+    auto dc = std::make_shared<WindowDC>(w->handle, top->store, origin, extent, std::move(visible), room);
     return NewGdiHandle<HDC>(dc);
 }
 
@@ -393,6 +398,7 @@ HDC BeginPaint(HWND window, LPPAINTSTRUCT paint)
         paint->hdc = dc;
         paint->rcPaint = BoxOf(update);
     }
+    textcheck::BeginPainting(window);
     paint->fErase = erase && !SendMessageA(window, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
     return dc;
 }
@@ -402,6 +408,7 @@ BOOL EndPaint(HWND window, const PAINTSTRUCT* paint)
     if (!paint)
         return FALSE;
     ReleaseDC(window, paint->hdc);
+    textcheck::EndPainting(window);
     return TRUE;
 }
 

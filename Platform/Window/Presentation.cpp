@@ -29,6 +29,7 @@ struct Shown {
     RECT rect{0, 0, 0, 0};
     std::vector<BYTE> pixels; // what the texture holds, RGBA
     BYTE alpha = 255;
+    bool minimised = false; // iconified on the display; its last picture stays
 };
 
 struct Presenter {
@@ -129,6 +130,7 @@ struct TopLevel {
     RECT rect;
     DWORD exStyle;
     BYTE alpha;
+    bool minimised;
 };
 
 // The visible top-level windows of the presenting thread, bottom first.
@@ -138,20 +140,41 @@ std::vector<TopLevel> VisibleTopLevels(DWORD thread)
     UserLock user = LockUser();
     for (auto it = Desktop()->children.rbegin(); it != Desktop()->children.rend(); ++it) {
         Window* t = *it;
-        if (!(t->style & WS_VISIBLE) || (t->style & WS_MINIMIZE) || !t->queue || t->queue->threadId != thread)
+        if (!(t->style & WS_VISIBLE) || !t->queue || t->queue->threadId != thread)
             continue;
+        const bool minimised = (t->style & WS_MINIMIZE) != 0;
         const RECT r = ScreenRect(t);
-        if (r.right <= r.left || r.bottom <= r.top)
+        if (!minimised && (r.right <= r.left || r.bottom <= r.top))
             continue;
         const BYTE alpha = (t->exStyle & WS_EX_LAYERED) && (t->layeredFlags & LWA_ALPHA) ? t->alpha : 255;
-        out.push_back(TopLevel{t->handle, r, t->exStyle, alpha});
+        out.push_back(TopLevel{t->handle, r, t->exStyle, alpha, minimised});
     }
     return out;
 }
 
+// A minimised window stays a display window, iconified: with a window
+// manager it goes to the task bar and comes back from there; without one it
+// keeps showing its last picture, and a click on it restores it.
+void ShowMinimised(Presenter& p, const TopLevel& top)
+{
+    auto found = p.shown.find(top.handle);
+    if (found == p.shown.end() || !found->second.window || found->second.minimised)
+        return;
+    found->second.minimised = true;
+    SDL_MinimizeWindow(found->second.window);
+}
+
 void Show(Presenter& p, const TopLevel& top)
 {
+    if (top.minimised) {
+        ShowMinimised(p, top);
+        return;
+    }
     Shown& s = p.shown[top.handle];
+    if (s.minimised && s.window) {
+        s.minimised = false;
+        SDL_RestoreWindow(s.window);
+    }
     const int width = top.rect.right - top.rect.left, height = top.rect.bottom - top.rect.top;
     if (!s.window) {
         Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN;
@@ -211,7 +234,8 @@ void SyncWindows(Presenter& p)
         Show(p, top);
     std::vector<HWND> order;
     for (const TopLevel& top : tops)
-        order.push_back(top.handle);
+        if (p.shown.count(top.handle))
+            order.push_back(top.handle);
     if (order != p.order) {
         for (HWND h : order)
             if (p.shown[h].window)
@@ -251,6 +275,16 @@ void SyncCursor(Presenter& p)
 
 // ------------------------------------------------------------- events
 
+// Asks a window minimised on the display to come back; true when it was.
+bool RestoreMinimised(Uint32 windowId)
+{
+    HWND handle = WindowOfEvent(windowId);
+    if (!handle || !g_presenter->shown[handle].minimised)
+        return false;
+    PostMessageA(handle, WM_SYSCOMMAND, SC_RESTORE, 0);
+    return true;
+}
+
 void Handle(const SDL_Event& e)
 {
     switch (e.type) {
@@ -259,6 +293,8 @@ void Handle(const SDL_Event& e)
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
+        if (RestoreMinimised(e.button.windowID))
+            break;
         const MouseButton button = e.button.button == SDL_BUTTON_RIGHT    ? MouseButton::Right
                                    : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle
                                                                           : MouseButton::Left;
@@ -296,6 +332,8 @@ void Handle(const SDL_Event& e)
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
             if (HWND handle = WindowOfEvent(e.window.windowID))
                 g_presenter->shown[handle].pixels.clear(); // present again
+        } else if (e.window.event == SDL_WINDOWEVENT_RESTORED) {
+            RestoreMinimised(e.window.windowID);
         }
         break;
     default:
@@ -337,6 +375,14 @@ bool StartPresentation(std::string* whyNot)
         return true;
     // The first click on a window acts, as on the platform we follow.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SIGINT and SIGTERM are the program's to handle, not turned into
+    // display events that no window would see.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The pixels are ours, shown through a software renderer: SDL need not
+    // probe OpenGL (a hidden test window and context, most of a second on a
+    // display without a GPU) before each window's first frame.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (whyNot)
             *whyNot = SDL_GetError();

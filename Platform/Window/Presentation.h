@@ -6,7 +6,9 @@
 // it, which must own the windows: its message loops look at the display
 // while they wait. Without a display (or before it starts) everything runs
 // in memory as before. While presenting on X11, screen contexts show the
-// display's real pixels.
+// display's real pixels. A minimised window is iconified on the display;
+// where nothing takes it away (no window manager) it keeps its last
+// picture, and a click on it restores it.
 #pragma once
 
 #include <string>

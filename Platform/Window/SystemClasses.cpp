@@ -20,6 +20,7 @@ void EnsureSystemClasses()
     RegisterCommonControlClasses();
     RegisterMenuWindowClass();
     RegisterToolBarClass();
+    NameWindowsInTextCheck();
 }
 
 } // namespace winsys

@@ -7,5 +7,7 @@ namespace winsys {
 
 // Registers them once; called with the user lock held (it is recursive).
 void EnsureSystemClasses();
+// Lets the text check (Platform/Gdi/TextCheck.h) name windows.
+void NameWindowsInTextCheck();
 
 } // namespace winsys

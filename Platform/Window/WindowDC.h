@@ -9,11 +9,15 @@
 
 class WindowDC : public DeviceContext {
 public:
-    WindowDC(HWND window, std::shared_ptr<Surface> store, POINT origin, SIZE extent, Region visible);
+    // `room`: the part of the window its ancestors let show, whatever is
+    // painted now (the text check's room).
+    WindowDC(HWND window, std::shared_ptr<Surface> store, POINT origin, SIZE extent, Region visible, RECT room);
     ~WindowDC() override;
 
     Surface* Target() override { return m_target.get(); }
     RECT Bounds() override { return m_bounds; }
+    RECT Extent() override { return m_room; }
+    HWND OwnerWindow() const override { return m_window; }
     HWND Window() const { return m_window; }
 
 private:
@@ -22,6 +26,7 @@ private:
     POINT m_origin; // of the device coordinates in the store
     Region m_visible;
     RECT m_bounds;
+    RECT m_room;
     std::unique_ptr<Surface> m_target;
     std::unique_ptr<Surface> m_snapshot; // set when drawing on a copy
 };

@@ -36,17 +36,24 @@ void CloseX11Grab()
 
 bool GrabX11Screen(BYTE* bits, int width, int height, int stride)
 {
+    return GrabX11Area(0, 0, bits, width, height, stride);
+}
+
+bool GrabX11Area(int left, int top, BYTE* bits, int width, int height, int stride)
+{
     std::lock_guard<std::mutex> guard(g_lock);
-    if (!g_display)
+    if (!g_display || left < 0 || top < 0)
         return false;
     XWindowAttributes root{};
     if (!XGetWindowAttributes(g_display, DefaultRootWindow(g_display), &root))
         return false;
     for (int y = 0; y < height; ++y) // what the display does not cover shows black
         std::memset(bits + static_cast<ptrdiff_t>(y) * stride, 0, static_cast<size_t>(width) * 4);
-    width = std::min(width, root.width);
-    height = std::min(height, root.height);
-    XImage* image = XGetImage(g_display, DefaultRootWindow(g_display), 0, 0, static_cast<unsigned>(width),
+    width = std::min(width, root.width - left);
+    height = std::min(height, root.height - top);
+    if (width <= 0 || height <= 0)
+        return true;
+    XImage* image = XGetImage(g_display, DefaultRootWindow(g_display), left, top, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (!image)
         return false;

@@ -113,7 +113,7 @@ TEST_F(FileDialogsTest, OpenFileRefusesAMissingFile)
     EXPECT_NE(dialogs.LastMessageBoxText().find("File not found"), std::string::npos);
 }
 
-TEST_F(FileDialogsTest, SaveAppendsTheSelectedPatternToNewNames)
+TEST_F(FileDialogsTest, SaveAppendsTheSelectedPatternToNewNamesWithoutExtension)
 {
     struct Case {
         const char* typed;
@@ -122,7 +122,8 @@ TEST_F(FileDialogsTest, SaveAppendsTheSelectedPatternToNewNames)
     };
     const Case cases[] = {
         {"new", 0, "new.bmp"},
-        {"x.bmp", 0, "x.bmp.bmp"},
+        {"x.bmp", 0, "x.bmp"}, // a name with its extension keeps it
+        {"frame.png", 0, "frame.png"},
         {"a.bmp", 0, "a.bmp"}, // an existing file comes back unchanged
         {"new", 2, "new.png"},
         {"new", 1, "new.jpg;*.jpeg"},

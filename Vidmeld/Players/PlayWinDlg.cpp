@@ -12,6 +12,7 @@
 #include "ReUse/GdiplusDrawing/ResourceImage.h"
 
 #include "Platform/Afx/AfxGdi.h"
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Kernel/WinClock.h"
 
 #include <algorithm>
@@ -235,16 +236,28 @@ CString CPlayWinDlg::TimeText()
 
 void CPlayWinDlg::DrawTimeText(CDC* dc)
 {
+    const CString text = TimeText();
+    // The box grows to the left into the free space before the volume
+    // button when the text needs more than its 120 pixels.
+    CRect box = m_rcTime;
+    const int needed = dc->GetTextExtent(text).cx + 8;
+    if (needed > box.Width())
+        box.left = std::max<LONG>(box.right - needed, m_rcButtons[kVolume].right + 4);
+    m_rcTimeShown = box;
     const BYTE alpha = static_cast<BYTE>((100 - m_nTransparency) * 255 / 100);
     {
         Gdiplus::Graphics graphics(dc->GetSafeHdc());
         Gdiplus::SolidBrush brush(Gdiplus::Color(alpha, 156, 156, 156));
-        graphics.FillRectangle(&brush, m_rcTime.left, m_rcTime.top, m_rcTime.Width(), m_rcTime.Height());
+        graphics.FillRectangle(&brush, box.left, box.top, box.Width(), box.Height());
     }
+    // The light grey text does not read on the box's grey: it lies on a
+    // darker shade of that grey, a little wider than the text.
+    constexpr COLORREF kTextColour = RGB(200, 200, 200);
+    const COLORREF ground = textcheck::ReadableGround(RGB(156, 156, 156), kTextColour);
+    const int width = std::min(needed, box.Width());
+    dc->FillSolidRect(box.left + (box.Width() - width) / 2, box.top + 1, width, box.Height() - 2, ground);
     dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(RGB(200, 200, 200));
-    CString text = TimeText();
-    CRect box = m_rcTime;
+    dc->SetTextColor(kTextColour);
     dc->DrawText(text, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
@@ -629,6 +642,7 @@ LRESULT CPlayWinDlg::OnSelectionCommitted(WPARAM, LPARAM)
         m_pPlayer->RenderFrameWithQuiz(&dc, &m_rcVideo);
     }
     InvalidateRect(&m_rcTime);
+    InvalidateRect(&m_rcTimeShown);
     return 0;
 }
 
@@ -667,5 +681,6 @@ LRESULT CPlayWinDlg::OnRepaintPositionBar(WPARAM, LPARAM)
     seek.InflateRect(0, 10);
     InvalidateRect(&seek);
     InvalidateRect(&m_rcTime);
+    InvalidateRect(&m_rcTimeShown);
     return 0;
 }

@@ -68,6 +68,7 @@ public:
     CRect m_rcControlBar;
     CRect m_rcSeekBar;
     CRect m_rcTime;
+    CRect m_rcTimeShown; // the time's box as last painted: wider than m_rcTime for a long text
     CRect m_rcButtons[6];
     int m_nButtonCount = 6;
     int m_nButtonSize = 24;

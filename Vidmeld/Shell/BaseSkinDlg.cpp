@@ -39,6 +39,10 @@ Gdiplus::Color CBaseSkinDlg::BorderColour()
 BOOL CBaseSkinDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    // A popup opens centred over its owner (on the screen without one);
+    // a subclass may place it otherwise afterwards.
+    if (!(GetStyle() & WS_CHILD))
+        CenterWindow();
     GetClientRect(&m_rcCaption);
     m_rcCaption.bottom = m_rcCaption.top + CaptionHeight();
     if (m_bNoCaption)

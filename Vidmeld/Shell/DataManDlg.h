@@ -53,10 +53,12 @@ public:
     CRect m_rcClose;
     CRect m_rcFrame;
     CRect m_rcInner;
-    Gdiplus::Color m_clrItemTop{255, 185, 235, 235};
-    Gdiplus::Color m_clrItemBottom{255, 105, 155, 155};
-    Gdiplus::Color m_clrHotTop{255, 224, 255, 255};
-    Gdiplus::Color m_clrHotBottom{255, 115, 250, 115};
+    // Teal and green grounds on which the names' near-white reads (the light
+    // cyan and green they had left it below 2:1).
+    Gdiplus::Color m_clrItemTop{255, 70, 120, 120};
+    Gdiplus::Color m_clrItemBottom{255, 30, 70, 70};
+    Gdiplus::Color m_clrHotTop{255, 90, 140, 90};
+    Gdiplus::Color m_clrHotBottom{255, 40, 100, 40};
     Gdiplus::Color m_clrBackTop{255, 172, 168, 168};
     Gdiplus::Color m_clrBackBottom{255, 94, 91, 91};
     CRect m_rcHot;

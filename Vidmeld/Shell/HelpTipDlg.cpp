@@ -2,6 +2,8 @@
 
 #include "Vidmeld/res/resource.h"
 
+#include <algorithm>
+
 BEGIN_MESSAGE_MAP(CHelpTipDlg, CDialog)
     ON_WM_PAINT()
     ON_WM_TIMER()
@@ -33,8 +35,10 @@ void CHelpTipDlg::SetTipText(const CString& text)
     const int m = 10;
     CRect client;
     GetClientRect(&client);
-    m_rcText.SetRect(client.left + m, client.top + m / 2, client.left + m + (text.GetLength() * aw + m),
-                     client.top + m / 2 + 2 * m);
+    // Wide letters can take more than the average width: the text keeps
+    // the room it needs.
+    const int width = std::max<int>(text.GetLength() * aw + m, dc.GetTextExtent(text).cx + 2);
+    m_rcText.SetRect(client.left + m, client.top + m / 2, client.left + m + width, client.top + m / 2 + 2 * m);
     CRect window = client;
     window.right = m_rcText.right + m;
     window.bottom = m_rcText.bottom + m / 2;

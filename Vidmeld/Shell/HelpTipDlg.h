@@ -18,7 +18,9 @@ public:
     void HideTip();
 
     CString m_strTip;
-    Gdiplus::Color m_clrFill{255, 255, 255, 155};
+    // A dark ground on which the light-blue text reads (on pale yellow it
+    // was below 2:1).
+    Gdiplus::Color m_clrFill{255, 48, 48, 48};
     Gdiplus::Color m_clrText{255, 77, 197, 255};
     CRect m_rcText;
     int m_nTimerId = -1;

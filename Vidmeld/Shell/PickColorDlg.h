@@ -7,4 +7,9 @@ class CPickColorDlg : public CDialog {
 public:
   explicit CPickColorDlg(CWnd *parent = nullptr);
   void OnOK() override {}
+
+protected:
+  // The skin's ground and border, as the skinned popups have them.
+  afx_msg BOOL OnEraseBkgnd(CDC *dc);
+  DECLARE_MESSAGE_MAP()
 };

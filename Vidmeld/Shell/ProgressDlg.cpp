@@ -136,8 +136,10 @@ void CProgressDlg::DrawProgress(CDC* dc)
             graphics.FillRectangle(&green, Gdiplus::Rect(m_rcBar.left + 2, m_rcBar.top + 2, w, m_rcBar.Height() - 4));
         }
     }
+    constexpr COLORREF kText = RGB(240, 240, 240);
+    CQorEditorApp* app = QorApp();
     dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(RGB(240, 240, 240));
+    dc->SetTextColor(kText);
     for (auto [id, text] : {std::pair<int, CString*>{IDC_PROGRESS_STATUS, &m_strStatus},
                             std::pair<int, CString*>{IDC_PROGRESS_PERCENT, &m_strPercent}}) {
         CWnd* control = GetDlgItem(id);
@@ -146,6 +148,9 @@ void CProgressDlg::DrawProgress(CDC* dc)
         CRect r;
         control->GetWindowRect(&r);
         ScreenToClient(&r);
+        // On the plain dialog ground the light text lies on a label ground.
+        if (!m_pBackImage && app)
+            app->FillLabelGround(dc, *text, r, DT_CENTER, kText);
         dc->DrawText(*text, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
 }

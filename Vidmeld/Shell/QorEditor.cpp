@@ -1,5 +1,6 @@
 #include "Vidmeld/Shell/QorEditor.h"
 
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Kernel/WinClock.h"
 #include "Platform/Kernel/WinCom.h"
 #include "ReUse/AppMan/AppManager.h"
@@ -16,14 +17,19 @@
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
 #include "Vidmeld/Shell/LangSelDlg.h"
 #include "Vidmeld/Shell/QorEditorDlg.h"
+#include "Vidmeld/Shell/TerminationSignals.h"
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
+
+#include <algorithm>
 
 Gdiplus::GdiplusStartupInput g_GdiplusStartupInput;
 
 namespace {
 
 constexpr const char* kSection = "LogConfig";
+// The three caption buttons of a skinned dialog at the band's right end.
+constexpr LONG kCaptionButtonsWidth = 56;
 
 BYTE LowByte(int value) { return static_cast<BYTE>(value & 0xFF); }
 
@@ -64,6 +70,8 @@ CQorEditorApp::~CQorEditorApp()
         delete image;
     for (Gdiplus::Image* image : m_pSmallIcons)
         delete image;
+    if (m_hLabelGround)
+        ::DeleteObject(m_hLabelGround);
 }
 
 void CQorEditorApp::WriteDefaultSettings(const CString& file)
@@ -138,6 +146,11 @@ BOOL CQorEditorApp::InitInstance()
     m_strProgramFolder = m_fnProgramFolder();
     const CString settings = m_strProgramFolder + "\\LogConfig.dat";
     WriteDefaultSettings(settings);
+    // 7, 8 come first: the language chooser's caption shows the window
+    // title and the logo like every skinned dialog. Neither depends on the
+    // language.
+    ReadSettings(settings);
+    LoadSkinImages();
     // 3, 4. Language choice and module.
     ReadLanguageChoice(settings);
     // 5, 6.
@@ -146,24 +159,28 @@ BOOL CQorEditorApp::InitInstance()
         CreateDirectoryA(m_strTempFolder, nullptr);
     m_strGlobalConfigPath = m_strProgramFolder + "\\globalconfig.dat";
     m_strProdConfigPath = m_strProgramFolder + "\\prodconfig.dat";
-    // 7, 8.
-    ReadSettings(settings);
-    LoadSkinImages();
     // 9. The progress popup.
     m_dlgProgress.m_strStatus = "Initializing  ...";
     g_nProgress = 5;
     ShowProgressPopup(FALSE, FALSE, FALSE);
     // 10. A settling pump of about half a second.
-    for (int waited = 0; waited < 501; waited += 30) {
+    // Timed by the clock, so that slow dispatches do not lengthen it.
+    const DWORD settleStart = GetTickCount();
+    for (DWORD waited = 0; waited < 500 && !TerminationRequested(); waited = GetTickCount() - settleStart) {
         MSG msg;
         if (::PeekMessageA(&msg, nullptr, 0, WM_USER - 1, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                ::PostQuitMessage(static_cast<int>(msg.wParam));
+                break;
+            }
             ::TranslateMessage(&msg);
             ::DispatchMessageA(&msg);
         }
-        Sleep(30);
+        Sleep(std::min<DWORD>(30, 500 - std::min<DWORD>(500, GetTickCount() - settleStart)));
     }
-    // 11. The main window, modal.
-    RunMainWindow();
+    // 11. The main window, modal (unless a signal ended the program).
+    if (!TerminationRequested())
+        RunMainWindow();
     return FALSE;
 }
 
@@ -176,6 +193,9 @@ void CQorEditorApp::RunMainWindow()
     CQorEditorDlg dialog(nullptr);
     m_pMainWnd = &dialog;
     dialog.DoModal();
+    // A signal ended the loops: the exit steps the question would have led to.
+    if (TerminationRequested())
+        dialog.CloseDown();
     m_pMainWnd = nullptr;
 }
 
@@ -282,10 +302,35 @@ void CQorEditorApp::DrawCaption(const CString& title, CRect rect, CDC* dc)
     dc->GetTextMetrics(&tm);
     CRect text = m_rcCaptionTitle;
     text.right = text.left + (title.GetLength() + 1) * tm.tmAveCharWidth + 2;
+    // Wide letters can take more than the average width: the title keeps
+    // the room it needs, up to the caption buttons.
+    const LONG needed = text.left + dc->GetTextExtent(title).cx + 2;
+    text.right = std::max(text.right, std::min(needed, rect.right - kCaptionButtonsWidth));
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(m_clrTitleText);
     CString copy = title;
     dc->DrawText(copy, &text, 0);
+}
+
+COLORREF CQorEditorApp::LabelGround(COLORREF text) const
+{
+    return textcheck::ReadableGround(RGB(m_clrDialogBack.GetR(), m_clrDialogBack.GetG(), m_clrDialogBack.GetB()),
+                                     text);
+}
+
+void CQorEditorApp::FillLabelGround(CDC* dc, const CString& text, const CRect& room, UINT format,
+                                    COLORREF colour) const
+{
+    const COLORREF ground = LabelGround(colour);
+    if (text.IsEmpty() || ground == RGB(m_clrDialogBack.GetR(), m_clrDialogBack.GetG(), m_clrDialogBack.GetB()))
+        return;
+    const int width = std::min(dc->GetTextExtent(text).cx + 8, room.Width() + 8);
+    int left = room.left - 4;
+    if (format & DT_CENTER)
+        left = room.left + (room.Width() - width) / 2;
+    else if (format & DT_RIGHT)
+        left = room.right + 4 - width;
+    dc->FillSolidRect(left, room.top, width, room.Height(), ground);
 }
 
 HBRUSH CQorEditorApp::CtlColorStatic(HBRUSH* defaultBrush, CDC* dc, UINT kind)
@@ -294,7 +339,19 @@ HBRUSH CQorEditorApp::CtlColorStatic(HBRUSH* defaultBrush, CDC* dc, UINT kind)
         return *defaultBrush;
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(m_clrText);
-    return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
+    // The labels keep their white and the dialogs their light grey; where
+    // the one does not read on the other, a label lies on a darker shade of
+    // the grey.
+    const COLORREF ground = LabelGround(m_clrText);
+    if (ground == RGB(m_clrDialogBack.GetR(), m_clrDialogBack.GetG(), m_clrDialogBack.GetB()))
+        return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
+    if (!m_hLabelGround || m_clrLabelGround != ground) {
+        if (m_hLabelGround)
+            ::DeleteObject(m_hLabelGround);
+        m_hLabelGround = ::CreateSolidBrush(ground);
+        m_clrLabelGround = ground;
+    }
+    return m_hLabelGround;
 }
 
 void CQorEditorApp::DrawListIcon(CDC* dc, CRect rect) { DrawStretched(dc, m_pImgListIcon, rect); }

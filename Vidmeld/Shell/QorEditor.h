@@ -45,6 +45,14 @@ public:
     void FillGradient(CDC* dc, CRect rect);
     void DrawCaption(const CString& title, CRect rect, CDC* dc);
     HBRUSH CtlColorStatic(HBRUSH* defaultBrush, CDC* dc, UINT kind);
+    // The dialog background, or a darker (lighter) shade of it where a text
+    // of the given colour would not read on it: the ground of a label.
+    COLORREF LabelGround(COLORREF text) const;
+    // Where a text of colour `colour` would not read on the dialog
+    // background, fills its label ground behind the place the text takes in
+    // `room` (one line, placed as DT_LEFT, DT_CENTER or DT_RIGHT in
+    // `format` say), 4 pixels beyond it at each side.
+    void FillLabelGround(CDC* dc, const CString& text, const CRect& room, UINT format, COLORREF colour) const;
     void DrawListIcon(CDC* dc, CRect rect);
     void DrawListIconHot(CDC* dc, CRect rect);
     void DrawGradientDot(CDC* dc, CRect rect);
@@ -94,6 +102,11 @@ public:
     Gdiplus::Image* m_pSmallIcons[50] = {};
     Gdiplus::Color m_clrDialogBack{255, 180, 180, 180};
     COLORREF m_clrText = RGB(255, 255, 255);
+    // The ground of static labels where the text colour does not read on
+    // the dialog background (white on its light grey): that grey darkened
+    // until it does. Made on first use.
+    HBRUSH m_hLabelGround = nullptr;
+    COLORREF m_clrLabelGround = CLR_INVALID;
     Gdiplus::Color m_clrPanelBack{255, 162, 162, 162};
     CSkinMenu m_skinMenu;
     CFrameEffects m_frameEffects; // behind m_projManager, so declared before it

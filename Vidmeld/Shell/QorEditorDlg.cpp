@@ -14,10 +14,13 @@
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/ProgressDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Shell/TerminationSignals.h"
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
 
+#include <algorithm>
 #include <ctime>
+#include <thread>
 
 namespace {
 
@@ -173,14 +176,22 @@ BOOL CQorEditorDlg::OnInitDialog()
         CloseHandle(thread);
     else
         g_nProgress = 100;
+    // The media engine (step 10) starts beside the wait rather than after
+    // it: loading its libraries takes most of a second that the loader's
+    // pauses leave idle. It is done when the wait is over.
+    std::thread engine;
+    if (app->m_fnStartEngine)
+        engine = std::thread([app, folder = app->m_strProgramFolder] { app->m_fnStartEngine(folder); });
     WaitForLoader();
+    if (engine.joinable())
+        engine.join();
+    if (TerminationRequested())
+        return TRUE; // the modal loop ends at once
     delete app->m_dlgProgress.m_pBackImage;
     app->m_dlgProgress.m_pBackImage = nullptr;
     app->m_dlgProgress.m_bEnlarge = FALSE;
     app->m_dlgProgress.m_strStatus = "Loading  ...";
 
-    if (app->m_fnStartEngine)
-        app->m_fnStartEngine(app->m_strProgramFolder);
     LoadCaptionImages();
     m_arrTips.RemoveAll();
     ReadEncryptedTextLines(m_strProgramFolder + "\\Datas\\Tips\\maintips.dat", "\r\n", m_arrTips);
@@ -237,6 +248,10 @@ void CQorEditorDlg::WaitForLoader()
     while (g_nProgress < 100) {
         MSG msg;
         if (::PeekMessageA(&msg, nullptr, 0, WM_USER - 1, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) { // the program is ending: for the loops outside too
+                ::PostQuitMessage(static_cast<int>(msg.wParam));
+                return;
+            }
             ::TranslateMessage(&msg);
             ::DispatchMessageA(&msg);
             continue;
@@ -429,12 +444,13 @@ void CQorEditorDlg::OnPaint()
     CString project = prefix + GetFileTitleOfPath(m_strProjectFile);
     TEXTMETRICA tm{};
     dc.GetTextMetrics(&tm);
-    const int w = project.GetLength() * tm.tmAveCharWidth + 2;
+    const int w = std::max<int>(project.GetLength() * tm.tmAveCharWidth + 2, dc.GetTextExtent(project).cx + 2);
     int left = m_rcCaptionBand.left + m_rcCaptionBand.Width() / 2 - w / 2;
     if (left < titleRight + 30)
         left = titleRight + 30;
-    CRect projectRect(left, m_rcTitle.top, left + w, m_rcTitle.bottom);
-    dc.DrawText(project, &projectRect, DT_NOCLIP);
+    // In a narrow window the name ends in "..." before the "Create" button.
+    CRect projectRect(left, m_rcTitle.top, std::min<int>(left + w, m_rcCreate.left - 8), m_rcTitle.bottom);
+    dc.DrawText(project, &projectRect, DT_NOPREFIX | DT_END_ELLIPSIS);
     // f. The buttons.
     DrawCaptionButtons(&dc);
 }
@@ -551,9 +567,21 @@ void CQorEditorDlg::LoadRecentProjects()
 
 void CQorEditorDlg::ShowMainMenu()
 {
-    CQorEditorApp* app = QorApp();
     CPoint at(m_rcLogo.right, m_rcLogo.bottom);
     ClientToScreen(&at);
+    TrackMainMenu(at, -1);
+}
+
+void CQorEditorDlg::ShowButtonMenu()
+{
+    // Placed at the screen point of its client point.
+    CPoint at(m_rcHit[7].left + 2, m_rcHit[7].bottom + 1);
+    ClientToScreen(&at);
+    TrackMainMenu(at, 3);
+}
+
+void CQorEditorDlg::TrackMainMenu(CPoint screen, int position)
+{
     m_skinMenu.InstallHook(AfxGetInstanceHandle(), TRUE);
     if (m_skinMenu.LoadMenu(IDR_MAINMENU)) {
         m_skinMenu.MakeOwnerDraw(m_skinMenu.GetSafeHmenu(), FALSE);
@@ -570,28 +598,16 @@ void CQorEditorDlg::ShowMainMenu()
         m_skinMenu.ModifyMenu(ID_PROJECT_RECENT, MF_BYCOMMAND | MF_POPUP,
                               reinterpret_cast<UINT_PTR>(recent.GetSafeHmenu()), text);
         m_skinMenu.MakeOwnerDraw(m_skinMenu.GetSafeHmenu(), FALSE);
-        if (CMenu* main = m_skinMenu.GetSubMenu(0))
-            main->TrackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, at.x, at.y, this);
-        recent.Detach(); // destroyed with the menu that holds it
-        m_skinMenu.DestroyMenu();
-    }
-    m_skinMenu.RemoveHook();
-    (void)app;
-}
-
-void CQorEditorDlg::ShowButtonMenu()
-{
-    // Placed at the screen point of its client point.
-    CPoint at(m_rcHit[7].left + 2, m_rcHit[7].bottom + 1);
-    ClientToScreen(&at);
-    m_skinMenu.InstallHook(AfxGetInstanceHandle(), TRUE);
-    if (m_skinMenu.LoadMenu(IDR_MAINMENU)) {
-        m_skinMenu.MakeOwnerDraw(m_skinMenu.GetSafeHmenu(), FALSE);
-        m_arrRecent.RemoveAll();
-        m_arrRecentIds.RemoveAll();
+        // The "Main menu" popup, or the submenu at `position` of it. The
+        // module's menu has a separator at the caption button's position:
+        // the button then shows the whole main menu rather than nothing.
         CMenu* main = m_skinMenu.GetSubMenu(0);
-        if (CMenu* sub = main ? main->GetSubMenu(3) : nullptr)
-            sub->TrackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, at.x, at.y, this);
+        CMenu* shown = main && position >= 0 ? main->GetSubMenu(position) : nullptr;
+        if (!shown)
+            shown = main;
+        if (shown)
+            shown->TrackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, screen.x, screen.y, this);
+        recent.Detach(); // destroyed with the menu that holds it
         m_skinMenu.DestroyMenu();
     }
     m_skinMenu.RemoveHook();
@@ -757,6 +773,15 @@ void CQorEditorDlg::ConfirmExit()
 {
     if (AfxMessageBox("Are you sure to exit this software?", MB_YESNO) == IDNO)
         return;
+    CloseDown();
+    CDialog::OnCancel();
+}
+
+void CQorEditorDlg::CloseDown()
+{
+    if (m_bClosedDown)
+        return;
+    m_bClosedDown = TRUE;
     if (m_dlgItemPos.GetSafeHwnd())
         m_dlgItemPos.DestroyWindow();
     m_dlgPlayWin.StopProjectPlayback();
@@ -768,7 +793,6 @@ void CQorEditorDlg::ConfirmExit()
     if (app && FileExists(app->m_strTempFolder))
         DeleteFolder(app->m_strTempFolder);
     CleanProjectFolder();
-    CDialog::OnCancel();
 }
 
 void CQorEditorDlg::CleanProjectFolder()

@@ -44,6 +44,10 @@ public:
     void SetProjectSidePaths();
     void LayoutPanes();
     void ConfirmExit();
+    // The exit steps after the question (playback stopped, timeline pane
+    // closed, project closed, temporary folder and empty projects removed),
+    // once; also when a signal ends the program.
+    void CloseDown();
     void CleanProjectFolder();
     void LoadCaptionImages();
     void LoadModules();
@@ -91,6 +95,7 @@ public:
     Gdiplus::Color m_clrCaptionEnd;
     int m_nCaptionHeight = 48;
     int m_bMaximised = 0;
+    BOOL m_bClosedDown = FALSE;
     CTimelineDlg m_dlgTimeline;
     CRect m_rcTimeline;
     CPlayWinDlg m_dlgPlayWin; // created hidden
@@ -139,6 +144,9 @@ private:
     void DrawCaptionButton(HDC dc, const Gdiplus::Rect& rect, Gdiplus::Color a, Gdiplus::Color b, int index);
     void ShowMainMenu();
     void ShowButtonMenu();
+    // Tracks the skinned "Main menu" popup of menu 297 with the recent
+    // projects, or its submenu at `position` when there is one.
+    void TrackMainMenu(CPoint screen, int position);
     void LoadRecentProjects();
     // The hint at a client point of this window.
     void ShowHint(const CString& text, CPoint client);

@@ -8,4 +8,9 @@ public:
   explicit CQorSliderCtrlDlg(CWnd *parent = nullptr);
   void OnOK() override {}
   void OnCancel() override {}
+
+protected:
+  // The skin's panel ground.
+  afx_msg BOOL OnEraseBkgnd(CDC *dc);
+  DECLARE_MESSAGE_MAP()
 };

@@ -1,5 +1,7 @@
 #include "Vidmeld/Shell/SelectDlg.h"
 
+#include "Platform/Gdi/TextCheck.h"
+
 #include "ReUse/EncryptAppDataManager_VideoEditor.h"
 #include "ReUse/GdiDrawing/ShapePainter.h"
 #include "Vidmeld/Shell/QorEditor.h"
@@ -170,7 +172,11 @@ void CSelectDlgBase::OnPaint()
     DrawPageButtons(&dc);
 }
 
-UINT CSelectDlgBase::NameFormat() const { return m_nMode == 1 ? DT_VCENTER : DT_CENTER | DT_VCENTER; }
+UINT CSelectDlgBase::NameFormat() const
+{
+    // A name wider than its cell ends in "..." rather than being cut.
+    return (m_nMode == 1 ? DT_VCENTER : DT_CENTER | DT_VCENTER) | DT_END_ELLIPSIS;
+}
 
 Gdiplus::RectF CSelectDlgBase::PictureRect(const Gdiplus::RectF& p) const { return p; }
 
@@ -179,7 +185,11 @@ void CSelectDlgBase::DrawItems(CDC* dc)
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(m_clrText);
     Gdiplus::Graphics g(dc->GetSafeHdc());
-    const Gdiplus::Color odd = AlternateCells() ? OddCellColour(m_clrCell) : m_clrCell, selection(255, 144, 238, 144);
+    // The selection's light green, darkened where the names' colour (a light
+    // one such as cream) would not read on it.
+    const COLORREF selected = textcheck::ReadableGround(RGB(144, 238, 144), m_clrText);
+    const Gdiplus::Color odd = AlternateCells() ? OddCellColour(m_clrCell) : m_clrCell,
+                         selection(255, GetRValue(selected), GetGValue(selected), GetBValue(selected));
     const CStringArray* names = Names();
     const int n = std::min<int>(PageSize(), static_cast<int>(m_arrCells.GetSize()));
     for (int i = 0; i < n; ++i) {

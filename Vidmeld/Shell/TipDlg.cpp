@@ -6,6 +6,15 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Room the "No tips" box takes between the text and the bottom band, and
+// the band's margin above the box.
+constexpr int kCheckRoom = 25;
+constexpr int kCheckBandMargin = 5;
+
+} // namespace
+
 BEGIN_MESSAGE_MAP(CTipDlg, CBaseSkinDlg)
     ON_BN_CLICKED(IDC_TIP_OK, OnOkButton)
     ON_BN_CLICKED(IDC_TIP_CANCEL, OnCancelButton)
@@ -92,10 +101,13 @@ BOOL CTipDlg::OnInitDialog()
 
     m_btnOk.SetWindowText(m_strOkText);
 
+    // The text ends above the bottom band, and above the "No tips" box
+    // when it shows (the box sits over the band's top edge).
     const int rows = DrawLines(nullptr, 0);
-    if (m_nTextTop + rows * rh > m_rcBottomBand.top) {
+    const int checkRoom = m_bShowCheck ? kCheckRoom : 0;
+    if (m_nTextTop + rows * rh + checkRoom > m_rcBottomBand.top) {
         const int height = m_rcBottomBand.Height();
-        m_rcBottomBand.top = m_nTextTop + rows * rh + m_nLineGap;
+        m_rcBottomBand.top = m_nTextTop + rows * rh + m_nLineGap + checkRoom;
         m_rcBottomBand.bottom = m_rcBottomBand.top + height;
         CRect window;
         GetWindowRect(&window);
@@ -176,15 +188,18 @@ void CTipDlg::LayoutButtons()
         lastLeft = c.left + c.Width() / 2 - bw / 2;
         m_btnOk.MoveWindow(lastLeft, top, bw, bh);
     }
+    m_rcBottomBand = c;
+    m_rcBottomBand.top = top - m_nMargin / 2;
     if (m_bShowCheck) {
         if (CWnd* check = GetDlgItem(IDC_TIP_NOTIPS)) {
             check->ShowWindow(SW_SHOW);
             check->EnableWindow(TRUE);
             check->MoveWindow(10, top - 25, lastLeft + 100 - 10, 15);
+            // Its white label reads on the band's dark grey, which reaches
+            // up behind it.
+            m_rcBottomBand.top = top - 25 - kCheckBandMargin;
         }
     }
-    m_rcBottomBand = c;
-    m_rcBottomBand.top = top - m_nMargin / 2;
 }
 
 void CTipDlg::OnPaint()
@@ -210,16 +225,41 @@ int CTipDlg::DrawLines(CDC* dc, int rows)
     return rows;
 }
 
+int CTipDlg::RowLength(CDC* measure, const CString& line, int at) const
+{
+    const int length = line.GetLength();
+    int n = std::min(std::max(m_nCharsPerRow, 2), length - at);
+    auto continuation = [&](int i) { return i < length && (static_cast<unsigned char>(line[i]) & 0xC0) == 0x80; };
+    // No wider than the text area, and not inside a character's bytes.
+    while (n > 1 && (continuation(at + n) || measure->GetTextExtent(line.Mid(at, n)).cx > m_rcText.Width()))
+        --n;
+    // A row that would end inside a word ends at its last space instead.
+    if (at + n < length && line[at + n] != ' ' && line[at + n - 1] != ' ') {
+        const int space = line.Left(at + n).ReverseFind(' ');
+        if (space > at)
+            n = space - at + 1;
+    }
+    return std::max(n, 1);
+}
+
 int CTipDlg::DrawWrappedText(CDC* dc, const CString& line, int row)
 {
-    const int per = std::max(m_nCharsPerRow, 2);
-    for (int at = 0; at < line.GetLength(); at += per) {
+    // Rows are cut as they are drawn: counted with the window's own font.
+    CClientDC window(this);
+    CDC* measure = dc ? dc : &window;
+    int at = 0;
+    while (at < line.GetLength()) {
+        const int n = RowLength(measure, line, at);
         if (dc) {
             CRect r(m_rcText.left, m_nTextTop + row * m_nRowHeight, m_rcText.right,
                     m_nTextTop + (row + 1) * m_nRowHeight);
-            CString piece = line.Mid(at, per);
+            CString piece = line.Mid(at, n);
+            piece.TrimRight();
             dc->DrawText(piece, &r, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
         }
+        at += n;
+        while (at < line.GetLength() && line[at] == ' ')
+            ++at;
         ++row;
     }
     return row;

@@ -50,7 +50,10 @@ protected:
 
 private:
     void FontMetrics(int* charWidth, int* charHeight);
+    // A line in rows of at most m_nCharsPerRow characters that fit the text
+    // area, broken at spaces; a word longer than a row is cut.
     int DrawWrappedText(CDC* dc, const CString& line, int row);
+    int RowLength(CDC* measure, const CString& line, int at) const;
     int DrawHeading(CDC* dc, const CString& line, int row);
     int m_nCharWidth = 6;
     int m_nRowHeight = 23;

@@ -18,5 +18,8 @@ public:
 protected:
   void DoDataExchange(CDataExchange *dx) override;
   afx_msg void OnNothing() {}
+  // In the skin's colours, as the skinned dialogs beside it.
+  afx_msg BOOL OnEraseBkgnd(CDC *dc);
+  afx_msg HBRUSH OnCtlColor(CDC *dc, CWnd *window, UINT kind);
   DECLARE_MESSAGE_MAP()
 };

@@ -1,6 +1,9 @@
-// The program: the application object runs the editor on the display.
+// The program: the application object runs the editor on the display;
+// SIGTERM and SIGINT end it as its exit command does.
+#include "Platform/Kernel/WinSync.h"
 #include "Platform/Window/Presentation.h"
 #include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Shell/TerminationSignals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,13 +29,24 @@ bool DisplayNamed(std::string* whyNot)
 
 int main()
 {
+    // First, before any thread starts: SIGTERM and SIGINT end the program
+    // as its exit command does.
+    WatchTerminationSignals(GetCurrentThreadId());
     std::string whyNot;
     if (!DisplayNamed(&whyNot) || !StartPresentation(&whyNot)) {
         std::fprintf(stderr, "vidmeld: no display could be opened (%s)\n",
                      whyNot.empty() ? "no reason given" : whyNot.c_str());
+        StopWatchingTerminationSignals();
         return 1;
     }
     const int status = AfxWinMain();
     StopPresentation();
+    StopWatchingTerminationSignals();
+    if (TerminationRequested()) {
+        // Threads of the interrupted run (the loader's pauses, players)
+        // may still be at work: the process ends without waiting for them.
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     return status;
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Afx/AfxCommonDialogs.h"
 #include "ReUse/EncryptAppDataManager_VideoEditor.h"
+#include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
 BEGIN_MESSAGE_MAP(CSelectColorDlg, CBaseSkinDlg)
@@ -44,9 +45,24 @@ BOOL CSelectColorDlg::OnInitDialog() {
     sel->GetWindowRect(&s);
     ScreenToClient(&s);
   }
+  m_rcSwatch.SetRect(s.right + 12, s.top, s.right + 92, s.bottom);
+  // The hint beside the swatch shows whole: the dialog widens (about its
+  // centre) when its text reaches past the right edge.
+  {
+    CString hint;
+    hint.LoadString(IDS_PICK_COLOR_HINT);
+    CClientDC dc(this);
+    GetClientRect(&c);
+    const int needed = m_rcSwatch.right + 15 + dc.GetTextExtent(hint).cx + 12;
+    if (needed > c.right) {
+      CRect window;
+      GetWindowRect(&window);
+      const int grow = needed - c.right;
+      MoveWindow(window.left - grow / 2, window.top, window.Width() + grow, window.Height());
+    }
+  }
   GetClientRect(&c);
   m_rcPicture.SetRect(c.left + 12, s.bottom + 12, c.right - 12, c.bottom - 12);
-  m_rcSwatch.SetRect(s.right + 12, s.top, s.right + 92, s.bottom);
   m_hPickCursor = LoadEncryptedCursor(m_strCursorFile);
   return TRUE;
 }
@@ -105,7 +121,10 @@ void CSelectColorDlg::DrawSkin(CDC *dc) {
   hint.LoadString(IDS_PICK_COLOR_HINT);
   CRect text(m_rcSwatch.right + 15, m_rcSwatch.top, m_rcSwatch.right + 315,
              m_rcSwatch.bottom);
+  constexpr COLORREF kHintColour = RGB(240, 240, 240);
+  if (CQorEditorApp *app = QorApp())
+    app->FillLabelGround(dc, hint, text, DT_LEFT, kHintColour);
   dc->SetBkMode(TRANSPARENT);
-  dc->SetTextColor(RGB(240, 240, 240));
+  dc->SetTextColor(kHintColour);
   dc->DrawText(hint, &text, DT_LEFT | DT_SINGLELINE | DT_VCENTER);
 }

@@ -410,8 +410,9 @@ void CTimelineDlg::PaintLayerRows(CDC *dc) {
       m_pProjManager->GetTimelineSet().timelines.empty() || m_rows.size() < 2)
     return;
   Gdiplus::Graphics g(dc->GetSafeHdc());
+  // The selected row in the skin's green, on which its light name reads.
   Gdiplus::SolidBrush normal(Argb(RGB(100, 100, 100))),
-      selected(Gdiplus::Color(255, 144, 238, 144));
+      selected(Gdiplus::Color(255, 70, 112, 27));
   const CRect clip(0, m_rows[1].rect.bottom, m_rcTrack.right, m_rcTrack.bottom);
   CPen bright(PS_SOLID, 1, RGB(240, 240, 240));
   for (int i = 2; i < static_cast<int>(m_rows.size()); ++i) {

@@ -11,6 +11,7 @@
 #include "Platform/Window/ListControls.h"
 #include "Platform/Window/ShellBrowse.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <cstring>
 #include <fstream>
@@ -47,9 +48,14 @@ void DoubleClickItem(HWND dialog, int id, const std::string& text)
 
 class CommonDialogsTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         WindowTest::SetUp();
+        // The test folders' long paths scroll in the one-line fields and the
+        // path texts; the font sample shows what fits of a large font.
+        textCheck.AllowCut("/commdlg-");
+        textCheck.AllowCut("AaBbYyZz");
         for (const char* name : {"b.BMP", "a.bmp", "C.bmp", "notes.txt"})
             std::ofstream(temp.Path() / name) << "x";
         std::filesystem::create_directories(temp.Path() / "Zeta");

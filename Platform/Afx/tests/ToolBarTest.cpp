@@ -8,6 +8,7 @@
 #include "Platform/Resource/WinResource.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 namespace {
 
@@ -60,6 +61,7 @@ res::Bytes ButtonImages()
 
 class ToolBarTest : public CommonControlTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         CommonControlTest::SetUp();

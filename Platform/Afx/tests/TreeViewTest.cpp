@@ -2,6 +2,7 @@
 // their notifications, mouse and keyboard, hit testing, deletion and sorting.
 #include "Platform/Afx/AfxCommonControls.h"
 #include "Platform/Window/tests/CommonControlTestSupport.h"
+#include "tests/support/TextCheck.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ struct TreeNote {
 
 class TreeViewTest : public CommonControlTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         CommonControlTest::SetUp();

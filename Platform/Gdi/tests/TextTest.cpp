@@ -227,6 +227,40 @@ TEST(DrawTextTest, CalcRectLinesAndWordBreaks)
     EXPECT_GT(r.right, 0);
 }
 
+TEST(DrawTextTest, NothingToDrawAndWordsWiderThanTheRectangle)
+{
+    Canvas canvas(120, 60);
+    FontScope font(canvas.dc, Font(-12, "Arial"));
+    TEXTMETRIC tm{};
+    GetTextMetrics(canvas.dc, &tm);
+    // A count of 0, an empty text and a null text with -1 draw nothing,
+    // answer 0 and leave the rectangle as it was, also for DT_CALCRECT.
+    for (UINT format : {UINT(DT_CALCRECT), UINT(DT_CALCRECT | DT_SINGLELINE), UINT(DT_LEFT)}) {
+        RECT r{3, 4, 50, 60};
+        EXPECT_EQ(DrawText(canvas.dc, "abc", 0, &r, format), 0) << format;
+        EXPECT_EQ(DrawText(canvas.dc, "", -1, &r, format), 0) << format;
+        EXPECT_EQ(DrawText(canvas.dc, nullptr, -1, &r, format), 0) << format;
+        EXPECT_EQ(r.left, 3);
+        EXPECT_EQ(r.top, 4);
+        EXPECT_EQ(r.right, 50);
+        EXPECT_EQ(r.bottom, 60);
+    }
+    EXPECT_EQ(InkBox(canvas, 120, 60).right, INT_MIN) << "nothing drawn";
+
+    // A word wider than the rectangle: whole (and cut) with DT_WORDBREAK,
+    // broken between characters with DT_EDITCONTROL as well.
+    SIZE word{};
+    GetTextExtentPoint32(canvas.dc, "Reflected", 9, &word);
+    const int width = word.cx * 2 / 3;
+    RECT r{0, 0, width, 500};
+    EXPECT_EQ(DrawText(canvas.dc, "a Reflected", -1, &r, DT_CALCRECT | DT_WORDBREAK), 2 * tm.tmHeight);
+    EXPECT_EQ(r.right, word.cx) << "the word stays whole and wider";
+    r = RECT{0, 0, width, 500};
+    EXPECT_EQ(DrawText(canvas.dc, "a Reflected", -1, &r, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL),
+              3 * tm.tmHeight);
+    EXPECT_LE(r.right, width);
+}
+
 TEST(DrawTextTest, PlacesTextInItsRectangle)
 {
     Canvas canvas(120, 40);

@@ -315,6 +315,33 @@ TEST(Text, HugeLayoutRectanglesSaturate)
     }
 }
 
+// Wrapped lines break at spaces: a word that does not fit the rest of a
+// line moves whole to the next; only a word wider than the whole line is
+// broken between its characters.
+TEST(Text, WrappingKeepsWordsWhole)
+{
+    Bitmap bitmap(300, 100, PixelFormat32bppARGB);
+    Graphics g(&bitmap);
+    Font font(u"Arial", 12, FontStyleRegular, UnitPixel);
+    ASSERT_EQ(Ok, font.GetLastStatus());
+    RectF first, whole;
+    ASSERT_EQ(Ok, g.MeasureString(u"Our software", -1, &font, PointF(0, 0), &first));
+    ASSERT_EQ(Ok, g.MeasureString(u"Our software strongly", -1, &font, PointF(0, 0), &whole));
+    const REAL width = (first.Width + whole.Width) / 2;
+    RectF box;
+    INT chars = 0, lines = 0;
+    ASSERT_EQ(Ok, g.MeasureString(u"Our software strongly", -1, &font, RectF(0, 0, width, 100), nullptr, &box, &chars,
+                                  &lines));
+    EXPECT_EQ(2, lines);
+    EXPECT_LE(box.Width, first.Width + 1); // the first line ends after "software"
+
+    RectF narrow;
+    ASSERT_EQ(Ok, g.MeasureString(u"Incomprehensibilities", -1, &font, RectF(0, 0, 40, 100), nullptr, &narrow, &chars,
+                                  &lines));
+    EXPECT_GT(lines, 1);
+    EXPECT_LE(narrow.Width, 40.5f);
+}
+
 TEST(Text, StringOutlinesFillLikeText)
 {
     GraphicsPath path;

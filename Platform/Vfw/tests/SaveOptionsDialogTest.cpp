@@ -5,6 +5,7 @@
 
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/ListControls.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@ std::string Text(HWND dialog, int id)
 
 TEST(AviSaveOptionsDialog, ListsCompressorsAndFillsTheOptionsOnOk)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     ICInstallCompressor({mmioFOURCC('t', 'e', 's', 't'), L"TEST", L"Test Compressor",
                          [] { return std::make_unique<TestCompressor>(); }});
     AVICOMPRESSOPTIONS options{};

@@ -4,6 +4,7 @@
 
 #include "Platform/Window/BasicControls.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <filesystem>
 
@@ -11,6 +12,7 @@ namespace {
 
 class BasicControlsRenderTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         WindowTest::SetUp();

@@ -126,10 +126,15 @@ TEST(Menus, InsertModifyDeleteAndRemove)
     EXPECT_FALSE(InsertMenuA(s.menu, 99, MF_BYCOMMAND, 24, "nowhere"));
 
     // Turning items into owner-drawn ones by position: a submenu item keeps
-    // its submenu, a grey item stays grey, the text gives way to the data.
+    // its submenu, a grey item stays grey, the data goes beside the text,
+    // which a second pass over the menu still reads.
+    ASSERT_EQ(MenuText(s.menu, 3, MF_BYPOSITION), "Save");
     ASSERT_TRUE(ModifyMenuA(s.menu, 5, MF_BYPOSITION | MF_OWNERDRAW, static_cast<UINT_PTR>(-1),
                             reinterpret_cast<LPCSTR>(0x55)));
     ASSERT_TRUE(ModifyMenuA(s.menu, 3, MF_BYPOSITION | MF_OWNERDRAW, 11, reinterpret_cast<LPCSTR>(0x66)));
+    ASSERT_TRUE(ModifyMenuA(s.menu, 3, MF_BYPOSITION | MF_OWNERDRAW, 11, reinterpret_cast<LPCSTR>(0x77)));
+    EXPECT_EQ(MenuText(s.menu, 11, MF_BYCOMMAND), "Save");
+    EXPECT_EQ(MenuText(s.menu, 5, MF_BYPOSITION), "Recent");
     EXPECT_EQ(GetSubMenu(s.menu, 5), s.recent);
     EXPECT_EQ(GetMenuState(s.menu, 11, MF_BYCOMMAND), static_cast<UINT>(MF_OWNERDRAW | MF_GRAYED));
     MENUITEMINFOA info = ItemInfo(MIIM_DATA | MIIM_ID);

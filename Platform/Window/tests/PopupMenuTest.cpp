@@ -5,6 +5,7 @@
 #include "Platform/Window/WinUser.h"
 #include "WindowTestSupport.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <string>
 
@@ -47,6 +48,7 @@ POINT CentreOfItem(HMENU menu, UINT position)
 
 class PopupMenus : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     HWND Owner()
     {
         HWND owner = Top(100, 100, 300, 200);

@@ -11,6 +11,7 @@
 #include "Platform/Window/Presentation.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/XvfbDisplay.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,7 @@ bool PumpUntil(HWND dialog, Done done, std::chrono::milliseconds limit = std::ch
 
 TEST(PresentationTest, DialogOnAnXDisplayTakesClicksAndKeysFromX)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     testfiles::XvfbDisplay display(800, 600);
     ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
     std::string why;

@@ -1,12 +1,16 @@
 // Headless pictures of windows: composition of owned windows, layered
 // alpha, child cut-outs and the PNG file.
 #include "WindowTestSupport.h"
+#include "tests/support/TextCheck.h"
 
 #include <filesystem>
 #include <png.h>
 #include <unistd.h>
 
-using RenderTest = WindowTest;
+class RenderTest : public WindowTest {
+protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
+};
 
 namespace {
 

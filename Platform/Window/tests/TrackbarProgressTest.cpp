@@ -5,6 +5,7 @@
 
 #include "Platform/Window/CommCtrl.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -40,6 +41,7 @@ std::vector<int> Codes(const std::vector<Scroll>& scrolls)
 
 class TrackbarTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     HWND Make(DWORD style, int cx = 220, int cy = 32)
     {
         parent = Top(0, 0, 400, 300);
@@ -167,7 +169,10 @@ TEST_F(TrackbarTest, CustomDrawAsksForEachPartAndCanSkipThem)
                                       S{CDDS_POSTPAINT, 0}}));
 }
 
-class ProgressTest : public WindowTest {};
+class ProgressTest : public WindowTest {
+protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
+};
 
 TEST_F(ProgressTest, PositionsAreClampedAndSteppingWraps)
 {

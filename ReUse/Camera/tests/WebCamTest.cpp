@@ -8,6 +8,7 @@
 #include "ReUse/kvtFFMpeg/FFApi.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "tests/support/TestWindows.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ namespace {
 
 class WebCam : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         InitFFmpegOnce("");

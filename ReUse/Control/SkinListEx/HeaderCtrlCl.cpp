@@ -1,5 +1,7 @@
 #include "ReUse/Control/SkinListEx/HeaderCtrlCl.h"
 
+#include "Platform/Gdi/TextCheck.h"
+
 #include <algorithm>
 
 BEGIN_MESSAGE_MAP(CHeaderCtrlCl, CHeaderCtrl)
@@ -8,14 +10,16 @@ ON_WM_ERASEBKGND()
 ON_MESSAGE(HDM_LAYOUT, OnLayout)
 END_MESSAGE_MAP()
 
-void CHeaderCtrlCl::DrawGradient(CDC* dc, CRect rect)
+void CHeaderCtrlCl::DrawGradient(CDC* dc, CRect rect) { DrawShadedGradient(dc, rect, 0); }
+
+void CHeaderCtrlCl::DrawShadedGradient(CDC* dc, CRect rect, int shade)
 {
     int r = m_R;
     int g = m_G;
     int b = m_B;
     // One row more than the height: the last row lies just below the rectangle.
     for (int y = rect.top; y <= rect.bottom; ++y) {
-        CBrush brush(RGB(r, g, b));
+        CBrush brush(textcheck::Shade(RGB(r, g, b), shade));
         CRect row(rect.left, y, rect.right, y + 1);
         dc->FillRect(&row, &brush);
         r = std::max(r - m_nGradientStep, 0);
@@ -49,11 +53,32 @@ void CHeaderCtrlCl::OnPaint()
     CFont* font = m_pFont;
     if (!font && GetParent())
         font = GetParent()->GetFont();
+    // A parent without a font of its own (the tree list's frame): the
+    // header's own, the one its height was measured in.
+    if (!font || !font->GetSafeHandle())
+        font = GetFont();
+    if (font && !font->GetSafeHandle())
+        font = nullptr;
+
+    // Where the headings' colour would not read on the owner's gradient
+    // (at their middle row), the whole gradient moves darker or lighter
+    // until it does.
+    int shade = 0;
+    CRect first;
+    GetItemRect(0, &first);
+    for (int i = 0; i < m_strHeadings.GetSize(); ++i) {
+        if (!m_strHeadings[i].IsEmpty()) {
+            const int down = std::max(first.Height() / 2, 0) * m_nGradientStep;
+            shade = textcheck::ReadableStep(
+                RGB(std::max(m_R - down, 0), std::max(m_G - down, 0), std::max(m_B - down, 0)), m_crText);
+            break;
+        }
+    }
 
     for (int i = 0; i < count; ++i) {
         CRect rect;
         GetItemRect(i, &rect);
-        DrawGradient(&dc, rect);
+        DrawShadedGradient(&dc, rect, shade);
 
         dc.SetBkMode(TRANSPARENT);
         dc.SetTextColor(m_crText);
@@ -74,7 +99,7 @@ void CHeaderCtrlCl::OnPaint()
     GetItemRect(count - 1, &rest);
     rest.left = rest.right + 1;
     rest.right = client.right;
-    DrawGradient(&dc, rest);
+    DrawShadedGradient(&dc, rest, shade);
 }
 
 BOOL CHeaderCtrlCl::OnEraseBkgnd(CDC*)

@@ -49,4 +49,7 @@ protected:
 private:
     // DrawText format and rectangle of a heading from its alignment code.
     UINT HeadingFormat(int index, CRect& rect) const;
+    // The gradient moved as a whole `shade` twentieths toward black (or
+    // white, below 0).
+    void DrawShadedGradient(CDC* dc, CRect rect, int shade);
 };

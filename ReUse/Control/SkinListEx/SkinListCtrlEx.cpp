@@ -1,5 +1,6 @@
 #include "ReUse/Control/SkinListEx/SkinListCtrlEx.h"
 
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Window/Feedback.h"
 
 #include <algorithm>
@@ -222,8 +223,15 @@ void CSkinListCtrlEx::DrawItem(LPDRAWITEMSTRUCT item)
             images->Draw(dc, rowItem.iImage, CPoint(label.left - 18, label.top), ILD_TRANSPARENT);
 
         COLORREF colour = 0;
+        COLORREF textColour = m_crText;
+        if (FindColor(m_lstColumnTextColor, row, i, false, colour))
+            textColour = colour;
+        if (FindColor(m_lstCellTextColor, row, i, true, colour))
+            textColour = colour;
         if (selected) {
-            dc->FillSolidRect(&label, kSelectedRowColor);
+            // The selection's pink, darkened where a light text would not
+            // read on it.
+            dc->FillSolidRect(&label, textcheck::ReadableGround(kSelectedRowColor, textColour));
         } else {
             dc->FillSolidRect(&label, GetBkColor());
             if (FindColor(m_lstColumnBkColor, row, i, false, colour))
@@ -245,11 +253,6 @@ void CSkinListCtrlEx::DrawItem(LPDRAWITEMSTRUCT item)
         dc->GetTextMetrics(&metrics);
         textRect.top += (label.Height() - metrics.tmHeight) / 2;
 
-        COLORREF textColour = m_crText;
-        if (FindColor(m_lstColumnTextColor, row, i, false, colour))
-            textColour = colour;
-        if (FindColor(m_lstCellTextColor, row, i, true, colour))
-            textColour = colour;
         dc->SetTextColor(textColour);
 
         CFont* previous = cellFont ? dc->SelectObject(cellFont) : nullptr;

@@ -13,6 +13,7 @@ constexpr int kIconColumn = 20; // width of the icon column
 constexpr LONG kMinItemWidth = 180;
 constexpr LONG kItemHeight = 24;
 constexpr LONG kSeparatorHeight = 2;
+constexpr int kAcceleratorMargin = 12; // right of the accelerator column
 
 } // namespace
 
@@ -312,12 +313,29 @@ void CSkinMenu::FillGradient(CDC* dc, const CRect& rect, const Gdiplus::Color& f
     graphics.FillRectangle(&brush, area);
 }
 
+void CSkinMenu::DrawLabel(CDC* dc, CRect rect, const CString& text, UINT format)
+{
+    // A tab that opens the text takes no room; the accelerator after a tab
+    // goes right-aligned into a column of its own, as in every menu.
+    CString label = text;
+    while (label.GetLength() > 0 && label[0] == '\t')
+        label = label.Mid(1);
+    const int tab = label.Find('\t');
+    if (tab >= 0) {
+        CRect column = rect;
+        column.right -= kAcceleratorMargin;
+        dc->DrawText(label.Mid(tab + 1), &column, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+        label = label.Left(tab);
+    }
+    dc->DrawText(label, &rect, format);
+}
+
 void CSkinMenu::DrawItemText(CDC* dc, CRect rect, const CString& text)
 {
     rect.left += 8;
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(m_clrText.ToCOLORREF());
-    dc->DrawText(text, &rect, DT_SINGLELINE | DT_VCENTER);
+    DrawLabel(dc, rect, text, DT_SINGLELINE | DT_VCENTER);
 }
 
 void CSkinMenu::DrawGrayedItemText(CDC* dc, CRect rect, const CString& text)
@@ -326,7 +344,7 @@ void CSkinMenu::DrawGrayedItemText(CDC* dc, CRect rect, const CString& text)
     rect.left += 16;
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(m_clrText.ToCOLORREF());
-    dc->DrawText(CString("    ") + text, &rect, DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER);
+    DrawLabel(dc, rect, CString("    ") + text, DT_EXPANDTABS | DT_SINGLELINE | DT_VCENTER);
 }
 
 void CSkinMenu::DrawItemIcon(CDC* dc, CRect rect, int index, BOOL grayed)

@@ -79,6 +79,7 @@ protected:
     void DrawTopItemBackground(CDC* dc, const CRect& rect, BOOL selected);
     void FillGradient(CDC* dc, const CRect& rect, const Gdiplus::Color& from, const Gdiplus::Color& to,
                       BOOL vertical);
+    // An item's text: the label left, an accelerator (after a tab) right.
     void DrawItemText(CDC* dc, CRect rect, const CString& text);
     void DrawGrayedItemText(CDC* dc, CRect rect, const CString& text);
     void DrawItemIcon(CDC* dc, CRect rect, int index, BOOL grayed);
@@ -89,6 +90,7 @@ public:
     static void DrawLinearGradient(CDC* dc, const CRect& rect, COLORREF from, COLORREF to, BOOL horizontal);
 
 private:
+    void DrawLabel(CDC* dc, CRect rect, const CString& text, UINT format);
     void ConvertItems(HMENU menu, BOOL topLevel, std::vector<std::unique_ptr<SkinMenuItem>>& records);
     void DropRecordsOfDestroyedMenus();
 

@@ -1,5 +1,6 @@
 #include "ReUse/Control/TreeList/NewHeaderCtrl.h"
 
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Kernel/WinText.h"
 
 #include <algorithm>
@@ -79,21 +80,6 @@ void CNewHeaderCtrl::DrawItem(LPDRAWITEMSTRUCT draw)
     const CRect itemRect(draw->rcItem);
     dc->IntersectClipRect(&itemRect);
 
-    // The gradient, one pixel row at a time, each channel never below 0.
-    int r = m_R;
-    int g = m_G;
-    int b = m_B;
-    for (int y = itemRect.top; y <= itemRect.bottom; ++y) {
-        dc->FillSolidRect(itemRect.left, y, itemRect.Width(), 1, RGB(r, g, b));
-        r = std::max(r - m_nGradientStep, 0);
-        g = std::max(g - m_nGradientStep, 0);
-        b = std::max(b - m_nGradientStep, 0);
-    }
-
-    dc->SetBkMode(TRANSPARENT);
-    dc->SetTextColor(m_crText);
-    const int space = 2 * dc->GetTextExtent(" ", 1).cx;
-
     const int column = static_cast<int>(draw->itemID);
     char buffer[256] = {};
     HDITEM item{};
@@ -102,6 +88,29 @@ void CNewHeaderCtrl::DrawItem(LPDRAWITEMSTRUCT draw)
     item.cchTextMax = 255;
     GetItem(column, &item);
     const CString text(buffer);
+
+    // The gradient, one pixel row at a time, each channel never below 0.
+    // Where the heading's colour would not read on it (at its middle row),
+    // the whole gradient moves darker or lighter until it does.
+    int shade = 0;
+    if (!text.IsEmpty()) {
+        const int down = std::max(itemRect.Height() / 2, 0) * m_nGradientStep;
+        shade = textcheck::ReadableStep(RGB(std::max(m_R - down, 0), std::max(m_G - down, 0), std::max(m_B - down, 0)),
+                                        m_crText);
+    }
+    int r = m_R;
+    int g = m_G;
+    int b = m_B;
+    for (int y = itemRect.top; y <= itemRect.bottom; ++y) {
+        dc->FillSolidRect(itemRect.left, y, itemRect.Width(), 1, textcheck::Shade(RGB(r, g, b), shade));
+        r = std::max(r - m_nGradientStep, 0);
+        g = std::max(g - m_nGradientStep, 0);
+        b = std::max(b - m_nGradientStep, 0);
+    }
+
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(m_crText);
+    const int space = 2 * dc->GetTextExtent(" ", 1).cx;
 
     UINT format = DT_END_ELLIPSIS | DT_NOPREFIX | DT_NOCLIP | DT_SINGLELINE | DT_VCENTER;
     if (item.fmt & HDF_CENTER)

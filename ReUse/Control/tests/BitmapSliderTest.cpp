@@ -3,6 +3,7 @@
 #include "Platform/Resource/ResourceFormat.h"
 #include "Platform/Resource/WinResource.h"
 #include "Platform/Window/tests/WindowTestSupport.h"
+#include "tests/support/TextCheck.h"
 
 #include <functional>
 
@@ -133,6 +134,7 @@ TEST(BitItemTest, DrawFrameAndWorkCopy)
 // thumb strip of three frames, margin 3 and line size 0 as the dialogs set it.
 class BitmapSliderTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         WindowTest::SetUp();

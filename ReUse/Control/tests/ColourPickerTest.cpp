@@ -3,6 +3,7 @@
 
 #include "Platform/Window/CommCtrl.h"
 #include "Platform/Window/TestDriver.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,7 @@ constexpr UINT kCancelled = WM_COLOURPICKER_CANCELLED;
 
 class ColourPickerTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override { ASSERT_TRUE(MakeButton(CRect(20, 20, 60, 40))); }
     void TearDown() override
     {

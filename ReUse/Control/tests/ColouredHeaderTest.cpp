@@ -2,6 +2,8 @@
 // code, font choice and the scaled header height.
 #include "ReUse/Control/SkinListEx/HeaderCtrlCl.h"
 
+#include "Platform/Gdi/TextCheck.h"
+
 #include "Platform/Window/tests/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -133,6 +135,29 @@ TEST_F(ColouredHeaderTest, GradientRowsDarkenAndClampAtZero)
         EXPECT_EQ(At(picture, 60, c.row), c.expected) << "heading, step " << c.step << " row " << c.row;
         EXPECT_EQ(At(picture, 300, c.row), c.expected) << "strip, step " << c.step << " row " << c.row;
     }
+}
+
+TEST_F(ColouredHeaderTest, HeadingsThatWouldNotReadMoveTheWholeGradient)
+{
+    // White headings on the flat light grey: every row and the strip after
+    // the last heading take the same darker grey.
+    header.m_R = header.m_G = header.m_B = 180;
+    header.m_nGradientStep = 0;
+    header.m_crText = RGB(255, 255, 255);
+    WindowPicture picture = Render();
+    const COLORREF darker = textcheck::ReadableGround(RGB(180, 180, 180), RGB(255, 255, 255));
+    EXPECT_EQ(darker, RGB(144, 144, 144));
+    EXPECT_EQ(At(picture, 300, 1), darker);
+    EXPECT_EQ(At(picture, 300, 12), darker);
+    // Black headings read on the default blue gradient: it stays as set.
+    header.m_R = 171;
+    header.m_G = 199;
+    header.m_B = 235;
+    header.m_nGradientStep = 8;
+    header.m_crText = RGB(0, 0, 0);
+    picture = Render();
+    EXPECT_EQ(At(picture, 300, 0), RGB(171, 199, 235));
+    EXPECT_EQ(At(picture, 300, 1), RGB(163, 191, 227));
 }
 
 TEST_F(ColouredHeaderTest, DrawGradientFillsAnyDeviceContext)

@@ -197,6 +197,9 @@ TEST_F(NewHeaderTest, GradientRowsDarkenClampAtZeroAndStayInsideTheHeading)
         header.m_G = c.g;
         header.m_B = c.b;
         header.m_nGradientStep = c.step;
+        // A heading colour that reads at the middle row, so that the
+        // gradient stays as set (black on the steep one's black would not).
+        header.m_crText = c.step >= 100 ? RGB(255, 255, 255) : RGB(0, 0, 0);
         HeadingCanvas canvas(400, kHeaderHeight + 4);
         DrawHeading(canvas, 0);
         // Right of the short text "Alpha", inside the first heading.

@@ -11,6 +11,7 @@
 #include "Platform/Window/TestDriver.h"
 #include "tests/support/TestFiles.h"
 #include "tools/rescomp/ResourceScript.h"
+#include "tests/support/TextCheck.h"
 
 #include <fstream>
 
@@ -111,6 +112,7 @@ HMENU MakeEditMenu()
 
 class SkinMenuImagesTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         testfiles::WriteBytes(m_folder.File("edit.bmp"), ButtonBitmapFile());

@@ -6,6 +6,7 @@
 #include "Platform/Window/Menus.h"
 #include "Platform/Window/TestDriver.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,7 @@ TEST(SkinMenu, MeasureItemSizes)
 
 TEST(SkinMenu, DrawnItemStates)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     constexpr int kW = 200, kH = 24;
     CSkinMenu skin;
     const SkinMenuItem command{static_cast<int>(kCopy), "Copy"};
@@ -152,6 +154,7 @@ TEST(SkinMenu, DrawnItemStates)
 
 TEST(SkinMenu, HookTakesTheFrameOffTrackedMenus)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     WindowTestDriver driver(800, 600);
     CSkinOwner owner;
     CSkinMenu skin;

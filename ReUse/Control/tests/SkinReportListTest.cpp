@@ -2,9 +2,11 @@
 // rows (colours by column and cell, selection, alignment, check marks),
 // the skin bars beside it, key and click handling, sorting and the locked
 // column.
+#include "Platform/Gdi/TextCheck.h"
 #include "ReUse/Control/SkinListEx/SkinListCtrlEx.h"
 
 #include "Platform/Window/tests/WindowTestSupport.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,7 @@ public:
 
 class SkinReportListTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         WindowTest::SetUp();
@@ -184,6 +187,8 @@ TEST_F(SkinReportListTest, RowHeightIsFixedWhateverTheFont)
 
 TEST_F(SkinReportListTest, CellColoursComeFromColumnThenCellAndTheFirstEntryWins)
 {
+    // The colours show which entry wins, not a choice to read by.
+    textCheck.Allow(textcheck::Fault::LowContrast, "12");
     AddRows(4);
     const COLORREF green = RGB(0, 200, 0), blue = RGB(0, 0, 255), red = RGB(255, 0, 0);
     list.SetColumnBkColor(1, green);
@@ -236,12 +241,17 @@ TEST_F(SkinReportListTest, SelectedRowIsPinkInEveryColumnWithTheNormalTextColour
     EXPECT_TRUE(IsItemSelected(list.m_hWnd, 1));
     EXPECT_FALSE(IsItemSelected(list.m_hWnd, 0));
     const WindowPicture picture = Render();
+    // Pink where the cell's text reads on it (the blue), a shade of it where
+    // the text would not (the green and the red).
+    const COLORREF texts[3] = {RGB(0, 0, 255), RGB(200, 0, 0), RGB(0, 160, 0)};
     for (int column = 0; column < 3; ++column) {
+        const COLORREF ground = textcheck::ReadableGround(kPink, texts[column]);
         const CRect cell = Label(1, column);
-        EXPECT_EQ(At(picture, list.m_hWnd, cell.left + 1, cell.top + 1), kPink) << column;
-        EXPECT_EQ(At(picture, list.m_hWnd, cell.right - 3, cell.bottom - 2), kPink) << column;
-        EXPECT_NE(At(picture, list.m_hWnd, Label(0, column).left + 1, Label(0, column).top + 1), kPink);
+        EXPECT_EQ(At(picture, list.m_hWnd, cell.left + 1, cell.top + 1), ground) << column;
+        EXPECT_EQ(At(picture, list.m_hWnd, cell.right - 3, cell.bottom - 2), ground) << column;
+        EXPECT_NE(At(picture, list.m_hWnd, Label(0, column).left + 1, Label(0, column).top + 1), ground);
     }
+    EXPECT_EQ(textcheck::ReadableGround(kPink, texts[0]), kPink);
     auto blueInk = [](COLORREF c) { return GetRValue(c) < 120 && GetBValue(c) > 180; };
     auto greenInk = [](COLORREF c) { return GetGValue(c) > 100 && GetRValue(c) < 120 && GetBValue(c) < 120; };
     auto redInk = [](COLORREF c) { return GetRValue(c) > 150 && GetGValue(c) < 80 && GetBValue(c) < 120; };
@@ -256,6 +266,8 @@ TEST_F(SkinReportListTest, SelectedRowIsPinkInEveryColumnWithTheNormalTextColour
 
 TEST_F(SkinReportListTest, CellFontIsTheListsOwnOrElseTheParents)
 {
+    // A font taller than the rows shows which font the cells take.
+    textCheck.AllowCut("clip");
     AddRows(2);
     list.SetRowHeight(40);
     // Rows of a cell holding ink.
@@ -370,6 +382,8 @@ TEST_F(SkinReportListTest, KeyPressReportsTheSelectedRowAfterTheMove)
 
 TEST_F(SkinReportListTest, BarArrowStopsOneShortOfTheLimitWheelAndKeysReachIt)
 {
+    // Scrolled rows show in part at the list's bottom edge.
+    textCheck.AllowCut("clip");
     const int perPage = list.GetCountPerPage();
     ASSERT_GT(perPage, 0);
     AddRows(perPage + 10);
@@ -505,6 +519,8 @@ TEST_F(SkinReportListTest, SortTextItemsExchangesDataAndTexts)
 
 TEST_F(SkinReportListTest, LockedColumnsCannotBeResized)
 {
+    // The last column reaches past the list's right edge.
+    textCheck.AllowCut("Kind");
     list.SetLockColumn(1);
     HWND header = list.m_HeaderCtrl.m_hWnd;
     CRect first, second;
@@ -523,6 +539,8 @@ TEST_F(SkinReportListTest, LockedColumnsCannotBeResized)
 
 TEST_F(SkinReportListTest, PictureOfAListWithBothBars)
 {
+    // The rows and columns reach past the list's edges, behind its bars.
+    textCheck.AllowCut("clip");
     AddRows(20);
     list.SetColumnBkColor(2, RGB(230, 240, 255));
     list.SetItemState(3, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);

@@ -170,6 +170,9 @@ TEST_F(TreeListTest, DoubleClickOnTheFrameTellsTheDialog)
 TEST_F(TreeListTest, SkinBarsScrollTheTree)
 {
     EXPECT_FALSE(frame.HasVerticalRange());
+    // The row under the tree's bottom edge shows its top half, as in any
+    // tree taller than its window.
+    textCheck.AllowCut("Clip ");
     for (int i = 0; i < 40; ++i)
         tree.InsertItem(("Clip " + std::to_string(i)).c_str());
     driver.Pump();

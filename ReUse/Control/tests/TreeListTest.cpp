@@ -566,6 +566,9 @@ TEST_F(DrawItemTextTest, LongTextsEndInDotsAndNarrowCellsShowDotsOrNothing)
 
 TEST_F(TreeListTest, RendersRowsColumnsAndSelectionToPng)
 {
+    // The columns (300 pixels) are wider than the tree (286): the sizes
+    // run under its right edge until the horizontal bar scrolls them in.
+    textCheck.AllowCut(" MB");
     tree.InsertColumn(2, "Size", 1, 50);
     HTREEITEM media = tree.InsertItem("Media'Folder'", 0);
     tree.InsertItem("Intro clip'Video'12 MB", -1, media);

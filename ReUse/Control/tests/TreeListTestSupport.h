@@ -5,6 +5,7 @@
 #include "ReUse/Control/TreeList/TLFrame.h"
 
 #include "Platform/Window/tests/WindowTestSupport.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 class TreeListTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     static constexpr int kPlaceholderId = 500;
 
     void SetUp() override

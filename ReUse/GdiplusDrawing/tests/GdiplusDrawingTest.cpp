@@ -264,7 +264,7 @@ TEST_F(GdiplusDrawing, ConvertImageFileAsSavesInTheTypeOfTheChosenName)
         {3, "d", nullptr, ""}, // ".Exif": no encoder
         {4, "e", "e.PNG", "\x89PNG"},
         {5, "f", "f.TIFF", std::string("II*\0", 4)},
-        {0, "g.png", "g.png.BMP", "BM"}, // the dialog appends the chosen pattern
+        {0, "g.png", "g.png", "\x89PNG"}, // a name with its own extension keeps it, and its type
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

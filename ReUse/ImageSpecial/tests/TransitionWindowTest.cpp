@@ -8,6 +8,7 @@
 #include "ReUse/ImageSpecial/ImageSpecial.h"
 #include "ReUse/ImageSpecial/tests/TransitionFixture.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ constexpr const char* kClass = "TransitionTestWindow";
 
 class TransitionWindow : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         static bool registered = [] {

@@ -13,9 +13,11 @@
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +30,7 @@ namespace {
 
 class MediaPreviewTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         playertest::StartMediaEngine();
@@ -124,6 +127,52 @@ TEST_F(MediaPreviewTest, WithoutAClipBinCatchDoesNothing)
     dialog.m_player.Stop();
     driver.ClickControl(dialog.GetSafeHwnd(), IDC_PREVIEW_CATCH);
     EXPECT_TRUE(Pngs().empty());
+}
+
+// The pane's video rectangle as the screen shows it.
+std::vector<COLORREF> VideoPixels(CPlayWinDlg& pane)
+{
+    WindowPicture shot;
+    RenderWindow(pane.GetSafeHwnd(), &shot);
+    CRect video = pane.m_rcVideo;
+    pane.ClientToScreen(&video);
+    std::vector<COLORREF> pixels;
+    for (int y = video.top + 4; y < video.bottom - 4; y += 7)
+        for (int x = video.left + 4; x < video.right - 4; x += 7)
+            pixels.push_back(shot.PixelAtScreen(CPoint(x, y)));
+    return pixels;
+}
+
+bool AllBlack(const std::vector<COLORREF>& pixels)
+{
+    return std::all_of(pixels.begin(), pixels.end(), [](COLORREF c) { return c == RGB(0, 0, 0); });
+}
+
+TEST_F(MediaPreviewTest, SeekBarClicksWhilePausedShowAndKeepTheClickedPicture)
+{
+    ASSERT_TRUE(dialog.PlayMedia());
+    CPlayWinDlg& pane = dialog.m_dlgPlayWin;
+    driver.Click(pane.GetSafeHwnd(), pane.m_rcButtons[CPlayWinDlg::kPlayPause].CenterPoint());
+    ASSERT_EQ(pane.m_bPaused, 1);
+    const int64_t length = dialog.m_projManager.GetTimelineDuration();
+    EXPECT_EQ(length, 3000) << "the seek bar spans the clip";
+    std::vector<std::vector<COLORREF>> pictures;
+    for (double share : {0.25, 0.75}) {
+        const CRect& bar = pane.m_rcSeekBar;
+        const CPoint at(bar.left + static_cast<int>(bar.Width() * share), bar.CenterPoint().y);
+        driver.Click(pane.GetSafeHwnd(), at);
+        EXPECT_EQ(dialog.m_projManager.m_currentTime, pane.PositionAtX(at.x, length)) << share;
+        const std::vector<COLORREF> shown = VideoPixels(pane);
+        EXPECT_FALSE(AllBlack(shown)) << "the picture of " << share << " of the clip shows";
+        // Kept: time passes and the pane paints again.
+        driver.Advance(500);
+        pane.Invalidate();
+        driver.Pump();
+        EXPECT_EQ(VideoPixels(pane), shown) << "the picture of " << share << " stays";
+        EXPECT_EQ(pane.m_bPaused, 1);
+        pictures.push_back(shown);
+    }
+    EXPECT_NE(pictures[0], pictures[1]) << "each click shows its own time";
 }
 
 TEST_F(MediaPreviewTest, PictureOfTheDialog)

@@ -10,6 +10,7 @@
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,7 @@ QuizQuestionItem Question(const char* text, int8_t kind, std::vector<const char*
 
 class PlaySurveyDlgTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         Gdiplus::GdiplusStartupInput input;

@@ -19,6 +19,7 @@
 #include "Platform/WinMM/MMSystem.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,7 @@ std::set<std::string> FilesIn(const fs::path& folder)
 
 class PreviewPaneTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         playertest::StartMediaEngine();

@@ -18,6 +18,7 @@
 
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/Presentation.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,16 @@ std::vector<COLORREF> Samples(const WindowPicture& shot, const CRect& area)
     return samples;
 }
 
+// Every pixel of an area: a text's change shows in it wherever it lies.
+std::vector<COLORREF> Pixels(const WindowPicture& shot, const CRect& area)
+{
+    std::vector<COLORREF> pixels;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            pixels.push_back(shot.Pixel(x, y));
+    return pixels;
+}
+
 // The share of samples whose colours differ by more than a little (a still
 // frame redrawn from its own decoding may differ by a few levels).
 double Changed(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b)
@@ -96,6 +107,7 @@ int XdoClick(CPoint screen)
 
 TEST(PreviewPaneXvfbTest, PlayPauseAndSeekThroughX)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     playertest::StartMediaEngine();
     testfiles::TempFolder media{"vidmeld-xvfb"};
     ASSERT_TRUE(playertest::MakeVideo(media.Path() / "first.mp4", "testsrc2", 4));
@@ -179,7 +191,8 @@ TEST(PreviewPaneXvfbTest, PlayPauseAndSeekThroughX)
         const CPoint knob = screenOf(pane.m_rcKnob).CenterPoint();
         EXPECT_NEAR(knob.x, screenClick.x, 1);
         EXPECT_EQ(sought.Pixel(knob.x, knob.y), RGB(20, 20, 20));
-        EXPECT_NE(Samples(sought, screenOf(pane.m_rcTime)), Samples(second, screenOf(pane.m_rcTime)));
+        EXPECT_NE(Pixels(sought, screenOf(pane.m_rcTime)), Pixels(second, screenOf(pane.m_rcTime)))
+            << "the time text moved";
         SavePicturePng(sought, VM_TEST_OUTPUT_DIR "/preview-xvfb-sought.png");
         Wait(500);
         const WindowPicture soughtLater = Screen();

@@ -16,6 +16,7 @@
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,7 @@ COLORREF PictureColour(Gdiplus::Bitmap* bitmap, int x, int y)
 
 class RecordingPlayerTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         Gdiplus::GdiplusStartupInput input;

@@ -5,6 +5,7 @@
 // "main-window.png" in the build folder.
 #include "Platform/Kernel/WinClock.h"
 #include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/MenuState.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
 #include "Platform/Window/WinUserDefs.h"
@@ -16,6 +17,7 @@
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,7 @@ protected:
         app.m_fnStartEngine = [this](const CString& f) { engineFolder = f.str(); };
     }
 
+    TextCheckScope textCheck; // every window of these tests shows its texts whole and readable
     TempFolder folder;
     CString settings;
     WindowTestDriver driver{kScreenWidth, kScreenHeight};
@@ -275,6 +278,66 @@ TEST_F(MainWindowTest, StartsMaximisedWithItsPanesAndExitsThroughTheConfirmation
     for (const auto& entry : fs::directory_iterator(folder.Path() / "Proj"))
         EXPECT_NE(entry.path().filename().string().rfind("Untitled", 0), 0u) << "the empty untitled folder is gone";
     EXPECT_TRUE(opened.empty()) << "no page opens while ThUrl is empty";
+}
+
+// The open popup menus with a margin, as the screen shows them.
+bool SaveOpenMenus(const std::string& name)
+{
+    RECT area{0, 0, 0, 0};
+    for (const auto& [menu, window] : winsys::OpenPopupMenus()) {
+        RECT r;
+        ::GetWindowRect(window, &r);
+        ::UnionRect(&area, &area, &r);
+    }
+    ::InflateRect(&area, 8, 8);
+    WindowPicture shown;
+    return RenderScreenArea(area, &shown) && SavePicturePng(shown, OutputPng(name).c_str());
+}
+
+TEST_F(MainWindowTest, MenusShowEveryEntryAndTheKeyboardReachesExit)
+{
+    driver.SetAutoAdvance(true);
+    std::vector<bool> saved;
+    size_t levelsAfterEscape = 99;
+    dialogs.AnswerDialog(IDD_QOREDITOR_DIALOG).Do([&](HWND window) {
+        auto* main = dynamic_cast<CQorEditorDlg*>(CWnd::FromHandlePermanent(window));
+        ASSERT_NE(main, nullptr);
+        // The logo menu, then its Project submenu by keys; Escape twice
+        // closes the submenu and the menu.
+        driver.WhenIdle([&] { saved.push_back(SaveOpenMenus("main-menu.png")); });
+        driver.PressInMenu({VK_DOWN, VK_RIGHT});
+        driver.WhenIdle([&] { saved.push_back(SaveOpenMenus("main-menu-project.png")); });
+        driver.PressInMenu({VK_ESCAPE});
+        driver.WhenIdle([&] { levelsAfterEscape = winsys::OpenPopupMenus().size(); });
+        driver.PressInMenu({VK_ESCAPE});
+        driver.Click(window, Centre(main->m_rcLogo));
+        driver.Pump();
+        EXPECT_EQ(levelsAfterEscape, 1u) << "the first Escape closes the submenu";
+        EXPECT_TRUE(winsys::OpenPopupMenus().empty()) << "the second closes the menu";
+        EXPECT_EQ(::FindWindowA(MENU_WINDOW_CLASS, nullptr), nullptr);
+
+        // The caption's menu button shows the main menu too.
+        driver.WhenIdle([&] { saved.push_back(SaveOpenMenus("main-menu-button.png")); });
+        driver.PressInMenu({VK_ESCAPE});
+        driver.Click(window, Centre(main->HitRect(7)));
+        driver.Pump();
+        EXPECT_TRUE(winsys::OpenPopupMenus().empty());
+
+        // Up from the top reaches the last entry, "Exit"; Enter asks, Yes ends.
+        dialogs.AnswerDialog(IDD_TIPDLG).Press(IDC_TIP_OK);
+        driver.PressInMenu({VK_UP, VK_RETURN});
+        driver.Click(window, Centre(main->m_rcLogo));
+        driver.Pump();
+    });
+    EXPECT_FALSE(app.InitInstance());
+    app.ExitInstance();
+    EXPECT_EQ(saved, std::vector<bool>(3, true));
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u) << "Exit asked its question";
+    EXPECT_FALSE(driver.Stalled());
+    for (const char* entry : {"New project", "Open project...", "Recent projects", "Save project", "Save project as ...",
+                              "Produce and share", "Help", "Exit"})
+        textCheck.ExpectShown(entry);
 }
 
 TEST_F(MainWindowTest, FirstRunNoticeAndScreenshotOffer)

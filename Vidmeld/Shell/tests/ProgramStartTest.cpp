@@ -4,6 +4,7 @@
 // through the close button and "Yes". Without a display it says why on
 // standard error and ends with status 1.
 #include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
 #include "Platform/Window/X11Grab.h"
 #include "ReUse/IniSettings.h"
@@ -171,6 +172,181 @@ TEST(ProgramStartTest, StartsOnADisplayAndEndsThroughTheCloseButton)
     std::ifstream errorText(errors);
     EXPECT_EQ(status, 0) << std::string(std::istreambuf_iterator<char>(errorText), {});
     EXPECT_FALSE(fs::exists(folder.Path() / "Temp"));
+}
+
+namespace {
+
+// Waits for a started program: its status, or -1 when it is still running
+// after the limit (it is then killed).
+int WaitForExit(pid_t program, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        int raw = 0;
+        if (waitpid(program, &raw, WNOHANG) == program)
+            return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < deadline);
+    kill(program, SIGKILL);
+    waitpid(program, nullptr, 0);
+    return -1;
+}
+
+// The program on a private display from a copy of its folder, the
+// language already chosen unless `chooser` is set.
+class ProgramOnDisplay {
+public:
+    explicit ProgramOnDisplay(bool chooser = false)
+    {
+        CopyProgram(folder.Path());
+        const CString settings = folder.File("LogConfig.dat");
+        CQorEditorApp::WriteDefaultSettings(settings);
+        WriteIniInt(settings, "LogConfig", "ShowLangSel", chooser ? 1 : 0);
+        ready = display.Ready() && OpenX11Grab();
+        desktop = GreyAt(kWidth - 2, kHeight - 2);
+        if (ready)
+            pid = SpawnTool({(folder.Path() / "vidmeld").string()}, true);
+    }
+    ~ProgramOnDisplay()
+    {
+        if (pid) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        CloseX11Grab();
+    }
+    bool MainWindowShown()
+    {
+        return WaitFor([&] { return GreyAt(98, 49 + 46 + 20) == 162 && GreyAt(kWidth / 2, kHeight - 5) == 140; },
+                       std::chrono::seconds(30));
+    }
+    // Ends the program with SIGTERM: its status within two seconds, or -1.
+    int Terminate()
+    {
+        kill(pid, SIGTERM);
+        const int status = WaitForExit(pid, std::chrono::seconds(2));
+        pid = 0;
+        return status;
+    }
+
+    TempFolder folder;
+    XvfbDisplay display{kWidth, kHeight};
+    bool ready = false;
+    int desktop = -1;
+    pid_t pid = 0;
+};
+
+// The screen's pixels in a rectangle as a picture.
+WindowPicture ScreenArea(const CRect& area)
+{
+    std::vector<BYTE> bits(static_cast<size_t>(kWidth) * kHeight * 4);
+    WindowPicture shot;
+    if (!GrabX11Screen(bits.data(), kWidth, kHeight, kWidth * 4))
+        return shot;
+    shot.width = area.Width();
+    shot.height = area.Height();
+    shot.origin = area.TopLeft();
+    shot.rgba.resize(static_cast<size_t>(shot.width) * shot.height * 4);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const BYTE* from = &bits[(static_cast<size_t>(area.top + y) * kWidth + area.left + x) * 4];
+            BYTE* to = &shot.rgba[(static_cast<size_t>(y) * shot.width + x) * 4];
+            to[0] = from[2];
+            to[1] = from[1];
+            to[2] = from[0];
+            to[3] = 255;
+        }
+    return shot;
+}
+
+// The share of pixels whose channels differ by more than 24.
+double Difference(const WindowPicture& a, const WindowPicture& b)
+{
+    if (a.width != b.width || a.height != b.height || a.width == 0)
+        return 1.0;
+    size_t differing = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const COLORREF p = a.Pixel(x, y), q = b.Pixel(x, y);
+            if (std::abs(GetRValue(p) - GetRValue(q)) > 24 || std::abs(GetGValue(p) - GetGValue(q)) > 24 ||
+                std::abs(GetBValue(p) - GetBValue(q)) > 24)
+                ++differing;
+        }
+    return double(differing) / (double(a.width) * a.height);
+}
+
+} // namespace
+
+TEST(ProgramStartTest, TheChooserOnTheDisplayShowsItsCaptionAsItsRenderDoes)
+{
+    // The chooser as the headless render draws it, at the place the
+    // program puts it on a screen of the same size.
+    CQorEditorApp app;
+    app.m_strWindowTitle = "Vidmeld";
+    app.LoadSkinImages();
+    WindowPicture render;
+    CRect place;
+    CPoint ok;
+    {
+        WindowTestDriver driver(kWidth, kHeight);
+        DialogDriver dialogs(driver);
+        CLangSelDlg chooser(nullptr);
+        dialogs.AnswerDialog(IDD_LANGSEL)
+            .Do([&](HWND d) {
+                RenderWindow(d, &render);
+                ::GetWindowRect(d, &place);
+                ok = CentreOf(d, IDOK);
+            })
+            .Press(IDOK);
+        chooser.DoModal();
+    }
+    ASSERT_GT(render.width, 0);
+
+    ProgramOnDisplay program(true);
+    ASSERT_TRUE(program.ready) << "Xvfb could not start";
+    ASSERT_NE(program.pid, 0);
+    ASSERT_TRUE(WaitFor([&] { return GreyAt(place.left + 40, place.top + 60) != program.desktop; },
+                        std::chrono::seconds(10)))
+        << "the chooser did not show";
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const WindowPicture shown = ScreenArea(place);
+    SavePicturePng(shown, (std::string(VM_TEST_OUTPUT_DIR) + "/language-chooser-display.png").c_str());
+    EXPECT_LT(Difference(shown, render), 0.01) << "the display shows what the render shows, caption and all";
+    ASSERT_TRUE(Click(ok));
+    EXPECT_TRUE(program.MainWindowShown());
+    EXPECT_EQ(program.Terminate(), 0);
+}
+
+TEST(ProgramStartTest, SigtermEndsItWithStatusZeroFromAMenuAndWhileMinimised)
+{
+    {
+        ProgramOnDisplay program;
+        ASSERT_TRUE(program.ready) << "Xvfb could not start";
+        ASSERT_TRUE(program.MainWindowShown());
+        // The logo opens the main menu below it.
+        const int under = GreyAt(36 + 100, 36 + 12);
+        bool menu = false;
+        for (int attempt = 0; attempt < 5 && !menu; ++attempt) {
+            ASSERT_TRUE(Click(CPoint(18, 18)));
+            menu = WaitFor([&] { return GreyAt(36 + 100, 36 + 12) != under; }, std::chrono::seconds(2));
+        }
+        ASSERT_TRUE(menu) << "the main menu did not open";
+        EXPECT_EQ(program.Terminate(), 0) << "within 2 s, with the menu open";
+        EXPECT_FALSE(fs::exists(program.folder.Path() / "Temp")) << "the exit steps ran";
+        for (const auto& entry : fs::directory_iterator(program.folder.Path() / "Proj"))
+            EXPECT_NE(entry.path().filename().string().rfind("Untitled", 0), 0u) << "the empty project is gone";
+    }
+    {
+        ProgramOnDisplay program;
+        ASSERT_TRUE(program.ready);
+        ASSERT_TRUE(program.MainWindowShown());
+        // The minimise button; without a window manager the window stays
+        // on the display as it was.
+        ASSERT_TRUE(Click(CPoint(kWidth - 32, 12)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        EXPECT_EQ(GreyAt(kWidth / 2, kHeight - 5), 140) << "still shown";
+        EXPECT_EQ(program.Terminate(), 0) << "within 2 s, minimised";
+    }
 }
 
 TEST(ProgramStartTest, WithoutADisplayItSaysWhyAndFails)

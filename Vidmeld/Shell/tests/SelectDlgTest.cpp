@@ -9,6 +9,7 @@
 #include "Vidmeld/Shell/SelectDlg.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -84,11 +85,15 @@ protected:
         lists.Add(&names);
     }
 
-    void CreatePicker(int count, int rows, int cols)
+    // As the clip bin shows it: names in a band under the pictures, on the
+    // dark cells its owners give it.
+    void CreatePicker(int count, int rows, int cols, int width = 500)
     {
         FillItems(count);
         picker.m_nRows = rows;
         picker.m_nCols = cols;
+        picker.m_nMode = 0;
+        picker.m_clrCell = Gdiplus::Color(255, 64, 64, 64);
         picker.m_pNameLists = &lists;
         picker.m_pImages = &images;
         picker.m_pUserData = &calls;
@@ -98,7 +103,8 @@ protected:
         picker.m_pfnDblClick = [](void* data) { ++static_cast<Calls*>(data)->dbl; };
         picker.m_pfnRClick = [](void* data) { ++static_cast<Calls*>(data)->right; };
         ASSERT_TRUE(picker.Create(IDD_SELECT, &host));
-        picker.MoveWindow(0, 0, 300, 300);
+        host.MoveWindow(0, 0, width, 300);
+        picker.MoveWindow(0, 0, width, 300);
         picker.ShowWindow(SW_SHOW);
         driver.Pump();
     }
@@ -112,6 +118,7 @@ protected:
     }
     POINT ButtonCentre(int i) const { return picker.m_rcPageButtons[i].CenterPoint(); }
 
+    testfiles::TextCheckScope textCheck; // the names show whole and readable
     TempFolder folder;
     WindowTestDriver driver{1024, 768};
     CQorEditorApp app;
@@ -151,17 +158,17 @@ TEST_F(SelectDlgTest, PagingFollowsItsTable)
 TEST_F(SelectDlgTest, LayoutPlacesCellsAndPageButtons)
 {
     CreatePicker(17, 4, 4);
-    // (300 - 10 x 9 - 15 - 20) / 4 and (300 - 10 x 5 - 10) / 4.
-    EXPECT_EQ(picker.m_nCellWidth, 43);
+    // (500 - 10 x 9 - 15 - 20) / 4 and (300 - 10 x 5 - 10) / 4.
+    EXPECT_EQ(picker.m_nCellWidth, 93);
     EXPECT_EQ(picker.m_nCellHeight, 60);
     ASSERT_EQ(picker.m_arrCells.GetSize(), 16);
-    EXPECT_FLOAT_EQ(picker.m_arrCells[5].X, 5 + 53);
+    EXPECT_FLOAT_EQ(picker.m_arrCells[5].X, 5 + 103);
     EXPECT_FLOAT_EQ(picker.m_arrCells[5].Y, 5 + 70);
-    EXPECT_EQ(picker.m_rcGrid, CRect(5, 5, 5 + 53 * 4, 5 + 70 * 4));
-    EXPECT_EQ(picker.m_rcButtonColumn, CRect(275, 5, 295, 285));
+    EXPECT_EQ(picker.m_rcGrid, CRect(5, 5, 5 + 103 * 4, 5 + 70 * 4));
+    EXPECT_EQ(picker.m_rcButtonColumn, CRect(475, 5, 495, 285));
     const int y0 = 5 + (280 - 80) / 2;
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(picker.m_rcPageButtons[i], CRect(275, y0 + 25 * i, 290, y0 + 25 * i + 15)) << i;
+        EXPECT_EQ(picker.m_rcPageButtons[i], CRect(475, y0 + 25 * i, 490, y0 + 25 * i + 15)) << i;
     EXPECT_EQ(picker.m_nCount, 17) << "counted from the names";
 }
 
@@ -177,6 +184,8 @@ TEST_F(SelectDlgTest, SeventeenItemsMakeTwoPagesAndAnEmptyCellSelectsPastTheEnd)
     driver.Click(picker.GetSafeHwnd(), CellCentre(3), MouseButton::Right);
     EXPECT_EQ(calls.right, 1);
     driver.SavePng(host.GetSafeHwnd(), OutputPng("select-grid.png"));
+    for (const char* name : {"Item 0", "Item 3", "Item 15"})
+        textCheck.ExpectShown(name);
 
     driver.Click(picker.GetSafeHwnd(), ButtonCentre(2)); // next page
     EXPECT_EQ(picker.m_nPage, 1);
@@ -236,8 +245,8 @@ TEST_F(SelectDlgTest, DropDownReportsItemClicksAndClosesOnAnOutsideClick)
     ASSERT_TRUE(drop.Create(IDD_SELECT_MODAL, &host));
     drop.ShowWindow(SW_HIDE);
 
-    // Opening it as its owner does: below a field at (20, 40)-(180, 60).
-    CRect place(20, 61, 180, 61 + 160);
+    // Opening it as its owner does: below a field at (20, 40)-(220, 60).
+    CRect place(20, 61, 220, 61 + 160);
     drop.m_pNameLists = &kindLists;
     drop.m_nCount = static_cast<int>(kinds.GetSize());
     drop.m_hNotifyWnd = host.GetSafeHwnd();
@@ -255,6 +264,7 @@ TEST_F(SelectDlgTest, DropDownReportsItemClicksAndClosesOnAnOutsideClick)
     drop.GetWindowRect(&shown);
     EXPECT_EQ(shown, place);
     driver.SavePng(drop.GetSafeHwnd(), OutputPng("select-dropdown.png"));
+    textCheck.ExpectShown("Reflected");
 
     const CRect cell(static_cast<int>(drop.m_arrCells[1].X), static_cast<int>(drop.m_arrCells[1].Y),
                      static_cast<int>(drop.m_arrCells[1].GetRight()), static_cast<int>(drop.m_arrCells[1].GetBottom()));

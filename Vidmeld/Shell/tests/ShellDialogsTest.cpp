@@ -20,6 +20,7 @@
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,10 @@
 using namespace testfiles;
 
 namespace {
+
+// The dialogs' ground and the darker border and bottom band (40 less).
+constexpr COLORREF kDialogBack = RGB(180, 180, 180);
+constexpr COLORREF kBandColour = RGB(140, 140, 140);
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 
@@ -62,6 +67,7 @@ protected:
         app.m_fnOpenPage = [this](const CString& address) { opened.push_back(address.str()); };
     }
 
+    testfiles::TextCheckScope textCheck; // every dialog shows its texts whole and readable
     WindowTestDriver driver{kScreenWidth, kScreenHeight};
     DialogDriver dialogs{driver};
     CQorEditorApp app;
@@ -178,8 +184,8 @@ TEST_F(ShellDialogsTest, ShortPromptTakesOneRowWithOkCentred)
             EXPECT_EQ(window_.left, kScreenWidth / 2 - window_.Width() / 2);
             EXPECT_EQ(window_.top, kScreenHeight / 2 - window_.Height() / 2);
             // The skin: border, caption band, bottom band.
-            EXPECT_EQ(PixelOf(window, 0, 50), RGB(140, 140, 140));
-            EXPECT_EQ(PixelOf(window, client.Width() / 2, box.m_rcBottomBand.top + 2), RGB(140, 140, 140));
+            EXPECT_EQ(PixelOf(window, 0, 50), kBandColour);
+            EXPECT_EQ(PixelOf(window, client.Width() / 2, box.m_rcBottomBand.top + 2), kBandColour);
             driver.SavePng(window, OutputPng("message-box.png"));
         })
         .Press(IDC_TIP_OK);
@@ -296,10 +302,10 @@ TEST_F(ShellDialogsTest, SkinnedBasePaintsItsFrameAndPlacesItsButtons)
             const int right = client.right;
             EXPECT_EQ(dialog.m_rcCaption.Height(), 34);
             EXPECT_EQ(dialog.m_strTitle, "Vidmeld");
-            EXPECT_EQ(PixelOf(window, 0, 60), RGB(140, 140, 140)) << "border";
-            EXPECT_EQ(PixelOf(window, 60, 40), RGB(180, 180, 180)) << "background below the band";
-            EXPECT_NE(PixelOf(window, 120, 30), RGB(180, 180, 180)) << "caption band";
-            EXPECT_EQ(PixelOf(window, 60, client.bottom - 20), RGB(140, 140, 140)) << "bottom band";
+            EXPECT_EQ(PixelOf(window, 0, 60), kBandColour) << "border";
+            EXPECT_EQ(PixelOf(window, 60, 40), kDialogBack) << "background below the band";
+            EXPECT_NE(PixelOf(window, 120, 30), kDialogBack) << "caption band";
+            EXPECT_EQ(PixelOf(window, 60, client.bottom - 20), kBandColour) << "bottom band";
             driver.SavePng(window, OutputPng("skinned-dialog.png"));
             auto check = [&](int width) {
                 EXPECT_EQ(ClientRectOf(window, ::GetDlgItem(window, kCaptionMinimizeId)),
@@ -336,9 +342,9 @@ TEST_F(ShellDialogsTest, SkinnedBasePaintsItsFrameAndPlacesItsButtons)
             EXPECT_EQ(::GetDlgItem(window, kCaptionCloseId), nullptr);
             CRect client;
             ::GetClientRect(window, &client);
-            EXPECT_EQ(PixelOf(window, 0, 0), RGB(180, 180, 180));
-            EXPECT_EQ(PixelOf(window, 60, 10), RGB(180, 180, 180));
-            EXPECT_EQ(PixelOf(window, 60, client.bottom - 5), RGB(180, 180, 180));
+            EXPECT_EQ(PixelOf(window, 0, 0), kDialogBack);
+            EXPECT_EQ(PixelOf(window, 60, 10), kDialogBack);
+            EXPECT_EQ(PixelOf(window, 60, client.bottom - 5), kDialogBack);
             CPoint band(80, 10);
             ::ClientToScreen(window, &band);
             EXPECT_NE(::SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(band.x, band.y)), HTCAPTION);
@@ -356,7 +362,7 @@ TEST_F(ShellDialogsTest, SkinnedBasePaintsItsFrameAndPlacesItsButtons)
         .Do([&](HWND window) {
             CRect client;
             ::GetClientRect(window, &client);
-            EXPECT_EQ(PixelOf(window, 60, client.bottom - 20), RGB(180, 180, 180));
+            EXPECT_EQ(PixelOf(window, 60, client.bottom - 20), kDialogBack);
             EXPECT_EQ(PixelOf(window, 10, 10), PixelOf(window, 25, 10)) << "no logo in the band";
         })
         .Press(IDOK);
@@ -698,6 +704,16 @@ TEST_F(ShellDialogsTest, SettingsColoursTakeTheLowByte)
     HBRUSH mine = reinterpret_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
     for (UINT kind : {CTLCOLOR_EDIT, CTLCOLOR_LISTBOX, CTLCOLOR_BTN})
         EXPECT_EQ(app.CtlColorStatic(&mine, &dc, kind), mine);
+    // White labels do not read on the light grey: they lie on a darker
+    // shade of it; on a ground where they read, the dialog shows through.
+    HBRUSH label = app.CtlColorStatic(&mine, &dc, CTLCOLOR_STATIC);
+    LOGBRUSH plate{};
+    ASSERT_EQ(::GetObjectA(label, sizeof plate, &plate), static_cast<int>(sizeof plate));
+    EXPECT_EQ(plate.lbStyle, static_cast<UINT>(BS_SOLID));
+    EXPECT_EQ(plate.lbColor, RGB(144, 144, 144));
+    EXPECT_GE(textcheck::ContrastRatio(plate.lbColor, RGB(255, 255, 255)), 3.0);
+    EXPECT_EQ(dc.GetTextColor(), RGB(255, 255, 255));
+    app.m_clrDialogBack = Gdiplus::Color(255, 90, 90, 90);
     EXPECT_EQ(app.CtlColorStatic(&mine, &dc, CTLCOLOR_STATIC), ::GetStockObject(NULL_BRUSH));
 }
 

@@ -21,6 +21,7 @@
 #include "Vidmeld/Shell/SkinListCtrlEx_VideoEditor.h"
 #include "Vidmeld/Shell/xSkinButton_VideoEditor.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/TextCheck.h"
 
 #include <algorithm>
 #include <iterator>
@@ -31,6 +32,7 @@ namespace {
 
 constexpr COLORREF kBackground = RGB(64, 64, 64);
 constexpr COLORREF kLabelText = RGB(220, 220, 220);
+constexpr COLORREF kLinkGround = RGB(230, 230, 230);
 
 enum DemoId : int {
     kPushId = 1101,
@@ -139,6 +141,15 @@ protected:
         CRect client;
         GetClientRect(&client);
         dc->FillSolidRect(&client, kBackground);
+        // The link's blue does not read on the dark ground: the link sits
+        // on a light strip, as an owner places a link where it reads.
+        if (m_link.GetSafeHwnd()) {
+            CRect link;
+            m_link.GetWindowRect(&link);
+            ScreenToClient(&link);
+            link.InflateRect(2, 1);
+            dc->FillSolidRect(&link, kLinkGround);
+        }
         return TRUE;
     }
     afx_msg void OnPaint()
@@ -333,6 +344,8 @@ END_MESSAGE_MAP()
 
 class SkinDemoDialogTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // every skinned control shows its texts whole and readable
+
     void SetUp() override
     {
         WindowTest::SetUp();
@@ -367,32 +380,6 @@ protected:
             for (int x = 0; x < picture.width; ++x)
                 colours.insert(picture.Pixel(x, y));
         return colours.size();
-    }
-
-    // The screen as it shows now, cut to `area` (screen coordinates).
-    static WindowPicture ScreenPicture(const CRect& area)
-    {
-        const int width = ::GetSystemMetrics(SM_CXSCREEN);
-        const int height = ::GetSystemMetrics(SM_CYSCREEN);
-        std::vector<BYTE> screen(static_cast<size_t>(width) * height * 4);
-        ComposeScreen(screen.data(), width, height, width * 4);
-        CRect cut;
-        cut.IntersectRect(&area, CRect(0, 0, width, height));
-        WindowPicture picture;
-        picture.width = cut.Width();
-        picture.height = cut.Height();
-        picture.origin = cut.TopLeft();
-        picture.rgba.resize(static_cast<size_t>(picture.width) * picture.height * 4);
-        for (int y = 0; y < picture.height; ++y)
-            for (int x = 0; x < picture.width; ++x) {
-                const BYTE* from = &screen[(static_cast<size_t>(cut.top + y) * width + cut.left + x) * 4];
-                BYTE* to = &picture.rgba[(static_cast<size_t>(y) * picture.width + x) * 4];
-                to[0] = from[2];
-                to[1] = from[1];
-                to[2] = from[0];
-                to[3] = 255;
-            }
-        return picture;
     }
 
     ULONG_PTR m_token = 0;
@@ -449,7 +436,8 @@ TEST_F(SkinDemoDialogTest, SkinnedPopupMenuOpensOverTheDialog)
         CRect menuRect;
         if (menu && ::GetWindowRect(menu, &menuRect))
             ::UnionRect(&area, &area, &menuRect);
-        saved = SavePicturePng(ScreenPicture(area), path.c_str());
+        WindowPicture shown;
+        saved = RenderScreenArea(area, &shown) && SavePicturePng(shown, path.c_str());
     });
     driver.DismissMenu();
     // Opened in the free corner below the owner-drawn header.

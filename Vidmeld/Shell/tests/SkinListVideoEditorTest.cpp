@@ -4,10 +4,14 @@
 
 #include "Vidmeld/Shell/SkinListCtrlEx_VideoEditor.h"
 
+#include "Platform/Gdi/TextCheck.h"
+
 namespace {
 
 constexpr int kListId = 200;
-constexpr COLORREF kGrey = RGB(180, 180, 180);
+// The header's flat grey 180, darkened just enough for its white headings
+// to read at 3:1.
+const COLORREF kGrey = textcheck::ReadableGround(RGB(180, 180, 180), RGB(255, 255, 255));
 
 class SkinListVideoEditorTest : public WindowTest {
 protected:

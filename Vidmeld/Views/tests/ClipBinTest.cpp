@@ -22,6 +22,7 @@
 #include "Vidmeld/res/resource.h"
 #include "tests/support/FixedTimeZone.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,7 @@ void WriteBytes(const fs::path& path, size_t count)
 
 class ClipBinTest : public FixedTimeZoneTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         FixedTimeZoneTest::SetUp();

@@ -8,6 +8,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/TimelineDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,7 @@ public:
 };
 
 TEST(LayerThumbnail, TheTimelinePaneRepaintsAnEditedLayer) {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
   WindowTestDriver driver(1280, 800);
   CQorEditorApp app;
   app.m_strProgramFolder = VM_PROGRAM_DIR;

@@ -18,6 +18,7 @@
 #include "Vidmeld/res/resource.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,7 @@ END_MESSAGE_MAP()
 
 class PickerDialogsTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
   void SetUp() override {
     app.m_strWindowTitle = "Vidmeld";
     app.LoadSkinImages();
@@ -101,6 +103,21 @@ TEST_F(PickerDialogsTest, RenameTrimsAndRefusesBlanks) {
   EXPECT_EQ(blank.DoModal(), IDCANCEL);
   EXPECT_EQ(*box, "No any data for the field.");
   EXPECT_TRUE(open);
+}
+
+TEST_F(PickerDialogsTest, RenameOpensCentredOverItsOwner) {
+  host.MoveWindow(200, 100, 800, 600);
+  host.ShowWindow(SW_SHOW);
+  CRenameDlg rename(&host);
+  CRect shown;
+  dialogs.AnswerDialog(IDD_RENAME)
+      .Do([&](HWND window) { ::GetWindowRect(window, &shown); })
+      .Press(IDCANCEL);
+  EXPECT_EQ(rename.DoModal(), IDCANCEL);
+  CRect owner;
+  host.GetWindowRect(&owner);
+  EXPECT_NEAR(shown.CenterPoint().x, owner.CenterPoint().x, 1);
+  EXPECT_NEAR(shown.CenterPoint().y, owner.CenterPoint().y, 1);
 }
 
 TEST_F(PickerDialogsTest, ColourChooserPicksFromTheHostPicture) {
@@ -243,12 +260,14 @@ TEST_F(PickerDialogsTest, DormantDialogsHaveTheirTemplates) {
   });
   EXPECT_EQ(welcome.DoModal(), IDCANCEL);
 
+  // The panel at its template's size inside a host that holds it.
   CQorSliderCtrlDlg slider;
+  host.MoveWindow(0, 0, 400, 260);
   ASSERT_TRUE(slider.Create(IDD_QORSLIDERCTRL, &host));
   slider.ShowWindow(SW_SHOW);
   host.ShowWindow(SW_SHOW);
   EXPECT_TRUE(::GetWindowLong(slider.GetSafeHwnd(), GWL_STYLE) & WS_CHILD);
-  driver.SavePng(host.GetSafeHwnd(), OutputPng("slider-panel-dialog.png"));
+  driver.SavePng(slider.GetSafeHwnd(), OutputPng("slider-panel-dialog.png"));
   slider.DestroyWindow();
 }
 

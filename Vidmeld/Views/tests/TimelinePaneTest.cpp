@@ -16,6 +16,7 @@
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,7 @@ COLORREF Brightened(COLORREF c) {
 
 class TimelinePaneTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
   void SetUp() override {
     const fs::path built = VM_PROGRAM_DIR;
     fs::create_directories(folder.Path() / "Datas" / "Tips");

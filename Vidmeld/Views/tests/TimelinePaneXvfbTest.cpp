@@ -1,9 +1,11 @@
 // The timeline pane on a real X display (a private Xvfb), in-process, over
 // a three-layer document: xdotool clicks an eye, selects a row, renames it
 // through the edit menu of a right click and deletes it through the
-// toolbar. The screen's own pixels show the brightened eye.
+// toolbar. The screen's own pixels show the brightened eye, and the display
+// the rename dialog centred over its owner ("rename-dialog-display.png").
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/Presentation.h"
+#include "Platform/Window/X11Grab.h"
 #include "Platform/Window/WinUserDefs.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Shell/QorEditor.h"
@@ -18,8 +20,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -36,14 +40,62 @@ int XdoTool(std::vector<std::string> steps) {
   return testfiles::RunTool(std::move(steps));
 }
 
+// Whether the display shows the dialog's own picture where the window
+// system places it: at most 1 % of the pixels differ by more than 24.
+bool DisplayShows(HWND dialog) {
+  WindowPicture render;
+  if (!RenderWindow(dialog, &render) || render.width == 0)
+    return false;
+  std::vector<BYTE> bits(size_t(render.width) * render.height * 4);
+  if (!GrabX11Area(render.origin.x, render.origin.y, bits.data(), render.width,
+                   render.height, render.width * 4))
+    return false;
+  size_t differing = 0;
+  for (int y = 0; y < render.height; ++y)
+    for (int x = 0; x < render.width; ++x) {
+      const BYTE *shown = &bits[(size_t(y) * render.width + x) * 4];
+      const COLORREF drawn = render.Pixel(x, y);
+      if (std::abs(shown[2] - GetRValue(drawn)) > 24 ||
+          std::abs(shown[1] - GetGValue(drawn)) > 24 ||
+          std::abs(shown[0] - GetBValue(drawn)) > 24)
+        ++differing;
+    }
+  return differing * 100 <= size_t(render.width) * render.height;
+}
+
 // Runs inside the menu's and the dialog's own loops: once the rename
-// dialog is up, xdotool clicks its new-name edit and types the name.
+// dialog is up, its place is noted when the display shows it there (for a
+// few seconds at most), then xdotool clicks its new-name edit and types
+// the name.
 pid_t g_typist = 0, g_enter = 0;
+RECT g_renameShown{};
+bool g_renameOnDisplay = false;
+int g_renameTicks = 0;
 void CALLBACK TypeIntoRenameDialog(HWND, UINT, UINT_PTR, DWORD) {
   HWND dialog = ::GetActiveWindow();
   HWND edit = dialog ? ::GetDlgItem(dialog, IDC_RENAME_NEW) : nullptr;
   if (!edit || !::IsWindowVisible(edit))
     return;
+  if (!g_renameOnDisplay && ++g_renameTicks <= 30) {
+    ::GetWindowRect(dialog, &g_renameShown);
+    g_renameOnDisplay = DisplayShows(dialog);
+    if (g_renameOnDisplay) {
+      std::vector<BYTE> bits(800 * 800 * 4);
+      WindowPicture screen;
+      screen.width = screen.height = 800;
+      screen.rgba.resize(bits.size());
+      if (GrabX11Screen(bits.data(), 800, 800, 800 * 4)) {
+        for (size_t i = 0; i < bits.size(); i += 4) {
+          screen.rgba[i] = bits[i + 2];
+          screen.rgba[i + 1] = bits[i + 1];
+          screen.rgba[i + 2] = bits[i];
+          screen.rgba[i + 3] = 255;
+        }
+        SavePicturePng(screen, VM_TEST_OUTPUT_DIR "/rename-dialog-display.png");
+      }
+    }
+    return;
+  }
   if (!g_typist) {
     RECT r;
     ::GetWindowRect(edit, &r);
@@ -81,7 +133,9 @@ TEST(TimelinePaneXvfbTest, EyeRenameAndDeleteThroughX) {
 
     HostDlg host;
     ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
-    host.MoveWindow(0, 0, 200, 730);
+    // In the screen's middle: the rename dialog, wider than the pane,
+    // opens centred over it.
+    host.MoveWindow(300, 0, 200, 730);
     CTimelineDlg pane;
     pane.m_pProjManager = &mainManager;
     ASSERT_TRUE(pane.Create(IDD_TIMELINE, &host));
@@ -131,6 +185,12 @@ TEST(TimelinePaneXvfbTest, EyeRenameAndDeleteThroughX) {
         std::chrono::seconds(10)));
     ::KillTimer(nullptr, timer);
     testfiles::WaitForTool(script);
+    EXPECT_TRUE(g_renameOnDisplay) << "the display shows the rename dialog";
+    CRect owner;
+    host.GetWindowRect(&owner);
+    const CRect shownAt(g_renameShown);
+    EXPECT_NEAR(shownAt.CenterPoint().x, owner.CenterPoint().x, 1);
+    EXPECT_NEAR(shownAt.CenterPoint().y, owner.CenterPoint().y, 1);
     for (pid_t tool : {g_typist, g_enter})
       if (tool)
         testfiles::WaitForTool(tool);

@@ -1,0 +1,219 @@
+// The text check of tests (Platform/Gdi/TextCheck.h) on real windows: what
+// it records for texts cut by their room, for low contrast, for owner-drawn
+// menu items painted without text, and what it leaves alone (texts that
+// fit, partial repaints, drawing outside any window's paint).
+#include "Platform/Gdi/TextCheck.h"
+#include "Platform/GdiPlus/GdiPlus.h"
+#include "Platform/Window/WinUser.h"
+#include "WindowTestSupport.h"
+#include "tests/support/TextCheck.h"
+
+#include <string>
+
+namespace {
+
+using textcheck::Fault;
+
+std::vector<textcheck::Finding> FindingsOf(Fault fault)
+{
+    std::vector<textcheck::Finding> out;
+    for (const textcheck::Finding& f : textcheck::Findings())
+        if (f.fault == fault)
+            out.push_back(f);
+    return out;
+}
+
+class TextCheckTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        textcheck::Reset();
+        textcheck::SetEnabled(true);
+    }
+    void TearDown() override
+    {
+        WindowTest::TearDown();
+        textcheck::SetEnabled(false);
+        textcheck::Reset();
+    }
+
+    // A window whose paint fills its client in `ground` and draws `text`
+    // with DrawText into `room` in `colour`.
+    HWND Painting(const std::string& text, RECT room, COLORREF colour, COLORREF ground, UINT format = DT_SINGLELINE)
+    {
+        HWND w = Top(10, 10, 200, 60);
+        Handlers()[{w, WM_PAINT}] = [=](HWND window, UINT, WPARAM, LPARAM) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(window, &ps);
+            RECT client;
+            GetClientRect(window, &client);
+            HBRUSH brush = CreateSolidBrush(ground);
+            FillRect(dc, &client, brush);
+            DeleteObject(brush);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, colour);
+            RECT r = room;
+            DrawTextA(dc, text.c_str(), -1, &r, format);
+            EndPaint(window, &ps);
+            return LRESULT(0);
+        };
+        InvalidateRect(w, nullptr, TRUE);
+        UpdateWindow(w);
+        return w;
+    }
+};
+
+} // namespace
+
+TEST_F(TextCheckTest, RecordsATextCutByItsRectangleWithTheWindow)
+{
+    HWND w = Painting("Reflected light", RECT{5, 5, 40, 30}, RGB(0, 0, 0), RGB(255, 255, 255));
+    SetWindowTextA(w, "Narrow");
+    textcheck::Reset();
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    const std::vector<textcheck::Finding> cut = FindingsOf(Fault::Cut);
+    ASSERT_FALSE(cut.empty());
+    EXPECT_EQ(cut.front().text, "Reflected light");
+    EXPECT_NE(cut.front().window.find("\"Narrow\""), std::string::npos) << cut.front().window;
+    EXPECT_EQ(cut.front().rect.right, 40);
+    EXPECT_FALSE(testfiles::TextCheckScope::WasShown("Reflected light"));
+
+    textcheck::Reset();
+    Painting("Reflected light", RECT{5, 5, 190, 30}, RGB(0, 0, 0), RGB(255, 255, 255));
+    EXPECT_TRUE(textcheck::Findings().empty());
+    EXPECT_TRUE(testfiles::TextCheckScope::WasShown("Reflected light"));
+}
+
+TEST_F(TextCheckTest, APartialRepaintOrAHiddenTextIsNotACut)
+{
+    HWND w = Painting("Reflected light", RECT{5, 5, 190, 30}, RGB(0, 0, 0), RGB(255, 255, 255));
+    textcheck::Reset();
+    RECT part{20, 0, 30, 60}; // through the middle of the text
+    InvalidateRect(w, &part, TRUE);
+    UpdateWindow(w);
+    EXPECT_TRUE(textcheck::Findings().empty());
+    // Wholly outside its window: hidden, not cut.
+    Painting("Reflected light", RECT{300, 5, 500, 30}, RGB(0, 0, 0), RGB(255, 255, 255), DT_SINGLELINE | DT_NOCLIP);
+    EXPECT_TRUE(textcheck::Findings().empty());
+    // Off the window's edge: cut.
+    Painting("Reflected light", RECT{150, 5, 400, 30}, RGB(0, 0, 0), RGB(255, 255, 255), DT_SINGLELINE | DT_NOCLIP);
+    EXPECT_EQ(FindingsOf(Fault::Cut).size(), 1u);
+}
+
+TEST_F(TextCheckTest, RecordsTextBelowThreeToOneContrast)
+{
+    Painting("White on light grey", RECT{5, 5, 190, 30}, RGB(255, 255, 255), RGB(180, 180, 180));
+    const std::vector<textcheck::Finding> low = FindingsOf(Fault::LowContrast);
+    ASSERT_EQ(low.size(), 1u);
+    EXPECT_EQ(low.front().text, "White on light grey");
+    EXPECT_NE(low.front().detail.find("#FFFFFF"), std::string::npos) << low.front().detail;
+    textcheck::Reset();
+    Painting("White on dark grey", RECT{5, 5, 190, 30}, RGB(255, 255, 255), RGB(89, 89, 89));
+    EXPECT_TRUE(textcheck::Findings().empty());
+    EXPECT_NEAR(textcheck::ContrastRatio(RGB(255, 255, 255), RGB(0, 0, 0)), 21.0, 0.01);
+    EXPECT_NEAR(textcheck::ContrastRatio(RGB(118, 118, 118), RGB(255, 255, 255)), 4.54, 0.01);
+
+    // The readable ground: the smallest step toward black for a light
+    // text, toward white for a dark one; a ground that reads stays.
+    EXPECT_EQ(textcheck::ReadableStep(RGB(180, 180, 180), RGB(255, 255, 255)), 4);
+    EXPECT_EQ(textcheck::ReadableGround(RGB(180, 180, 180), RGB(255, 255, 255)), RGB(144, 144, 144));
+    EXPECT_LT(textcheck::ReadableStep(RGB(40, 40, 40), RGB(0, 0, 0)), 0);
+    EXPECT_GE(textcheck::ContrastRatio(textcheck::ReadableGround(RGB(40, 40, 40), RGB(0, 0, 0)), RGB(0, 0, 0)), 3.0);
+    EXPECT_EQ(textcheck::ReadableGround(RGB(89, 89, 89), RGB(255, 255, 255)), RGB(89, 89, 89));
+    EXPECT_EQ(textcheck::Shade(RGB(100, 200, 0), -20), RGB(255, 255, 255));
+    EXPECT_EQ(textcheck::Shade(RGB(100, 200, 0), 10), RGB(50, 100, 0));
+}
+
+TEST_F(TextCheckTest, GdiPlusTextCutByItsLayoutRectangle)
+{
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    HWND w = Top(10, 10, 200, 130);
+    bool narrow = true;
+    Handlers()[{w, WM_PAINT}] = [&](HWND window, UINT, WPARAM, LPARAM) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        {
+            Gdiplus::Graphics g(dc);
+            g.Clear(Gdiplus::Color(255, 255, 255, 255));
+            Gdiplus::Font font(u"Arial", 12, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+            Gdiplus::SolidBrush black(Gdiplus::Color(255, 0, 0, 0));
+            Gdiplus::StringFormat format;
+            format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+            const Gdiplus::RectF room(5, 5, narrow ? 30.0f : 190.0f, 20);
+            g.DrawString(u"Wrapped words stay whole", -1, &font, room, &format, &black);
+            // Wrapped into a narrow column: breaks between words only.
+            g.DrawString(u"we strongly recommend you to read the guide", -1, &font, Gdiplus::RectF(5, 28, 95, 95),
+                         nullptr, &black);
+        }
+        EndPaint(window, &ps);
+        return LRESULT(0);
+    };
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    const std::vector<textcheck::Finding> cut = FindingsOf(Fault::Cut);
+    ASSERT_EQ(cut.size(), 1u) << cut.back().text;
+    EXPECT_EQ(cut.front().text, "Wrapped words stay whole");
+    EXPECT_TRUE(FindingsOf(Fault::BrokenWord).empty());
+    textcheck::Reset();
+    narrow = false;
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    EXPECT_TRUE(textcheck::Findings().empty());
+    EXPECT_TRUE(testfiles::TextCheckScope::WasShown("Wrapped words stay whole"));
+    Gdiplus::GdiplusShutdown(token);
+}
+
+TEST_F(TextCheckTest, DrawingIntoAPictureOutsideAPaintIsNotChecked)
+{
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, 20, 20);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    TextOutA(memory, 0, 0, "a caption over a frame", 22);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    EXPECT_TRUE(textcheck::Findings().empty());
+    EXPECT_TRUE(textcheck::Shown().empty());
+}
+
+TEST_F(TextCheckTest, OwnerDrawnMenuItemPaintedWithoutText)
+{
+    HWND owner = Top(100, 100, 300, 200);
+    SetForegroundWindow(owner);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_STRING, 1, "Cut\tCtrl+X");
+    AppendMenuA(menu, MF_STRING, 2, "Copy\tCtrl+C");
+    ModifyMenuA(menu, 0, MF_BYPOSITION | MF_OWNERDRAW, 1, reinterpret_cast<LPCSTR>(1));
+    ModifyMenuA(menu, 1, MF_BYPOSITION | MF_OWNERDRAW, 2, reinterpret_cast<LPCSTR>(2));
+    Handlers()[{owner, WM_MEASUREITEM}] = [](HWND, UINT, WPARAM, LPARAM l) {
+        auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(l);
+        m->itemWidth = 120;
+        m->itemHeight = 20;
+        return LRESULT(TRUE);
+    };
+    // The first item gets its text, the second only a background.
+    Handlers()[{owner, WM_DRAWITEM}] = [](HWND, UINT, WPARAM, LPARAM l) {
+        auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(l);
+        FillRect(d->hDC, &d->rcItem, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SetBkMode(d->hDC, TRANSPARENT);
+        if (d->itemData == 1)
+            DrawTextA(d->hDC, "Cut", -1, &d->rcItem, DT_SINGLELINE | DT_VCENTER);
+        else
+            DrawTextA(d->hDC, "       ", -1, &d->rcItem, DT_SINGLELINE | DT_VCENTER);
+        return LRESULT(TRUE);
+    };
+    driver.DismissMenu();
+    TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner, nullptr);
+    DestroyMenu(menu);
+    const std::vector<textcheck::Finding> empty = FindingsOf(Fault::MenuItemWithoutText);
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(empty.front().text, "Copy");
+    EXPECT_NE(empty.front().window.find("#32768"), std::string::npos) << empty.front().window;
+    EXPECT_TRUE(testfiles::TextCheckScope::WasShown("Cut"));
+}

@@ -1,0 +1,67 @@
+// The watcher of SIGTERM and SIGINT (TerminationSignals.h).
+#include "Vidmeld/Shell/TerminationSignals.h"
+
+#include "Platform/Window/WinUser.h"
+
+#include <atomic>
+#include <csignal>
+#include <ctime>
+#include <pthread.h>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> g_requested{false};
+std::atomic<bool> g_stop{false};
+std::thread g_watcher;
+
+sigset_t TerminationSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    return set;
+}
+
+void Watch(DWORD mainThread)
+{
+    const sigset_t set = TerminationSet();
+    const timespec tick{0, 100 * 1000 * 1000}; // so that a stop is seen
+    bool delivered = true;
+    while (!g_stop) {
+        if (sigtimedwait(&set, nullptr, &tick) >= 0) {
+            g_requested = true;
+            delivered = false;
+        }
+        // Until the main thread has a message queue the post fails: again
+        // at the next tick.
+        if (!delivered)
+            delivered = PostThreadMessageA(mainThread, WM_QUIT, 0, 0) != FALSE;
+    }
+}
+
+} // namespace
+
+bool WatchTerminationSignals(DWORD mainThread)
+{
+    const sigset_t set = TerminationSet();
+    if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0)
+        return false;
+    g_stop = false;
+    try {
+        g_watcher = std::thread(Watch, mainThread);
+    } catch (const std::system_error&) {
+        return false;
+    }
+    return true;
+}
+
+void StopWatchingTerminationSignals()
+{
+    g_stop = true;
+    if (g_watcher.joinable())
+        g_watcher.join();
+}
+
+bool TerminationRequested() { return g_requested; }
