@@ -271,15 +271,20 @@ void CAudioCapDlg::OnRecord()
     }
 }
 
-void CAudioCapDlg::RecordingThread(std::vector<std::string> arguments)
+int CAudioCapDlg::RunRecording(CFFMpeg& engine, std::vector<std::string> arguments)
 {
     std::vector<char*> argv;
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    m_engine.Options().ResetGlobals(&m_engine.Globals());
+    engine.Options().ResetGlobals(&engine.Globals());
+    return engine.Main(int(arguments.size()), argv.data());
+}
+
+void CAudioCapDlg::RecordingThread(std::vector<std::string> arguments)
+{
     ++m_nEngineRuns;
-    m_runResult = m_engine.Main(int(arguments.size()), argv.data());
+    m_runResult = RunRecording(m_engine, std::move(arguments));
     g_nProgress = 100;
     m_runDone = true;
     ::PostMessageA(GetSafeHwnd(), WM_AUDIOCAP_RUNENDED, 0, 0);

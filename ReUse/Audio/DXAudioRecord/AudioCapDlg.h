@@ -66,6 +66,9 @@ public:
                                                    const CString& output);
     // The same from the controls as they are set.
     std::vector<std::string> ArgumentsFromControls();
+    // One recording run of the engine on the calling thread (its option
+    // globals reset first): the engine's result.
+    static int RunRecording(CFFMpeg& engine, std::vector<std::string> arguments);
 
     CxSkinButton_VideoEditor m_btnBrowse;
     CxSkinButton_VideoEditor m_btnPause;
