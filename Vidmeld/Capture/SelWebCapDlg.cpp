@@ -13,13 +13,6 @@
 
 namespace {
 
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 CString TempFolder()
 {
     CQorEditorApp* app = QorApp();
@@ -82,7 +75,7 @@ void CSelWebCapDlg::DoDataExchange(CDataExchange* dx)
 
 BOOL CSelWebCapDlg::OnInitDialog()
 {
-    m_strTitle = LoadText(IDS_SELECT_WEBCAP);
+    m_strTitle.LoadString(IDS_SELECT_WEBCAP);
     CBaseSkinDlg::OnInitDialog();
     CComboBox* quality = static_cast<CComboBox*>(GetDlgItem(IDC_WEBCAP_QUALITY));
     for (const char* item : {"High", "Normal", "Low"})
@@ -91,8 +84,11 @@ BOOL CSelWebCapDlg::OnInitDialog()
     m_listCameras.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     m_listCameras.SetLineColor(100, 100, 100, 0);
     m_listCameras.InsertColumn(0, "No.", LVCFMT_LEFT, 40);
-    m_listCameras.InsertColumn(1, LoadText(IDS_COLUMN_NAME), LVCFMT_LEFT, 200);
-    m_listCameras.InsertColumn(2, LoadText(IDS_COLUMN_DESCRIPTION), LVCFMT_LEFT, 200);
+    CString heading;
+    heading.LoadString(IDS_COLUMN_NAME);
+    m_listCameras.InsertColumn(1, heading, LVCFMT_LEFT, 200);
+    heading.LoadString(IDS_COLUMN_DESCRIPTION);
+    m_listCameras.InsertColumn(2, heading, LVCFMT_LEFT, 200);
     FillCameraList();
     m_hPreviewWnd = GetDlgItem(IDC_WEBCAP_VIEW)->GetSafeHwnd();
     const CString path = TempFolder() + "\\tmpwc.dat";

@@ -36,13 +36,6 @@ const char kNoDeviceText[] =
     "this sample through a Windows XP Remote Desktop connection.\r\n\r\n"
     "This sample will now exit.";
 
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
-
 } // namespace
 
 BEGIN_MESSAGE_MAP(CAudioCapDlg, CDialog)
@@ -231,7 +224,9 @@ void CAudioCapDlg::OnRecord()
                 wavPath = m_strOutputPath;
         }
         if (!m_graphPath.Start(channels, rate, bits, wavPath, IsDlgButtonChecked(IDC_AUDIOCAP_AUDITION))) {
-            SetStatus(LoadText(IDS_RECORDING_FAILED));
+            CString failed;
+            failed.LoadString(IDS_RECORDING_FAILED);
+            SetStatus(failed);
             return;
         }
         m_bRecording = TRUE;
@@ -307,7 +302,9 @@ void CAudioCapDlg::ShowRunResult()
 {
     m_bResultShown = TRUE;
     const bool failed = m_runResult < 0 || GetFileLength(m_strOutputPath) == 0;
-    AfxMessageBox(LoadText(failed ? IDS_RECORDING_FAILED : IDS_END_OF_RECORDING), MB_OK);
+    CString text;
+    text.LoadString(failed ? IDS_RECORDING_FAILED : IDS_END_OF_RECORDING);
+    AfxMessageBox(text, MB_OK);
 }
 
 void CAudioCapDlg::StopRun()
@@ -438,8 +435,9 @@ void CAudioCapDlg::OnOK()
 
 void CAudioCapDlg::OnCancel()
 {
-    if (GetFileLength(m_strFilePath) > 0 &&
-        AfxMessageBox(LoadText(IDS_REMOVE_RECORDING), MB_YESNO) == IDNO)
+    CString question;
+    question.LoadString(IDS_REMOVE_RECORDING);
+    if (GetFileLength(m_strFilePath) > 0 && AfxMessageBox(question, MB_YESNO) == IDNO)
         return;
     StopRun();
     m_graphPath.Stop();

@@ -36,17 +36,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+using voicetest::WaitFor;
 
-template <typename Done> bool WaitFor(WindowTestDriver& driver, Done done, int seconds = 20)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        driver.Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
+std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
 
 // Width and height of a ".bmp" file's information header; 0, 0 without one.
 std::pair<int, int> BmpSize(const std::string& path)

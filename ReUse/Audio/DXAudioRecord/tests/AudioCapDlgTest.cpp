@@ -33,18 +33,9 @@ using Args = std::vector<std::string>;
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+using voicetest::WaitFor;
 
-// Waits (real time, bounded) for a condition while the driver serves messages.
-template <typename Done> bool WaitFor(WindowTestDriver& driver, Done done, int seconds = 20)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        driver.Pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return done();
-}
+std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
 
 // Lets a started run record for a while: the file itself fills only as the
 // muxer flushes.
@@ -174,6 +165,27 @@ TEST_F(AudioCapTest, TimeLimitTicksItsProgressAndEndsInA440HzRecordingThatPlaysB
     const std::string played((std::istreambuf_iterator<char>(speaker)), {});
     EXPECT_NEAR(voicetest::ToneFrequency(voicetest::FirstChannel(played, 2)), 440.0, 3.0);
     dialog.DestroyWindow();
+}
+
+TEST_F(AudioCapTest, ARunThatFailsSaysSoWithOrWithoutALimit)
+{
+    inputs.SetSource("no_such_source");
+    for (const int64_t limit : {int64_t(2000), int64_t(-1)}) {
+        SCOPED_TRACE(limit);
+        CAudioCapDlg dialog;
+        dialog.m_nTimeLimit = limit;
+        Open(dialog);
+        auto message = panetest::AnswerMessageBox(dialogs);
+        Click(dialog, IDC_AUDIOCAP_RECORD);
+        EXPECT_TRUE(WaitFor(driver, [&] {
+            driver.Advance(20);
+            return !message->empty();
+        }));
+        EXPECT_EQ(*message, "Recording failed.");
+        EXPECT_FALSE(dialog.HasRecordingThread());
+        EXPECT_FALSE(fs::exists(HostSpelling(output)));
+        dialog.DestroyWindow();
+    }
 }
 
 TEST_F(AudioCapTest, PauseThenRecordGoesOnInOneRunAndStopJoinsAtOnce)

@@ -3,9 +3,11 @@
 // the outside tools say of a recorded file.
 #pragma once
 
+#include "Platform/Window/TestDriver.h"
 #include "ReUse/kvtFFMpeg/DeviceInput.h"
 #include "tests/support/ProcessRun.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,9 +15,21 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace voicetest {
+
+// Waits (real time, bounded) for a condition while the driver serves messages.
+template <typename Done> bool WaitFor(WindowTestDriver& driver, Done done, int seconds = 20)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        driver.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
 
 // While it lives, the sound inputs are the listed names and every "dshow"
 // sound input opens the lavfi source (the last one set), every camera
