@@ -347,8 +347,8 @@ TEST_F(LabTest, SetHeaderThatCannotBeWrittenWholeKeepsTheOldFile)
 
 TEST(SweepText, SegmentsEndExclusiveAndTheSplitFollowsTheTime)
 {
-    WindowTestDriver driver(800, 600);
-    HWND window = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 700, 200, nullptr, nullptr,
+    WindowTestDriver driver(1280, 600);
+    HWND window = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 200, nullptr, nullptr,
                                     nullptr, nullptr);
     driver.Pump(); // the window's own painting comes first
     CWnd host;
@@ -379,6 +379,7 @@ TEST(SweepText, SegmentsEndExclusiveAndTheSplitFollowsTheTime)
     }
     const int first = sweep.m_segments[0].width, second = sweep.m_segments[1].width;
     EXPECT_GT(first, 0);
+    EXPECT_LT(sweep.m_nTotalWidth, 1000) << "the whole line shows";
     EXPECT_EQ(sweep.m_nTotalWidth, first + second + sweep.m_segments[2].width);
     EXPECT_EQ(sweep.SplitPosition(1350), first + second * 250 / 500);
     EXPECT_EQ(sweep.SplitPosition(5000), sweep.m_nTotalWidth) << "outside every segment: all filled";
