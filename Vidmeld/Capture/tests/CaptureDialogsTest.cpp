@@ -21,6 +21,7 @@
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,11 @@ std::pair<int, int> PictureSize(const CString& path)
 
 class CaptureTest : public ::testing::Test {
 protected:
+    // A recording that never ends, or a thread that is never joined, fails
+    // the program instead of holding the suite.
+    testfiles::Watchdog watchdog{::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                                 std::chrono::seconds(240)};
+
     void SetUp() override
     {
         InitFFmpegOnce("");

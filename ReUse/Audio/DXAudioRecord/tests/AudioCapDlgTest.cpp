@@ -17,6 +17,7 @@
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,11 @@ bool LetItRecord(WindowTestDriver& driver, const CAudioCapDlg& dialog)
 
 class AudioCapTest : public ::testing::Test {
 protected:
+    // A recording that never ends, or a thread that is never joined, fails
+    // the program instead of holding the suite.
+    testfiles::Watchdog watchdog{::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                                 std::chrono::seconds(240)};
+
     void SetUp() override
     {
         InitFFmpegOnce("");
