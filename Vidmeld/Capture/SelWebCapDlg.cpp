@@ -77,9 +77,9 @@ BOOL CSelWebCapDlg::OnInitDialog()
 {
     m_strTitle.LoadString(IDS_SELECT_WEBCAP);
     CBaseSkinDlg::OnInitDialog();
-    CComboBox* quality = static_cast<CComboBox*>(GetDlgItem(IDC_WEBCAP_QUALITY));
+    HWND quality = ::GetDlgItem(GetSafeHwnd(), IDC_WEBCAP_QUALITY);
     for (const char* item : {"High", "Normal", "Low"})
-        ::SendMessageA(quality->GetSafeHwnd(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+        ::SendMessageA(quality, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     EnumerateCameras();
     m_listCameras.SetExtendedStyle(LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     m_listCameras.SetLineColor(100, 100, 100, 0);

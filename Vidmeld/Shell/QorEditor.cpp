@@ -55,15 +55,21 @@ CQorEditorApp::CQorEditorApp() : CWinApp("Vidmeld")
     m_fnStartEngine = [](const CString& folder) { InitFFmpegOnce(folder); };
 }
 
-CQorEditorApp::~CQorEditorApp()
+// The skin images live as long as the process in the program; the object
+// frees them so that tests leave nothing behind.
+CQorEditorApp::~CQorEditorApp() { FreeSkinImages(); }
+
+void CQorEditorApp::FreeSkinImages()
 {
-    // The skin images live as long as the process in the program; the
-    // object frees them so that tests leave nothing behind.
-    for (Gdiplus::Image* image : {m_pImgListIcon, m_pImgListIconHot, m_pImgLogo, m_pImgCanvas, m_pImgGallery,
-                                  m_pLibraryIcons[0], m_pLibraryIcons[1]})
+    for (Gdiplus::Image** image : {&m_pImgListIcon, &m_pImgListIconHot, &m_pImgLogo, &m_pImgCanvas, &m_pImgGallery,
+                                   &m_pLibraryIcons[0], &m_pLibraryIcons[1]}) {
+        delete *image;
+        *image = nullptr;
+    }
+    for (Gdiplus::Image*& image : m_pSmallIcons) {
         delete image;
-    for (Gdiplus::Image* image : m_pSmallIcons)
-        delete image;
+        image = nullptr;
+    }
 }
 
 void CQorEditorApp::WriteDefaultSettings(const CString& file)
@@ -115,6 +121,7 @@ void CQorEditorApp::ReadSettings(const CString& file)
 
 void CQorEditorApp::LoadSkinImages()
 {
+    FreeSkinImages();
     m_pLibraryIcons[0] = Thumbnail(IDP_LIBRARY_SOUND, m_nLargeIconWidth, m_nLargeIconHeight);
     m_pLibraryIcons[1] = Thumbnail(IDP_LIBRARY_ITEM, m_nLargeIconWidth, m_nLargeIconHeight);
     const UINT small[] = {IDP_SMALL_DARK, IDP_SMALL_LIGHT, IDP_SMALL_BLUE};

@@ -154,10 +154,10 @@ void CAudioCapDlg::OnSelchangeDevice()
     m_listSources.AddString("Default");
     m_listSources.SetCurSel(0);
     OnSelchangeSource();
-    CListBox* filters = static_cast<CListBox*>(GetDlgItem(IDC_AUDIOCAP_FILTERS));
-    ::SendMessageA(filters->GetSafeHwnd(), LB_RESETCONTENT, 0, 0);
-    ::SendMessageA(filters->GetSafeHwnd(), LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Audio Capture"));
-    ::SendMessageA(filters->GetSafeHwnd(), LB_SETCURSEL, 0, 0);
+    HWND filters = ::GetDlgItem(GetSafeHwnd(), IDC_AUDIOCAP_FILTERS);
+    ::SendMessageA(filters, LB_RESETCONTENT, 0, 0);
+    ::SendMessageA(filters, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Audio Capture"));
+    ::SendMessageA(filters, LB_SETCURSEL, 0, 0);
 }
 
 void CAudioCapDlg::OnSelchangeSource() { OnStop(); }
