@@ -236,6 +236,7 @@ TEST(CaptureXvfbTest, HotKeysReachTheDialogBehindAnotherProgramAndClicksRecordIn
     testfiles::XvfbDisplay display(1024, 768);
     ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
     watchdog.Guard(display.Pid());
+    watchdog.Step("setting up");
     std::string why;
     ASSERT_TRUE(StartPresentation(&why)) << why;
     Cleanup cleanup;
@@ -258,6 +259,7 @@ TEST(CaptureXvfbTest, HotKeysReachTheDialogBehindAnotherProgramAndClicksRecordIn
     container.m_strProgramFolder = folder.Folder();
     container.m_strTempFolder = folder.Folder() + "\\Temp";
     container.m_strClipBinFile = folder.Folder() + "\\p.clx";
+    container.m_strLibraryFile = folder.Folder() + "\\Medias.mlb";
     ASSERT_TRUE(container.Create(IDD_DATAMAN, &host));
     container.MoveWindow(0, 0, 200, 600);
     container.ShowWindow(SW_SHOW);
