@@ -237,7 +237,11 @@ TEST_F(CaptureTest, MainWindowClipBinRecordsVoiceAndTakesASnapshot)
             LRESULT result = 0;
             dialog->OnClickCameraList(nullptr, &result);
             dialog->OnPreview();
-            EXPECT_TRUE(WaitFor(driver, [&] { return fs::exists(HostSpelling(dialog->FramePath())); }));
+            // Frames of this preview (its count starts again), not one the
+            // camera wrote before it.
+            EXPECT_TRUE(WaitFor(driver, [&] {
+                return dialog->m_camera.FramesGrabbed() > 2 && fs::exists(HostSpelling(dialog->FramePath()));
+            }));
         }).Press(IDOK);
         bin.SendMessage(WM_COMMAND, IDC_CLIP_WEBCAM, 0);
         ASSERT_EQ(bin.m_arrPaths.GetSize(), before + 2);
