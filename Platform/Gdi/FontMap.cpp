@@ -31,6 +31,7 @@ const FaceMapping kFaces[] = {
     {"Terminal", "DejaVu Sans Mono"},
     {"Lucida Console", "DejaVu Sans Mono"},
     {"Consolas", "DejaVu Sans Mono"},
+    {"Haettenschweiler", "Liberation Sans Narrow"},
 };
 
 } // namespace

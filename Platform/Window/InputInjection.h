@@ -22,6 +22,11 @@ HWND InjectKey(UINT virtualKey, bool down);
 // A character without a key (text input): WM_CHAR to the focus window.
 HWND InjectChar(unsigned char ch);
 
+// Hot keys pressed on the X display while the windows are presented there
+// (grabbed on its root window, so also while another program has the
+// focus): each goes as WM_HOTKEY to the window that registered it.
+void DeliverX11HotKeys();
+
 // The US keyboard: the key and shift state that type a character (low byte
 // the key, high byte 1 for Shift, 2 for Ctrl), -1 when no key does.
 SHORT VkKeyScanA(CHAR ch);

@@ -1,7 +1,9 @@
 // The keyboard: key state, the US layout between keys and characters,
-// TranslateMessage and hot-key registration.
+// TranslateMessage and hot-key registration (grabbed on the X display while
+// the windows are presented there).
 #include "Platform/Window/InputInjection.h"
 #include "Platform/Window/WindowState.h"
+#include "Platform/Window/X11Grab.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,7 +27,40 @@ constexpr OemKey kOemKeys[] = {
 
 constexpr char kShiftedDigits[] = ")!@#$%^&*(";
 
+// The registered keys (modifiers, key) grabbed on the X display, if one is open.
+void SyncX11HotKeys()
+{
+    std::vector<std::pair<UINT, UINT>> keys;
+    {
+        UserLock user = LockUser();
+        for (const HotKey& k : State().hotKeys)
+            keys.emplace_back(k.modifiers, k.key);
+    }
+    SetX11HotKeyGrabs(keys);
+}
+
 } // namespace
+
+void DeliverX11HotKeys()
+{
+    SyncX11HotKeys();
+    UINT modifiers = 0, key = 0;
+    while (NextX11HotKey(&modifiers, &key)) {
+        HWND window = nullptr;
+        int id = 0;
+        {
+            UserLock user = LockUser();
+            for (const HotKey& k : State().hotKeys)
+                if (k.key == key && k.modifiers == modifiers) {
+                    window = k.window;
+                    id = k.id;
+                    break;
+                }
+        }
+        if (window)
+            PostMessageA(window, WM_HOTKEY, static_cast<WPARAM>(id), MAKELPARAM(modifiers, key));
+    }
+}
 
 unsigned char CharacterOfKey(UINT key, bool shift, bool capsLock, bool control)
 {
@@ -148,6 +183,8 @@ BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT virtualKey)
             return FALSE;
         }
     State().hotKeys.push_back(HotKey{window, id, modifiers, virtualKey});
+    user.unlock();
+    SyncX11HotKeys();
     return TRUE;
 }
 
@@ -161,5 +198,7 @@ BOOL UnregisterHotKey(HWND window, int id)
         return FALSE;
     }
     keys.erase(it);
+    user.unlock();
+    SyncX11HotKeys();
     return TRUE;
 }

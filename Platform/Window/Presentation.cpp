@@ -359,6 +359,8 @@ void Pump()
             e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT || e.type == SDL_DROPFILE)
             break;
     }
+    if (p->x11)
+        DeliverX11HotKeys();
     const auto now = std::chrono::steady_clock::now();
     if (now - p->lastFrame < kFramePeriod)
         return;

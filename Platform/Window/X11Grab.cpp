@@ -1,7 +1,10 @@
 #include "Platform/Window/X11Grab.h"
 
+#include "Platform/Window/WinUserDefs.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstring>
@@ -10,10 +13,83 @@
 namespace {
 std::mutex g_lock;
 Display* g_display = nullptr;
+// The hot keys grabbed on this connection.
+std::vector<std::pair<UINT, UINT>> g_grabbed;
+int g_lastError = 0;
 
 // Xlib's default handler ends the process on a protocol error; a failed
 // grab only fails.
-int IgnoreError(Display*, XErrorEvent*) { return 0; }
+int IgnoreError(Display*, XErrorEvent* error)
+{
+    g_lastError = error->error_code;
+    return 0;
+}
+
+// The keys a hot key can name: letters, digits, function keys and a few others.
+KeySym KeySymOf(UINT key)
+{
+    if (key >= 'A' && key <= 'Z')
+        return XK_a + (key - 'A');
+    if (key >= '0' && key <= '9')
+        return XK_0 + (key - '0');
+    if (key >= VK_F1 && key <= VK_F12)
+        return XK_F1 + (key - VK_F1);
+    switch (key) {
+    case VK_SPACE: return XK_space;
+    case VK_RETURN: return XK_Return;
+    case VK_ESCAPE: return XK_Escape;
+    case VK_TAB: return XK_Tab;
+    case VK_INSERT: return XK_Insert;
+    case VK_DELETE: return XK_Delete;
+    case VK_HOME: return XK_Home;
+    case VK_END: return XK_End;
+    case VK_PRIOR: return XK_Prior;
+    case VK_NEXT: return XK_Next;
+    default: return NoSymbol;
+    }
+}
+
+UINT KeyOfSym(KeySym sym)
+{
+    for (UINT key = 1; key < 256; ++key)
+        if (KeySymOf(key) == sym)
+            return key;
+    return 0;
+}
+
+unsigned MaskOf(UINT modifiers)
+{
+    return ((modifiers & MOD_CONTROL) ? ControlMask : 0) | ((modifiers & MOD_SHIFT) ? ShiftMask : 0) |
+           ((modifiers & MOD_ALT) ? Mod1Mask : 0) | ((modifiers & MOD_WIN) ? Mod4Mask : 0);
+}
+
+// Caps Lock and Num Lock do not change a hot key: each is grabbed with
+// every combination of the two.
+constexpr unsigned kLockMasks[] = {0, LockMask, Mod2Mask, LockMask | Mod2Mask};
+
+bool Grab(const std::pair<UINT, UINT>& hotKey, bool grab)
+{
+    const KeySym sym = KeySymOf(hotKey.second);
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(g_display, sym);
+    if (!code)
+        return false;
+    const Window root = DefaultRootWindow(g_display);
+    g_lastError = 0;
+    for (unsigned locks : kLockMasks) {
+        if (grab)
+            XGrabKey(g_display, code, MaskOf(hotKey.first) | locks, root, False, GrabModeAsync, GrabModeAsync);
+        else
+            XUngrabKey(g_display, code, MaskOf(hotKey.first) | locks, root);
+    }
+    XSync(g_display, False);
+    if (grab && g_lastError) { // another client holds the key
+        for (unsigned locks : kLockMasks)
+            XUngrabKey(g_display, code, MaskOf(hotKey.first) | locks, root);
+        XSync(g_display, False);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool OpenX11Grab()
@@ -32,6 +108,43 @@ void CloseX11Grab()
     if (g_display)
         XCloseDisplay(g_display);
     g_display = nullptr;
+    g_grabbed.clear();
+}
+
+void SetX11HotKeyGrabs(const std::vector<std::pair<UINT, UINT>>& keys)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (!g_display)
+        return;
+    for (auto it = g_grabbed.begin(); it != g_grabbed.end();) {
+        if (std::find(keys.begin(), keys.end(), *it) == keys.end()) {
+            Grab(*it, false);
+            it = g_grabbed.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& key : keys)
+        if (std::find(g_grabbed.begin(), g_grabbed.end(), key) == g_grabbed.end() && Grab(key, true))
+            g_grabbed.push_back(key);
+}
+
+bool NextX11HotKey(UINT* modifiers, UINT* virtualKey)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    while (g_display && XPending(g_display)) {
+        XEvent event;
+        XNextEvent(g_display, &event);
+        if (event.type != KeyPress)
+            continue;
+        const unsigned state = event.xkey.state;
+        *modifiers = ((state & ControlMask) ? MOD_CONTROL : 0) | ((state & ShiftMask) ? MOD_SHIFT : 0) |
+                     ((state & Mod1Mask) ? MOD_ALT : 0) | ((state & Mod4Mask) ? MOD_WIN : 0);
+        *virtualKey = KeyOfSym(XLookupKeysym(&event.xkey, 0));
+        if (*virtualKey)
+            return true;
+    }
+    return false;
 }
 
 bool GrabX11Screen(BYTE* bits, int width, int height, int stride)

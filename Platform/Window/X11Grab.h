@@ -1,9 +1,13 @@
-// Pixels of a real X11 display's root window, for screen contexts while
-// the windows are presented there. Kept apart: the X headers' names clash
-// with the window system's.
+// A connection of our own to a real X11 display while the windows are
+// presented there: the root window's pixels for screen contexts, and the
+// hot keys grabbed on the root window. Kept apart: the X headers' names
+// clash with the window system's.
 #pragma once
 
 #include "Platform/Kernel/WinTypes.h"
+
+#include <utility>
+#include <vector>
 
 // Opens our own connection to $DISPLAY; false when there is none.
 bool OpenX11Grab();
@@ -12,3 +16,11 @@ void CloseX11Grab();
 bool GrabX11Screen(BYTE* bits, int width, int height, int stride);
 // The same from a point of the root window (a small area is cheap to ask).
 bool GrabX11Area(int left, int top, BYTE* bits, int width, int height, int stride);
+
+// Hot keys on the same connection: the keys (MOD_* bits, virtual key) are
+// grabbed on the root window, so that they reach us while another
+// program's window has the focus; keys that were grabbed before and are
+// not in the list are let go. Keys another client holds stay ungrabbed.
+void SetX11HotKeyGrabs(const std::vector<std::pair<UINT, UINT>>& keys);
+// The next grabbed key that was pressed, if one is waiting.
+bool NextX11HotKey(UINT* modifiers, UINT* virtualKey);

@@ -108,6 +108,8 @@ std::vector<BYTE> AtDepth(const std::vector<BYTE>& picture, int width, int heigh
 
 } // namespace
 
+std::atomic<char*> g_pszWebcamFramePath{nullptr};
+
 std::vector<VideoDeviceEntry> ListVideoDevices()
 {
     std::function<std::vector<VideoDeviceEntry>()> lister;
@@ -475,9 +477,43 @@ void CWebCamCapture::DeliverFrame(const BYTE* bgra, int width, int height, int s
     if (m_snapshots)
         SaveSnapshot(frame.data(), long(frame.size()));
     SaveNumberedBitmap(frame.data(), long(frame.size()));
+    if (const char* path = g_pszWebcamFramePath.load(); path && *path)
+        WriteFrameFile(path, bgra, width, height, stride);
     ++m_framesGrabbed;
     if (m_preview)
         PostMessageA(m_preview, kPictureMessage, 0, 0);
+}
+
+void CWebCamCapture::WriteFrameFile(const char* path, const BYTE* bgra, int width, int height, int stride)
+{
+    // Rows bottom-up, each padded to four bytes; a device that delivers
+    // another size than asked is scaled to it (nearest pixel). 16 bits are
+    // written as 5-5-5, what a ".bmp" file of that depth holds.
+    const int outWidth = m_width > 0 ? m_width : width, outHeight = m_height > 0 ? m_height : height;
+    const int bytes = m_bitsPerPixel / 8;
+    const size_t row = (size_t(outWidth) * bytes + 3) & ~size_t(3);
+    std::vector<BYTE> bits(row * outHeight, 0);
+    for (int y = 0; y < outHeight; ++y) {
+        const BYTE* source = bgra + size_t(stride) * (size_t(y) * height / outHeight);
+        BYTE* target = &bits[row * size_t(outHeight - 1 - y)];
+        for (int x = 0; x < outWidth; ++x) {
+            const BYTE* in = source + 4 * (size_t(x) * width / outWidth);
+            BYTE* out = target + size_t(x) * bytes;
+            if (bytes == 4) {
+                memcpy(out, in, 3);
+                out[3] = 0xFF;
+            } else if (bytes == 3) {
+                memcpy(out, in, 3);
+            } else {
+                const uint16_t v = uint16_t(((in[2] >> 3) << 10) | ((in[1] >> 3) << 5) | (in[0] >> 3));
+                out[0] = BYTE(v);
+                out[1] = BYTE(v >> 8);
+            }
+        }
+    }
+    RewriteFileSafely(path, FALSE, [&](LPCSTR temporary) {
+        return WriteBmpFile(temporary, outWidth, outHeight, m_bitsPerPixel, bits.data(), int(bits.size()));
+    });
 }
 
 int CWebCamCapture::Run()

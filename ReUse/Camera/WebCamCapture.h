@@ -30,6 +30,13 @@
 #include <thread>
 #include <vector>
 
+// The camera snapshot dialog's frame file: while a capture runs, every
+// frame is written as a ".bmp" file over the file this buffer names (when
+// it names one), at the asked capture size and the quality's pixel depth.
+// The file is replaced whole, so a reader never meets half a frame. The
+// buffer belongs to whoever sets it, who clears the pointer before it goes.
+extern std::atomic<char*> g_pszWebcamFramePath;
+
 // A video input device as the system lists it.
 struct VideoDeviceEntry {
     std::string friendlyName;
@@ -124,6 +131,8 @@ private:
     bool WaitUntil(std::chrono::steady_clock::time_point until);
     void CloseDevice();
     void DeliverFrame(const BYTE* bgra, int width, int height, int stride, double time);
+    // The frame at the asked size and depth, as a ".bmp" file at path.
+    void WriteFrameFile(const char* path, const BYTE* bgra, int width, int height, int stride);
     friend LRESULT CALLBACK CapturePreviewProc(HWND, UINT, WPARAM, LPARAM);
 
     HWND m_owner = nullptr;

@@ -281,25 +281,56 @@ static_assert(sizeof(QorPlayerSettings) == 136);
 static_assert(sizeof(QorUserInfo) == 1144);
 static_assert(sizeof(QorTimeCaption) == 84);
 
-// What the writer is opened with.
+// The description of one recording to be written: filled by the producer
+// and the camera recording dialog, copied by the writer when it opens.
+// Every number starts at zero and every text empty; the writer reads only
+// the fields its comments name, the rest travel with the record.
 struct QorRecordInfo {
     CString outputPath;
+    // Copied into the directory's title of a new file when not empty.
     CString title;
+    // Non-zero: the writer re-opens the file and appends to it.
     int32_t appendFlag = 0;
-    // Frames are recorded for 0 or 1.
+    // Frames are converted and encoded for 0 or 1.
     int32_t recordKind = 0;
     float framesPerSecond = 0;
     int32_t width = 0;
     int32_t height = 0;
+    // Video header words: [0] the header word (word 0, zeroed by the
+    // writer as frames are added), [1] the picture format (word 16; 0 PNG,
+    // 1 JPEG, 2 GIF).
     int32_t videoFormat[2] = {0, 0};
-    // Sample rate, bits per sample, channel count, fourth word.
+    int32_t spare1[4] = {};
+    // 1 when sound is to be recorded.
+    int32_t recordSound = 0;
+    // Audio header words: sample rate, bits per sample, channel count,
+    // fourth word.
     int32_t audioFormat[4] = {0, 0, 0, 0};
+    CString spareText;
+    // Name of the sound capture device.
+    CString soundDevice;
+    int32_t spare2[2] = {};
     // 3: the frame step does not convert the picture it is given.
     int32_t pictureKind = 0;
-    // Scales the positions of the user-info block.
+    // The recording rectangle; scales the positions of the user-info block.
     CRect outputRect;
+    int32_t spare3[2] = {};
+    // The camera settings of the camera recording dialog: device index,
+    // capture size and quality (0 High, 1 Normal, 2 Low).
+    int32_t camera = 0;
+    int32_t cameraWidth = 0;
+    int32_t cameraHeight = 0;
+    int32_t cameraQuality = 0;
+    int32_t spare4[7] = {};
+    uint8_t spareBlocks[7][16] = {};
+    int32_t spare5[2] = {};
     int32_t cursorSwitch = 0;
+    int32_t spare6[2] = {};
+    int64_t spareWide = 0;
     int32_t markerSwitch = 0;
+    uint8_t spareTail[3][20] = {};
+
+    bool operator==(const QorRecordInfo&) const = default;
 };
 
 // Row stride of a 24-bit frame: rows padded to four bytes.

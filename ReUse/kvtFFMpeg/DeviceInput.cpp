@@ -14,6 +14,7 @@ std::string Unquoted(std::string text)
 }
 
 std::function<bool(std::string&, std::string&)> g_deviceHook;
+std::function<std::vector<std::string>()> g_soundLister;
 
 bool StartsWith(const std::string& text, const char* prefix)
 {
@@ -61,4 +62,32 @@ bool MapDeviceInput(const FFApi& api, std::string& format, std::string& name, st
         name = "/dev/video" + (index.empty() ? std::string("0") : index);
     }
     return true;
+}
+
+void SetSoundInputLister(std::function<std::vector<std::string>()> lister) { g_soundLister = std::move(lister); }
+
+std::vector<std::string> ListSoundInputs(const FFApi& api)
+{
+    if (g_soundLister)
+        return g_soundLister();
+    std::vector<std::string> names;
+    api.avdevice_register_all();
+    const AVInputFormat* format = api.av_find_input_format("pulse");
+    if (!format)
+        format = api.av_find_input_format("alsa");
+    AVDeviceInfoList* list = nullptr;
+    if (!format || api.avdevice_list_input_sources(format, nullptr, nullptr, &list) < 0 || !list)
+        return names;
+    // Sources that listen to an output (monitors) come after the real inputs.
+    std::vector<std::string> monitors;
+    for (int i = 0; i < list->nb_devices; ++i) {
+        const AVDeviceInfo* device = list->devices[i];
+        if (!device || !device->device_name)
+            continue;
+        const std::string name = device->device_name;
+        (name.ends_with(".monitor") ? monitors : names).push_back(name);
+    }
+    api.avdevice_free_list_devices(&list);
+    names.insert(names.end(), monitors.begin(), monitors.end());
+    return names;
 }

@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 struct FFApi;
 
@@ -27,3 +28,9 @@ void SetDeviceInputHook(std::function<bool(std::string& format, std::string& nam
 // Rewrites format and name when the format is one of the table's. Returns
 // false with a message when the input cannot be mapped.
 bool MapDeviceInput(const FFApi& api, std::string& format, std::string& name, std::string& error);
+
+// The sound inputs a "dshow" input can name, each as the table accepts it:
+// the sources the sound server reports (pulse; alsa without pulse), or
+// what the test lister gives (an empty function removes it).
+std::vector<std::string> ListSoundInputs(const FFApi& api);
+void SetSoundInputLister(std::function<std::vector<std::string>()> lister);

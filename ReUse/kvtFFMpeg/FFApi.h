@@ -12,7 +12,8 @@
 #define VM_FFAPI_FUNCTIONS(X) \
     X(avutil_version) X(avcodec_version) X(avformat_version) X(avfilter_version) \
     X(avdevice_version) X(swscale_version) X(swresample_version) \
-    X(avdevice_register_all) X(avformat_network_init) X(avformat_network_deinit) \
+    X(avdevice_register_all) X(avdevice_list_input_sources) X(avdevice_free_list_devices) \
+    X(avformat_network_init) X(avformat_network_deinit) \
     X(av_log_set_callback) X(av_log_set_level) X(av_log_get_level) X(av_log_set_flags) \
     X(av_log_format_line2) \
     X(av_strerror) X(av_strtod) X(av_parse_time) X(av_parse_video_size) X(av_parse_video_rate) \

@@ -61,17 +61,26 @@ CQorEditorApp::CQorEditorApp() : CWinApp("Vidmeld")
     m_fnStartEngine = [](const CString& folder) { InitFFmpegOnce(folder); };
 }
 
+// The skin images live as long as the process in the program; the object
+// frees them so that tests leave nothing behind.
 CQorEditorApp::~CQorEditorApp()
 {
-    // The skin images live as long as the process in the program; the
-    // object frees them so that tests leave nothing behind.
-    for (Gdiplus::Image* image : {m_pImgListIcon, m_pImgListIconHot, m_pImgLogo, m_pImgCanvas, m_pImgGallery,
-                                  m_pLibraryIcons[0], m_pLibraryIcons[1]})
-        delete image;
-    for (Gdiplus::Image* image : m_pSmallIcons)
-        delete image;
+    FreeSkinImages();
     if (m_hLabelGround)
         ::DeleteObject(m_hLabelGround);
+}
+
+void CQorEditorApp::FreeSkinImages()
+{
+    for (Gdiplus::Image** image : {&m_pImgListIcon, &m_pImgListIconHot, &m_pImgLogo, &m_pImgCanvas, &m_pImgGallery,
+                                   &m_pLibraryIcons[0], &m_pLibraryIcons[1]}) {
+        delete *image;
+        *image = nullptr;
+    }
+    for (Gdiplus::Image*& image : m_pSmallIcons) {
+        delete image;
+        image = nullptr;
+    }
 }
 
 void CQorEditorApp::WriteDefaultSettings(const CString& file)
@@ -123,6 +132,7 @@ void CQorEditorApp::ReadSettings(const CString& file)
 
 void CQorEditorApp::LoadSkinImages()
 {
+    FreeSkinImages();
     m_pLibraryIcons[0] = Thumbnail(IDP_LIBRARY_SOUND, m_nLargeIconWidth, m_nLargeIconHeight);
     m_pLibraryIcons[1] = Thumbnail(IDP_LIBRARY_ITEM, m_nLargeIconWidth, m_nLargeIconHeight);
     const UINT small[] = {IDP_SMALL_DARK, IDP_SMALL_LIGHT, IDP_SMALL_BLUE};

@@ -29,6 +29,7 @@ public:
     // Start-up steps, each usable on its own by tests.
     void ReadLanguageChoice(const CString& settingsFile);
     void ReadSettings(const CString& settingsFile);
+    // Loads the skin images, releasing any loaded before.
     void LoadSkinImages();
     // Writes "\LogConfig.dat" with the shipped defaults when it is missing.
     static void WriteDefaultSettings(const CString& settingsFile);
@@ -128,6 +129,7 @@ public:
 
 private:
     void RunMainWindow();
+    void FreeSkinImages();
     ULONG_PTR m_gdiplusToken = 0;
     BOOL m_bComStarted = FALSE;
 };

@@ -2,6 +2,7 @@
 
 #include "Platform/Kernel/WinClock.h"
 #include "Platform/Kernel/WinSync.h"
+#include "ReUse/Audio/DXAudioRecord/AudioCapDlg.h"
 #include "ReUse/EncryptAppDataManager_VideoEditor.h"
 #include "ReUse/FileDialogs.h"
 #include "ReUse/FileManager.h"
@@ -12,7 +13,6 @@
 #include "ReUse/MediaManager.h"
 #include "ReUse/StringManager.h"
 #include "ReUse/kvtTimeline/DecorationFiles.h"
-#include "Vidmeld/Capture/AudioCapDlg.h"
 #include "Vidmeld/Capture/SelWebCapDlg.h"
 #include "Vidmeld/ImageEditor/CatchScreenDlg.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"

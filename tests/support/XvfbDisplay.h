@@ -1,7 +1,7 @@
 // A private virtual X display for tests that show real windows: starts
 // Xvfb on a free display number, points DISPLAY at it for the process and
-// stops it at the end. Tools such as xdotool run against it by argument
-// vector.
+// stops it at the end (killed when it does not end at once). Tools such as
+// xdotool run against it by argument vector.
 #pragma once
 
 #include "tests/support/ProcessRun.h"
@@ -9,11 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <filesystem>
+#include <fcntl.h>
+#include <poll.h>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -21,33 +20,42 @@ namespace testfiles {
 
 class XvfbDisplay {
 public:
+    // Xvfb chooses a free display number itself and tells it once it takes
+    // connections, so tests started at once never share a display.
     XvfbDisplay(int width, int height)
     {
-        for (int number = 90 + getpid() % 50; number < 200 && !m_pid; ++number) {
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
-                continue;
-            m_name = ":" + std::to_string(number);
-            std::vector<std::string> args{"Xvfb", m_name, "-screen", "0",
-                                          std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
-                                          "tcp"};
-            m_pid = SpawnTool(std::move(args), true);
-            if (!m_pid)
-                return;
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!std::filesystem::exists(socket) && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            m_ready = std::filesystem::exists(socket);
+        int pipeFds[2];
+        if (pipe2(pipeFds, O_CLOEXEC) != 0)
+            return;
+        std::vector<std::string> args{"Xvfb", "-displayfd", "1", "-screen", "0",
+                                      std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten",
+                                      "tcp"};
+        m_pid = SpawnTool(std::move(args), true, {STDOUT_FILENO, pipeFds[1]});
+        close(pipeFds[1]);
+        std::string number;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (m_pid && number.find('\n') == std::string::npos) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            pollfd readable{pipeFds[0], POLLIN, 0};
+            if (left.count() <= 0 || poll(&readable, 1, int(left.count())) <= 0)
+                break;
+            char buffer[32];
+            const ssize_t count = read(pipeFds[0], buffer, sizeof buffer);
+            if (count <= 0)
+                break;
+            number.append(buffer, size_t(count));
         }
-        if (m_ready)
-            setenv("DISPLAY", m_name.c_str(), 1);
+        close(pipeFds[0]);
+        if (number.find('\n') == std::string::npos || number.find_first_not_of("0123456789\n") != std::string::npos)
+            return;
+        m_name = ":" + number.substr(0, number.find('\n'));
+        m_ready = true;
+        setenv("DISPLAY", m_name.c_str(), 1);
     }
     ~XvfbDisplay()
     {
-        if (m_pid) {
-            kill(m_pid, SIGTERM);
-            waitpid(m_pid, nullptr, 0);
-        }
+        EndTool(m_pid);
         unsetenv("DISPLAY");
     }
     XvfbDisplay(const XvfbDisplay&) = delete;
@@ -55,6 +63,7 @@ public:
 
     bool Ready() const { return m_ready; }
     const std::string& Name() const { return m_name; }
+    pid_t Pid() const { return m_pid; }
 
 private:
     pid_t m_pid = 0;

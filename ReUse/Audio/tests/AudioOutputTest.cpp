@@ -6,13 +6,13 @@
 #include "Platform/Kernel/WinClock.h"
 #include "Platform/Kernel/WinSync.h"
 
+#include "tests/support/Watchdog.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -33,36 +33,6 @@ public:
 
 private:
     std::atomic<uint64_t> m_now{0};
-};
-
-// Ends the process when a guarded section hangs.
-class Watchdog {
-public:
-    explicit Watchdog(const char* what, int seconds = 20)
-        : m_thread([this, what, seconds] {
-              std::unique_lock lock(m_lock);
-              if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; })) {
-                  fprintf(stderr, "watchdog: %s hangs\n", what);
-                  std::abort();
-              }
-          })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_lock);
-            m_finished = true;
-        }
-        m_done.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_done;
-    bool m_finished = false;
-    std::thread m_thread;
 };
 
 class AudioOutput : public ::testing::Test {
@@ -141,7 +111,7 @@ struct RampFeeder {
 
 TEST_F(AudioOutput, NeedDataStreamsRampsBitForBitAndEnds)
 {
-    Watchdog watchdog("need-data streaming");
+    testfiles::Watchdog watchdog("need-data streaming", std::chrono::seconds(20));
     auto manager = std::make_unique<CAudioManager>();
     AudioPcmBlock format = Format(2);
     ASSERT_EQ(1, manager->Open(&format));
@@ -179,7 +149,7 @@ TEST_F(AudioOutput, NeedDataStreamsRampsBitForBitAndEnds)
 
 TEST_F(AudioOutput, PauseIntervalHoldsTheCopyAndClearingCompletesIt)
 {
-    Watchdog watchdog("pause interval");
+    testfiles::Watchdog watchdog("pause interval", std::chrono::seconds(20));
     CAudioManager manager;
     AudioPcmBlock format = Format(2);
     ASSERT_EQ(1, manager.Open(&format));
@@ -209,7 +179,7 @@ TEST_F(AudioOutput, PauseIntervalHoldsTheCopyAndClearingCompletesIt)
 
 TEST_F(AudioOutput, ReopenAndAllSlotsTakenNeverHang)
 {
-    Watchdog watchdog("open, stop, open, stop and a 21st object");
+    testfiles::Watchdog watchdog("open, stop, open, stop and a 21st object", std::chrono::seconds(20));
     {
         CAudioManager manager;
         AudioPcmBlock format = Format(2);
@@ -254,7 +224,7 @@ TEST_F(AudioOutput, ReopenAndAllSlotsTakenNeverHang)
 
 TEST_F(AudioOutput, QueuedMonoAndEightBitBlocksPlayConverted)
 {
-    Watchdog watchdog("queue mode");
+    testfiles::Watchdog watchdog("queue mode", std::chrono::seconds(20));
     CAudioManager manager;
     AudioPcmBlock block = Format(1);
     block.frames = 300;

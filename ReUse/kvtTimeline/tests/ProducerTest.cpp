@@ -11,6 +11,7 @@
 #include "ReUse/FileManager.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/MediaManager.h"
+#include "ReUse/QorMan/Common/QorFileDataManager.h"
 #include "ReUse/QorMan/Common/QorFileSurgery.h"
 #include "ReUse/QorMan/QorDecoder.h"
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
@@ -290,6 +291,31 @@ TEST_F(ProducerTest, OwnRecordingGetsEveryFrameAndTheSoundAndReplacesTheOutputOn
     QorAudioHeader format;
     ASSERT_EQ(decoder.DecodeAudio(0, 2000, pcm, format), 0);
     EXPECT_GT(pcm.size(), 44100u * 2 * 2);
+}
+
+// The recording description the producer fills: the sample rate in the
+// first audio word and the channel count in the third, where the writer
+// puts them and the file manager finds them.
+TEST_F(ProducerTest, OwnRecordingDescriptionCarriesTheRateAndChannelsOfTheSettings)
+{
+    SetLength(1000);
+    const CString output = temp.File("mono.trc");
+    PlaySettingsOverride s = Settings(output, 10, 64, 48);
+    s.sampleRate = 22050;
+    s.channels = 1;
+    ASSERT_EQ(producer.PrepareProduce(&s), 1);
+    const std::vector<uint8_t> pcm = Tone(22050, 1, 1000);
+    CAVProducer::ProduceSoundCallback(0, &producer.m_player, &producer, static_cast<int32_t>(pcm.size()), pcm.data(),
+                                      1, 0);
+    Play(10, 10, 64, 48);
+    CQorFileData data;
+    ASSERT_EQ(data.LoadStreams(output), 1);
+    ASSERT_FALSE(data.m_audioHeaders.empty());
+    EXPECT_EQ(data.m_audioHeaders[0].SampleRate(), 22050);
+    EXPECT_EQ(data.m_audioHeaders[0].Channels(), 1);
+    ASSERT_FALSE(data.m_videoHeaders.empty());
+    EXPECT_EQ(data.m_videoHeaders[0].Width(), 64);
+    EXPECT_EQ(data.m_videoHeaders[0].FramesPerSecond(), 10.0f);
 }
 
 TEST_F(ProducerTest, WidthZeroGives448x336AndLengthZeroFinishesAtTheFirstCallback)

@@ -495,8 +495,9 @@ TEST_F(ClipBinTest, RecordVoiceImportsItsFileOnTheWorkerOrDeletesIt)
     EXPECT_FALSE(fs::exists(folder.Path() / "Temp" / "20260131_120009.mp3")) << "cancel deletes the recording";
     EXPECT_EQ(page.m_arrPaths.GetSize(), 1);
 
-    // The camera's stand-in adds nothing; Catch video frame cancelled
+    // The camera dialog closed adds nothing; Catch video frame cancelled
     // makes no preview dialog.
+    dialogs.AnswerDialog(IDD_SELWEBCAP).Press(IDCANCEL);
     page.OnWebCamera();
     EXPECT_EQ(page.m_arrPaths.GetSize(), 1);
     dialogs.AnswerDialog(FILEOPENORD).Press(IDCANCEL);

@@ -1,0 +1,349 @@
+// The voice-recording dialog without a display, its sound input a lavfi
+// tone behind the engine's device table: the argument vector of every
+// button setting, a run with a time limit ticking its progress and ending
+// in a 2-second 440 Hz MP3 that plays back at 440 Hz (SDL's disk driver),
+// pause and resume in one run, Stop, OK and Cancel, the hot keys, and the
+// wave-input path. The dialog is written to "audio-capture.png".
+#include "ReUse/Audio/DXAudioRecord/AudioCapDlg.h"
+#include "ReUse/Audio/DXAudioRecord/tests/VoiceTestSupport.h"
+
+#include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/TestDriver.h"
+#include "ReUse/FileManager.h"
+#include "ReUse/kvtFFMpeg/EngineStartup.h"
+#include "ReUse/kvtFFMpeg/FFApi.h"
+#include "Vidmeld/Shell/ProgressDlg.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Views/tests/PaneTestSupport.h"
+#include "Vidmeld/res/resource.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/Watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+using namespace testfiles;
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+namespace {
+
+using voicetest::WaitFor;
+
+std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+
+// Lets a started run record for a while: the file itself fills only as the
+// muxer flushes.
+bool LetItRecord(WindowTestDriver& driver, const CAudioCapDlg& dialog)
+{
+    if (!WaitFor(driver, [&] { return dialog.m_nEngineRuns.load() > 0; }))
+        return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    return true;
+}
+
+class AudioCapTest : public ::testing::Test {
+protected:
+    // A recording that never ends, or a thread that is never joined, fails
+    // the program instead of holding the suite.
+    testfiles::Watchdog watchdog{::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                                 std::chrono::seconds(240)};
+
+    void SetUp() override
+    {
+        InitFFmpegOnce("");
+        if (!GetFFApi())
+            GTEST_SKIP() << "no FFmpeg libraries";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", (folder.Path() / "speaker.raw").c_str(), 1);
+        app.m_strWindowTitle = "Vidmeld";
+        app.LoadSkinImages();
+        output = folder.File("voice.mp3");
+    }
+    void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
+
+    // A dialog of the clip bin's kind, shown without a modal loop.
+    void Open(CAudioCapDlg& dialog)
+    {
+        dialog.m_strOutputPath = output;
+        dialog.m_bFilePathFlag = 0;
+        dialog.m_bGraphRecording = 0;
+        ASSERT_TRUE(dialog.Create(IDD_AUDIOCAP, nullptr));
+        dialog.ShowWindow(SW_SHOW);
+        driver.Pump();
+    }
+    void Click(CAudioCapDlg& dialog, int id)
+    {
+        driver.ClickControl(dialog.GetSafeHwnd(), id);
+        driver.Pump();
+    }
+
+    TempFolder folder;
+    voicetest::HookedSoundInputs inputs{{"Test Microphone", "Line In"}};
+    WindowTestDriver driver{1280, 800};
+    DialogDriver dialogs{driver};
+    CQorEditorApp app;
+    CString output;
+};
+
+TEST_F(AudioCapTest, ArgumentVectorFollowsTheButtonsAndTheLimit)
+{
+    struct Case {
+        std::vector<int> clicks;
+        int64_t limit;
+        Args expected;
+    };
+    const std::string path = output.str();
+    const std::vector<Case> cases = {
+        {{}, -1, {"-y", "-f", "dshow", "-i", "Test Microphone", "-ac", "2", "-ar", "44100", path}},
+        {{IDC_AUDIOCAP_MONO, IDC_AUDIOCAP_RATE11}, -1,
+         {"-y", "-f", "dshow", "-i", "Test Microphone", "-ac", "1", "-ar", "11025", path}},
+        {{IDC_AUDIOCAP_STEREO, IDC_AUDIOCAP_RATE22, IDC_AUDIOCAP_BITS8}, -1,
+         {"-y", "-f", "dshow", "-i", "Test Microphone", "-ac", "2", "-ar", "22050", path}},
+        {{IDC_AUDIOCAP_RATE44}, 90500,
+         {"-y", "-f", "dshow", "-i", "Test Microphone", "-ss", "00:00:00.000", "-t", "0:1:30.500", "-ac", "2", "-ar",
+          "44100", path}},
+    };
+    std::vector<Args> got;
+    CAudioCapDlg dialog;
+    dialog.m_strOutputPath = output;
+    dialogs.AnswerDialog(IDD_AUDIOCAP)
+        .Do([&](HWND) {
+            for (const Case& c : cases) {
+                for (int id : c.clicks)
+                    dialog.GetDlgItem(id)->SendMessage(BM_CLICK);
+                dialog.m_nTimeLimit = c.limit;
+                got.push_back(dialog.ArgumentsFromControls());
+            }
+            // The second device is taken as listed.
+            dialog.m_listDevices.SetCurSel(1);
+            got.push_back(dialog.ArgumentsFromControls());
+        })
+        .Press(IDCANCEL);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    ASSERT_EQ(got.size(), cases.size() + 1);
+    for (size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(got[i], cases[i].expected) << "case " << i;
+    EXPECT_EQ(got.back()[4], "Line In");
+    EXPECT_TRUE(inputs.Opened().empty()) << "nothing was recorded";
+}
+
+TEST_F(AudioCapTest, TimeLimitTicksItsProgressAndEndsInA440HzRecordingThatPlaysBack)
+{
+    inputs.SetSource(voicetest::PacedTone());
+    CAudioCapDlg dialog;
+    dialog.m_nTimeLimit = 2000;
+    Open(dialog);
+    Click(dialog, IDC_AUDIOCAP_RECORD);
+    EXPECT_FALSE(dialog.m_btnRecord.IsWindowEnabled());
+    EXPECT_FALSE(dialog.GetDlgItem(IDC_AUDIOCAP_MONO)->IsWindowEnabled());
+    // One step of the bar every 20 ms while the two seconds run.
+    for (int tick = 1; tick <= 10; ++tick) {
+        driver.Advance(20);
+        EXPECT_EQ(g_nProgress.load(), tick);
+    }
+    driver.SavePng(dialog.GetSafeHwnd(), OutputPng("audio-capture.png"));
+    ASSERT_TRUE(WaitFor(driver, [&] { return g_nProgress.load() == 100; }));
+    auto message = panetest::AnswerMessageBox(dialogs);
+    driver.Advance(20);
+    EXPECT_EQ(*message, "End of recording.");
+    EXPECT_EQ(g_nProgress.load(), 0);
+    EXPECT_FALSE(dialog.HasRecordingThread());
+    EXPECT_EQ(inputs.Opened(), (std::vector<std::string>{"Test Microphone"}));
+    EXPECT_NEAR(voicetest::ProbeSeconds(output.str()), 2.0, 0.1);
+    EXPECT_NEAR(voicetest::ToneFrequency(voicetest::DecodeMono(output.str())), 440.0, 3.0);
+
+    // Play: the file reaches the wave output (the disk driver's file).
+    Click(dialog, IDC_AUDIOCAP_STOP);
+    Click(dialog, IDC_AUDIOCAP_PLAY);
+    EXPECT_EQ(dialog.m_strStatus, "Playing ...");
+    EXPECT_TRUE(WaitFor(driver, [&] {
+        driver.Advance(100);
+        return dialog.m_strStatus == "Ready";
+    })) << "the end of the file stops the playback";
+    std::ifstream speaker(folder.Path() / "speaker.raw", std::ios::binary);
+    const std::string played((std::istreambuf_iterator<char>(speaker)), {});
+    EXPECT_NEAR(voicetest::ToneFrequency(voicetest::FirstChannel(played, 2)), 440.0, 3.0);
+    dialog.DestroyWindow();
+}
+
+TEST_F(AudioCapTest, ARunThatFailsSaysSoWithOrWithoutALimit)
+{
+    inputs.SetSource("no_such_source");
+    for (const int64_t limit : {int64_t(2000), int64_t(-1)}) {
+        SCOPED_TRACE(limit);
+        CAudioCapDlg dialog;
+        dialog.m_nTimeLimit = limit;
+        Open(dialog);
+        auto message = panetest::AnswerMessageBox(dialogs);
+        Click(dialog, IDC_AUDIOCAP_RECORD);
+        EXPECT_TRUE(WaitFor(driver, [&] {
+            driver.Advance(20);
+            return !message->empty();
+        }));
+        EXPECT_EQ(*message, "Recording failed.");
+        EXPECT_FALSE(dialog.HasRecordingThread());
+        EXPECT_FALSE(fs::exists(HostSpelling(output)));
+        dialog.DestroyWindow();
+    }
+}
+
+TEST_F(AudioCapTest, PauseThenRecordGoesOnInOneRunAndStopJoinsAtOnce)
+{
+    inputs.SetSource(voicetest::PacedTone());
+    CAudioCapDlg dialog;
+    Open(dialog);
+    Click(dialog, IDC_AUDIOCAP_RECORD);
+    ASSERT_TRUE(LetItRecord(driver, dialog));
+    Click(dialog, IDC_AUDIOCAP_PAUSE);
+    EXPECT_EQ(dialog.m_engine.m_bPause.load(), 1);
+    EXPECT_TRUE(dialog.m_btnRecord.IsWindowEnabled());
+    Click(dialog, IDC_AUDIOCAP_RECORD);
+    EXPECT_EQ(dialog.m_engine.m_bPause.load(), 0);
+    EXPECT_EQ(dialog.m_nEngineRuns.load(), 1) << "the paused run goes on";
+    EXPECT_TRUE(dialog.HasRecordingThread());
+
+    const auto before = std::chrono::steady_clock::now();
+    Click(dialog, IDC_AUDIOCAP_STOP);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    EXPECT_FALSE(dialog.HasRecordingThread()) << "the thread is joined";
+    EXPECT_EQ(dialog.m_strStatus, "Ready");
+    EXPECT_TRUE(dialog.GetDlgItem(IDC_AUDIOCAP_MONO)->IsWindowEnabled());
+    EXPECT_GT(voicetest::ProbeSeconds(output.str()), 0.0);
+    EXPECT_EQ(dialogs.MessageBoxTexts().size(), 0u) << "a stopped run says nothing";
+
+    // A second recording is a second run.
+    Click(dialog, IDC_AUDIOCAP_RECORD);
+    Click(dialog, IDC_AUDIOCAP_STOP);
+    EXPECT_EQ(dialog.m_nEngineRuns.load(), 2);
+    dialog.DestroyWindow();
+}
+
+TEST_F(AudioCapTest, OkWhileRecordingEndsTheRunAndCopiesToTheChosenFile)
+{
+    inputs.SetSource(voicetest::PacedTone());
+    CAudioCapDlg dialog;
+    dialog.m_strOutputPath = output;
+    dialog.m_bGraphRecording = 0;
+    const CString copy = folder.File("chosen.mp3");
+    dialogs.AnswerDialog(IDD_AUDIOCAP)
+        .Do([&](HWND window) {
+            dialog.OnRecord();
+            EXPECT_TRUE(LetItRecord(driver, dialog));
+        })
+        .SetText(IDC_AUDIOCAP_FILEPATH, "  " + copy.str() + " ")
+        .Press(IDOK);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_FALSE(dialog.HasRecordingThread());
+    EXPECT_EQ(dialog.m_strFilePath, copy);
+    ASSERT_TRUE(fs::exists(HostSpelling(copy)));
+    EXPECT_EQ(fs::file_size(HostSpelling(copy)), fs::file_size(HostSpelling(output)));
+    EXPECT_NEAR(voicetest::ToneFrequency(voicetest::DecodeMono(copy.str())), 440.0, 3.0);
+}
+
+TEST_F(AudioCapTest, CancelAsksOnlyWhenTheChosenFileHoldsData)
+{
+    CAudioCapDlg dialog;
+    dialog.m_strOutputPath = output;
+    const CString chosen = folder.File("kept.wav");
+    std::ofstream(HostSpelling(chosen)) << "data";
+    dialog.m_strFilePath = chosen;
+    auto first = std::make_shared<std::string>();
+    dialogs.AnswerDialog(IDD_AUDIOCAP)
+        .Do([&](HWND window) {
+            // "No" keeps the dialog open.
+            auto no = std::make_shared<std::string>();
+            dialogs.AnswerDialog(IDD_TIPDLG)
+                .Do([no](HWND box) {
+                    if (auto* tip = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(box)))
+                        *no = tip->m_arrLines[0].str();
+                })
+                .Press(IDC_TIP_CANCEL);
+            ::SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
+            EXPECT_EQ(*no, "Are you sure to remove the recorded audio datas?");
+            EXPECT_TRUE(::IsWindowVisible(window));
+            dialogs.AnswerDialog(IDD_TIPDLG).Press(IDC_TIP_OK);
+        })
+        .Press(IDCANCEL);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+
+    // An empty file path asks nothing.
+    CAudioCapDlg plain;
+    plain.m_strOutputPath = output;
+    dialogs.AnswerDialog(IDD_AUDIOCAP).Press(IDCANCEL);
+    EXPECT_EQ(plain.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+TEST_F(AudioCapTest, HotKeysHideAndShowAndCtrlShiftQStopsAndQuits)
+{
+    inputs.SetSource(voicetest::PacedTone());
+    CAudioCapDlg dialog;
+    Open(dialog);
+    // Another window has the keyboard.
+    HWND other = ::CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_VISIBLE, 600, 600, 100, 50, nullptr, nullptr,
+                                   nullptr, nullptr);
+    ::SetForegroundWindow(other);
+    ::SetFocus(other);
+    driver.Press('M', MOD_CONTROL | MOD_SHIFT);
+    driver.Pump();
+    EXPECT_FALSE(dialog.IsWindowVisible());
+    EXPECT_FALSE(dialog.m_bVisible);
+    driver.Press('M', MOD_CONTROL | MOD_SHIFT);
+    driver.Pump();
+    EXPECT_TRUE(dialog.IsWindowVisible());
+
+    Click(dialog, IDC_AUDIOCAP_RECORD);
+    ASSERT_TRUE(LetItRecord(driver, dialog));
+    driver.Press('Q', MOD_CONTROL | MOD_SHIFT);
+    driver.Pump();
+    EXPECT_FALSE(dialog.HasRecordingThread()) << "the run stopped before the quit";
+    MSG quit;
+    EXPECT_TRUE(::PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    dialog.DestroyWindow();
+    ::DestroyWindow(other);
+    // The keys are free again once the dialog is gone.
+    HWND probe = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(::RegisterHotKey(probe, 1, MOD_CONTROL | MOD_SHIFT, 'M'));
+    ::DestroyWindow(probe);
+}
+
+TEST_F(AudioCapTest, TheWaveInputPathWritesTheDefaultInputToAWavFile)
+{
+    // The disk driver's input: one second of a 440 Hz tone, 44100 Hz stereo.
+    const fs::path input = folder.Path() / "microphone.raw";
+    {
+        std::ofstream raw(input, std::ios::binary);
+        for (int i = 0; i < 44100; ++i) {
+            const int16_t v = int16_t(8000 * std::sin(2 * M_PI * 440.0 * i / 44100));
+            raw.write(reinterpret_cast<const char*>(&v), 2).write(reinterpret_cast<const char*>(&v), 2);
+        }
+    }
+    setenv("SDL_DISKAUDIOFILEIN", input.c_str(), 1);
+    CAudioCapDlg dialog;
+    dialog.m_strOutputPath = folder.File("graph.wav");
+    dialog.m_bFilePathFlag = 1;
+    ASSERT_TRUE(dialog.Create(IDD_AUDIOCAP, nullptr));
+    dialog.ShowWindow(SW_SHOW);
+    driver.Pump();
+    EXPECT_TRUE(dialog.GetDlgItem(IDC_AUDIOCAP_FILEPATH)->IsWindowVisible());
+    Click(dialog, IDC_AUDIOCAP_RECORD);
+    EXPECT_EQ(dialog.m_strStatus, "Auditioning/recording audio...");
+    EXPECT_TRUE(WaitFor(driver, [&] { return GetFileLength(dialog.m_strOutputPath) > 44 + 44100; }));
+    Click(dialog, IDC_AUDIOCAP_PAUSE);
+    EXPECT_EQ(dialog.m_strStatus, "Paused audio recording");
+    Click(dialog, IDC_AUDIOCAP_STOP);
+    EXPECT_EQ(dialog.m_strStatus, "Ready");
+    dialog.DestroyWindow();
+    unsetenv("SDL_DISKAUDIOFILEIN");
+    EXPECT_NEAR(voicetest::ToneFrequency(voicetest::DecodeMono(dialog.m_strOutputPath.str())), 440.0, 3.0);
+}
+
+} // namespace

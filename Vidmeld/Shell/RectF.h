@@ -1,0 +1,7 @@
+// An empty class that nothing uses.
+#pragma once
+
+class CRectF {
+public:
+    virtual ~CRectF() = default;
+};

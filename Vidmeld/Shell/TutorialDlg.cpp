@@ -1,0 +1,5 @@
+#include "Vidmeld/Shell/TutorialDlg.h"
+
+#include "Vidmeld/res/resource.h"
+
+CTutorialDlg::CTutorialDlg(CWnd* parent) : CDialog(IDD_TUTORIAL, parent) {}
