@@ -412,21 +412,28 @@ void CVidmeldProjMan::DrawShapeLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image*
     auto* shape = static_cast<CalloutItem*>(layer->pData);
     if (!shape)
         return;
-    FrameEffectServices& effects = DocumentEffects();
-    CalloutPictureServices& pictures = DefaultCalloutPictureServices();
+    // The callout drawn into the layer's rectangle moved to the context's
+    // origin, the origin moved onto the rectangle: a text box or a picture
+    // lands inside the layer as a shape does.
+    auto draw = [&](HDC into) {
+        POINT origin{};
+        SetViewportOrgEx(into, rect.left, rect.top, &origin);
+        DrawCallout(shape, CRect(0, 0, rect.Width(), rect.Height()), m_pShapeKindIds, m_pShapePaths, into, 0,
+                    DocumentEffects(), DefaultCalloutPictureServices());
+        SetViewportOrgEx(into, origin.x, origin.y, nullptr);
+    };
     if (!target) {
         if (dc && dc->GetSafeHdc())
-            DrawCallout(shape, rect, m_pShapeKindIds, m_pShapePaths, dc->GetSafeHdc(), 0, effects, pictures);
+            draw(dc->GetSafeHdc());
         return;
     }
     // A context on the target itself, so that what the callout draws
     // through GDI (a text box's text) lands in the picture too.
     Gdiplus::Graphics graphics(target);
-    HDC onTarget = graphics.GetHDC();
-    if (!onTarget)
-        return;
-    DrawCallout(shape, rect, m_pShapeKindIds, m_pShapePaths, onTarget, 0, effects, pictures);
-    graphics.ReleaseHDC(onTarget);
+    if (HDC onTarget = graphics.GetHDC()) {
+        draw(onTarget);
+        graphics.ReleaseHDC(onTarget);
+    }
 }
 
 void CVidmeldProjMan::DrawTextLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect)
