@@ -3,6 +3,7 @@
 #include "Platform/GdiPlus/Matrix.h"
 #include "Platform/GdiPlus/Render.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Gdiplus {
@@ -222,9 +223,13 @@ Status Region::GetBounds(Rect* rect, const Graphics* g) const
         return InvalidParameter;
     RectF f;
     GetBounds(&f, g);
-    INT left = static_cast<INT>(std::floor(f.X)), top = static_cast<INT>(std::floor(f.Y));
-    *rect = Rect(left, top, static_cast<INT>(std::ceil(f.GetRight())) - left,
-                 static_cast<INT>(std::ceil(f.GetBottom())) - top);
+    // Whole pixels held to a range whose differences still fit an INT.
+    auto whole = [](double value) {
+        constexpr double kLimit = 1 << 30;
+        return std::isnan(value) ? 0 : static_cast<INT>(std::clamp(value, -kLimit, kLimit));
+    };
+    INT left = whole(std::floor(f.X)), top = whole(std::floor(f.Y));
+    *rect = Rect(left, top, whole(std::ceil(f.GetRight())) - left, whole(std::ceil(f.GetBottom())) - top);
     return Ok;
 }
 

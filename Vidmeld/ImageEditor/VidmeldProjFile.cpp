@@ -159,7 +159,8 @@ public:
             return false;
         auto* bytes = static_cast<uint8_t*>(target);
         const size_t buffered = std::min<size_t>(m_end - m_next, static_cast<size_t>(count));
-        std::memcpy(bytes, m_buffer.data() + m_next, buffered);
+        if (buffered > 0)
+            std::memcpy(bytes, m_buffer.data() + m_next, buffered);
         m_next += buffered;
         m_position += buffered;
         bytes += buffered;

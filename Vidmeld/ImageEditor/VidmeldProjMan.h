@@ -81,9 +81,12 @@ public:
     static Gdiplus::Bitmap* CropToPolygon(Gdiplus::Image* image, const Gdiplus::PointF* points, int count);
 
     // The image project file (".vmx") with the texts of its shape layers in a
-    // file beside it (ShapeTextsPath). Each returns 0, or -1 on failure: a
-    // write that fails keeps the old files; a damaged file keeps what was
-    // read before the damage. A picture type is 0 bmp, 1 png, 2 jpg, 3 gif.
+    // file beside it (ShapeTextsPath), and the export: every visible layer
+    // drawn at width x height (the canvas scaled, nothing under the layers)
+    // and saved as picture type 0 bmp, 1 png, 2 jpg or 3 gif. Each returns 0,
+    // or -1 on failure: a write that fails keeps the old files; a damaged
+    // file keeps what was read before the damage; an export of a side below
+    // 1 or beyond a picture's limits, or of another type, writes nothing.
     int LoadProject(LPCSTR path);
     int SaveProject(LPCSTR path);
     int ExportImage(LPCSTR path, int imageType, int width, int height);
