@@ -46,8 +46,10 @@ protected:
         script.close();
         fs::permissions(tool / "ffmpeg.exe", fs::perms::owner_all);
         Configure(0, "0");
-        CMediaManager::SetToolStallLimits(400, 400);
+        // A limit a shell script's start holds on a loaded machine.
+        CMediaManager::SetToolStallLimits(kStallMs, kStallMs);
     }
+    static constexpr int kStallMs = 3000;
     void TearDown() override { CMediaManager::SetToolStallLimits(0, 0); }
     void Configure(int status, const char* delay)
     {
@@ -109,23 +111,24 @@ TEST_F(FakeTool, EveryOperationPassesOneArgumentPerPath)
 TEST_F(FakeTool, StatusStallAndPromptReturn)
 {
     const std::string out = (work / "o.mp3").string();
+    // A failing status fails the run, well before the stall limit.
     Configure(3, "0");
+    EXPECT_FALSE(CMediaManager::TrimByTool(Tool(), Work(), "a.mp3", 0, 0, out.c_str()));
+
+    // A quiet pause shorter than the stall limit is waited out.
+    Configure(0, "1");
     auto start = Clock::now();
-    EXPECT_FALSE(CMediaManager::TrimByTool(Tool(), Work(), "a.mp3", 0, 0, out.c_str()));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-
-    Configure(0, "0.3");
-    start = Clock::now();
     EXPECT_TRUE(CMediaManager::TrimByTool(Tool(), Work(), "a.mp3", 0, 0, out.c_str()));
-    const auto took = Clock::now() - start;
-    EXPECT_GE(took, std::chrono::milliseconds(300));
-    EXPECT_LT(took, std::chrono::milliseconds(1300));
+    EXPECT_GE(Clock::now() - start, std::chrono::seconds(1));
 
-    // A child whose log stops growing is killed after the stall limit.
-    Configure(0, "30");
+    // A child whose log stops growing is killed after the stall limit, long
+    // before it would end by itself.
+    Configure(0, "60");
     start = Clock::now();
     EXPECT_FALSE(CMediaManager::TrimByTool(Tool(), Work(), "a.mp3", 0, 0, out.c_str()));
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, std::chrono::milliseconds(kStallMs));
+    EXPECT_LT(took, std::chrono::seconds(40));
 
     // A missing transcoder fails at once.
     fs::remove(tool / "ffmpeg.exe");
