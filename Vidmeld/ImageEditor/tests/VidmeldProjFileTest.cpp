@@ -374,8 +374,11 @@ TEST_F(VidmeldProjFileTest, OtherPixelFormatsLoadAsArgb)
     EXPECT_EQ(doc.GetLayer(0)->pszName, nullptr);
 }
 
-// A file that ends or breaks inside: -1, the layers before the damage kept,
-// and no single allocation larger than the file.
+// A file that ends or breaks inside: -1, the layers before the damage kept
+// (a kept shape with its texts from beside the file), and no single
+// allocation larger than the files read. The shape texts stand beside the
+// damaged file: looking up an absent one reads its folder, which takes a
+// folder buffer whatever the file holds.
 TEST_F(VidmeldProjFileTest, DamagedFilesKeepWhatCameBefore)
 {
     TempFolder temp("vmx");
@@ -383,8 +386,9 @@ TEST_F(VidmeldProjFileTest, DamagedFilesKeepWhatCameBefore)
     BuildDocument(doc);
     const CString path = temp.File("poster.vmx");
     ASSERT_EQ(doc.SaveProject(path), 0);
-    fs::remove(temp.Path() / "poster.vmxt");
     const Bytes whole = ReadBytes(path);
+    const Bytes shapeTexts = ReadBytes(temp.File("poster.vmxt"));
+    WriteBytes(temp.File("cut.vmxt"), shapeTexts);
     const CString cut = temp.File("cut.vmx");
 
     // Offsets where the layers end: 520 + 20 + 4 + 6 + 4 = 554 is the first.
@@ -403,9 +407,14 @@ TEST_F(VidmeldProjFileTest, DamagedFilesKeepWhatCameBefore)
         CVidmeldProjMan loaded;
         testalloc::LargestAllocation largest;
         ASSERT_EQ(loaded.LoadProject(cut), -1) << size;
-        EXPECT_LE(largest.Stop(), size) << size;
+        EXPECT_LE(largest.Stop(), std::max(size, shapeTexts.size())) << size;
         const int complete = int(std::count_if(layerEnds, layerEnds + 3, [&](size_t end) { return end <= size; }));
         ASSERT_EQ(loaded.LayerCount(), complete) << size;
+        if (complete >= 2) {
+            auto* kept = static_cast<CalloutItem*>(loaded.GetLayer(1)->pData);
+            ASSERT_NE(kept, nullptr) << size;
+            EXPECT_EQ(kept->text, "Hello there") << size;
+        }
     }
 
     // Fields that no file can justify.
@@ -448,7 +457,7 @@ TEST_F(VidmeldProjFileTest, DamagedFilesKeepWhatCameBefore)
         CVidmeldProjMan loaded;
         testalloc::LargestAllocation largest;
         EXPECT_EQ(loaded.LoadProject(cut), -1) << c.what;
-        EXPECT_LE(largest.Stop(), damaged.size()) << c.what;
+        EXPECT_LE(largest.Stop(), std::max(damaged.size(), shapeTexts.size())) << c.what;
     }
 
     // Sides beyond the picture limit, with every byte in the file.
