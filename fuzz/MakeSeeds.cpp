@@ -430,9 +430,9 @@ void ImageProjectSeeds()
     box->points = {{1, 2}, {30, 4}, {5, 60}};
     add(1, "Box", box.get(), 30, 10);
     auto* style = new LayerStyleBlock();
-    style->entries = new void*[2];
-    style->entries[0] = new uint8_t[12]{3, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-    style->entries[1] = new uint8_t[20]{10, 0, 0, 0, 9, 9, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7, 6, 6, 6, 6};
+    style->entries = new LayerStyleEntry*[2];
+    style->entries[0] = new LayerStyleEntry{{3, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}};
+    style->entries[1] = new LayerStyleEntry{{10, 0, 0, 0, 9, 9, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7, 6, 6, 6, 6}};
     style->count = 2;
     layers.GetLayer(0)->pStyle = style;
     layers.GetLayer(0)->pValues = new int32_t[1]{0x00FFFFFF};

@@ -301,7 +301,7 @@ bool WriteStyle(ProjectFileOut& out, const LayerStyleBlock& style)
         const int size = LayerStyleEntrySize(LayerStyleEntryType(style.entries[i]));
         if (size == 0)
             return false;
-        out.Write(style.entries[i], static_cast<size_t>(size));
+        out.Write(style.entries[i]->bytes, static_cast<size_t>(size));
     }
     return true;
 }
@@ -482,7 +482,7 @@ bool ReadStyle(ProjectFileIn& in, ImageLayer& layer)
     layer.pStyle = style.release(); // freed with the layer from here on
     if (count == 0)
         return true;
-    layer.pStyle->entries = new void*[count];
+    layer.pStyle->entries = new LayerStyleEntry*[count];
     for (int32_t i = 0; i < count; ++i) {
         uint8_t head[4];
         if (!in.Read(head, sizeof head))
@@ -490,11 +490,11 @@ bool ReadStyle(ProjectFileIn& in, ImageLayer& layer)
         const int size = LayerStyleEntrySize(LayerStyleEntryType(head));
         if (size == 0)
             return false;
-        auto* entry = new uint8_t[size];
-        std::memcpy(entry, head, sizeof head);
+        auto* entry = new LayerStyleEntry();
+        std::memcpy(entry->bytes, head, sizeof head);
         layer.pStyle->entries[i] = entry;
         layer.pStyle->count = i + 1;
-        if (!in.Read(entry + sizeof head, static_cast<size_t>(size) - sizeof head))
+        if (!in.Read(entry->bytes + sizeof head, static_cast<size_t>(size) - sizeof head))
             return false;
     }
     return true;

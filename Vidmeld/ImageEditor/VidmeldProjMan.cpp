@@ -56,14 +56,11 @@ LayerStyleBlock* CopyStyle(const LayerStyleBlock* from)
     to->entries = nullptr;
     to->count = 0;
     if (from->entries && from->count > 0) {
-        to->entries = new void*[from->count];
+        to->entries = new LayerStyleEntry*[from->count];
         for (int i = 0; i < from->count; ++i) {
-            const int size = LayerStyleEntrySize(LayerStyleEntryType(from->entries[i]));
-            if (size == 0)
+            if (LayerStyleEntrySize(LayerStyleEntryType(from->entries[i])) == 0)
                 continue; // not an entry a layer can hold
-            auto* entry = new uint8_t[size];
-            std::memcpy(entry, from->entries[i], size);
-            to->entries[to->count++] = entry;
+            to->entries[to->count++] = new LayerStyleEntry(*from->entries[i]);
         }
     }
     return to;
@@ -323,7 +320,7 @@ void CVidmeldProjMan::FreeLayer(ImageLayer* layer)
     layer->pszName = nullptr;
     if (layer->pStyle) {
         for (int i = 0; i < layer->pStyle->count; ++i)
-            delete[] static_cast<uint8_t*>(layer->pStyle->entries[i]);
+            delete layer->pStyle->entries[i];
         delete[] layer->pStyle->entries;
         delete layer->pStyle;
         layer->pStyle = nullptr;

@@ -14,11 +14,16 @@
 #include <memory>
 #include <vector>
 
+// One style entry as its bytes: its int32 type 0 to 10 first; an entry of
+// types 0 to 9 is its first 12 bytes, one of type 10 all 20.
+struct LayerStyleEntry {
+    uint8_t bytes[20] = {};
+};
+
 // The style entries a project file may give a layer; kept and freed with it.
-// Each entry is a byte array that begins with its int32 type 0 to 10.
 struct LayerStyleBlock {
     int32_t reserved = 0;
-    void** entries = nullptr;
+    LayerStyleEntry** entries = nullptr;
     int32_t count = 0;
 };
 

@@ -117,11 +117,9 @@ protected:
         shape->points = {{1, 2}, {30, 4}, {-5, 60}};
         doc.AddLayer(Desc(1, "Box", shape.get()));
         auto* style = new LayerStyleBlock();
-        style->entries = new void*[2];
-        auto* entry3 = new uint8_t[12]{3, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8};
-        auto* entry10 = new uint8_t[20]{10, 0, 0, 0, 9, 9, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7, 6, 6, 6, 6};
-        style->entries[0] = entry3;
-        style->entries[1] = entry10;
+        style->entries = new LayerStyleEntry*[2];
+        style->entries[0] = new LayerStyleEntry{{3, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}};
+        style->entries[1] = new LayerStyleEntry{{10, 0, 0, 0, 9, 9, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7, 6, 6, 6, 6}};
         style->count = 2;
         ImageLayer* box = doc.GetLayer(0);
         box->pStyle = style;
@@ -294,9 +292,9 @@ TEST_F(VidmeldProjFileTest, EveryFieldComesBack)
     ASSERT_NE(box->pStyle, nullptr);
     ASSERT_EQ(box->pStyle->count, 2);
     EXPECT_EQ(LayerStyleEntryType(box->pStyle->entries[0]), 3);
-    EXPECT_EQ(static_cast<uint8_t*>(box->pStyle->entries[0])[11], 8);
+    EXPECT_EQ(box->pStyle->entries[0]->bytes[11], 8);
     EXPECT_EQ(LayerStyleEntryType(box->pStyle->entries[1]), 10);
-    EXPECT_EQ(static_cast<uint8_t*>(box->pStyle->entries[1])[19], 6);
+    EXPECT_EQ(box->pStyle->entries[1]->bytes[19], 6);
     auto* shape = static_cast<CalloutItem*>(box->pData);
     ASSERT_NE(shape, nullptr);
     EXPECT_EQ(shape->record.KindIdentifier(), kRectangleKind);

@@ -249,12 +249,12 @@ TEST_F(VidmeldProjManTest, ADuplicateOwnsItsStyleEntries)
     Gdiplus::Bitmap blue(2, 2, PixelFormat32bppARGB);
     doc.AddLayer(Desc(0, "Photo", &blue));
     auto* style = new LayerStyleBlock();
-    style->entries = new void*[2];
+    style->entries = new LayerStyleEntry*[2];
     const uint8_t first[12] = {3, 0, 0, 0, 7}, second[20] = {10, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5};
-    style->entries[0] = new uint8_t[12];
-    std::memcpy(style->entries[0], first, 12);
-    style->entries[1] = new uint8_t[20];
-    std::memcpy(style->entries[1], second, 20);
+    style->entries[0] = new LayerStyleEntry();
+    std::memcpy(style->entries[0]->bytes, first, 12);
+    style->entries[1] = new LayerStyleEntry();
+    std::memcpy(style->entries[1]->bytes, second, 20);
     style->count = 2;
     doc.GetLayer(0)->pStyle = style;
 
