@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <malloc.h>
 #include <unistd.h>
 #include <vector>
 
@@ -313,6 +314,13 @@ BENCHMARK(BM_ExportJpegVsLibvips)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 int main(int argc, char** argv)
 {
+    // Freed memory stays with the allocator, blocks of any size included, so
+    // that after the first round both sides of a pair read into memory the
+    // process already holds: on a virtual machine the first touch of fresh
+    // pages costs more than the reading, and which side the allocator hands
+    // recycled pages would decide the pair.
+    mallopt(M_MMAP_THRESHOLD, 512 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
