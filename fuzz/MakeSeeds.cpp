@@ -5,6 +5,8 @@
 // selector byte get it in front of the written bytes.
 #include "fuzz/SamplePictures.h"
 
+#include "Platform/ImageKit/KitImage.h"
+#include "Platform/ImageKit/tests/ExifFixture.h"
 #include "Platform/Kernel/WinFile.h"
 #include "Platform/Kernel/WinProfile.h"
 #include "Platform/Resource/ResourceFormat.h"
@@ -17,6 +19,7 @@
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Players/tests/RecordingFixtures.h"
+#include "Vidmeld/Views/MediaLibraryFile.h"
 #include "tools/rescomp/ResourceScript.h"
 
 #include <cmath>
@@ -445,6 +448,81 @@ void ImageProjectSeeds()
     Seed("image_project", "layers.vmx", ReadAll(g_work / "layers.vmx"));
 }
 
+// The kit image's codecs: small JPEG pictures in each form the kit writes,
+// JPEG 2000 code streams, and a camera's JPEG with its EXIF block.
+void KitSeeds()
+{
+    ImageKit::KitImage image;
+    image.Create(9, 6, 24);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 9; ++x)
+            image.SetPixelColor(x, y, ImageKit::Quad(x * 28, y * 40, (x + y) * 15));
+    ImageKit::KitImage grey = image;
+    grey.GrayScale();
+    const struct {
+        const char* name;
+        DWORD option;
+    } forms[] = {{"baseline.jpg", 0},
+                 {"progressive.jpg", ImageKit::kJpegProgressive | ImageKit::kJpegSubsampleHorizontal},
+                 {"optimised.jpg", ImageKit::kJpegOptimise | ImageKit::kJpegSubsampleNone}};
+    std::vector<BYTE> bytes;
+    for (const auto& form : forms) {
+        image.SetCodecOption(form.option, ImageKit::kFormatJpeg);
+        image.Encode(bytes, ImageKit::kFormatJpeg);
+        Seed("kit_jpeg", form.name, Bytes(bytes.begin(), bytes.end()));
+        if (form.option & ImageKit::kJpegProgressive)
+            Seed("kit_exif", "camera.jpg", exiffix::WithExif(bytes, exiffix::Camera{}, "two\nlines"));
+    }
+    grey.Encode(bytes, ImageKit::kFormatJpeg);
+    Seed("kit_jpeg", "grey.jpg", Bytes(bytes.begin(), bytes.end()));
+    Seed("kit_exif", "plain.jpg", Bytes(bytes.begin(), bytes.end()));
+    for (float quality : {100.0f, 40.0f}) {
+        image.SetJpegQuality(quality);
+        image.Encode(bytes, ImageKit::kFormatJpeg2000);
+        Seed("kit_jpeg2000", quality >= 100 ? "lossless.j2k" : "lossy.j2k", Bytes(bytes.begin(), bytes.end()));
+    }
+    grey.Encode(bytes, ImageKit::kFormatJpeg2000);
+    Seed("kit_jpeg2000", "grey.j2k", Bytes(bytes.begin(), bytes.end()));
+}
+
+// ------------------------------------------------------- media library
+
+// Library files written by the library's own writer: the first start's
+// folders, nested folders with files, a library merged into itself (its
+// identifiers twice), and one with a cut tail.
+void MediaLibrarySeeds()
+{
+    auto record = [](const char* name, int folder, const MediaLibItem* parent, const char* path) {
+        MediaLibItem item;
+        item.SetIdentifier(NewLibraryIdentifier());
+        if (parent)
+            std::copy(parent->Bytes(), parent->Bytes() + 32, item.Bytes() + 32);
+        item.SetName(name);
+        item.SetPath(path);
+        item.SetFolderFlag(folder);
+        return item;
+    };
+    auto seed = [](const std::string& name, const std::vector<MediaLibItem>& records, size_t cut = 0) {
+        const CString path = Work("Medias.mlb");
+        WriteLibraryFile(path, records);
+        Bytes bytes = ReadAll(g_work / "Medias.mlb");
+        bytes.resize(bytes.size() - cut);
+        Seed("media_library", name, bytes);
+    };
+    const MediaLibItem video = record("Video", 1, nullptr, "");
+    const std::vector<MediaLibItem> defaults = {video, record("Audio", 1, nullptr, ""), record("Image", 1, nullptr, "")};
+    seed("defaults.mlb", defaults);
+    const MediaLibItem clips = record("Clips", 1, &video, "");
+    const std::vector<MediaLibItem> nested = {video, clips, record("intro.png", 0, &clips, "C:\\media\\intro.png"),
+                                              record("logo.png", 0, &video, "C:\\media\\logo.png"),
+                                              record("theme.mp3", 0, nullptr, "/home/user/theme.mp3")};
+    seed("nested.mlb", nested);
+    std::vector<MediaLibItem> merged = nested;
+    merged.insert(merged.end(), nested.begin(), nested.end());
+    seed("merged.mlb", merged);
+    seed("cut.mlb", nested, 300);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -471,6 +549,8 @@ int main(int argc, char** argv)
     ResourceSeeds();
     ImageSeeds();
     EngineOptionSeeds();
+    KitSeeds();
+    MediaLibrarySeeds();
     ImageProjectSeeds();
 
     Gdiplus::GdiplusShutdown(token);

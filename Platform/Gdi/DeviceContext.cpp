@@ -1,5 +1,7 @@
 #include "Platform/Gdi/DeviceContext.h"
 
+#include "Platform/Gdi/Raster.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -72,12 +74,13 @@ RECT DeviceContext::Bounds()
     return s ? RECT{0, 0, s->Width(), s->Height()} : RECT{0, 0, 0, 0};
 }
 
-POINT DeviceContext::ToDevice(LONG x, LONG y) const
+POINT DeviceContext::MapPoint(double x, double y) const
 {
     double px = x, py = y;
     if (state.graphicsMode == GM_ADVANCED) {
-        px = x * double(state.xform.eM11) + state.xform.eDx;
-        py = y * double(state.xform.eM22) + state.xform.eDy;
+        const XFORM& m = state.xform;
+        px = x * double(m.eM11) + y * double(m.eM21) + m.eDx;
+        py = x * double(m.eM12) + y * double(m.eM22) + m.eDy;
     }
     return POINT{Round(px) - state.windowOrg.x + state.viewportOrg.x,
                  Round(py) - state.windowOrg.y + state.viewportOrg.y};
@@ -88,16 +91,51 @@ POINT DeviceContext::ToLogical(LONG x, LONG y) const
     double px = double(x) - state.viewportOrg.x + state.windowOrg.x;
     double py = double(y) - state.viewportOrg.y + state.windowOrg.y;
     if (state.graphicsMode == GM_ADVANCED) {
-        px = (px - state.xform.eDx) / state.xform.eM11;
-        py = (py - state.xform.eDy) / state.xform.eM22;
+        // The transform's inverse; SetWorldTransform keeps it invertible.
+        const XFORM& m = state.xform;
+        const double det = double(m.eM11) * m.eM22 - double(m.eM12) * m.eM21;
+        const double ux = px - m.eDx, uy = py - m.eDy;
+        px = (ux * m.eM22 - uy * m.eM21) / det;
+        py = (uy * m.eM11 - ux * m.eM12) / det;
     }
     return POINT{Round(px), Round(py)};
+}
+
+bool DeviceContext::Turned() const
+{
+    return state.graphicsMode == GM_ADVANCED && (state.xform.eM12 != 0 || state.xform.eM21 != 0);
 }
 
 RECT DeviceContext::BoxToDevice(int left, int top, int right, int bottom) const
 {
     POINT a = ToDevice(left, top), b = ToDevice(right, bottom);
     return RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+}
+
+Region DeviceContext::AreaToDevice(int left, int top, int right, int bottom) const
+{
+    if (!Turned()) {
+        const RECT box = BoxToDevice(left, top, right, bottom);
+        return Region::FromRect(box.left, box.top, box.right, box.bottom);
+    }
+    const std::vector<POINT> corners{ToDevice(left, top), ToDevice(right, top), ToDevice(right, bottom),
+                                     ToDevice(left, bottom)};
+    return Region::FromSpans(Raster::PolygonSpans({corners}, WINDING));
+}
+
+Region DeviceContext::RegionToDevice(const Region& region) const
+{
+    if (!Turned()) {
+        Region moved = region;
+        const POINT origin = ToDevice(0, 0);
+        moved.Offset(origin.x, origin.y);
+        return moved;
+    }
+    std::vector<std::vector<POINT>> quads;
+    for (const RECT& r : region.Rects())
+        quads.push_back({ToDevice(r.left, r.top), ToDevice(r.right, r.top), ToDevice(r.right, r.bottom),
+                         ToDevice(r.left, r.bottom)});
+    return Region::FromSpans(Raster::PolygonSpans(quads, WINDING));
 }
 
 Region DeviceContext::Visible()
@@ -434,36 +472,6 @@ int SetMapMode(HDC dc, int mode)
     return WithDC(dc, 0, [&](DeviceContext&) { return mode == MM_TEXT ? MM_TEXT : 0; });
 }
 int GetMapMode(HDC dc) { return WithDC(dc, 0, [](DeviceContext&) { return MM_TEXT; }); }
-int SetGraphicsMode(HDC dc, int mode)
-{
-    if (mode != GM_COMPATIBLE && mode != GM_ADVANCED)
-        return 0;
-    return WithDC(dc, 0, [&](DeviceContext& c) { return Exchange(c.state.graphicsMode, mode); });
-}
-int GetGraphicsMode(HDC dc) { return WithDC(dc, 0, [](DeviceContext& c) { return c.state.graphicsMode; }); }
-
-BOOL SetWorldTransform(HDC dc, const XFORM* xform)
-{
-    if (!xform || xform->eM12 != 0 || xform->eM21 != 0 || xform->eM11 == 0 || xform->eM22 == 0)
-        return FALSE;
-    return WithDC(dc, FALSE, [&](DeviceContext& c) {
-        if (c.state.graphicsMode != GM_ADVANCED)
-            return FALSE;
-        c.state.xform = *xform;
-        return TRUE;
-    });
-}
-
-BOOL GetWorldTransform(HDC dc, LPXFORM xform)
-{
-    return WithDC(dc, FALSE, [&](DeviceContext& c) {
-        if (!xform)
-            return FALSE;
-        *xform = c.state.xform;
-        return TRUE;
-    });
-}
-
 COLORREF SetDCBrushColor(HDC dc, COLORREF color)
 {
     return WithDC(dc, CLR_INVALID, [&](DeviceContext& c) { return Exchange(c.state.dcBrushColor, color); });

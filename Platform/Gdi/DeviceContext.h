@@ -56,12 +56,23 @@ public:
     // The device rectangle drawing may touch.
     virtual RECT Bounds();
 
-    // Logical to device coordinates and back (origins, world translation
-    // and scale).
-    POINT ToDevice(LONG x, LONG y) const;
+    // Logical to device coordinates and back (world transform, then the
+    // window and viewport origins), rounded to whole pixels.
+    POINT ToDevice(LONG x, LONG y) const { return MapPoint(x, y); }
+    POINT MapPoint(double x, double y) const;
     POINT ToLogical(LONG x, LONG y) const;
-    // A box in device coordinates, corners ordered.
+    // Whether the world transform in force turns or shears: then a logical
+    // box is no device box.
+    bool Turned() const;
+    // A box in device coordinates, corners ordered (for an untransformed or
+    // scaled context).
     RECT BoxToDevice(int left, int top, int right, int bottom) const;
+    // The device pixels of a logical box: the box itself, or under a
+    // turning transform the pixels inside its mapped corners.
+    Region AreaToDevice(int left, int top, int right, int bottom) const;
+    // A region in logical coordinates moved (or mapped, rectangle by
+    // rectangle) to device coordinates.
+    Region RegionToDevice(const Region& region) const;
     // The pixels a drawing may touch: the bounds, cut by the system region
     // and by the clip region.
     Region Visible();

@@ -407,7 +407,7 @@ int SetDIBitsToDevice(HDC handle, int xDest, int yDest, DWORD width, DWORD heigh
 {
     auto dc = LookupDC(handle);
     DibFormat format;
-    if (!dc || !bits || lines == 0 || !ParseDib(info, usage, dc.get(), format))
+    if (!dc || dc->Turned() || !bits || lines == 0 || !ParseDib(info, usage, dc.get(), format))
         return 0;
     lines = std::min<UINT>(lines, UINT(format.height));
     // The buffer holds scans start .. start + lines - 1; rows of the view
@@ -428,7 +428,7 @@ int StretchDIBits(HDC handle, int xDest, int yDest, int destWidth, int destHeigh
 {
     auto dc = LookupDC(handle);
     DibFormat format;
-    if (!dc || !bits || !ParseDib(info, usage, dc.get(), format))
+    if (!dc || dc->Turned() || !bits || !ParseDib(info, usage, dc.get(), format))
         return 0;
     auto view = DibView(format, format.height, bits);
     BlitSource source;

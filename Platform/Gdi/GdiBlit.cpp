@@ -395,13 +395,14 @@ void ToDeviceRect(const DeviceContext& dc, int& x, int& y, int& width, int& heig
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth,
                 int srcHeight, DWORD rop)
 {
+    // Blits do not turn: under a turning transform they fail.
     auto target = LookupDC(dest);
-    if (!target)
+    if (!target || target->Turned())
         return FALSE;
     BlitSource source;
     if (Rop3UsesSource(BYTE(rop >> 16))) {
         auto from = LookupDC(src);
-        if (!from)
+        if (!from || from->Turned())
             return FALSE;
         source = SourceOf(*from);
         ToDeviceRect(*from, xSrc, ySrc, srcWidth, srcHeight);
@@ -429,7 +430,7 @@ BOOL AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc
                 int srcHeight, BLENDFUNCTION blend)
 {
     auto target = LookupDC(dest), from = LookupDC(src);
-    if (!target || !from || blend.BlendOp != AC_SRC_OVER)
+    if (!target || !from || target->Turned() || from->Turned() || blend.BlendOp != AC_SRC_OVER)
         return FALSE;
     Surface* t = target->Target();
     Surface* s = from->Target();
@@ -490,7 +491,7 @@ BOOL TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int 
                     int srcHeight, UINT transparent)
 {
     auto target = LookupDC(dest), from = LookupDC(src);
-    if (!target || !from)
+    if (!target || !from || target->Turned() || from->Turned())
         return FALSE;
     Surface* t = target->Target();
     Surface* s = from->Target();
@@ -547,6 +548,8 @@ BOOL GradientFill(HDC handle, PTRIVERTEX vertices, ULONG vertexCount, PVOID mesh
         device.push_back(dc->ToDevice(vertices[i].x, vertices[i].y));
     const Region visible = dc->Visible();
     if (mode == GRADIENT_FILL_RECT_H || mode == GRADIENT_FILL_RECT_V) {
+        if (dc->Turned())
+            return FALSE; // a gradient box does not turn; triangles map their corners
         const auto* rects = static_cast<const GRADIENT_RECT*>(mesh);
         for (ULONG m = 0; m < meshCount; ++m) {
             if (rects[m].UpperLeft >= vertexCount || rects[m].LowerRight >= vertexCount)

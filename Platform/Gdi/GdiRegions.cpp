@@ -19,14 +19,6 @@ Region OrderedRect(int left, int top, int right, int bottom)
                             std::max(top, bottom));
 }
 
-// The region of a context's logical coordinates moved to device ones.
-Region RegionToDevice(const DeviceContext& dc, Region region)
-{
-    POINT origin = dc.ToDevice(0, 0);
-    region.Offset(origin.x, origin.y);
-    return region;
-}
-
 } // namespace
 
 // ------------------------------------------------------------ creation
@@ -183,7 +175,7 @@ BOOL FillRgn(HDC handle, HRGN region, HBRUSH brush)
     auto b = LookupGdiAs<GdiBrush>(brush);
     if (!dc || !r || !b)
         return FALSE;
-    PaintWithBrush(*dc, RegionToDevice(*dc, r->region), *b, R2_COPYPEN);
+    PaintWithBrush(*dc, dc->RegionToDevice(r->region), *b, R2_COPYPEN);
     return TRUE;
 }
 
@@ -194,7 +186,7 @@ BOOL PaintRgn(HDC handle, HRGN region)
     auto r = LookupGdiAs<GdiRegion>(region);
     if (!dc || !r)
         return FALSE;
-    PaintWithBrush(*dc, RegionToDevice(*dc, r->region), *dc->state.brush, dc->state.rop2);
+    PaintWithBrush(*dc, dc->RegionToDevice(r->region), *dc->state.brush, dc->state.rop2);
     return TRUE;
 }
 
@@ -213,7 +205,7 @@ BOOL FrameRgn(HDC handle, HRGN region, HBRUSH brush, int width, int height)
         moved.Offset(o[0], o[1]);
         inner = Region::Combine(inner, moved, Region::And);
     }
-    PaintWithBrush(*dc, RegionToDevice(*dc, Region::Combine(r->region, inner, Region::Diff)), *b, R2_COPYPEN);
+    PaintWithBrush(*dc, dc->RegionToDevice(Region::Combine(r->region, inner, Region::Diff)), *b, R2_COPYPEN);
     return TRUE;
 }
 
@@ -223,7 +215,7 @@ BOOL InvertRgn(HDC handle, HRGN region)
     auto r = LookupGdiAs<GdiRegion>(region);
     if (!dc || !r)
         return FALSE;
-    PaintPixels(*dc, RegionToDevice(*dc, r->region), Paint::Solid(0), R2_NOT);
+    PaintPixels(*dc, dc->RegionToDevice(r->region), Paint::Solid(0), R2_NOT);
     return TRUE;
 }
 
@@ -253,8 +245,7 @@ int IntersectClipRect(HDC handle, int left, int top, int right, int bottom)
     auto dc = LookupDC(handle);
     if (!dc)
         return ERROR;
-    RECT box = dc->BoxToDevice(left, top, right, bottom);
-    return dc->CombineClip(Region::FromRect(box.left, box.top, box.right, box.bottom), RGN_AND);
+    return dc->CombineClip(dc->AreaToDevice(left, top, right, bottom), RGN_AND);
 }
 
 int ExcludeClipRect(HDC handle, int left, int top, int right, int bottom)
@@ -262,8 +253,7 @@ int ExcludeClipRect(HDC handle, int left, int top, int right, int bottom)
     auto dc = LookupDC(handle);
     if (!dc)
         return ERROR;
-    RECT box = dc->BoxToDevice(left, top, right, bottom);
-    return dc->CombineClip(Region::FromRect(box.left, box.top, box.right, box.bottom), RGN_DIFF);
+    return dc->CombineClip(dc->AreaToDevice(left, top, right, bottom), RGN_DIFF);
 }
 
 int OffsetClipRgn(HDC handle, int dx, int dy)
@@ -282,9 +272,17 @@ int GetClipBox(HDC handle, LPRECT rect)
     if (!dc || !rect)
         return ERROR;
     Region visible = dc->Visible();
-    RECT box = visible.Box();
-    POINT a = dc->ToLogical(box.left, box.top), b = dc->ToLogical(box.right, box.bottom);
-    *rect = RECT{a.x, a.y, b.x, b.y};
+    // The logical box around the visible box's corners.
+    const RECT box = visible.Box();
+    const POINT corners[4] = {dc->ToLogical(box.left, box.top), dc->ToLogical(box.right, box.top),
+                              dc->ToLogical(box.right, box.bottom), dc->ToLogical(box.left, box.bottom)};
+    *rect = RECT{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    for (const POINT& p : corners) {
+        rect->left = std::min(rect->left, p.x);
+        rect->top = std::min(rect->top, p.y);
+        rect->right = std::max(rect->right, p.x);
+        rect->bottom = std::max(rect->bottom, p.y);
+    }
     return visible.Kind();
 }
 

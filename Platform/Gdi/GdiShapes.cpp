@@ -4,6 +4,7 @@
 #include "Platform/Gdi/Paint.h"
 #include "Platform/Gdi/PathRecorder.h"
 #include "Platform/Gdi/Raster.h"
+#include "Platform/Gdi/TurnedFigures.h"
 
 #include <cmath>
 
@@ -80,7 +81,37 @@ Region HalfPlane(const Region& set, POINT a, POINT b, POINT side)
     return Region::FromSpans(std::move(spans));
 }
 
-enum class ArcKind { Arc, Pie, Chord };
+BOOL PolygonsOn(DeviceContext& dc, const std::vector<std::vector<POINT>>& polygons)
+{
+    if (IsRecordingPath(dc)) {
+        for (const auto& polygon : polygons)
+            PathAddFigure(dc, polygon, true);
+        return TRUE;
+    }
+    Region fill = Region::FromSpans(Raster::PolygonSpans(polygons, dc.state.polyFillMode, dc.DrawLimit()));
+    Stroke outline;
+    for (const auto& polygon : polygons) {
+        Stroke s = StrokePoints(dc, polygon, true);
+        outline.dashes = Region::Combine(outline.dashes, s.dashes, Region::Or);
+        outline.gaps = Region::Combine(outline.gaps, s.gaps, Region::Or);
+    }
+    outline.gaps = Region::Combine(outline.gaps, outline.dashes, Region::Diff);
+    PaintFigure(dc, fill, outline);
+    return TRUE;
+}
+
+// An open figure of device points, drawn with the pen or added to the path.
+BOOL PolylineOn(DeviceContext& dc, std::vector<POINT> points)
+{
+    if (IsRecordingPath(dc)) {
+        PathAddFigure(dc, std::move(points), false);
+        return TRUE;
+    }
+    PaintFigure(dc, Region(), StrokePoints(dc, points, false));
+    return TRUE;
+}
+
+using Turned::ArcKind;
 
 BOOL DrawArcFigure(HDC handle, ArcKind kind, int left, int top, int right, int bottom, int xStart, int yStart,
                    int xEnd, int yEnd)
@@ -88,6 +119,11 @@ BOOL DrawArcFigure(HDC handle, ArcKind kind, int left, int top, int right, int b
     auto dc = LookupDC(handle);
     if (!dc)
         return FALSE;
+    if (dc->Turned()) {
+        std::vector<POINT> outline =
+            Turned::Arc(*dc, kind, left, top, right, bottom, POINT{xStart, yStart}, POINT{xEnd, yEnd});
+        return kind == ArcKind::Arc ? PolylineOn(*dc, std::move(outline)) : PolygonsOn(*dc, {outline});
+    }
     const RECT box = dc->BoxToDevice(left, top, right, bottom);
     POINT start = dc->ToDevice(xStart, yStart), end = dc->ToDevice(xEnd, yEnd);
     if (dc->state.arcDirection == AD_CLOCKWISE)
@@ -135,25 +171,6 @@ BOOL DrawArcFigure(HDC handle, ArcKind kind, int left, int top, int right, int b
         }
     }
     PaintFigure(*dc, fill, outline);
-    return TRUE;
-}
-
-BOOL PolygonsOn(DeviceContext& dc, const std::vector<std::vector<POINT>>& polygons)
-{
-    if (IsRecordingPath(dc)) {
-        for (const auto& polygon : polygons)
-            PathAddFigure(dc, polygon, true);
-        return TRUE;
-    }
-    Region fill = Region::FromSpans(Raster::PolygonSpans(polygons, dc.state.polyFillMode, dc.DrawLimit()));
-    Stroke outline;
-    for (const auto& polygon : polygons) {
-        Stroke s = StrokePoints(dc, polygon, true);
-        outline.dashes = Region::Combine(outline.dashes, s.dashes, Region::Or);
-        outline.gaps = Region::Combine(outline.gaps, s.gaps, Region::Or);
-    }
-    outline.gaps = Region::Combine(outline.gaps, outline.dashes, Region::Diff);
-    PaintFigure(dc, fill, outline);
     return TRUE;
 }
 
@@ -233,13 +250,7 @@ BOOL Polyline(HDC handle, const POINT* points, int count)
     auto dc = LookupDC(handle);
     if (!dc || !points || count < 2)
         return FALSE;
-    std::vector<POINT> device = ToDevice(*dc, points, count);
-    if (IsRecordingPath(*dc)) {
-        PathAddFigure(*dc, std::move(device), false);
-        return TRUE;
-    }
-    PaintFigure(*dc, Region(), StrokePoints(*dc, device, false));
-    return TRUE;
+    return PolylineOn(*dc, ToDevice(*dc, points, count));
 }
 
 BOOL PolylineTo(HDC handle, const POINT* points, DWORD count)
@@ -279,6 +290,8 @@ BOOL Rectangle(HDC handle, int left, int top, int right, int bottom)
     auto dc = LookupDC(handle);
     if (!dc)
         return FALSE;
+    if (dc->Turned())
+        return PolygonsOn(*dc, {Turned::Box(*dc, left, top, right, bottom)});
     const RECT box = dc->BoxToDevice(left, top, right, bottom);
     if (IsRecordingPath(*dc)) {
         // In a path the rectangle runs through its edge pixels.
@@ -312,6 +325,8 @@ BOOL Ellipse(HDC handle, int left, int top, int right, int bottom)
     auto dc = LookupDC(handle);
     if (!dc)
         return FALSE;
+    if (dc->Turned())
+        return PolygonsOn(*dc, {Turned::Ellipse(*dc, left, top, right, bottom)});
     const RECT box = dc->BoxToDevice(left, top, right, bottom);
     if (IsRecordingPath(*dc)) {
         PathAddFigure(*dc, EllipsePolygon(box), true);
@@ -330,6 +345,8 @@ BOOL RoundRect(HDC handle, int left, int top, int right, int bottom, int width, 
     auto dc = LookupDC(handle);
     if (!dc)
         return FALSE;
+    if (dc->Turned())
+        return PolygonsOn(*dc, {Turned::RoundRect(*dc, left, top, right, bottom, width, height)});
     const RECT box = dc->BoxToDevice(left, top, right, bottom);
     const int w = std::abs(width), h = std::abs(height);
     const RECT limit = dc->DrawLimit();
@@ -448,12 +465,13 @@ namespace {
 
 Region DeviceRect(const DeviceContext& dc, const RECT* rect)
 {
-    RECT box = dc.BoxToDevice(rect->left, rect->top, rect->right, rect->bottom);
-    return Region::FromRect(box.left, box.top, box.right, box.bottom);
+    return dc.AreaToDevice(rect->left, rect->top, rect->right, rect->bottom);
 }
 
 Region DeviceFrame(const DeviceContext& dc, const RECT* rect)
 {
+    if (dc.Turned())
+        return Raster::Boundary(DeviceRect(dc, rect));
     RECT box = dc.BoxToDevice(rect->left, rect->top, rect->right, rect->bottom);
     return Region::Combine(Region::FromRect(box.left, box.top, box.right, box.bottom),
                            Region::FromRect(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1), Region::Diff);

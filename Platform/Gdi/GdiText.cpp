@@ -61,7 +61,7 @@ POINT AlignRun(const DeviceContext& dc, POINT reference, int width)
 BOOL TextOutAt(HDC handle, int x, int y, const RECT* clip, UINT options, const RECT* opaque, std::string_view text)
 {
     auto dc = LookupDC(handle);
-    if (!dc)
+    if (!dc || dc->Turned()) // text does not turn
         return FALSE;
     Region area = dc->Visible();
     if (clip && (options & ETO_CLIPPED)) {
@@ -293,7 +293,7 @@ BOOL ExtTextOutA(HDC dc, int x, int y, UINT options, const RECT* rect, LPCSTR te
 int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
 {
     auto dc = LookupDC(handle);
-    if (!dc || !rect || (!text && length != 0))
+    if (!dc || dc->Turned() || !rect || (!text && length != 0))
         return 0;
     const LOGFONTA& font = FontOf(*dc);
     const FontMetrics metrics = MeasureFont(font);

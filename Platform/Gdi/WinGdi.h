@@ -280,6 +280,9 @@ typedef struct _RGNDATA {
 #define MM_TEXT 1
 #define GM_COMPATIBLE 1
 #define GM_ADVANCED 2
+#define MWT_IDENTITY 1
+#define MWT_LEFTMULTIPLY 2
+#define MWT_RIGHTMULTIPLY 3
 
 // Pens.
 #define PS_SOLID 0
@@ -520,11 +523,21 @@ UINT SetTextAlign(HDC dc, UINT align);
 UINT GetTextAlign(HDC dc);
 int SetMapMode(HDC dc, int mode);
 int GetMapMode(HDC dc);
+// Back to GM_COMPATIBLE only while the world transform is the identity.
 int SetGraphicsMode(HDC dc, int mode);
 int GetGraphicsMode(HDC dc);
-// Translation and scaling only; a transform with rotation or shear fails.
+// World transforms (GM_ADVANCED only): x' = x eM11 + y eM21 + eDx,
+// y' = x eM12 + y eM22 + eDy; any invertible matrix. Under a turning
+// matrix (rotation or shear) lines, polygons and paths map every point and
+// the other figures draw their mapped outline as a polygon; text and blits
+// fail rather than draw unturned.
 BOOL SetWorldTransform(HDC dc, const XFORM* xform);
 BOOL GetWorldTransform(HDC dc, LPXFORM xform);
+// MWT_IDENTITY resets; MWT_LEFTMULTIPLY puts xform before the current
+// transform, MWT_RIGHTMULTIPLY after it.
+BOOL ModifyWorldTransform(HDC dc, const XFORM* xform, DWORD mode);
+// result = first, then second.
+BOOL CombineTransform(LPXFORM result, const XFORM* first, const XFORM* second);
 
 BOOL SetViewportOrgEx(HDC dc, int x, int y, LPPOINT previous);
 BOOL GetViewportOrgEx(HDC dc, LPPOINT origin);

@@ -18,6 +18,17 @@ Image32::Image32(int width, int height)
     m_stride = width * 4;
 }
 
+Image32::Image32(int width, int height, Uninitialised)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    m_own.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    m_pixels = m_own.data();
+    m_width = width;
+    m_height = height;
+    m_stride = width * 4;
+}
+
 Image32::Image32(BYTE* pixels, int width, int height, int stride)
 {
     if (!pixels || width <= 0 || height <= 0)

@@ -10,11 +10,39 @@
 #pragma once
 
 #include "Platform/GdiPlus/GdiPlus.h"
+#include "Platform/GdiPlus/ImageData.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace ImageKit {
+
+// Memory for rows of pixels: the GDI+ layer's pooled blocks (pictures of
+// one size come and go many times), left as they come unless a value is
+// given.
+template <class T>
+struct RowAllocator : Gdiplus::Internal::PixelAllocator<T> {
+    template <class U>
+    struct rebind {
+        using other = RowAllocator<U>;
+    };
+    RowAllocator() = default;
+    template <class U>
+    RowAllocator(const RowAllocator<U>&) noexcept
+    {
+    }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 class Image32 {
 public:
@@ -22,6 +50,10 @@ public:
     Image32() = default;
     // A picture with rows of its own, all bytes zero (transparent black).
     Image32(int width, int height);
+    // The same with its bytes left as they come, for a caller that writes
+    // every one.
+    struct Uninitialised {};
+    Image32(int width, int height, Uninitialised);
     // A picture over rows that the caller keeps for as long as it is used;
     // stride is the distance in bytes from one row to the next.
     Image32(BYTE* pixels, int width, int height, int stride);
@@ -34,11 +66,13 @@ public:
     int Height() const { return m_height; }
     int Stride() const { return m_stride; }
     bool IsEmpty() const { return m_width <= 0 || m_height <= 0; }
+    // True for rows of its own (not a view over someone's).
+    bool OwnsRows() const { return m_pixels && m_pixels == m_own.data(); }
     BYTE* Row(int y) { return m_pixels + static_cast<ptrdiff_t>(y) * m_stride; }
     const BYTE* Row(int y) const { return m_pixels + static_cast<ptrdiff_t>(y) * m_stride; }
 
 private:
-    std::vector<BYTE> m_own;
+    std::vector<BYTE, RowAllocator<BYTE>> m_own;
     BYTE* m_pixels = nullptr;
     int m_width = 0;
     int m_height = 0;

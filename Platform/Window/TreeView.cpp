@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 using namespace commctl;
@@ -22,6 +23,11 @@ struct _TREEITEM {
     _TREEITEM* firstChild = nullptr;
     _TREEITEM* next = nullptr;
     _TREEITEM* prev = nullptr;
+    // The text's width as last measured, with the text and font it was for.
+    int width = -1;
+    std::string widthText;
+    HFONT widthFont = nullptr;
+    unsigned widthFontEpoch = 0;
 };
 
 namespace {
@@ -44,6 +50,10 @@ struct Tree {
     int scrollX = 0;
     bool focused = false;
     bool updatingBars = false;
+    unsigned fontEpoch = 0; // counts font changes, so no width of an old font is taken
+    // While redrawing is off, layout and scroll bars wait for it to come on.
+    bool redrawOff = false;
+    bool changedWhileOff = false;
     HWND editor = nullptr; // the label editor while a label is edited
     Node* editItem = nullptr;
     Node* editCandidate = nullptr; // a click on this selected label starts an edit
@@ -78,21 +88,24 @@ int Level(const Node* n)
 
 bool HasButton(const Node* n) { return n->firstChild || (n->childrenGiven && n->children != 0); }
 
+// The item after n in the expanded part of the tree, in row order.
+Node* NextExpandedRow(Node* n)
+{
+    if ((n->state & TVIS_EXPANDED) && n->firstChild)
+        return n->firstChild;
+    for (; n->parent; n = n->parent)
+        if (n->next)
+            return n->next;
+    return nullptr;
+}
+
 // Items shown when scrolled to the top: the expanded part of the tree.
 std::vector<Node*> Visible(Tree& t)
 {
     std::vector<Node*> out;
-    std::vector<Node*> stack;
-    for (Node* n = LastChild(&t.root); n; n = n->prev)
-        stack.push_back(n);
-    while (!stack.empty()) {
-        Node* n = stack.back();
-        stack.pop_back();
+    out.reserve(t.live.size());
+    for (Node* n = t.root.firstChild; n; n = NextExpandedRow(n))
         out.push_back(n);
-        if (n->state & TVIS_EXPANDED)
-            for (Node* c = LastChild(n); c; c = c->prev)
-                stack.push_back(c);
-    }
     return out;
 }
 
@@ -124,6 +137,28 @@ bool RootLines(HWND w)
     return (style & TVS_LINESATROOT) && (style & (TVS_HASLINES | TVS_HASBUTTONS));
 }
 
+HFONT FontOf(const Tree& t, const Node* n)
+{
+    return (n->state & TVIS_BOLD) && t.boldFont ? t.boldFont : (t.font ? t.font : DefaultFont());
+}
+
+// The width of a node's text in its font (FontOf), measured again only
+// when the text or the font changed (the device context is made when needed).
+int NodeTextWidth(Tree& t, Node* n, HFONT font, HDC& dc)
+{
+    if (n->width < 0 || n->widthFont != font || n->widthFontEpoch != t.fontEpoch || n->widthText != n->text) {
+        if (!dc)
+            dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, font);
+        n->width = TextWidth(dc, n->text);
+        SelectObject(dc, old);
+        n->widthText = n->text;
+        n->widthFont = font;
+        n->widthFontEpoch = t.fontEpoch;
+    }
+    return n->width;
+}
+
 // Horizontal layout of a row, in client coordinates.
 struct RowLayout {
     int indentEnd; // the button cell is [indentEnd - indent, indentEnd)
@@ -145,12 +180,9 @@ RowLayout Layout(HWND w, Tree& t, Node* n, HDC measure = nullptr)
         ImageList_GetIconSize(t.images, &cx, &cy);
     l.icon = RECT{x, y, x + (cx ? cx + 3 : 0), y + ItemHeight(t)};
     x = l.icon.right;
-    HDC dc = measure ? measure : CreateCompatibleDC(nullptr);
-    HGDIOBJ old =
-        SelectObject(dc, (n->state & TVIS_BOLD) && t.boldFont ? t.boldFont : (t.font ? t.font : DefaultFont()));
-    const int width = TextWidth(dc, n->text) + 4;
-    SelectObject(dc, old);
-    if (!measure)
+    HDC dc = measure;
+    const int width = NodeTextWidth(t, n, FontOf(t, n), dc) + 4;
+    if (dc && !measure)
         DeleteDC(dc);
     l.label = RECT{x, y, x + width, y + ItemHeight(t)};
     return l;
@@ -199,26 +231,31 @@ std::string TextOf(HWND w, Node* n)
 // ------------------------------------------------------------ scrolling
 
 // The width of the widest expanded row, unscrolled.
-int ContentWidth(HWND w, Tree& t)
+int ContentWidth(HWND w, Tree& t, const std::vector<Node*>& visible)
 {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ oldFont = GetCurrentObject(dc, OBJ_FONT);
+    HDC dc = nullptr;
     int cx = 0, cy = 0;
     if (t.images)
         ImageList_GetIconSize(t.images, &cx, &cy);
     const int fixed = ((StyleOf(w) & TVS_CHECKBOXES) || t.stateImages ? 16 : 0) + (cx ? cx + 3 : 0) + 4;
+    const HFONT normal = t.font ? t.font : DefaultFont();
+    const HFONT bold = t.boldFont ? t.boldFont : normal;
+    const int rootIndent = RootLines(w) ? 1 : 0;
     int widest = 0;
-    for (Node* n : Visible(t)) {
-        SelectObject(dc, (n->state & TVIS_BOLD) && t.boldFont ? t.boldFont : (t.font ? t.font : DefaultFont()));
-        const int width = (Level(n) + (RootLines(w) ? 1 : 0)) * t.indent + fixed + TextWidth(dc, n->text);
+    for (Node* n : visible) {
+        const HFONT font = n->state & TVIS_BOLD ? bold : normal;
+        const int width = (Level(n) + rootIndent) * t.indent + fixed + NodeTextWidth(t, n, font, dc);
         widest = std::max(widest, width);
     }
-    SelectObject(dc, oldFont);
-    DeleteDC(dc);
+    if (dc)
+        DeleteDC(dc);
     return widest;
 }
 
-void UpdateScrollBars(HWND w, Tree& t)
+int ContentWidth(HWND w, Tree& t) { return ContentWidth(w, t, Visible(t)); }
+
+// The bars for the rows shown when scrolled to the top (Visible).
+void UpdateScrollBars(HWND w, Tree& t, const std::vector<Node*>& visible)
 {
     if (t.updatingBars || (StyleOf(w) & TVS_NOSCROLL))
         return;
@@ -226,14 +263,14 @@ void UpdateScrollBars(HWND w, Tree& t)
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    info.nMax = static_cast<int>(Visible(t).size()) - 1;
+    info.nMax = static_cast<int>(visible.size()) - 1;
     info.nPage = static_cast<UINT>(PageRows(w, t));
     info.nPos = t.top;
     SetScrollInfo(w, SB_VERT, &info, TRUE);
     if (!(StyleOf(w) & TVS_NOHSCROLL)) {
         RECT client;
         GetClientRect(w, &client);
-        info.nMax = ContentWidth(w, t) - 1;
+        info.nMax = ContentWidth(w, t, visible) - 1;
         info.nPage = static_cast<UINT>(std::max<LONG>(0, client.right));
         info.nPos = t.scrollX;
         SetScrollInfo(w, SB_HORZ, &info, TRUE);
@@ -241,19 +278,26 @@ void UpdateScrollBars(HWND w, Tree& t)
     t.updatingBars = false;
 }
 
+void UpdateScrollBars(HWND w, Tree& t) { UpdateScrollBars(w, t, Visible(t)); }
+
 void ScrollTo(HWND w, Tree& t, int top)
 {
-    const int rows = static_cast<int>(Visible(t).size());
+    const std::vector<Node*> visible = Visible(t);
+    const int rows = static_cast<int>(visible.size());
     top = std::clamp(top, 0, std::max(0, rows - PageRows(w, t)));
     const bool changed = top != t.top;
     t.top = top;
-    UpdateScrollBars(w, t);
+    UpdateScrollBars(w, t, visible);
     if (changed)
         InvalidateRect(w, nullptr, TRUE);
 }
 
 void Changed(HWND w, Tree& t)
 {
+    if (t.redrawOff) {
+        t.changedWhileOff = true;
+        return;
+    }
     ScrollTo(w, t, t.top);
     InvalidateRect(w, nullptr, TRUE);
 }
@@ -969,6 +1013,7 @@ void OnKeyDown(HWND w, Tree& t, UINT key)
 void SetFont(HWND w, Tree& t, HFONT font)
 {
     t.font = font;
+    ++t.fontEpoch;
     if (t.boldFont)
         DeleteObject(t.boldFont);
     LOGFONTA lf{};
@@ -1015,6 +1060,12 @@ LRESULT CALLBACK TreeViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
     case WM_PAINT:
     case WM_PRINTCLIENT: Paint(w, *t, reinterpret_cast<HDC>(wParam)); return 0;
     case WM_SIZE: Changed(w, *t); return 0;
+    case WM_SETREDRAW:
+        DefWindowProcA(w, message, wParam, lParam);
+        t->redrawOff = wParam == 0;
+        if (wParam && std::exchange(t->changedWhileOff, false))
+            Changed(w, *t);
+        return 0;
     case WM_SETFONT: SetFont(w, *t, reinterpret_cast<HFONT>(wParam)); return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(t->font);
     case WM_SETFOCUS:

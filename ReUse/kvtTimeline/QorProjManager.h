@@ -332,6 +332,10 @@ public:
     // them (pointers to the text arrays above).
     CPtrArray m_shapeColumns;
     CPtrArray m_secondTableColumns;
+    // The transitions the storyboard offers: display names, and the names
+    // written into transition records (row i of one is row i of the other).
+    CStringArray m_transitionNames;
+    CStringArray m_transitionRecordNames;
     std::vector<HWND> m_views;
     TimelineSet m_timelineSet;
     std::vector<CursorPicturePtr> m_cursorPictures;

@@ -219,11 +219,16 @@ void RenderTwirlCommand(CDC*, CRect* rect, Bitmap** frame, const EffectParams*)
     if (!picture || !rect)
         return;
     KitOnCopy(WholeOf(picture), frame, false, rect, false, [](Image32& image) {
+        // The picture (the frame's own rows or a copy) as a kit image, and back.
+        ImageKit::KitImage kit;
+        if (!kit.CreateFromImage32(ImageKit::AreaOf(image, 0, 0, image.Width(), image.Height())))
+            return;
         CXImageManager manager;
-        manager.m_pImage = &image;
+        manager.m_pImage = &kit;
         manager.m_nCommand = CXImageManager::kTwirlCommand;
         manager.RunFilter();
         manager.m_pImage = nullptr;
+        ImageKit::PasteArea(kit.ToImage32(), image, 0, 0);
     });
 }
 

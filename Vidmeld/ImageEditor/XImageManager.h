@@ -4,7 +4,7 @@
 #pragma once
 
 #include "Platform/Gdi/WinGdi.h"
-#include "Platform/ImageKit/ImageKit.h"
+#include "Platform/ImageKit/KitImage.h"
 
 // The values of the filter dialogs (filled by the image editor's panel).
 struct FilterParams;
@@ -22,19 +22,20 @@ public:
     CXImageManager(const CXImageManager&) = delete;
     CXImageManager& operator=(const CXImageManager&) = delete;
 
-    // Frees the image held before and holds a new opaque 32-bit image made
-    // from the handle (which stays the caller's); 0 when the handle is null
-    // or not a bitmap (nothing is held then).
+    // Frees the image held before and holds a new true-colour kit image made
+    // from the handle (which stays the caller's; no palette, no
+    // transparency); 0 when the handle is null or not a bitmap (nothing is
+    // held then).
     int LoadFromHBITMAP(HBITMAP* bitmap);
-    // A new 32-bit bitmap handle of the held image (the caller deletes it);
-    // null without an image.
-    HBITMAP MakeBitmap(HDC palette = nullptr, int transparent = 0) const;
+    // A new bitmap handle of the held image at its depth (the caller deletes
+    // it); null without an image.
+    HBITMAP MakeBitmap(HDC dc = nullptr, int transparent = 0) const;
     // Runs command m_nCommand on the held image; non-zero when it ran. An
     // id that is not handled leaves the image untouched and answers 0.
     int RunFilter(int reserved = 0);
 
     FilterParams* m_pParams = nullptr;
-    ImageKit::Image32* m_pImage = nullptr;
+    ImageKit::KitImage* m_pImage = nullptr;
     int m_nCommand = 0;
     int m_nPointCount = 0;
     int* m_pPoints = nullptr;

@@ -250,7 +250,9 @@ void CDataManDlg::HandLinks()
         page->m_pPending = m_pPending;
         page->m_hTimelineWnd = timeline;
     }
-    for (CTaskPageStandIn* page : {static_cast<CTaskPageStandIn*>(&m_dlgMarkers), static_cast<CTaskPageStandIn*>(&m_dlgCaptions),
+    m_dlgMarkers.m_pProjManager = m_pProjManager;
+    m_dlgMarkers.m_hTimelineWnd = timeline;
+    for (CTaskPageStandIn* page : {static_cast<CTaskPageStandIn*>(&m_dlgCaptions),
                                    static_cast<CTaskPageStandIn*>(&m_dlgZoomNPan), static_cast<CTaskPageStandIn*>(&m_dlgCallOut),
                                    static_cast<CTaskPageStandIn*>(&m_dlgCursorEffect), static_cast<CTaskPageStandIn*>(&m_dlgSurvey)})
         page->m_pProjManager = m_pProjManager;
@@ -266,6 +268,10 @@ BOOL CDataManDlg::OnInitDialog()
     GetClientRect(&m_rcClient);
     LayoutRects();
     m_dlgMediaLib.Create(IDD_MEDIALIB, this);
+    // The markers page has no slot among the pages: its window stays hidden
+    // and keeps its list in step with the markers.
+    m_dlgMarkers.Create(IDD_MARKERS, this);
+    m_dlgMarkers.MoveWindow(&m_rcPage, FALSE);
     ShowPage(0, FALSE);
     LoadHeaderPictures();
     return TRUE;

@@ -2,8 +2,9 @@
 // the current page's name and a drop-down arrow over exactly one task page
 // (0 clip bin, 1 media library, 2 tools, 3 image filters). A click on the
 // header opens the page chooser, a small painted list of the page names.
-// The markers, storyboard and decoration pages live here too, without
-// windows, so that they last as long as the main window.
+// The markers page (with a hidden window), the storyboard and the
+// decoration pages (without windows) live here too, so that they last as
+// long as the main window.
 #pragma once
 
 #include "Platform/Afx/AfxDialog.h"

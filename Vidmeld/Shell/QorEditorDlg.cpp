@@ -83,6 +83,10 @@ CQorEditorDlg::CQorEditorDlg(CWnd* parent) : CDialog(IDD_QOREDITOR_DIALOG, paren
     }
     NewUntitledProject();
     m_strMediaLibrary = m_strProgramFolder + "\\Medias.mlb";
+    m_dlgItemPos.m_pProjManager = &m_projManager;
+    m_dlgItemPos.m_pPending = &m_pending;
+    m_dlgItemPos.m_strProgramFolder = m_strProgramFolder;
+    m_dlgItemPos.m_strTempFolder = m_strTempFolder;
 }
 
 CQorEditorDlg::~CQorEditorDlg()
@@ -126,6 +130,7 @@ void CQorEditorDlg::SetProjectSidePaths()
     // The decoration pages take their paths when they land; the project
     // manager's list paths follow the folder and the name.
     m_projManager.SetProjectPaths(m_strProjectFolder, m_projManager.m_projectName);
+    m_dlgDataMan.m_dlgMarkers.m_strMarkerFile = m_projManager.m_markerPath;
 }
 
 BOOL CQorEditorDlg::OnInitDialog()
@@ -355,6 +360,8 @@ void CQorEditorDlg::LayoutPanes()
     // 8. The right strip.
     m_rcRightStrip.SetRect(m_rcCentre.right + 1, m_rcLeftStrip.top, m_rcTimeline.left - 1, m_rcLeftStrip.bottom);
     // 9. The item-position canvas's rectangle.
+    if (!m_dlgItemPos.GetSafeHwnd())
+        m_dlgItemPos.m_pProjManager = &m_projManager;
     m_rcItemPos = m_rcCentre;
     // 10. The status pane.
     if (!m_dlgStatus.GetSafeHwnd()) {
@@ -710,6 +717,8 @@ void CQorEditorDlg::OnMeasureItem(int id, LPMEASUREITEMSTRUCT item)
 LRESULT CQorEditorDlg::OnRestoreItemCanvas(WPARAM, LPARAM)
 {
     m_rcItemPos = m_rcCentre;
+    if (m_dlgItemPos.GetSafeHwnd())
+        m_dlgItemPos.MoveWindow(&m_rcItemPos, TRUE);
     return 1;
 }
 
@@ -748,6 +757,8 @@ void CQorEditorDlg::ConfirmExit()
 {
     if (AfxMessageBox("Are you sure to exit this software?", MB_YESNO) == IDNO)
         return;
+    if (m_dlgItemPos.GetSafeHwnd())
+        m_dlgItemPos.DestroyWindow();
     m_dlgPlayWin.StopProjectPlayback();
     PauseServingMessages(200);
     if (m_dlgTimeline.GetSafeHwnd())

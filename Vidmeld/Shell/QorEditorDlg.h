@@ -19,6 +19,7 @@
 #include "Vidmeld/Players/PreviewMediaDlg.h"
 #include "Vidmeld/Shell/DataManDlg.h"
 #include "Vidmeld/Shell/StatusDlg.h"
+#include "Vidmeld/Views/EditPos_Item_TimelineFrameDlg.h"
 #include "Vidmeld/Views/TimelineDlg.h"
 
 #include <functional>
@@ -92,6 +93,7 @@ public:
     CTimelineDlg m_dlgTimeline;
     CRect m_rcTimeline;
     CPlayWinDlg m_dlgPlayWin; // created hidden
+    CEditPos_Item_TimelineFrameDlg m_dlgItemPos; // linked, never given a window here
     CRect m_rcCentre;
     CRect m_rcItemPos;
     CDataManDlg m_dlgDataMan;

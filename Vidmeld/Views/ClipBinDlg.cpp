@@ -19,6 +19,7 @@
 #include "Vidmeld/Shell/DataManDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/QorEditorDlg.h"
+#include "Vidmeld/Views/AddToLayers.h"
 #include "Vidmeld/res/resource.h"
 
 #include <cassert>
@@ -28,22 +29,8 @@ namespace {
 
 constexpr UINT_PTR kHoverTimer = 200;
 constexpr int kThumbSize = 60;
-constexpr UINT kMsgNewTopLayer = WM_USER + 680;
 constexpr char kImportFilter[] = "All Image Files\0*.bmp;*.png;*.jpg;*.gif\0";
 constexpr char kVideoFilter[] = "All Video Files\0*.avi;*.mp4;*.flv;*.wmv;*.mpg;*.3gp;*.rm\0";
-
-// Replaces the record's text with a new heap copy of the path.
-void FillPending(PendingFileRecord* pending, signed char kind, const CString& path)
-{
-    if (!pending)
-        return;
-    delete[] pending->text;
-    const int length = path.GetLength();
-    pending->text = new char[length + 1];
-    std::memcpy(pending->text, path.GetString(), length + 1);
-    pending->length = length;
-    pending->kind = kind;
-}
 
 CString LoadText(UINT id)
 {
@@ -621,45 +608,7 @@ void CClipBinDlg::OnAddToLayers()
     const int index = SelectedIndex();
     if (index < 0)
         return;
-    const CString path = m_arrPaths[index];
-    std::unique_ptr<Gdiplus::Image> picture(LoadImageFile(path));
-    if (!picture || picture->GetLastStatus() != Gdiplus::Ok || picture->GetWidth() == 0)
-        return; // not a picture: no layer and no document
-    const int width = static_cast<int>(picture->GetWidth()), height = static_cast<int>(picture->GetHeight());
-    CString layerName;
-    if (!g_pCurVidmeldProjMan) {
-        auto* document = new CVidmeldProjMan();
-        if (CQorEditorApp* app = QorApp()) {
-            const CPtrArray& columns = app->m_projManager.m_shapeColumns;
-            if (columns.GetSize() >= 2) {
-                document->m_pShapeKindIds = static_cast<const CStringArray*>(columns[0]);
-                document->m_pShapePaths = static_cast<const CStringArray*>(columns[1]);
-            }
-        }
-        const CString name = CVidmeldProjMan::NewDocumentName(LoadText(IDS_UNTITLED));
-        document->m_pszName = new char[name.GetLength() + 1];
-        std::memcpy(document->m_pszName, name.GetString(), name.GetLength() + 1);
-        document->m_nWidth = width;
-        document->m_nHeight = height;
-        document->m_crBackground = 0xFFFFFFFF;
-        g_arrVidmeldProjMans.Add(document);
-        g_pCurVidmeldProjMan = document;
-        layerName = LoadText(IDS_LAYER_BACKGROUND);
-    } else {
-        layerName = GetFileTitleOfPath(path);
-    }
-    LayerDesc layer;
-    layer.kind = 0;
-    layer.toolId = -1;
-    layer.rectA = RECT{0, 0, width, height};
-    layer.rectB = layer.rectA;
-    layer.name = layerName;
-    layer.data = picture.get();
-    g_pCurVidmeldProjMan->AddLayer(layer);
-    if (m_hTimelineWnd) {
-        FillPending(m_pPending, 1, path);
-        ::SendMessageA(m_hTimelineWnd, kMsgNewTopLayer, 0, 0);
-    }
+    AddFileToLayers(m_arrPaths[index], m_pPending, m_hTimelineWnd);
 }
 
 void CClipBinDlg::OnAddToMediaLibrary()
@@ -667,7 +616,7 @@ void CClipBinDlg::OnAddToMediaLibrary()
     const int index = SelectedIndex();
     if (index < 0)
         return;
-    FillPending(m_pPending, 0, m_arrPaths[index]);
+    FillPendingRecord(m_pPending, 0, m_arrPaths[index]);
     if (m_pProjManager)
         m_pProjManager->NotifyClipBinChanged();
 }

@@ -65,6 +65,8 @@ ON_WM_LBUTTONDBLCLK()
 ON_WM_RBUTTONDOWN()
 ON_WM_RBUTTONUP()
 ON_WM_TIMER()
+ON_WM_HSCROLL()
+ON_WM_VSCROLL()
 ON_WM_DRAWITEM()
 ON_WM_MEASUREITEM()
 ON_MESSAGE(kMsgLayerAdded, OnLayerAdded)
@@ -284,7 +286,7 @@ void CTimelineDlg::ClearLayerRows() {
 }
 
 BOOL CTimelineDlg::SyncLayerRows() {
-  if (m_rows.size() < 2)
+  if (m_rows.size() < 2 || m_bClipRows)
     return FALSE;
   CVidmeldProjMan *doc = Doc();
   const int count = doc ? doc->LayerCount() : 0;
@@ -359,6 +361,10 @@ BOOL CTimelineDlg::OnEraseBkgnd(CDC *) { return TRUE; }
 
 void CTimelineDlg::OnPaint() {
   CPaintDC dc(this);
+  if (m_bClipRows) {
+    PaintClipPane(&dc);
+    return;
+  }
   SyncLayerRows();
   UpdateScale();
   // The paint covers the playhead line: the next position draws it anew.
@@ -473,7 +479,7 @@ void CTimelineDlg::PaintHeaderColumn(CDC *dc) {
                                           cell.Width() - 25, cell.Height()));
 
   CVidmeldProjMan *doc = Doc();
-  if (!doc)
+  if (!doc || m_bClipRows)
     return;
   g.SetClip(Gdiplus::Rect(m_rcHeader.left, row1.bottom + 1,
                           m_rcTrack.right - m_rcHeader.left,
@@ -567,6 +573,10 @@ void CTimelineDlg::UpdateHover(CPoint point) {
 }
 
 void CTimelineDlg::OnTimer(UINT_PTR id) {
+  if (id == kClipDragTimer) {
+    OnClipTimer(id);
+    return;
+  }
   if (id != kHoverTimer) {
     CDialog::OnTimer(id);
     return;

@@ -7,6 +7,8 @@
 #include "Platform/Afx/AfxDialog.h"
 #include "Platform/Afx/AfxGdi.h"
 #include "Platform/GdiPlus/GdiPlus.h"
+#include "ReUse/Control/SkinList/SkinHorizontalScrollbar.h"
+#include "ReUse/Control/SkinList/SkinVerticleScrollbar.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/Views/TimelinePosTipDlg.h"
 
@@ -97,11 +99,83 @@ public:
   void SplitAllTracksAt(int64_t time);
   void ResetHorizontalScroll();
 
-  // Clip-timeline routines: reached from no path of the layer pane.
-  void SelectCurrentClipRange() {}
-  void UpdateHorizontalRange() {}
-  void SetStartMark() {}
-  void SetEndMark() {}
+  // ---- The clip timeline (TimelineClipRows.cpp): rows that are the
+  // tracks of the project's current timeline, reached from no path of the
+  // layer pane. ----
+  // Rows and refresh.
+  void RefreshFromProject();
+  void InsertClipItem(const ClipItem *clip, int row, int index);
+  void RemoveRow(int row);
+  void RemoveRowItem(int row, int item);
+  void OffsetAllRows(int dx, int dy);
+  int LastRowOfKind(int kind) const;
+  int LastRowBefore(int lowKind, int highKind) const;
+  static void SplitRectVertically(int count, const CRect &rect,
+                                  std::vector<CRect> &out);
+  void UpdateRowWidths();
+  void UpdateHorizontalRange();
+  void CreateScrollBars();
+  void PlaceScrollBars(int flag);
+  void DeleteCurrentItem(const CString &workFolder);
+  int AddMediaFileToTimeline(const CString &path);
+  // TRUE for a row of the clip timeline that has its track.
+  BOOL IsTrackRow(int row) const;
+  TrackItem *TrackOfRow(int row) const;
+
+  // Painting.
+  void PaintClipPane(CDC *dc);
+  void PaintClipRows(CDC *dc);
+  void PaintRuler(CDC *dc, int64_t length, float zoom, float fps);
+  CRect ClipItemRect(const TimelineRow &row, const ClipItem &clip) const;
+  CRect ClipItemRectAt(int row, const ClipItem &clip) const;
+  CRect CurrentClipRect(int row) const;
+  void PaintVideoItems(CDC *dc, int64_t length, int row, TrackItem &track,
+                       BOOL currentTrack);
+  void PaintAudioItems(CDC *dc, int64_t length, int row, TrackItem &track,
+                       BOOL currentTrack);
+  void PaintZoomKeys(CDC *dc, int64_t length, int row, TrackItem &track);
+  void PaintDecorationItems(CDC *dc, int64_t length, int row,
+                            TrackItem &track);
+  void DrawKeyBox(CDC *dc, CRect box, BOOL selected, BOOL dot,
+                  const char *label);
+  void PaintAllMarkers(CDC *dc);
+
+  // Marks and selection.
+  int SelectCurrentClipRange();
+  void SetStartMark();
+  void SetEndMark();
+  int CheckMediaSelection();
+  CPoint MarkPoint(BOOL end) const;
+  void DrawMark(CDC *dc, BOOL end);
+  void DrawStartMark(CDC *dc, CPoint tip, BOOL fill);
+  void DrawEndMark(CDC *dc, CPoint tip, BOOL fill);
+  void DrawSelection(CDC *dc, BOOL dot);
+  void FillMarkedRange(CDC *dc);
+
+  // Hit tests, dragging and dropping.
+  int RowAtPoint(CPoint point) const;
+  int HitTestItem(int row, CPoint point, CRect *box, int mode) const;
+  void HitTestAt(CPoint point);
+  int ItemIndexAt(int row, CPoint point) const;
+  int InsertIndexAt(int row, CPoint point) const;
+  int BeginDrag(CPoint point);
+  void DrawDragFrame(int x);
+  void EndDrag(CPoint point);
+  void TrimItem(int x, int row);
+  int MoveItemTo(int x, int y, int row);
+  int InsertClipRange(int sourceRow, int sourceItem, int64_t start,
+                      int64_t end, int targetRow, int targetIndex);
+  int PasteRangeAt(CPoint point, int64_t start, int64_t end);
+  int MoveClipTo(int sourceRow, int sourceItem, int targetRow,
+                 int targetIndex, BOOL copy);
+  int DropClipAt(CPoint point, BOOL copy);
+  // Drops the copy source at the point (a move, or a copy after a
+  // right-drag; a marked part of the clip is copied as a range).
+  int PasteClipAt(CPoint point);
+  void OnClipTimer(UINT_PTR id);
+  // The row's items anew from its track's clips.
+  void RebuildRowItems(int row);
+  static constexpr UINT_PTR kClipDragTimer = 300;
 
   // Geometry helpers.
   CRect EyeBox(int row) const;
@@ -183,6 +257,26 @@ public:
 
   CTimelinePosTipDlg m_dlgPosTip;
 
+  // ---- Clip-timeline state ----
+  BOOL m_bClipRows = FALSE; // the rows are the project's tracks
+  // Marks: times (-1 unset), points, the start mark's row and item, the
+  // tips of the two triangles and their rectangles, the band last drawn.
+  int64_t m_nStartTime = -1, m_nEndTime = -1;
+  CPoint m_ptStart{-1, -1}, m_ptEnd{-1, -1};
+  int m_nMarkRow = -1, m_nMarkItem = -1;
+  CPoint m_ptStartAnchor, m_ptEndAnchor;
+  CRect m_rcStartMark, m_rcEndMark, m_rcSelection;
+  // Dragging: the hit row, item and zoom-and-pan key with the item's box,
+  // the drag flags, the frame shown and the timer that tells a press from
+  // a drag.
+  int m_nHitRow = -1, m_nHitItem = -1, m_nHitKey = -1;
+  CRect m_rcHitItem;
+  BOOL m_bMoveDrag = FALSE, m_bRightDrag = FALSE, m_bTrimDrag = FALSE;
+  CRect m_rcDragFrame;
+  int m_nDragTimer = -1;
+  CSkinHorizontalScrollbar m_hBar;
+  CSkinVerticleScrollbar m_vBar;
+
   // The document the layer rows were built from.
   CVidmeldProjMan *m_pRowsDoc = nullptr;
 
@@ -202,6 +296,8 @@ protected:
   afx_msg void OnRButtonDown(UINT flags, CPoint point);
   afx_msg void OnRButtonUp(UINT flags, CPoint point);
   afx_msg void OnTimer(UINT_PTR id);
+  afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar *bar);
+  afx_msg void OnVScroll(UINT code, UINT pos, CScrollBar *bar);
   afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
   afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
   afx_msg LRESULT OnLayerAdded(WPARAM wParam, LPARAM lParam);

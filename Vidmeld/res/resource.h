@@ -233,6 +233,92 @@
 #define IDS_FUNCTIONS_MENU      206
 #define IDS_LAYER_BACKGROUND    33036
 
+// The canvas dialogs: the crop settings canvas with its title and the
+// item-position canvas over the preview.
+#define IDD_CROPIMAGECONFIG     372
+#define IDD_EDITPOS_ITEM        333
+#define IDS_CROP                237
+// The clip rows of the timeline pane, the storyboard page and the
+// transition chooser: templates, the storyboard's menu and commands, the
+// controls and the texts.
+#define IDD_TRANSITION          133
+#define IDD_TRANSITION_SEL      150
+#define IDD_STORYBOARD          185
+#define IDR_STORYBOARD_MENU     263
+#define ID_SB_SETTRANSITION     33151
+#define ID_SB_PREVIEWTRANSITION 33152
+#define ID_SB_REMOVETRANSITION  33153
+#define IDC_SB_LIST             1035
+#define IDC_SB_SETTINGS         1096
+#define IDC_SB_PREVIEW          1097
+#define IDC_SB_REMOVE           1176
+#define IDC_SB_TRACK            1177
+#define IDC_TRANS_LIST          1067
+#define IDC_TRANS_SLIDER        1185
+#define IDC_TRANS_DURATION      1187
+#define IDC_TRANS_ALLDURATION   1188
+#define IDC_TRANS_ALLTYPE       1189
+#define IDC_TRANS_BETWEEN       6535
+#define IDC_TRANS_INCLIP        6536
+#define IDC_TRANS_DEL           6537
+#define IDC_TRANS_PREVIEW       6637
+#define IDS_TRANSITION_MENU     192
+#define IDS_SET_START_MARK      211
+#define IDS_MARKS_SAME_MEDIA    213
+#define IDS_TRANSITION_TYPES    214
+// The media library and markers pages (MediaLibrary.rc): their templates,
+// menus and commands, controls, the library-menu icon and their texts.
+#define IDD_MARKERS             166
+#define IDD_MARKERPROPERTY      208
+#define IDR_LIBRARY_ITEM_MENU   178
+#define IDR_LIBRARY_MENU        193
+#define IDR_MARKER_MENU         261
+#define ID_LIB_IMPORTMEDIA      32782
+#define ID_LIB_NEWFOLDER        32804
+#define ID_LIB_EXPORTLIBRARY    32805
+#define ID_LIB_IMPORTLIBRARY    32806
+#define ID_LIB_ONLINEMEDIA      32807
+#define ID_LIB_RENAMEITEM       33033
+#define ID_LIB_EXPORTITEM       33036
+#define ID_LIB_ADDTOLAYERS      33046
+#define ID_LIB_PREVIEW          33047
+#define ID_LIB_PROPERTIES       33050
+#define ID_LIB_REMOVEITEM       33052
+#define ID_LIB_REMOVEFOLDER     33167
+#define ID_LIB_RENAMEFOLDER     33169
+#define ID_MARK_ADD             33109
+#define ID_MARK_DEL             33111
+#define ID_MARK_DELALL          33112
+#define ID_MARK_SPLITSELECTED   33145
+#define ID_MARK_SPLITALL        33146
+#define ID_MARK_SPLITTRACKSSELECTED 33170
+#define ID_MARK_SPLITTRACKSALL  33171
+#define ID_MARK_PROPERTIES      33050
+#define IDC_LIB_TREE            1112
+#define IDC_MARK_LIST           6724
+#define IDC_MARK_ADD            6725
+#define IDC_MARK_DEL            6726
+#define IDC_MARK_DELALL         6727
+#define IDC_MARK_SPLIT          6728
+#define IDC_MARK_SPLITALL       6729
+#define IDC_MARK_PROPERTIES     1100
+#define IDC_MARKPROP_NAME       1098
+#define IDC_MARKPROP_MEMO       1099
+#define IDP_LIBRARY_MENU        360
+#define IDP_LIBRARY_MENU_HOT    361
+#define IDS_LIB_DONE            4001
+#define IDS_LIB_FAILED          4002
+#define IDS_LIB_DELETE_FOLDER   4003
+#define IDS_LIB_FILE_EXISTS     4004
+#define IDS_LIB_FILE_MISSING    4005
+#define IDS_LIB_EMPTY_FOLDER    4006
+#define IDS_LIB_MENU            4007
+#define IDS_LIB_ITEM_MENU       4008
+#define IDS_LIB_NEW_FOLDER      4009
+#define IDS_MARK_START          4010
+#define IDS_MARK_MEMO           4011
+#define IDS_MARK_PROPERTY       4012
+#define IDS_MARK_MENU           4013
 // The image document's windows: the picture output dialog with its type,
 // size and (hidden) path controls, the layer manager pane and the layer
 // dialog. The type box shares its number with the language list, in

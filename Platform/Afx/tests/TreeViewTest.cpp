@@ -206,6 +206,33 @@ TEST_F(TreeViewTest, ScrollingKeepsTheSelectionInView)
     EXPECT_EQ(tree.GetFirstVisibleItem(), quiz);
 }
 
+TEST_F(TreeViewTest, ScrollBarsWaitWhileRedrawingIsOffAndFollowChangedTexts)
+{
+    tree.Expand(media, TVE_EXPAND);
+    auto range = [&](int bar) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL;
+        GetScrollInfo(tree, bar, &info);
+        return info.nMax;
+    };
+    const int rows = range(SB_VERT);
+    tree.SetRedraw(FALSE);
+    for (int i = 0; i < 20; ++i)
+        tree.InsertItem("Question", media);
+    EXPECT_EQ(range(SB_VERT), rows) << "laid out only when redrawing is on again";
+    tree.SetRedraw(TRUE);
+    EXPECT_EQ(range(SB_VERT), rows + 20);
+
+    // A longer text widens the content at once, a shorter one narrows it.
+    const int width = range(SB_HORZ);
+    tree.SetItemText(quiz, std::string(80, 'w').c_str());
+    const int wide = range(SB_HORZ);
+    EXPECT_GT(wide, width + 100);
+    tree.SetItemText(quiz, "Quiz");
+    EXPECT_EQ(range(SB_HORZ), width);
+}
+
 int CALLBACK ByDataDescending(LPARAM a, LPARAM b, LPARAM) { return static_cast<int>(b - a); }
 
 TEST_F(TreeViewTest, DeletionNotifiesEveryItemAndSortingReorders)

@@ -33,7 +33,7 @@ TEST(XImageManager, LoadsRunsTheTwirlAndMakesABitmap)
     const Pic start = Coded();
     HBITMAP handle = HandleOf(start);
     ASSERT_NE(handle, nullptr);
-    ImageKit::Image32* held = nullptr;
+    ImageKit::KitImage* held = nullptr;
     {
         CXImageManager manager;
         EXPECT_EQ(manager.m_pImage, nullptr);

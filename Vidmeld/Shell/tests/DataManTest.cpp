@@ -99,8 +99,12 @@ protected:
 
 TEST_F(DataManTest, InitialisationLinksThePagesAndShowsTheClipBin)
 {
-    ASSERT_EQ(manager.m_views.size(), 1u);
+    // The container, then the library and markers pages it makes at once.
+    ASSERT_EQ(manager.m_views.size(), 3u);
     EXPECT_EQ(manager.m_views[0], container.GetSafeHwnd());
+    EXPECT_EQ(manager.m_views[1], container.m_dlgMediaLib.GetSafeHwnd());
+    EXPECT_EQ(manager.m_views[2], container.m_dlgMarkers.GetSafeHwnd());
+    EXPECT_FALSE(container.m_dlgMarkers.IsWindowVisible()) << "the markers page has no slot to show in";
     EXPECT_EQ(container.m_nCurrent, 0);
     ASSERT_NE(container.PageAt(0), nullptr);
     EXPECT_TRUE(container.m_dlgClipBin.IsWindowVisible());

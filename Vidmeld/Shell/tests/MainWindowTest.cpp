@@ -154,6 +154,13 @@ TEST_F(MainWindowTest, StartsMaximisedWithItsPanesAndExitsThroughTheConfirmation
             EXPECT_EQ(main->HitRect(8), CRect(252, 4, 284, 36));
             EXPECT_EQ(main->m_rcCreate, CRect(1036, 4, 1100, 36));
             EXPECT_EQ(main->m_arrTips.GetSize() >= 9, true);
+            // The item-position canvas: linked to the project, without a
+            // window of its own, its place kept over the centre.
+            EXPECT_EQ(main->m_dlgItemPos.m_pProjManager, &main->m_projManager);
+            EXPECT_EQ(main->m_dlgItemPos.m_pPending, &main->m_pending);
+            EXPECT_EQ(main->m_dlgItemPos.GetSafeHwnd(), nullptr);
+            EXPECT_EQ(::SendMessageA(window, WM_USER + 3000, 0, 0), 1);
+            EXPECT_EQ(main->m_rcItemPos, main->m_rcCentre);
             driver.SavePng(window, OutputPng("main-window.png"));
 
             // The canvas shows the current image document.

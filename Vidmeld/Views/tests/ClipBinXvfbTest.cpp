@@ -122,6 +122,7 @@ TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
         container.m_strProgramFolder = folder.Folder();
         container.m_strTempFolder = folder.Folder() + "\\Temp";
         container.m_strClipBinFile = folder.Folder() + "\\p.clx";
+        container.m_strLibraryFile = folder.Folder() + "\\Medias.mlb";
         ASSERT_TRUE(container.Create(IDD_DATAMAN, &host));
         container.MoveWindow(0, 0, 200, 600);
         container.ShowWindow(SW_SHOW);

@@ -1,0 +1,216 @@
+// The kit's colour spaces and the kit image's channel split and combine.
+#include "Platform/ImageKit/KitImage.h"
+
+#include <array>
+#include <cmath>
+
+namespace ImageKit {
+
+namespace {
+
+using Matrix = std::array<std::array<double, 3>, 3>;
+
+BYTE Round(double v) { return BYTE(v <= 0 ? 0 : v >= 255 ? 255 : int(v + 0.5)); }
+
+Matrix Inverse(const Matrix& m)
+{
+    const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                       m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                       m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    Matrix r;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            const int a = (j + 1) % 3, b = (j + 2) % 3, c = (i + 1) % 3, d = (i + 2) % 3;
+            r[i][j] = (m[a][c] * m[b][d] - m[a][d] * m[b][c]) / det;
+        }
+    return r;
+}
+
+// The three levels (red, green, blue slots) times a matrix plus an offset.
+RGBQUAD Apply(const Matrix& m, const double offset[3], RGBQUAD c)
+{
+    const double in[3] = {double(c.rgbRed) - offset[0], double(c.rgbGreen) - offset[1], double(c.rgbBlue) - offset[2]};
+    double out[3];
+    for (int i = 0; i < 3; ++i)
+        out[i] = m[size_t(i)][0] * in[0] + m[size_t(i)][1] * in[1] + m[size_t(i)][2] * in[2];
+    return RGBQUAD{Round(out[2]), Round(out[1]), Round(out[0]), c.rgbReserved};
+}
+
+RGBQUAD ApplyOffset(const Matrix& m, const double after[3], RGBQUAD c)
+{
+    const double in[3] = {double(c.rgbRed), double(c.rgbGreen), double(c.rgbBlue)};
+    double out[3];
+    for (int i = 0; i < 3; ++i)
+        out[i] = m[size_t(i)][0] * in[0] + m[size_t(i)][1] * in[1] + m[size_t(i)][2] * in[2] + after[i];
+    return RGBQUAD{Round(out[2]), Round(out[1]), Round(out[0]), c.rgbReserved};
+}
+
+const Matrix kYuv = {{{0.299, 0.587, 0.114}, {-0.168736, -0.331264, 0.5}, {0.5, -0.418688, -0.081312}}};
+const Matrix kYuvBack = {{{1, 0, 1.402}, {1, -0.344136, -0.714136}, {1, 1.772, 0}}};
+const Matrix kYiq = {{{0.299, 0.587, 0.114},
+                      {0.595716 * 0.5 / 0.595716, -0.274453 * 0.5 / 0.595716, -0.321263 * 0.5 / 0.595716},
+                      {0.211456 * 0.5 / 0.522591, -0.522591 * 0.5 / 0.522591, 0.311135 * 0.5 / 0.522591}}};
+const Matrix kXyz = {{{0.412453 / 0.950456, 0.357580 / 0.950456, 0.180423 / 0.950456},
+                      {0.212671, 0.715160, 0.072169},
+                      {0.019334 / 1.088754, 0.119193 / 1.088754, 0.950227 / 1.088754}}};
+const double kChroma[3] = {0, 128, 128};
+const double kNone[3] = {0, 0, 0};
+
+} // namespace
+
+RGBQUAD RGBtoHSL(RGBQUAD rgb)
+{
+    const int r = rgb.rgbRed, g = rgb.rgbGreen, b = rgb.rgbBlue;
+    const int hi = std::max(r, std::max(g, b)), lo = std::min(r, std::min(g, b));
+    const BYTE l = BYTE((hi + lo + 1) / 2);
+    if (hi == lo)
+        return RGBQUAD{l, 0, 0, rgb.rgbReserved};
+    const double span = hi - lo;
+    const double s = 255.0 * span / (hi + lo <= 255 ? hi + lo : 510 - hi - lo);
+    double h;
+    if (hi == r)
+        h = std::fmod((g - b) / span + 6.0, 6.0);
+    else if (hi == g)
+        h = (b - r) / span + 2.0;
+    else
+        h = (r - g) / span + 4.0;
+    const int hue = int(std::lround(h * 256.0 / 6.0)) % 256;
+    return RGBQUAD{l, Round(s), BYTE(hue), rgb.rgbReserved};
+}
+
+RGBQUAD HSLtoRGB(RGBQUAD hsl)
+{
+    const double angle = hsl.rgbRed * 6.0 / 256.0;
+    const double s = hsl.rgbGreen / 255.0, l = hsl.rgbBlue / 255.0;
+    const double chroma = (1 - std::fabs(2 * l - 1)) * s;
+    const double second = chroma * (1 - std::fabs(std::fmod(angle, 2.0) - 1));
+    double r = 0, g = 0, b = 0;
+    switch (int(angle)) {
+    case 0: r = chroma, g = second; break;
+    case 1: r = second, g = chroma; break;
+    case 2: g = chroma, b = second; break;
+    case 3: g = second, b = chroma; break;
+    case 4: r = second, b = chroma; break;
+    default: r = chroma, b = second; break;
+    }
+    const double base = l - chroma / 2;
+    return RGBQUAD{Round(255 * (b + base)), Round(255 * (g + base)), Round(255 * (r + base)), hsl.rgbReserved};
+}
+
+RGBQUAD RGBtoYUV(RGBQUAD rgb) { return ApplyOffset(kYuv, kChroma, rgb); }
+RGBQUAD YUVtoRGB(RGBQUAD yuv) { return Apply(kYuvBack, kChroma, yuv); }
+RGBQUAD RGBtoYIQ(RGBQUAD rgb) { return ApplyOffset(kYiq, kChroma, rgb); }
+
+RGBQUAD YIQtoRGB(RGBQUAD yiq)
+{
+    static const Matrix back = Inverse(kYiq);
+    return Apply(back, kChroma, yiq);
+}
+
+RGBQUAD RGBtoXYZ(RGBQUAD rgb) { return ApplyOffset(kXyz, kNone, rgb); }
+
+RGBQUAD XYZtoRGB(RGBQUAD xyz)
+{
+    static const Matrix back = Inverse(kXyz);
+    return Apply(back, kNone, xyz);
+}
+
+bool KitImage::SplitChannels(ColourSpace space, KitImage* first, KitImage* second, KitImage* third,
+                             KitImage* fourth) const
+{
+    if (!Changeable())
+        return false;
+    if (int(space) < 0 || int(space) > int(ColourSpace::CMYK))
+        return Fail("no such colour space");
+    RGBQUAD (*convert)(RGBQUAD) = nullptr;
+    switch (space) {
+    case ColourSpace::HSL: convert = RGBtoHSL; break;
+    case ColourSpace::YUV: convert = RGBtoYUV; break;
+    case ColourSpace::YIQ: convert = RGBtoYIQ; break;
+    case ColourSpace::XYZ: convert = RGBtoXYZ; break;
+    default: break;
+    }
+    const size_t count = size_t(m_width) * size_t(m_height);
+    std::vector<BYTE> planes[4];
+    const int channels = space == ColourSpace::CMYK ? 4 : 3;
+    for (int c = 0; c < channels; ++c)
+        planes[c].resize(count);
+    for (int row = 0; row < m_height; ++row)
+        for (int x = 0; x < m_width; ++x) {
+            const size_t at = size_t(row) * size_t(m_width) + size_t(x);
+            RGBQUAD c = StoredColour(x, row);
+            if (space == ColourSpace::CMYK) {
+                const int k = std::min(255 - c.rgbRed, std::min(255 - c.rgbGreen, 255 - c.rgbBlue));
+                planes[0][at] = BYTE(255 - c.rgbRed - k);
+                planes[1][at] = BYTE(255 - c.rgbGreen - k);
+                planes[2][at] = BYTE(255 - c.rgbBlue - k);
+                planes[3][at] = BYTE(k);
+                continue;
+            }
+            if (convert)
+                c = convert(c);
+            planes[0][at] = c.rgbRed, planes[1][at] = c.rgbGreen, planes[2][at] = c.rgbBlue;
+        }
+    KitImage* out[4] = {first, second, third, fourth};
+    for (int c = 0; c < channels; ++c)
+        if (out[c])
+            GreyPicture(*out[c], std::move(planes[c]));
+    return true;
+}
+
+bool KitImage::Combine(const KitImage* first, const KitImage* second, const KitImage* third, const KitImage* alpha,
+                       ColourSpace space)
+{
+    if (int(space) < 0 || int(space) >= int(ColourSpace::CMYK))
+        return Fail("no such colour space");
+    const KitImage* sources[4] = {first, second, third, alpha};
+    const KitImage* sized = first ? first : second ? second : third;
+    if (!sized || !sized->IsValid())
+        return Fail("no channel to combine");
+    // The levels of every source, read before this picture changes (it may
+    // be one of them).
+    KitImage frame;
+    frame.m_width = sized->m_width;
+    frame.m_height = sized->m_height;
+    std::vector<BYTE> planes[4];
+    for (int c = 0; c < 4; ++c) {
+        if (!sources[c])
+            continue;
+        planes[c] = frame.GreyPlaneOf(*sources[c]);
+        if (planes[c].empty())
+            return Fail("the channels differ in size");
+    }
+    RGBQUAD (*convert)(RGBQUAD) = nullptr;
+    switch (space) {
+    case ColourSpace::HSL: convert = HSLtoRGB; break;
+    case ColourSpace::YUV: convert = YUVtoRGB; break;
+    case ColourSpace::YIQ: convert = YIQtoRGB; break;
+    case ColourSpace::XYZ: convert = XYZtoRGB; break;
+    default: break;
+    }
+    const int w = frame.m_width, h = frame.m_height;
+    Image32 colours(w, h, Image32::Uninitialised{});
+    for (int row = 0; row < h; ++row) {
+        BYTE* p = colours.Row(row);
+        for (int x = 0; x < w; ++x, p += 4) {
+            const size_t at = size_t(row) * size_t(w) + size_t(x);
+            RGBQUAD c{planes[2].empty() ? BYTE(0) : planes[2][at], planes[1].empty() ? BYTE(0) : planes[1][at],
+                      planes[0].empty() ? BYTE(0) : planes[0][at], 0};
+            if (convert)
+                c = convert(c);
+            p[0] = c.rgbBlue, p[1] = c.rgbGreen, p[2] = c.rgbRed, p[3] = 255;
+        }
+    }
+    m_width = w;
+    m_height = h;
+    m_bpp = 24;
+    m_colour = std::move(colours);
+    m_index.clear();
+    m_palette.clear();
+    m_selection.clear();
+    m_alpha = std::move(planes[3]);
+    m_transIndex = -1;
+    return true;
+}
+
+} // namespace ImageKit

@@ -1,0 +1,91 @@
+// The crop canvas on a real X display (a private Xvfb), in-process: xdotool
+// drags the crop frame's bottom-right handle; the owner's rectangle grows
+// and the screen shows the handle at its new place.
+#include "Platform/Window/Presentation.h"
+#include "Platform/Window/WinUserDefs.h"
+#include "Vidmeld/Views/CropImageConfigDlg.h"
+#include "Vidmeld/res/resource.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/ScreenPump.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using testwindows::PumpUntil;
+using testwindows::ScreenPixel;
+
+class OwnerDlg : public CDialog {
+public:
+    OwnerDlg() : CDialog(IDD_PICKCOLOR) {}
+    Gdiplus::RectF crop{20, 20, 40, 40};
+    int changes = 0;
+
+protected:
+    afx_msg LRESULT OnCropChanged(WPARAM, LPARAM)
+    {
+        ++changes;
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(OwnerDlg, CDialog)
+    ON_MESSAGE(kMsgCanvasItemChanged, OnCropChanged)
+END_MESSAGE_MAP()
+
+} // namespace
+
+TEST(CropImageConfigXvfbTest, HandleDraggedThroughXMovesTheFrame)
+{
+    testfiles::XvfbDisplay display(800, 600);
+    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
+    std::string why;
+    ASSERT_TRUE(StartPresentation(&why)) << why;
+    {
+        Gdiplus::Bitmap picture(64, 48, PixelFormat32bppARGB);
+        Gdiplus::Graphics(&picture).Clear(Gdiplus::Color(255, 200, 200, 200));
+        OwnerDlg owner;
+        ASSERT_TRUE(owner.Create(IDD_PICKCOLOR, nullptr));
+        owner.MoveWindow(20, 20, 440, 340);
+        CCropImageConfigDlg crop(nullptr);
+        crop.AddItem(&owner.crop);
+        crop.m_pImage = &picture;
+        ASSERT_TRUE(crop.Create(IDD_CROPIMAGECONFIG, &owner));
+        crop.ShowWindow(SW_SHOW);
+        crop.MoveWindow(10, 10, 400, 300); // canvas 10 .. 390 by 40 .. 290
+        owner.ShowWindow(SW_SHOW);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+
+        // Handle 7 at the frame's corner (238, 190), 76 across and 50 down.
+        const CRect before = *crop.ItemDisplayRect(0);
+        ASSERT_EQ(before, CRect(86, 90, 238, 190));
+        CPoint from(238, 190), to(314, 240);
+        crop.ClientToScreen(&from);
+        crop.ClientToScreen(&to);
+        ASSERT_EQ(testfiles::RunTool({"xdotool", "mousemove", std::to_string(from.x), std::to_string(from.y), "sleep",
+                                      "0.2", "mousedown", "1", "mousemove", std::to_string(from.x + 30),
+                                      std::to_string(from.y + 20), "sleep", "0.1", "mousemove", std::to_string(to.x),
+                                      std::to_string(to.y), "sleep", "0.2", "mouseup", "1"}),
+                  0);
+        EXPECT_TRUE(PumpUntil([&] { return owner.changes > 0; }));
+        EXPECT_FLOAT_EQ(owner.crop.Width, 60);
+        EXPECT_FLOAT_EQ(owner.crop.Height, 60);
+
+        // The repainted frame: handle 7's square at the new corner, not the old.
+        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        CPoint handle(314 - 3, 240 - 3), old(238 - 3, 190 - 3);
+        crop.ClientToScreen(&handle);
+        crop.ClientToScreen(&old);
+        EXPECT_EQ(ScreenPixel(handle.x, handle.y), RGB(0, 0, 255));
+        EXPECT_EQ(ScreenPixel(old.x, old.y), RGB(200, 200, 200));
+
+        crop.DestroyWindow();
+        owner.DestroyWindow();
+    }
+    StopPresentation();
+}

@@ -1,0 +1,603 @@
+// The clip timeline of the timeline pane without a display: rows made by
+// RefreshFromProject from a project with video, audio, caption, callout,
+// cursor-effect and quiz tracks; the ruler's ticks and labels at three
+// zoom factors; clip boxes with thumbnails, the transition tab, the
+// zoom-and-pan key and the T, O, C and S boxes; marks, band and their
+// messages; row items; scrolling to the end; and dragging, trimming and
+// dropping on the virtual clock, each with an undo snapshot; and the rows
+// on the running main window's own pane and project. The rows are written
+// to "timeline-clip-rows.png" and "main-window-clip-rows.png" in the build
+// folder.
+#include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/HeadlessRender.h"
+#include "Platform/Window/TestDriver.h"
+#include "Platform/Window/WinUserDefs.h"
+#include "ReUse/QorMan/QorRecords.h"
+#include "ReUse/kvtTimeline/GdiplusPictures.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Views/TimelineDlg.h"
+#include "Vidmeld/Views/tests/MainWindowRun.h"
+#include "Vidmeld/Views/tests/PaneTestSupport.h"
+#include "Vidmeld/res/resource.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace testfiles;
+
+namespace {
+
+std::string OutputPng(const std::string &name) {
+  return std::string(VM_TEST_OUTPUT_DIR) + "/" + name;
+}
+
+class HostDlg : public CDialog {
+public:
+  HostDlg() : CDialog(IDD_PICKCOLOR) {}
+};
+
+PicturePtr Solid(int w, int h, Gdiplus::Color colour) {
+  auto bitmap = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
+  Gdiplus::Graphics(bitmap.get()).Clear(colour);
+  return std::make_shared<GdiplusClipPicture>(std::move(bitmap));
+}
+
+ClipItem Clip(int8_t kind, int64_t start, int64_t duration, const char *path,
+              PicturePtr thumbnail = nullptr) {
+  ClipItem clip;
+  clip.record.SetMediaKind(kind);
+  clip.record.SetStart(start);
+  clip.record.SetDuration(duration);
+  clip.record.SetSourceLength(duration);
+  clip.record.SetMediaPath(path);
+  clip.thumbnail = std::move(thumbnail);
+  return clip;
+}
+
+bool IsGrey(COLORREF c) {
+  return GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c);
+}
+
+// How many pixels of a box are lighter than the ruler's ground.
+int LightPixels(const WindowPicture &shot, const CRect &box) {
+  int count = 0;
+  for (int y = box.top; y < box.bottom; ++y)
+    for (int x = box.left; x < box.right; ++x)
+      count += GetRValue(shot.Pixel(x, y)) > 140;
+  return count;
+}
+
+// Media of any file: a reader that holds nothing, an 800 x 600 movie at
+// 25 frames per second of 8 s, a sound of 22050 Hz, 8 bits, mono.
+class FakeMedia : public MediaServices {
+public:
+  class Reader : public ClipReader {
+  public:
+    bool IsOwnRecording() const override { return false; }
+    void Close() override {}
+    void Seek(int64_t) override {}
+    PicturePtr NextFrame(int) override { return nullptr; }
+  };
+  ReaderPtr OpenReader(const CString &, bool, const CString &) override {
+    return std::make_shared<Reader>();
+  }
+  BOOL ReadRecordingStreams(const CString &, MediaProbe &) override { return FALSE; }
+  BOOL GetVideoFileInfo(const CString &, MediaProbe &probe) override {
+    QorVideoHeader header;
+    header.SetWidth(800);
+    header.SetHeight(600);
+    header.SetFramesPerSecond(25.0f);
+    probe.length = 8000;
+    probe.videoHeaders.emplace_back(header.Bytes(), header.Bytes() + QorVideoHeader::kSize);
+    return TRUE;
+  }
+  BOOL GetAudioFileInfo(const CString &, MediaProbe &probe) override {
+    QorAudioHeader header;
+    header.SetSampleRate(22050);
+    header.SetBitsPerSample(8);
+    header.SetChannels(1);
+    probe.length = 8000;
+    probe.audioHeaders.emplace_back(header.Bytes(), header.Bytes() + QorAudioHeader::kSize);
+    return TRUE;
+  }
+  PicturePtr GrabFrame(const CString &, ClipReader *, int, int64_t) override { return nullptr; }
+  PicturePtr SeekAndGrab(ClipReader *, int, int64_t) override { return nullptr; }
+};
+
+class TimelineClipRowsTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    app.m_strProgramFolder = folder.Folder();
+    app.m_strWindowTitle = "Vidmeld";
+    app.LoadSkinImages();
+    ASSERT_TRUE(app.m_dlgHelpTip.Create(IDD_HELPTIP, nullptr));
+    BuildProject();
+    ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
+    host.MoveWindow(0, 0, 1000, 400);
+    host.ShowWindow(SW_SHOW);
+    pane.m_pProjManager = &manager;
+    ASSERT_TRUE(pane.Create(IDD_TIMELINE, &host));
+    pane.MoveWindow(0, 0, 1000, 400);
+    pane.ShowWindow(SW_SHOW);
+    pane.RefreshFromProject();
+    driver.Pump();
+  }
+  void TearDown() override {
+    pane.DestroyWindow();
+    host.DestroyWindow();
+    app.m_dlgHelpTip.DestroyWindow();
+  }
+
+  // Track 0 video (a movie with a transition and a picture), 1 audio, then
+  // caption, callout, cursor-effect and quiz tracks with one item each and
+  // a zoom-and-pan key on the video track.
+  void BuildProject() {
+    manager.CreateDefaultTimeline();
+    TimelineItem *timeline = manager.GetCurrentTimeline();
+    ClipItem movie = Clip(kMediaVideo, 0, 20000, "C:\\media\\intro.avi",
+                          Solid(60, 60, Gdiplus::Color(255, 220, 40, 40)));
+    movie.transition.emplace();
+    movie.transition->SetDuration(4000);
+    timeline->tracks[0].clips.push_back(movie);
+    timeline->tracks[0].clips.push_back(
+        Clip(kMediaImage, 20000, 10000, "C:\\media\\photo.png",
+             Solid(60, 60, Gdiplus::Color(255, 40, 40, 220))));
+    timeline->tracks[1].clips.push_back(
+        Clip(kMediaAudio, 0, 30000, "C:\\media\\voice.mp3"));
+    for (int8_t kind : {kTrackCaption, kTrackCallout, kTrackCursorEffect,
+                        kTrackQuiz})
+      manager.InsertTrack(static_cast<int>(timeline->tracks.size()), kind,
+                          timeline);
+    CaptionItem caption;
+    caption.record.SetStart(5000);
+    caption.record.SetDuration(10000);
+    manager.m_captions.push_back(caption);
+    CalloutItem callout;
+    callout.record.SetStart(10000);
+    callout.record.SetDuration(5000);
+    manager.m_callouts.push_back(callout);
+    CursorEffectItem effect;
+    effect.record.SetStart(10000);
+    manager.m_cursorEffects.push_back(effect);
+    QuizItem quiz;
+    quiz.record.SetTime(25000);
+    manager.m_quizzes.push_back(quiz);
+    ZoomPanItem entry;
+    ZoomPanKeyItem key;
+    key.record.SetStart(30000);
+    key.record.SetDuration(10000);
+    entry.keys.push_back(key);
+    entry.record.SetLink("7C1A3E52-0B1D-4E6F-9A21-3D5C7B9E1F00");
+    manager.m_zoomPans.push_back(entry);
+    timeline->tracks[0].record.SetZoomPanLink(entry.record.Link());
+    manager.m_currentTrack = 0;
+    manager.m_currentClip = -1;
+  }
+
+  WindowPicture Render() {
+    WindowPicture shot;
+    EXPECT_TRUE(RenderWindow(host.GetSafeHwnd(), &shot));
+    return shot;
+  }
+
+  // The ruler's label as the pane draws it, on the ruler's ground.
+  std::vector<COLORREF> Label(const char *text) {
+    CClientDC screen(nullptr);
+    CDC dc;
+    dc.CreateCompatibleDC(&screen);
+    CBitmap bitmap;
+    bitmap.CreateCompatibleBitmap(&screen, 80, 20);
+    CBitmap *old = dc.SelectObject(&bitmap);
+    dc.FillSolidRect(0, 0, 80, 20, RGB(80, 80, 80));
+    CFont *oldFont = dc.SelectObject(&pane.m_fontRuler);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(202, 202, 202));
+    CRect box(0, 0, 80, 20);
+    dc.DrawText(CString(text), &box, DT_LEFT | DT_BOTTOM | DT_SINGLELINE);
+    std::vector<COLORREF> pixels(80 * 20);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 80; ++x)
+        pixels[y * 80 + x] = dc.GetPixel(x, y);
+    dc.SelectObject(oldFont);
+    dc.SelectObject(old);
+    return pixels;
+  }
+
+  // Whether the label box at x shows exactly the text.
+  bool ShowsLabel(const WindowPicture &shot, int x, const char *text) {
+    const std::vector<COLORREF> label = Label(text);
+    const int top = pane.m_rows[1].rect.top + 20;
+    // The last row holds the ruler's bottom line.
+    for (int y = 0; y < 19; ++y)
+      for (int dx = 0; dx < 80 && x + dx < pane.m_rcTrack.right; ++dx)
+        if (shot.Pixel(x + dx, top + y) != label[y * 80 + dx])
+          return false;
+    return true;
+  }
+
+  int TickX(double seconds) const {
+    return pane.m_rcTrack.left +
+           static_cast<int>(seconds * pane.m_fPixelsPerSecond * pane.m_fZoom);
+  }
+
+  TempFolder folder;
+  WindowTestDriver driver{1280, 800};
+  DialogDriver dialogs{driver};
+  CQorEditorApp app;
+  FakeMedia media;
+  CQorProjManager manager;
+  HostDlg host;
+  CTimelineDlg pane;
+};
+
+TEST_F(TimelineClipRowsTest, RowsItemsBoxesAndDecorations) {
+  const int kinds[8] = {0, 1, 2, 3, 5, 7, 8, 9};
+  ASSERT_EQ(pane.m_rows.size(), 8u);
+  for (int i = 0; i < 8; ++i)
+    EXPECT_EQ(pane.m_rows[i].kind, kinds[i]) << i;
+  EXPECT_EQ(pane.m_rcTrack, CRect(33, 10, 988, 384)) << "a strip for the bar";
+  const int W = pane.m_rcTrack.Width();
+  ASSERT_EQ(pane.m_nContentWidth, W) << "120 s fill the track area";
+  // Row items follow the clips one after the other.
+  const TimelineRow &video = pane.m_rows[2];
+  ASSERT_EQ(video.itemCount, 2);
+  const int w0 = static_cast<int>(20000.0 / 120000 * W);
+  EXPECT_EQ(video.items[0].rect, CRect(33, 92, 33 + w0, 130));
+  EXPECT_EQ(video.items[1].rect.left, 33 + w0);
+  EXPECT_EQ(video.items[1].index, 1);
+  EXPECT_EQ(video.items[1].kind, kMediaImage);
+
+  manager.m_currentClip = 1;
+  pane.m_nSelRow = 2;
+  pane.m_nSelItem = 1;
+  ASSERT_EQ(pane.SelectCurrentClipRange(), 1);
+  pane.Invalidate();
+  WindowPicture shot = Render();
+  driver.SavePng(host.GetSafeHwnd(), OutputPng("timeline-clip-rows.png"));
+
+  auto x = [&](int64_t t) { return 33 + static_cast<int>(t * W / 120000); };
+  // The movie: its thumbnail at its left edge, a shaded grey box.
+  EXPECT_EQ(shot.Pixel(40, 110), RGB(220, 40, 40));
+  const COLORREF ground = shot.Pixel(x(15000), 112);
+  EXPECT_TRUE(IsGrey(ground) && ground != RGB(100, 100, 100)) << ground;
+  // The transition's tab rises over the movie's end.
+  EXPECT_NE(shot.Pixel(x(20000) - 8, 91), RGB(100, 100, 100));
+  EXPECT_EQ(shot.Pixel(x(14000), 91), RGB(100, 100, 100)) << "left of it";
+  // The picture: its thumbnail under the band, and the band's dot.
+  const COLORREF band = shot.Pixel(x(20000) + 20, 112);
+  EXPECT_GT(GetBValue(band), GetRValue(band)) << "blue, lightened";
+  EXPECT_NE(band, RGB(40, 40, 220)) << "the band lies over it";
+  EXPECT_EQ(shot.Pixel(x(30000) - 3, 111), RGB(0, 255, 255)) << "the dot";
+  // The start mark's triangle in the time row.
+  EXPECT_EQ(shot.Pixel(x(20000) - 2, 68), RGB(135, 206, 250));
+  // The zoom-and-pan key "E", the audio clip, T, O, C and S.
+  const struct {
+    int64_t at;
+    int y;
+  } boxes[] = {{33000, 125}, {7000, 200}, {12000, 240}, {20000, 280},
+               {25000, 320}};
+  for (const auto &b : boxes)
+    EXPECT_NE(shot.Pixel(x(b.at) + 2, b.y), RGB(100, 100, 100)) << b.at;
+  for (const auto &b : boxes)
+    EXPECT_EQ(shot.Pixel(x(b.at) + 2, b.y - 25), RGB(100, 100, 100))
+        << "boxes are 20 high at the row's bottom: " << b.at;
+  EXPECT_EQ(shot.Pixel(x(25000) + 14, 320), RGB(100, 100, 100))
+      << "a quiz box is 10 wide";
+  EXPECT_TRUE(IsGrey(shot.Pixel(x(15000), 140))) << "the audio clip";
+  EXPECT_NE(shot.Pixel(x(15000), 140), RGB(100, 100, 100));
+  EXPECT_EQ(shot.Pixel(x(31000), 150), RGB(100, 100, 100)) << "audio ends";
+}
+
+TEST_F(TimelineClipRowsTest, RulerTicksAndLabelsAtThreeZooms) {
+  const int top = pane.m_rows[1].rect.top;
+  WindowPicture shot = Render();
+  // Zoom 1: a tick every 5 s, a long one with its label every 50 s.
+  for (int j = 1; j <= 23; ++j) {
+    const int x = TickX(5.0 * j);
+    EXPECT_EQ(shot.Pixel(x, top + 2), RGB(102, 102, 102)) << j;
+    EXPECT_EQ(shot.Pixel(x + 4, top + 2), RGB(80, 80, 80)) << j;
+    EXPECT_EQ(shot.Pixel(x, top + 10) == RGB(102, 102, 102), j % 10 == 0) << j;
+  }
+  EXPECT_TRUE(ShowsLabel(shot, TickX(50), "0:0:50;0"));
+  EXPECT_TRUE(ShowsLabel(shot, TickX(100), "0:1:40;0"));
+  EXPECT_EQ(LightPixels(shot, CRect(TickX(45), top + 20, TickX(45) + 30, top + 39)), 0)
+      << "no label on a short tick";
+
+  // Zoom 10: ticks 5 s apart, labels every 10 s.
+  pane.SetZoomLevel(11);
+  shot = Render();
+  EXPECT_EQ(shot.Pixel(TickX(5), top + 2), RGB(102, 102, 102));
+  EXPECT_NE(shot.Pixel(TickX(5), top + 10), RGB(102, 102, 102));
+  EXPECT_TRUE(ShowsLabel(shot, TickX(10), "0:0:10;0"));
+
+  // Zoom 0.1: ticks 50 s apart.
+  pane.SetZoomLevel(9);
+  shot = Render();
+  EXPECT_EQ(TickX(50), pane.XAtTime(50000));
+  EXPECT_EQ(shot.Pixel(pane.XAtTime(50000), top + 2), RGB(102, 102, 102));
+  EXPECT_EQ(shot.Pixel(pane.XAtTime(25000), top + 2), RGB(80, 80, 80));
+  EXPECT_TRUE(ShowsLabel(shot, pane.XAtTime(500000), "0:8:20;0"));
+
+  // On a narrow pane the label at 100 s would pass the ruler's end: only
+  // its tick is drawn.
+  pane.SetZoomLevel(10);
+  host.MoveWindow(0, 0, 400, 400);
+  pane.MoveWindow(0, 0, 400, 400);
+  shot = Render();
+  EXPECT_TRUE(ShowsLabel(shot, TickX(50), "0:0:50;0"));
+  const int x100 = TickX(100);
+  EXPECT_GT(x100 + 80, pane.m_rows[1].rect.right);
+  EXPECT_EQ(shot.Pixel(x100, top + 10), RGB(102, 102, 102));
+  EXPECT_EQ(LightPixels(shot, CRect(x100 + 1, top + 20, pane.m_rcTrack.right, top + 39)), 0);
+}
+
+TEST_F(TimelineClipRowsTest, MarksBandAndTheirMessages) {
+  // No track row selected.
+  auto box = panetest::AnswerMessageBox(dialogs);
+  pane.m_nSelRow = -1;
+  pane.SetStartMark();
+  EXPECT_EQ(*box, "Please select a video/audio.");
+
+  pane.m_nSelRow = 2;
+  pane.m_nSelItem = 0;
+  manager.m_currentClip = 0;
+  box = panetest::AnswerMessageBox(dialogs);
+  pane.SetEndMark();
+  EXPECT_EQ(*box, "Please set StartMark.");
+
+  manager.m_currentTime = 5000;
+  pane.SetStartMark();
+  EXPECT_EQ(pane.m_nStartTime, 5000);
+  EXPECT_EQ(pane.m_ptStart, pane.MarkPoint(FALSE));
+  pane.m_nSelItem = 1;
+  manager.m_currentClip = 1;
+  box = panetest::AnswerMessageBox(dialogs);
+  pane.SetEndMark();
+  EXPECT_EQ(*box, "The StartMarker and EndMarker must be setted in the same "
+                  "track and same media.");
+
+  pane.m_nSelItem = 0;
+  manager.m_currentClip = 0;
+  manager.m_currentTime = 15000;
+  pane.SetEndMark();
+  EXPECT_EQ(pane.m_nEndTime, 15000);
+  const int W = pane.m_rcTrack.Width();
+  EXPECT_EQ(pane.m_rcSelection.left, 33 + static_cast<int>(5000LL * W / 120000));
+  EXPECT_EQ(pane.m_rcSelection.right, 33 + static_cast<int>(15000LL * W / 120000));
+  EXPECT_EQ(dialogs.Unanswered(), 0);
+
+  // Marking a clip that starts at 0 puts the start tip at the track's edge.
+  pane.SelectCurrentClipRange();
+  EXPECT_EQ(pane.m_ptStartAnchor.x, 33);
+  EXPECT_EQ(pane.m_rcSelection.left, 34) << "one pixel inside the track";
+}
+
+TEST_F(TimelineClipRowsTest, InsertedItemsPushTheOthersAndScrollingEnds) {
+  TimelineRow &audio = pane.m_rows[3];
+  ASSERT_EQ(audio.itemCount, 1);
+  const CRect before = audio.items[0].rect;
+  ClipItem front = Clip(kMediaAudio, 0, 12000, "C:\\media\\front.wav");
+  pane.InsertClipItem(&front, 3, -1);
+  ASSERT_EQ(audio.itemCount, 2);
+  const int width = audio.items[0].rect.Width();
+  EXPECT_EQ(audio.items[0].rect.left, before.left);
+  EXPECT_EQ(audio.items[1].rect, CRect(before.left + width, before.top,
+                                       before.right + width, before.bottom));
+  EXPECT_EQ(audio.items[1].index, 1);
+  pane.RemoveRowItem(3, 0);
+  EXPECT_EQ(audio.items[0].rect, before);
+
+  // 2.5 pages of content: the end shows the last half page.
+  const int W = pane.m_rcTrack.Width();
+  manager.GetCurrentTimeline()->record.SetCachedLength(300000);
+  pane.UpdateScale();
+  pane.UpdateHorizontalRange();
+  ASSERT_EQ(pane.m_nContentWidth, static_cast<int>(2.5 * W));
+  EXPECT_GT(pane.m_hBar.m_nLimit, 1);
+  const HWND window = pane.GetSafeHwnd();
+  ::SendMessage(window, WM_HSCROLL, SB_RIGHT, 0);
+  EXPECT_EQ(pane.m_nHOffset, -2 * W);
+  ::SendMessage(window, WM_HSCROLL, SB_PAGERIGHT, 0);
+  EXPECT_EQ(pane.m_nHOffset, -2 * W) << "page right from the end";
+  ::SendMessage(window, WM_HSCROLL, SB_PAGELEFT, 0);
+  EXPECT_EQ(pane.m_nHOffset, -W);
+  // Two whole pages: the end shows the second one.
+  manager.GetCurrentTimeline()->record.SetCachedLength(240000);
+  pane.UpdateScale();
+  ::SendMessage(window, WM_HSCROLL, SB_RIGHT, 0);
+  EXPECT_EQ(pane.m_nHOffset, W - pane.m_nContentWidth);
+  ::SendMessage(window, WM_HSCROLL, SB_LEFT, 0);
+  EXPECT_EQ(pane.m_nHOffset, 0);
+
+  std::vector<CRect> parts;
+  CTimelineDlg::SplitRectVertically(3, CRect(0, 0, 10, 60), parts);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[0], CRect(0, 0, 10, 40));
+  EXPECT_EQ(parts[1], CRect(0, 40, 10, 50));
+  EXPECT_EQ(parts[2], CRect(0, 50, 10, 60));
+  EXPECT_EQ(pane.LastRowOfKind(kTrackQuiz), 7);
+}
+
+TEST_F(TimelineClipRowsTest, AddedMediaGivesTheFrameAndTheSound) {
+  manager.SetMediaServices(&media);
+  TimelineItem *timeline = manager.GetCurrentTimeline();
+  timeline->tracks[0].clips.clear();
+  timeline->tracks[1].clips.clear();
+  pane.RefreshFromProject();
+  // The first movie of the first video track gives the frame.
+  pane.m_nSelRow = 2;
+  ASSERT_EQ(pane.AddMediaFileToTimeline("C:\\media\\talk.avi"), 1);
+  ASSERT_EQ(manager.GetClipCount(0), 1);
+  EXPECT_EQ(timeline->record.Width(), 800);
+  EXPECT_EQ(timeline->record.Height(), 600);
+  EXPECT_FLOAT_EQ(timeline->record.FramesPerSecond(), 25.0f);
+  EXPECT_EQ(pane.m_rows[2].itemCount, 1);
+  // A picture without a media block: 1024 x 768 at 15.
+  timeline->tracks[0].clips.clear();
+  ASSERT_EQ(pane.AddMediaFileToTimeline("C:\\media\\still.png"), 1);
+  EXPECT_EQ(timeline->record.Width(), 1024);
+  EXPECT_EQ(timeline->record.Height(), 768);
+  EXPECT_FLOAT_EQ(timeline->record.FramesPerSecond(), 15.0f);
+  // The last audio track's first sound gives the sound format.
+  pane.m_nSelRow = 3;
+  ASSERT_EQ(pane.AddMediaFileToTimeline("C:\\media\\talk.wav"), 1);
+  ASSERT_EQ(manager.GetClipCount(1), 1);
+  EXPECT_EQ(timeline->record.SampleRate(), 22050);
+  EXPECT_EQ(timeline->record.BitsPerSample(), 8);
+  EXPECT_EQ(timeline->record.Channels(), 1);
+  manager.SetMediaServices(nullptr);
+}
+
+// A drag on the virtual clock: press, the 150 ms that make it a drag,
+// the frame at the release and the release.
+class ClipDragTest : public TimelineClipRowsTest {
+protected:
+  void Drag(CPoint from, CPoint to, bool right = false) {
+    (right ? pane.m_bRButton : pane.m_bLButton) = 1;
+    ASSERT_EQ(pane.BeginDrag(from), 1);
+    driver.Advance(150);
+    driver.Pump();
+    pane.DrawDragFrame(to.x);
+    (right ? pane.m_bRButton : pane.m_bLButton) = 0;
+    pane.EndDrag(to);
+  }
+  int64_t TimeAt(int x) { return pane.TimeAtX(x); }
+  int X(int64_t t) { return pane.XAtTime(t); }
+  size_t Snapshots() { return manager.m_undoStack.size(); }
+};
+
+TEST_F(ClipDragTest, MovesTrimsAndDropsEachWithASnapshot) {
+  const size_t snapshots = Snapshots();
+  // A callout moves by the dragged time.
+  const int64_t moved = TimeAt(X(11000) + 40) - TimeAt(X(11000));
+  Drag(CPoint(X(11000), 240), CPoint(X(11000) + 40, 240));
+  EXPECT_EQ(manager.m_callouts[0].record.Start(), 10000 + moved);
+  EXPECT_EQ(Snapshots(), snapshots + 1);
+
+  // The picture's end dragged right: the clip grows.
+  const TimelineRow &video = pane.m_rows[2];
+  const CRect picture = pane.ClipItemRectAt(2, *manager.GetClip(0, 1));
+  const CPoint handle(picture.right - 2, (picture.top + picture.bottom) / 2);
+  const int end = X(28000);
+  Drag(handle, CPoint(end, handle.y));
+  EXPECT_FALSE(pane.m_bTrimDrag);
+  EXPECT_EQ(manager.GetClip(0, 1)->record.Duration(), TimeAt(end) - 20000);
+  EXPECT_EQ(Snapshots(), snapshots + 2);
+
+  // The movie dropped on the picture's right half goes after it.
+  const CRect movie = pane.ClipItemRectAt(2, *manager.GetClip(0, 0));
+  const CRect after = video.items[1].rect;
+  Drag(CPoint(movie.left + 60, 110), CPoint(after.right - 5, 110));
+  TrackItem *track = manager.GetTrack(0);
+  ASSERT_EQ(track->clips.size(), 2u);
+  EXPECT_EQ(track->clips[0].record.MediaKind(), kMediaImage);
+  EXPECT_EQ(track->clips[0].record.Start(), 0);
+  EXPECT_EQ(track->clips[1].record.MediaPath(), "C:\\media\\intro.avi");
+  EXPECT_EQ(track->clips[1].record.Start(), track->clips[0].record.Duration());
+  EXPECT_EQ(pane.m_rows[2].items[1].kind, kMediaVideo) << "the row follows";
+  EXPECT_EQ(Snapshots(), snapshots + 3);
+
+  // A right-drag copies the audio clip after itself.
+  const CRect voice = pane.ClipItemRectAt(3, *manager.GetClip(1, 0));
+  Drag(CPoint(voice.left + 10, 150), CPoint(voice.right - 5, 150), true);
+  ASSERT_EQ(manager.GetTrack(1)->clips.size(), 2u);
+  EXPECT_EQ(manager.GetClip(1, 1)->record.Start(), 30000);
+  EXPECT_EQ(Snapshots(), snapshots + 4);
+
+  // A press let go before 150 ms is a click: nothing moves.
+  pane.m_bLButton = 1;
+  ASSERT_EQ(pane.BeginDrag(CPoint(X(7000), 200)), 1);
+  pane.m_bLButton = 0;
+  driver.Advance(150);
+  driver.Pump();
+  pane.DrawDragFrame(X(9000));
+  pane.EndDrag(CPoint(X(9000), 200));
+  EXPECT_EQ(manager.m_captions[0].record.Start(), 5000);
+  EXPECT_EQ(Snapshots(), snapshots + 4);
+  EXPECT_EQ(pane.m_nDragTimer, -1);
+}
+
+TEST_F(ClipDragTest, TrimsOfCaptionsAndCursorEffects) {
+  // A caption's end follows the pointer.
+  const CRect caption(X(5000), 190, X(15000), 210);
+  Drag(CPoint(caption.right - 3, 200), CPoint(X(18000), 200));
+  EXPECT_EQ(manager.m_captions[0].record.Duration(), TimeAt(X(18000)) - 5000);
+
+  // A cursor effect's trim moves only the next effect's start.
+  CursorEffectItem second, third;
+  second.record.SetStart(15000);
+  third.record.SetStart(25000);
+  manager.m_cursorEffects.push_back(second);
+  manager.m_cursorEffects.push_back(third);
+  const CRect first(X(10000), 270, X(30000), 290);
+  Drag(CPoint(first.right - 3, 280), CPoint(X(20000), 280));
+  EXPECT_EQ(manager.m_cursorEffects[0].record.Start(), 10000);
+  EXPECT_EQ(manager.m_cursorEffects[1].record.Start(), TimeAt(X(20000)));
+  EXPECT_EQ(manager.m_cursorEffects[2].record.Start(), 25000);
+  // The last effect has none after it: nothing moves.
+  pane.m_bLButton = 1;
+  pane.m_nHitRow = 6;
+  pane.m_nHitItem = 2;
+  pane.TrimItem(X(28000), 6);
+  EXPECT_EQ(manager.m_cursorEffects[2].record.Start(), 25000);
+  EXPECT_EQ(manager.m_cursorEffects.size(), 3u);
+}
+
+// The main window's own pane turned to clip rows of the main window's
+// project: marks and a trim with its undo snapshot.
+TEST(TimelineClipRowsMainWindowTest, MarksAndTrimOnTheMainWindowsProject) {
+  TempFolder folder;
+  mainwindow::PrepareFolder(folder, VM_PROGRAM_DIR);
+  WindowTestDriver driver{1280, 800};
+  DialogDriver dialogs{driver};
+  CQorEditorApp app;
+  mainwindow::Run(app, driver, dialogs, folder, [&](CQorEditorDlg &main) {
+    CQorProjManager &project = main.m_projManager;
+    CTimelineDlg &pane = main.m_dlgTimeline;
+    ASSERT_EQ(pane.m_pProjManager, &project);
+    TrackItem *video = project.GetTrack(0);
+    video->clips.push_back(Clip(kMediaVideo, 0, 60000, "C:\\media\\intro.avi",
+                                Solid(60, 60, Gdiplus::Color(255, 220, 40, 40))));
+    video->clips.push_back(Clip(kMediaImage, 60000, 30000, "C:\\media\\photo.png"));
+    pane.RefreshFromProject();
+    driver.Pump();
+    ASSERT_EQ(pane.m_rows[2].itemCount, 2);
+    driver.SavePng(main.GetSafeHwnd(), OutputPng("main-window-clip-rows.png"));
+
+    pane.m_nSelRow = 2;
+    pane.m_nSelItem = 0;
+    project.m_currentTrack = 0;
+    project.m_currentClip = 0;
+    project.m_currentTime = 10000;
+    pane.SetStartMark();
+    project.m_currentTime = 40000;
+    pane.SetEndMark();
+    EXPECT_EQ(pane.m_nStartTime, 10000);
+    EXPECT_EQ(pane.m_nEndTime, 40000);
+    EXPECT_LT(pane.m_rcSelection.left, pane.m_rcSelection.right);
+
+    // The picture's end dragged back to 75 s.
+    const size_t snapshots = project.m_undoStack.size();
+    const CRect picture = pane.ClipItemRectAt(2, *project.GetClip(0, 1));
+    const CPoint handle(picture.right - 2, (picture.top + picture.bottom) / 2);
+    const int end = pane.XAtTime(75000);
+    pane.m_bLButton = 1;
+    ASSERT_EQ(pane.BeginDrag(handle), 1);
+    driver.Advance(150);
+    driver.Pump();
+    pane.DrawDragFrame(end);
+    pane.m_bLButton = 0;
+    pane.EndDrag(CPoint(end, handle.y));
+    EXPECT_EQ(project.GetClip(0, 1)->record.Duration(), pane.TimeAtX(end) - 60000);
+    EXPECT_LT(project.GetClip(0, 1)->record.Duration(), 30000);
+    EXPECT_EQ(project.m_undoStack.size(), snapshots + 1);
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+  });
+}
+
+} // namespace
