@@ -17,6 +17,7 @@
 #include "ReUse/QorMan/SurveyList.h"
 #include "ReUse/kvtTimeline/DecorationFiles.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
+#include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Players/tests/RecordingFixtures.h"
 #include "Vidmeld/Views/MediaLibraryFile.h"
 #include "tools/rescomp/ResourceScript.h"
@@ -386,6 +387,67 @@ void EngineOptionSeeds()
         Seed("engine_options", line[0], Text(line[1]));
 }
 
+// ------------------------------------------------------- image projects
+
+// Image project files written by the document: an empty one, and one with a
+// picture, a rectangle with points and style entries, a text box and a text.
+void ImageProjectSeeds()
+{
+    CStringArray ids, paths;
+    ids.Add("7A1C0001_5DE4_4116_B854_BF0950FD0007");
+    paths.Add("path=\"M0 0;L100 0;L100 100;L0 100Z\"");
+    ids.Add("8E9DD123_5DE4_4116_B854_BF0950FD0026");
+    paths.Add("path=\"M0 0;L100 0;L100 100;L0 100Z\"");
+    auto name = [](CVidmeldProjMan& document, const char* text) {
+        document.m_pszName = new char[std::strlen(text) + 1];
+        std::strcpy(document.m_pszName, text);
+    };
+    CVidmeldProjMan empty;
+    name(empty, "Empty");
+    empty.m_nWidth = 320;
+    empty.m_nHeight = 240;
+    empty.SaveProject(Work("empty.vmx"));
+    Seed("image_project", "empty.vmx", ReadAll(g_work / "empty.vmx"));
+
+    CVidmeldProjMan layers;
+    name(layers, "Layers");
+    layers.m_nWidth = 64;
+    layers.m_nHeight = 48;
+    layers.m_crBackground = 0xFFFFFFFF;
+    layers.m_pShapeKindIds = &ids;
+    layers.m_pShapePaths = &paths;
+    auto add = [&](int kind, const char* layerName, const void* data, float x, float y) {
+        LayerDesc desc;
+        desc.kind = kind;
+        desc.name = layerName;
+        desc.data = data;
+        layers.AddLayer(desc);
+        const float position[4] = {x, y, 40, 40};
+        for (int i = 0; i < 4; ++i)
+            layers.GetLayer(0)->rcPos[i] = position[i];
+    };
+    Gdiplus::Bitmap picture(7, 5, PixelFormat32bppARGB);
+    Gdiplus::Graphics(&picture).Clear(Gdiplus::Color(128, 200, 40, 10));
+    add(0, "Photo", &picture, 0, 0);
+    std::unique_ptr<CalloutItem> box(layers.CreateShapeRecord(0, 0, 0, 100, 100));
+    box->points = {{1, 2}, {30, 4}, {5, 60}};
+    add(1, "Box", box.get(), 30, 10);
+    auto* style = new LayerStyleBlock();
+    style->entries = new LayerStyleEntry*[2];
+    style->entries[0] = new LayerStyleEntry{{3, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}};
+    style->entries[1] = new LayerStyleEntry{{10, 0, 0, 0, 9, 9, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7, 6, 6, 6, 6}};
+    style->count = 2;
+    layers.GetLayer(0)->pStyle = style;
+    layers.GetLayer(0)->pValues = new int32_t[1]{0x00FFFFFF};
+    layers.GetLayer(0)->nValueCount = 1;
+    std::unique_ptr<CalloutItem> words(layers.CreateShapeRecord(1, 0, 0, 100, 100));
+    words->SetText("Hi");
+    add(1, "Words", words.get(), 10, 50);
+    add(2, "Title", "Text", 50, 50);
+    layers.SaveProject(Work("layers.vmx"));
+    Seed("image_project", "layers.vmx", ReadAll(g_work / "layers.vmx"));
+}
+
 // The kit image's codecs: small JPEG pictures in each form the kit writes,
 // JPEG 2000 code streams, and a camera's JPEG with its EXIF block.
 void KitSeeds()
@@ -556,6 +618,7 @@ int main(int argc, char** argv)
     MediaRoadSeeds(data);
     KitSeeds();
     MediaLibrarySeeds();
+    ImageProjectSeeds();
 
     Gdiplus::GdiplusShutdown(token);
     fs::remove_all(g_work);

@@ -234,6 +234,9 @@ struct CalloutItem {
     CString text;
     CString picturePath;
     CString svgPath;
+    // The point list of an image document's shape layer (the record's count
+    // at 176 and slot at 180); the callout list files do not carry it.
+    std::vector<POINT> points;
 
     void SetName(const CString& value);
     void SetText(const CString& value);

@@ -1,6 +1,10 @@
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 
+#include "Platform/Gdi/WinGdi.h"
+#include "ReUse/kvtTimeline/ProjPlayer.h"
 #include "ReUse/kvtTimeline/ProjectMessages.h"
+#include "Vidmeld/Effects/FrameEffects.h"
+#include "Vidmeld/Effects/TextEffectManager.h"
 #include "Vidmeld/Shell/QorEditor.h"
 
 #include <algorithm>
@@ -41,6 +45,70 @@ void CopyValues(ImageLayer* to, const ImageLayer& from)
         to->pValues = new int32_t[from.nValueCount];
         std::memcpy(to->pValues, from.pValues, sizeof(int32_t) * from.nValueCount);
     }
+}
+
+// A copy of a layer's style block with entries of its own.
+LayerStyleBlock* CopyStyle(const LayerStyleBlock* from)
+{
+    if (!from)
+        return nullptr;
+    auto* to = new LayerStyleBlock(*from);
+    to->entries = nullptr;
+    to->count = 0;
+    if (from->entries && from->count > 0) {
+        to->entries = new LayerStyleEntry*[from->count];
+        for (int i = 0; i < from->count; ++i) {
+            if (LayerStyleEntrySize(LayerStyleEntryType(from->entries[i])) == 0)
+                continue; // not an entry a layer can hold
+            to->entries[to->count++] = new LayerStyleEntry(*from->entries[i]);
+        }
+    }
+    return to;
+}
+
+// The text record of a new text layer: the stock system font, white, over
+// the whole layer, without the back box (which the caption drawing paints
+// for any transparency below 100).
+void SetNewTextRecord(TextEffectRecord& record)
+{
+    LOGFONTA font{};
+    GetObjectA(GetStockObject(SYSTEM_FONT), sizeof font, &font);
+    record.SetFontHeight(font.lfHeight);
+    record.SetI32<16>(font.lfWidth);
+    record.SetI32<20>(font.lfEscapement);
+    record.SetI32<24>(font.lfOrientation);
+    record.SetFontWeight(font.lfWeight);
+    record.SetFontItalic(font.lfItalic);
+    record.SetFontUnderline(font.lfUnderline);
+    record.SetFontStrikeOut(font.lfStrikeOut);
+    record.SetU8<35>(font.lfCharSet);
+    record.SetU8<36>(font.lfOutPrecision);
+    record.SetU8<37>(font.lfClipPrecision);
+    record.SetU8<38>(font.lfQuality);
+    record.SetU8<39>(font.lfPitchAndFamily);
+    record.SetFontFace(font.lfFaceName);
+    record.SetFillColour(0xFFFFFF);
+    record.SetRect({0, 0, 100, 100});
+    record.SetBackgroundTransparency(100);
+}
+
+// A pixel coordinate truncated toward zero, held to a range drawing takes.
+int TruncPixels(float value)
+{
+    if (std::isnan(value))
+        return 0;
+    constexpr float kLimit = 1 << 28;
+    return static_cast<int>(std::clamp(value, -kLimit, kLimit));
+}
+
+// The drawing services of the application's frame effects (the effects
+// module's own when no application runs).
+FrameEffectServices& DocumentEffects()
+{
+    if (CQorEditorApp* app = QorApp())
+        return app->m_frameEffects;
+    static CFrameEffects effects;
+    return effects;
 }
 
 // Pictures drawn no larger than this (in each direction) are kept scaled.
@@ -108,6 +176,20 @@ bool WholePixels(float value, int* whole)
 
 } // namespace
 
+int32_t LayerStyleEntryType(const void* entry)
+{
+    const auto* bytes = static_cast<const uint8_t*>(entry);
+    return static_cast<int32_t>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                                uint32_t(bytes[3]) << 24);
+}
+
+int LayerStyleEntrySize(int32_t type)
+{
+    if (type == 10)
+        return 20;
+    return type >= 0 && type <= 9 ? 12 : 0;
+}
+
 CVidmeldProjMan::CVidmeldProjMan() : m_pLayerTemplates(new ImageLayer[3]) {}
 
 CVidmeldProjMan::~CVidmeldProjMan()
@@ -164,6 +246,7 @@ int CVidmeldProjMan::AddLayer(LayerDesc desc)
             layer->pData = new CalloutItem(*static_cast<const CalloutItem*>(desc.data));
         } else if (desc.kind == 2) {
             auto* text = new TextEffectItem();
+            SetNewTextRecord(text->record);
             text->text = static_cast<const char*>(desc.data);
             layer->pData = text;
         }
@@ -181,7 +264,7 @@ int CVidmeldProjMan::DuplicateLayer(const ImageLayer* source)
     name += "-01";
     layer->pszName = HeapCopy(name);
     CopyValues(layer, *source);
-    layer->pStyle = nullptr; // each layer frees its own style block
+    layer->pStyle = CopyStyle(source->pStyle); // each layer frees its own style block
     layer->pData = nullptr;
     if (source->pData) {
         if (source->nKind == 0)
@@ -237,7 +320,7 @@ void CVidmeldProjMan::FreeLayer(ImageLayer* layer)
     layer->pszName = nullptr;
     if (layer->pStyle) {
         for (int i = 0; i < layer->pStyle->count; ++i)
-            delete[] static_cast<uint8_t*>(layer->pStyle->entries[i]);
+            delete layer->pStyle->entries[i];
         delete[] layer->pStyle->entries;
         delete layer->pStyle;
         layer->pStyle = nullptr;
@@ -321,8 +404,90 @@ void CVidmeldProjMan::DrawImageLayer(ImageLayer* layer, Gdiplus::Image* target, 
     graphics.DrawImage(picture, rect);
 }
 
-int CVidmeldProjMan::DrawLayers(CDC*, Gdiplus::Image* target, int, float offsetX, float offsetY, Gdiplus::RectF frame,
-                                int layerIndex, INT_PTR fill)
+void CVidmeldProjMan::DrawShapeLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect)
+{
+    auto* shape = static_cast<CalloutItem*>(layer->pData);
+    if (!shape)
+        return;
+    // The callout drawn into the layer's rectangle moved to the context's
+    // origin, the origin moved onto the rectangle: a text box or a picture
+    // lands inside the layer as a shape does.
+    auto draw = [&](HDC into) {
+        POINT origin{};
+        SetViewportOrgEx(into, rect.left, rect.top, &origin);
+        DrawCallout(shape, CRect(0, 0, rect.Width(), rect.Height()), m_pShapeKindIds, m_pShapePaths, into, 0,
+                    DocumentEffects(), DefaultCalloutPictureServices());
+        SetViewportOrgEx(into, origin.x, origin.y, nullptr);
+    };
+    if (!target) {
+        if (dc && dc->GetSafeHdc())
+            draw(dc->GetSafeHdc());
+        return;
+    }
+    // A context on the target itself, so that what the callout draws
+    // through GDI (a text box's text) lands in the picture too.
+    Gdiplus::Graphics graphics(target);
+    if (HDC onTarget = graphics.GetHDC()) {
+        draw(onTarget);
+        graphics.ReleaseHDC(onTarget);
+    }
+}
+
+void CVidmeldProjMan::DrawTextLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect)
+{
+    auto* text = static_cast<TextEffectItem*>(layer->pData);
+    if (!text)
+        return;
+    Gdiplus::Image* picture = target;
+    DrawTextEffect(dc, rect, &picture, *text);
+}
+
+Gdiplus::Bitmap* CVidmeldProjMan::CropToPolygon(Gdiplus::Image* image, const Gdiplus::PointF* points, int count)
+{
+    if (!image || !points || count < 3)
+        return nullptr;
+    const float imageWidth = static_cast<float>(image->GetWidth());
+    const float imageHeight = static_cast<float>(image->GetHeight());
+    // The points in pixels of the image; the part kept runs from the
+    // image's corner to the largest x and y among them.
+    std::vector<Gdiplus::PointF> polygon;
+    float right = 0, bottom = 0;
+    for (int i = 0; i < count; ++i) {
+        const float x = points[i].X * imageWidth / 100, y = points[i].Y * imageHeight / 100;
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return nullptr;
+        polygon.emplace_back(x, y);
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+    }
+    const int width = static_cast<int>(std::min(right, imageWidth));
+    const int height = static_cast<int>(std::min(bottom, imageHeight));
+    if (width < 1 || height < 1)
+        return nullptr;
+    std::unique_ptr<Gdiplus::Bitmap> part(
+        static_cast<Gdiplus::Bitmap*>(image)->Clone(0, 0, width, height, PixelFormatDontCare));
+    if (!part)
+        return nullptr;
+    auto* cropped = new Gdiplus::Bitmap(width, height, PixelFormat32bppARGB);
+    Gdiplus::Graphics graphics(cropped);
+    Gdiplus::GraphicsPath outline(Gdiplus::FillModeAlternate);
+    outline.AddPolygon(polygon.data(), static_cast<INT>(polygon.size()));
+    graphics.SetClip(&outline, Gdiplus::CombineModeReplace);
+    graphics.DrawImage(part.get(), 0, 0, width, height);
+    return cropped;
+}
+
+void CVidmeldProjMan::AttachShapeLibrary()
+{
+    CQorEditorApp* app = QorApp();
+    if (m_pShapeKindIds || !app)
+        return;
+    m_pShapeKindIds = &app->m_projManager.m_shapeIds;
+    m_pShapePaths = &app->m_projManager.m_shapePaths;
+}
+
+int CVidmeldProjMan::DrawLayers(CDC* dc, Gdiplus::Image* target, int, float offsetX, float offsetY,
+                                Gdiplus::RectF frame, int layerIndex, INT_PTR fill)
 {
     const int count = LayerCount();
     for (int i = count - 1; i >= 0; --i) {
@@ -337,9 +502,14 @@ int CVidmeldProjMan::DrawLayers(CDC*, Gdiplus::Image* target, int, float offsetX
                             frame.Width * layer->rcPos[2] / 100, frame.Height * layer->rcPos[3] / 100);
         if (fill)
             rect = frame;
-        // Shape and text layers are drawn by the object canvas's drawers.
+        const CRect pixels(TruncPixels(rect.X), TruncPixels(rect.Y), TruncPixels(rect.X + rect.Width),
+                           TruncPixels(rect.Y + rect.Height));
         if (layer->nKind == 0)
             DrawImageLayer(layer, target, rect);
+        else if (layer->nKind == 1)
+            DrawShapeLayer(layer, dc, target, pixels);
+        else if (layer->nKind == 2)
+            DrawTextLayer(layer, dc, target, pixels);
         if (layerIndex != -1)
             break;
     }

@@ -14,15 +14,26 @@
 #include <memory>
 #include <vector>
 
+// One style entry as its bytes: its int32 type 0 to 10 first; an entry of
+// types 0 to 9 is its first 12 bytes, one of type 10 all 20.
+struct LayerStyleEntry {
+    uint8_t bytes[20] = {};
+};
+
 // The style entries a project file may give a layer; kept and freed with it.
 struct LayerStyleBlock {
     int32_t reserved = 0;
-    void** entries = nullptr;
+    LayerStyleEntry** entries = nullptr;
     int32_t count = 0;
 };
 
-// One layer. Kind data: 0 a Gdiplus::Bitmap, 1 a CalloutItem (its record
-// and path text), 2 a TextEffectItem; all owned by the layer.
+// The leading type of a style entry, and the bytes of an entry of a type:
+// 20 for type 10, 12 for types 0 to 9, 0 for any other type.
+int32_t LayerStyleEntryType(const void* entry);
+int LayerStyleEntrySize(int32_t type);
+
+// One layer. Kind data: 0 a 32bppARGB Gdiplus::Bitmap, 1 a CalloutItem (its
+// record, texts and point list), 2 a TextEffectItem; all owned by the layer.
 struct ImageLayer {
     int32_t nKind = 0;   // 0 image, 1 shape, 2 text
     int32_t nToolId = 0; // 4 text tool, 5 shape tool, -1 a media item, 0 the background
@@ -64,8 +75,30 @@ public:
     ImageLayer* GetCurrentLayer() const { return GetLayer(m_nCurLayer); }
     int DeleteLayer(int index);
     static void FreeLayer(ImageLayer* layer);
+    // Draws the visible layers from the bottom up into target (layerIndex
+    // -1), or the one layer of that index; positions are in percent of the
+    // frame, or each drawn layer covers the frame when fill is not 0.
     int DrawLayers(CDC* dc, Gdiplus::Image* target, int unused, float offsetX, float offsetY, Gdiplus::RectF frame,
                    int layerIndex, INT_PTR fill);
+    // A new 32bppARGB bitmap of the part of the image inside the polygon
+    // (points in percent of the image), transparent outside it; null without
+    // an image, with fewer than three points or for an empty part.
+    static Gdiplus::Bitmap* CropToPolygon(Gdiplus::Image* image, const Gdiplus::PointF* points, int count);
+
+    // The image project file (".vmx") with the texts of its shape layers in a
+    // file beside it (ShapeTextsPath), and the export: every visible layer
+    // drawn at width x height (the canvas scaled, nothing under the layers)
+    // and saved as picture type 0 bmp, 1 png, 2 jpg or 3 gif. Each returns 0,
+    // or -1 on failure: a write that fails keeps the old files; a damaged
+    // file keeps what was read before the damage; an export of a side below
+    // 1 or beyond a picture's limits, or of another type, writes nothing.
+    int LoadProject(LPCSTR path);
+    int SaveProject(LPCSTR path);
+    int ExportImage(LPCSTR path, int imageType, int width, int height);
+    static CString ShapeTextsPath(const CString& projectPath);
+    // Links the shape library of the application's project manager (its kind
+    // identifiers and SVG path data) when the document has none.
+    void AttachShapeLibrary();
     int LayerCount() const { return static_cast<int>(m_arrLayers.GetSize()); }
     // Drops the thumbnails kept for a layer. An image layer's picture drawn
     // into a small whole-pixel rectangle (the timeline's row thumbnails) is
@@ -107,6 +140,9 @@ private:
 
     void InsertOnTop(ImageLayer* layer);
     void DrawImageLayer(ImageLayer* layer, Gdiplus::Image* target, const Gdiplus::RectF& rect);
+    void DrawShapeLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect);
+    void DrawTextLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect);
+
     Gdiplus::Bitmap* CachedThumbnail(ImageLayer* layer, int width, int height);
 
     std::vector<Thumbnail> m_thumbnails;

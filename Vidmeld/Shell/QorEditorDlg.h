@@ -13,6 +13,7 @@
 #include "ReUse/kvtTimeline/ProjPlayer.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/Effects/FrameEffects.h"
+#include "Vidmeld/ImageEditor/LayerManDlg.h"
 #include "Vidmeld/Panels/DrawingObjDlg.h"
 #include "Vidmeld/Players/PlayWinDlg.h"
 #include "Vidmeld/Players/PreviewMediaDlg.h"
@@ -120,6 +121,7 @@ public:
     CString m_strProgramFolder;
     CString m_strTempFolder;
     CDrawingObjDlg m_dlgDrawingObj;
+    CLayerManDlg m_dlgLayerMan; // constructed only
     CStatusDlg m_dlgStatus;
     int m_nTickTimer = -1;
 

@@ -417,3 +417,16 @@
 #define IDS_IT_FAILED           248
 #define IDS_REMOVE_RECORDING    249
 #define IDS_END_OF_RECORDING    250
+// The image document's windows: the picture output dialog with its type,
+// size and (hidden) path controls, the layer manager pane and the layer
+// dialog. The type box shares its number with the language list, in
+// another dialog.
+#define IDD_LAYER               427
+#define IDD_LAYERMAN            428
+#define IDD_VIDMELD_OUTPUT      454
+#define IDC_OUTPUT_HEIGHT       1017
+#define IDC_OUTPUT_PATH         1018
+#define IDC_OUTPUT_TYPE         1026
+#define IDC_OUTPUT_WIDTH        1249
+#define IDC_OUTPUT_BROWSE       1250
+#define IDS_OUTPUT_TITLE        33250

@@ -1,6 +1,7 @@
 // The layered image document: layers enter on top and become current,
-// duplicates get their own data, deleting leaves the current index, and
-// drawing goes from the bottom layer up.
+// duplicates get their own data and style entries, deleting leaves the
+// current index, drawing goes from the bottom layer up (pictures, shapes and
+// texts), and a polygon crops a picture.
 #include "Platform/Window/TestDriver.h"
 #include "Platform/Window/WinUser.h"
 #include "ReUse/kvtTimeline/ProjectMessages.h"
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -150,6 +154,141 @@ TEST_F(VidmeldProjManTest, ShapeRecordsAndDocumentNames)
     EXPECT_EQ(CVidmeldProjMan::NewDocumentName(""), "Untitled-2");
     EXPECT_EQ(CVidmeldProjMan::NewDocumentName("Poster"), "Poster-1");
     g_arrVidmeldProjMans.RemoveAll();
+}
+
+// The callout shapes a document draws with (in the path form the shape
+// drawer reads): a rectangle and the text box.
+struct ShapeLibrary {
+    ShapeLibrary()
+    {
+        ids.Add("7A1C0001_5DE4_4116_B854_BF0950FD0007");
+        paths.Add("path=\"M0 0;L100 0;L100 100;L0 100Z\"");
+        ids.Add("8E9DD123_5DE4_4116_B854_BF0950FD0026");
+        paths.Add("path=\"M0 0;L100 0;L100 100;L0 100Z\"");
+    }
+    CStringArray ids, paths;
+};
+
+Gdiplus::ARGB PixelAt(Gdiplus::Bitmap& picture, int x, int y)
+{
+    Gdiplus::Color c;
+    picture.GetPixel(x, y, &c);
+    return c.GetValue();
+}
+
+// Pixels with some alpha inside and outside a rectangle.
+std::pair<int, int> DrawnInsideAndOutside(Gdiplus::Bitmap& picture, const CRect& inside)
+{
+    int in = 0, out = 0;
+    for (int y = 0; y < int(picture.GetHeight()); ++y)
+        for (int x = 0; x < int(picture.GetWidth()); ++x)
+            if (PixelAt(picture, x, y) >> 24)
+                (inside.PtInRect(CPoint(x, y)) ? in : out)++;
+    return {in, out};
+}
+
+TEST_F(VidmeldProjManTest, ShapeAndTextLayersDrawInTheirRectangles)
+{
+    ShapeLibrary library;
+    CVidmeldProjMan doc;
+    doc.m_pShapeKindIds = &library.ids;
+    doc.m_pShapePaths = &library.paths;
+    std::unique_ptr<CalloutItem> shape(doc.CreateShapeRecord(0, 0, 0, 100, 100));
+    shape->record.SetU32<156>(RGB(0, 200, 0)); // fill
+    shape->record.SetU32<148>(RGB(0, 200, 0)); // border
+    doc.AddLayer(Desc(1, "Box", shape.get()));
+    doc.AddLayer(Desc(2, "Caption", "Text"));
+    // The box at (10, 20) 50 x 40 percent of a 200 x 100 frame: (20, 20) to
+    // (120, 60); the text at (60, 60) 40 x 40 percent: (120, 60) to (200, 100).
+    const float box[4] = {10, 20, 50, 40}, text[4] = {60, 60, 40, 40};
+    std::copy(box, box + 4, doc.GetLayer(1)->rcPos);
+    std::copy(text, text + 4, doc.GetLayer(0)->rcPos);
+
+    Gdiplus::Bitmap picture(200, 100, PixelFormat32bppARGB);
+    doc.DrawLayers(nullptr, &picture, 0, 0, 0, Gdiplus::RectF(0, 0, 200, 100), 1, 0);
+    EXPECT_EQ(PixelAt(picture, 70, 40), 0xFF00C800u) << "one index draws that layer alone";
+    EXPECT_EQ(PixelAt(picture, 25, 25), 0xFF00C800u);
+    auto [inBox, outBox] = DrawnInsideAndOutside(picture, CRect(20, 20, 121, 61));
+    EXPECT_GT(inBox, 3000);
+    EXPECT_EQ(outBox, 0);
+
+    Gdiplus::Graphics(&picture).Clear(Gdiplus::Color(0, 0, 0, 0));
+    doc.DrawLayers(nullptr, &picture, 0, 0, 0, Gdiplus::RectF(0, 0, 200, 100), 0, 0);
+    auto [inText, outText] = DrawnInsideAndOutside(picture, CRect(120, 60, 200, 100));
+    EXPECT_GT(inText, 0) << "the text layer draws in its rectangle";
+    EXPECT_EQ(outText, 0);
+
+    // Every layer, bottom first: the text over the box; the fill flag
+    // makes the drawn layer cover the frame.
+    Gdiplus::Graphics(&picture).Clear(Gdiplus::Color(0, 0, 0, 0));
+    doc.DrawLayers(nullptr, &picture, 0, 0, 0, Gdiplus::RectF(0, 0, 200, 100), -1, 0);
+    EXPECT_EQ(PixelAt(picture, 70, 40), 0xFF00C800u);
+    EXPECT_NE(DrawnInsideAndOutside(picture, CRect(120, 60, 200, 100)).first, 0);
+    Gdiplus::Graphics(&picture).Clear(Gdiplus::Color(0, 0, 0, 0));
+    doc.DrawLayers(nullptr, &picture, 0, 0, 0, Gdiplus::RectF(0, 0, 200, 100), 1, 1);
+    EXPECT_EQ(PixelAt(picture, 2, 2), 0xFF00C800u);
+    EXPECT_EQ(PixelAt(picture, 197, 97), 0xFF00C800u);
+}
+
+TEST_F(VidmeldProjManTest, ANewTextLayerHoldsItsOwnTextInWhiteOverTheLayer)
+{
+    CVidmeldProjMan doc;
+    char typed[] = "Text";
+    doc.AddLayer(Desc(2, "Caption", typed));
+    typed[0] = 'X';
+    auto* text = static_cast<TextEffectItem*>(doc.GetLayer(0)->pData);
+    EXPECT_EQ(text->text, "Text");
+    EXPECT_EQ(text->record.FillColour(), 0xFFFFFFu);
+    EXPECT_EQ(text->record.Rect(), (PercentRect{0, 0, 100, 100}));
+    EXPECT_EQ(text->record.FontFace(), "System");
+}
+
+TEST_F(VidmeldProjManTest, ADuplicateOwnsItsStyleEntries)
+{
+    CVidmeldProjMan doc;
+    Gdiplus::Bitmap blue(2, 2, PixelFormat32bppARGB);
+    doc.AddLayer(Desc(0, "Photo", &blue));
+    auto* style = new LayerStyleBlock();
+    style->entries = new LayerStyleEntry*[2];
+    const uint8_t first[12] = {3, 0, 0, 0, 7}, second[20] = {10, 0, 0, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5};
+    style->entries[0] = new LayerStyleEntry();
+    std::memcpy(style->entries[0]->bytes, first, 12);
+    style->entries[1] = new LayerStyleEntry();
+    std::memcpy(style->entries[1]->bytes, second, 20);
+    style->count = 2;
+    doc.GetLayer(0)->pStyle = style;
+
+    doc.DuplicateLayer(doc.GetLayer(0));
+    doc.DeleteLayer(1); // the source and its entries go
+    const LayerStyleBlock* copy = doc.GetLayer(0)->pStyle;
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->count, 2);
+    EXPECT_EQ(0, std::memcmp(copy->entries[0], first, 12));
+    EXPECT_EQ(0, std::memcmp(copy->entries[1], second, 20));
+}
+
+TEST_F(VidmeldProjManTest, CropToPolygonKeepsTheInsideOfATriangle)
+{
+    Gdiplus::Bitmap red(100, 80, PixelFormat32bppARGB);
+    Gdiplus::Graphics(&red).Clear(Gdiplus::Color(255, 255, 0, 0));
+    const Gdiplus::PointF triangle[3] = {{0, 0}, {100, 0}, {0, 100}};
+    std::unique_ptr<Gdiplus::Bitmap> cropped(CVidmeldProjMan::CropToPolygon(&red, triangle, 3));
+    ASSERT_NE(cropped, nullptr);
+    EXPECT_EQ(cropped->GetPixelFormat(), PixelFormat32bppARGB);
+    EXPECT_EQ(cropped->GetWidth(), 100u);
+    EXPECT_EQ(cropped->GetHeight(), 80u);
+    EXPECT_EQ(PixelAt(*cropped, 10, 10), 0xFFFF0000u);
+    EXPECT_EQ(PixelAt(*cropped, 90, 70) >> 24, 0u) << "outside the triangle";
+    EXPECT_EQ(PixelAt(*cropped, 60, 60) >> 24, 0u);
+
+    // The part kept ends at the largest point.
+    const Gdiplus::PointF small[3] = {{0, 0}, {50, 0}, {0, 50}};
+    std::unique_ptr<Gdiplus::Bitmap> part(CVidmeldProjMan::CropToPolygon(&red, small, 3));
+    ASSERT_NE(part, nullptr);
+    EXPECT_EQ(part->GetWidth(), 50u);
+    EXPECT_EQ(part->GetHeight(), 40u);
+    EXPECT_EQ(CVidmeldProjMan::CropToPolygon(&red, small, 2), nullptr);
+    EXPECT_EQ(CVidmeldProjMan::CropToPolygon(nullptr, small, 3), nullptr);
 }
 
 } // namespace
