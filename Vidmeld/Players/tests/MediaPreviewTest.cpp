@@ -18,10 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -148,6 +150,23 @@ bool AllBlack(const std::vector<COLORREF>& pixels)
     return std::all_of(pixels.begin(), pixels.end(), [](COLORREF c) { return c == RGB(0, 0, 0); });
 }
 
+// The picture the pane settles on: the player's threads may still put a
+// frame on it after the click returns (on a loaded machine, seconds later),
+// so the picture is taken once two looks 200 ms apart agree (10 s at most).
+std::vector<COLORREF> SettledPixels(WindowTestDriver& driver, CPlayWinDlg& pane)
+{
+    std::vector<COLORREF> last = VideoPixels(pane);
+    for (int tries = 0; tries < 50; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        driver.Pump();
+        std::vector<COLORREF> now = VideoPixels(pane);
+        if (now == last)
+            return now;
+        last = std::move(now);
+    }
+    return last;
+}
+
 TEST_F(MediaPreviewTest, SeekBarClicksWhilePausedShowAndKeepTheClickedPicture)
 {
     ASSERT_TRUE(dialog.PlayMedia());
@@ -162,7 +181,7 @@ TEST_F(MediaPreviewTest, SeekBarClicksWhilePausedShowAndKeepTheClickedPicture)
         const CPoint at(bar.left + static_cast<int>(bar.Width() * share), bar.CenterPoint().y);
         driver.Click(pane.GetSafeHwnd(), at);
         EXPECT_EQ(dialog.m_projManager.m_currentTime, pane.PositionAtX(at.x, length)) << share;
-        const std::vector<COLORREF> shown = VideoPixels(pane);
+        const std::vector<COLORREF> shown = SettledPixels(driver, pane);
         EXPECT_FALSE(AllBlack(shown)) << "the picture of " << share << " of the clip shows";
         // Kept: time passes and the pane paints again.
         driver.Advance(500);
