@@ -151,7 +151,7 @@ bool AllBlack(const std::vector<COLORREF>& pixels)
 }
 
 // The picture the pane settles on: the player's threads may still put a
-// frame on it after the click returns (on a loaded machine, seconds later),
+// frame on it after a click returns (on a loaded machine, seconds later),
 // so the picture is taken once two looks 200 ms apart agree (10 s at most).
 std::vector<COLORREF> SettledPixels(WindowTestDriver& driver, CPlayWinDlg& pane)
 {
@@ -173,6 +173,8 @@ TEST_F(MediaPreviewTest, SeekBarClicksWhilePausedShowAndKeepTheClickedPicture)
     CPlayWinDlg& pane = dialog.m_dlgPlayWin;
     driver.Click(pane.GetSafeHwnd(), pane.m_rcButtons[CPlayWinDlg::kPlayPause].CenterPoint());
     ASSERT_EQ(pane.m_bPaused, 1);
+    // The player puts its last frame on the pane as it pauses.
+    SettledPixels(driver, pane);
     const int64_t length = dialog.m_projManager.GetTimelineDuration();
     EXPECT_EQ(length, 3000) << "the seek bar spans the clip";
     std::vector<std::vector<COLORREF>> pictures;
