@@ -28,6 +28,7 @@ struct Shown {
     SDL_Texture* texture = nullptr;
     RECT rect{0, 0, 0, 0};
     std::vector<BYTE> pixels; // what the texture holds, RGBA
+    WindowPicture frame;      // the next picture, rendered into the buffer of the one before
     BYTE alpha = 255;
     bool minimised = false; // iconified on the display; its last picture stays
 };
@@ -198,7 +199,7 @@ void Show(Presenter& p, const TopLevel& top)
     }
     const bool resized = !EqualRect(&s.rect, &top.rect);
     s.rect = top.rect;
-    WindowPicture picture;
+    WindowPicture& picture = s.frame;
     if (!s.renderer || !RenderWindowAlone(top.handle, &picture))
         return;
     if (!resized && s.texture && picture.rgba == s.pixels)
@@ -215,7 +216,7 @@ void Show(Presenter& p, const TopLevel& top)
     SDL_RenderClear(s.renderer);
     SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
     SDL_RenderPresent(s.renderer);
-    s.pixels = std::move(picture.rgba);
+    s.pixels.swap(picture.rgba);
 }
 
 void SyncWindows(Presenter& p)

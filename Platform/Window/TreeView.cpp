@@ -50,6 +50,11 @@ struct Tree {
     int scrollX = 0;
     bool focused = false;
     bool updatingBars = false;
+    // The expanded rows and the widest of them at the last full count; an
+    // insert adds its row to them instead of counting all rows again. Any
+    // message that may change rows or widths forgets them (TreeViewProc).
+    int knownRows = -1;
+    int knownWidest = -1; // -1 also when the horizontal bar is not kept
     unsigned fontEpoch = 0; // counts font changes, so no width of an old font is taken
     // While redrawing is off, layout and scroll bars wait for it to come on.
     bool redrawOff = false;
@@ -252,10 +257,18 @@ int ContentWidth(HWND w, Tree& t, const std::vector<Node*>& visible)
     return widest;
 }
 
+// The width ContentWidth takes for one row.
+int RowWidth(HWND w, Tree& t, Node* n)
+{
+    const std::vector<Node*> one{n};
+    return ContentWidth(w, t, one);
+}
+
 int ContentWidth(HWND w, Tree& t) { return ContentWidth(w, t, Visible(t)); }
 
-// The bars for the rows shown when scrolled to the top (Visible).
-void UpdateScrollBars(HWND w, Tree& t, const std::vector<Node*>& visible)
+// The bars for `rows` expanded rows, the widest `widest` pixels wide
+// (computed when -1); the totals are kept for the inserts that follow.
+void SetScrollBars(HWND w, Tree& t, int rows, int widest, const std::vector<Node*>* visible)
 {
     if (t.updatingBars || (StyleOf(w) & TVS_NOSCROLL))
         return;
@@ -263,19 +276,30 @@ void UpdateScrollBars(HWND w, Tree& t, const std::vector<Node*>& visible)
     SCROLLINFO info{};
     info.cbSize = sizeof info;
     info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
-    info.nMax = static_cast<int>(visible.size()) - 1;
+    info.nMax = rows - 1;
     info.nPage = static_cast<UINT>(PageRows(w, t));
     info.nPos = t.top;
     SetScrollInfo(w, SB_VERT, &info, TRUE);
+    t.knownRows = rows;
+    t.knownWidest = -1;
     if (!(StyleOf(w) & TVS_NOHSCROLL)) {
         RECT client;
         GetClientRect(w, &client);
-        info.nMax = ContentWidth(w, t, visible) - 1;
+        if (widest < 0)
+            widest = visible ? ContentWidth(w, t, *visible) : ContentWidth(w, t);
+        t.knownWidest = widest;
+        info.nMax = widest - 1;
         info.nPage = static_cast<UINT>(std::max<LONG>(0, client.right));
         info.nPos = t.scrollX;
         SetScrollInfo(w, SB_HORZ, &info, TRUE);
     }
     t.updatingBars = false;
+}
+
+// The bars for the rows shown when scrolled to the top (Visible).
+void UpdateScrollBars(HWND w, Tree& t, const std::vector<Node*>& visible)
+{
+    SetScrollBars(w, t, static_cast<int>(visible.size()), -1, &visible);
 }
 
 void UpdateScrollBars(HWND w, Tree& t) { UpdateScrollBars(w, t, Visible(t)); }
@@ -296,10 +320,71 @@ void Changed(HWND w, Tree& t)
 {
     if (t.redrawOff) {
         t.changedWhileOff = true;
+        t.knownRows = -1;
         return;
     }
     ScrollTo(w, t, t.top);
     InvalidateRect(w, nullptr, TRUE);
+}
+
+// Changed after `n` was inserted: with the totals of the last count known,
+// the new row (when its branch is expanded) adds one row and its width,
+// without counting the whole tree again.
+void ChangedByInsert(HWND w, Tree& t, Node* n)
+{
+    bool shown = true;
+    for (Node* p = n->parent; p && p->parent && shown; p = p->parent)
+        shown = (p->state & TVIS_EXPANDED) != 0;
+    const bool horizontal = !(StyleOf(w) & TVS_NOHSCROLL);
+    if (t.redrawOff || t.knownRows < 0 || (horizontal && t.knownWidest < 0) || (StyleOf(w) & TVS_NOSCROLL)) {
+        Changed(w, t);
+        return;
+    }
+    const int rows = t.knownRows + (shown ? 1 : 0);
+    const int widest = !horizontal ? -1 : shown ? std::max(t.knownWidest, RowWidth(w, t, n)) : t.knownWidest;
+    t.top = std::clamp(t.top, 0, std::max(0, rows - PageRows(w, t)));
+    SetScrollBars(w, t, rows, widest, nullptr);
+    InvalidateRect(w, nullptr, TRUE);
+}
+
+// Messages after which the totals of the last count still hold: any
+// other one forgets them as it comes in.
+bool KeepsRowTotals(UINT message)
+{
+    switch (message) {
+    case TVM_INSERTITEMA: // adds its row itself (ChangedByInsert)
+    case TVM_SELECTITEM:  // what it expands or scrolls is counted again in full
+    case WM_WINDOWPOSCHANGING: // the totals do not depend on the window's place or size
+    case WM_WINDOWPOSCHANGED:
+    case WM_NCCALCSIZE:
+    case WM_MOVE:
+    case WM_PAINT:
+    case WM_PRINTCLIENT:
+    case WM_ERASEBKGND:
+    case WM_NCPAINT:
+    case WM_NCHITTEST:
+    case WM_SETCURSOR:
+    case WM_MOUSEMOVE:
+    case WM_GETDLGCODE:
+    case WM_GETFONT:
+    case WM_TIMER:
+    case TVM_GETITEMA:
+    case TVM_GETITEMSTATE:
+    case TVM_GETNEXTITEM:
+    case TVM_GETITEMRECT:
+    case TVM_GETCOUNT:
+    case TVM_GETINDENT:
+    case TVM_GETIMAGELIST:
+    case TVM_GETVISIBLECOUNT:
+    case TVM_HITTEST:
+    case TVM_GETITEMHEIGHT:
+    case TVM_GETEDITCONTROL:
+    case TVM_GETBKCOLOR:
+    case TVM_GETTEXTCOLOR:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // ------------------------------------------------------------ expansion
@@ -468,7 +553,7 @@ HTREEITEM Insert(HWND w, Tree& t, const TVINSERTSTRUCTA& in)
     }
     LinkAfter(parent, n, after);
     t.live.insert(n);
-    Changed(w, t);
+    ChangedByInsert(w, t, n);
     return n;
 }
 
@@ -1042,6 +1127,8 @@ LRESULT CALLBACK TreeViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
     }
     if (!t)
         return DefWindowProcA(w, message, wParam, lParam);
+    if (!KeepsRowTotals(message))
+        t->knownRows = -1;
     const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
     switch (message) {
     case WM_CREATE: SetFont(w, *t, nullptr); return 0;

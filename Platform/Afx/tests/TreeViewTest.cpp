@@ -235,6 +235,42 @@ TEST_F(TreeViewTest, ScrollBarsWaitWhileRedrawingIsOffAndFollowChangedTexts)
     EXPECT_EQ(range(SB_HORZ), width);
 }
 
+// Single inserts add their row to the totals of the last count; the bars
+// must equal a full count after each kind of insert.
+TEST_F(TreeViewTest, SingleInsertsKeepTheBarsOfAFullCount)
+{
+    tree.Expand(media, TVE_EXPAND);
+    auto range = [&](int bar) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL;
+        GetScrollInfo(tree, bar, &info);
+        return info.nMax;
+    };
+    auto recounted = [&](int bar) {
+        SendMessageA(tree, WM_SIZE, 0, 0); // any other message counts again in full
+        return range(bar);
+    };
+    const int rows = range(SB_VERT), width = range(SB_HORZ);
+    tree.SelectItem(music);
+    tree.InsertItem("Shown", media);                         // a shown row
+    tree.InsertItem("Hidden", clips);                        // under a collapsed branch
+    tree.InsertItem(std::string(60, 'w').c_str(), TVI_ROOT); // a wider top-level row
+    const int afterRows = range(SB_VERT), afterWidth = range(SB_HORZ);
+    EXPECT_EQ(afterRows, rows + 2);
+    EXPECT_GT(afterWidth, width + 100);
+    EXPECT_EQ(recounted(SB_VERT), afterRows);
+    EXPECT_EQ(range(SB_HORZ), afterWidth);
+
+    // After a deletion the totals are counted again, not carried on.
+    tree.DeleteItem(tree.GetNextSiblingItem(quiz));
+    tree.InsertItem("Narrow", TVI_ROOT);
+    EXPECT_EQ(range(SB_VERT), afterRows);
+    const int narrowed = range(SB_HORZ);
+    EXPECT_LT(narrowed, afterWidth - 100);
+    EXPECT_EQ(recounted(SB_HORZ), narrowed);
+}
+
 int CALLBACK ByDataDescending(LPARAM a, LPARAM b, LPARAM) { return static_cast<int>(b - a); }
 
 TEST_F(TreeViewTest, DeletionNotifiesEveryItemAndSortingReorders)
