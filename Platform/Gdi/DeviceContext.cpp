@@ -138,15 +138,25 @@ Region DeviceContext::RegionToDevice(const Region& region) const
     return Region::FromSpans(Raster::PolygonSpans(quads, WINDING));
 }
 
-Region DeviceContext::Visible()
+const Region& DeviceContext::Visible()
 {
-    RECT b = Bounds();
+    const RECT b = Bounds();
+    VisibleCache& c = m_visible;
+    const bool sameBounds = b.left == c.bounds.left && b.top == c.bounds.top && b.right == c.bounds.right &&
+                            b.bottom == c.bounds.bottom;
+    if (c.valid && sameBounds && c.system == system && c.clip == state.clip)
+        return c.visible;
     Region visible = Region::FromRect(b.left, b.top, b.right, b.bottom);
     if (system)
         visible = Region::Combine(visible, *system, Region::And);
     if (state.clip)
         visible = Region::Combine(visible, *state.clip, Region::And);
-    return visible;
+    c.valid = true;
+    c.bounds = b;
+    c.system = system;
+    c.clip = state.clip;
+    c.visible = std::move(visible);
+    return c.visible;
 }
 
 RECT DeviceContext::DrawLimit()

@@ -79,8 +79,9 @@ public:
     // rectangle) to device coordinates.
     Region RegionToDevice(const Region& region) const;
     // The pixels a drawing may touch: the bounds, cut by the system region
-    // and by the clip region.
-    Region Visible();
+    // and by the clip region. Kept until one of the three changes; the
+    // reference holds until the next call.
+    const Region& Visible();
     // The box of the visible pixels grown by the pen's reach: figures are
     // scan-converted within it only.
     RECT DrawLimit();
@@ -103,6 +104,13 @@ public:
 private:
     bool m_memory;
     std::shared_ptr<Surface> m_screen; // the memory screen, for a screen context
+    // Visible() with the bounds, system and clip regions it was made of.
+    struct VisibleCache {
+        bool valid = false;
+        RECT bounds{};
+        std::optional<Region> system, clip;
+        Region visible;
+    } m_visible;
 };
 
 std::shared_ptr<DeviceContext> LookupDC(HDC dc);

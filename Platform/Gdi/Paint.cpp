@@ -149,13 +149,26 @@ void PaintPixels(DeviceContext& dc, const Region& pixels, const Paint& paint, in
     Surface* s = dc.Target();
     if (!s || paint.IsNone() || pixels.Empty())
         return;
-    const Region visible = Region::Combine(pixels, dc.Visible(), Region::And);
+    // The runs of `pixels` that may be drawn: a rectangle is cut from the
+    // visible region as it lies, anything else intersected with it.
+    RECT rect;
+    const bool simple = pixels.IsRect(&rect);
+    Region combined;
+    if (!simple)
+        combined = Region::Combine(pixels, dc.Visible(), Region::And);
+    const Region& visible = simple ? dc.Visible() : combined;
+    auto forEachSpan = [&](auto&& f) {
+        if (simple)
+            visible.ForEachSpanIn(rect, f);
+        else
+            visible.ForEachSpan(f);
+    };
     const DWORD mask = s->RawMask();
     DWORD solid = 0;
     if (paint.IsSolid(solid) && rop2 == R2_COPYPEN && s->BitCount() >= 24) {
         // Whole rows: the first pixels by hand, the rest by doubling copies.
         const int bytes = s->BitCount() / 8;
-        visible.ForEachSpan([&](int y, int x0, int x1) {
+        forEachSpan([&](int y, int x0, int x1) {
             BYTE* p = s->Row(y) + size_t(x0) * bytes;
             const size_t total = size_t(x1 - x0) * bytes;
             size_t filled = std::min<size_t>(total, size_t(bytes));
@@ -168,7 +181,7 @@ void PaintPixels(DeviceContext& dc, const Region& pixels, const Paint& paint, in
         });
         return;
     }
-    visible.ForEachSpan([&](int y, int x0, int x1) {
+    forEachSpan([&](int y, int x0, int x1) {
         for (int x = x0; x < x1; ++x) {
             DWORD raw;
             if (paint.Sample(x, y, raw))

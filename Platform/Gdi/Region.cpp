@@ -178,6 +178,14 @@ std::vector<RECT> Region::Rects() const
     return rects;
 }
 
+bool Region::IsRect(RECT* rect) const
+{
+    if (m_bands.size() != 1 || m_bands[0].xs.size() != 2)
+        return false;
+    *rect = RECT{m_bands[0].xs[0], m_bands[0].top, m_bands[0].xs[1], m_bands[0].bottom};
+    return true;
+}
+
 bool operator==(const Region& a, const Region& b)
 {
     if (a.m_bands.size() != b.m_bands.size())

@@ -7,6 +7,7 @@
 
 #include "Platform/Kernel/WinTypes.h"
 
+#include <algorithm>
 #include <vector>
 
 // One run of pixels on row y, x0 included, x1 excluded.
@@ -49,6 +50,27 @@ public:
                 for (size_t i = 0; i < band.xs.size(); i += 2)
                     f(y, band.xs[i], band.xs[i + 1]);
     }
+    // Calls f(y, x0, x1) for every run within `rect`, cut to it: the
+    // region's intersection with the rectangle, made without a new region.
+    template <class F>
+    void ForEachSpanIn(const RECT& rect, F&& f) const
+    {
+        for (const Band& band : m_bands) {
+            if (band.bottom <= rect.top)
+                continue;
+            if (band.top >= rect.bottom)
+                break;
+            const int top = std::max<int>(band.top, rect.top), bottom = std::min<int>(band.bottom, rect.bottom);
+            for (int y = top; y < bottom; ++y)
+                for (size_t i = 0; i < band.xs.size(); i += 2) {
+                    const int x0 = std::max<int>(band.xs[i], rect.left), x1 = std::min<int>(band.xs[i + 1], rect.right);
+                    if (x0 < x1)
+                        f(y, x0, x1);
+                }
+        }
+    }
+    // Whether the region is one rectangle (then stored in `rect`).
+    bool IsRect(RECT* rect) const;
     friend bool operator==(const Region& a, const Region& b);
 
 private:

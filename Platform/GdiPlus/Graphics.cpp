@@ -835,6 +835,30 @@ Status Graphics::DrawPath(const Pen* pen, const GraphicsPath* path)
 
 // ------------------------------------------------------------------ images
 
+bool Graphics::PutOpaquePart(const Internal::ImageData& data, const Rect& part, const RectF& source,
+                             const PointF* destPoints, const ImageAttributes* attributes)
+{
+    // Only whole opaque pixels moved by whole pixels, without a clip of the
+    // graphics or recolouring: then every mode and filter gives the source
+    // pixels themselves.
+    if (!Internal::FastPaths() || !m_canvas || !m_canvas->Valid() || m_state.clip || (attributes && attributes->Changes()))
+        return false;
+    if (source.X != REAL(part.X) || source.Y != REAL(part.Y) || source.Width != REAL(part.Width) ||
+        source.Height != REAL(part.Height))
+        return false;
+    Matrix toDevice(source, destPoints);
+    const Matrix world = WorldToDevice();
+    toDevice.Multiply(&world, MatrixOrderAppend);
+    const double* m = toDevice.m;
+    const double dx = m[4] + part.X, dy = m[5] + part.Y; // where the part's top left lands
+    if (m[0] != 1 || m[1] != 0 || m[2] != 0 || m[3] != 1 || dx != std::round(dx) || dy != std::round(dy) ||
+        std::abs(dx) > 1e8 || std::abs(dy) > 1e8)
+        return false;
+    if (!Internal::PartOpaque(data, part))
+        return false;
+    return m_canvas->PutOpaque(data, part, POINT{LONG(dx), LONG(dy)});
+}
+
 Status Graphics::DrawImagePart(Image* image, const PointF* destPoints, const RectF& source,
                                const ImageAttributes* attributes)
 {
@@ -848,6 +872,8 @@ Status Graphics::DrawImagePart(Image* image, const PointF* destPoints, const Rec
     part.Width = static_cast<INT>(std::ceil(source.GetRight())) - part.X;
     part.Height = static_cast<INT>(std::ceil(source.GetBottom())) - part.Y;
     if (!Rect::Intersect(part, part, Rect(0, 0, static_cast<INT>(data->width), static_cast<INT>(data->height))))
+        return Ok;
+    if (PutOpaquePart(*data, part, source, destPoints, attributes))
         return Ok;
     // The picture's own rows serve as the source unless it is drawn onto itself.
     SurfacePtr picture = data == m_image ? Internal::PremultipliedSurface(*data, part, attributes)

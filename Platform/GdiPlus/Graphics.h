@@ -255,6 +255,10 @@ private:
     Status StrokeShape(const Pen* pen, const GraphicsPath& path);
     Status DrawImagePart(Image* image, const PointF* destPoints, const RectF& source,
                          const ImageAttributes* attributes);
+    // DrawImagePart's short way for opaque pixels moved by whole pixels:
+    // true when the canvas took them.
+    bool PutOpaquePart(const Internal::ImageData& data, const Rect& part, const RectF& source,
+                       const PointF* destPoints, const ImageAttributes* attributes);
     Status DrawText(const WCHAR* string, INT length, const Font* font, const RectF& layout,
                     const StringFormat* format, const Brush* brush);
     // The text check (Platform/Gdi/TextCheck.h) of a text about to be drawn.

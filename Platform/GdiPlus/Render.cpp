@@ -162,12 +162,53 @@ bool StraightenBox(ImageData& image, const RECT& box)
 
 std::atomic<bool> g_fastPaths{true};
 
+// Straight ARGB values of `count` pixels of a picture's row from x0: the
+// row itself for the 32-bit formats, else converted into `buffer`.
+const ARGB* ArgbRun(const ImageData& image, UINT y, UINT x0, UINT count, std::vector<ARGB>& buffer)
+{
+    if (image.format == PixelFormat32bppARGB || image.format == PixelFormat32bppPARGB)
+        return reinterpret_cast<const ARGB*>(image.Row(y)) + x0;
+    buffer.resize(count);
+    RowToArgb(image.format, image.Row(y), x0, count, image.palette, buffer.data());
+    return buffer.data();
+}
+
+// The device box of a part put at `at`, cut to a canvas of w x h.
+RECT PutBox(const Rect& part, POINT at, int w, int h)
+{
+    return RECT{std::max<LONG>(at.x, 0), std::max<LONG>(at.y, 0), std::min<LONG>(at.x + part.Width, w),
+                std::min<LONG>(at.y + part.Height, h)};
+}
+
 class ImageTarget final : public Canvas {
 public:
     explicit ImageTarget(ImageData& image) : m_image(image) {}
     int Width() const override { return static_cast<int>(m_image.width); }
     int Height() const override { return static_cast<int>(m_image.height); }
     bool Valid() const override { return !m_image.locked; }
+
+    // Opaque values are the same straight and premultiplied; an opaque
+    // picture stays opaque.
+    bool PutOpaque(const ImageData& source, const Rect& part, POINT at) override
+    {
+        const PixelFormat f = m_image.format;
+        if (&source == &m_image || m_image.locked || (f != PixelFormat32bppARGB && f != PixelFormat32bppPARGB))
+            return false;
+        const RECT box = PutBox(part, at, Width(), Height());
+        std::vector<ARGB> buffer;
+        for (LONG y = box.top; y < box.bottom; ++y) {
+            const UINT count = box.right - box.left;
+            const ARGB* from = ArgbRun(source, part.Y + (y - at.y), part.X + (box.left - at.x), count, buffer);
+            ARGB* to = reinterpret_cast<ARGB*>(m_image.Row(y)) + box.left;
+            if (from != buffer.data()) { // 32-bit opaque rows: already what is stored
+                std::memmove(to, from, count * sizeof(ARGB)); // rows may be shared
+                continue;
+            }
+            for (UINT i = 0; i < count; ++i)
+                to[i] = from[i] | 0xFF000000u;
+        }
+        return true;
+    }
 
     cairo_surface_t* Open(const RECT& box) override
     {
@@ -243,6 +284,31 @@ private:
 class DcTarget final : public Canvas {
 public:
     explicit DcTarget(HDC dc) : m_dc(dc) {}
+
+    // On 32-bit surfaces: as Close writes them, only the pixels whose
+    // colour changes, with the colour's raw value.
+    bool PutOpaque(const ImageData& source, const Rect& part, POINT at) override
+    {
+        auto dc = LookupDC(m_dc);
+        Surface* target = dc ? dc->Target() : nullptr;
+        if (!target || target->BitCount() != 32)
+            return false;
+        const RECT box = PutBox(part, at, target->Width(), target->Height());
+        if (box.right <= box.left || box.bottom <= box.top)
+            return true;
+        std::vector<ARGB> buffer;
+        dc->Visible().ForEachSpanIn(box, [&](int y, int x0, int x1) {
+            const UINT count = x1 - x0;
+            const ARGB* from = ArgbRun(source, part.Y + (y - at.y), part.X + (x0 - at.x), count, buffer);
+            uint32_t* to = reinterpret_cast<uint32_t*>(target->Row(y)) + x0;
+            for (UINT i = 0; i < count; ++i) {
+                const uint32_t raw = from[i] & 0x00FFFFFFu;
+                if ((to[i] ^ raw) & 0x00FFFFFFu)
+                    to[i] = raw;
+            }
+        });
+        return true;
+    }
 
     int Width() const override
     {
@@ -344,6 +410,20 @@ std::shared_ptr<Canvas> DeviceContextCanvas(HDC dc) { return std::make_shared<Dc
 
 void SetFastPaths(bool on) { g_fastPaths = on; }
 bool FastPaths() { return g_fastPaths; }
+
+bool PartOpaque(const ImageData& image, const Rect& part)
+{
+    if (!IsAlphaPixelFormat(image.format))
+        return image.format == PixelFormat24bppRGB;
+    if (image.format == PixelFormat32bppARGB) // remembers a whole opaque picture
+        return BoxOpaque(image, RECT{part.X, part.Y, part.GetRight(), part.GetBottom()});
+    if (image.format != PixelFormat32bppPARGB)
+        return false;
+    for (INT y = part.Y; y < part.GetBottom(); ++y)
+        if (!RowOpaque(reinterpret_cast<const ARGB*>(image.Row(y)) + part.X, part.Width))
+            return false;
+    return true;
+}
 
 SurfacePtr PremultipliedSurface(const ImageData& image, const Rect& part, const ImageAttributes* attributes)
 {

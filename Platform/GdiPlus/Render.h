@@ -66,6 +66,11 @@ public:
         const RECT all{0, 0, Width(), Height()};
         return TextArea{nullptr, all, {all}, {all}};
     }
+    // Puts the opaque pixels of a picture's part 1:1 with the part's top
+    // left at device point `at`, cut to the canvas and its device clip:
+    // what drawing them would leave. False (nothing put) where the canvas
+    // cannot take them so.
+    virtual bool PutOpaque(const ImageData& source, const Rect& part, POINT at) { return false; }
     virtual cairo_surface_t* Open(const RECT& box) = 0;
     // `keepsOpaque`: the drawing leaves opaque pixels opaque (everything was
     // drawn with the OVER operator, or only opaque colours were put).
@@ -78,6 +83,9 @@ std::shared_ptr<Canvas> DeviceContextCanvas(HDC dc);
 // An image surface of the format and size (null when memory runs out) over
 // a pixel block of the pool, zeroed on request.
 SurfacePtr NewSurface(cairo_format_t format, int width, int height, bool zeroed);
+
+// Whether every pixel of the part is opaque (formats without alpha always).
+bool PartOpaque(const ImageData& image, const Rect& part);
 
 // A premultiplied copy of part of a picture, recoloured by the attributes.
 SurfacePtr PremultipliedSurface(const ImageData& image, const Rect& part, const ImageAttributes* attributes);

@@ -210,8 +210,10 @@ PicturePtr CQorProjManager::GetTrackFrameAt(int track, int& clipIndex, int64_t t
     ClipItem& clip = *GetClip(track, index);
     if (!decode)
         return clip.lastFrame;
+    // A picture clip's frame is its picture itself: the compositor only
+    // reads it (its steps work on copies).
     if (clip.record.MediaKind() == kMediaImage)
-        return clip.picture ? clip.picture->Resized(clip.picture->Width(), clip.picture->Height()) : nullptr;
+        return clip.picture;
     int64_t sourceTime = clip.record.InPoint() + (time - clip.record.Start());
     return useOpenReader ? GetClipFrame(track, GetCurrentTimeline(), index, sourceTime)
                          : GrabClipFrame(track, GetCurrentTimeline(), index, sourceTime);

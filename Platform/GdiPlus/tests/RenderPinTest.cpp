@@ -6,7 +6,9 @@
 // (a converted copy of the box whose changed pixels are written back), and
 // the two results must be equal byte for byte. The table covers the stored
 // formats, odd sizes, opaque and translucent pixels, clips, compositing
-// modes and world transforms (identity, translation, scaling, turns).
+// modes and world transforms (identity, translation, scaling, turns), on
+// bitmaps and on device contexts.
+#include "Platform/Gdi/WinGdi.h"
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/GdiPlus/ImageData.h"
 
@@ -189,9 +191,23 @@ const std::vector<Operation>& Operations()
              g.SetCompositingMode(CompositingModeSourceCopy);
              g.DrawImage(&s, Rect(2, 3, 25, 16));
          }},
+        {"image at place, best filter, copy mode", [](Graphics& g, Bitmap& s) {
+             g.SetInterpolationMode(InterpolationModeHighQualityBicubic);
+             g.SetSmoothingMode(SmoothingModeAntiAlias);
+             g.SetCompositingMode(CompositingModeSourceCopy);
+             g.DrawImage(&s, Rect(1, 2, int(s.GetWidth()), int(s.GetHeight())));
+         }},
+        {"image moved by the world", [](Graphics& g, Bitmap& s) {
+             g.TranslateTransform(-3, 4);
+             g.DrawImage(&s, 1, 0);
+             g.ResetTransform();
+             g.TranslateTransform(0.5f, 0);
+             g.DrawImage(&s, 6, 6);
+         }},
     };
     return table;
 }
+
 
 struct Target {
     PixelFormat format;
@@ -238,7 +254,73 @@ const Target kTargets[] = {
 };
 const Source kSources[] = {
     {PixelFormat32bppARGB, Fill::Opaque}, {PixelFormat32bppARGB, Fill::Mixed}, {PixelFormat32bppPARGB, Fill::Translucent},
-    {PixelFormat24bppRGB, Fill::Opaque},
+    {PixelFormat32bppPARGB, Fill::Opaque}, {PixelFormat24bppRGB, Fill::Opaque},
+};
+
+// Drawings of pictures onto device contexts: the operations of the table
+// that need no bitmap target.
+const std::vector<Operation>& DcOperations()
+{
+    static const std::vector<Operation> table = [] {
+        std::vector<Operation> out;
+        for (const Operation& op : Operations()) {
+            const std::string name = op.name;
+            if (name.rfind("image", 0) == 0 || name.rfind("fill", 0) == 0)
+                out.push_back(op);
+        }
+        return out;
+    }();
+    return table;
+}
+
+// A memory context on a DIB section (32 or 24 bits, top-down or not) whose
+// bytes, the fourth byte of 32-bit pixels too, are coded by place; with a
+// clip region and moved origins when asked.
+struct DcCase {
+    int bits;
+    bool topDown;
+    bool clipped;
+    const char* name;
+};
+
+std::vector<BYTE> DrawOnDc(const DcCase& c, const Source& s, const Operation& op, int seed)
+{
+    constexpr int w = 39, h = 24;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = c.topDown ? -h : h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = WORD(c.bits);
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    const size_t stride = (size_t(w) * c.bits / 8 + 3) & ~size_t(3);
+    for (size_t i = 0; i < stride * h; ++i)
+        static_cast<BYTE*>(bits)[i] = BYTE(i * 29 + seed);
+    HGDIOBJ old = SelectObject(dc, dib);
+    if (c.clipped) {
+        HRGN ellipse = CreateEllipticRgn(3, 2, 33, 21);
+        SelectClipRgn(dc, ellipse);
+        DeleteObject(ellipse);
+        SetViewportOrgEx(dc, 2, 1, nullptr);
+    }
+    auto source = Picture(w - 6, h - 5, s.format, s.fill, seed + 5);
+    {
+        Graphics g(dc);
+        op.draw(g, *source);
+    }
+    std::vector<BYTE> bytes(static_cast<BYTE*>(bits), static_cast<BYTE*>(bits) + stride * h);
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+    return bytes;
+}
+const DcCase kDcCases[] = {
+    {32, true, false, "DIB32 top-down"},
+    {32, false, true, "DIB32 bottom-up clipped"},
+    {24, true, true, "DIB24 clipped"},
 };
 
 // Calls f(name, bytes) for every case of the table.
@@ -252,6 +334,11 @@ void ForEachCase(const std::function<void(const std::string&, const std::vector<
                                    "/" + std::to_string(int(s.fill)) + ": " + op.name;
                 f(name, Draw(t, s, op, seed++ % 7));
             }
+    for (const DcCase& c : kDcCases)
+        for (const Source& s : kSources)
+            for (const Operation& op : DcOperations())
+                f(std::string(c.name) + " <- " + Name(s.format) + "/" + std::to_string(int(s.fill)) + ": " + op.name,
+                  DrawOnDc(c, s, op, seed++ % 7));
     // Whole-picture operations on each source kind.
     for (const Source& s : kSources) {
         const std::string kind = Name(s.format) + "/" + std::to_string(int(s.fill));
