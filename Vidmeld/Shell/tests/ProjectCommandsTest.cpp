@@ -340,6 +340,26 @@ TEST_F(ProjectCommandsTest, CommandTableFromTheRunningWindow)
         command(32916);
         EXPECT_EQ(project.m_currentTime, 3000);
 
+        // Transport at the preview pane: "Next" steps forward, "Prev" back.
+        project.m_currentTime = 1000;
+        command(32905);
+        EXPECT_EQ(project.m_currentTime, 1040);
+        command(32906);
+        command(32906);
+        EXPECT_EQ(project.m_currentTime, 960);
+        command(32903);
+        EXPECT_EQ(main->m_dlgPlayWin.m_bStarted, 1);
+        command(32904);
+        EXPECT_EQ(main->m_dlgPlayWin.m_bStarted, 0);
+        project.m_currentTime = 0;
+        command(32902); // at time 0: neither plays nor commits
+        EXPECT_EQ(main->m_dlgPlayWin.m_bStarted, 0);
+        project.m_currentTime = 500;
+        command(32902);
+        EXPECT_EQ(project.m_currentTime, 0);
+        EXPECT_EQ(main->m_dlgPlayWin.m_bStarted, 1);
+        command(32904);
+
         // The dialogs the table opens.
         for (WORD id : {IDD_PROJECTINFO, IDD_COLORTEST, IDD_LAB})
             dialogs.AnswerDialog(id).Press(IDCANCEL);
