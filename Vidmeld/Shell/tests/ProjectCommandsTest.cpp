@@ -400,3 +400,35 @@ TEST_F(ProjectCommandsTest, CommandTableFromTheRunningWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProjectCommandsTest, DecorationListsReloadFromTheProjectFiles)
+{
+    CQorEditorDlg window(nullptr);
+    CQorProjManager& project = window.m_projManager;
+    MarkerItem marker;
+    marker.name = "Intro";
+    project.m_markers.push_back(marker);
+    window.SaveMarkers();
+    project.m_markers.clear();
+    window.ReloadMarkers();
+    ASSERT_EQ(project.m_markers.size(), 1u);
+    EXPECT_EQ(project.m_markers[0].name, "Intro");
+
+    // An empty path: the lists are emptied and nothing is read or written.
+    project.m_markerPath.Empty();
+    const auto before = Snapshot(folder.Path());
+    window.SaveMarkers();
+    window.ReloadMarkers();
+    EXPECT_TRUE(project.m_markers.empty());
+    EXPECT_EQ(Snapshot(folder.Path()), before);
+    for (auto reload : {&CQorEditorDlg::ReloadCallouts, &CQorEditorDlg::ReloadCaptions,
+                        &CQorEditorDlg::ReloadCursorEffects, &CQorEditorDlg::ReloadQuizzes,
+                        &CQorEditorDlg::ReloadTransitions})
+        (window.*reload)(); // no side files: empty lists: empty lists, no crash
+    EXPECT_TRUE(project.m_callouts.empty());
+    EXPECT_TRUE(project.m_transitions.empty());
+}
+
+} // namespace
