@@ -2,9 +2,8 @@
 // (a private Xvfb) and a copy of the program folder: xdotool clicks the
 // caption's New button, the "Banner" preset is chosen and OK clicked; the
 // layer pane's screenshot ("new-project-layers-display.png") shows the
-// "Background" row; the logo menu's Project > Save project (opened by keys,
-// the item clicked) asks for a path, typed by xdotool, and the project file
-// is written.
+// "Background" row; the logo menu's Project > Save project, clicked, asks
+// for a path, typed by xdotool, and the project file is written.
 #include "Platform/Kernel/WinClock.h"
 #include "Platform/Window/CommonDialogs.h"
 #include "Platform/Window/HeadlessRender.h"
@@ -39,7 +38,7 @@ using testwindows::PumpUntil;
 
 std::vector<pid_t> g_tools;
 std::string g_savePath;
-bool g_saveClicked = false, g_presetChosen = false, g_okClicked = false, g_pathTyped = false, g_boxAnswered = false;
+bool g_projectClicked = false, g_saveClicked = false, g_presetChosen = false, g_okClicked = false, g_pathTyped = false, g_boxAnswered = false;
 
 void Spawn(std::vector<std::string> steps)
 {
@@ -59,8 +58,18 @@ std::vector<std::string> CentreOf(HWND control)
 void CALLBACK AnswerAsUser(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND dialog = ::GetActiveWindow();
-    // The Project submenu open: a click on its "Save project".
+    // The logo menu open: a click on "Project"; the Project submenu open: a
+    // click on its "Save project".
     const auto menus = winsys::OpenPopupMenus();
+    if (menus.size() == 1 && !g_projectClicked) {
+        RECT r{};
+        if (::GetMenuItemRect(menus[0].second, menus[0].first, 0, &r)) {
+            Spawn({"mousemove", std::to_string((r.left + r.right) / 2), std::to_string((r.top + r.bottom) / 2),
+                   "click", "1"});
+            g_projectClicked = true;
+        }
+        return;
+    }
     if (menus.size() == 2 && !g_saveClicked) {
         const int count = ::GetMenuItemCount(menus[1].first);
         for (int i = 0; i < count; ++i) {
@@ -187,8 +196,7 @@ TEST(ProjectCommandsXvfbTest, NewProjectAndSaveAsANewUser)
         watchdog.Step("Save through the logo menu");
         CPoint logo = main.m_rcLogo.CenterPoint();
         main.ClientToScreen(&logo);
-        Spawn({"mousemove", std::to_string(logo.x), std::to_string(logo.y), "click", "1", "sleep", "0.5", "key",
-               "Down", "sleep", "0.4", "key", "Right"});
+        Spawn({"mousemove", std::to_string(logo.x), std::to_string(logo.y), "click", "1"});
         EXPECT_TRUE(PumpUntil([] { return g_boxAnswered; }, std::chrono::seconds(20)));
         PumpUntil([] { return false; }, std::chrono::milliseconds(300));
         ::KillTimer(nullptr, timer);
