@@ -9,4 +9,11 @@
 class CZoomNPanDlg : public CTaskPageStandIn {
 public:
     explicit CZoomNPanDlg(CWnd* parent = nullptr) : CTaskPageStandIn(0, parent) {}
+
+    // The page's commands the main window's menu reaches.
+    void OnAdd() {}
+    void RemoveSelected() {}
+    void RemoveAll() {}
+    void OnApplySmartZoomToClip() {}
+    void OnApplySmartZoomToTimeline() {}
 };

@@ -1,5 +1,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 
+#include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+
 #include "Platform/Gdi/TextCheck.h"
 #include "Platform/Kernel/WinClock.h"
 #include "Platform/Kernel/WinCom.h"
@@ -15,6 +17,7 @@
 #include "ReUse/IniSettings.h"
 #include "ReUse/ProcessManager.h"
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
+#include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Shell/LangSelDlg.h"
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/Shell/TerminationSignals.h"
@@ -211,6 +214,11 @@ void CQorEditorApp::RunMainWindow()
 
 int CQorEditorApp::ExitInstance()
 {
+    // The image documents of the run (before the picture library ends).
+    for (INT_PTR i = 0; i < g_arrVidmeldProjMans.GetSize(); ++i)
+        delete static_cast<CVidmeldProjMan*>(g_arrVidmeldProjMans[i]);
+    g_arrVidmeldProjMans.RemoveAll();
+    g_pCurVidmeldProjMan = nullptr;
     if (m_gdiplusToken) {
         Gdiplus::GdiplusShutdown(m_gdiplusToken);
         m_gdiplusToken = 0;

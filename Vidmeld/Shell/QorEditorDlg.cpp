@@ -515,7 +515,8 @@ void CQorEditorDlg::OnLButtonDown(UINT, CPoint point)
     OnCaptionButtonDown(point);
     if (m_rcLogo.PtInRect(point))
         ShowMainMenu();
-    // "Create" (Produce and share) comes with the project commands.
+    if (m_rcCreate.PtInRect(point))
+        OnProduceAndShare();
     Default();
 }
 
@@ -538,10 +539,19 @@ void CQorEditorDlg::OnCaptionButtonDown(CPoint point)
             if (app && !app->m_strThankUrl.IsEmpty())
                 app->OpenPage(app->m_strThankUrl + (i == 6 ? "support.html" : "home.html"));
             break;
+        case 3:
+            NewLayerProject();
+            break;
+        case 4:
+            OnOpenProject();
+            break;
+        case 5:
+            OnSaveProject();
+            break;
         case 7:
             ShowButtonMenu();
             break;
-        default: // 0 acts on release; 3 to 5 come with the project commands
+        default: // 0 acts on release
             break;
         }
         return;
@@ -738,23 +748,10 @@ LRESULT CQorEditorDlg::OnRestoreItemCanvas(WPARAM, LPARAM)
     return 1;
 }
 
-LRESULT CQorEditorDlg::OnNewLayerProject(WPARAM, LPARAM) { return 1; }
-
-BOOL CQorEditorDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+LRESULT CQorEditorDlg::OnNewLayerProject(WPARAM, LPARAM)
 {
-    if (LOWORD(wParam) == ID_APP_EXIT_MAIN && lParam == 0) {
-        ConfirmExit();
-        return TRUE;
-    }
-    if (LOWORD(wParam) == ID_EXPORT_AUDIO && lParam == 0) {
-        OnExportAudio();
-        return TRUE;
-    }
-    if (LOWORD(wParam) == ID_EXPORT_FRAME && lParam == 0) {
-        OnExportFrame();
-        return TRUE;
-    }
-    return CDialog::OnCommand(wParam, lParam);
+    NewLayerProject();
+    return 1;
 }
 
 void CQorEditorDlg::PauseServingMessages(DWORD milliseconds)

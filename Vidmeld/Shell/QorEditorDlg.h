@@ -64,6 +64,37 @@ public:
     BOOL ExportFrameTo(const CString& path);
     void ReportWriteFailure();
 
+    // The image project commands: a new document from the new-image
+    // dialog, open, save, save as, export compressed (nothing written), and
+    // produce and share (the document drawn into a picture file).
+    void NewLayerProject();
+    void OnOpenProject();
+    void OnSaveProject();
+    void OnSaveProjectAs();
+    void OnExportCompressed();
+    void OnProduceAndShare();
+    // A project of the recent list, by the command id the last opening of
+    // the main menu gave it; other ids do nothing.
+    void RecentProjectCommand(UINT id);
+    // Task-page requests of the command table.
+    void ShowMediaLibraryPage();
+    void RequestMarkersPage();
+    void RequestZoomPanPage();
+    void RequestTaskPage(int index);
+    // The decoration lists of the open project, reloaded from (or saved to)
+    // the project's side files.
+    void ReloadCallouts();
+    void ReloadCaptions();
+    void ReloadZoomPan();
+    void ReloadCursorEffects();
+    void SaveZoomPan();
+    void ReloadQuizzes();
+    void SaveQuizzes();
+    void ReloadMarkers();
+    void SaveMarkers();
+    void ReloadTransitions();
+    void SaveTransitions();
+
     // The caption's hot rectangles by index (0 close, 1 maximise, 2
     // minimise, 3 to 8 the large buttons).
     CRect HitRect(int index) const { return m_rcHit[index]; }
@@ -152,6 +183,10 @@ private:
     void LoadRecentProjects();
     // The hint at a client point of this window.
     void ShowHint(const CString& text, CPoint client);
+    // Asks for the path a document is saved under; FALSE when cancelled or
+    // when the user keeps an existing file.
+    BOOL AskProjectSavePath(CString* path);
+    void SaveDocumentTo(const CString& path, BOOL tellSuccess);
     void PauseServingMessages(DWORD milliseconds);
     int TitleRight(CDC* dc) const;
 };

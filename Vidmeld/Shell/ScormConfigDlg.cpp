@@ -1,0 +1,52 @@
+#include "Vidmeld/Shell/ScormConfigDlg.h"
+
+#include "ReUse/FolderPaths.h"
+#include "ReUse/IniSettings.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/res/resource.h"
+
+namespace {
+
+constexpr const char* kSection = "ScormConfi";
+
+} // namespace
+
+CScormConfigDlg::CScormConfigDlg(CWnd* parent) : CDialog(IDD_SCORMCONFIG, parent)
+{
+    const CQorEditorApp* app = QorApp();
+    m_strSettingsFile =
+        (app && !app->m_strProgramFolder.IsEmpty() ? app->m_strProgramFolder : GetProgramFolder()) + "\\globalconfig.dat";
+}
+
+void CScormConfigDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Text(dx, IDC_SCORM_TITLE, m_strTitle);
+    DDX_Text(dx, IDC_SCORM_DESCRIPTION, m_strDescription);
+    DDX_Text(dx, IDC_SCORM_SUBJECT, m_strSubject);
+    DDX_Text(dx, IDC_SCORM_DURATION, m_strDuration);
+}
+
+void CScormConfigDlg::LoadSettings()
+{
+    m_strTitle = GetIniString(m_strSettingsFile, kSection, "biaoti");
+    m_strDescription = GetIniString(m_strSettingsFile, kSection, "miaoshu");
+    m_strSubject = GetIniString(m_strSettingsFile, kSection, "zhuti");
+    m_strDuration = GetIniString(m_strSettingsFile, kSection, "keshishichang");
+    CheckDlgButton(IDC_SCORM_COMPRESSED, GetIniBool(m_strSettingsFile, kSection, "shengchengyasuowenjian") ? 1 : 0);
+    CheckDlgButton(IDC_SCORM_UNCOMPRESSED, GetIniBool(m_strSettingsFile, kSection, "shengchengjieyawenjian") ? 1 : 0);
+    UpdateData(FALSE);
+}
+
+void CScormConfigDlg::SaveSettings()
+{
+    UpdateData(TRUE);
+    WriteIniString(m_strSettingsFile, kSection, "biaoti", m_strTitle);
+    WriteIniString(m_strSettingsFile, kSection, "miaoshu", m_strDescription);
+    WriteIniString(m_strSettingsFile, kSection, "zhuti", m_strSubject);
+    WriteIniString(m_strSettingsFile, kSection, "keshishichang", m_strDuration);
+    WriteIniInt(m_strSettingsFile, kSection, "adshengchengyasuowenjian",
+                IsDlgButtonChecked(IDC_SCORM_COMPRESSED) == BST_CHECKED ? 1 : 0);
+    WriteIniInt(m_strSettingsFile, kSection, "adshengchengjieyawenjian",
+                IsDlgButtonChecked(IDC_SCORM_UNCOMPRESSED) == BST_CHECKED ? 1 : 0);
+}

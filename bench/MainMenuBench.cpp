@@ -1,0 +1,148 @@
+// Open of an image project of ten 1920 x 1080 picture layers through the
+// main window's Open command (its file dialog answered by the dialog
+// driver) until the layer pane and the canvas have painted, against the
+// document's LoadProject alone (the command's own cost), and LoadProject
+// against reading the file's bytes with read() (the floor). Documents made
+// by a turn are freed after it, outside the timed region. Wall-clock
+// times: the document's loading may use threads of its own.
+#include "Platform/Resource/WinResource.h"
+#include "Platform/Window/CommonDialogs.h"
+#include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/TestDriver.h"
+#include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Shell/QorEditorDlg.h"
+#include "Vidmeld/res/resource.h"
+
+#include "bench/Paired.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kLayers = 10;
+
+void FreeDocuments()
+{
+    for (INT_PTR i = 0; i < g_arrVidmeldProjMans.GetSize(); ++i)
+        delete static_cast<CVidmeldProjMan*>(g_arrVidmeldProjMans[i]);
+    g_arrVidmeldProjMans.RemoveAll();
+    g_pCurVidmeldProjMan = nullptr;
+}
+
+// Ten opaque full-HD picture layers, saved once.
+bool WriteProject(const std::string& path)
+{
+    CVidmeldProjMan document;
+    document.m_nWidth = 1920;
+    document.m_nHeight = 1080;
+    document.m_crBackground = 0xFFFFFFFF;
+    for (int i = 0; i < kLayers; ++i) {
+        Gdiplus::Bitmap picture(1920, 1080, PixelFormat32bppARGB);
+        Gdiplus::Graphics(&picture).Clear(Gdiplus::Color(255, 20 * i, 100, 255 - 20 * i));
+        const std::string name = "Layer " + std::to_string(i);
+        LayerDesc layer;
+        layer.rectA = RECT{0, 0, 1920, 1080};
+        layer.rectB = layer.rectA;
+        layer.name = name.c_str();
+        layer.data = &picture;
+        document.AddLayer(layer);
+    }
+    return document.SaveProject(path.c_str()) == 0;
+}
+
+double ReadBytes(const std::string& path)
+{
+    return paired::Time([&] {
+        std::vector<char> buffer(size_t(fs::file_size(path)));
+        const int file = open(path.c_str(), O_RDONLY);
+        size_t done = 0;
+        while (file >= 0 && done < buffer.size()) {
+            const ssize_t n = read(file, buffer.data() + done, buffer.size() - done);
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        if (file >= 0)
+            close(file);
+        benchmark::DoNotOptimize(buffer.data());
+    });
+}
+
+double LoadAlone(const std::string& path)
+{
+    const double seconds = paired::Time([&] {
+        CVidmeldProjMan document;
+        benchmark::DoNotOptimize(document.LoadProject(path.c_str()));
+    });
+    return seconds;
+}
+
+void BM_OpenCommand(benchmark::State& state)
+{
+    const fs::path program = fs::path(paired::SelfPath()).parent_path().parent_path() / "bin";
+    HMODULE module = LoadLibraryExA((program / "Lang" / "eng.dat").string().c_str(), nullptr, 0);
+    if (!module) {
+        state.SkipWithError("the English module is missing (build the vidmeld target)");
+        return;
+    }
+    AfxSetResourceHandle(module);
+    const fs::path scratch = fs::temp_directory_path() / ("vidmeld-mainmenu-" + std::to_string(getpid()));
+    fs::create_directories(scratch);
+    const std::string path = (scratch / "ten.vmx").string();
+    WindowTestDriver driver(1280, 800);
+    DialogDriver dialogs(driver);
+    {
+        CQorEditorApp app;
+        app.m_strProgramFolder = program.string().c_str();
+        app.m_strTempFolder = scratch.string().c_str();
+        app.m_strWindowTitle = "Vidmeld";
+        app.m_fnStartEngine = [](const CString&) {};
+        driver.SetAutoAdvance(true);
+        CQorEditorDlg main(nullptr);
+        if (!WriteProject(path) || !main.Create(IDD_QOREDITOR_DIALOG, nullptr)) {
+            state.SkipWithError("the project or the main window could not be made");
+        } else {
+            driver.Pump();
+            HWND window = main.GetSafeHwnd();
+            const auto command = [&] {
+                dialogs.AnswerDialog(FILEOPENORD).SetText(edt1, path).Press(IDOK);
+                const double seconds = paired::Time([&] {
+                    ::SendMessageA(window, WM_COMMAND, ID_PROJECT_OPEN, 0);
+                    for (CWnd* pane : {static_cast<CWnd*>(&main.m_dlgTimeline), static_cast<CWnd*>(&main.m_dlgDrawingObj)})
+                        RedrawWindow(pane->GetSafeHwnd(), nullptr, nullptr,
+                                     RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                });
+                FreeDocuments();
+                return seconds;
+            };
+            const auto alone = [&] { return LoadAlone(path); };
+            if (state.range(0) == 0)
+                paired::Report(state, command, alone, 5);
+            else
+                paired::Report(state, alone, [&] { return ReadBytes(path); }, 5);
+            main.DestroyWindow();
+            main.CleanProjectFolder();
+        }
+        FreeDocuments();
+    }
+    fs::remove_all(scratch);
+    AfxSetResourceHandle(nullptr);
+    FreeLibrary(module);
+}
+
+} // namespace
+
+// Arg 0: the command against LoadProject; arg 1: LoadProject against read().
+BENCHMARK(BM_OpenCommand)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();
