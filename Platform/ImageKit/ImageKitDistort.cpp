@@ -105,6 +105,41 @@ void PunchTransform(Image32& image, int radius)
     }));
 }
 
+void PinchTransform(Image32& image, int radius)
+{
+    const double r = RadiusOf(image, radius);
+    if (r <= 0)
+        return;
+    const int w = image.Width(), h = image.Height();
+    const double cx = w / 2.0, cy = h / 2.0;
+    thread_local PixelMap map;
+    ApplyPixelMap(image, map.For(w, h, {r}, [&](int x, int y) {
+        const double dx = x - cx, dy = y - cy;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (d >= r)
+            return PixelMap::kStays;
+        const double f = d > 0 ? std::sqrt(r / d) : 0.0;
+        return TakenIndex(cx + dx * f, cy + dy * f, w, h);
+    }));
+}
+
+void BathroomTransform(Image32& image, int radius, float coefficient)
+{
+    const double r = RadiusOf(image, radius);
+    if (r <= 0 || !std::isfinite(coefficient))
+        return;
+    const int w = image.Width(), h = image.Height();
+    const double cx = w / 2.0, cy = h / 2.0;
+    const double c = std::clamp(double(coefficient), -1e6, 1e6);
+    thread_local PixelMap map;
+    ApplyPixelMap(image, map.For(w, h, {r, c}, [&](int x, int y) {
+        const double dx = x - cx, dy = y - cy;
+        if (std::sqrt(dx * dx + dy * dy) >= r)
+            return PixelMap::kStays;
+        return TakenIndex(x + c * (x % 32 - 16), y, w, h);
+    }));
+}
+
 void CylinderTransform(Image32& image, int radius)
 {
     const double r = RadiusOf(image, radius);
@@ -128,11 +163,13 @@ void CircleTransformAny(Image32& image, int type, int radius, float coefficient)
 {
     switch (type) {
     case 0: PunchTransform(image, radius); break;
+    case 1: PinchTransform(image, radius); break;
     case 2:
         CircleTransform(image, 2, radius,
                         static_cast<int>(std::clamp(coefficient, -1e6f, 1e6f)));
         break;
     case 3: CylinderTransform(image, radius); break;
+    case 4: BathroomTransform(image, radius, coefficient); break;
     default: break;
     }
 }

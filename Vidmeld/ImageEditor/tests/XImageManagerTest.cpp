@@ -3,10 +3,18 @@
 
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
+#include "Platform/ImageKit/tests/FilterReference.h"
+#include "Platform/ImageKit/tests/KitFixtures.h"
+#include "Platform/Kernel/CRand.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstring>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace effectfix;
 
@@ -81,4 +89,243 @@ TEST(XImageManager, LoadsRunsTheTwirlAndMakesABitmap)
     EXPECT_EQ(nullptr, empty.MakeBitmap());
     EXPECT_EQ(0, empty.RunFilter());
     DeleteObject(handle);
+}
+
+// ------------------------------------------------------------ the command table
+
+namespace {
+
+using ImageKit::KitImage;
+using kitref::Pic;
+
+Pic PicOf(const KitImage& image)
+{
+    const ImageKit::Image32 pixels = image.ToImage32();
+    Pic p(pixels.Width(), pixels.Height());
+    for (int y = 0; y < p.h; ++y)
+        std::memcpy(&p.at(0, y), pixels.Row(y), 4 * size_t(p.w));
+    return p;
+}
+
+KitImage Filled(int w, int h, const std::function<RGBQUAD(int, int)>& colour, bool alpha = false)
+{
+    KitImage image;
+    EXPECT_TRUE(image.Create(w, h, 24));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.SetPixelColor(x, y, colour(x, y), alpha);
+    return image;
+}
+
+struct KitCase {
+    const char* name;
+    KitImage image;
+};
+
+std::vector<KitCase> KitCases()
+{
+    std::vector<KitCase> all;
+    all.push_back({"coded", kitfix::Coded(16, 12)});
+    all.push_back({"flat", Filled(16, 12, [](int, int) { return ImageKit::Quad(90, 140, 200); })});
+    all.push_back({"gradient with alpha",
+                   Filled(16, 12, [](int x, int y) { return ImageKit::Quad(16 * x, 21 * y, 255 - 16 * x, 255 - 10 * x); },
+                          true)});
+    all.push_back({"salt", Filled(16, 12, [](int x, int y) {
+                       return x == 7 && y == 5 ? ImageKit::Quad(255, 255, 255) : ImageKit::Quad(0, 0, 0);
+                   })});
+    KitImage paletted = kitfix::Coded(16, 12, false, false);
+    EXPECT_TRUE(paletted.DecreaseBpp(8, false));
+    all.push_back({"8-bit paletted", std::move(paletted)});
+    KitImage selected = kitfix::Smooth(16, 12);
+    selected.SelectionAddRect(RECT{3, 2, 11, 9});
+    all.push_back({"selection", std::move(selected)});
+    return all;
+}
+
+// The selection plane top-down (empty without one).
+std::vector<int> MaskOf(const KitImage& image)
+{
+    std::vector<int> mask;
+    if (!image.SelectionIsValid())
+        return mask;
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x)
+            mask.push_back(image.SelectionGet(x, image.Height() - 1 - y));
+    return mask;
+}
+
+void FullSaturation(Pic& p, int factor)
+{
+    std::array<long, 256> u{}, v{};
+    for (uint32_t c : p.px) {
+        const auto yuv = kitref::Yuv(kitref::R(c), kitref::G(c), kitref::B(c));
+        ++u[size_t(yuv[1])], ++v[size_t(yuv[2])];
+    }
+    auto first = [](const std::array<long, 256>& h) { int i = 0; while (i < 255 && !h[size_t(i)]) ++i; return i; };
+    auto last = [](const std::array<long, 256>& h) { int i = 255; while (i > 0 && !h[size_t(i)]) --i; return i; };
+    const float cmin = float(std::min(first(u), first(v))), cmax = float(std::max(last(u), last(v)));
+    const float a = cmin >= 128 ? 128.0f : 128.0f / (128 - cmin);
+    const float b = cmax > 128 ? 128.0f / (cmax - 128) : 128.0f;
+    kitref::SaturateYuv(p, int((std::min(a, b) - 1) * float(factor)));
+}
+
+struct Row {
+    const char* name;
+    int id;
+    std::function<void(FilterParams&)> set;
+    // The expected picture from the fixture's (and its kit image's).
+    std::function<void(Pic&, const KitImage&)> expect;
+    int tolerance = 0;
+};
+
+template <class F>
+std::function<void(Pic&, const KitImage&)> On(F f)
+{
+    return [f](Pic& p, const KitImage&) { f(p); };
+}
+
+std::vector<Row> Rows()
+{
+    using namespace kitref;
+    auto none = [](FilterParams&) {};
+    std::vector<Row> rows = {
+        {"mirror", 32774, none, On([](Pic& p) { const Pic s = p; for (int y = 0; y < p.h; ++y) for (int x = 0; x < p.w; ++x) p.at(x, y) = s.at(p.w - 1 - x, y); })},
+        {"flip", 32775, none, On([](Pic& p) { const Pic s = p; for (int y = 0; y < p.h; ++y) for (int x = 0; x < p.w; ++x) p.at(x, y) = s.at(x, p.h - 1 - y); })},
+        {"negative", 32777, none, On([](Pic& p) { Map(p, [](int& r, int& g, int& b) { r = 255 - r, g = 255 - g, b = 255 - b; }); })},
+        {"grey", 32778, none, On([](Pic& p) { Map(p, [](int& r, int& g, int& b) { r = g = b = KitY(r, g, b); }); })},
+        {"lighten", 32809, none, On([](Pic& p) { Light(p, 10, 0); })},
+        {"darken", 32810, none, On([](Pic& p) { Light(p, -10, 0); })},
+        {"more contrast", 32811, none, On([](Pic& p) { Light(p, 0, 10); })},
+        {"less contrast", 32900, none, On([](Pic& p) { Light(p, 0, -10); })},
+        {"emboss", 32812, none, On([](Pic& p) { const int k[9] = {0, 0, -1, 0, 0, 0, 1, 0, 0}; ConvolveN(p, k, 3, -1, 127); })},
+        {"blur", 32813, none, On([](Pic& p) { const int k[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1}; ConvolveN(p, k, 3, 9, 0); })},
+        {"soften", 32814, none, On([](Pic& p) { const int k[9] = {1, 1, 1, 1, 8, 1, 1, 1, 1}; ConvolveN(p, k, 3, 16, 0); })},
+        {"sharpen", 32815, none, On([](Pic& p) { const int k[9] = {-1, -1, -1, -1, 15, -1, -1, -1, -1}; ConvolveN(p, k, 3, 7, 0); })},
+        {"edge kernel", 32816, none, On([](Pic& p) { const int k[9] = {-1, -1, -1, -1, 8, -1, -1, -1, -1}; ConvolveN(p, k, 3, -1, 255); })},
+        {"erode", 32817, none, On([](Pic& p) { Erode(p, 3); })},
+        {"dilate", 32818, none, On([](Pic& p) { Dilate(p, 3); })},
+        {"median", 32864, none, On([](Pic& p) { Median(p, 3); })},
+        {"edge", 32914, none, On([](Pic& p) { Edge(p, 2); })},
+        {"contour", 32898, none, On([](Pic& p) { Contour(p); })},
+        {"noise", 32865, [](FilterParams&) { srand(11); }, On([](Pic& p) { Lcg rng(11); Noise(p, 25, rng); })},
+        {"jitter", 32901, [](FilterParams&) { srand(12); }, On([](Pic& p) { Lcg rng(12); PixelJitter(p, 2, rng); })},
+        {"gaussian 3x3", 32896, none, On([](Pic& p) { Blur(p, 1); })},
+        {"gaussian 5x5", 32897, none, On([](Pic& p) { Blur(p, 2); })},
+        {"unsharp mask", 32932, none, On([](Pic& p) { Unsharp(p, 5, 0.5, 0); })},
+        {"text blur", 32933, none, On([](Pic& p) { TextBlur(p, 100, 2, 3); })},
+        {"selective blur", 32936, none, On([](Pic& p) { SelectiveBlur(p, 1, 25); })},
+        {"red eye", 32934, none, [](Pic& p, const KitImage& k) { RedEye(p, 0.8, MaskOf(k)); }},
+        {"trace", 33035, none, On([](Pic& p) { TraceBlack(p); })},
+        {"punch", 32905, none, On([](Pic& p) { p = Punch(p, 0); })},
+        {"pinch", 32904, none, On([](Pic& p) { p = Pinch(p); })},
+        {"twirl", 32906, none, On([](Pic& p) { p = Twirl(p, 0, 100); })},
+        {"cylinder", 32907, none, On([](Pic& p) { p = Cylinder(p, 0); })},
+        {"bathroom", 32909, none, On([](Pic& p) { p = Bathroom(p, 1); })},
+        {"stretch 0", 32889, none, On([](Pic& p) { Stretch(p, 0, 0); })},
+        {"stretch 1", 32911, none, On([](Pic& p) { Stretch(p, 1, 0); })},
+        {"stretch 2", 32912, none, On([](Pic& p) { Stretch(p, 2, 0); })},
+        {"stretch 0 cut", 33020, none, On([](Pic& p) { Stretch(p, 0, 0.005); })},
+        {"stretch 1 cut", 33021, none, On([](Pic& p) { Stretch(p, 1, 0.005); })},
+        {"stretch 2 cut", 33022, none, On([](Pic& p) { Stretch(p, 2, 0.005); })},
+        {"equalise", 32890, none, On([](Pic& p) { Equalise(p); })},
+        {"normalise", 32891, none, On([](Pic& p) { Normalise(p); })},
+        {"log", 32894, none, On([](Pic& p) { Table(p, LogTable()); })},
+        {"root", 32895, none, On([](Pic& p) { Table(p, RootTable()); })},
+        {"more saturation yuv", 33000, none, On([](Pic& p) { SaturateYuv(p, 25); })},
+        {"less saturation", 33001, none, On([](Pic& p) { SaturateYuv(p, -20); })},
+        {"full saturation", 33009, none, On([](Pic& p) { FullSaturation(p, 100); })},
+        {"half saturation", 33010, none, On([](Pic& p) { FullSaturation(p, 50); })},
+        {"rotate left", 32855, none, On([](Pic& p) { Pic t(p.h, p.w); for (int y = 0; y < p.h; ++y) for (int x = 0; x < p.w; ++x) t.at(y, p.w - 1 - x) = p.at(x, y); p = t; })},
+        {"rotate right", 32856, none, On([](Pic& p) { Pic t(p.h, p.w); for (int y = 0; y < p.h; ++y) for (int x = 0; x < p.w; ++x) t.at(p.h - 1 - y, x) = p.at(x, y); p = t; })},
+    };
+    // Custom kernels of both sizes and the divisors 1, 7, -1 and 0.
+    for (int divisor : {1, 7, -1, 0}) {
+        rows.push_back({"custom 3x3", 32948, [divisor](FilterParams& f) {
+                            const int k[9] = {1, -2, 3, 0, 4, 0, -1, 2, 1};
+                            std::copy(k, k + 9, f.kernel3x3), f.kernelSize = 3, f.kernelDivisor = divisor, f.kernelBias = 5;
+                        },
+                        On([divisor](Pic& p) { const int k[9] = {1, -2, 3, 0, 4, 0, -1, 2, 1}; ConvolveN(p, k, 3, divisor, 5); })});
+        rows.push_back({"custom 5x5", 32948, [divisor](FilterParams& f) {
+                            for (int i = 0; i < 25; ++i) f.kernel5x5[i] = (i * 7) % 5 - 1;
+                            f.kernelSize = 5, f.kernelDivisor = divisor, f.kernelBias = -3;
+                        },
+                        On([divisor](Pic& p) { int k[25]; for (int i = 0; i < 25; ++i) k[i] = (i * 7) % 5 - 1; ConvolveN(p, k, 5, divisor, -3); })});
+    }
+    for (int level : {0, 128, 255}) {
+        rows.push_back({"threshold", 32799, [level](FilterParams& f) { f.thresholdLevel = BYTE(level), f.thresholdPreserveColours = 0; },
+                        On([level](Pic& p) { Threshold(p, level); })});
+        rows.push_back({"threshold keeping colours", 32799,
+                        [level](FilterParams& f) { f.thresholdLevel = BYTE(level), f.thresholdPreserveColours = 1; },
+                        On([level](Pic& p) { ThresholdKeep(p, level); })});
+    }
+    // Colorize's three modes at their range ends.
+    for (int end : {0, 255}) {
+        rows.push_back({"colorize hue", 32808, [end](FilterParams& f) {
+                            f.colorizeMode = 1, f.colorizeHue = BYTE(end), f.colorizeSaturation = BYTE(255 - end), f.colorizeBlend = BYTE(end ? 100 : 0);
+                        },
+                        On([end](Pic& p) { Colorize(p, end, 255 - end, end ? 1.0 : 0.0); }), 1});
+        rows.push_back({"solarize", 32808, [end](FilterParams& f) { f.colorizeMode = 2, f.solarizeLevel = BYTE(end), f.solarizeLinked = 0; },
+                        On([end](Pic& p) { Solarize(p, end, false); })});
+        rows.push_back({"solarize linked", 32808, [end](FilterParams& f) { f.colorizeMode = 2, f.solarizeLevel = BYTE(end), f.solarizeLinked = 1; },
+                        On([end](Pic& p) { Solarize(p, end, true); })});
+        const int s = end ? 255 : -255;
+        rows.push_back({"rgb shift", 32808, [s](FilterParams& f) { f.colorizeMode = 0, f.shiftRed = s, f.shiftGreen = -s / 3, f.shiftBlue = 7; },
+                        On([s](Pic& p) { Shift(p, s, -s / 3, 7); })});
+    }
+    rows.push_back({"colorize middle", 32808, [](FilterParams& f) { f.colorizeMode = 1, f.colorizeHue = 100, f.colorizeSaturation = 180, f.colorizeBlend = 40; },
+                    On([](Pic& p) { Colorize(p, 100, 180, 0.4f); }), 1});
+    rows.push_back({"gamma linked", 32863, [](FilterParams& f) { f.gamma = 1.8f, f.gammaPerChannel = 0; },
+                    On([](Pic& p) { Gamma(p, 1.8f, 1.8f, 1.8f); })});
+    rows.push_back({"gamma per channel", 32863, [](FilterParams& f) { f.gammaRed = 0.5f, f.gammaGreen = 1.0f, f.gammaBlue = 2.2f, f.gammaPerChannel = 1; },
+                    On([](Pic& p) { Gamma(p, 0.5f, 1.0f, 2.2f); })});
+    return rows;
+}
+
+int RunCommand(KitImage& image, int id, FilterParams* params)
+{
+    CXImageManager manager;
+    manager.m_pImage = &image;
+    manager.m_nCommand = id;
+    manager.m_pParams = params;
+    return manager.RunFilter(0);
+}
+
+int Distance(const Pic& a, const Pic& b, int& at)
+{
+    int worst = 0;
+    at = -1;
+    for (size_t i = 0; i < a.px.size(); ++i) {
+        if (kitref::A(a.px[i]) != kitref::A(b.px[i]))
+            return at = int(i), 1000;
+        const int d = std::max({std::abs(kitref::R(a.px[i]) - kitref::R(b.px[i])),
+                                std::abs(kitref::G(a.px[i]) - kitref::G(b.px[i])),
+                                std::abs(kitref::B(a.px[i]) - kitref::B(b.px[i]))});
+        if (d > worst)
+            worst = d, at = int(i);
+    }
+    return worst;
+}
+
+} // namespace
+
+TEST(XImageManager, EveryCommandOfTheTableMatchesItsReference)
+{
+    const std::vector<KitCase> fixtures = KitCases();
+    for (const Row& row : Rows())
+        for (const KitCase& fixture : fixtures) {
+            SCOPED_TRACE(std::string(row.name) + " on " + fixture.name);
+            FilterParams params{};
+            row.set(params);
+            KitImage image = fixture.image;
+            ASSERT_NE(0, RunCommand(image, row.id, &params));
+            Pic expected = PicOf(fixture.image);
+            row.expect(expected, fixture.image);
+            const Pic got = PicOf(image);
+            ASSERT_EQ(got.w, expected.w);
+            ASSERT_EQ(got.h, expected.h);
+            int at;
+            EXPECT_LE(Distance(got, expected, at), row.tolerance)
+                << "at " << at % std::max(got.w, 1) << "," << at / std::max(got.w, 1) << " got " << std::hex
+                << got.px[size_t(std::max(at, 0))] << " expected " << expected.px[size_t(std::max(at, 0))];
+        }
 }
