@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -328,4 +329,287 @@ TEST(XImageManager, EveryCommandOfTheTableMatchesItsReference)
                 << "at " << at % std::max(got.w, 1) << "," << at / std::max(got.w, 1) << " got " << std::hex
                 << got.px[size_t(std::max(at, 0))] << " expected " << expected.px[size_t(std::max(at, 0))];
         }
+}
+
+TEST(XImageManager, EdgeCasesOfTheTable)
+{
+    const KitImage coded = kitfix::Coded(16, 12);
+    const Pic start = PicOf(coded);
+    // Canvas 3 pixels wider, centred: margins 1 and 2.
+    FilterParams f{};
+    f.canvasMode = 0, f.canvasWidth = 19, f.canvasHeight = 12, f.canvasCentreH = 1, f.canvasColour = RGB(1, 2, 3);
+    KitImage image = coded;
+    ASSERT_NE(0, RunCommand(image, 32993, &f));
+    Pic got = PicOf(image);
+    ASSERT_EQ(got.w, 19);
+    for (int y = 0; y < 12; ++y) {
+        EXPECT_EQ(got.at(0, y), 0xFF010203u);
+        EXPECT_EQ(got.at(17, y), 0xFF010203u);
+        EXPECT_EQ(got.at(18, y), 0xFF010203u);
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(got.at(x + 1, y), start.at(x, y));
+    }
+    // Enlarging the sides with the image's background.
+    f = FilterParams{};
+    f.canvasMode = 1, f.canvasLeft = 2, f.canvasTop = 1, f.canvasBottom = 3, f.canvasUseImageBackground = 1;
+    image = coded;
+    image.SetTransColor(ImageKit::Quad(9, 8, 7));
+    ASSERT_NE(0, RunCommand(image, 32993, &f));
+    got = PicOf(image);
+    ASSERT_EQ(got.w, 18);
+    ASSERT_EQ(got.h, 16);
+    EXPECT_EQ(got.at(0, 0), 0xFF090807u);
+    EXPECT_EQ(got.at(2, 1), start.at(0, 0));
+    EXPECT_EQ(got.at(17, 12), start.at(15, 11));
+    f.canvasLeft = -1;
+    image = coded;
+    EXPECT_EQ(0, RunCommand(image, 32993, &f));
+    EXPECT_EQ(PicOf(image), start);
+
+    // The quarter turns turn the stored points: Rotate Right of 4 x 2 takes
+    // (0, 0) to (1, 0); Rotate Left takes it to (0, 3).
+    for (int id : {32856, 32855}) {
+        KitImage small = kitfix::Coded(4, 2);
+        int points[4] = {0, 0, 3, 1};
+        CXImageManager manager;
+        manager.m_pImage = &small;
+        manager.m_nCommand = id;
+        manager.m_nPointCount = 2;
+        manager.m_pPoints = points;
+        ASSERT_NE(0, manager.RunFilter(0));
+        if (id == 32856) {
+            EXPECT_EQ(points[0], 1);
+            EXPECT_EQ(points[1], 0);
+            EXPECT_EQ(points[2], 0);
+            EXPECT_EQ(points[3], 3);
+        } else {
+            EXPECT_EQ(points[0], 0);
+            EXPECT_EQ(points[1], 3);
+            EXPECT_EQ(points[2], 1);
+            EXPECT_EQ(points[3], 0);
+        }
+    }
+
+    // Resample method 2: both sides smaller shrinks by averaging; one side
+    // larger takes the general bilinear resample (edges repeated).
+    f = FilterParams{};
+    f.resampleMethod = 2, f.resampleWidth = 8, f.resampleHeight = 6;
+    KitImage opaque = kitfix::Coded(16, 12, false, false);
+    const Pic plain = PicOf(opaque);
+    image = opaque;
+    ASSERT_NE(0, RunCommand(image, 32794, &f));
+    got = PicOf(image);
+    ASSERT_EQ(got.w, 8);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            int s[3] = {0, 0, 0};
+            for (int j = 0; j < 2; ++j)
+                for (int i = 0; i < 2; ++i)
+                    for (int c = 0; c < 3; ++c)
+                        s[c] += kitref::Level(plain.at(2 * x + i, 2 * y + j), c);
+            ASSERT_EQ(got.at(x, y), kitref::Argb(255, (s[0] + 2) / 4, (s[1] + 2) / 4, (s[2] + 2) / 4)) << x << "," << y;
+        }
+    f.resampleWidth = 8, f.resampleHeight = 24;
+    image = opaque;
+    ASSERT_NE(0, RunCommand(image, 32794, &f));
+    KitImage general = opaque;
+    general.Resample(8, 24, ImageKit::Interpolation::Bilinear, ImageKit::Overflow::Repeat);
+    EXPECT_EQ(PicOf(image), PicOf(general));
+
+    // Full Saturation of grey: the amount comes to 12,700 and no pixel
+    // changes.
+    KitImage grey = Filled(16, 12, [](int x, int y) { return ImageKit::Quad(x * 15 + y, x * 15 + y, x * 15 + y); });
+    image = grey;
+    ASSERT_NE(0, RunCommand(image, 33009, nullptr));
+    EXPECT_EQ(PicOf(image), PicOf(grey));
+
+    // Free rotation by a right angle is exact: 90 degrees is the left turn.
+    f = FilterParams{};
+    f.rotateAngle = 90, f.rotateMethod = 1, f.rotateOverflow = 0;
+    image = coded;
+    ASSERT_NE(0, RunCommand(image, 32779, &f));
+    KitImage turned = coded;
+    turned.RotateLeft();
+    EXPECT_EQ(PicOf(image), PicOf(turned));
+    f.rotateAngle = 30, f.rotateOverflow = 1;
+    image = opaque;
+    ASSERT_NE(0, RunCommand(image, 32779, &f));
+    EXPECT_EQ(PicOf(image).at(0, 0), 0xFF000000u) << "overflow 1 passes black";
+
+    // Skew, dither and increase run with the dialogs' values.
+    f = FilterParams{};
+    f.skewGainX = 0.25f;
+    image = opaque;
+    ASSERT_NE(0, RunCommand(image, 32915, &f));
+    EXPECT_NE(PicOf(image), plain);
+    f.ditherMethod = 3;
+    image = opaque;
+    ASSERT_NE(0, RunCommand(image, 32798, &f));
+    EXPECT_EQ(image.Bpp(), 1);
+    image = KitImage(opaque);
+    image.DecreaseBpp(4, false);
+    f.increaseBppTarget = 8;
+    ASSERT_NE(0, RunCommand(image, 32796, &f));
+    EXPECT_EQ(image.Bpp(), 8);
+}
+
+TEST(XImageManager, DecreaseBppToEveryDepthAndPalette)
+{
+    const KitImage smooth = kitfix::Smooth(16, 12);
+    for (int bpp : {1, 4, 8})
+        for (int quantize : {0, 1})
+            for (int diffusion : {0, 1}) {
+                SCOPED_TRACE(std::to_string(bpp) + " bits, quantize " + std::to_string(quantize) + ", diffusion " +
+                             std::to_string(diffusion));
+                FilterParams f{};
+                f.decreaseBppTarget = BYTE(bpp), f.decreaseBppQuantize = BYTE(quantize);
+                f.decreaseBppErrorDiffusion = BYTE(diffusion), f.decreaseBppColours = bpp == 8 ? 40 : 12;
+                KitImage image = smooth;
+                image.SetTransIndex(0);
+                image.SetTransColor(image.PixelColor(3, 3, false));
+                ASSERT_NE(0, RunCommand(image, 32795, &f));
+                EXPECT_EQ(image.Bpp(), bpp);
+                // The transparent index is the entry nearest the colour.
+                EXPECT_EQ(image.TransIndex(), image.NearestIndex(smooth.PixelColor(3, 3, false)));
+                std::set<int> used;
+                for (int y = 0; y < 12; ++y)
+                    for (int x = 0; x < 16; ++x)
+                        used.insert(image.PixelIndex(x, y));
+                if (quantize && bpp > 1)
+                    EXPECT_LE(int(used.size()), f.decreaseBppColours);
+                if (!diffusion) {
+                    // Each pixel takes the entry nearest its colour.
+                    for (int y = 0; y < 12; ++y)
+                        for (int x = 0; x < 16; ++x)
+                            ASSERT_EQ(image.PixelIndex(x, y), image.NearestIndex(smooth.PixelColor(x, y, false)));
+                }
+            }
+    FilterParams f{};
+    f.decreaseBppTarget = 2;
+    KitImage image = smooth;
+    EXPECT_EQ(0, RunCommand(image, 32795, &f));
+    EXPECT_EQ(image.Bpp(), 24);
+}
+
+TEST(XImageManager, RefusesBadRecordsAndLeavesOtherIdsAlone)
+{
+    const KitImage coded = kitfix::Coded(16, 12);
+    const Pic start = PicOf(coded);
+    auto refused = [&](int id, const std::function<void(FilterParams&)>& set, const char* what) {
+        FilterParams f{};
+        f.resampleWidth = 8, f.resampleHeight = 8, f.gamma = 1, f.gammaRed = f.gammaGreen = f.gammaBlue = 1;
+        set(f);
+        KitImage image = coded;
+        EXPECT_EQ(0, RunCommand(image, id, &f)) << what;
+        EXPECT_EQ(PicOf(image), start) << what;
+    };
+    const float nan = std::nanf(""), inf = INFINITY;
+    refused(32779, [](FilterParams& f) { f.rotateMethod = -1; }, "empty interpolation");
+    refused(32779, [](FilterParams& f) { f.rotateMethod = 7; }, "interpolation 7");
+    refused(32779, [](FilterParams& f) { f.rotateOverflow = -1; }, "empty overflow");
+    refused(32779, [](FilterParams& f) { f.rotateOverflow = 7; }, "overflow 7");
+    refused(32779, [nan](FilterParams& f) { f.rotateAngle = nan; }, "angle not a number");
+    refused(32794, [](FilterParams& f) { f.resampleMethod = 8; }, "resample method 8");
+    refused(32794, [](FilterParams& f) { f.resampleWidth = 0; }, "width 0");
+    refused(32794, [](FilterParams& f) { f.resampleHeight = 70000; }, "height beyond the limits");
+    refused(32863, [](FilterParams& f) { f.gamma = 0; }, "gamma 0");
+    refused(32863, [](FilterParams& f) { f.gamma = -1; }, "gamma -1");
+    refused(32863, [inf](FilterParams& f) { f.gammaPerChannel = 1, f.gammaGreen = inf; }, "gamma infinite");
+    refused(32915, [nan](FilterParams& f) { f.skewGainY = nan; }, "gain not a number");
+    refused(32798, [](FilterParams& f) { f.ditherMethod = 10; }, "dither 10");
+    refused(32796, [](FilterParams& f) { f.increaseBppTarget = 5; }, "depth 5");
+    // Dialog commands without a record, the panel's Direct and Off ids and
+    // unknown ids leave the picture untouched.
+    for (int id : {32779, 32794, 32948, 32771, 32772, 32776, 32786, 32792, 32793, 32797, 32800, 32803, 32848, 32850,
+                   32877, 32883, 32888, 32918, 32940, 33034, 57634, 57643, 0, -1, 12345}) {
+        KitImage image = coded;
+        CXImageManager manager;
+        manager.m_pImage = &image;
+        manager.m_nCommand = id;
+        EXPECT_EQ(0, manager.RunFilter(0)) << id;
+        EXPECT_EQ(PicOf(image), start) << id;
+    }
+}
+
+TEST(XImageManager, BlurSelectionBorderBlursAlongTheBorderOnly)
+{
+    KitImage image = kitfix::Smooth(16, 12);
+    image.SelectionAddRect(RECT{4, 3, 12, 9});
+    const KitImage before = image;
+    ASSERT_NE(0, RunCommand(image, 32935, nullptr));
+    // The selection comes back as it was.
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(image.SelectionGet(x, y), before.SelectionGet(x, y));
+    Pic blurred = PicOf(before);
+    kitref::Blur(blurred, 1);
+    const Pic got = PicOf(image), was = PicOf(before);
+    int moved = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x) {
+            // Pixels two or more away from the border stay; the border's are
+            // the blurred ones.
+            const bool nearBorder = (x >= 2 && x <= 13 && y >= 1 && y <= 10) && !(x >= 6 && x <= 9 && y >= 5 && y <= 6);
+            if (!nearBorder)
+                EXPECT_EQ(got.at(x, y), was.at(x, y)) << x << "," << y;
+            moved += got.at(x, y) != was.at(x, y);
+        }
+    EXPECT_GT(moved, 0);
+    EXPECT_EQ(got.at(4, 3), blurred.at(4, 3)) << "a corner of the selection";
+    KitImage none = kitfix::Smooth(16, 12);
+    EXPECT_EQ(0, RunCommand(none, 32935, nullptr));
+}
+
+TEST(XImageManager, AdaptiveThresholdMakesBlackAndWhite)
+{
+    KitImage salt = Filled(16, 12, [](int x, int y) {
+        return x == 7 && y == 5 ? ImageKit::Quad(255, 255, 255) : ImageKit::Quad(0, 0, 0);
+    });
+    ASSERT_NE(0, RunCommand(salt, 33026, nullptr));
+    EXPECT_EQ(salt.Bpp(), 1);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(salt.PixelGray(x, y), x == 7 && y == 5 ? 255 : 0) << x << "," << y;
+}
+
+TEST(XImageManager, ShadowOfTheSelection)
+{
+    for (int relative : {0, 1}) {
+        KitImage image = kitfix::Smooth(16, 12);
+        image.SelectionAddRect(RECT{3, 2, 9, 7});
+        FilterParams f{};
+        f.shadowOffsetX = 3, f.shadowOffsetY = 2, f.shadowRadius = 2, f.shadowColour = RGB(0, 0, 90);
+        f.shadowBackground = RGB(250, 240, 200), f.shadowIntensity = 200, f.shadowRelative = BYTE(relative);
+        CXImageManager manager;
+        manager.m_pImage = &image;
+        manager.m_pParams = &f;
+        KitImage shadow;
+        ASSERT_NE(0, manager.MakeShadow(shadow));
+        // The mask: the selection (times the grey, relative), blurred.
+        Pic mask(16, 12);
+        const Pic pic = PicOf(image);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) {
+                int m = x >= 3 && x < 9 && y >= 2 && y < 7 ? 255 : 0;
+                if (relative)
+                    m = (m * kitref::KitY(pic.at(x, y)) + 127) / 255;
+                mask.at(x, y) = kitref::Argb(255, m, m, m);
+            }
+        kitref::Blur(mask, 2);
+        const Pic got = PicOf(shadow);
+        ASSERT_EQ(got.w, 16);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 16; ++x) {
+                uint32_t expected = 0xFFFAF0C8u;
+                if (x >= 3 && y >= 2) {
+                    const int i = kitref::KitY(mask.at(x - 3, y - 2)) * 200 / 255;
+                    auto level = [i](int from, int to) { return from + (to - from) * i / 255; };
+                    expected = kitref::Argb(255, level(250, 0), level(240, 0), level(200, 90));
+                }
+                ASSERT_EQ(got.at(x, y), expected) << x << "," << y << " relative " << relative;
+            }
+    }
+    CXImageManager empty;
+    KitImage shadow;
+    EXPECT_EQ(0, empty.MakeShadow(shadow));
 }
