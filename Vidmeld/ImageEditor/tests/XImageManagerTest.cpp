@@ -14,6 +14,10 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <random>
+#include <thread>
+
+#include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include <string>
 #include <vector>
 
@@ -612,4 +616,105 @@ TEST(XImageManager, ShadowOfTheSelection)
     CXImageManager empty;
     KitImage shadow;
     EXPECT_EQ(0, empty.MakeShadow(shadow));
+}
+
+namespace {
+
+// Every id the engine runs (the W and D+W routes of the command table).
+constexpr int kEngineIds[] = {
+    32774, 32775, 32777, 32778, 32779, 32794, 32795, 32796, 32798, 32799, 32808, 32809, 32810, 32811, 32812, 32813,
+    32814, 32815, 32816, 32817, 32818, 32855, 32856, 32863, 32864, 32865, 32889, 32890, 32891, 32894, 32895, 32896,
+    32897, 32898, 32900, 32901, 32904, 32905, 32906, 32907, 32909, 32911, 32912, 32914, 32915, 32932, 32933, 32934,
+    32935, 32936, 32948, 32993, 32999, 33000, 33001, 33009, 33010, 33020, 33021, 33022, 33026, 33035};
+
+// A record as the dialogs leave it by default.
+FilterParams DialogRecord()
+{
+    FilterParams f{};
+    const int emboss[9] = {-1, -1, 0, -1, 1, 1, 0, 1, 1};
+    std::copy(emboss, emboss + 9, f.kernel3x3);
+    f.kernelSize = 3, f.kernelDivisor = 1, f.kernelBias = 0;
+    f.rotateAngle = 20, f.rotateMethod = 2, f.rotateOverflow = 5;
+    f.resampleWidth = 80, f.resampleHeight = 50, f.resampleMethod = 5;
+    f.skewGainX = 0.2f, f.skewInterpolate = 1;
+    f.ditherMethod = 0, f.thresholdLevel = 128, f.colorizeMode = 1, f.colorizeHue = 200, f.colorizeSaturation = 150;
+    f.colorizeBlend = 60, f.gamma = 1.6f, f.increaseBppTarget = 24, f.decreaseBppTarget = 4, f.decreaseBppQuantize = 1;
+    f.decreaseBppErrorDiffusion = 1, f.decreaseBppColours = 16, f.canvasMode = 1, f.canvasLeft = f.canvasRight = 8;
+    f.canvasTop = f.canvasBottom = 6, f.canvasColour = RGB(255, 0, 128);
+    return f;
+}
+
+// A scene: sky gradient, a sun, a hill, a dark shape and a selected middle.
+KitImage Scene(int w, int h)
+{
+    KitImage image = Filled(w, h, [w, h](int x, int y) {
+        const int top = h - 1 - y;
+        if ((x - w * 3 / 4) * (x - w * 3 / 4) + (top - h / 4) * (top - h / 4) < h * h / 36)
+            return ImageKit::Quad(250, 220, 60);
+        if (top > h * 2 / 3 + (x % 40 < 20 ? x % 20 : 20 - x % 20))
+            return ImageKit::Quad(30, 90 + x * 100 / w, 40);
+        if (x > w / 8 && x < w / 4 && top > h / 3 && top < h * 2 / 3)
+            return ImageKit::Quad(0, 0, 0);
+        return ImageKit::Quad(40 + top, 90 + top, 200 - top / 2);
+    });
+    image.SelectionAddRect(RECT{w / 4, h / 4, w * 3 / 4, h * 3 / 4});
+    return image;
+}
+
+} // namespace
+
+TEST(XImageManager, ContactSheetOfEveryId)
+{
+    const KitImage scene = Scene(120, 80);
+    const int count = int(std::size(kEngineIds)), columns = 8, cellW = 150, cellH = 112;
+    Gdiplus::Bitmap sheet(columns * cellW, (count + columns - 1) / columns * cellH, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics graphics(&sheet);
+        graphics.Clear(Gdiplus::Color(0xFF303030));
+        Gdiplus::Font font(u"DejaVu Sans", 8);
+        Gdiplus::SolidBrush white(Gdiplus::Color(0xFFFFFFFF));
+        for (int n = 0; n < count; ++n) {
+            FilterParams f = DialogRecord();
+            KitImage image = scene;
+            srand(7);
+            ASSERT_NE(0, RunCommand(image, kEngineIds[n], &f)) << kEngineIds[n];
+            const auto tile = ToBitmap(PicOf(image));
+            const int x = n % columns * cellW + 4, y = n / columns * cellH + 4;
+            graphics.DrawImage(tile.get(), Gdiplus::Rect(x, y, std::min(image.Width(), cellW - 8),
+                                                         std::min(image.Height(), 90)));
+            const std::string digits = std::to_string(kEngineIds[n]);
+            graphics.DrawString(std::u16string(digits.begin(), digits.end()).c_str(), -1, &font,
+                                Gdiplus::PointF(Gdiplus::REAL(x), Gdiplus::REAL(y + 92)), &white);
+        }
+    }
+    EXPECT_TRUE(SaveImageFile(&sheet, "image/png", CString(VM_TEST_OUTPUT_DIR "/image-filters.png")));
+}
+
+TEST(XImageManager, TwoThreadsSweepEveryIdOverSizesAndRecords)
+{
+    // Records: zero-filled, every byte 0x7F, and random bytes.
+    std::vector<FilterParams> records(3);
+    std::memset(&records[0], 0, sizeof(FilterParams));
+    std::memset(&records[1], 0x7F, sizeof(FilterParams));
+    std::mt19937 random(3);
+    auto* bytes = reinterpret_cast<unsigned char*>(&records[2]);
+    for (size_t i = 0; i < sizeof(FilterParams); ++i)
+        bytes[i] = static_cast<unsigned char>(random());
+    const std::vector<KitImage> pictures = {Scene(1, 1), Scene(2, 3), Scene(1281, 721)};
+    auto sweep = [&](int half, int& ran) {
+        srand(unsigned(half + 1));
+        for (const KitImage& picture : pictures)
+            for (size_t n = size_t(half); n < std::size(kEngineIds); n += 2)
+                for (FilterParams record : records) {
+                    KitImage image = picture;
+                    ran += RunCommand(image, kEngineIds[n], &record) != 0;
+                    if (image.IsValid())
+                        (void)image.PixelColor(0, 0);
+                }
+    };
+    int ran[2] = {0, 0};
+    std::thread other(sweep, 1, std::ref(ran[1]));
+    sweep(0, ran[0]);
+    other.join();
+    EXPECT_GT(ran[0] + ran[1], int(std::size(kEngineIds)));
 }
