@@ -30,6 +30,24 @@ struct Copy {
     std::vector<BYTE> bytes;
 };
 
+// The picture widened by its edge pixels: `before` columns and rows on the
+// left and top, `after` on the right and bottom.
+struct Padded {
+    Padded(const Image32& image, int before, int after)
+        : w(image.Width() + before + after), h(image.Height() + before + after), bytes(4 * size_t(w) * size_t(h))
+    {
+        for (int y = 0; y < h; ++y) {
+            const BYTE* in = image.Row(std::clamp(y - before, 0, image.Height() - 1));
+            BYTE* out = &bytes[4 * size_t(y) * size_t(w)];
+            for (int x = 0; x < w; ++x)
+                std::memcpy(out + 4 * x, in + 4 * std::clamp(x - before, 0, image.Width() - 1), 4);
+        }
+    }
+    const BYTE* Row(int y) const { return &bytes[4 * size_t(y) * size_t(w)]; }
+    int w, h;
+    std::vector<BYTE> bytes;
+};
+
 // Runs reduce(levels, count) over the window of every level of blue, green
 // and red.
 template <class Reduce>
@@ -38,20 +56,34 @@ void OverWindow(Image32& image, int window, Reduce reduce)
     if (image.IsEmpty())
         return;
     const int n = std::clamp(window, 1, 15);
-    const int from = -(n / 2), to = (n - 1) / 2;
-    const Copy copy(image);
+    const Padded copy(image, n / 2, (n - 1) / 2);
     BYTE levels[225];
-    for (int y = 0; y < copy.h; ++y) {
+    for (int y = 0; y < image.Height(); ++y) {
         BYTE* out = image.Row(y);
-        for (int x = 0; x < copy.w; ++x, out += 4)
+        for (int x = 0; x < image.Width(); ++x, out += 4)
             for (int c = 0; c < 3; ++c) {
                 int count = 0;
-                for (int j = from; j <= to; ++j)
-                    for (int i = from; i <= to; ++i)
-                        levels[count++] = copy.At(x + i, y + j)[c];
+                for (int j = 0; j < n; ++j) {
+                    const BYTE* row = copy.Row(y + j) + 4 * x + c;
+                    for (int i = 0; i < n; ++i)
+                        levels[count++] = row[4 * i];
+                }
                 out[c] = reduce(levels, count);
             }
     }
+}
+
+// The median of nine levels by a network of 19 exchanges.
+inline BYTE MedianOfNine(BYTE* p)
+{
+    auto sort = [p](int a, int b) {
+        const BYTE lo = std::min(p[a], p[b]), hi = std::max(p[a], p[b]);
+        p[a] = lo, p[b] = hi;
+    };
+    sort(1, 2), sort(4, 5), sort(7, 8), sort(0, 1), sort(3, 4), sort(6, 7), sort(1, 2), sort(4, 5), sort(7, 8);
+    sort(0, 3), sort(5, 8), sort(4, 7), sort(3, 6), sort(1, 4), sort(2, 5), sort(4, 7), sort(4, 2), sort(6, 4);
+    sort(4, 2);
+    return p[4];
 }
 
 } // namespace
@@ -69,6 +101,8 @@ void Dilate(Image32& image, int window)
 void Median(Image32& image, int window)
 {
     OverWindow(image, window, [](BYTE* v, int n) {
+        if (n == 9)
+            return MedianOfNine(v);
         std::nth_element(v, v + n / 2, v + n);
         return v[n / 2];
     });
