@@ -252,4 +252,93 @@ void Trace(Image32& image, COLORREF target, COLORREF trace)
     }
 }
 
+void SquareToCircle(Image32& image)
+{
+    if (image.IsEmpty())
+        return;
+    const Copy copy(image);
+    const double a = copy.w / 2.0, b = copy.h / 2.0;
+    for (int y = 0; y < copy.h; ++y) {
+        BYTE* out = image.Row(y);
+        for (int x = 0; x < copy.w; ++x, out += 4) {
+            const double u = (x + 0.5 - a) / a, v = (y + 0.5 - b) / b;
+            const double r = std::sqrt(u * u + v * v);
+            if (r >= 1)
+                continue;
+            const double m = std::max(std::fabs(u), std::fabs(v));
+            const double f = m > 0 ? r / m : 0.0;
+            const double sx = a + u * f * a - 0.5, sy = b + v * f * b - 0.5;
+            const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+            const double fx = sx - x0, fy = sy - y0;
+            const BYTE *p00 = copy.At(x0, y0), *p10 = copy.At(x0 + 1, y0);
+            const BYTE *p01 = copy.At(x0, y0 + 1), *p11 = copy.At(x0 + 1, y0 + 1);
+            for (int c = 0; c < 4; ++c)
+                out[c] = BYTE(std::lround((p00[c] * (1 - fx) + p10[c] * fx) * (1 - fy) +
+                                          (p01[c] * (1 - fx) + p11[c] * fx) * fy));
+        }
+    }
+}
+
+namespace {
+
+RGBQUAD ToSpace(RGBQUAD c, ColourSpace space)
+{
+    switch (space) {
+    case ColourSpace::HSL: return RGBtoHSL(c);
+    case ColourSpace::YUV: return RGBtoYUV(c);
+    case ColourSpace::YIQ: return RGBtoYIQ(c);
+    case ColourSpace::XYZ: return RGBtoXYZ(c);
+    default: return c;
+    }
+}
+
+RGBQUAD FromSpace(RGBQUAD c, ColourSpace space)
+{
+    switch (space) {
+    case ColourSpace::HSL: return HSLtoRGB(c);
+    case ColourSpace::YUV: return YUVtoRGB(c);
+    case ColourSpace::YIQ: return YIQtoRGB(c);
+    case ColourSpace::XYZ: return XYZtoRGB(c);
+    default: return c;
+    }
+}
+
+} // namespace
+
+bool KitImage::Repair(float radius, int iterations, ColourSpace space)
+{
+    if (!Changeable())
+        return false;
+    if (!std::isfinite(radius) || iterations < 0 || space == ColourSpace::CMYK)
+        return Fail("invalid repair");
+    const double k = std::clamp(double(radius), 0.0, 1.0);
+    return RunOnPixels([&](Image32& image) {
+        const int w = image.Width(), h = image.Height();
+        for (int pass = 0; pass < std::min(iterations, 100); ++pass) {
+            Image32 converted(w, h, Image32::Uninitialised{});
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const BYTE* p = image.Row(y) + 4 * x;
+                    const RGBQUAD c = ToSpace(RGBQUAD{p[0], p[1], p[2], p[3]}, space);
+                    std::memcpy(converted.Row(y) + 4 * x, &c, 4);
+                }
+            const Copy planes(converted);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    RGBQUAD c;
+                    BYTE* q = reinterpret_cast<BYTE*>(&c);
+                    std::memcpy(q, planes.At(x, y), 4);
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const int mean4 = planes.At(x - 1, y)[ch] + planes.At(x + 1, y)[ch] + planes.At(x, y - 1)[ch] +
+                                          planes.At(x, y + 1)[ch];
+                        q[ch] = BYTE(std::clamp(std::lround(q[ch] + k * (mean4 / 4.0 - q[ch])), 0L, 255L));
+                    }
+                    const RGBQUAD back = FromSpace(c, space);
+                    BYTE* p = image.Row(y) + 4 * x;
+                    p[0] = back.rgbBlue, p[1] = back.rgbGreen, p[2] = back.rgbRed;
+                }
+        }
+    });
+}
+
 } // namespace ImageKit

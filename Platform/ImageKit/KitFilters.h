@@ -59,4 +59,12 @@ void RedEyeRemove(Image32& image, float strength, const BYTE* mask);
 // every other pixel becomes white. Colours COLORREF (0x00BBGGRR).
 void Trace(Image32& image, COLORREF target, COLORREF trace);
 
+// Square to circle: with a = W / 2 and b = H / 2 (reals), the pixel at
+// (u, v) = ((x + 0.5 - a) / a, (y + 0.5 - b) / b) with r = sqrt(u^2 + v^2)
+// < 1 takes the point of the picture in the same direction stretched to
+// the square, (u, v) r / max(|u|, |v|) (the centre at r = 0), sampled
+// bilinearly at (a + su a - 0.5, b + sv b - 0.5) with the edges repeated
+// (each byte rounded, alpha too); pixels at r >= 1 stay.
+void SquareToCircle(Image32& image);
+
 } // namespace ImageKit

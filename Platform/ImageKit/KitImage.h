@@ -424,6 +424,12 @@ public:
     // each channel on its own, such as Light) through its tables: it runs
     // on a ramp of the 256 greys and the picture's levels follow.
     bool RunOnLevels(const std::function<void(Image32&)>& operation);
+    // Repair, smoothing blemishes away: iterations passes (at most 100), in
+    // each the levels c of the three channels of the colour space (RGB, HSL,
+    // YUV, YIQ or XYZ; CMYK fails) become clamp(round(c + k (m - c))) with
+    // m the mean of the four neighbours (edges repeated) and k the radius
+    // limited to 0..1, then back to RGB (KitFilters.cpp).
+    bool Repair(float radius, int iterations, ColourSpace space);
     // Red-eye removal (RedEyeRemove of KitFilters.h) over the selected
     // pixels, the whole picture without a selection.
     bool RedEyeRemove(float strength);

@@ -159,7 +159,8 @@ std::vector<int> MaskOf(const KitImage& image)
     return mask;
 }
 
-void FullSaturation(Pic& p, int factor)
+// Saturates by the stretch's amount and answers the amount.
+int FullSaturation(Pic& p, int factor)
 {
     std::array<long, 256> u{}, v{};
     for (uint32_t c : p.px) {
@@ -171,7 +172,9 @@ void FullSaturation(Pic& p, int factor)
     const float cmin = float(std::min(first(u), first(v))), cmax = float(std::max(last(u), last(v)));
     const float a = cmin >= 128 ? 128.0f : 128.0f / (128 - cmin);
     const float b = cmax > 128 ? 128.0f / (cmax - 128) : 128.0f;
-    kitref::SaturateYuv(p, int((std::min(a, b) - 1) * float(factor)));
+    const int amount = int((std::min(a, b) - 1) * float(factor));
+    kitref::SaturateYuv(p, amount);
+    return amount;
 }
 
 struct Row {
@@ -426,6 +429,8 @@ TEST(XImageManager, EdgeCasesOfTheTable)
     image = grey;
     ASSERT_NE(0, RunCommand(image, 33009, nullptr));
     EXPECT_EQ(PicOf(image), PicOf(grey));
+    Pic greyPic = PicOf(grey);
+    EXPECT_EQ(FullSaturation(greyPic, 100), 12700);
 
     // Free rotation by a right angle is exact: 90 degrees is the left turn.
     f = FilterParams{};
