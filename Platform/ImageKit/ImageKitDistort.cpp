@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -90,22 +91,13 @@ void ApplyPixelMap(Image32& image, const std::vector<int32_t>& from)
     }
 }
 
-void PunchTransform(Image32& image, int radius)
-{
-    const double r = RadiusOf(image, radius);
-    if (r <= 0)
-        return;
-    const int w = image.Width(), h = image.Height();
-    const double cx = w / 2.0, cy = h / 2.0;
-    thread_local PixelMap map;
-    ApplyPixelMap(image, map.For(w, h, {r}, [&](int x, int y) {
-        const double dx = x - cx, dy = y - cy;
-        const double d = std::sqrt(dx * dx + dy * dy);
-        return d < r ? TakenIndex(cx + dx * d / r, cy + dy * d / r, w, h) : PixelMap::kStays;
-    }));
-}
+namespace {
 
-void PinchTransform(Image32& image, int radius)
+// A pixel at offset (dx, dy) from the centre and distance d < R takes the
+// pixel at the offset source(dx, dy, d, R) from the centre; the others stay.
+// Each transform (each source's type) keeps its own map.
+template <class Source>
+void RadialTransform(Image32& image, int radius, Source source)
 {
     const double r = RadiusOf(image, radius);
     if (r <= 0)
@@ -118,9 +110,25 @@ void PinchTransform(Image32& image, int radius)
         const double d = std::sqrt(dx * dx + dy * dy);
         if (d >= r)
             return PixelMap::kStays;
-        const double f = d > 0 ? std::sqrt(r / d) : 0.0;
-        return TakenIndex(cx + dx * f, cy + dy * f, w, h);
+        const auto [sx, sy] = source(dx, dy, d, r);
+        return TakenIndex(cx + sx, cy + sy, w, h);
     }));
+}
+
+} // namespace
+
+void PunchTransform(Image32& image, int radius)
+{
+    RadialTransform(image, radius,
+                    [](double dx, double dy, double d, double r) { return std::pair(dx * d / r, dy * d / r); });
+}
+
+void PinchTransform(Image32& image, int radius)
+{
+    RadialTransform(image, radius, [](double dx, double dy, double d, double r) {
+        const double f = d > 0 ? std::sqrt(r / d) : 0.0;
+        return std::pair(dx * f, dy * f);
+    });
 }
 
 void BathroomTransform(Image32& image, int radius, float coefficient)

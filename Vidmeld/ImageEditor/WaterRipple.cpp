@@ -1,3 +1,5 @@
+// The water ripple: height maps, their propagation and blobs, and the
+// renders of a picture through them.
 #include "Vidmeld/ImageEditor/WaterRipple.h"
 
 #include "Platform/Kernel/CRand.h"
@@ -9,6 +11,12 @@
 namespace {
 
 int Shift(int dampingShift) { return std::clamp(dampingShift, 0, 31); }
+
+// The sum of the eight neighbours of cell i in a map of width w.
+int Neighbours(const std::vector<int>& o, size_t i, int w)
+{
+    return o[i - w] + o[i + w] + o[i + 1] + o[i - 1] + o[i - w - 1] + o[i - w + 1] + o[i + w - 1] + o[i + w + 1];
+}
 
 // Subtracts d from red, green and blue (clamped); the top byte is cleared.
 int Lit(int pixel, int d)
@@ -59,8 +67,7 @@ void CWaterRipple::Propagate(int phase, int dampingShift)
     for (int y = 1; y <= m_height - 2; ++y)
         for (int x = 1; x <= w - 2; ++x) {
             const size_t i = size_t(y) * size_t(w) + size_t(x);
-            const int h = ((o[i - w] + o[i + w] + o[i + 1] + o[i - 1] + o[i - w - 1] + o[i - w + 1] + o[i + w - 1] +
-                            o[i + w + 1]) >> 2) - n[i];
+            const int h = (Neighbours(o, i, w) >> 2) - n[i];
             n[i] = h - (h >> d);
         }
 }
@@ -73,9 +80,7 @@ void CWaterRipple::Smooth(int phase)
     for (int y = 1; y <= m_height - 2; ++y)
         for (int x = 1; x <= w - 2; ++x) {
             const size_t i = size_t(y) * size_t(w) + size_t(x);
-            const int sum = o[i - w] + o[i + w] + o[i + 1] + o[i - 1] + o[i - w - 1] + o[i - w + 1] + o[i + w - 1] +
-                            o[i + w + 1];
-            n[i] = ((sum >> 3) + n[i]) >> 1;
+            n[i] = ((Neighbours(o, i, w) >> 3) + n[i]) >> 1;
         }
 }
 

@@ -1,3 +1,6 @@
+// The image editor's filter command engine: the command table run by id on
+// a kit image with the parameter dialogs' values, the quarter turns of the
+// stored points and the shadow operation.
 #include "Vidmeld/ImageEditor/XImageManager.h"
 
 #include "Platform/ImageKit/ImageKitDistort.h"

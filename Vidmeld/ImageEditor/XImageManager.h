@@ -1,6 +1,8 @@
 // The image editor's command runner: holds one kit image and runs one
-// image-editor command, chosen by its numeric id, on it. The video effects
-// use it to turn a bitmap handle into a kit image and back.
+// image-editor command, chosen by its numeric id, on it with the values of
+// the filter dialogs. The filter page's worker and the video effects use
+// it; it keeps no state beyond its fields, so engines on several threads
+// run at once.
 #pragma once
 
 #include "Platform/Gdi/WinGdi.h"

@@ -1,3 +1,4 @@
+// The water ripple's steps, blobs and renders against the test's own loops.
 #include "Vidmeld/ImageEditor/WaterRipple.h"
 
 #include "Platform/Kernel/CRand.h"

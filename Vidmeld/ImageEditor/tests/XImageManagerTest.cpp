@@ -1,3 +1,6 @@
+// The filter engine: every command of the image editor's table against the
+// test's own loops, its edge cases and refusals, the shadow, a contact sheet
+// and a sweep on two threads.
 #include "Vidmeld/Effects/tests/EffectFixtures.h"
 #include "Vidmeld/ImageEditor/XImageManager.h"
 
