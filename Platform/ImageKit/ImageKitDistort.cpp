@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -90,7 +91,13 @@ void ApplyPixelMap(Image32& image, const std::vector<int32_t>& from)
     }
 }
 
-void PunchTransform(Image32& image, int radius)
+namespace {
+
+// A pixel at offset (dx, dy) from the centre and distance d < R takes the
+// pixel at the offset source(dx, dy, d, R) from the centre; the others stay.
+// Each transform (each source's type) keeps its own map.
+template <class Source>
+void RadialTransform(Image32& image, int radius, Source source)
 {
     const double r = RadiusOf(image, radius);
     if (r <= 0)
@@ -101,7 +108,43 @@ void PunchTransform(Image32& image, int radius)
     ApplyPixelMap(image, map.For(w, h, {r}, [&](int x, int y) {
         const double dx = x - cx, dy = y - cy;
         const double d = std::sqrt(dx * dx + dy * dy);
-        return d < r ? TakenIndex(cx + dx * d / r, cy + dy * d / r, w, h) : PixelMap::kStays;
+        if (d >= r)
+            return PixelMap::kStays;
+        const auto [sx, sy] = source(dx, dy, d, r);
+        return TakenIndex(cx + sx, cy + sy, w, h);
+    }));
+}
+
+} // namespace
+
+void PunchTransform(Image32& image, int radius)
+{
+    RadialTransform(image, radius,
+                    [](double dx, double dy, double d, double r) { return std::pair(dx * d / r, dy * d / r); });
+}
+
+void PinchTransform(Image32& image, int radius)
+{
+    RadialTransform(image, radius, [](double dx, double dy, double d, double r) {
+        const double f = d > 0 ? std::sqrt(r / d) : 0.0;
+        return std::pair(dx * f, dy * f);
+    });
+}
+
+void BathroomTransform(Image32& image, int radius, float coefficient)
+{
+    const double r = RadiusOf(image, radius);
+    if (r <= 0 || !std::isfinite(coefficient))
+        return;
+    const int w = image.Width(), h = image.Height();
+    const double cx = w / 2.0, cy = h / 2.0;
+    const double c = std::clamp(double(coefficient), -1e6, 1e6);
+    thread_local PixelMap map;
+    ApplyPixelMap(image, map.For(w, h, {r, c}, [&](int x, int y) {
+        const double dx = x - cx, dy = y - cy;
+        if (std::sqrt(dx * dx + dy * dy) >= r)
+            return PixelMap::kStays;
+        return TakenIndex(x + c * (x % 32 - 16), y, w, h);
     }));
 }
 
@@ -128,11 +171,13 @@ void CircleTransformAny(Image32& image, int type, int radius, float coefficient)
 {
     switch (type) {
     case 0: PunchTransform(image, radius); break;
+    case 1: PinchTransform(image, radius); break;
     case 2:
         CircleTransform(image, 2, radius,
                         static_cast<int>(std::clamp(coefficient, -1e6f, 1e6f)));
         break;
     case 3: CylinderTransform(image, radius); break;
+    case 4: BathroomTransform(image, radius, coefficient); break;
     default: break;
     }
 }

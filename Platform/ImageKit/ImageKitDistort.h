@@ -22,14 +22,24 @@ namespace ImageKit {
 // distance d < R takes (cx + dx d / R, cy + dy d / R): the middle bulges.
 // Pixels at d >= R stay.
 void PunchTransform(Image32& image, int radius);
+// Pinch (circle transform type 1): with R as for the punch, a pixel at
+// offset (dx, dy) and distance 0 < d < R takes (cx + dx f, cy + dy f) with
+// f = sqrt(R / d), the centre itself (cx, cy): the middle shrinks. Pixels
+// at d >= R stay.
+void PinchTransform(Image32& image, int radius);
+// Bathroom glass (circle transform type 4): with R as for the punch, a
+// pixel (x, y) at distance d < R takes (x + c ((x mod 32) - 16), y), c the
+// coefficient (limited to -1e6..1e6; not finite changes nothing): columns
+// in bands of 32 as behind ribbed glass. Pixels at d >= R stay.
+void BathroomTransform(Image32& image, int radius, float coefficient);
 // Cylinder (circle transform type 3): with R as for the punch, a pixel
 // whose column offset dx = x - cx lies within -R < dx < R takes
 // (cx + (2 R / pi) asin(dx / R), y): the picture wrapped round a cylinder
 // seen from the front. Other columns stay.
 void CylinderTransform(Image32& image, int radius);
-// Circle transform of the three types the effects use: 0 punch, 2 twirl
-// (CircleTransform of ImageKitFilters.h, coefficient truncated), 3 cylinder.
-// Other types change nothing.
+// Circle transform by type: 0 punch, 1 pinch, 2 twirl (CircleTransform of
+// ImageKitFilters.h, coefficient truncated), 3 cylinder, 4 bathroom. Other
+// types change nothing.
 void CircleTransformAny(Image32& image, int type, int radius, float coefficient);
 // Skew: the pixel (x, y) takes the copy at sx = x - xGain (y - yPivot),
 // sy = y - yGain (x - xPivot). Positions outside 0 <= s <= size - 1 give

@@ -334,12 +334,48 @@ void ConvolveRow(const BYTE* const rows[3], const int k[9], int bytes, BYTE* out
 
 } // namespace
 
-void Convolve3x3(Image32& image, const int kernel[9], int size, int divisor, int offset)
+namespace {
+
+// The 5 x 5 convolution: each level from the 25 neighbours (edges clamped)
+// as a sum of 64-bit integers.
+void Convolve5x5(Image32& image, const int* kernel, int divisor, int offset)
 {
-    if (size != 3 || image.IsEmpty())
+    const int w = image.Width(), h = image.Height();
+    std::vector<BYTE> copy(4 * static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&copy[4 * static_cast<size_t>(y) * w], image.Row(y), 4 * static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        const BYTE* rows[5];
+        for (int j = 0; j < 5; ++j)
+            rows[j] = &copy[4 * static_cast<size_t>(std::clamp(y + j - 2, 0, h - 1)) * w];
+        BYTE* out = image.Row(y);
+        for (int x = 0; x < w; ++x) {
+            int at[5];
+            for (int i = 0; i < 5; ++i)
+                at[i] = 4 * std::clamp(x + i - 2, 0, w - 1);
+            for (int c = 0; c < 3; ++c) {
+                long long sum = 0;
+                for (int j = 0; j < 5; ++j)
+                    for (int i = 0; i < 5; ++i)
+                        sum += static_cast<long long>(kernel[5 * j + i]) * rows[j][at[i] + c];
+                out[4 * x + c] = static_cast<BYTE>(std::clamp<long long>(sum / divisor + offset, 0, 255));
+            }
+        }
+    }
+}
+
+} // namespace
+
+void Convolve3x3(Image32& image, const int* kernel, int size, int divisor, int offset)
+{
+    if ((size != 3 && size != 5) || image.IsEmpty())
         return;
     if (divisor == 0)
         divisor = 1;
+    if (size == 5) {
+        Convolve5x5(image, kernel, divisor, offset);
+        return;
+    }
     const int w = image.Width(), h = image.Height();
     // The picture as it was, each row widened by its edge pixel on either side.
     const size_t stride = 4 * (static_cast<size_t>(w) + 2);

@@ -72,12 +72,13 @@ void EqualiseHistogram(Image32& image);
 // each channel becomes round(c (1 - blend) + 255 x new (blend)), blend
 // limited to 0..1.
 void Colorize(Image32& image, int hue, int saturation, float blend);
-// 3 x 3 convolution (kernel row by row, k[0] at the top left): each of
-// blue, green and red becomes clamp(s / divisor + offset) with s the sum of
-// k[i] x the level of the neighbour at (x + i % 3 - 1, y + i / 3 - 1),
-// neighbours outside the picture taking the nearest edge pixel; divisor 0
-// counts as 1. Only size 3 is done; any other size changes nothing.
-void Convolve3x3(Image32& image, const int kernel[9], int size, int divisor, int offset);
+// Square convolution of size n = 3 or 5 (n x n kernel row by row, k[0] at
+// the top left): each of blue, green and red becomes
+// clamp(s / divisor + offset) with s the sum of k[i] x the level of the
+// neighbour at (x + i % n - n / 2, y + i / n - n / 2), neighbours outside
+// the picture taking the nearest edge pixel; divisor 0 counts as 1 and a
+// negative one turns the sign. Any other size changes nothing.
+void Convolve3x3(Image32& image, const int* kernel, int size, int divisor, int offset);
 // Circle transform type 2 (twirl) about the centre (W / 2, H / 2) (real
 // halves): with R = radius, or min(W, H) / 2 when radius is 0, a pixel at
 // distance d < R from the centre takes the pixel at the same distance

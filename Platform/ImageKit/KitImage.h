@@ -372,6 +372,68 @@ public:
     // palette (entry i = (i, i, i)); alpha and selection stay.
     bool GrayScale();
 
+    // ----------------------------------------------- tones (KitTones.cpp)
+    // Point operations change a palette picture's entries (its indices
+    // stay), else every pixel; alpha and selection stay. Table operations
+    // map each level v of red, green and blue through a table t(v).
+    //
+    // Black and white (1 bit, palette black, white, no transparent index;
+    // alpha and selection stay): white where grey > level.
+    bool Threshold(BYTE level);
+    // Pixels whose grey is above level (direction true) or below it
+    // (direction false) take the background colour (with setAlpha its
+    // fourth byte goes into the alpha plane, made when missing); the
+    // others keep their colours.
+    bool ThresholdKeepColours(BYTE level, bool direction, RGBQUAD background, bool setAlpha);
+    // Black and white by boxes of box x box pixels from the top left: with
+    // m the mean grey of the pixel's box ((sum + n / 2) / n) and T the
+    // OptimalThreshold of the picture (with the contrast mask), the pixel
+    // is white where grey > round(balance m + (1 - balance) T) + bias.
+    // Method 0 is the only one; box below 1 or balance outside 0..1 fails.
+    bool AdaptiveThreshold(int method, int box, const KitImage* contrastMask, int bias, float balance);
+    // Saturation by amount in a colour space: space 1 HSL, S' = clamp(S +
+    // amount) (RGBtoHSL and back); any other space YUV, U' = clamp(128 +
+    // (U - 128)(100 + amount) / 100) and V likewise (RGBtoYUV and back,
+    // 64-bit arithmetic). Greys stay.
+    bool Saturate(int amount, int space);
+    // Linked: a pixel whose grey is above level becomes its negative;
+    // else the table t(v) = v > level ? 255 - v : v.
+    bool Solarize(BYTE level, bool linked);
+    // The table t(v) = clamp(v + shift) of each channel.
+    bool ShiftRGB(int red, int green, int blue);
+    // The table t(v) = clamp(round(255 (v / 255)^(1 / gamma))), one gamma
+    // for all or one a channel; a gamma not above 0 or not finite fails.
+    bool Gamma(float gamma);
+    bool GammaRGB(float red, float green, float blue);
+    // Stretch: with N pixels and a histogram, lo is the least level whose
+    // running count from 0 exceeds threshold N and hi the greatest whose
+    // running count from 255 exceeds it; the table t(v) = clamp((v - lo) x
+    // 255 / (hi - lo)) (integer). Method 0 takes the grey histogram for all
+    // channels, 1 the sum of the three channels' histograms for all, 2 each
+    // channel its own. hi <= lo leaves the channel as it is. A threshold
+    // outside 0..1 or not finite fails.
+    bool HistogramStretch(int method, double threshold);
+    // Normalise: with lo and hi the least and greatest Y (RGBtoYUV) of the
+    // picture, each colour's Y becomes (Y - lo) 255 / (hi - lo) (integer),
+    // U and V kept (YUVtoRGB); hi <= lo changes nothing.
+    bool HistogramNormalize();
+    // Tables t(v) = round(255 ln(1 + v) / ln 256) and round(sqrt(255 v)).
+    bool HistogramLog();
+    bool HistogramRoot();
+    // A per-level operation of 32-bit pictures (one that maps each level of
+    // each channel on its own, such as Light) through its tables: it runs
+    // on a ramp of the 256 greys and the picture's levels follow.
+    bool RunOnLevels(const std::function<void(Image32&)>& operation);
+    // Repair, smoothing blemishes away: iterations passes (at most 100), in
+    // each the levels c of the three channels of the colour space (RGB, HSL,
+    // YUV, YIQ or XYZ; CMYK fails) become clamp(round(c + k (m - c))) with
+    // m the mean of the four neighbours (edges repeated) and k the radius
+    // limited to 0..1, then back to RGB (KitFilters.cpp).
+    bool Repair(float radius, int iterations, ColourSpace space);
+    // Red-eye removal (RedEyeRemove of KitFilters.h) over the selected
+    // pixels, the whole picture without a selection.
+    bool RedEyeRemove(float strength);
+
     // ------------------------------------------------------ transparency
     // -1 for none. At 24 bits any index from 0 means that the transparent
     // colour is transparent.
@@ -542,6 +604,12 @@ private:
     // The grey levels of another picture's pixels (top-down); empty when its
     // size differs from this one's.
     std::vector<BYTE> GreyPlaneOf(const KitImage& picture) const;
+    // The point operations' steps: each colour through a function, each
+    // level through tables of red, green and blue, and the picture made
+    // black and white from one 0 or 1 a pixel (top-down).
+    bool MapColours(const std::function<RGBQUAD(RGBQUAD)>& map);
+    bool MapLevels(const BYTE red[256], const BYTE green[256], const BYTE blue[256]);
+    void BecomeBlackAndWhite(std::vector<BYTE> indices);
     // False (with LastError) for a size beyond the limits.
     bool ValidNewSize(long long width, long long height) const;
     // Rotate and ResampleBilinear after their checks: each destination

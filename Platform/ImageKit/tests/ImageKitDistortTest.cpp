@@ -2,7 +2,7 @@
 // and the properties the formulas promise.
 #include "Platform/ImageKit/ImageKitDistort.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
-#include "Platform/ImageKit/tests/DistortReference.h"
+#include "Platform/ImageKit/tests/FilterReference.h"
 
 #include "Platform/Kernel/CRand.h"
 
@@ -49,7 +49,10 @@ TEST(ImageKitDistort, EveryOperationMatchesItsFormula)
         {"cylinder", [](auto& i) { ImageKit::CylinderTransform(i, 0); }, [](const Pic& p) { return Cylinder(p, 0); }},
         {"cylinder r100", [](auto& i) { ImageKit::CylinderTransform(i, 100); }, [](const Pic& p) { return Cylinder(p, 100); }},
         {"any 2", [](auto& i) { ImageKit::CircleTransformAny(i, 2, 0, 100.7f); }, [](const Pic& p) { return Twirl(p, 0, 100); }},
-        {"any 1", [](auto& i) { ImageKit::CircleTransformAny(i, 1, 0, 100); }, [](const Pic& p) { return p; }},
+        {"any 5", [](auto& i) { ImageKit::CircleTransformAny(i, 5, 0, 100); }, [](const Pic& p) { return p; }},
+        {"any 1", [](auto& i) { ImageKit::CircleTransformAny(i, 1, 0, 100); }, [](const Pic& p) { return Pinch(p); }},
+        {"any 4", [](auto& i) { ImageKit::CircleTransformAny(i, 4, 0, 1); }, [](const Pic& p) { return Bathroom(p, 1); }},
+        {"bathroom 3", [](auto& i) { ImageKit::BathroomTransform(i, 0, 3); }, [](const Pic& p) { return Bathroom(p, 3); }},
         {"skew", [](auto& i) { ImageKit::Skew(i, 0.1f, -0.1f, 0, 0, false); },
          [](const Pic& p) { return SkewOf(p, 0.1f, -0.1f, 0, 0, false); }},
         {"skew bilinear", [](auto& i) { ImageKit::Skew(i, 0.25f, 0.3f, 10, 5, true); },

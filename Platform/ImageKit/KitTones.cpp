@@ -1,0 +1,310 @@
+// The kit image's tone operations: thresholds, saturation, solarize, shift,
+// gamma and the histogram tables.
+#include "Platform/ImageKit/KitFilters.h"
+#include "Platform/ImageKit/KitImage.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ImageKit {
+
+namespace {
+
+BYTE Clamp(long long v) { return static_cast<BYTE>(std::clamp<long long>(v, 0, 255)); }
+
+void GammaTable(double gamma, BYTE table[256])
+{
+    for (int v = 0; v < 256; ++v)
+        table[v] = Clamp(std::lround(255.0 * std::pow(v / 255.0, 1.0 / gamma)));
+}
+
+bool GoodGamma(float g) { return std::isfinite(g) && g > 0; }
+
+// The least and greatest levels of a histogram past threshold x count.
+bool StretchEnds(const long long histogram[256], double threshold, int& lo, int& hi)
+{
+    long long total = 0;
+    for (int v = 0; v < 256; ++v)
+        total += histogram[v];
+    const double limit = threshold * double(total);
+    long long run = 0;
+    lo = 0;
+    while (lo < 255 && double(run += histogram[lo]) <= limit)
+        ++lo;
+    run = 0;
+    hi = 255;
+    while (hi > 0 && double(run += histogram[hi]) <= limit)
+        --hi;
+    return hi > lo;
+}
+
+void StretchTable(int lo, int hi, BYTE table[256])
+{
+    for (int v = 0; v < 256; ++v)
+        table[v] = Clamp(hi > lo ? (v - lo) * 255 / (hi - lo) : v);
+}
+
+} // namespace
+
+bool KitImage::MapColours(const std::function<RGBQUAD(RGBQUAD)>& map)
+{
+    if (!Changeable())
+        return false;
+    if (m_bpp < 24) {
+        for (RGBQUAD& entry : m_palette) {
+            const BYTE fourth = entry.rgbReserved;
+            entry = map(entry);
+            entry.rgbReserved = fourth;
+        }
+        return true;
+    }
+    for (int row = 0; row < m_height; ++row) {
+        BYTE* p = m_colour.Row(row);
+        for (int x = 0; x < m_width; ++x, p += 4) {
+            const RGBQUAD c = map(RGBQUAD{p[0], p[1], p[2], 255});
+            p[0] = c.rgbBlue, p[1] = c.rgbGreen, p[2] = c.rgbRed;
+        }
+    }
+    return true;
+}
+
+bool KitImage::MapLevels(const BYTE red[256], const BYTE green[256], const BYTE blue[256])
+{
+    if (!Changeable())
+        return false;
+    if (m_bpp < 24)
+        return MapColours([&](RGBQUAD c) {
+            return RGBQUAD{blue[c.rgbBlue], green[c.rgbGreen], red[c.rgbRed], c.rgbReserved};
+        });
+    for (int row = 0; row < m_height; ++row) {
+        BYTE* p = m_colour.Row(row);
+        for (int x = 0; x < m_width; ++x, p += 4)
+            p[0] = blue[p[0]], p[1] = green[p[1]], p[2] = red[p[2]];
+    }
+    return true;
+}
+
+void KitImage::BecomeBlackAndWhite(std::vector<BYTE> indices)
+{
+    m_bpp = 1;
+    m_colour = Image32();
+    m_index = std::move(indices);
+    m_palette = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+    m_transIndex = -1;
+}
+
+bool KitImage::RunOnLevels(const std::function<void(Image32&)>& operation)
+{
+    if (!Changeable())
+        return false;
+    Image32 ramp(256, 1);
+    for (int v = 0; v < 256; ++v) {
+        BYTE* p = ramp.Row(0) + 4 * v;
+        p[0] = p[1] = p[2] = BYTE(v);
+        p[3] = 255;
+    }
+    operation(ramp);
+    BYTE tables[3][256];
+    for (int v = 0; v < 256; ++v)
+        for (int c = 0; c < 3; ++c)
+            tables[c][v] = ramp.Row(0)[4 * v + 2 - c];
+    return MapLevels(tables[0], tables[1], tables[2]);
+}
+
+bool KitImage::Threshold(BYTE level)
+{
+    if (!Changeable())
+        return false;
+    std::vector<BYTE> indices(size_t(m_width) * size_t(m_height));
+    for (int row = 0; row < m_height; ++row)
+        for (int x = 0; x < m_width; ++x)
+            indices[size_t(row) * size_t(m_width) + size_t(x)] = KitGrey(StoredColour(x, row)) > level ? 1 : 0;
+    BecomeBlackAndWhite(std::move(indices));
+    return true;
+}
+
+bool KitImage::ThresholdKeepColours(BYTE level, bool direction, RGBQUAD background, bool setAlpha)
+{
+    if (!Changeable())
+        return false;
+    for (int y = 0; y < m_height; ++y)
+        for (int x = 0; x < m_width; ++x) {
+            const int grey = KitGrey(StoredColour(x, StoreRow(y)));
+            if (direction ? grey > level : grey < level)
+                SetPixelColor(x, y, background, setAlpha);
+        }
+    return true;
+}
+
+bool KitImage::AdaptiveThreshold(int method, int box, const KitImage* contrastMask, int bias, float balance)
+{
+    if (!Changeable())
+        return false;
+    if (method != 0 || box < 1 || !(balance >= 0 && balance <= 1))
+        return Fail("invalid adaptive threshold");
+    const int global = OptimalThreshold(contrastMask);
+    if (global < 0)
+        return Fail("invalid contrast mask");
+    const size_t w = size_t(m_width);
+    std::vector<BYTE> grey(w * size_t(m_height));
+    for (int row = 0; row < m_height; ++row)
+        for (int x = 0; x < m_width; ++x)
+            grey[size_t(row) * w + size_t(x)] = BYTE(KitGrey(StoredColour(x, row)));
+    std::vector<BYTE> indices(grey.size());
+    for (int top = 0; top < m_height; top += box)
+        for (int left = 0; left < m_width; left += box) {
+            const int bottom = std::min(m_height, top + box), right = std::min(m_width, left + box);
+            long long sum = 0, n = 0;
+            for (int row = top; row < bottom; ++row)
+                for (int x = left; x < right; ++x, ++n)
+                    sum += grey[size_t(row) * w + size_t(x)];
+            const long long mean = (sum + n / 2) / n;
+            const long long level = std::llround(balance * double(mean) + (1.0 - balance) * global) + bias;
+            for (int row = top; row < bottom; ++row)
+                for (int x = left; x < right; ++x)
+                    indices[size_t(row) * w + size_t(x)] = grey[size_t(row) * w + size_t(x)] > level ? 1 : 0;
+        }
+    BecomeBlackAndWhite(std::move(indices));
+    return true;
+}
+
+bool KitImage::Saturate(int amount, int space)
+{
+    if (space == 1)
+        return MapColours([amount](RGBQUAD c) {
+            if (c.rgbRed == c.rgbGreen && c.rgbGreen == c.rgbBlue)
+                return c;
+            RGBQUAD hsl = RGBtoHSL(c);
+            hsl.rgbGreen = Clamp(static_cast<long long>(hsl.rgbGreen) + amount);
+            return HSLtoRGB(hsl);
+        });
+    const long long factor = 100LL + amount;
+    return MapColours([factor](RGBQUAD c) {
+        if (c.rgbRed == c.rgbGreen && c.rgbGreen == c.rgbBlue)
+            return c;
+        RGBQUAD yuv = RGBtoYUV(c);
+        yuv.rgbGreen = Clamp(128 + (yuv.rgbGreen - 128LL) * factor / 100);
+        yuv.rgbBlue = Clamp(128 + (yuv.rgbBlue - 128LL) * factor / 100);
+        return YUVtoRGB(yuv);
+    });
+}
+
+bool KitImage::Solarize(BYTE level, bool linked)
+{
+    if (linked)
+        return MapColours([level](RGBQUAD c) {
+            if (KitGrey(c) > level)
+                c.rgbRed = 255 - c.rgbRed, c.rgbGreen = 255 - c.rgbGreen, c.rgbBlue = 255 - c.rgbBlue;
+            return c;
+        });
+    BYTE table[256];
+    for (int v = 0; v < 256; ++v)
+        table[v] = BYTE(v > level ? 255 - v : v);
+    return MapLevels(table, table, table);
+}
+
+bool KitImage::ShiftRGB(int red, int green, int blue)
+{
+    BYTE tables[3][256];
+    const int shifts[3] = {red, green, blue};
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v)
+            tables[c][v] = Clamp(static_cast<long long>(v) + shifts[c]);
+    return MapLevels(tables[0], tables[1], tables[2]);
+}
+
+bool KitImage::Gamma(float gamma) { return GammaRGB(gamma, gamma, gamma); }
+
+bool KitImage::GammaRGB(float red, float green, float blue)
+{
+    if (!Changeable())
+        return false;
+    if (!GoodGamma(red) || !GoodGamma(green) || !GoodGamma(blue))
+        return Fail("invalid gamma");
+    BYTE tables[3][256];
+    GammaTable(red, tables[0]);
+    GammaTable(green, tables[1]);
+    GammaTable(blue, tables[2]);
+    return MapLevels(tables[0], tables[1], tables[2]);
+}
+
+bool KitImage::HistogramStretch(int method, double threshold)
+{
+    if (!Changeable())
+        return false;
+    if (!(threshold >= 0 && threshold <= 1))
+        return Fail("invalid stretch threshold");
+    long counts[4][256];
+    Histogram(counts[0], counts[1], counts[2], counts[3]);
+    long long wide[4][256];
+    for (int t = 0; t < 4; ++t)
+        for (int v = 0; v < 256; ++v)
+            wide[t][v] = counts[t][v];
+    BYTE tables[3][256];
+    if (method == 2) {
+        for (int c = 0; c < 3; ++c) {
+            int lo, hi;
+            StretchEnds(wide[c], threshold, lo, hi);
+            StretchTable(lo, hi, tables[c]);
+        }
+    } else {
+        long long summed[256];
+        for (int v = 0; v < 256; ++v)
+            summed[v] = wide[0][v] + wide[1][v] + wide[2][v];
+        int lo, hi;
+        StretchEnds(method == 0 ? wide[3] : summed, threshold, lo, hi);
+        StretchTable(lo, hi, tables[0]);
+        std::copy(tables[0], tables[0] + 256, tables[1]);
+        std::copy(tables[0], tables[0] + 256, tables[2]);
+    }
+    return MapLevels(tables[0], tables[1], tables[2]);
+}
+
+bool KitImage::HistogramNormalize()
+{
+    if (!Changeable())
+        return false;
+    int lo = 255, hi = 0;
+    for (int row = 0; row < m_height; ++row)
+        for (int x = 0; x < m_width; ++x) {
+            const int y = RGBtoYUV(StoredColour(x, row)).rgbRed;
+            lo = std::min(lo, y), hi = std::max(hi, y);
+        }
+    if (hi <= lo)
+        return true;
+    return MapColours([lo, hi](RGBQUAD c) {
+        RGBQUAD yuv = RGBtoYUV(c);
+        yuv.rgbRed = Clamp((yuv.rgbRed - lo) * 255 / (hi - lo));
+        return YUVtoRGB(yuv);
+    });
+}
+
+bool KitImage::HistogramLog()
+{
+    BYTE table[256];
+    for (int v = 0; v < 256; ++v)
+        table[v] = Clamp(std::lround(255.0 * std::log(1.0 + v) / std::log(256.0)));
+    return MapLevels(table, table, table);
+}
+
+bool KitImage::HistogramRoot()
+{
+    BYTE table[256];
+    for (int v = 0; v < 256; ++v)
+        table[v] = Clamp(std::lround(std::sqrt(255.0 * v)));
+    return MapLevels(table, table, table);
+}
+
+bool KitImage::RedEyeRemove(float strength)
+{
+    if (!Changeable())
+        return false;
+    if (!std::isfinite(strength))
+        return Fail("invalid strength");
+    const std::vector<BYTE> mask = m_selection;
+    return RunOnPixels([&](Image32& pixels) {
+        ImageKit::RedEyeRemove(pixels, strength, mask.empty() ? nullptr : mask.data());
+    });
+}
+
+} // namespace ImageKit

@@ -1,0 +1,146 @@
+// The image editor's kit filters not run by the filter engine's table
+// (square to circle, repair), and how the tone operations treat palette
+// pictures and the planes.
+#include "Platform/ImageKit/ImageKitFilters.h"
+#include "Platform/ImageKit/KitFilters.h"
+#include "Platform/ImageKit/KitImage.h"
+#include "Platform/ImageKit/tests/FilterReference.h"
+#include "Platform/ImageKit/tests/KitFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+using kitref::Pic;
+
+Pic PicOf(const ImageKit::Image32& image)
+{
+    Pic p(image.Width(), image.Height());
+    for (int y = 0; y < p.h; ++y)
+        std::memcpy(&p.at(0, y), image.Row(y), 4 * size_t(p.w));
+    return p;
+}
+
+ImageKit::Image32 ImageOf(const Pic& p)
+{
+    ImageKit::Image32 image(p.w, p.h);
+    for (int y = 0; y < p.h; ++y)
+        std::memcpy(image.Row(y), &p.px[size_t(y) * size_t(p.w)], 4 * size_t(p.w));
+    return image;
+}
+
+Pic Coded(int w, int h)
+{
+    Pic p(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            p.at(x, y) = kitref::Argb(200 + x, 13 * x % 256, 29 * y % 256, (7 * x * y + 40) % 256);
+    return p;
+}
+
+} // namespace
+
+TEST(KitFilters, SquareToCircleSamplesTheStretchedSquare)
+{
+    for (auto [w, h] : {std::pair{16, 12}, std::pair{7, 9}, std::pair{1, 1}}) {
+        const Pic start = Coded(w, h);
+        ImageKit::Image32 image = ImageOf(start);
+        ImageKit::SquareToCircle(image);
+        Pic expected = start;
+        const double a = w / 2.0, b = h / 2.0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double u = (x + 0.5 - a) / a, v = (y + 0.5 - b) / b, r = std::hypot(u, v);
+                if (r >= 1)
+                    continue;
+                const double m = std::max(std::fabs(u), std::fabs(v)), f = m > 0 ? r / m : 0;
+                const double sx = a + u * f * a - 0.5, sy = b + v * f * b - 0.5;
+                const int x0 = int(std::floor(sx)), y0 = int(std::floor(sy));
+                const double fx = sx - x0, fy = sy - y0;
+                int bytes[4];
+                for (int c = 0; c < 4; ++c) {
+                    auto at = [&](int i, int j) { return int(kitref::Clamped(start, i, j) >> (8 * c) & 0xFF); };
+                    bytes[c] = int(std::lround((at(x0, y0) * (1 - fx) + at(x0 + 1, y0) * fx) * (1 - fy) +
+                                               (at(x0, y0 + 1) * (1 - fx) + at(x0 + 1, y0 + 1) * fx) * fy));
+                }
+                expected.at(x, y) = kitref::Argb(bytes[3], bytes[2], bytes[1], bytes[0]);
+            }
+        EXPECT_EQ(PicOf(image), expected) << w << " x " << h;
+    }
+}
+
+TEST(KitFilters, RepairSmoothsInTheColourSpace)
+{
+    for (int space : {0, 2}) {
+        ImageKit::KitImage image = kitfix::Smooth(12, 9);
+        Pic expected = PicOf(image.ToImage32());
+        ASSERT_TRUE(image.Repair(0.25f, 2, ImageKit::ColourSpace(space)));
+        for (int pass = 0; pass < 2; ++pass) {
+            Pic planes = expected;
+            if (space == 2)
+                for (uint32_t& c : planes.px) {
+                    const auto yuv = kitref::Yuv(kitref::R(c), kitref::G(c), kitref::B(c));
+                    c = kitref::Argb(kitref::A(c), yuv[0], yuv[1], yuv[2]);
+                }
+            for (int y = 0; y < planes.h; ++y)
+                for (int x = 0; x < planes.w; ++x) {
+                    int v[3];
+                    for (int c = 0; c < 3; ++c) {
+                        auto at = [&](int i, int j) { return kitref::Level(kitref::Clamped(planes, i, j), c); };
+                        const int m4 = at(x - 1, y) + at(x + 1, y) + at(x, y - 1) + at(x, y + 1);
+                        v[c] = std::clamp(int(std::lround(at(x, y) + 0.25 * (m4 / 4.0 - at(x, y)))), 0, 255);
+                    }
+                    if (space == 2) {
+                        const auto rgb = kitref::Rgb(v[0], v[1], v[2]);
+                        v[0] = rgb[0], v[1] = rgb[1], v[2] = rgb[2];
+                    }
+                    expected.at(x, y) = kitref::WithLevels(expected.at(x, y), v);
+                }
+        }
+        // Exact in RGB; within a level where the conversions round.
+        EXPECT_LE(kitref::MaxDiff(PicOf(image.ToImage32()), expected), space == 0 ? 0 : 1) << space;
+    }
+    ImageKit::KitImage image = kitfix::Smooth(4, 4);
+    EXPECT_FALSE(image.Repair(NAN, 1, ImageKit::ColourSpace::RGB));
+    EXPECT_FALSE(image.Repair(0.5f, 1, ImageKit::ColourSpace::CMYK));
+}
+
+TEST(KitFilters, TonesChangeAPalettesEntriesAndKeepThePlanes)
+{
+    ImageKit::KitImage paletted = kitfix::Coded(16, 12, false, false);
+    ASSERT_TRUE(paletted.DecreaseBpp(8, false));
+    paletted.AlphaCreate();
+    paletted.AlphaRow(3)[4] = 99;
+    const ImageKit::KitImage before = paletted;
+    ASSERT_TRUE(paletted.Gamma(2.0f));
+    ASSERT_TRUE(paletted.RunOnLevels([](ImageKit::Image32& p) { ImageKit::Light(p, 20, 10); }));
+    EXPECT_EQ(paletted.Bpp(), 8);
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 16; ++x)
+            ASSERT_EQ(paletted.PixelIndex(x, y), before.PixelIndex(x, y));
+    Pic expected = PicOf(before.ToImage32());
+    kitref::Gamma(expected, 2, 2, 2);
+    kitref::Light(expected, 20, 10);
+    EXPECT_EQ(PicOf(paletted.ToImage32()), expected);
+
+    // Black and white keeps the alpha and selection planes.
+    ImageKit::KitImage coded = kitfix::Coded(16, 12);
+    ASSERT_TRUE(coded.Threshold(100));
+    EXPECT_EQ(coded.Bpp(), 1);
+    EXPECT_EQ(coded.AlphaGet(5, 6), kitfix::CodedAlpha(5, 6));
+    EXPECT_EQ(coded.SelectionGet(5, 6), kitfix::CodedSelection(5, 6));
+    // Out-of-range values fail and change nothing.
+    coded = kitfix::Coded(16, 12);
+    const Pic start = PicOf(coded.ToImage32());
+    EXPECT_FALSE(coded.HistogramStretch(0, 1.5));
+    EXPECT_FALSE(coded.HistogramStretch(0, NAN));
+    EXPECT_FALSE(coded.AdaptiveThreshold(0, 0, nullptr, 0, 0.5f));
+    EXPECT_FALSE(coded.AdaptiveThreshold(1, 8, nullptr, 0, 0.5f));
+    EXPECT_FALSE(coded.GammaRGB(1, 0, 1));
+    EXPECT_EQ(PicOf(coded.ToImage32()), start);
+    ImageKit::KitImage empty;
+    EXPECT_FALSE(empty.Threshold(3));
+    EXPECT_FALSE(empty.Saturate(10, 1));
+}

@@ -1,0 +1,139 @@
+// The kit's convolutions, rank filters and Gaussian blurs against libvips
+// (conv, rank, gaussblur) on the interior of a picture: the kit's header
+// formulas mean what the common operations mean.
+#include "Platform/ImageKit/ImageKitFilters.h"
+#include "Platform/ImageKit/KitFilters.h"
+
+#include <gtest/gtest.h>
+
+#include <vips/vips.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int W = 48, H = 36;
+
+// Blue, green, red, alpha rows of a smooth picture with noise.
+std::vector<unsigned char> Picture()
+{
+    std::mt19937 random(4);
+    std::uniform_int_distribution<int> noise(-20, 20);
+    std::vector<unsigned char> p(size_t(W) * H * 4);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            unsigned char* q = &p[(size_t(y) * W + x) * 4];
+            q[0] = (unsigned char)std::clamp(128 + int(80 * std::sin(x / 5.0)) + noise(random), 0, 255);
+            q[1] = (unsigned char)std::clamp(5 * y + noise(random), 0, 255);
+            q[2] = (unsigned char)std::clamp(250 - 4 * x + noise(random), 0, 255);
+            q[3] = 255;
+        }
+    return p;
+}
+
+std::vector<unsigned char> Kit(const std::function<void(ImageKit::Image32&)>& operation)
+{
+    std::vector<unsigned char> p = Picture();
+    ImageKit::Image32 view(p.data(), W, H, W * 4);
+    operation(view);
+    return p;
+}
+
+// The same operation by libvips on the three colour bands, as bytes.
+std::vector<unsigned char> Vips(const std::function<VipsImage*(VipsImage*)>& operation)
+{
+    const std::vector<unsigned char> p = Picture();
+    VipsImage* in = vips_image_new_from_memory_copy(p.data(), p.size(), W, H, 4, VIPS_FORMAT_UCHAR);
+    VipsImage *bands = nullptr, *cast = nullptr;
+    EXPECT_EQ(0, vips_extract_band(in, &bands, 0, "n", 3, nullptr));
+    VipsImage* out = operation(bands);
+    EXPECT_NE(out, nullptr);
+    EXPECT_EQ(0, vips_cast_uchar(out, &cast, nullptr));
+    size_t size = 0;
+    auto* bytes = static_cast<unsigned char*>(vips_image_write_to_memory(cast, &size));
+    std::vector<unsigned char> result(bytes, bytes + size);
+    g_free(bytes);
+    for (VipsImage* image : {in, bands, out, cast})
+        g_object_unref(image);
+    return result;
+}
+
+VipsImage* Mask(const std::vector<int>& kernel, int size, double scale)
+{
+    VipsImage* mask = vips_image_new_matrix(size, size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            *VIPS_MATRIX(mask, x, y) = kernel[size_t(y * size + x)];
+    vips_image_set_double(mask, "scale", scale);
+    return mask;
+}
+
+// The greatest level difference over pixels at least border from the edges.
+int Interior(const std::vector<unsigned char>& kit, const std::vector<unsigned char>& vips, int border)
+{
+    EXPECT_EQ(vips.size(), size_t(W) * H * 3);
+    int worst = 0;
+    for (int y = border; y < H - border; ++y)
+        for (int x = border; x < W - border; ++x)
+            for (int c = 0; c < 3; ++c)
+                worst = std::max(worst, std::abs(int(kit[(size_t(y) * W + x) * 4 + c]) -
+                                                 int(vips[(size_t(y) * W + x) * 3 + c])));
+    return worst;
+}
+
+} // namespace
+
+TEST(FilterAgreement, ConvolutionsRankFiltersAndBlursAgreeWithLibvips)
+{
+    ASSERT_EQ(0, VIPS_INIT("FilterAgreementTest"));
+    for (int size : {3, 5}) {
+        std::vector<int> kernel(size_t(size * size));
+        for (size_t i = 0; i < kernel.size(); ++i)
+            kernel[i] = int(i * 7 % 5);
+        int sum = 0;
+        for (int k : kernel)
+            sum += k;
+        const auto kit = Kit([&](ImageKit::Image32& p) { ImageKit::Convolve3x3(p, kernel.data(), size, sum, 0); });
+        const auto vips = Vips([&](VipsImage* in) {
+            VipsImage* mask = Mask(kernel, size, sum);
+            VipsImage* out = nullptr;
+            vips_conv(in, &out, mask, "precision", VIPS_PRECISION_FLOAT, nullptr);
+            g_object_unref(mask);
+            return out;
+        });
+        EXPECT_LE(Interior(kit, vips, size / 2), 1) << "convolution " << size;
+    }
+    const struct {
+        const char* name;
+        void (*kit)(ImageKit::Image32&, int);
+        int index;
+    } ranks[] = {{"erode", ImageKit::Erode, 0}, {"median", ImageKit::Median, 4}, {"dilate", ImageKit::Dilate, 8}};
+    for (const auto& rank : ranks) {
+        const auto kit = Kit([&](ImageKit::Image32& p) { rank.kit(p, 3); });
+        const auto vips = Vips([&](VipsImage* in) {
+            VipsImage* out = nullptr;
+            vips_rank(in, &out, 3, 3, rank.index, nullptr);
+            return out;
+        });
+        EXPECT_EQ(Interior(kit, vips, 1), 0) << rank.name;
+    }
+    // The kit's blur of radius r is three box passes of 2b + 1, b = (r + 2)
+    // / 3, each of variance b (b + 1) / 3: close to a Gaussian of variance
+    // b (b + 1), within 2 levels (six rounded passes of a box against one
+    // true kernel).
+    for (int radius : {1, 4}) {
+        const int b = (radius + 2) / 3;
+        const double sigma = std::sqrt(3.0 * b * (b + 1) / 3.0);
+        const auto kit = Kit([&](ImageKit::Image32& p) { ImageKit::GaussianBlur(p, radius); });
+        const auto vips = Vips([&](VipsImage* in) {
+            VipsImage* out = nullptr;
+            vips_gaussblur(in, &out, sigma, "min_ampl", 0.001, "precision", VIPS_PRECISION_FLOAT, nullptr);
+            return out;
+        });
+        EXPECT_LE(Interior(kit, vips, 3 * b + 3), 2) << "blur " << radius;
+    }
+}
