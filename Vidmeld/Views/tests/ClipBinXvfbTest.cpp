@@ -50,11 +50,21 @@ bool NearOrange(COLORREF c)
 // Return.
 std::string g_path;
 pid_t g_typist = 0, g_opener = 0;
+std::chrono::steady_clock::time_point g_giveUpAt; // the menu and the dialog are cancelled after it
 void CALLBACK TypeIntoOpenDialog(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND dialog = ::GetActiveWindow();
     HWND edit = dialog ? ::GetDlgItem(dialog, edt1) : nullptr;
     HWND ok = dialog ? ::GetDlgItem(dialog, IDOK) : nullptr;
+    // Input that never landed must not leave the test in the menu's or the
+    // open dialog's own loop: both are ended, and the test fails on what it
+    // finds.
+    if (std::chrono::steady_clock::now() > g_giveUpAt) {
+        ::EndMenu();
+        if (edit)
+            ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+        return;
+    }
     if (!edit || !ok || !::IsWindowVisible(edit))
         return;
     RECT r;
@@ -138,6 +148,7 @@ TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
         CPoint icon = bin.m_rcMenuButton.CenterPoint(), menu(bin.m_rcMenuButton.right, bin.m_rcMenuButton.bottom);
         bin.ClientToScreen(&icon);
         bin.ClientToScreen(&menu);
+        g_giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, TypeIntoOpenDialog);
         const pid_t script = testfiles::SpawnTool(
             {"xdotool", "mousemove", std::to_string(icon.x), std::to_string(icon.y), "click", "1", "sleep", "1",
