@@ -77,10 +77,13 @@ int CImageEffectConfigDlg::ReadValue(const void* value, PanelValueType storage)
     switch (storage) {
     case kValueUInt8:
         return *static_cast<const uint8_t*>(value);
-    case kValueFloat: {
+    case kValueFloat:
+    case kValueFloatWhole: {
         float f = 0;
         std::memcpy(&f, value, sizeof f);
-        return std::isfinite(f) ? static_cast<int>(f * 100.0f) : 0;
+        if (storage == kValueFloat)
+            f *= 100.0f;
+        return std::isfinite(f) && std::fabs(f) < 2.0e9f ? static_cast<int>(f) : 0;
     }
     default: {
         int32_t v = 0;
@@ -98,8 +101,9 @@ void CImageEffectConfigDlg::WriteValue(void* value, PanelValueType storage, int 
     case kValueUInt8:
         *static_cast<uint8_t*>(value) = static_cast<uint8_t>(position);
         break;
-    case kValueFloat: {
-        const float f = static_cast<float>(position) / 100.0f;
+    case kValueFloat:
+    case kValueFloatWhole: {
+        const float f = storage == kValueFloat ? static_cast<float>(position) / 100.0f : static_cast<float>(position);
         std::memcpy(value, &f, sizeof f);
         break;
     }
@@ -171,7 +175,7 @@ int CImageEffectConfigDlg::AddSliderRow(const CString& name, int min, int max, v
         min *= 100;
         max *= 100;
     } else if (storage == kValueFloat) {
-        storage = kValueInt32;
+        storage = kValueFloatWhole;
     }
     SliderRow row;
     row.label = name;
@@ -208,7 +212,7 @@ int CImageEffectConfigDlg::AddButtonRow(const CString& name, void* value, int ki
 {
     if (m_buttons.size() >= kMaxRows)
         return 0;
-    if (storage == kValueFloat)
+    if (storage == kValueFloat || storage == kValueFloatWhole)
         storage = kValueInt32;
     ButtonRow row;
     row.label = name;

@@ -38,8 +38,9 @@ enum PanelRowKind {
 };
 
 // How a row's value is stored in the owner's record: a row reads and
-// writes only its own bytes.
-enum PanelValueType { kValueInt32, kValueUInt8, kValueFloat };
+// writes only its own bytes. kValueFloat is a float row's (position / 100);
+// kValueFloatWhole a whole-number row over a float field.
+enum PanelValueType { kValueInt32, kValueUInt8, kValueFloat, kValueFloatWhole };
 
 // The owner's modal picture picker that a picker row runs.
 class CPanelPicturePicker {
