@@ -16,6 +16,14 @@ namespace {
 // The item kind of a zoom-and-pan item among the timeline's track items.
 constexpr WPARAM kZoomPanItemKind = 6;
 
+// The panel's ground: the page's own (a clear ground would show whatever
+// lay there before).
+Gdiplus::Color PanelGround()
+{
+    CQorEditorApp* app = QorApp();
+    return app ? app->m_clrPanelBack : Gdiplus::Color(255, 162, 162, 162);
+}
+
 CString Seconds(int64_t ms, const char* format)
 {
     CString text;
@@ -71,7 +79,8 @@ BOOL CZoomNPanDlg::OnInitDialog()
     m_gallery.Create(IDD_SELECTEFFECT, this);
     m_gallery.ShowWindow(SW_SHOW);
     m_panel.m_bShowButtons = 1;
-    m_panel.m_clrBackground = Gdiplus::Color(0);
+    m_panel.m_clrBackground = PanelGround();
+    m_panel.m_clrText = RGB(20, 20, 20); // readable on the page's light ground
     m_panel.Create(IDD_IMAGEEFFECTCONFIG, this);
     RefreshRows();
     return TRUE;
@@ -185,9 +194,7 @@ void CZoomNPanDlg::OnAdd()
     }
     ZoomPanItem* entry = CurrentEntry();
     if (!entry) {
-        char* guid = NewGuidString();
-        const CString link(guid ? guid : "");
-        delete[] guid;
+        const CString link(NewGuidString());
         ZoomPanItem fresh;
         fresh.record.SetLink(link);
         m_pProjManager->m_zoomPans.push_back(std::move(fresh));
@@ -226,6 +233,7 @@ void CZoomNPanDlg::RemoveSelected()
         return;
     }
     RemoveKeyAt(row);
+    SelectRow(-1);
     SaveList();
     Commit();
 }
@@ -479,7 +487,7 @@ LRESULT CZoomNPanDlg::OnTrackSelected(WPARAM wParam, LPARAM)
     if (wParam != kZoomPanItemKind)
         return 0;
     m_gallery.ShowWindow(SW_HIDE);
-    m_panel.m_clrBackground = Gdiplus::Color(0);
+    m_panel.m_clrBackground = PanelGround();
     if (!m_panel.GetSafeHwnd())
         m_panel.Create(IDD_IMAGEEFFECTCONFIG, this);
     m_panel.ClearRows();
