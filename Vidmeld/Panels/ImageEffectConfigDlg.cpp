@@ -49,6 +49,12 @@ void WriteWord(void* value, PanelValueType storage, uint32_t word)
         std::memcpy(value, &word, sizeof word);
 }
 
+// The face name of a font from a stored block: at most its field, ended or not.
+CString FaceName(const LOGFONTA& font)
+{
+    return CString(font.lfFaceName, static_cast<int>(strnlen(font.lfFaceName, LF_FACESIZE)));
+}
+
 CString AngleCaption(int value, bool clockwise)
 {
     const bool inRange = clockwise ? (value >= 0 && value <= 359) : (value >= -359 && value <= 0);
@@ -254,7 +260,7 @@ int CImageEffectConfigDlg::AddButtonRow(const CString& name, void* value, int ki
             break;
         case kRowFont:
             if (value)
-                caption.Format("%s", static_cast<const LOGFONTA*>(value)->lfFaceName);
+                caption = FaceName(*static_cast<const LOGFONTA*>(value));
             break;
         case kRowPictureFile:
             if (value)
@@ -416,8 +422,7 @@ void CImageEffectConfigDlg::ClickButtonRow(ButtonRow& row)
         CFontDialog dialog(font, CF_SCREENFONTS | CF_EFFECTS, nullptr, this);
         if (dialog.DoModal() == IDOK)
             dialog.GetCurrentFont(font);
-        caption.Format("%s", font->lfFaceName);
-        button.SetWindowText(caption);
+        button.SetWindowText(FaceName(*font));
         break;
     }
     case kRowPictureFile: {
