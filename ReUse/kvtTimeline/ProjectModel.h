@@ -281,6 +281,9 @@ struct ZoomPanKeyItem {
     // Shared so that an editor holding the block keeps it alive.
     EffectParamBlock params;
     CString name;
+    // The particle picture chosen for a particle effect, by name (run-time;
+    // the block holds only presence tokens).
+    CString particleName;
 
     ZoomPanKey RecordForFile() const;
 };

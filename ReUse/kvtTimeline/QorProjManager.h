@@ -286,6 +286,8 @@ public:
     CString m_markerPath;
     CString m_transitionPath;
     int m_currentZoomPan = -1;
+    // The key of the current zoom-and-pan entry whose parameters are edited.
+    int m_currentZoomPanKey = 0;
     int m_spareFlag = 0;
     int m_stillFrameFlags[2] = {1, 1};
     int m_playStateFlag = 1;

@@ -1,19 +1,95 @@
-// The zoom-and-pan page, a member of the task-page container without a window.
-// Until its own work lands it stands in as a panel holding its owner's
-// links.
+// The zoom-and-pan page: adds zoom-and-pan steps and frame effects to the
+// current track (keys of the track's zoom-and-pan entry), lists them, and
+// edits a key's parameters row by row in the parameter panel, which takes
+// the place of the effect gallery while shown. Every change rewrites the
+// project's ".spe" list file. The main window calls OnAdd, RemoveSelected,
+// RemoveAll and the two smart-zoom commands whether the page's window
+// exists or not.
 #pragma once
 
+#include "Vidmeld/Panels/ImageEffectConfigDlg.h"
+#include "Vidmeld/Panels/SelectEffectDlg.h"
+#include "Vidmeld/Panels/SelectParticleDlg.h"
 #include "Vidmeld/Shell/TaskPageStandIn.h"
 #include "Vidmeld/res/resource.h"
 
+#include "ReUse/kvtTimeline/ProjectModel.h"
+
+#include "Platform/Afx/AfxCommonControls.h"
+
 class CZoomNPanDlg : public CTaskPageStandIn {
 public:
-    explicit CZoomNPanDlg(CWnd* parent = nullptr) : CTaskPageStandIn(0, parent) {}
+    explicit CZoomNPanDlg(CWnd* parent = nullptr);
+    ~CZoomNPanDlg() override;
 
-    // The page's commands the main window's menu reaches.
-    void OnAdd() {}
-    void RemoveSelected() {}
-    void RemoveAll() {}
+    BOOL OnInitDialog() override;
+
+    // The main window's commands.
+    void OnAdd();
+    void RemoveSelected();
+    void RemoveAll();
     void OnApplySmartZoomToClip() {}
     void OnApplySmartZoomToTimeline() {}
+
+    // The gallery's double click: a key of the effect at the current time.
+    void AddEffect(int effectId, const CString& identifier);
+    void RemoveKeyAt(int index);
+    void OnProperties();
+    void EditKeyProperties(int row);
+    void OnSmarter();
+    // Fills the parameter panel with the current key's rows.
+    void ShowEffectRows();
+    // The list rows anew from the current entry's keys.
+    void RefreshRows();
+    // The selected row (-1: none); works without a window too.
+    int SelectedRow() const;
+    void SelectRow(int row);
+    int RowCount() const;
+    CString RowText(int row, int column) const;
+    // The current track's entry (the project's current entry follows it).
+    ZoomPanItem* CurrentEntry();
+
+    // The list file; the project's ".spe" when the main window set none.
+    CString m_strListPath;
+    int m_bRefreshPending = 0;
+    CListCtrl m_list;
+    CSelectEffectDlg m_gallery;
+    CSelectParticleDlg m_particlePicker;
+    CImageEffectConfigDlg m_panel;
+    CRect m_rcHeader;
+    CPoint m_ptLast{-1, -1};
+    // The effects the gallery shows, by id (empty unless loaded).
+    CStringArray m_effectNames;
+    CStringArray m_effectIdentifiers;
+    EffectPictureList m_effectThumbnails;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    CString ListPath() const;
+    void SaveList();
+    void Commit();
+    CRect ClientArea();
+    void ChooseParticle(CSelectParticleDlg& picker);
+    afx_msg void OnPaint();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnShowWindow(BOOL show, UINT status);
+    afx_msg void OnListClick(NMHDR* header, LRESULT* result);
+    afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
+    afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
+    afx_msg LRESULT OnSelectionCommitted(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnTrackSelected(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPanelReturn(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPanelNotice(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnPanelChanged(WPARAM wParam, LPARAM lParam);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    int m_nSelectedRow = -1;
+    // The particle lists handed to the picker.
+    CStringArray m_particleNames;
+    CPtrArray m_particleNameLists;
+    CPtrArray m_particlePictures;
+    ZoomPanKeyItem* m_pParticleKey = nullptr;
 };

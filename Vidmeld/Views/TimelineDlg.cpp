@@ -1066,10 +1066,14 @@ void CTimelineDlg::OpenClipSettings() {
   if (trackKind == 2 && !m_bItemDrag) {
     CVideoConfigDlg dialog(this);
     dialog.m_bSettingsFlag = m_pProjManager->m_currentTrack > 0;
+    dialog.m_pProjManager = m_pProjManager;
+    dialog.m_pClip = m_pProjManager->GetCurrentClip();
     dialog.DoModal();
     m_pProjManager->CommitSelection();
   } else if (trackKind == 3) {
     CAudioEdit_NewDlg dialog(this);
+    dialog.m_pProjManager = m_pProjManager;
+    dialog.m_pClip = m_pProjManager->GetCurrentClip();
     dialog.DoModal();
   } else {
     m_pProjManager->NotifyTrackSelected(kind);

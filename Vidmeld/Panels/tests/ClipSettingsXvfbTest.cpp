@@ -1,0 +1,116 @@
+// The clip video settings on a real X display (a private Xvfb), in-process:
+// xdotool drags the "Brightness" slider; the clip's brightness follows, the
+// views are asked to redraw and the shown number changes on screen.
+#include "Platform/Window/Presentation.h"
+#include "Platform/Window/WinUserDefs.h"
+#include "ReUse/kvtTimeline/GdiplusPictures.h"
+#include "ReUse/kvtTimeline/ProjectMessages.h"
+#include "ReUse/kvtTimeline/QorProjManager.h"
+#include "Vidmeld/Effects/FrameEffects.h"
+#include "Vidmeld/Panels/VideoConfigDlg.h"
+#include "Vidmeld/Shell/AppServices.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/res/resource.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/ScreenPump.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testwindows::PumpUntil;
+using testwindows::ScreenPixel;
+
+class ViewSpy : public CDialog {
+public:
+    ViewSpy() : CDialog(IDD_PICKCOLOR) {}
+    int commits = 0;
+
+protected:
+    afx_msg LRESULT OnCommitted(WPARAM, LPARAM)
+    {
+        ++commits;
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(ViewSpy, CDialog)
+    ON_MESSAGE(kMsgSelectionCommitted, OnCommitted)
+END_MESSAGE_MAP()
+
+std::vector<COLORREF> Strip(const CRect& screen)
+{
+    std::vector<COLORREF> pixels;
+    for (int y = screen.top; y < screen.bottom; ++y)
+        for (int x = screen.left; x < screen.right; ++x)
+            pixels.push_back(ScreenPixel(x, y));
+    return pixels;
+}
+
+} // namespace
+
+TEST(ClipSettingsXvfbTest, BrightnessDraggedThroughXChangesTheClipAndThePicture)
+{
+    testfiles::XvfbDisplay display(900, 600);
+    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
+    std::string why;
+    ASSERT_TRUE(StartPresentation(&why)) << why;
+    {
+        CQorEditorApp app;
+        app.LoadSkinImages();
+        CFrameEffects effects;
+        CQorProjManager manager;
+        InstallApplicationServices(manager, effects);
+        manager.CreateDefaultTimeline();
+        ClipItem clip;
+        clip.record.SetMediaKind(kMediaImage);
+        clip.record.SetDuration(10000);
+        auto bitmap = std::make_unique<Gdiplus::Bitmap>(64, 48, PixelFormat32bppARGB);
+        Gdiplus::Graphics(bitmap.get()).Clear(Gdiplus::Color(255, 90, 120, 160));
+        clip.picture = std::make_shared<GdiplusClipPicture>(std::move(bitmap));
+        clip.videoSettings.emplace();
+        manager.GetCurrentTimeline()->tracks[0].clips.push_back(std::move(clip));
+        ViewSpy spy;
+        ASSERT_TRUE(spy.Create(IDD_PICKCOLOR, nullptr));
+        manager.AddView(spy.m_hWnd);
+
+        CVideoConfigDlg dialog;
+        dialog.m_pProjManager = &manager;
+        dialog.m_pClip = manager.GetCurrentClip();
+        ASSERT_TRUE(dialog.Create(IDD_VIDEOCONFIG, nullptr));
+        dialog.MoveWindow(10, 10, 600, 423);
+        dialog.ShowWindow(SW_SHOW);
+        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+
+        const CImageEffectConfigDlg::SliderRow& row = dialog.m_panel.m_sliders[4];
+        ASSERT_EQ(row.label, "Brightness");
+        CRect slider;
+        row.control->GetWindowRect(&slider);
+        const CRect number(slider.right + 1, slider.top, slider.right + 40, slider.bottom);
+        const std::vector<COLORREF> before = Strip(number);
+        CRect thumbRect;
+        row.control->GetThumbWindowRect(&thumbRect);
+        CPoint thumb = thumbRect.CenterPoint();
+        row.control->ClientToScreen(&thumb);
+        ASSERT_EQ(testfiles::RunTool({"xdotool", "mousemove", std::to_string(thumb.x), std::to_string(thumb.y), "sleep",
+                                      "0.2", "mousedown", "1", "mousemove", std::to_string(thumb.x + 15),
+                                      std::to_string(thumb.y), "sleep", "0.1", "mousemove",
+                                      std::to_string(thumb.x + 40), std::to_string(thumb.y), "sleep", "0.2",
+                                      "mouseup", "1"}),
+                  0);
+        EXPECT_TRUE(PumpUntil([&] { return dialog.m_pClip->videoSettings->Brightness() > 0; }));
+        EXPECT_GT(spy.commits, 0) << "the views redraw the frame";
+        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_NE(Strip(number), before) << "the shown value changed on screen";
+
+        dialog.DestroyWindow();
+        spy.DestroyWindow();
+    }
+    StopPresentation();
+}
