@@ -67,7 +67,9 @@ BOOL CCatchScreenDlg::OnInitDialog()
     SetHint(CPoint(0, 0));
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
-    return TRUE;
+    // The keys go to the tool itself, not to the hint box.
+    SetFocus();
+    return FALSE;
 }
 
 BOOL CCatchScreenDlg::OnEraseBkgnd(CDC* dc)
@@ -87,8 +89,9 @@ void CCatchScreenDlg::OnPaint()
 {
     CPaintDC dc(this);
     if (m_bButtonDown && m_bSelected) {
-        CRect selection;
-        m_tracker.GetTrueRect(&selection);
+        // The numbers of the area a double click saves.
+        CRect selection = m_tracker.m_rect;
+        selection.NormalizeRect();
         DrawInfoBox(&dc, selection);
     }
     if (m_bSelected)
@@ -102,23 +105,28 @@ void CCatchScreenDlg::DrawInfoBox(CDC* dc, const CRect& selection)
     font.CreatePointFont(90, "MS Sans Serif", dc);
     CPen* oldPen = dc->SelectObject(&pen);
     CFont* oldFont = dc->SelectObject(&font);
-    CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+    // The grey text reads on a dark ground whatever the screen shows there.
+    CBrush ground(RGB(40, 40, 40));
+    CBrush* oldBrush = dc->SelectObject(&ground);
     dc->SetTextColor(RGB(147, 147, 147));
     dc->SetBkMode(TRANSPARENT);
     TEXTMETRIC metric{};
     dc->GetTextMetrics(&metric);
     const int line = metric.tmHeight + metric.tmExternalLeading;
-    const int width = dc->GetTextExtent("Left-Top  ").cx;
-    CRect box(m_ptCursor.x + 3, m_ptCursor.y - 6 * line - 3, m_ptCursor.x + 3 + width, m_ptCursor.y - 3);
+    CString lines[6] = {" Left-Top ", "", " Size ", "", " Cursor ", ""};
+    lines[1].Format(" (%d,%d)", static_cast<int>(selection.left), static_cast<int>(selection.top));
+    lines[3].Format(" (%d,%d)", selection.Width(), selection.Height());
+    lines[5].Format(" (%d,%d)", static_cast<int>(m_ptCursor.x), static_cast<int>(m_ptCursor.y));
+    // As wide as "Left-Top  ", or as the widest number line.
+    int width = dc->GetTextExtent("Left-Top  ").cx;
+    for (const CString& text : lines)
+        width = std::max(width, static_cast<int>(dc->GetTextExtent(text).cx) + 4);
+    CRect box(m_ptCursor.x + 3, m_ptCursor.y - 6 * line - 7, m_ptCursor.x + 3 + width, m_ptCursor.y - 3);
     if (m_ptCursor.x + width >= m_nScreenWidth)
         box.OffsetRect(-(width + 6), 0);
     if (m_ptCursor.y - box.Height() < 1)
         box.OffsetRect(0, box.Height() + 6);
     dc->Rectangle(&box);
-    CString lines[6] = {" Left-Top ", "", " Size ", "", " Cursor ", ""};
-    lines[1].Format(" (%d,%d)", static_cast<int>(selection.left), static_cast<int>(selection.top));
-    lines[3].Format(" (%d,%d)", selection.Width(), selection.Height());
-    lines[5].Format(" (%d,%d)", static_cast<int>(m_ptCursor.x), static_cast<int>(m_ptCursor.y));
     for (int i = 0; i < 6; ++i)
         dc->TextOut(box.left, box.top + 2 + i * line, lines[i]);
     dc->SelectObject(oldBrush);

@@ -42,6 +42,10 @@ BOOL CEdit_CatchScreen::OnEraseBkgnd(CDC* dc)
 
 HBRUSH CEdit_CatchScreen::CtlColor(CDC* dc, UINT)
 {
+    // The text lies on the lawn green that the erase paints; the control's
+    // own fill is that green too, where it paints without erasing.
     dc->SetBkMode(TRANSPARENT);
-    return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
+    if (!m_brGround.GetSafeHandle())
+        m_brGround.CreateSolidBrush(RGB(124, 252, 0));
+    return m_brGround;
 }

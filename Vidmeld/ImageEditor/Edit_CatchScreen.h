@@ -14,6 +14,8 @@ public:
     int m_bMoveLeft = 1;
 
 protected:
+    // The lawn green under the text.
+    CBrush m_brGround;
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnSetFocus(CWnd* previous);
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
