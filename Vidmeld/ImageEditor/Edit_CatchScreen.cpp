@@ -15,11 +15,9 @@ void CEdit_CatchScreen::OnMouseMove(UINT flags, CPoint point)
     GetWindowRect(&window);
     const int x = m_bMoveLeft ? 10 : ::GetSystemMetrics(SM_CXSCREEN) - 180;
     m_bMoveLeft = !m_bMoveLeft;
-    if (CWnd* parent = GetParent()) {
-        CPoint at(x, 10);
-        MoveWindow(at.x, at.y, window.Width(), window.Height(), TRUE);
+    MoveWindow(x, 10, window.Width(), window.Height(), TRUE);
+    if (CWnd* parent = GetParent())
         parent->Invalidate(TRUE);
-    }
     CEdit::OnMouseMove(flags, point);
 }
 

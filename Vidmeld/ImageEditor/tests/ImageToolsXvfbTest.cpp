@@ -8,6 +8,7 @@
 #include "Platform/Window/Presentation.h"
 #include "Platform/Window/WinUserDefs.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
+#include "Vidmeld/ImageEditor/CatchScreenDlg.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/ImageEditor/Vidmeld_Tools.h"
 #include "Vidmeld/Shell/DataManDlg.h"
@@ -18,6 +19,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Watchdog.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -49,10 +51,33 @@ COLORREF PictureColour(int x, int y)
 
 std::string Str(int v) { return std::to_string(v); }
 
+// Runs inside the screenshot tool's own loop: once the tool shows, xdotool
+// drags over the picture from (20, 30) to (170, 130) of it and double
+// clicks inside the selection.
+pid_t g_script = 0;
+testfiles::Watchdog* g_watchdog = nullptr;
+void CALLBACK DragWhenTheToolShows(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND active = ::GetActiveWindow();
+    if (g_script || !active || !::IsWindowVisible(active) ||
+        !dynamic_cast<CCatchScreenDlg*>(CWnd::FromHandlePermanent(active)))
+        return;
+    const int fromX = kPictureX + 20, fromY = kPictureY + 30, toX = kPictureX + 170, toY = kPictureY + 130;
+    g_script = testfiles::SpawnTool(
+        {"xdotool", "sleep", "0.5", "mousemove", Str(fromX), Str(fromY), "mousedown", "1", "sleep", "0.2",
+         "mousemove", Str(fromX + 60), Str(fromY + 40), "sleep", "0.2", "mousemove", Str(toX), Str(toY), "sleep",
+         "0.2", "mouseup", "1", "sleep", "0.5", "mousemove", Str(fromX + 70), Str(fromY + 50), "sleep", "0.3",
+         "click", "--repeat", "2", "--delay", "80", "1"},
+        true);
+    g_watchdog->Guard(g_script);
+}
+
 } // namespace
 
 TEST(ImageToolsXvfbTest, CatchScreenSavesTheDraggedAreaAndTheTextToolAddsARow)
 {
+    testfiles::Watchdog watchdog("the image tools on Xvfb", std::chrono::seconds(240));
+    g_watchdog = &watchdog;
     testfiles::XvfbDisplay display(1024, 768);
     ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
     std::string why;
@@ -81,6 +106,8 @@ TEST(ImageToolsXvfbTest, CatchScreenSavesTheDraggedAreaAndTheTextToolAddsARow)
                                        "-borderwidth", "0", picturePath.string()},
                                       true);
         ASSERT_NE(viewer, 0);
+        watchdog.Guard(viewer);
+        watchdog.Step("display shows the picture");
         EXPECT_TRUE(PumpUntil(
             [] {
                 return testwindows::ScreenPixel(kPictureX + 200, kPictureY + 140) == PictureColour(200, 140) &&
@@ -123,19 +150,15 @@ TEST(ImageToolsXvfbTest, CatchScreenSavesTheDraggedAreaAndTheTextToolAddsARow)
         PumpUntil([] { return false; }, std::chrono::milliseconds(300));
         CClipBinDlg& bin = container.m_dlgClipBin;
 
-        // Catch screen: a drag over the picture from (20, 30) to (170, 130)
-        // of it, then a double click inside the selection.
+        // Catch screen, then the drag and the double click.
+        watchdog.Step("Catch screen");
         const int fromX = kPictureX + 20, fromY = kPictureY + 30, toX = kPictureX + 170, toY = kPictureY + 130;
-        const pid_t script = testfiles::SpawnTool(
-            {"xdotool", "sleep", "1.5", "mousemove", Str(fromX), Str(fromY), "mousedown", "1", "sleep", "0.2",
-             "mousemove", Str(fromX + 60), Str(fromY + 40), "sleep", "0.2", "mousemove", Str(toX), Str(toY), "sleep",
-             "0.2", "mouseup", "1", "sleep", "0.5", "mousemove", Str(fromX + 70), Str(fromY + 50), "sleep", "0.3",
-             "click", "--repeat", "2", "--delay", "80", "1"},
-            true);
-        ASSERT_NE(script, 0);
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, DragWhenTheToolShows);
         ::PostMessageA(bin.GetSafeHwnd(), WM_COMMAND, ID_CLIP_CATCHSCREEN, 0);
-        EXPECT_TRUE(PumpUntil([&] { return bin.m_arrPaths.GetSize() == 1; }, std::chrono::seconds(20)));
-        testfiles::WaitForToolWithin(script, std::chrono::seconds(10));
+        EXPECT_TRUE(PumpUntil([&] { return bin.m_arrPaths.GetSize() == 1; }, std::chrono::seconds(60)));
+        ::KillTimer(nullptr, timer);
+        ASSERT_NE(g_script, 0);
+        testfiles::WaitForToolWithin(g_script, std::chrono::seconds(10));
         ASSERT_EQ(bin.m_arrPaths.GetSize(), 1);
         {
             std::unique_ptr<Gdiplus::Image> saved(LoadImageFile(bin.m_arrPaths[0].str()));
@@ -155,6 +178,7 @@ TEST(ImageToolsXvfbTest, CatchScreenSavesTheDraggedAreaAndTheTextToolAddsARow)
         PumpUntil([&] { return !app.m_dlgProgress.GetSafeHwnd() || !app.m_dlgProgress.IsWindowVisible(); });
 
         // Add to layers of the caught picture, then the Text tool.
+        watchdog.Step("the Text tool");
         bin.m_viewThumbs.m_nSelected = 0;
         ::SendMessageA(bin.GetSafeHwnd(), WM_COMMAND, ID_CLIP_ADDTOLAYERS, 0);
         ASSERT_NE(g_pCurVidmeldProjMan, nullptr);
@@ -189,4 +213,5 @@ TEST(ImageToolsXvfbTest, CatchScreenSavesTheDraggedAreaAndTheTextToolAddsARow)
     if (viewer)
         testfiles::EndTool(viewer);
     StopPresentation();
+    g_watchdog = nullptr;
 }
