@@ -64,7 +64,7 @@ void CALLBACK DragWhenTheToolShows(HWND, UINT, UINT_PTR, DWORD)
         return;
     const int fromX = kPictureX + 20, fromY = kPictureY + 30, toX = kPictureX + 170, toY = kPictureY + 130;
     g_script = testfiles::SpawnTool(
-        {"xdotool", "sleep", "0.5", "mousemove", Str(fromX), Str(fromY), "mousedown", "1", "sleep", "0.2",
+        {"xdotool", "sleep", "2", "mousemove", Str(fromX), Str(fromY), "mousedown", "1", "sleep", "0.2",
          "mousemove", Str(fromX + 60), Str(fromY + 40), "sleep", "0.2", "mousemove", Str(toX), Str(toY), "sleep",
          "0.2", "mouseup", "1", "sleep", "0.5", "mousemove", Str(fromX + 70), Str(fromY + 50), "sleep", "0.3",
          "click", "--repeat", "2", "--delay", "80", "1"},
@@ -82,6 +82,10 @@ TEST(ImageToolsXvfbTest, CatchScreenSavesTheDraggedAreaAndTheTextToolAddsARow)
     ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
     std::string why;
     ASSERT_TRUE(StartPresentation(&why)) << why;
+    // The two clicks of a double click count as one however slowly a
+    // checked build takes them from the display.
+    const UINT doubleClickTime = ::GetDoubleClickTime();
+    ::SetDoubleClickTime(3000);
     pid_t viewer = 0;
     {
         testfiles::TempFolder folder;
@@ -213,5 +217,6 @@ TEST(ImageToolsXvfbTest, CatchScreenSavesTheDraggedAreaAndTheTextToolAddsARow)
     if (viewer)
         testfiles::EndTool(viewer);
     StopPresentation();
+    ::SetDoubleClickTime(doubleClickTime);
     g_watchdog = nullptr;
 }
