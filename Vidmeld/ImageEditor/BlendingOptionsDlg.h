@@ -1,13 +1,21 @@
-// The layer-style dialog. Until it lands it is a stand-in that ends with
-// IDCANCEL at once.
+// The layer-style dialog that the layer pane opens: the skinned frame with
+// OK and Cancel around the General page. It applies nothing to the layer.
 #pragma once
 
-#include "Platform/Afx/AfxWin.h"
+#include "Vidmeld/ImageEditor/BlendingOptions_GeneralDlg.h"
+#include "Vidmeld/Shell/BaseSkinDlg.h"
 
-class CBlendingOptionsDlg {
+class CBlendingOptionsDlg : public CBaseSkinDlg {
 public:
-  explicit CBlendingOptionsDlg(CWnd *parent = nullptr) : m_pParent(parent) {}
-  INT_PTR DoModal() { return IDCANCEL; }
+    explicit CBlendingOptionsDlg(CWnd* parent = nullptr);
 
-  CWnd *m_pParent = nullptr;
+    BOOL OnInitDialog() override;
+
+    CxSkinButton_VideoEditor m_btnOk;
+    CxSkinButton_VideoEditor m_btnCancel;
+    CBlendingOptions_GeneralDlg m_dlgGeneral;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    DECLARE_MESSAGE_MAP()
 };

@@ -1,12 +1,62 @@
-// The tools page of the task-page container.
-// Until its own work lands it stands in as a panel holding its owner's
-// links.
+// The tools page of the task-page container: a thumbnail picker of the
+// editor's tools (names from "\toolsinit.dat"). A click makes a tool the
+// current one, which the object canvas consults; a double click applies it
+// to the current image document: item 4 adds a text layer, item 5 a shape
+// layer chosen from the shape library. Without a document a double click
+// first asks the main window for a new one (WM_USER+4101).
 #pragma once
 
-#include "Vidmeld/Shell/TaskPageStandIn.h"
-#include "Vidmeld/res/resource.h"
+#include "Platform/Afx/AfxDialog.h"
+#include "Platform/Kernel/AfxColl.h"
+#include "Vidmeld/Shell/SelectDlg.h"
 
-class CVidmeld_Tools : public CTaskPageStandIn {
+class CVidmeldProjMan;
+struct ImageLayer;
+
+// The current tool (picker index) and the library index of the last shape
+// added through the shape tool; the container resets both on page switches.
+extern int g_nCurrentTool;
+extern int g_nCurrentShape;
+
+class CVidmeld_Tools : public CDialog {
 public:
-    explicit CVidmeld_Tools(CWnd* parent = nullptr) : CTaskPageStandIn(IDD_TOOLS, parent) {}
+    // Items of the two tools that add layers.
+    static constexpr int kTextTool = 4;
+    static constexpr int kShapeTool = 5;
+
+    explicit CVidmeld_Tools(CWnd* parent = nullptr);
+
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+
+    // Reads the tool names from the enciphered file, without empty lines and
+    // lines that begin with "//" (both after trimming).
+    void LoadToolNames(const CString& path);
+    void OnToolClick(int item);
+    void OnToolDoubleClick(int item);
+    // Adds the text layer "Text"; 0 without a current document.
+    int AddTextLayer();
+    // Asks for a shape of the library and adds it as a shape layer; 1 when
+    // a layer was added.
+    int AddShapeLayer();
+    // Edits a shape layer's record through the callout property dialog;
+    // WM_USER+685 to the views after OK.
+    void EditShapeLayer(ImageLayer* layer);
+
+    CPtrArray m_arrItemLists;
+    CStringArray m_arrToolNames;
+    CPtrArray m_arrToolImages;
+    CSelectDlg m_picker;
+    // The program folder holding "toolsinit.dat"; the application's when empty.
+    CString m_strProgramFolder;
+
+protected:
+    static CVidmeldProjMan* CurrentDocument();
+    static void ToolClicked(void* page);
+    static void ToolDoubleClicked(void* page);
+
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnPaint();
+    DECLARE_MESSAGE_MAP()
 };

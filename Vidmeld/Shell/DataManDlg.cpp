@@ -246,10 +246,9 @@ void CDataManDlg::HandLinks()
     m_dlgMediaLib.m_hTimelineWnd = timeline;
     m_dlgMediaLib.m_strProgramFolder = m_strProgramFolder;
     m_dlgMediaLib.m_strTempFolder = m_strTempFolder;
-    for (CTaskPageStandIn* page : {static_cast<CTaskPageStandIn*>(&m_dlgTools), static_cast<CTaskPageStandIn*>(&m_dlgImageFilter)}) {
-        page->m_pPending = m_pPending;
-        page->m_hTimelineWnd = timeline;
-    }
+    m_dlgImageFilter.m_pPending = m_pPending;
+    m_dlgImageFilter.m_hTimelineWnd = timeline;
+    m_dlgTools.m_strProgramFolder = m_strProgramFolder;
     m_dlgMarkers.m_pProjManager = m_pProjManager;
     m_dlgMarkers.m_hTimelineWnd = timeline;
     for (CTaskPageStandIn* page : {static_cast<CTaskPageStandIn*>(&m_dlgCaptions),
@@ -326,6 +325,10 @@ void CDataManDlg::ShowPage(int index, BOOL force)
         return;
     if (m_nCurrent >= 0 && m_pPages[m_nCurrent]->GetSafeHwnd())
         m_pPages[m_nCurrent]->ShowWindow(SW_HIDE);
+    if (index != m_nCurrent) {
+        g_nCurrentTool = 0;
+        g_nCurrentShape = 0;
+    }
     m_nCurrent = index;
     CDialog* page = m_pPages[index];
     if (!page->GetSafeHwnd())

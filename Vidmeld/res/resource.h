@@ -487,7 +487,7 @@
 #define IDS_DEALING_AUDIO       127
 #define IDS_SAVED_OK            229
 #define IDS_OVERWRITE_FILE      33037
-#define IDS_NEW_IMAGE           33038
+#define IDS_NEW_IMAGE           33240
 // The parameter panel, the clip video and audio settings dialogs with their
 // pages, and the zoom-and-pan page with its gallery, pickers and dialogs.
 #define IDD_IMAGEEFFECTCONFIG   270
@@ -550,3 +550,36 @@
 #define IDS_VIDEO_SETTINGS      184
 #define IDS_PART_TRANSPARENT    236
 #define IDS_SEARCH              251
+// The image tools: the tools page's picker, the screenshot tool with its
+// hint box and cursor, the picture-source choice, and the layer-style
+// dialog with its General page and the family of style pages.
+#define IDD_BLENDING_OPTIONS    416
+#define IDD_BLENDING_GENERAL    437
+#define IDD_BLENDING_DEFAULT    439
+#define IDD_BLENDING_SHADOW_DROP 440
+#define IDD_BLENDING_SHADOW_INNER 441
+#define IDD_BLENDING_GLOW_INNER 442
+#define IDD_BLENDING_GLOW_OUTER 443
+#define IDD_BLENDING_BEVEL      444
+#define IDD_BLENDING_BEVEL_CONTOUR 445
+#define IDD_BLENDING_BEVEL_TEXTURE 446
+#define IDD_BLENDING_SATIN      447
+#define IDD_BLENDING_OVERLAY_COLOR 448
+#define IDD_BLENDING_OVERLAY_GRADIENT 449
+#define IDD_BLENDING_OVERLAY_PATTERN 450
+#define IDD_BLENDING_STROKE     451
+#define IDD_CATCHSCREEN         452
+#define IDC_CATCHSCREEN_CURSOR  452
+#define IDD_CATCHSEL            458
+#define IDC_CATCHSCREEN_HINT    1000
+#define IDC_BLENDING_TRANSPARENCY 1016
+#define IDC_BLENDING_MODE       1026
+#define IDC_BLENDING_SLIDER     1241
+#define IDC_CATCHSEL_SCREEN     7111
+#define IDC_CATCHSEL_WEBCAM     7112
+#define IDC_CATCHSEL_VIDEO      7113
+#define IDC_CATCHSEL_FILE       7115
+#define IDS_CATCHSCREEN_PIXEL   33038
+#define IDS_CATCHSCREEN_START   33039
+#define IDS_CATCHSCREEN_RELEASE 33040
+#define IDS_CATCHSCREEN_SAVE    33041

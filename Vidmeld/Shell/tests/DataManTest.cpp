@@ -117,7 +117,8 @@ TEST_F(DataManTest, InitialisationLinksThePagesAndShowsTheClipBin)
     EXPECT_EQ(container.m_dlgClipBin.m_pPending, &pending);
     EXPECT_EQ(container.m_dlgClipBin.m_strClipBinFile, container.m_strClipBinFile);
     EXPECT_EQ(container.m_dlgMediaLib.m_strLibraryFile, container.m_strLibraryFile);
-    EXPECT_EQ(container.m_dlgTools.m_pPending, &pending);
+    EXPECT_EQ(container.m_dlgImageFilter.m_pPending, &pending);
+    EXPECT_EQ(container.m_dlgTools.m_strProgramFolder, container.m_strProgramFolder);
     EXPECT_EQ(container.m_dlgMarkers.m_pProjManager, &manager);
     EXPECT_EQ(container.m_dlgFunc.m_arrNames.GetSize(), 4);
 

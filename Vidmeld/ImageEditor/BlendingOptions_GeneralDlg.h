@@ -1,0 +1,25 @@
+// The General page of the layer-style dialog: the blend mode (28 entries,
+// separator lines among them) and the transparency in percent with its
+// slider. Nothing reads or applies them.
+#pragma once
+
+#include "Vidmeld/ImageEditor/BlendingOptionsPages.h"
+
+class CBlendingOptions_GeneralDlg : public CBlendingOptionsPage {
+public:
+    explicit CBlendingOptions_GeneralDlg(CWnd* parent = nullptr);
+
+    BOOL OnInitDialog() override;
+
+    // The blend mode list's entries in order ("--------..." separators).
+    static const char* const kBlendModes[28];
+
+    int m_nBlendMode = -1;
+    UINT m_nTransparency = 0;
+    int m_nSliderPos = 0;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    afx_msg void OnSelEndOkBlendMode() {}
+    DECLARE_MESSAGE_MAP()
+};

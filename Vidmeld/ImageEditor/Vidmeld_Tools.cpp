@@ -1,0 +1,194 @@
+#include "Vidmeld/ImageEditor/Vidmeld_Tools.h"
+
+#include "ReUse/EncryptAppDataManager_VideoEditor.h"
+#include "ReUse/kvtTimeline/ProjectMessages.h"
+#include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+#include "Vidmeld/Panels/CalloutProperty.h"
+#include "Vidmeld/Panels/Callout_SelShapeDlg.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/res/resource.h"
+
+int g_nCurrentTool = 0;
+int g_nCurrentShape = 0;
+
+namespace {
+
+// The whole canvas of a document as the rectangle AddLayer takes.
+RECT CanvasRect(const CVidmeldProjMan& doc) { return {0, 0, doc.m_nWidth, doc.m_nHeight}; }
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CVidmeld_Tools, CDialog)
+    ON_WM_SIZE()
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+CVidmeld_Tools::CVidmeld_Tools(CWnd* parent) : CDialog(IDD_TOOLS, parent), m_picker(nullptr) {}
+
+CVidmeldProjMan* CVidmeld_Tools::CurrentDocument()
+{
+    return g_pCurVidmeldProjMan;
+}
+
+void CVidmeld_Tools::LoadToolNames(const CString& path)
+{
+    m_arrToolNames.RemoveAll();
+    ReadEncryptedTextLines(path, "\r\n", m_arrToolNames);
+    for (INT_PTR i = 0; i < m_arrToolNames.GetSize(); ++i) {
+        CString line = m_arrToolNames[i];
+        line.Trim();
+        if (line.IsEmpty() || line.Left(2) == "//")
+            m_arrToolNames.RemoveAt(i--);
+    }
+}
+
+BOOL CVidmeld_Tools::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    m_arrItemLists.RemoveAll();
+    m_arrItemLists.Add(&m_arrToolNames);
+    CString folder = m_strProgramFolder;
+    if (folder.IsEmpty())
+        if (CQorEditorApp* app = QorApp())
+            folder = app->m_strProgramFolder;
+    LoadToolNames(folder + "\\toolsinit.dat");
+
+    m_picker.m_nGap = 2;
+    m_picker.m_nMode = 4;
+    m_picker.m_nCols = 1;
+    m_picker.m_nRows = 6;
+    if (CQorEditorApp* app = QorApp()) {
+        m_picker.m_clrBack1 = app->m_clrLightGrey;
+        m_picker.m_clrBack2 = app->m_clrMidGrey;
+    }
+    m_picker.m_clrCell = Gdiplus::Color(255, 64, 64, 64);
+    m_picker.m_pNameLists = &m_arrItemLists;
+    m_picker.m_pImages = nullptr;
+    m_picker.m_pfnClick = &CVidmeld_Tools::ToolClicked;
+    m_picker.m_pfnDblClick = &CVidmeld_Tools::ToolDoubleClicked;
+    m_picker.m_pUserData = this;
+    m_picker.Create(IDD_SELECT, this);
+    CRect client;
+    GetClientRect(&client);
+    m_picker.MoveWindow(&client, FALSE);
+    m_picker.ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+void CVidmeld_Tools::OnSize(UINT, int cx, int cy)
+{
+    if (!m_picker.GetSafeHwnd())
+        return;
+    m_picker.MoveWindow(0, 0, cx, cy, FALSE);
+    m_picker.Invalidate(TRUE);
+}
+
+void CVidmeld_Tools::OnPaint()
+{
+    // The picker covers the page.
+    CPaintDC dc(this);
+}
+
+void CVidmeld_Tools::ToolClicked(void* page)
+{
+    auto* self = static_cast<CVidmeld_Tools*>(page);
+    self->OnToolClick(self->m_picker.m_nSelected);
+}
+
+void CVidmeld_Tools::ToolDoubleClicked(void* page)
+{
+    auto* self = static_cast<CVidmeld_Tools*>(page);
+    self->OnToolDoubleClick(self->m_picker.m_nSelected);
+}
+
+void CVidmeld_Tools::OnToolClick(int item)
+{
+    if (CurrentDocument())
+        g_nCurrentTool = item;
+}
+
+void CVidmeld_Tools::OnToolDoubleClick(int item)
+{
+    if (!CurrentDocument())
+        if (CQorEditorApp* app = QorApp())
+            app->m_projManager.NotifyViews(kMsgNewLayerProject, 0, 0);
+    if (item == kTextTool)
+        AddTextLayer();
+    else if (item == kShapeTool)
+        AddShapeLayer();
+}
+
+int CVidmeld_Tools::AddTextLayer()
+{
+    CVidmeldProjMan* doc = CurrentDocument();
+    if (!doc)
+        return 0;
+    LayerDesc desc;
+    desc.kind = 2;
+    desc.toolId = kTextTool;
+    desc.rectA = desc.rectB = CanvasRect(*doc);
+    desc.name = "Text";
+    desc.data = "Text";
+    doc->AddLayer(desc);
+    return 1;
+}
+
+int CVidmeld_Tools::AddShapeLayer()
+{
+    CVidmeldProjMan* doc = CurrentDocument();
+    CQorEditorApp* app = QorApp();
+    if (!doc || !app)
+        return 0;
+    CCallout_SelShapeDlg gallery(this);
+    gallery.m_pShapeColumns = &app->m_projManager.m_shapeColumns;
+    if (gallery.DoModal() != IDOK)
+        return 0;
+    const int k = gallery.m_nSelShape;
+    // The document's own shape library, else the application's.
+    const CStringArray* ids = doc->m_pShapeKindIds ? doc->m_pShapeKindIds : &app->m_projManager.m_shapeIds;
+    const CStringArray* paths = doc->m_pShapeKindIds ? doc->m_pShapePaths : &app->m_projManager.m_shapePaths;
+    if (k < 0 || k >= ids->GetSize())
+        return 0;
+    g_nCurrentShape = k;
+    // The record names its shape; the drawing finds the path in the library.
+    CalloutItem shape;
+    shape.record.SetKindIdentifier(ids->GetAt(k).Left(36));
+    shape.record.SetSvgLength(paths && k < paths->GetSize() ? paths->GetAt(k).GetLength() : 0);
+    LayerDesc desc;
+    desc.kind = 1;
+    desc.toolId = kShapeTool;
+    desc.rectA = desc.rectB = CanvasRect(*doc);
+    desc.name = "Shape";
+    desc.data = &shape;
+    desc.dataLength = static_cast<int32_t>(CalloutRecord::kSize);
+    doc->AddLayer(desc);
+    return 1;
+}
+
+void CVidmeld_Tools::EditShapeLayer(ImageLayer* layer)
+{
+    if (!layer || layer->nKind != 1 || !layer->pData)
+        return;
+    auto* shape = static_cast<CalloutItem*>(layer->pData);
+    CCalloutProperty property(this);
+    property.m_strName = shape->name;
+    property.m_strLeft.Format("%-.1f", layer->rcPos[0]);
+    property.m_strTop.Format("%-.1f", layer->rcPos[1]);
+    property.m_strWidth.Format("%-.1f", layer->rcPos[2]);
+    property.m_strHeight.Format("%-.1f", layer->rcPos[3]);
+    property.m_fDuration = static_cast<double>(shape->record.Duration()) / 1000.0;
+    property.m_strText = shape->text;
+    property.m_strPicture = shape->picturePath;
+    if (property.DoModal() != IDOK)
+        return;
+    shape->SetName(property.m_strName);
+    layer->rcPos[0] = static_cast<float>(atof(property.m_strLeft));
+    layer->rcPos[1] = static_cast<float>(atof(property.m_strTop));
+    layer->rcPos[2] = static_cast<float>(atof(property.m_strWidth));
+    layer->rcPos[3] = static_cast<float>(atof(property.m_strHeight));
+    shape->record.SetDuration(static_cast<int64_t>(property.m_fDuration * 1000.0));
+    shape->SetText(property.m_strText);
+    shape->SetPicturePath(property.m_strPicture);
+    if (CQorEditorApp* app = QorApp())
+        app->m_projManager.NotifyViews(kMsgDecorChanged, 0, 0);
+}

@@ -1,0 +1,211 @@
+// The tools page without a display: its names from the enciphered file
+// (empty and "//" lines left out), the picker it fills, a click that needs
+// a document, the text tool asking the main window for a new document
+// (WM_USER+4101, answered here by a stand-in main window) and adding
+// "Text" over "Background", the shape tool's cancelled gallery, and the
+// container's reset of the current tool on a page switch. The page inside
+// the container is written to "tools-page.png" in the build folder.
+#include "Platform/Window/TestDriver.h"
+#include "ReUse/AES/AesManager.h"
+#include "ReUse/kvtTimeline/ProjectMessages.h"
+#include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+#include "Vidmeld/ImageEditor/Vidmeld_Tools.h"
+#include "Vidmeld/Shell/DataManDlg.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Shell/QorEditorDlg.h"
+#include "Vidmeld/res/resource.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace testfiles;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+
+class HostDlg : public CDialog {
+public:
+    HostDlg() : CDialog(IDD_PICKCOLOR) {}
+};
+
+// Stands in for the main window's new-image command: WM_USER+4101 makes a
+// 400 x 300 document with its "Background" shape layer current.
+class SpyMainWnd : public CWnd {
+public:
+    int m_nRequests = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != kMsgNewLayerProject)
+            return CWnd::WindowProc(message, wParam, lParam);
+        ++m_nRequests;
+        auto* doc = new CVidmeldProjMan();
+        doc->AttachShapeLibrary();
+        doc->m_nWidth = 400;
+        doc->m_nHeight = 300;
+        g_arrVidmeldProjMans.Add(doc);
+        g_pCurVidmeldProjMan = doc;
+        CalloutItem* record = doc->CreateShapeRecord(static_cast<int>(doc->m_pShapeKindIds->GetSize()) - 2, 0, 0,
+                                                     100, 100);
+        LayerDesc background;
+        background.kind = 1;
+        background.name = "Background";
+        background.data = record;
+        doc->AddLayer(background);
+        delete record;
+        return 1;
+    }
+};
+
+class ToolsTest : public ::testing::Test {
+protected:
+    testfiles::TextCheckScope textCheck;
+    void SetUp() override
+    {
+        fs::copy_file(fs::path(VM_PROGRAM_DIR) / "toolsinit.dat", folder.Path() / "toolsinit.dat");
+        for (const char* file : {"DataManFunc.dat", "metal_back_01.dat", "metal_back_02.dat", "dropdown.dat"})
+            fs::copy_file(fs::path(VM_PROGRAM_DIR) / file, folder.Path() / file);
+        fs::create_directories(folder.Path() / "Datas" / "Tips");
+        for (const char* tips : {"clptips.dat", "pgctrltips.dat"})
+            fs::copy_file(fs::path(VM_PROGRAM_DIR) / "Datas" / "Tips" / tips, folder.Path() / "Datas" / "Tips" / tips);
+        app.m_strProgramFolder = folder.Folder();
+        app.m_strTempFolder = folder.Folder() + "\\Temp";
+        app.LoadSkinImages();
+        for (const char* id : {"rect-0000", "ellipse-0000", "star-0000"}) {
+            app.m_projManager.m_shapeIds.Add(id);
+            app.m_projManager.m_shapePaths.Add("M0 0 L10 0 L10 10 Z");
+        }
+        ASSERT_TRUE(main.CreateEx(0, "#32770", "main", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+        app.m_projManager.AddView(main.GetSafeHwnd());
+        ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
+        host.MoveWindow(40, 30, 240, 600);
+        host.ShowWindow(SW_SHOW);
+        container.m_pProjManager = &manager;
+        container.m_pPending = &pending;
+        container.m_strProgramFolder = folder.Folder();
+        container.m_strTempFolder = folder.Folder() + "\\Temp";
+        container.m_strClipBinFile = folder.Folder() + "\\Proj\\p.clx";
+        container.m_strLibraryFile = folder.Folder() + "\\Medias.mlb";
+        ASSERT_TRUE(container.Create(IDD_DATAMAN, &host));
+        container.MoveWindow(0, 0, 200, 560);
+        container.ShowWindow(SW_SHOW);
+        container.ShowPage(2, FALSE);
+        driver.Pump();
+        ASSERT_TRUE(tools().m_picker.GetSafeHwnd());
+    }
+    void TearDown() override
+    {
+        container.DestroyWindow();
+        host.DestroyWindow();
+        main.DestroyWindow();
+        for (INT_PTR i = 0; i < g_arrVidmeldProjMans.GetSize(); ++i)
+            delete static_cast<CVidmeldProjMan*>(g_arrVidmeldProjMans[i]);
+        g_arrVidmeldProjMans.RemoveAll();
+        g_pCurVidmeldProjMan = nullptr;
+        delete[] pending.text;
+    }
+
+    CVidmeld_Tools& tools() { return container.m_dlgTools; }
+    // The centre of the picker's cell of an item on the first page.
+    POINT Cell(int item)
+    {
+        const CRect cell = WholeCell(item);
+        return {cell.CenterPoint().x, cell.CenterPoint().y};
+    }
+    CRect WholeCell(int item)
+    {
+        const Gdiplus::RectF& c = tools().m_picker.m_arrCells[item];
+        return CRect(int(c.X), int(c.Y), int(c.X + c.Width), int(c.Y + c.Height));
+    }
+
+    TempFolder folder;
+    WindowTestDriver driver{1024, 768};
+    CQorEditorApp app;
+    CQorProjManager manager;
+    PendingFileRecord pending;
+    SpyMainWnd main;
+    HostDlg host;
+    CDataManDlg container{nullptr};
+};
+
+TEST_F(ToolsTest, NamesFileLeavesOutEmptyAndCommentLines)
+{
+    // The shipped file: six tools, the fifth "Text", the sixth "Shape".
+    ASSERT_EQ(tools().m_arrToolNames.GetSize(), 6);
+    EXPECT_EQ(tools().m_arrToolNames[4], "Text");
+    EXPECT_EQ(tools().m_arrToolNames[5], "Shape");
+    EXPECT_EQ(tools().m_picker.m_nCount, 6) << "the picker counts from its name list";
+    EXPECT_EQ(tools().m_picker.m_nCols * tools().m_picker.m_nRows, 6);
+
+    const fs::path plain = folder.Path() / "names.txt", data = folder.Path() / "names.dat";
+    std::ofstream(plain, std::ios::binary) << "Pointer\r\n\r\n  // one\r\n//two\r\n  Hand \r\n\t\r\nLast";
+    ASSERT_TRUE(EncryptFileData(CString(plain.string()), CString(data.string()), GetDataFileKey(), 0, 0, 0));
+    tools().LoadToolNames(CString(data.string()));
+    ASSERT_EQ(tools().m_arrToolNames.GetSize(), 3);
+    EXPECT_EQ(tools().m_arrToolNames[0], "Pointer");
+    EXPECT_EQ(tools().m_arrToolNames[1], "  Hand ") << "kept lines keep their text as read";
+    EXPECT_EQ(tools().m_arrToolNames[2], "Last");
+
+    tools().LoadToolNames(folder.Folder() + "\\missing.dat");
+    EXPECT_EQ(tools().m_arrToolNames.GetSize(), 0);
+}
+
+TEST_F(ToolsTest, TextToolWithoutDocumentAsksTheMainWindowThenAddsText)
+{
+    driver.Click(tools().m_picker.GetSafeHwnd(), Cell(2));
+    EXPECT_EQ(g_nCurrentTool, 0) << "without a document a click changes nothing";
+
+    driver.DoubleClick(tools().m_picker.GetSafeHwnd(), Cell(CVidmeld_Tools::kTextTool));
+    driver.Pump();
+    EXPECT_EQ(main.m_nRequests, 1);
+    CVidmeldProjMan* doc = g_pCurVidmeldProjMan;
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->LayerCount(), 2);
+    const ImageLayer* text = doc->GetLayer(0);
+    EXPECT_STREQ(text->pszName, "Text");
+    EXPECT_EQ(text->nKind, 2);
+    EXPECT_EQ(text->nToolId, 4);
+    EXPECT_EQ(std::vector<float>(text->rcPos, text->rcPos + 4), (std::vector<float>{2, 2, 10, 10}));
+    ASSERT_NE(text->pData, nullptr);
+    EXPECT_EQ(static_cast<TextEffectItem*>(text->pData)->text, "Text");
+    EXPECT_STREQ(doc->GetLayer(1)->pszName, "Background");
+    EXPECT_EQ(doc->m_nCurLayer, 0);
+
+    // With the document a click makes the tool current, and a second
+    // double click asks for no new document.
+    driver.Click(tools().m_picker.GetSafeHwnd(), Cell(3));
+    EXPECT_EQ(g_nCurrentTool, 3);
+    driver.DoubleClick(tools().m_picker.GetSafeHwnd(), Cell(CVidmeld_Tools::kTextTool));
+    EXPECT_EQ(main.m_nRequests, 1);
+    EXPECT_EQ(doc->LayerCount(), 3);
+    driver.SavePng(container.GetSafeHwnd(), OutputPng("tools-page.png"));
+
+    // A page switch puts the current tool back to 0.
+    container.ShowPage(0, FALSE);
+    EXPECT_EQ(g_nCurrentTool, 0);
+}
+
+TEST_F(ToolsTest, CancelledGalleryAddsNoShape)
+{
+    driver.DoubleClick(tools().m_picker.GetSafeHwnd(), Cell(0));
+    ASSERT_NE(g_pCurVidmeldProjMan, nullptr) << "any tool makes sure a document exists";
+    EXPECT_EQ(g_pCurVidmeldProjMan->LayerCount(), 1);
+    g_nCurrentShape = 2;
+    driver.DoubleClick(tools().m_picker.GetSafeHwnd(), Cell(CVidmeld_Tools::kShapeTool));
+    EXPECT_EQ(g_pCurVidmeldProjMan->LayerCount(), 1);
+    EXPECT_EQ(g_nCurrentShape, 2);
+    EXPECT_EQ(tools().AddShapeLayer(), 0);
+    g_pCurVidmeldProjMan = nullptr;
+    EXPECT_EQ(tools().AddTextLayer(), 0);
+}
+
+} // namespace
