@@ -44,6 +44,15 @@ protected:
             tree.DestroyWindow();
         CommonControlTest::TearDown();
     }
+    // The last position of a scroll bar of the tree.
+    int ScrollMax(int bar)
+    {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_ALL;
+        GetScrollInfo(tree, bar, &info);
+        return info.nMax;
+    }
     std::vector<UINT> TreeCodes() const
     {
         std::vector<UINT> out;
@@ -211,28 +220,21 @@ TEST_F(TreeViewTest, ScrollingKeepsTheSelectionInView)
 TEST_F(TreeViewTest, ScrollBarsWaitWhileRedrawingIsOffAndFollowChangedTexts)
 {
     tree.Expand(media, TVE_EXPAND);
-    auto range = [&](int bar) {
-        SCROLLINFO info{};
-        info.cbSize = sizeof info;
-        info.fMask = SIF_ALL;
-        GetScrollInfo(tree, bar, &info);
-        return info.nMax;
-    };
-    const int rows = range(SB_VERT);
+    const int rows = ScrollMax(SB_VERT);
     tree.SetRedraw(FALSE);
     for (int i = 0; i < 20; ++i)
         tree.InsertItem("Question", media);
-    EXPECT_EQ(range(SB_VERT), rows) << "laid out only when redrawing is on again";
+    EXPECT_EQ(ScrollMax(SB_VERT), rows) << "laid out only when redrawing is on again";
     tree.SetRedraw(TRUE);
-    EXPECT_EQ(range(SB_VERT), rows + 20);
+    EXPECT_EQ(ScrollMax(SB_VERT), rows + 20);
 
     // A longer text widens the content at once, a shorter one narrows it.
-    const int width = range(SB_HORZ);
+    const int width = ScrollMax(SB_HORZ);
     tree.SetItemText(quiz, std::string(80, 'w').c_str());
-    const int wide = range(SB_HORZ);
+    const int wide = ScrollMax(SB_HORZ);
     EXPECT_GT(wide, width + 100);
     tree.SetItemText(quiz, "Quiz");
-    EXPECT_EQ(range(SB_HORZ), width);
+    EXPECT_EQ(ScrollMax(SB_HORZ), width);
 }
 
 // Single inserts add their row to the totals of the last count; the bars
@@ -240,33 +242,26 @@ TEST_F(TreeViewTest, ScrollBarsWaitWhileRedrawingIsOffAndFollowChangedTexts)
 TEST_F(TreeViewTest, SingleInsertsKeepTheBarsOfAFullCount)
 {
     tree.Expand(media, TVE_EXPAND);
-    auto range = [&](int bar) {
-        SCROLLINFO info{};
-        info.cbSize = sizeof info;
-        info.fMask = SIF_ALL;
-        GetScrollInfo(tree, bar, &info);
-        return info.nMax;
-    };
     auto recounted = [&](int bar) {
         SendMessageA(tree, WM_SIZE, 0, 0); // any other message counts again in full
-        return range(bar);
+        return ScrollMax(bar);
     };
-    const int rows = range(SB_VERT), width = range(SB_HORZ);
+    const int rows = ScrollMax(SB_VERT), width = ScrollMax(SB_HORZ);
     tree.SelectItem(music);
     tree.InsertItem("Shown", media);                         // a shown row
     tree.InsertItem("Hidden", clips);                        // under a collapsed branch
     tree.InsertItem(std::string(60, 'w').c_str(), TVI_ROOT); // a wider top-level row
-    const int afterRows = range(SB_VERT), afterWidth = range(SB_HORZ);
+    const int afterRows = ScrollMax(SB_VERT), afterWidth = ScrollMax(SB_HORZ);
     EXPECT_EQ(afterRows, rows + 2);
     EXPECT_GT(afterWidth, width + 100);
     EXPECT_EQ(recounted(SB_VERT), afterRows);
-    EXPECT_EQ(range(SB_HORZ), afterWidth);
+    EXPECT_EQ(ScrollMax(SB_HORZ), afterWidth);
 
     // After a deletion the totals are counted again, not carried on.
     tree.DeleteItem(tree.GetNextSiblingItem(quiz));
     tree.InsertItem("Narrow", TVI_ROOT);
-    EXPECT_EQ(range(SB_VERT), afterRows);
-    const int narrowed = range(SB_HORZ);
+    EXPECT_EQ(ScrollMax(SB_VERT), afterRows);
+    const int narrowed = ScrollMax(SB_HORZ);
     EXPECT_LT(narrowed, afterWidth - 100);
     EXPECT_EQ(recounted(SB_HORZ), narrowed);
 }
