@@ -452,13 +452,14 @@ Status Graphics::Render(const RECT& deviceBounds, Placement placement, const Dra
     Matrix toDevice = WorldToDevice();
     toDevice.Translate(REAL(offset), REAL(offset), MatrixOrderAppend);
     cairo_matrix_t absolute = Internal::ToCairo(toDevice);
-    cairo_save(cr.get());
+    if (mask) // the mask is put with the device's own coordinates
+        cairo_save(cr.get());
     cairo_transform(cr.get(), &absolute);
     draw(cr.get(), absolute, offset);
     // A drawing that takes another operator (a clear) leaves it set.
     const bool keepsOpaque = opaque || cairo_get_operator(cr.get()) == CAIRO_OPERATOR_OVER;
-    cairo_restore(cr.get());
     if (mask) {
+        cairo_restore(cr.get());
         cairo_pop_group_to_source(cr.get());
         cairo_set_operator(cr.get(), CAIRO_OPERATOR_OVER);
         cairo_mask_surface(cr.get(), mask.get(), box.left, box.top);
@@ -509,7 +510,10 @@ Status Graphics::StrokeShape(const Pen* pen, const GraphicsPath& path)
     path.GetBounds(&bounds);
     const Matrix& m = m_state.transform;
     double scale = std::max(std::hypot(m.m[0], m.m[1]), std::hypot(m.m[2], m.m[3]));
-    double grow = std::max<double>(pen->GetWidth(), 1) * scale * std::max<double>(pen->GetMiterLimit(), 1) / 2 + 2;
+    // A join may reach out by the miter limit; a single segment has none,
+    // and a square cap's corner lies half the width times root two away.
+    const double reach = path.GetPointCount() <= 2 ? 1.5 : std::max<double>(pen->GetMiterLimit(), 1);
+    double grow = std::max<double>(pen->GetWidth(), 1) * scale * reach / 2 + 2;
     return Render(DeviceBounds(bounds, grow), Placement::Shape, [&](cairo_t* cr, const cairo_matrix_t& absolute, double offset) {
         Internal::AppendPath(cr, path);
         Internal::ApplyPen(cr, *pen, !Smooth());

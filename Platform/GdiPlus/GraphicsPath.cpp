@@ -4,7 +4,9 @@
 #include "Platform/GdiPlus/Pen.h"
 #include "Platform/GdiPlus/Render.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Gdiplus {
 
@@ -115,6 +117,10 @@ Status GraphicsPath::CloseAllFigures()
 
 void GraphicsPath::Continue(const PointF& point, BYTE type)
 {
+    if (m_points.empty()) { // most paths are a line or a few: one allocation each
+        m_points.reserve(4);
+        m_types.reserve(4);
+    }
     if (m_newFigure) {
         m_points.push_back(point);
         m_types.push_back(PathPointTypeStart);
@@ -470,10 +476,26 @@ Status GraphicsPath::GetBounds(RectF* bounds, const Matrix* matrix, const Pen* p
         *bounds = RectF();
         return Result(Ok);
     }
-    GraphicsPath flat(*this);
-    flat.Flatten(matrix, 0.1f);
-    double left = flat.m_points[0].X, right = left, top = flat.m_points[0].Y, bottom = top;
-    for (const PointF& p : flat.m_points) {
+    // Straight lines reach no further than their points; curves are
+    // flattened first.
+    const bool curved = std::any_of(m_types.begin(), m_types.end(),
+                                    [](BYTE t) { return (t & kTypeMask) == PathPointTypeBezier; });
+    std::optional<GraphicsPath> flat;
+    if (curved) {
+        flat.emplace(*this);
+        flat->Flatten(matrix, 0.1f);
+    }
+    const std::vector<PointF>& points = flat ? flat->m_points : m_points;
+    auto at = [&](size_t i) {
+        PointF p = points[i];
+        if (!flat && matrix)
+            matrix->TransformPoints(&p);
+        return p;
+    };
+    const PointF first = at(0);
+    double left = first.X, right = left, top = first.Y, bottom = top;
+    for (size_t i = 1; i < points.size(); ++i) {
+        const PointF p = at(i);
         left = std::min<double>(left, p.X), right = std::max<double>(right, p.X);
         top = std::min<double>(top, p.Y), bottom = std::max<double>(bottom, p.Y);
     }

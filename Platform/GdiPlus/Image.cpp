@@ -797,6 +797,16 @@ Status Bitmap::UnlockBits(BitmapData* locked)
             }
         }
     }
+    // A picture written whole is looked at once, while its rows are fresh,
+    // so that drawing on it or with it need not look again.
+    const bool whole = area.X == 0 && area.Y == 0 && UINT(area.Width) == m_data->width && UINT(area.Height) == m_data->height;
+    if ((m_data->lockFlags & ImageLockModeWrite) && whole && m_data->format == PixelFormat32bppARGB &&
+        m_data->OwnsRows()) {
+        bool opaque = true;
+        for (UINT y = 0; opaque && y < m_data->height; ++y)
+            opaque = Internal::RowOpaque(reinterpret_cast<const ARGB*>(m_data->Row(y)), m_data->width);
+        m_data->opaqueKnown = opaque;
+    }
     m_data->locked = false;
     m_data->lockBuffer.clear();
     m_data->lockBuffer.shrink_to_fit();

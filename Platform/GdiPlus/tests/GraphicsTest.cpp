@@ -139,6 +139,37 @@ TEST(Drawing, PixelsOutsideTheFigureKeepTheirExactValues)
     EXPECT_GT(changed, 40);
 }
 
+// A single segment is drawn in a smaller box than a figure with joins: its
+// caps still come out whole, as the same segment drawn through a middle
+// point (a straight join) draws them, for every cap, width and turn.
+TEST(Drawing, SingleLinesKeepTheirWholeCaps)
+{
+    const LineCap caps[] = {LineCapFlat, LineCapSquare, LineCapRound, LineCapTriangle};
+    for (LineCap cap : caps)
+        for (REAL width : {1.0f, 3.0f, 20.0f, 41.0f})
+            for (PointF end : {PointF(90, 20), PointF(20, 90), PointF(75, 75), PointF(80, 35)})
+                for (bool smooth : {false, true}) {
+                    auto draw = [&](bool throughMiddle) {
+                        auto picture = std::make_unique<Bitmap>(110, 110, PixelFormat32bppARGB);
+                        Graphics g(picture.get());
+                        g.Clear(Color(255, 255, 255, 255));
+                        g.SetSmoothingMode(smooth ? SmoothingModeAntiAlias : SmoothingModeNone);
+                        Pen pen(Color(kInk), width);
+                        pen.SetLineCap(cap, cap, DashCapFlat);
+                        const PointF start(22, 24), middle((start.X + end.X) / 2, (start.Y + end.Y) / 2);
+                        if (throughMiddle) {
+                            const PointF points[] = {start, middle, end};
+                            g.DrawLines(&pen, points, 3);
+                        } else {
+                            g.DrawLine(&pen, start, end);
+                        }
+                        return Picture(*picture);
+                    };
+                    EXPECT_EQ(draw(true), draw(false)) << "cap " << cap << ", width " << width << ", to " << end.X
+                                                       << "," << end.Y << (smooth ? ", smooth" : "");
+                }
+}
+
 TEST(Drawing, UnscaledImagesAreCopiedExactlyAndSourceCopyReplaces)
 {
     auto source = TestPicture(12, 9, PixelFormat32bppARGB, false);

@@ -213,6 +213,7 @@ struct Target {
     PixelFormat format;
     Fill fill;
     int w, h;
+    bool rewritten = false; // its pixels written back whole through LockBits before the drawing
 };
 
 struct Source {
@@ -237,6 +238,12 @@ std::vector<BYTE> Draw(const Target& t, const Source& s, const Operation& op, in
 {
     auto target = Picture(t.w, t.h, t.format, t.fill, seed);
     auto source = Picture(t.w - 4, t.h - 3, s.format, s.fill, seed + 5);
+    if (t.rewritten) {
+        BitmapData data;
+        Rect all(0, 0, t.w, t.h);
+        EXPECT_EQ(target->LockBits(&all, ImageLockModeRead | ImageLockModeWrite, t.format, &data), Ok);
+        target->UnlockBits(&data);
+    }
     {
         Graphics g(target.get());
         g_target = target.get();
@@ -251,6 +258,7 @@ const Target kTargets[] = {
     {PixelFormat32bppARGB, Fill::Mixed, 40, 27},   {PixelFormat32bppPARGB, Fill::Translucent, 33, 21},
     {PixelFormat32bppRGB, Fill::Opaque, 37, 23},   {PixelFormat24bppRGB, Fill::Opaque, 35, 22},
     {PixelFormat16bppRGB565, Fill::Opaque, 31, 19},
+    {PixelFormat32bppARGB, Fill::Opaque, 38, 23, true}, {PixelFormat32bppARGB, Fill::Mixed, 40, 27, true},
 };
 const Source kSources[] = {
     {PixelFormat32bppARGB, Fill::Opaque}, {PixelFormat32bppARGB, Fill::Mixed}, {PixelFormat32bppPARGB, Fill::Translucent},
@@ -330,7 +338,8 @@ void ForEachCase(const std::function<void(const std::string&, const std::vector<
     for (const Target& t : kTargets)
         for (const Source& s : kSources)
             for (const Operation& op : Operations()) {
-                std::string name = Name(t.format) + "/" + std::to_string(int(t.fill)) + " <- " + Name(s.format) +
+                std::string name = Name(t.format) + "/" + std::to_string(int(t.fill)) + (t.rewritten ? " rewritten" : "") +
+                                   " <- " + Name(s.format) +
                                    "/" + std::to_string(int(s.fill)) + ": " + op.name;
                 f(name, Draw(t, s, op, seed++ % 7));
             }
