@@ -207,11 +207,7 @@ TEST(ProjectCommandsXvfbTest, NewProjectAndSaveAsANewUser)
         SavePng("new-project-layers-display.png", pane.left, pane.top, pane.Width(), 200);
         ASSERT_FALSE(main.m_dlgTimeline.m_rows.empty());
 
-        // The logo menu: Project > Save project, then the typed path. In the
-        // sanitizer build the file dialog does not take the typed path within
-        // the bounds here (not understood yet): that part runs in the plain
-        // build only.
-#if !defined(__SANITIZE_ADDRESS__)
+        // The logo menu: Project > Save project, then the typed path.
         watchdog.Step("Save through the logo menu");
         CPoint logo = main.m_rcLogo.CenterPoint();
         main.ClientToScreen(&logo);
@@ -227,11 +223,6 @@ TEST(ProjectCommandsXvfbTest, NewProjectAndSaveAsANewUser)
             testfiles::WaitForTool(tool);
         EXPECT_TRUE(fs::exists(g_savePath)) << "the project file is written";
         EXPECT_EQ(document->m_strFilePath, CString(g_savePath.c_str()));
-#else
-        ::KillTimer(nullptr, timer);
-        for (pid_t tool : g_tools)
-            testfiles::WaitForTool(tool);
-#endif
         main.DestroyWindow();
         for (INT_PTR i = 0; i < g_arrVidmeldProjMans.GetSize(); ++i)
             delete static_cast<CVidmeldProjMan*>(g_arrVidmeldProjMans[i]);
