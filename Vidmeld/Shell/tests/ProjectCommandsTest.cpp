@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -290,6 +291,15 @@ TEST_F(ProjectCommandsTest, ProduceAndShareWritesThePictureOfTheChosenType)
     EXPECT_EQ(dialogs.PendingAnswers(), 0u);
 }
 
+// The ids of the full menu and the context menus whose handlers are empty.
+constexpr UINT kEmptyHandlerIds[] = {
+    32779, 32783, 32785, 32815, 32816, 32823, 32824, 32825, 32826, 32830, 32871, 32874, 32879, 32880, 32881, 32882,
+    32883, 32884, 32885, 32886, 32917, 32918, 32919, 32920, 32926, 32927, 32928, 32946, 32947, 32948, 32949, 32957,
+    32961, 32966, 32967, 32968, 32969, 32973, 32974, 32975, 32976, 32977, 32993, 32994, 32996, 33000, 33001, 33008,
+    33010, 33011, 33012, 33013, 33014, 33015, 33017, 33018, 33020, 33021, 33025, 33026, 33027, 33028, 33029, 33030,
+    33031, 33032, 33033, 33034, 33036, 33037, 33038, 33040, 33041, 33043, 33044, 33045, 33046, 33047, 33049, 33050,
+    33052, 33057, 33059, 33060, 33061, 33062, 33063, 33064, 33065, 33066, 33067, 33068};
+
 TEST_F(ProjectCommandsTest, CommandTableFromTheRunningWindow)
 {
     fs::create_directories(folder.Path() / "Proj");
@@ -373,6 +383,10 @@ TEST_F(ProjectCommandsTest, CommandTableFromTheRunningWindow)
             std::ofstream list(folder.Path() / "Proj" / "lstprj.dat", std::ios::binary);
             list << folder.File("Proj/First.vdproj").str() << "\r\n" << second.str() << "\r\n";
         }
+        // The second line's project: the shared fixture with clips on two tracks.
+        const char* data = std::getenv("VIDMELD_TEST_DATA");
+        fs::create_directories(folder.Path() / "Proj" / "Second");
+        fs::copy_file(fs::path(data ? data : "tests/data") / "project" / "timeline.vdproj", second.str());
         driver.PressInMenu({VK_ESCAPE});
         driver.Click(hwnd, Centre(main->m_rcLogo));
         driver.Pump();
@@ -381,14 +395,18 @@ TEST_F(ProjectCommandsTest, CommandTableFromTheRunningWindow)
         EXPECT_EQ(main->m_arrRecentIds[1], 40001u);
         const auto before = Snapshot(folder.Path());
         const int page = pages.m_nCurrent;
-        for (UINT id : {40005u, 32993u, 32996u, 33001u, 32779u, 33068u})
+        for (UINT id : kEmptyHandlerIds)
             command(id);
+        command(32773); // "Recent projects" carries the submenu only
+        command(40005); // not given by the last menu opening
         EXPECT_EQ(Snapshot(folder.Path()), before);
         EXPECT_EQ(pages.m_nCurrent, page);
         EXPECT_NE(main->m_strProjectFile, second);
         command(40001);
         EXPECT_EQ(main->m_strProjectFile, second);
         EXPECT_EQ(project.m_timelinePath, second);
+        EXPECT_EQ(project.GetClipCount(0), 3) << "the project's clips are loaded";
+        EXPECT_EQ(project.GetClipCount(1), 1);
 
         // Exit asks; Yes ends the window.
         dialogs.AnswerDialog(IDD_TIPDLG).Press(IDC_TIP_OK);
