@@ -1,6 +1,8 @@
 // Replays a fuzz target's seeds (corpus/<target>/) and past findings
 // (findings/<target>/) through its entry point: every input must be read
-// without a crash or a sanitizer report, so a fixed fault stays fixed.
+// without a crash or a sanitizer report, so a fixed fault stays fixed. The
+// replay program of a target is named fuzz_replay_<target>; this part is
+// compiled once for all of them.
 #include "fuzz/FuzzSupport.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -26,13 +29,24 @@ std::vector<fs::path> InputsOf(const fs::path& folder)
     return inputs;
 }
 
+// The target this program replays, from the program's own name.
+std::string TargetName()
+{
+    std::error_code error;
+    const std::string program = fs::read_symlink("/proc/self/exe", error).filename().string();
+    const std::string prefix = "fuzz_replay_";
+    return program.rfind(prefix, 0) == 0 ? program.substr(prefix.size()) : std::string();
+}
+
 TEST(FuzzReplay, SeedsAndFindings)
 {
     const fs::path top = VIDMELD_FUZZ_DIR;
-    const std::vector<fs::path> seeds = InputsOf(top / "corpus" / VIDMELD_FUZZ_TARGET);
-    EXPECT_FALSE(seeds.empty()) << "no seeds for " << VIDMELD_FUZZ_TARGET;
+    const std::string target = TargetName();
+    ASSERT_FALSE(target.empty()) << "not started as fuzz_replay_<target>";
+    const std::vector<fs::path> seeds = InputsOf(top / "corpus" / target);
+    EXPECT_FALSE(seeds.empty()) << "no seeds for " << target;
     std::vector<fs::path> inputs = seeds;
-    for (const fs::path& finding : InputsOf(top / "findings" / VIDMELD_FUZZ_TARGET))
+    for (const fs::path& finding : InputsOf(top / "findings" / target))
         inputs.push_back(finding);
     for (const fs::path& input : inputs) {
         SCOPED_TRACE(input.string());
