@@ -4,11 +4,78 @@
 #include "Platform/ImageKit/KitImage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include <immintrin.h>
 
 namespace ImageKit {
 
 namespace {
+
+// The three colour bytes of each pixel of a row through their tables, the
+// pixel read and written as one word; the fourth byte passes unchanged.
+void MapRow(BYTE* row, int width, const BYTE red[256], const BYTE green[256], const BYTE blue[256])
+{
+    static_assert(std::endian::native == std::endian::little, "pixels are B, G, R, A in memory");
+    for (int x = 0; x < width; ++x, row += 4) {
+        uint32_t v;
+        std::memcpy(&v, row, 4);
+        v = (v & 0xFF000000u) | uint32_t(blue[v & 0xFF]) | uint32_t(green[(v >> 8) & 0xFF]) << 8 |
+            uint32_t(red[(v >> 16) & 0xFF]) << 16;
+        std::memcpy(row, &v, 4);
+    }
+}
+
+// Where the processor looks up 64 bytes at once in a 128-byte table (the
+// byte permutes of AVX-512 VBMI), rows go through their tables 16 pixels at
+// a time: each table is two such halves, chosen by a byte's top bit.
+bool WideLookupsAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+    return available;
+}
+
+struct WideTable {
+    __m512i quarter[4];
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i Look(const WideTable& t, __m512i bytes)
+{
+    const __m512i low = _mm512_permutex2var_epi8(t.quarter[0], bytes, t.quarter[1]);
+    const __m512i high = _mm512_permutex2var_epi8(t.quarter[2], bytes, t.quarter[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high);
+}
+
+// The pixels of whole 64-byte blocks of a row; answers how many it did.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int MapRowWide(BYTE* row, int width, const BYTE red[256],
+                                                                      const BYTE green[256], const BYTE blue[256])
+{
+    WideTable tables[3];
+    const BYTE* sources[3] = {blue, green, red};
+    for (int c = 0; c < 3; ++c)
+        for (int q = 0; q < 4; ++q)
+            tables[c].quarter[q] = _mm512_loadu_si512(sources[c] + 64 * q);
+    const bool same = std::memcmp(red, green, 256) == 0 && std::memcmp(red, blue, 256) == 0;
+    // Byte lanes of blue, green and red in a block of 16 pixels.
+    const __mmask64 blueLanes = 0x1111111111111111ull, greenLanes = blueLanes << 1, redLanes = blueLanes << 2;
+    const int blocks = width / 16;
+    for (int b = 0; b < blocks; ++b, row += 64) {
+        const __m512i pixels = _mm512_loadu_si512(row);
+        __m512i out;
+        if (same) {
+            out = _mm512_mask_blend_epi8(blueLanes | greenLanes | redLanes, pixels, Look(tables[0], pixels));
+        } else {
+            out = _mm512_mask_blend_epi8(blueLanes, pixels, Look(tables[0], pixels));
+            out = _mm512_mask_blend_epi8(greenLanes, out, Look(tables[1], pixels));
+            out = _mm512_mask_blend_epi8(redLanes, out, Look(tables[2], pixels));
+        }
+        _mm512_storeu_si512(row, out);
+    }
+    return blocks * 16;
+}
 
 BYTE Clamp(long long v) { return static_cast<BYTE>(std::clamp<long long>(v, 0, 255)); }
 
@@ -76,10 +143,11 @@ bool KitImage::MapLevels(const BYTE red[256], const BYTE green[256], const BYTE 
         return MapColours([&](RGBQUAD c) {
             return RGBQUAD{blue[c.rgbBlue], green[c.rgbGreen], red[c.rgbRed], c.rgbReserved};
         });
+    const bool wide = WideLookupsAvailable();
     for (int row = 0; row < m_height; ++row) {
         BYTE* p = m_colour.Row(row);
-        for (int x = 0; x < m_width; ++x, p += 4)
-            p[0] = blue[p[0]], p[1] = green[p[1]], p[2] = red[p[2]];
+        const int done = wide ? MapRowWide(p, m_width, red, green, blue) : 0;
+        MapRow(p + 4 * done, m_width - done, red, green, blue);
     }
     return true;
 }

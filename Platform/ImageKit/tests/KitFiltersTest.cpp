@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -105,6 +106,39 @@ TEST(KitFilters, RepairSmoothsInTheColourSpace)
     ImageKit::KitImage image = kitfix::Smooth(4, 4);
     EXPECT_FALSE(image.Repair(NAN, 1, ImageKit::ColourSpace::RGB));
     EXPECT_FALSE(image.Repair(0.5f, 1, ImageKit::ColourSpace::CMYK));
+}
+
+// Colour tables go through whole rows 16 pixels at a time where the
+// processor can, the rest one by one: every width, one table for all three
+// colours or one each, gives what the reference gives, alpha untouched.
+TEST(KitFilters, TablesMapEveryPixelOfEveryWidth)
+{
+    for (int width : {1, 15, 16, 17, 37, 70})
+        for (bool oneTable : {true, false}) {
+            SCOPED_TRACE(std::to_string(width) + (oneTable ? " one table" : " three tables"));
+            ImageKit::KitImage image;
+            ASSERT_TRUE(image.Create(width, 3, 24));
+            image.AlphaCreate();
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const int n = x * 37 + y * 101;
+                    image.SetPixelColor(x, y, ImageKit::Quad(n * 7 % 256, n * 13 % 256, n * 29 % 256));
+                    image.AlphaRow(y)[x] = BYTE(n % 251);
+                }
+            const ImageKit::KitImage before = image;
+            Pic expected = PicOf(before.ToImage32());
+            if (oneTable) {
+                ASSERT_TRUE(image.Gamma(1.7f));
+                kitref::Gamma(expected, 1.7, 1.7, 1.7);
+            } else {
+                ASSERT_TRUE(image.GammaRGB(0.5f, 1.7f, 2.2f));
+                kitref::Gamma(expected, 0.5, 1.7, 2.2);
+            }
+            EXPECT_EQ(PicOf(image.ToImage32()), expected);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ(image.AlphaGet(x, y), before.AlphaGet(x, y));
+        }
 }
 
 TEST(KitFilters, TonesChangeAPalettesEntriesAndKeepThePlanes)
