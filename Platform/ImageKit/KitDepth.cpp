@@ -265,9 +265,17 @@ bool KitImage::GrayScale()
         return false;
     const size_t w = size_t(m_width);
     std::vector<BYTE> indices(w * size_t(m_height));
-    for (int row = 0; row < m_height; ++row)
-        for (size_t x = 0; x < w; ++x)
-            indices[size_t(row) * w + x] = BYTE(KitGrey(StoredColour(int(x), row)));
+    for (int row = 0; row < m_height; ++row) {
+        BYTE* out = &indices[size_t(row) * w];
+        if (m_bpp == 24) { // straight from the colour rows
+            const BYTE* p = m_colour.Row(row);
+            for (size_t x = 0; x < w; ++x, p += 4)
+                out[x] = BYTE(KitGrey(p[2], p[1], p[0]));
+        } else {
+            for (size_t x = 0; x < w; ++x)
+                out[x] = BYTE(KitGrey(StoredColour(int(x), row)));
+        }
+    }
     if (m_transIndex >= 0)
         m_transIndex = KitGrey(TransColor());
     m_bpp = 8;

@@ -183,10 +183,19 @@ bool KitImage::Threshold(BYTE level)
 {
     if (!Changeable())
         return false;
-    std::vector<BYTE> indices(size_t(m_width) * size_t(m_height));
-    for (int row = 0; row < m_height; ++row)
-        for (int x = 0; x < m_width; ++x)
-            indices[size_t(row) * size_t(m_width) + size_t(x)] = KitGrey(StoredColour(x, row)) > level ? 1 : 0;
+    const size_t w = size_t(m_width);
+    std::vector<BYTE> indices(w * size_t(m_height));
+    for (int row = 0; row < m_height; ++row) {
+        BYTE* out = &indices[size_t(row) * w];
+        if (m_bpp == 24) { // straight from the colour rows
+            const BYTE* p = m_colour.Row(row);
+            for (size_t x = 0; x < w; ++x, p += 4)
+                out[x] = KitGrey(p[2], p[1], p[0]) > level ? 1 : 0;
+        } else {
+            for (size_t x = 0; x < w; ++x)
+                out[x] = KitGrey(StoredColour(int(x), row)) > level ? 1 : 0;
+        }
+    }
     BecomeBlackAndWhite(std::move(indices));
     return true;
 }
