@@ -77,7 +77,7 @@ namespace {
 // The buffers stay for the next box of the same size.
 struct Scratch {
     SurfacePtr surface;
-    std::vector<uint32_t> before;
+    SurfacePtr before; // same size; from the pool like the surface, never zeroed
     int width = 0;
     int height = 0;
     cairo_format_t format = CAIRO_FORMAT_INVALID;
@@ -87,17 +87,19 @@ struct Scratch {
         if (surface && f == format && w == width && h == height)
             return true;
         surface = NewSurface(f, w, h, false);
-        if (!surface)
+        before = surface ? NewSurface(CAIRO_FORMAT_ARGB32, w, h, false) : nullptr;
+        if (!surface || !before) {
+            *this = Scratch();
             return false;
+        }
         width = w, height = h, format = f;
         return true;
     }
     void Remember()
     {
         cairo_surface_flush(surface.get());
-        before.resize(static_cast<size_t>(width) * height);
         for (int y = 0; y < height; ++y)
-            std::memcpy(&before[static_cast<size_t>(y) * width], SurfaceRow(surface.get(), y), width * 4u);
+            std::memcpy(SurfaceRow(before.get(), y), SurfaceRow(surface.get(), y), width * 4u);
     }
     // Calls f(x, y, pixel) for every pixel that differs from the copy.
     template <class F>
@@ -106,7 +108,7 @@ struct Scratch {
         cairo_surface_flush(surface.get());
         for (int y = 0; y < height; ++y) {
             const uint32_t* row = SurfaceRow(surface.get(), y);
-            const uint32_t* old = &before[static_cast<size_t>(y) * width];
+            const uint32_t* old = SurfaceRow(before.get(), y);
             if (std::memcmp(row, old, width * 4u) == 0)
                 continue;
             for (int x = 0; x < width; ++x)
