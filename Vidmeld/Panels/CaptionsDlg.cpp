@@ -12,6 +12,7 @@
 #include "Vidmeld/Panels/CaptionReaders.h"
 #include "Vidmeld/Panels/CaptionWriters.h"
 #include "Vidmeld/Panels/Captions_BatchSettingTime.h"
+#include "Vidmeld/Panels/TextEffectDlg.h"
 #include "Vidmeld/Shell/DurationDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
@@ -66,6 +67,7 @@ const char kExportFilter[] = "Text File\0*.txt\0Captions File\0*.cap\0Srt File\0
 
 BEGIN_MESSAGE_MAP(CCaptionsDlg, CDecorPage)
     ON_WM_SIZE()
+    ON_NOTIFY(NM_DBLCLK, IDC_CAPTIONS_LIST, OnListDblClick)
     ON_NOTIFY(NM_RCLICK, IDC_CAPTIONS_LIST, OnListRightClick)
 END_MESSAGE_MAP()
 
@@ -210,6 +212,22 @@ void CCaptionsDlg::OnAddInOrder()
     }
     m_pProjManager->m_currentTime = std::min(m_pProjManager->m_currentTime + kAddInOrderStep, length);
     OnAdd();
+}
+
+void CCaptionsDlg::OnEditStyle()
+{
+    const int row = SelectedRow();
+    if (!Captions() || !RequireRow(row))
+        return;
+    CTextEffectDlg dialog;
+    dialog.m_pCaption = &(*Captions())[static_cast<size_t>(row)];
+    dialog.m_pMotions = m_pMotions;
+    dialog.m_pTextStyles = m_pTextStyles;
+    if (dialog.DoModal() != IDOK)
+        return;
+    SaveList();
+    m_pProjManager->NotifyViews(kMsgDecorChanged, 0, 0);
+    SetRow(row, false);
 }
 
 void CCaptionsDlg::OnDel()
@@ -358,6 +376,8 @@ BOOL CCaptionsDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     switch (LOWORD(wParam)) {
     case ID_CAPTIONS_ADD: OnAdd(); break;
     case ID_CAPTIONS_ADDINORDER: OnAddInOrder(); break;
+    case ID_CAPTIONS_EDIT:
+    case ID_CAPTIONS_DISPLAY: OnEditStyle(); break;
     case ID_CAPTIONS_DEL: OnDel(); break;
     case ID_CAPTIONS_DELALL: OnDelAll(); break;
     case ID_CAPTIONS_REMOVESTART: OnRemoveStartTime(); break;
@@ -391,6 +411,13 @@ void CCaptionsDlg::PaintExtra(CDC* dc)
 {
     if (m_list.GetSafeHwnd())
         m_list.DrawHeaderCorner(dc, this);
+}
+
+void CCaptionsDlg::OnListDblClick(NMHDR*, LRESULT* result)
+{
+    if (SelectedRow() >= 0)
+        OnEditStyle();
+    *result = 0;
 }
 
 void CCaptionsDlg::OnListRightClick(NMHDR*, LRESULT* result)

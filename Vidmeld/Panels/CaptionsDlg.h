@@ -1,6 +1,6 @@
 // The captions page: the open project's captions (start, duration, text)
 // in a list, with its menu's commands: add at the current time or in
-// order, delete one or all, remove and set start times, set durations,
+// order, edit the text and style, delete one or all, remove and set start times, set durations,
 // batch timing, import of text, SubRip, SAMI and caption list files, and
 // export as text, caption list or SubRip. Timed
 // changes keep the list sorted by start; every change rewrites the
@@ -14,6 +14,9 @@
 
 #include <vector>
 
+class CMotionManager;
+class CTextEffectManager;
+
 class CCaptionsDlg : public CDecorPage {
 public:
     explicit CCaptionsDlg(CWnd* parent = nullptr);
@@ -24,6 +27,7 @@ public:
     // The commands of the page's menu.
     void OnAdd();
     void OnAddInOrder();
+    void OnEditStyle();
     void OnDel();
     void OnDelAll();
     void OnRemoveStartTime();
@@ -48,6 +52,10 @@ public:
     CSkinListCtrlEx_VideoEditor m_list;
     // The caption list file; the project's ".cap" when none is set.
     CString m_strCaptionFile;
+    // The animation presets and text styles the style dialog offers (none
+    // when null).
+    const CMotionManager* m_pMotions = nullptr;
+    const CTextEffectManager* m_pTextStyles = nullptr;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
@@ -60,6 +68,7 @@ protected:
     int SelectedRow() const;
 
     afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnListDblClick(NMHDR* header, LRESULT* result);
     afx_msg void OnListRightClick(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 };

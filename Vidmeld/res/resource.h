@@ -584,8 +584,8 @@
 #define IDS_CATCHSCREEN_RELEASE 33040
 #define IDS_CATCHSCREEN_SAVE    33041
 
-// The decoration pages: captions page, caption batch timing, their menu
-// and strings.
+// The decoration pages: captions page, caption batch timing, caption style
+// dialog, their menu and strings.
 #define IDD_CAPTIONS            10000
 #define IDC_CAPTIONS_LIST       10001
 #define IDD_CAPTIONS_BATCHTIME  10002
@@ -609,6 +609,18 @@
 #define IDS_BATCHTIME_SELECTED  34508
 #define IDS_BATCHTIME_OWNSTART  34509
 #define IDS_BATCHTIME_NOW       34510
+#define IDD_TEXTEFFECT          10012
+#define IDC_TEXTEFFECT_TEXT     10013
+#define IDS_TEXTEFFECT_TITLE    34511
+#define IDS_TEXTEFFECT_TAB_FONT 34512
+#define IDS_TEXTEFFECT_TAB_ANIMATION 34513
+#define IDS_TEXTEFFECT_TAB_STYLE 34514
+#define IDS_TEXTEFFECT_FONT     34515
+#define IDS_TEXTEFFECT_ALIGN    34516
+#define IDS_TEXTEFFECT_TEXTCOLOUR 34517
+#define IDS_TEXTEFFECT_BACKCOLOUR 34518
+#define IDS_TEXTEFFECT_OUTLINECOLOUR 34519
+#define IDS_TEXTEFFECT_TRANSPARENT 34520
 #define ID_CAPTIONS_ADD         34550
 #define ID_CAPTIONS_ADDINORDER  34551
 #define ID_CAPTIONS_DEL         34553
@@ -620,3 +632,5 @@
 #define ID_CAPTIONS_BATCHTIME   34559
 #define ID_CAPTIONS_IMPORT      34560
 #define ID_CAPTIONS_EXPORT      34561
+#define ID_CAPTIONS_EDIT        34562
+#define ID_CAPTIONS_DISPLAY     34563

@@ -11,6 +11,9 @@
 #include "Vidmeld/Panels/CaptionReaders.h"
 #include "Vidmeld/Panels/CaptionsDlg.h"
 #include "Vidmeld/Panels/Captions_BatchSettingTime.h"
+#include "Vidmeld/Panels/TextEffectDlg.h"
+#include "Vidmeld/Effects/MotionManager.h"
+#include "Vidmeld/Effects/TextEffectManager.h"
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -268,6 +272,94 @@ TEST_F(CaptionsPageTest, BatchTimingThroughTheDialogAndPictures)
         EXPECT_EQ(OnFile()[i].record.Start(), starts[i]);
     }
     EXPECT_EQ(page.RowText(0, 0), "0:0:1.500");
+}
+
+// The style dialog over a caption: Cancel and the close button put back
+// every byte and the holder; OK with an empty box leaves no text; style 0
+// is no style.
+class CaptionStyleTest : public CaptionsPageTest {
+protected:
+    void SetUp() override
+    {
+        CaptionsPageTest::SetUp();
+        CStringArray lines;
+        lines.Add("None\tnone\t-");
+        lines.Add("Spin\tspin01\t1,0,2;0.1,0.1;0.9,0.9\t0,1,1,0,255;1,1,1,360,255");
+        motions.LoadPresets(lines, "");
+        styles.LoadStyles("None\tnone\r\nGold\tgold01\t255,65535,255;3,0,128,0;2,0,0,-16777216,4294967295\r\n", "");
+        page.m_pMotions = &motions;
+        page.m_pTextStyles = &styles;
+        CaptionItem caption = Caption(1000, 2000, "hello");
+        TextEffectRecord text = caption.record.TextEffect();
+        text.SetFillColour(0xFFFFFF);
+        text.SetOutlineColour(0x2040C0);
+        text.SetBackgroundColour(0x303030);
+        text.SetFontFace("DejaVu Sans");
+        text.SetFontHeight(-16);
+        caption.record.SetTextEffect(text);
+        SetCaptions({caption});
+        Select({0});
+    }
+    // Changes colours, transparency, animation, style and the text box.
+    static void ChangeEverything(HWND window)
+    {
+        auto* dialog = dynamic_cast<CTextEffectDlg*>(CWnd::FromHandlePermanent(window));
+        ASSERT_NE(dialog, nullptr);
+        uint8_t* text = dialog->m_pCaption->record.Bytes() + CaptionRecord::kTextEffectOffset;
+        text[152] = 0x99;
+        text[92] = 0x55;
+        text[160] = 70;
+        dialog->ChooseAnimation(1);
+        dialog->ChooseStyle(1);
+        ::SetDlgItemTextA(window, IDC_TEXTEFFECT_TEXT, "");
+    }
+
+    CMotionManager motions;
+    CTextEffectManager styles;
+};
+
+TEST_F(CaptionStyleTest, CancelAndCloseRestoreEveryByteAndTheHolder)
+{
+    const CaptionRecord before = manager.m_captions[0].record;
+    for (int button : {IDCANCEL, static_cast<int>(kCaptionCloseId)}) {
+        dialogs.AnswerDialog(IDD_TEXTEFFECT).Do(ChangeEverything).Press(button);
+        page.SendMessage(WM_COMMAND, ID_CAPTIONS_EDIT, 0);
+        const CaptionItem& after = manager.m_captions[0];
+        EXPECT_EQ(std::memcmp(after.record.Bytes(), before.Bytes(), 456), 0) << button;
+        EXPECT_FALSE(after.motion) << button;
+        EXPECT_EQ(after.style, nullptr) << button;
+        EXPECT_EQ(after.text, "hello") << button;
+    }
+}
+
+TEST_F(CaptionStyleTest, OkKeepsTheChangesAndAnEmptyBoxLeavesNoText)
+{
+    dialogs.AnswerDialog(IDD_TEXTEFFECT)
+        .Do([this](HWND window) {
+            driver.SavePng(window, OutputPng("caption-style.png"));
+            ChangeEverything(window);
+        })
+        .Press(IDOK);
+    page.SendMessage(WM_COMMAND, ID_CAPTIONS_EDIT, 0);
+    const CaptionItem& after = manager.m_captions[0];
+    const TextEffectRecord text = after.record.TextEffect();
+    EXPECT_TRUE(after.text.IsEmpty());
+    EXPECT_EQ(text.MotionIndex(), 1);
+    EXPECT_EQ(text.MotionName(), "Spin");
+    ASSERT_TRUE(after.motion);
+    EXPECT_EQ(after.motion->preset, motions.GetPreset(1));
+    EXPECT_EQ(text.StyleIndex(), 1);
+    EXPECT_EQ(after.style, styles.GetStyle(1));
+    EXPECT_EQ(text.BackgroundTransparency(), 70);
+    EXPECT_TRUE(OnFile()[0].text.IsEmpty());
+    EXPECT_EQ(page.RowText(0, 2), "");
+
+    dialogs.AnswerDialog(IDD_TEXTEFFECT)
+        .Do([](HWND window) { dynamic_cast<CTextEffectDlg*>(CWnd::FromHandlePermanent(window))->ChooseStyle(0); })
+        .Press(IDOK);
+    page.SendMessage(WM_COMMAND, ID_CAPTIONS_EDIT, 0);
+    EXPECT_EQ(manager.m_captions[0].record.TextEffect().StyleIndex(), 0);
+    EXPECT_EQ(manager.m_captions[0].style, nullptr);
 }
 
 // The batch timing's cases, each over its own captions.
