@@ -9,6 +9,7 @@
 #include "ReUse/kvtTimeline/ProjectFileIO.h"
 #include "ReUse/kvtTimeline/ProjectMessages.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
+#include "Vidmeld/Panels/CaptionFont.h"
 #include "Vidmeld/Panels/CaptionReaders.h"
 #include "Vidmeld/Panels/CaptionWriters.h"
 #include "Vidmeld/Panels/Captions_BatchSettingTime.h"
@@ -26,26 +27,6 @@ namespace {
 constexpr int8_t kCaptionTrackKind = 5;
 constexpr int64_t kNewCaptionDuration = 4000;
 constexpr int64_t kAddInOrderStep = 4000;
-
-// The LOGFONT of a stock font into the text record's font (a 32-bit
-// LOGFONT at 12: five int32 fields, eight bytes, the face at 40).
-void StoreStockFont(TextEffectRecord& text, int stockFont)
-{
-    LOGFONTA font{};
-    ::GetObject(::GetStockObject(stockFont), sizeof font, &font);
-    uint8_t* bytes = text.Bytes() + 12;
-    const int32_t fields[] = {static_cast<int32_t>(font.lfHeight), static_cast<int32_t>(font.lfWidth),
-                              static_cast<int32_t>(font.lfEscapement), static_cast<int32_t>(font.lfOrientation),
-                              static_cast<int32_t>(font.lfWeight)};
-    for (int32_t field : fields) {
-        for (int i = 0; i < 4; ++i)
-            *bytes++ = static_cast<uint8_t>(static_cast<uint32_t>(field) >> (8 * i));
-    }
-    const uint8_t flags[] = {font.lfItalic,       font.lfUnderline,     font.lfStrikeOut, font.lfCharSet,
-                             font.lfOutPrecision, font.lfClipPrecision, font.lfQuality,   font.lfPitchAndFamily};
-    std::memcpy(bytes, flags, sizeof flags);
-    text.SetFontFace(font.lfFaceName);
-}
 
 CString StartText(int64_t start)
 {
@@ -180,7 +161,9 @@ void CCaptionsDlg::OnAdd()
         TextEffectRecord text;
         text.SetFillColour(0xFFFFFF);
         text.SetOutlineColour(0xFFFFFF);
-        StoreStockFont(text, DEVICE_DEFAULT_FONT);
+        LOGFONTA font{};
+        ::GetObject(::GetStockObject(DEVICE_DEFAULT_FONT), sizeof font, &font);
+        StoreLogFont(text, font);
         text.SetRect({10, 80, 80, 10});
         caption.record.SetTextEffect(text);
         caption.record.SetDuration(kNewCaptionDuration);
