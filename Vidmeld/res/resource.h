@@ -585,7 +585,7 @@
 #define IDS_CATCHSCREEN_SAVE    33041
 
 // The decoration pages: captions page, caption batch timing, caption style
-// dialog, title clips, their menu and strings.
+// dialog, title clips, cursor decorations, their menus and strings.
 #define IDD_CAPTIONS            10000
 #define IDC_CAPTIONS_LIST       10001
 #define IDD_CAPTIONS_BATCHTIME  10002
@@ -618,6 +618,9 @@
 #define IDC_TITLEEDIT_BACKIMAGE 10031
 #define IDC_TITLEEDIT_ALIGN     10032
 #define IDD_TITLECLIP_NEW       10033
+#define IDD_CURSOREFFECT        10034
+#define IDC_CURSOREFFECT_LIST   10035
+#define IDR_CURSOREFFECT_MENU   10036
 #define IDS_CAPTIONS_START      34500
 #define IDS_CAPTIONS_TEXT       34501
 #define IDS_CAPTIONS_MENU       34502
@@ -645,6 +648,8 @@
 #define IDS_TITLECLIP_BAD_NAME  34522
 #define IDS_TITLECLIP_REPLACE   34523
 #define IDS_TITLECLIP_WRITE_FAILED 34524
+#define IDS_CURSOREFFECT_MENU   34525
+#define IDS_CURSOREFFECT_CLIP   34526
 #define ID_CAPTIONS_ADD         34550
 #define ID_CAPTIONS_ADDINORDER  34551
 #define ID_CAPTIONS_DEL         34553
@@ -658,3 +663,6 @@
 #define ID_CAPTIONS_EXPORT      34561
 #define ID_CAPTIONS_EDIT        34562
 #define ID_CAPTIONS_DISPLAY     34563
+#define ID_CURSOREFFECT_ADD     34564
+#define ID_CURSOREFFECT_DEL     34565
+#define ID_CURSOREFFECT_DELALL  34566
