@@ -2,6 +2,7 @@
 #include "Vidmeld/Panels/CaptionWriters.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -43,7 +44,10 @@ CString WriteSubRipCaptions(const std::vector<CaptionItem>& list)
     int number = 0;
     for (const CaptionItem& caption : list) {
         const int64_t start = caption.record.Start() < 0 ? previousEnd : caption.record.Start();
-        const int64_t end = start + std::max<int64_t>(0, caption.record.Duration());
+        // Times that would run past the largest one stop there.
+        int64_t end = 0;
+        if (__builtin_add_overflow(start, std::max<int64_t>(0, caption.record.Duration()), &end))
+            end = INT64_MAX;
         CString block;
         block.Format("%d\r\n%s --> %s\r\n%s\r\n\r\n", ++number, FormatSubRipTime(start).GetString(),
                      FormatSubRipTime(end).GetString(), FirstLine(caption.text).GetString());

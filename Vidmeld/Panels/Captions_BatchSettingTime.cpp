@@ -38,19 +38,19 @@ int ApplyCaptionBatchTiming(std::vector<CaptionItem>& captions, int firstRow, co
         const int64_t own = std::max<int64_t>(0, record.Start());
         int64_t start = own;
         int64_t duration = record.Duration();
+        // A shift past the largest time stops the run like the end time.
+        bool past = false;
         if (timing.mode == 0) {
-            start = (timing.startTime == 1 ? currentTime : own) + step;
+            past = __builtin_add_overflow(timing.startTime == 1 ? currentTime : own, step, &start);
         } else if (timing.mode == 1) {
-            start = own + step;
-            duration += step;
-            if (start > endLimit)
-                break;
+            past = __builtin_add_overflow(own, step, &start) || __builtin_add_overflow(duration, step, &duration) ||
+                   start > endLimit;
         } else {
-            start = own - step;
-            duration -= step;
-            if (start < 0 || duration < 0)
-                break;
+            past = __builtin_sub_overflow(own, step, &start) || __builtin_sub_overflow(duration, step, &duration) ||
+                   start < 0 || duration < 0;
         }
+        if (past)
+            break;
         record.SetStart(start);
         record.SetDuration(duration);
         ++changed;

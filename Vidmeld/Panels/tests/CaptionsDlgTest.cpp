@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -399,6 +400,7 @@ TEST(CaptionBatchTiming, Cases)
          {{1000, 1010}, {1010, 1010}, {20, 10}}},
         {"end caption 0 sets no limit", {{0, 10}, {10, 10}}, timing(0, 1, "1", 0), 0, {{1000, 1010}, {1010, 1010}}},
         {"no start time counts from 0 in mode 0", {{-1, 10}}, timing(0, 0, "0.01"), 0, {{10, 10}}},
+        {"a shift past the largest time stops", {{INT64_MAX - 5, 10}}, timing(0, 0, "1"), 0, {{INT64_MAX - 5, 10}}},
     };
     for (const Case& c : cases) {
         std::vector<CaptionItem> captions;
