@@ -3,6 +3,7 @@
 
 #include "ReUse/ControlHelper.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
+#include "Vidmeld/Panels/CursorSettingDlg.h"
 #include "Vidmeld/res/resource.h"
 
 namespace {
@@ -20,6 +21,7 @@ CString Seconds(int64_t ms)
 
 BEGIN_MESSAGE_MAP(CCursorEffectDlg, CDecorPage)
     ON_WM_SIZE()
+    ON_NOTIFY(NM_DBLCLK, IDC_CURSOREFFECT_LIST, OnListDblClick)
 END_MESSAGE_MAP()
 
 CCursorEffectDlg::CCursorEffectDlg(CWnd* parent)
@@ -107,12 +109,33 @@ void CCursorEffectDlg::OnDeleteAll()
     m_pProjManager->CommitSelection();
 }
 
+void CCursorEffectDlg::OnProperties()
+{
+    const int row = m_list.GetSafeHwnd() ? m_list.GetNextItem(-1, LVNI_SELECTED) : -1;
+    if (!m_pProjManager || !RequireRow(row) || row >= static_cast<int>(m_pProjManager->m_cursorEffects.size()))
+        return;
+    CCursorSettingDlg dialog;
+    dialog.LoadFrom(m_pProjManager->m_cursorEffects[static_cast<size_t>(row)]);
+    if (dialog.DoModal() != IDOK)
+        return;
+    dialog.StoreInto(m_pProjManager->m_cursorEffects[static_cast<size_t>(row)]);
+    SaveList();
+}
+
+void CCursorEffectDlg::OnListDblClick(NMHDR*, LRESULT* result)
+{
+    if (m_list.GetNextItem(-1, LVNI_SELECTED) >= 0)
+        OnProperties();
+    *result = 0;
+}
+
 BOOL CCursorEffectDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     switch (LOWORD(wParam)) {
     case ID_CURSOREFFECT_ADD: OnAdd(); break;
     case ID_CURSOREFFECT_DEL: OnDelete(); break;
     case ID_CURSOREFFECT_DELALL: OnDeleteAll(); break;
+    case ID_CURSOREFFECT_PROPERTIES: OnProperties(); break;
     default: break;
     }
     return CDecorPage::OnCommand(wParam, lParam);

@@ -1,6 +1,6 @@
 // The cursor-decoration page: the open project's cursor decorations (start
 // and the media at that time) in a list, with Add at the current time, Del
-// and Del all from its menu. The rows stand for every record of the
+// Del all and Properties from its menu. The rows stand for every record of the
 // project's list, loaded ones included; every change rewrites the
 // project's ".cse" list file.
 #pragma once
@@ -18,12 +18,16 @@ public:
     void OnAdd();
     void OnDelete();
     void OnDeleteAll();
+    // The settings dialog from the selected record, its values written
+    // back after OK.
+    void OnProperties();
 
     CSkinListCtrlEx_VideoEditor m_list;
     // The list file; the project's ".cse" when none is set.
     CString m_strListFile;
 
 protected:
+    afx_msg void OnListDblClick(NMHDR* header, LRESULT* result);
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void PaintExtra(CDC* dc) override;
     CString ListFile() const;
