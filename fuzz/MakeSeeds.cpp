@@ -18,6 +18,7 @@
 #include "ReUse/kvtTimeline/DecorationFiles.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+#include "Vidmeld/Panels/CaptionWriters.h"
 #include "Vidmeld/Players/tests/RecordingFixtures.h"
 #include "Vidmeld/Views/MediaLibraryFile.h"
 #include "tools/rescomp/ResourceScript.h"
@@ -589,6 +590,27 @@ void MediaRoadSeeds(const fs::path& data)
     Seed("still_frame", "captions-only", Framed({{}, {}, {}, WriteCaptionList(m.m_captions)}));
 }
 
+// ------------------------------------------------------------ caption files
+
+// The caption readers' files, written by the captions page's exports: one
+// seed per kind, the selector byte picking the kind (0 text, 1 SubRip,
+// 2 SAMI, 3 caption list).
+void CaptionFileSeeds()
+{
+    std::vector<CaptionItem> list(2);
+    list[0].record.SetStart(1500);
+    list[0].record.SetDuration(2500);
+    list[0].text = "first";
+    list[1].record.SetStart(-1);
+    list[1].record.SetDuration(4000);
+    list[1].text = "second";
+    Seed("caption_files", "text.txt", 0, Text(WriteTextCaptions(list).GetString()));
+    Seed("caption_files", "blocks.srt", 1, Text(WriteSubRipCaptions(list).GetString()));
+    Seed("caption_files", "body.smi", 2,
+         Text("<SAMI><BODY>\r\n<SYNC Start=2500><P Class=enCC>word</P>\r\n</BODY></SAMI>\r\n"));
+    Seed("caption_files", "list.cap", 3, WriteCaptionList(list));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -619,6 +641,7 @@ int main(int argc, char** argv)
     KitSeeds();
     MediaLibrarySeeds();
     ImageProjectSeeds();
+    CaptionFileSeeds();
 
     Gdiplus::GdiplusShutdown(token);
     fs::remove_all(g_work);

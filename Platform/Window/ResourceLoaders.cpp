@@ -6,6 +6,7 @@
 #include "Platform/Resource/ResourceModules.h"
 #include "Platform/Window/Cursors.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 
@@ -131,14 +132,47 @@ void WantedSize(UINT flags, int& cx, int& cy)
         cy = kSystemIconSize;
 }
 
-HICON IconFromFile(LPCSTR path, bool cursor, int cx, int cy)
+// The first frame of an animated cursor file (RIFF "ACON": an "anih" header
+// whose flags mark its frames as icon or cursor images, and a "LIST" "fram"
+// of "icon" chunks, each a whole icon or cursor file). Every chunk is read
+// within the one that holds it; false when there is no such frame.
+bool FirstAnimatedFrame(const res::Bytes& file, res::Bytes& frame)
 {
-    res::Bytes file;
-    DWORD error = 0;
-    if (!res::ReadProgramFile(path, file, error)) {
-        SetLastError(error);
-        return nullptr;
+    constexpr uint32_t kIconFrames = 1;
+    if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "ACON", 4) != 0)
+        return false;
+    const size_t riffEnd = 8 + std::min<size_t>(U32(file.data() + 4), file.size() - 8);
+    bool iconFrames = false;
+    for (size_t pos = 12; pos + 8 <= riffEnd;) {
+        const BYTE* chunk = file.data() + pos;
+        const size_t size = U32(chunk + 4);
+        if (size > riffEnd - pos - 8)
+            return false;
+        const BYTE* body = chunk + 8;
+        if (std::memcmp(chunk, "anih", 4) == 0 && size >= 36)
+            iconFrames = (U32(body + 32) & kIconFrames) != 0;
+        if (std::memcmp(chunk, "LIST", 4) == 0 && size >= 4 && std::memcmp(body, "fram", 4) == 0) {
+            if (!iconFrames)
+                return false;
+            for (size_t at = 4; at + 8 <= size;) {
+                const size_t frameSize = U32(body + at + 4);
+                if (frameSize > size - at - 8)
+                    return false;
+                if (std::memcmp(body + at, "icon", 4) == 0) {
+                    frame.assign(body + at + 8, body + at + 8 + frameSize);
+                    return true;
+                }
+                at += 8 + frameSize + (frameSize & 1);
+            }
+            return false;
+        }
+        pos += 8 + size + (size & 1);
     }
+    return false;
+}
+
+HICON IconFromBytes(const res::Bytes& file, bool cursor, int cx, int cy)
+{
     std::vector<DirectoryEntry> entries = ReadDirectory(file.data(), file.size(), cursor);
     // An icon file read as a cursor: its hotspot is the image's centre.
     const bool iconAsCursor = cursor && entries.empty();
@@ -160,6 +194,20 @@ HICON IconFromFile(LPCSTR path, bool cursor, int cx, int cy)
     bits.insert(bits.end(), file.begin() + entry->locator, file.begin() + entry->locator + entry->size);
     return CreateIconFromResourceEx(bits.data(), static_cast<DWORD>(bits.size()), !cursor, 0x00030000, cx, cy,
                                     LR_DEFAULTCOLOR);
+}
+
+HICON IconFromFile(LPCSTR path, bool cursor, int cx, int cy)
+{
+    res::Bytes file;
+    DWORD error = 0;
+    if (!res::ReadProgramFile(path, file, error)) {
+        SetLastError(error);
+        return nullptr;
+    }
+    res::Bytes frame;
+    if (cursor && FirstAnimatedFrame(file, frame))
+        return IconFromBytes(frame, true, cx, cy);
+    return IconFromBytes(file, cursor, cx, cy);
 }
 
 } // namespace

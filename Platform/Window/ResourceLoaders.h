@@ -27,13 +27,15 @@
 // A bitmap resource of the module; null when there is none or it is damaged.
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
 // A bitmap, icon or cursor from the module, or with LR_LOADFROMFILE from
-// the .bmp, .ico or .cur file that name gives. For icons and cursors the
+// the .bmp, .ico or .cur file that name gives (a cursor also from an
+// animated .ani file: its first frame). For icons and cursors the
 // image closest to cx x cy is taken (0 x 0: with LR_DEFAULTSIZE the
 // system size, else the first image). A null module without
 // LR_LOADFROMFILE gives the system icons and cursors.
 HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int cx, int cy, UINT flags);
-// A cursor from a .cur file, or from an icon file with its hotspot at the
-// image's centre; the image closest to the system cursor size.
+// A cursor from a .cur file, from the first frame of an animated .ani file,
+// or from an icon file with its hotspot at the image's centre; the image
+// closest to the system cursor size.
 HCURSOR LoadCursorFromFileA(LPCSTR fileName);
 
 namespace winsys {

@@ -1,12 +1,38 @@
-// The cursor-decoration page, a member of the task-page container without a window.
-// Until its own work lands it stands in as a panel holding its owner's
-// links.
+// The cursor-decoration page: the open project's cursor decorations (start
+// and the media at that time) in a list, with Add at the current time, Del
+// Del all and Properties from its menu. The rows stand for every record of the
+// project's list, loaded ones included; every change rewrites the
+// project's ".cse" list file.
 #pragma once
 
-#include "Vidmeld/Shell/TaskPageStandIn.h"
-#include "Vidmeld/res/resource.h"
+#include "Vidmeld/Panels/DecorPage.h"
+#include "Vidmeld/Shell/SkinListCtrlEx_VideoEditor.h"
 
-class CCursorEffectDlg : public CTaskPageStandIn {
+class CCursorEffectDlg : public CDecorPage {
 public:
-    explicit CCursorEffectDlg(CWnd* parent = nullptr) : CTaskPageStandIn(0, parent) {}
+    explicit CCursorEffectDlg(CWnd* parent = nullptr);
+
+    BOOL OnInitDialog() override;
+    void RebuildRows() override;
+
+    void OnAdd();
+    void OnDelete();
+    void OnDeleteAll();
+    // The settings dialog from the selected record, its values written
+    // back after OK.
+    void OnProperties();
+
+    CSkinListCtrlEx_VideoEditor m_list;
+    // The list file; the project's ".cse" when none is set.
+    CString m_strListFile;
+
+protected:
+    afx_msg void OnListDblClick(NMHDR* header, LRESULT* result);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void PaintExtra(CDC* dc) override;
+    CString ListFile() const;
+    void SaveList();
+
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    DECLARE_MESSAGE_MAP()
 };

@@ -1,12 +1,29 @@
-// The title-clip page, a member of the task-page container without a window.
-// Until its own work lands it stands in as a panel holding its owner's
-// links.
+// The title-clip gallery page of the task-page container: a thumbnail
+// picker of the title cards over the panel background. Its lists come
+// from a motion preset manager when its owner hands one over; without one
+// the picker stays empty.
 #pragma once
 
+#include "Vidmeld/Shell/SelectDlg.h"
 #include "Vidmeld/Shell/TaskPageStandIn.h"
-#include "Vidmeld/res/resource.h"
+
+class CMotionManager;
 
 class CTitleClip_NewDlg : public CTaskPageStandIn {
 public:
-    explicit CTitleClip_NewDlg(CWnd* parent = nullptr) : CTaskPageStandIn(0, parent) {}
+    explicit CTitleClip_NewDlg(CWnd* parent = nullptr);
+
+    BOOL OnInitDialog() override;
+
+    CSelectDlg m_picker;
+    const CMotionManager* m_pCards = nullptr;
+
+protected:
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnPaint();
+    DECLARE_MESSAGE_MAP()
+
+private:
+    CPtrArray m_names;
+    CPtrArray m_pictures;
 };

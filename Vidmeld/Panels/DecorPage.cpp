@@ -1,0 +1,148 @@
+// The decoration pages' list-menu icon, view registration and row rebuilds.
+#include "Vidmeld/Panels/DecorPage.h"
+
+#include "ReUse/kvtTimeline/ProjectMessages.h"
+#include "ReUse/kvtTimeline/QorProjManager.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/res/resource.h"
+
+namespace {
+
+constexpr UINT_PTR kHoverTimer = 200;
+constexpr int kIconSize = 24;
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CDecorPage, CTaskPageStandIn)
+    ON_WM_PAINT()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_MOUSEMOVE()
+    ON_WM_TIMER()
+    ON_WM_SHOWWINDOW()
+    ON_WM_DRAWITEM()
+    ON_WM_MEASUREITEM()
+    ON_WM_DESTROY()
+    ON_MESSAGE(kMsgSelectionCommitted, OnRecordsChanged)
+    ON_MESSAGE(kMsgDecorChanged, OnRecordsChanged)
+END_MESSAGE_MAP()
+
+CDecorPage::CDecorPage(UINT templateId, UINT menuId, UINT hintId, CWnd* parent)
+    : CTaskPageStandIn(templateId, parent), m_menuId(menuId), m_hintId(hintId)
+{
+}
+
+CString CDecorPage::LoadText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+bool CDecorPage::RequireRow(int row)
+{
+    if (row >= 0)
+        return true;
+    AfxMessageBox(LoadText(IDS_SELECT_ITEM), MB_OK);
+    return false;
+}
+
+BOOL CDecorPage::OnInitDialog()
+{
+    CTaskPageStandIn::OnInitDialog();
+    m_rcMenuIcon.SetRect(0, 0, kIconSize, kIconSize);
+    if (m_pProjManager)
+        m_pProjManager->AddView(GetSafeHwnd());
+    return TRUE;
+}
+
+void CDecorPage::OnDestroy()
+{
+    if (m_pProjManager)
+        m_pProjManager->RemoveView(GetSafeHwnd());
+    if (m_nHoverTimer != -1)
+        KillTimer(kHoverTimer);
+    m_nHoverTimer = -1;
+    Default();
+}
+
+void CDecorPage::OnPaint()
+{
+    CPaintDC dc(this);
+    if (CQorEditorApp* app = QorApp()) {
+        app->FillPanelBackground(this, &dc);
+        if (m_rcMenuIcon.PtInRect(m_ptLastMouse))
+            app->DrawListIconHot(&dc, m_rcMenuIcon);
+        else
+            app->DrawListIcon(&dc, m_rcMenuIcon);
+    }
+    PaintExtra(&dc);
+}
+
+void CDecorPage::OnLButtonDown(UINT, CPoint point)
+{
+    CQorEditorApp* app = QorApp();
+    if (!m_rcMenuIcon.PtInRect(point) || !app) {
+        Default();
+        return;
+    }
+    if (app->m_dlgHelpTip.GetSafeHwnd())
+        app->m_dlgHelpTip.HideTip();
+    CPoint at(m_rcMenuIcon.right, m_rcMenuIcon.bottom);
+    ClientToScreen(&at);
+    app->TrackSkinPopupMenu(at.x, at.y, m_menuId, this);
+}
+
+void CDecorPage::OnMouseMove(UINT, CPoint point)
+{
+    const bool was = m_rcMenuIcon.PtInRect(m_ptLastMouse) != FALSE, is = m_rcMenuIcon.PtInRect(point) != FALSE;
+    if (was != is)
+        InvalidateRect(&m_rcMenuIcon, TRUE);
+    CQorEditorApp* app = QorApp();
+    if (is && !was && app && app->m_dlgHelpTip.GetSafeHwnd()) {
+        CPoint at(m_rcMenuIcon.left, m_rcMenuIcon.bottom + 1);
+        ClientToScreen(&at);
+        app->m_dlgHelpTip.SetTipText(LoadText(m_hintId));
+        app->m_dlgHelpTip.ShowAt(at.x, at.y, 2000);
+    }
+    if (is && m_nHoverTimer == -1)
+        m_nHoverTimer = static_cast<int>(SetTimer(kHoverTimer, 80, nullptr));
+    m_ptLastMouse = point;
+    Default();
+}
+
+void CDecorPage::OnTimer(UINT_PTR id)
+{
+    CQorEditorApp* app = QorApp();
+    if (id != kHoverTimer || !app) {
+        Default();
+        return;
+    }
+    app->TrackHover(this, m_rcMenuIcon, &m_ptLastMouse, &m_nHoverTimer);
+}
+
+void CDecorPage::OnShowWindow(BOOL show, UINT status)
+{
+    CTaskPageStandIn::OnShowWindow(show, status);
+    if (show)
+        RebuildRows();
+}
+
+void CDecorPage::OnDrawItem(int id, LPDRAWITEMSTRUCT item)
+{
+    if (CQorEditorApp* app = QorApp())
+        app->DrawMenuItem(id, item);
+    CTaskPageStandIn::OnDrawItem(id, item);
+}
+
+void CDecorPage::OnMeasureItem(int id, LPMEASUREITEMSTRUCT item)
+{
+    if (CQorEditorApp* app = QorApp())
+        app->MeasureMenuItem(id, item);
+    CTaskPageStandIn::OnMeasureItem(id, item);
+}
+
+LRESULT CDecorPage::OnRecordsChanged(WPARAM, LPARAM)
+{
+    RebuildRows();
+    return 0;
+}

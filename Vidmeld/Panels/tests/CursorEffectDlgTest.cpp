@@ -1,0 +1,189 @@
+// The cursor-decoration page on a small project: Add in start order with
+// the list file reloaded, Del, Del all over records loaded with the
+// project, Properties through the settings dialog, the dialog's previews,
+// and pictures of the page and the dialog.
+#include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/TestDriver.h"
+#include "ReUse/kvtTimeline/QorProjManager.h"
+#include "Vidmeld/Effects/FrameEffects.h"
+#include "Vidmeld/Panels/CursorEffectDlg.h"
+#include "Vidmeld/Panels/CursorSettingDlg.h"
+#include "Platform/Window/ListControls.h"
+#include "Vidmeld/Shell/AppServices.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Views/tests/PaneTestSupport.h"
+#include "Vidmeld/res/resource.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CursorPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.m_strProgramFolder = VM_PROGRAM_DIR;
+        app.LoadSkinImages();
+        ASSERT_TRUE(app.m_dlgHelpTip.Create(IDD_HELPTIP, nullptr));
+        InstallApplicationServices(manager, effects);
+        manager.CreateDefaultTimeline();
+        manager.SetProjectPaths(CString(folder.Path().string().c_str()), "Cursor");
+        ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
+        host.MoveWindow(0, 0, 620, 420);
+        host.ShowWindow(SW_SHOW);
+        page.m_pProjManager = &manager;
+    }
+    void Open()
+    {
+        ASSERT_TRUE(page.Create(IDD_CURSOREFFECT, &host));
+        page.MoveWindow(0, 0, 600, 400);
+        page.ShowWindow(SW_SHOW);
+        driver.Pump();
+    }
+    void TearDown() override
+    {
+        page.DestroyWindow();
+        host.DestroyWindow();
+        app.m_dlgHelpTip.DestroyWindow();
+    }
+    std::vector<int64_t> StartsOnFile()
+    {
+        std::vector<CursorEffectItem> list;
+        manager.LoadCursorEffects(manager.m_cursorEffectPath, folder.File("cursors.tmp"), list);
+        std::vector<int64_t> starts;
+        for (const auto& item : list)
+            starts.push_back(item.record.Start());
+        return starts;
+    }
+
+    testfiles::TempFolder folder;
+    WindowTestDriver driver{1280, 800};
+    DialogDriver dialogs{driver};
+    CQorEditorApp app;
+    CFrameEffects effects;
+    CQorProjManager manager;
+    CDialog host{IDD_PICKCOLOR};
+    CCursorEffectDlg page;
+};
+
+TEST_F(CursorPageTest, AddKeepsStartOrderOnFileAndDelRemovesTheRow)
+{
+    Open();
+    for (int64_t at : {3000, 1500}) {
+        manager.m_currentTime = at;
+        page.SendMessage(WM_COMMAND, ID_CURSOREFFECT_ADD, 0);
+    }
+    ASSERT_EQ(page.m_list.GetItemCount(), 2);
+    EXPECT_EQ(page.m_list.GetItemText(0, 0), "1.50");
+    EXPECT_EQ(page.m_list.GetItemText(1, 0), "3.00");
+    EXPECT_EQ(StartsOnFile(), (std::vector<int64_t>{1500, 3000}));
+    EXPECT_EQ(manager.m_cursorEffects[0].record.CursorWidth(), 16);
+    driver.SavePng(page.GetSafeHwnd(), std::string(VM_TEST_OUTPUT_DIR) + "/cursor-decorations.png");
+
+    auto box = panetest::AnswerMessageBox(dialogs);
+    page.SendMessage(WM_COMMAND, ID_CURSOREFFECT_DEL, 0);
+    EXPECT_EQ(*box, "Please select an item.");
+    page.m_list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    page.SendMessage(WM_COMMAND, ID_CURSOREFFECT_DEL, 0);
+    EXPECT_EQ(StartsOnFile(), (std::vector<int64_t>{1500}));
+    EXPECT_EQ(page.m_list.GetItemCount(), 1);
+}
+
+TEST_F(CursorPageTest, DelAllAlsoRemovesRecordsLoadedWithTheProject)
+{
+    for (int64_t at : {1000, 2000, 4000}) {
+        CursorEffectItem item;
+        item.record.SetStart(at);
+        manager.m_cursorEffects.push_back(item);
+    }
+    Open();
+    ASSERT_EQ(page.m_list.GetItemCount(), 3);
+    page.SendMessage(WM_COMMAND, ID_CURSOREFFECT_DELALL, 0);
+    EXPECT_TRUE(manager.m_cursorEffects.empty());
+    EXPECT_TRUE(StartsOnFile().empty());
+    EXPECT_EQ(page.m_list.GetItemCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+CCursorSettingDlg* SettingsOf(HWND window)
+{
+    return dynamic_cast<CCursorSettingDlg*>(CWnd::FromHandlePermanent(window));
+}
+
+TEST_F(CursorPageTest, PropertiesStartFromTheRecordAndWriteItBack)
+{
+    CursorEffectItem item;
+    item.record.SetStart(500);
+    item.record.SetLeftClickColour(RGB(1, 2, 3));
+    manager.m_cursorEffects.push_back(item);
+    Open();
+    page.m_list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    dialogs.AnswerDialog(IDD_CURSORSETTING)
+        .SelectIndex(IDC_CURSORSET_DECOSHAPE, 14)
+        .Do([](HWND window) {
+            SettingsOf(window)->m_btnDecorationColour.SetColor(RGB(10, 20, 30));
+            // With no left-click shape a colour change does not count.
+            SettingsOf(window)->m_btnLeftColour.SetColor(RGB(200, 0, 0));
+            ::SendDlgItemMessageA(window, IDC_CURSORSET_DECOSIZE, TBM_SETPOS, TRUE, 24);
+            ::SendDlgItemMessageA(window, IDC_CURSORSET_CURSORSIZE, TBM_SETPOS, TRUE, 40);
+        })
+        .Do([this](HWND window) { driver.SavePng(window, std::string(VM_TEST_OUTPUT_DIR) + "/cursor-settings.png"); })
+        .Press(IDOK);
+    page.SendMessage(WM_COMMAND, ID_CURSOREFFECT_PROPERTIES, 0);
+    const CursorEffectItem& after = manager.m_cursorEffects[0];
+    EXPECT_EQ(after.record.DecorationShape(), 14);
+    EXPECT_EQ(after.record.DecorationColour(), RGB(10, 20, 30));
+    EXPECT_EQ(after.record.DecorationWidth(), 24);
+    EXPECT_EQ(after.record.DecorationHeight(), 24);
+    EXPECT_EQ(after.record.CursorWidth(), 40);
+    EXPECT_EQ(after.record.CursorHeight(), 40);
+    EXPECT_EQ(after.record.LeftClickColour(), RGB(1, 2, 3));
+    ASSERT_TRUE(after.picture);
+    EXPECT_TRUE(after.picture->bitmap);
+    std::vector<CursorEffectItem> back;
+    manager.LoadCursorEffects(manager.m_cursorEffectPath, folder.File("cursors.tmp"), back);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].record.DecorationShape(), 14);
+}
+
+TEST_F(CursorPageTest, PreviewLoadsAnimatedCursorsAndPicturesOnWhite)
+{
+    const fs::path images = fs::path(VM_PROGRAM_DIR) / "Datas" / "Cursors" / "Images";
+    fs::copy_file(images / "pulse.ani", folder.Path() / "X.ANI");
+    CCursorSettingDlg dialog;
+    dialog.LoadPreviewCursor(folder.File("X.ANI"));
+    EXPECT_NE(dialog.m_hCursor, nullptr);
+    dialog.LoadPreviewCursor(CString((images / "ring.png").string()));
+    EXPECT_EQ(dialog.m_hCursor, nullptr);
+    ASSERT_TRUE(dialog.m_picture);
+    BITMAP info{};
+    ::GetObject(dialog.m_picture.get(), sizeof info, &info);
+    ASSERT_EQ(info.bmWidth, 48);
+    EXPECT_EQ(static_cast<const DWORD*>(info.bmBits)[0] & 0xFFFFFF, 0xFFFFFFu); // the corner, clear in the file
+
+    // "Show mouse cursor." leaves itself, OK and Cancel enabled.
+    dialogs.AnswerDialog(IDD_CURSORSETTING)
+        .Click(IDC_CURSORSET_SHOW)
+        .Do([](HWND window) {
+            for (int id : {IDC_CURSORSET_SHOW, IDOK, IDCANCEL})
+                EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(window, id))) << id;
+            for (int id : {IDC_CURSORSET_DECOSHAPE, IDC_CURSORSET_LIST, IDC_CURSORSET_CURSORSIZE})
+                EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(window, id))) << id;
+        })
+        .Press(IDCANCEL);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+} // namespace
