@@ -583,3 +583,12 @@
 #define IDS_CATCHSCREEN_START   33039
 #define IDS_CATCHSCREEN_RELEASE 33040
 #define IDS_CATCHSCREEN_SAVE    33041
+// The image-filter page: its three menus and the rotation dialog.
+#define IDR_FILTER_TOOLS        433
+#define IDR_FILTER_COLORS       435
+#define IDR_FILTER_FILTERS      436
+#define IDD_FILTER_ROTATE       393
+#define IDC_ROTATE_ANGLE        1000
+#define IDC_ROTATE_KEEPSIZE     1002
+#define IDC_ROTATE_METHOD       1019
+#define IDC_ROTATE_OVERFLOW     1020
