@@ -6,13 +6,24 @@
 #include "ReUse/kvtTimeline/ProjectMessages.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/CxImageDlg/CountDistinctColours.h"
+#include "Platform/ImageKit/ImageKitFilters.h"
+#include "Vidmeld/CxImageDlg/DlgColorize.h"
+#include "Vidmeld/CxImageDlg/DlgDecBpp.h"
+#include "Vidmeld/CxImageDlg/DlgDither.h"
+#include "Vidmeld/CxImageDlg/DlgExpand.h"
+#include "Vidmeld/CxImageDlg/DlgGamma.h"
+#include "Vidmeld/CxImageDlg/DlgIncBpp.h"
+#include "Vidmeld/CxImageDlg/DlgResample.h"
 #include "Vidmeld/CxImageDlg/DlgRotate.h"
+#include "Vidmeld/CxImageDlg/DlgSkew.h"
+#include "Vidmeld/CxImageDlg/DlgThreshold.h"
 #include "Vidmeld/ImageEditor/LayerWorkImage.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -337,6 +348,8 @@ void CImageFilterDlg::PutBack(std::unique_ptr<Gdiplus::Bitmap> result)
 int CImageFilterDlg::RunDialogCommand(UINT id)
 {
     FilterParams& p = *m_pFilterParams;
+    const int width = m_pWorkImage->Width(), height = m_pWorkImage->Height();
+    const float ratio = static_cast<float>(width) / static_cast<float>(height);
     switch (id) {
     case 32779: {
         CDlgRotate dialog;
@@ -352,12 +365,207 @@ int CImageFilterDlg::RunDialogCommand(UINT id)
         p.rotateKeepSize = dialog.rotateKeepSize;
         break;
     }
+    case 32794: {
+        CDlgResample dialog;
+        dialog.imageWidth = width;
+        dialog.imageHeight = height;
+        dialog.aspectRatio = ratio;
+        dialog.resampleSizeMode = p.resampleSizeMode;
+        dialog.resampleFactor = p.resampleFactor;
+        dialog.resampleWidth = static_cast<UINT>(std::max(0, p.resampleWidth));
+        dialog.resampleHeight = static_cast<UINT>(
+            std::max(0, p.resampleKeepRatio ? static_cast<int>(p.resampleWidth / ratio) : p.resampleHeight));
+        dialog.resampleKeepRatio = p.resampleKeepRatio;
+        dialog.resampleMethod = p.resampleMethod;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.resampleSizeMode = dialog.resampleSizeMode;
+        p.resampleFactor = dialog.resampleFactor;
+        p.resampleWidth = static_cast<int32_t>(dialog.resampleWidth);
+        p.resampleHeight = static_cast<int32_t>(dialog.resampleHeight);
+        p.resampleKeepRatio = dialog.resampleKeepRatio;
+        p.resampleMethod = dialog.resampleMethod;
+        if (p.resampleSizeMode == 1) {
+            p.resampleWidth = static_cast<int32_t>(std::fabs(p.resampleFactor) * static_cast<float>(width));
+            p.resampleHeight = static_cast<int32_t>(std::fabs(p.resampleFactor) * static_cast<float>(height));
+        }
+        break;
+    }
+    case 32915: {
+        CDlgSkew dialog;
+        dialog.imageWidth = width;
+        dialog.imageHeight = height;
+        dialog.skewPivotX = p.skewPivotX;
+        dialog.skewPivotY = p.skewPivotY;
+        dialog.skewX = p.skewX;
+        dialog.skewY = p.skewY;
+        dialog.skewInterpolate = p.skewInterpolate;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.skewPivotX = static_cast<int32_t>(dialog.skewPivotX);
+        p.skewPivotY = static_cast<int32_t>(dialog.skewPivotY);
+        p.skewX = dialog.skewX;
+        p.skewY = dialog.skewY;
+        p.skewGainX = dialog.skewGainX;
+        p.skewGainY = dialog.skewGainY;
+        p.skewInterpolate = static_cast<uint8_t>(dialog.skewInterpolate ? 1 : 0);
+        break;
+    }
+    case 32993: {
+        p.canvasWidth = std::max(p.canvasWidth, width);
+        p.canvasHeight = std::max(p.canvasHeight, height);
+        CDlgExpand dialog;
+        dialog.aspectRatio = ratio;
+        dialog.canvasMode = p.canvasMode;
+        dialog.canvasWidth = p.canvasWidth;
+        dialog.canvasHeight = p.canvasHeight;
+        dialog.canvasLeft = p.canvasLeft;
+        dialog.canvasRight = p.canvasRight;
+        dialog.canvasTop = p.canvasTop;
+        dialog.canvasBottom = p.canvasBottom;
+        dialog.canvasCentreH = p.canvasCentreH;
+        dialog.canvasCentreV = p.canvasCentreV;
+        dialog.canvasKeepRatio = p.canvasKeepRatio;
+        dialog.canvasUseImageBackground = p.canvasUseImageBackground;
+        dialog.canvasColour = p.canvasColour;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.canvasMode = dialog.canvasMode;
+        p.canvasWidth = static_cast<int32_t>(dialog.canvasWidth);
+        p.canvasHeight = static_cast<int32_t>(dialog.canvasHeight);
+        p.canvasLeft = static_cast<int32_t>(dialog.canvasLeft);
+        p.canvasRight = static_cast<int32_t>(dialog.canvasRight);
+        p.canvasTop = static_cast<int32_t>(dialog.canvasTop);
+        p.canvasBottom = static_cast<int32_t>(dialog.canvasBottom);
+        p.canvasCentreH = dialog.canvasCentreH;
+        p.canvasCentreV = dialog.canvasCentreV;
+        p.canvasKeepRatio = dialog.canvasKeepRatio;
+        p.canvasUseImageBackground = dialog.canvasUseImageBackground;
+        p.canvasColour = dialog.canvasColour;
+        const bool smaller = p.canvasMode == 0 ? p.canvasWidth < width || p.canvasHeight < height
+                                               : p.canvasLeft < 0 || p.canvasRight < 0 || p.canvasTop < 0 ||
+                                                     p.canvasBottom < 0;
+        if (smaller) {
+            CString text;
+            text.LoadString(IDS_FILTER_CANVAS_SMALL);
+            AfxMessageBox(text, MB_OK);
+            return 0;
+        }
+        break;
+    }
+    case 32795: {
+        CDlgDecBpp dialog;
+        dialog.decreaseBppTarget = p.decreaseBppTarget;
+        dialog.decreaseBppQuantize = p.decreaseBppQuantize;
+        dialog.decreaseBppErrorDiffusion = p.decreaseBppErrorDiffusion;
+        dialog.decreaseBppLimitColours = p.decreaseBppLimitColours;
+        dialog.decreaseBppColours = p.decreaseBppColours;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.decreaseBppTarget = dialog.decreaseBppTarget;
+        p.decreaseBppQuantize = dialog.decreaseBppQuantize;
+        p.decreaseBppErrorDiffusion = dialog.decreaseBppErrorDiffusion;
+        p.decreaseBppLimitColours = dialog.decreaseBppLimitColours;
+        p.decreaseBppColours = static_cast<int32_t>(dialog.decreaseBppColours);
+        break;
+    }
+    case 32796: {
+        CDlgIncBpp dialog;
+        dialog.increaseBppTarget = p.increaseBppTarget;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.increaseBppTarget = dialog.increaseBppTarget;
+        break;
+    }
+    case 32798: {
+        CDlgDither dialog;
+        dialog.ditherMethod = p.ditherMethod;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.ditherMethod = dialog.ditherMethod;
+        break;
+    }
+    case 32799: {
+        CDlgThreshold dialog;
+        if (!MeasureThreshold(dialog.meanLightness, dialog.optimalThreshold, dialog.optimalThresholdMasked)) {
+            AfxMessageBox("cannot create ContrastMask", MB_OK);
+            return 0;
+        }
+        dialog.thresholdLevel = p.thresholdLevel;
+        dialog.thresholdPreserveColours = p.thresholdPreserveColours;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.thresholdLevel = dialog.thresholdLevel;
+        p.thresholdPreserveColours = dialog.thresholdPreserveColours;
+        break;
+    }
+    case 32808: {
+        CDlgColorize dialog;
+        dialog.colorizeMode = p.colorizeMode;
+        dialog.colorizeHue = p.colorizeHue;
+        dialog.colorizeSaturation = p.colorizeSaturation;
+        dialog.colorizeBlend = p.colorizeBlend;
+        dialog.shiftRed = p.shiftRed;
+        dialog.shiftGreen = p.shiftGreen;
+        dialog.shiftBlue = p.shiftBlue;
+        dialog.solarizeLevel = p.solarizeLevel;
+        dialog.solarizeLinked = p.solarizeLinked;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.colorizeMode = dialog.colorizeMode;
+        p.colorizeHue = dialog.colorizeHue;
+        p.colorizeSaturation = dialog.colorizeSaturation;
+        p.colorizeBlend = dialog.colorizeBlend;
+        p.shiftRed = static_cast<int32_t>(dialog.shiftRed);
+        p.shiftGreen = static_cast<int32_t>(dialog.shiftGreen);
+        p.shiftBlue = static_cast<int32_t>(dialog.shiftBlue);
+        p.solarizeLevel = dialog.solarizeLevel;
+        p.solarizeLinked = dialog.solarizeLinked;
+        break;
+    }
+    case 32863: {
+        CDlgGamma dialog;
+        dialog.gamma = p.gamma;
+        dialog.gammaRed = p.gammaRed;
+        dialog.gammaGreen = p.gammaGreen;
+        dialog.gammaBlue = p.gammaBlue;
+        dialog.gammaPerChannel = p.gammaPerChannel;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.gamma = dialog.gamma;
+        p.gammaRed = dialog.gammaRed;
+        p.gammaGreen = dialog.gammaGreen;
+        p.gammaBlue = dialog.gammaBlue;
+        p.gammaPerChannel = dialog.gammaPerChannel;
+        break;
+    }
     default:
-        // Commands whose dialog this page does not have start nothing.
+        // The custom kernel, whose dialog this page does not have yet,
+        // starts nothing.
         return 0;
     }
     StartWorker(id);
     return 1;
+}
+
+bool CImageFilterDlg::MeasureThreshold(uint8_t& mean, long& optimal, long& masked) const
+{
+    // A contrast mask: the grey picture's edges (8 in the centre, -1
+    // around), then their 3 x 3 mean.
+    static constexpr int kEdges[9] = {-1, -1, -1, -1, 8, -1, -1, -1, -1};
+    static constexpr int kBox[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    ImageKit::KitImage mask(*m_pWorkImage);
+    if (!mask.IsValid() || !mask.GrayScale())
+        return false;
+    mask.RunOnPixels([](ImageKit::Image32& pixels) { ImageKit::Convolve3x3(pixels, kEdges, 3, 1, 0); });
+    mask.RunOnPixels([](ImageKit::Image32& pixels) { ImageKit::Convolve3x3(pixels, kBox, 3, 9, 0); });
+    mean = static_cast<uint8_t>(m_pWorkImage->MeanLightness());
+    ImageKit::KitImage grey(*m_pWorkImage);
+    if (!grey.IsGrayScale())
+        grey.GrayScale();
+    optimal = grey.OptimalThreshold();
+    masked = grey.OptimalThreshold(&mask);
+    return true;
 }
 
 int CImageFilterDlg::RunDirectCommand(UINT id)

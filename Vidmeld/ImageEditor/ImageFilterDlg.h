@@ -89,6 +89,10 @@ protected:
     // copy is released either way when it was a worker's.
     void PutBack(std::unique_ptr<Gdiplus::Bitmap> result);
     int RunDialogCommand(UINT id);
+    // The threshold dialog's statistics of the working copy: its mean
+    // lightness and its optimal thresholds without and with a contrast
+    // mask; false when the mask cannot be made.
+    bool MeasureThreshold(uint8_t& mean, long& optimal, long& masked) const;
     int RunDirectCommand(UINT id);
     void ShowMenu(int button);
     int ButtonAt(CPoint point) const;
