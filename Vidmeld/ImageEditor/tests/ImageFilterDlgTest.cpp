@@ -38,6 +38,13 @@ namespace {
 
 std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
 
+std::string TextOf(HWND dialog, int id)
+{
+    char text[64] = {};
+    ::GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
 class HostDlg : public CDialog {
 public:
     HostDlg() : CDialog(IDD_PICKCOLOR) {}
@@ -313,6 +320,59 @@ TEST_F(FilterPageTest, RotateDialogCancelStartsNothingAndOkTurnsTheLayer)
     EXPECT_EQ(turned.height, 24);
     EXPECT_EQ(view.m_nRedraws, 1);
     EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+}
+
+TEST_F(FilterPageTest, CanvasSizeBelowThePictureIsRefused)
+{
+    const Pixels before = LayerPixels();
+    std::string told;
+    dialogs.AnswerDialog(IDD_FILTER_EXPAND)
+        .Do([&](HWND window) { EXPECT_EQ(TextOf(window, IDC_EXPAND_WIDTH), "24") << "raised to the picture's"; })
+        .SetText(IDC_EXPAND_WIDTH, "10")
+        .Press(IDOK);
+    dialogs.AnswerDialog(IDD_TIPDLG)
+        .Do([&](HWND window) {
+            if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(window)))
+                for (INT_PTR i = 0; i < box->m_arrLines.GetSize(); ++i)
+                    told += box->m_arrLines[i].str();
+        })
+        .Press(IDC_TIP_OK);
+    Choose(2, 32993);
+    EXPECT_EQ(told, "New canvas size must be greater than the original");
+    EXPECT_EQ(LayerPixels(), before);
+    EXPECT_EQ(view.m_nRedraws, 0);
+
+    // 30 wide, centred: three columns of fill on the left, three on the right.
+    dialogs.AnswerDialog(IDD_FILTER_EXPAND)
+        .SetText(IDC_EXPAND_WIDTH, "30")
+        .SetCheck(IDC_EXPAND_CENTREH, BST_CHECKED)
+        .Press(IDOK);
+    Choose(2, 32993);
+    const Pixels wider = LayerPixels();
+    EXPECT_EQ(wider.width, 30);
+    EXPECT_EQ(wider.height, 16);
+    EXPECT_EQ(wider.argb[5 * 30 + 3 + 7], before.argb[5 * 24 + 7]);
+    EXPECT_EQ(view.m_nRedraws, 1);
+}
+
+TEST_F(FilterPageTest, ThresholdDialogShowsTheWorkingCopysStatistics)
+{
+    ImageKit::KitImage work;
+    ASSERT_TRUE(MakeLayerWorkImage(static_cast<Gdiplus::Bitmap*>(Layer()->pData), work));
+    ImageKit::KitImage grey(work);
+    grey.GrayScale();
+    dialogs.AnswerDialog(IDD_FILTER_THRESHOLD)
+        .Do([&](HWND window) {
+            EXPECT_EQ(TextOf(window, IDC_THRESHOLD_MEAN), std::to_string(int(work.MeanLightness())));
+            EXPECT_EQ(TextOf(window, IDC_THRESHOLD_OPTIMAL), std::to_string(grey.OptimalThreshold()));
+            EXPECT_FALSE(TextOf(window, IDC_THRESHOLD_MASKED).empty());
+            driver.SavePng(window, OutputPng("filter-threshold-page.png"));
+        })
+        .SetText(IDC_THRESHOLD_LEVEL, "128")
+        .Press(IDOK);
+    Choose(0, 32799);
+    EXPECT_EQ(page().m_pFilterParams->thresholdLevel, 128);
+    EXPECT_EQ(view.m_nRedraws, 1);
 }
 
 TEST_F(FilterPageTest, DirectCommandsWriteBack)
