@@ -17,6 +17,7 @@
 #include "ReUse/QorMan/SurveyList.h"
 #include "ReUse/kvtTimeline/DecorationFiles.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
+#include "Vidmeld/CxImageDlg/CustomKernelFile.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Players/tests/RecordingFixtures.h"
 #include "Vidmeld/Views/MediaLibraryFile.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -589,6 +591,26 @@ void MediaRoadSeeds(const fs::path& data)
     Seed("still_frame", "captions-only", Framed({{}, {}, {}, WriteCaptionList(m.m_captions)}));
 }
 
+// ------------------------------------------------- filter page files
+
+// Kernel files of both sizes, and one that ends after its divisor.
+void FilterFileSeeds()
+{
+    CustomKernel sharpen;
+    sharpen.size = 3;
+    sharpen.divisor = 7;
+    for (int cell : {6, 7, 8, 11, 13, 16, 17, 18})
+        sharpen.weights[cell] = -1;
+    sharpen.weights[12] = 15;
+    Seed("custom_kernel", "sharpen3.dat", WriteCustomKernel(sharpen));
+    CustomKernel blur;
+    blur.divisor = 25;
+    std::fill(std::begin(blur.weights), std::end(blur.weights), 1);
+    const Bytes whole = WriteCustomKernel(blur);
+    Seed("custom_kernel", "blur5.dat", whole);
+    Seed("custom_kernel", "short.dat", Bytes(whole.begin(), whole.begin() + 31));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -619,6 +641,7 @@ int main(int argc, char** argv)
     KitSeeds();
     MediaLibrarySeeds();
     ImageProjectSeeds();
+    FilterFileSeeds();
 
     Gdiplus::GdiplusShutdown(token);
     fs::remove_all(g_work);

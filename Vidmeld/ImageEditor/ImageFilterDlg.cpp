@@ -8,6 +8,7 @@
 #include "Vidmeld/CxImageDlg/CountDistinctColours.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Vidmeld/CxImageDlg/DlgColorize.h"
+#include "Vidmeld/CxImageDlg/DlgCustomFilter.h"
 #include "Vidmeld/CxImageDlg/DlgDecBpp.h"
 #include "Vidmeld/CxImageDlg/DlgDither.h"
 #include "Vidmeld/CxImageDlg/DlgExpand.h"
@@ -539,9 +540,24 @@ int CImageFilterDlg::RunDialogCommand(UINT id)
         p.gammaPerChannel = dialog.gammaPerChannel;
         break;
     }
+    case 32948: {
+        CDlgCustomFilter dialog;
+        std::copy(p.kernel5x5, p.kernel5x5 + 25, dialog.kernel5x5);
+        dialog.kernelSize = p.kernelSize;
+        dialog.kernelBias = p.kernelBias;
+        dialog.kernelDivisor = p.kernelDivisor;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        std::copy(dialog.kernel5x5, dialog.kernel5x5 + 25, p.kernel5x5);
+        p.kernelSize = dialog.kernelSize;
+        p.kernelBias = static_cast<int32_t>(dialog.kernelBias);
+        p.kernelDivisor = static_cast<int32_t>(dialog.kernelDivisor);
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                p.kernel3x3[row * 3 + column] = p.kernel5x5[(row + 1) * 5 + column + 1];
+        break;
+    }
     default:
-        // The custom kernel, whose dialog this page does not have yet,
-        // starts nothing.
         return 0;
     }
     StartWorker(id);

@@ -6,6 +6,7 @@
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "Vidmeld/CxImageDlg/DlgColorize.h"
+#include "Vidmeld/CxImageDlg/DlgCustomFilter.h"
 #include "Vidmeld/CxImageDlg/DlgDecBpp.h"
 #include "Vidmeld/CxImageDlg/DlgDither.h"
 #include "Vidmeld/CxImageDlg/DlgExpand.h"
@@ -17,11 +18,14 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 #include <string>
 
 namespace {
@@ -261,6 +265,66 @@ TEST_F(FilterDialogsTest, ThresholdShowsItsStatistics)
     dialogs.AnswerDialog(IDD_TIPDLG).Press(IDC_TIP_OK);
     ASSERT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.thresholdLevel, 200);
+}
+
+TEST_F(FilterDialogsTest, CustomKernelSizesPresetsAndFiles)
+{
+    testfiles::TempFolder folder;
+    CustomKernel four;
+    four.size = 4;
+    four.divisor = 3;
+    four.weights[0] = 9;
+    ASSERT_TRUE(SaveCustomKernelFile(folder.File("four.dat"), four));
+    std::vector<uint8_t> alone(WriteCustomKernel(four));
+    alone.resize(19);
+    FILE* file = std::fopen(folder.File("alone.dat").GetString(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(alone.data(), 1, alone.size(), file);
+    std::fclose(file);
+    std::fclose(std::fopen(folder.File("junk.dat").GetString(), "wb"));
+
+    CDlgCustomFilter dialog;
+    dialog.kernelSize = 5;
+    dialog.kernel5x5[24] = 4;
+    dialogs.AnswerDialog(IDD_FILTER_CUSTOM)
+        .Do(Save("filter-custom.png"))
+        .Do([&](HWND window) {
+            EXPECT_TRUE(Checked(window, IDC_KERNEL_SIZE5));
+            EXPECT_EQ(TextOf(window, 1028), "4");
+            EXPECT_EQ(::SendDlgItemMessageA(window, IDC_KERNEL_PRESETS, CB_GETCOUNT, 0, 0), 9);
+        })
+        .SelectIndex(IDC_KERNEL_PRESETS, 8)
+        .Do([&](HWND window) {
+            EXPECT_EQ(TextOf(window, IDC_KERNEL_DIVISOR), "-1");
+            EXPECT_EQ(TextOf(window, IDC_KERNEL_BIAS), "127");
+            EXPECT_EQ(TextOf(window, 1012), "-1") << "row 1 column 3";
+            EXPECT_EQ(TextOf(window, 1020), "1") << "row 3 column 1";
+            EXPECT_TRUE(Checked(window, IDC_KERNEL_SIZE3));
+            EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(window, 1048)));
+            EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(window, 1016)));
+        })
+        .SelectIndex(IDC_KERNEL_PRESETS, 4)
+        .Do([&](HWND) {
+            // A file without the signature: the grid stays.
+            dialog.LoadKernel(folder.File("junk.dat"));
+            dialog.LoadKernel(folder.File("alone.dat"));
+        })
+        .Do([&](HWND window) {
+            EXPECT_EQ(TextOf(window, IDC_KERNEL_DIVISOR), "52");
+            EXPECT_EQ(TextOf(window, 1016), "8");
+            dialog.LoadKernel(folder.File("four.dat"));
+            EXPECT_TRUE(Checked(window, IDC_KERNEL_SIZE3));
+            EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(window, 1048)));
+            EXPECT_EQ(TextOf(window, 1048), "9");
+            EXPECT_EQ(::SendDlgItemMessageA(window, IDC_KERNEL_PRESETS, CB_GETCURSEL, 0, 0), -1);
+        })
+        .Press(IDOK);
+    dialogs.AnswerDialog(IDD_TIPDLG).Press(IDC_TIP_OK);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.kernelSize, 3);
+    EXPECT_EQ(dialog.kernelDivisor, 3);
+    EXPECT_EQ(dialog.kernel5x5[0], 9);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u) << "\"Unknown contents!\" was shown once";
 }
 
 } // namespace
