@@ -685,3 +685,7 @@
 #define IDC_KERNEL_DIVISOR      1049
 #define IDC_KERNEL_BIAS         1050
 #define IDS_FILTER_CANNOT_WRITE 34001
+#define IDI_FILTER_RED          154
+#define IDI_FILTER_GREEN        155
+#define IDI_FILTER_BLUE         156
+#define IDI_FILTER_GREY         157
