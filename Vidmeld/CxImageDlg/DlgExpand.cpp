@@ -23,6 +23,7 @@ void CDlgExpand::DoDataExchange(CDataExchange* dx)
     CBaseSkinDlg::DoDataExchange(dx);
     DDX_Control(dx, IDOK, m_btnOk);
     DDX_Control(dx, IDCANCEL, m_btnCancel);
+    DDX_Control(dx, IDC_EXPAND_COLOUR, m_btnColour);
     DDX_Text(dx, IDC_EXPAND_WIDTH, canvasWidth);
     DDX_Text(dx, IDC_EXPAND_HEIGHT, canvasHeight);
     DDX_Text(dx, IDC_EXPAND_LEFT, canvasLeft);
@@ -35,6 +36,10 @@ BOOL CDlgExpand::OnInitDialog()
 {
     m_bRefreshing = true;
     CBaseSkinDlg::OnInitDialog();
+    m_btnOk.SetIcon(IDI_FILTER_GREEN, CxTargetButton::kIconLeft);
+    m_btnCancel.SetIcon(IDI_FILTER_RED, CxTargetButton::kIconLeft);
+    m_btnColour.SetFaceColor(canvasColour);
+    m_btnColour.SetToolTipText("click to select a new color");
     CheckRadioButton(IDC_EXPAND_NEWDIM, IDC_EXPAND_ENLARGE, canvasMode == 1 ? IDC_EXPAND_ENLARGE : IDC_EXPAND_NEWDIM);
     CheckDlgButton(IDC_EXPAND_CENTREH, canvasCentreH ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(IDC_EXPAND_CENTREV, canvasCentreV ? BST_CHECKED : BST_UNCHECKED);
@@ -84,19 +89,8 @@ void CDlgExpand::OnColour()
     if (chooser.DoModal() != IDOK)
         return;
     canvasColour = chooser.GetColor();
-    if (CWnd* swatch = GetDlgItem(IDC_EXPAND_SWATCH))
-        swatch->Invalidate(TRUE);
-}
-
-HBRUSH CDlgExpand::OnCtlColor(CDC* dc, CWnd* window, UINT kind)
-{
-    // The swatch beside the colour button shows the fill colour.
-    if (window && window->GetDlgCtrlID() == IDC_EXPAND_SWATCH) {
-        m_brColour.DeleteObject();
-        m_brColour.CreateSolidBrush(canvasColour);
-        return static_cast<HBRUSH>(m_brColour.GetSafeHandle());
-    }
-    return CBaseSkinDlg::OnCtlColor(dc, window, kind);
+    m_btnColour.SetFaceColor(canvasColour);
+    m_btnColour.Invalidate(TRUE);
 }
 
 void CDlgExpand::OnOK()

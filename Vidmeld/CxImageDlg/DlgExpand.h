@@ -3,6 +3,7 @@
 // colour or the picture's own background.
 #pragma once
 
+#include "Vidmeld/CxImageDlg/xTargetButton.h"
 #include "Vidmeld/Shell/BaseSkinDlg.h"
 
 #include <cstdint>
@@ -28,9 +29,9 @@ public:
     COLORREF canvasColour = 0;
     float aspectRatio = 1.0f;
 
-    CxSkinButton_VideoEditor m_btnOk;
-    CxSkinButton_VideoEditor m_btnCancel;
-    CxSkinButton_VideoEditor m_btnColour;
+    CxTargetButton m_btnOk;
+    CxTargetButton m_btnCancel;
+    CxTargetButton m_btnColour;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -39,10 +40,8 @@ protected:
     void OnCentreClicked();
     void OnMarginChanged();
     void OnColour();
-    afx_msg HBRUSH OnCtlColor(CDC* dc, CWnd* window, UINT kind) override;
     DECLARE_MESSAGE_MAP()
 
 private:
     bool m_bRefreshing = false;
-    CBrush m_brColour;
 };

@@ -36,6 +36,8 @@ BOOL CDlgResample::OnInitDialog()
 {
     m_bRefreshing = true;
     CBaseSkinDlg::OnInitDialog();
+    m_btnOk.SetIcon(IDI_FILTER_GREEN, CxTargetButton::kIconLeft);
+    m_btnCancel.SetIcon(IDI_FILTER_RED, CxTargetButton::kIconLeft);
     for (const char* item : kMethods)
         m_cmbMethod.AddString(item);
     m_cmbMethod.SetCurSel(resampleMethod);

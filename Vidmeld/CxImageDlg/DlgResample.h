@@ -4,6 +4,7 @@
 
 #include "Platform/Afx/AfxBasicControls.h"
 #include "Platform/Afx/AfxListControls.h"
+#include "Vidmeld/CxImageDlg/xTargetButton.h"
 #include "Vidmeld/Shell/BaseSkinDlg.h"
 
 #include <cstdint>
@@ -27,8 +28,8 @@ public:
     float aspectRatio = 1.0f;
 
     CComboBox m_cmbMethod;
-    CxSkinButton_VideoEditor m_btnOk;
-    CxSkinButton_VideoEditor m_btnCancel;
+    CxTargetButton m_btnOk;
+    CxTargetButton m_btnCancel;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

@@ -32,6 +32,8 @@ BOOL CDlgSkew::OnInitDialog()
 {
     m_bRefreshing = true;
     CBaseSkinDlg::OnInitDialog();
+    m_btnOk.SetIcon(IDI_FILTER_GREEN, CxTargetButton::kIconLeft);
+    m_btnCancel.SetIcon(IDI_FILTER_RED, CxTargetButton::kIconLeft);
     m_bRefreshing = false;
     Recompute();
     return TRUE;

@@ -2,6 +2,7 @@
 // the slopes and angles they make with the picture's size.
 #pragma once
 
+#include "Vidmeld/CxImageDlg/xTargetButton.h"
 #include "Vidmeld/Shell/BaseSkinDlg.h"
 
 class CDlgSkew : public CBaseSkinDlg {
@@ -23,8 +24,8 @@ public:
     int imageWidth = 0;
     int imageHeight = 0;
 
-    CxSkinButton_VideoEditor m_btnOk;
-    CxSkinButton_VideoEditor m_btnCancel;
+    CxTargetButton m_btnOk;
+    CxTargetButton m_btnCancel;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
