@@ -18,6 +18,7 @@
 #include "ReUse/kvtTimeline/DecorationFiles.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/CxImageDlg/CustomKernelFile.h"
+#include "Vidmeld/CxImageDlg/PaletteFile.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Players/tests/RecordingFixtures.h"
 #include "Vidmeld/Views/MediaLibraryFile.h"
@@ -609,6 +610,16 @@ void FilterFileSeeds()
     const Bytes whole = WriteCustomKernel(blur);
     Seed("custom_kernel", "blur5.dat", whole);
     Seed("custom_kernel", "short.dat", Bytes(whole.begin(), whole.begin() + 31));
+
+    // Palettes of 16 and 256 entries as the RIFF writer writes them, and a
+    // JASC text palette.
+    RGBQUAD palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i * 7), BYTE(i & 1 ? 255 : 0)};
+    Seed("palette_files", "sixteen.pal", WritePaletteFile(palette, 16));
+    Seed("palette_files", "full.pal", WritePaletteFile(palette, 256));
+    const std::string jasc = "JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 128 0\r\n1 2 3\r\n";
+    Seed("palette_files", "jasc.pal", Bytes(jasc.begin(), jasc.end()));
 }
 
 } // namespace
