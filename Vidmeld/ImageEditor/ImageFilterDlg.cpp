@@ -9,6 +9,7 @@
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Vidmeld/CxImageDlg/DlgColorize.h"
 #include "Vidmeld/CxImageDlg/DlgCustomFilter.h"
+#include "Vidmeld/CxImageDlg/DlgDataExt.h"
 #include "Vidmeld/CxImageDlg/DlgDecBpp.h"
 #include "Vidmeld/CxImageDlg/DlgDither.h"
 #include "Vidmeld/CxImageDlg/DlgExpand.h"
@@ -624,6 +625,14 @@ int CImageFilterDlg::RunDirectCommand(UINT id)
             grey.IncreaseBpp(8);
         changed = grey.Negative() && grey.GrayScale() && work.AlphaSetFrom(grey);
         break;
+    }
+    case 32920: { // Graph Data Extraction: the page's settings only
+        CDlgDataExt dialog;
+        dialog.picture = &work;
+        dialog.settings = m_extractSettings;
+        if (dialog.DoModal() == IDOK)
+            m_extractSettings = dialog.settings;
+        return 1;
     }
     case 32940: { // Count Colors
         const std::vector<BYTE> dib = work.PackedDib();

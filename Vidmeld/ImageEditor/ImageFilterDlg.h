@@ -12,6 +12,7 @@
 #include "Platform/Kernel/AfxColl.h"
 #include "Platform/Kernel/WinSync.h"
 #include "ReUse/Control/SkinMenu/SkinMenu.h"
+#include "Vidmeld/CxImageDlg/GraphDataExtraction.h"
 #include "Vidmeld/ImageEditor/XImageManager.h"
 
 #include <memory>
@@ -75,11 +76,9 @@ public:
     int m_nPendingCommand = 0;
     FilterParams* m_pFilterParams = nullptr;
     CXImageManager m_engine;
-    // The settings of the graph data extraction: the two ranges, the level
-    // and three flags.
-    double m_fExtractRange[4] = {0, 100, 0, 100};
-    int m_nExtractLevel = 200;
-    BOOL m_bExtractFlags[3] = {TRUE, TRUE, TRUE};
+    // The settings of the graph data extraction: the two ranges 0 to 100,
+    // the level 200 and three flags set.
+    GraphDataSettings m_extractSettings;
 
 protected:
     static unsigned __stdcall FilterWorkerProc(void* page);

@@ -7,6 +7,7 @@
 #include "Platform/Window/TestDriver.h"
 #include "Vidmeld/CxImageDlg/DlgColorize.h"
 #include "Vidmeld/CxImageDlg/DlgCustomFilter.h"
+#include "Vidmeld/CxImageDlg/DlgDataExt.h"
 #include "Vidmeld/CxImageDlg/DlgDecBpp.h"
 #include "Vidmeld/CxImageDlg/DlgDither.h"
 #include "Vidmeld/CxImageDlg/DlgExpand.h"
@@ -325,6 +326,47 @@ TEST_F(FilterDialogsTest, CustomKernelSizesPresetsAndFiles)
     EXPECT_EQ(dialog.kernelDivisor, 3);
     EXPECT_EQ(dialog.kernel5x5[0], 9);
     EXPECT_EQ(dialogs.PendingAnswers(), 0u) << "\"Unknown contents!\" was shown once";
+}
+
+TEST_F(FilterDialogsTest, GraphDataProcessPutsTheTableOnTheClipboard)
+{
+    ImageKit::KitImage picture;
+    picture.Create(100, 50, 24);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x)
+            picture.SetPixelColor(x, y, RGBQUAD{255, 255, 255, 0});
+    for (int y = 10; y <= 20; ++y)
+        picture.SetPixelColor(0, y, RGBQUAD{0, 0, 0, 0});
+    CDlgDataExt dialog;
+    dialog.picture = &picture;
+    std::string told;
+    dialogs.AnswerDialog(IDD_FILTER_DATAEXT)
+        .Do(Save("filter-dataext.png"))
+        .Do([&](HWND window) {
+            EXPECT_TRUE(Checked(window, IDC_DATAEXT_PREVIEW));
+            EXPECT_TRUE(Checked(window, IDC_DATAEXT_GRAY));
+            EXPECT_EQ(TextOf(window, IDC_DATAEXT_THRESHOLD), "200");
+            ::SendMessageA(window, WM_COMMAND, IDC_DATAEXT_PROCESS, 0);
+        })
+        .SetCheck(IDC_DATAEXT_LOGY, BST_CHECKED)
+        .Press(IDOK);
+    dialogs.AnswerDialog(IDD_TIPDLG)
+        .Do([&](HWND window) {
+            if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(window)))
+                for (INT_PTR i = 0; i < box->m_arrLines.GetSize(); ++i)
+                    told += box->m_arrLines[i].str();
+        })
+        .Press(IDC_TIP_OK);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(told, "1 points saved to clipboard");
+    EXPECT_EQ(dialog.settings.logY, 1) << "OK stores the boxes";
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    HANDLE text = ::GetClipboardData(CF_TEXT);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(static_cast<const char*>(::GlobalLock(text)),
+                 "x\tymin\tymax\tyavg\r\n0.000000\t20.000000\t40.000000\t30.000000\r\n");
+    ::GlobalUnlock(text);
+    ::CloseClipboard();
 }
 
 } // namespace
