@@ -17,6 +17,8 @@
 #include "ReUse/QorMan/SurveyList.h"
 #include "ReUse/kvtTimeline/DecorationFiles.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
+#include "Vidmeld/CxImageDlg/CustomKernelFile.h"
+#include "Vidmeld/CxImageDlg/PaletteFile.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Panels/CaptionWriters.h"
 #include "Vidmeld/Players/tests/RecordingFixtures.h"
@@ -26,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -609,6 +612,34 @@ void CaptionFileSeeds()
     Seed("caption_files", "body.smi", 2,
          Text("<SAMI><BODY>\r\n<SYNC Start=2500><P Class=enCC>word</P>\r\n</BODY></SAMI>\r\n"));
     Seed("caption_files", "list.cap", 3, WriteCaptionList(list));
+// ------------------------------------------------- filter page files
+
+// Kernel files of both sizes, and one that ends after its divisor.
+void FilterFileSeeds()
+{
+    CustomKernel sharpen;
+    sharpen.size = 3;
+    sharpen.divisor = 7;
+    for (int cell : {6, 7, 8, 11, 13, 16, 17, 18})
+        sharpen.weights[cell] = -1;
+    sharpen.weights[12] = 15;
+    Seed("custom_kernel", "sharpen3.dat", WriteCustomKernel(sharpen));
+    CustomKernel blur;
+    blur.divisor = 25;
+    std::fill(std::begin(blur.weights), std::end(blur.weights), 1);
+    const Bytes whole = WriteCustomKernel(blur);
+    Seed("custom_kernel", "blur5.dat", whole);
+    Seed("custom_kernel", "short.dat", Bytes(whole.begin(), whole.begin() + 31));
+
+    // Palettes of 16 and 256 entries as the RIFF writer writes them, and a
+    // JASC text palette.
+    RGBQUAD palette[256];
+    for (int i = 0; i < 256; ++i)
+        palette[i] = RGBQUAD{BYTE(i), BYTE(255 - i), BYTE(i * 7), BYTE(i & 1 ? 255 : 0)};
+    Seed("palette_files", "sixteen.pal", WritePaletteFile(palette, 16));
+    Seed("palette_files", "full.pal", WritePaletteFile(palette, 256));
+    const std::string jasc = "JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 128 0\r\n1 2 3\r\n";
+    Seed("palette_files", "jasc.pal", Bytes(jasc.begin(), jasc.end()));
 }
 
 } // namespace
@@ -642,6 +673,7 @@ int main(int argc, char** argv)
     MediaLibrarySeeds();
     ImageProjectSeeds();
     CaptionFileSeeds();
+    FilterFileSeeds();
 
     Gdiplus::GdiplusShutdown(token);
     fs::remove_all(g_work);

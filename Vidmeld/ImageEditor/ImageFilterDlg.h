@@ -1,12 +1,117 @@
-// The image-filter page of the task-page container.
-// Until its own work lands it stands in as a panel holding its owner's
-// links.
+// The image-filter page of the task-page container: three buttons open the
+// "Colors", "Filters" and "xImageTools" menus, whose commands change the
+// picture of the current image layer. Each command takes a working copy of
+// the layer's picture; filter commands (after their parameter dialog where
+// they have one) run the command engine on a worker thread, whose result
+// the page puts back into the layer on its own thread; direct commands
+// change the copy here and put it back as well. One command runs at a
+// time: a command that arrives while a worker runs is refused.
 #pragma once
 
-#include "Vidmeld/Shell/TaskPageStandIn.h"
-#include "Vidmeld/res/resource.h"
+#include "Platform/Afx/AfxDialog.h"
+#include "Platform/Kernel/AfxColl.h"
+#include "Platform/Kernel/WinSync.h"
+#include "ReUse/Control/SkinMenu/SkinMenu.h"
+#include "Vidmeld/CxImageDlg/GraphDataExtraction.h"
+#include "Vidmeld/ImageEditor/XImageManager.h"
 
-class CImageFilterDlg : public CTaskPageStandIn {
+#include <memory>
+#include <mutex>
+
+class CQorProjManager;
+class CPreviewMediaDlg;
+class CVidmeldProjMan;
+struct ImageLayer;
+struct PendingFileRecord;
+namespace Gdiplus {
+class Bitmap;
+}
+
+class CImageFilterDlg : public CDialog {
 public:
-    explicit CImageFilterDlg(CWnd* parent = nullptr) : CTaskPageStandIn(IDD_IMAGEFILTER, parent) {}
+    // How a command travels: the worker runs it, a parameter dialog comes
+    // first, or the page runs it on the working copy itself.
+    enum class Route { None, Worker, DialogWorker, Direct };
+    // The page's commands: ids 32771 to 33035 go to RunCommand.
+    static constexpr UINT kFirstCommand = 32771;
+    static constexpr UINT kLastCommand = 33035;
+    // Posted to the page when its worker has finished.
+    static constexpr UINT kMsgWorkerDone = WM_APP + 48;
+
+    explicit CImageFilterDlg(CWnd* parent = nullptr);
+    ~CImageFilterDlg() override;
+
+    BOOL OnInitDialog() override;
+    void OnOK() override {}
+    void OnCancel() override {}
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+
+    static Route RouteOf(UINT id);
+    // Runs one command on the current image layer; 0 when it was dropped
+    // (no image layer, a worker running, a cancelled dialog).
+    int RunCommand(UINT id);
+    // -1 without a current image layer with a picture; else a new working
+    // copy of its picture (over white, alpha kept) and 0.
+    int PrepareWorkImage();
+    // Waits (bounded by the caller's patience: at most `milliseconds`) for
+    // a running worker and hands its result over; true when none runs.
+    bool WaitForWorker(DWORD milliseconds);
+    bool WorkerRunning() const { return m_hWorker != nullptr; }
+
+    // The links the container hands its pages.
+    PendingFileRecord* m_pPending = nullptr;
+    CQorProjManager* m_pProjManager = nullptr;
+    CPreviewMediaDlg* m_pPreviewDlg = nullptr;
+    HWND m_hTimelineWnd = nullptr;
+    CString m_strLibraryFile;
+    CString m_strProgramFolder;
+    CString m_strTempFolder;
+
+    CStringArray m_arrCaptions;
+    CRect m_arrButtonRects[3];
+    CRect m_rcHover;
+    CSkinMenu m_menu;
+    ImageKit::KitImage* m_pWorkImage = nullptr;
+    HANDLE m_hWorker = nullptr;
+    int m_nPendingCommand = 0;
+    FilterParams* m_pFilterParams = nullptr;
+    CXImageManager m_engine;
+    // The settings of the graph data extraction: the two ranges 0 to 100,
+    // the level 200 and three flags set.
+    GraphDataSettings m_extractSettings;
+
+protected:
+    static unsigned __stdcall FilterWorkerProc(void* page);
+    void StartWorker(UINT id);
+    // Puts the working copy back into the layer it was taken from when that
+    // layer is still in the current document with the same picture; the
+    // copy is released either way when it was a worker's.
+    void PutBack(std::unique_ptr<Gdiplus::Bitmap> result);
+    int RunDialogCommand(UINT id);
+    // The threshold dialog's statistics of the working copy: its mean
+    // lightness and its optimal thresholds without and with a contrast
+    // mask; false when the mask cannot be made.
+    bool MeasureThreshold(uint8_t& mean, long& optimal, long& masked) const;
+    int RunDirectCommand(UINT id);
+    void ShowMenu(int button);
+    int ButtonAt(CPoint point) const;
+
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnPaint();
+    afx_msg void OnMouseMove(UINT flags, CPoint point);
+    afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
+    afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
+    afx_msg LRESULT OnWorkerDone(WPARAM, LPARAM);
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // Where the working copy came from.
+    CVidmeldProjMan* m_pSourceDoc = nullptr;
+    ImageLayer* m_pSourceLayer = nullptr;
+    void* m_pSourcePicture = nullptr;
+    // The worker's result picture, handed over under the lock.
+    std::mutex m_resultLock;
+    std::unique_ptr<Gdiplus::Bitmap> m_pResult;
+    bool m_bResultReady = false;
 };

@@ -248,6 +248,7 @@ void CDataManDlg::HandLinks()
     m_dlgMediaLib.m_strTempFolder = m_strTempFolder;
     m_dlgImageFilter.m_pPending = m_pPending;
     m_dlgImageFilter.m_hTimelineWnd = timeline;
+    m_dlgImageFilter.m_strProgramFolder = m_strProgramFolder;
     m_dlgTools.m_strProgramFolder = m_strProgramFolder;
     m_dlgMarkers.m_pProjManager = m_pProjManager;
     m_dlgMarkers.m_hTimelineWnd = timeline;

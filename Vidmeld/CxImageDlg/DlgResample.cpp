@@ -1,0 +1,103 @@
+#include "Vidmeld/CxImageDlg/DlgResample.h"
+
+#include "Vidmeld/res/resource.h"
+
+#include <cmath>
+
+namespace {
+
+const char* const kMethods[] = {"Nearest neighbour", "Bilinear (pixel corner)", "Bilinear 2 (pixel center)",
+                                "Bicubic (hard)",    "Bicubic 2 (soft)",        "BSpline (blur)",
+                                "Lanzcos (sharp)",   "Hermite"};
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CDlgResample, CBaseSkinDlg)
+    ON_CONTROL(EN_CHANGE, IDC_RESAMPLE_FACTOR, OnFactorChanged)
+    ON_CONTROL(EN_CHANGE, IDC_RESAMPLE_WIDTH, OnWidthChanged)
+    ON_CONTROL(EN_CHANGE, IDC_RESAMPLE_HEIGHT, OnHeightChanged)
+    ON_BN_CLICKED(IDC_RESAMPLE_KEEPRATIO, OnWidthChanged)
+END_MESSAGE_MAP()
+
+CDlgResample::CDlgResample(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_RESAMPLE, parent) {}
+
+void CDlgResample::DoDataExchange(CDataExchange* dx)
+{
+    CBaseSkinDlg::DoDataExchange(dx);
+    DDX_Control(dx, IDOK, m_btnOk);
+    DDX_Control(dx, IDCANCEL, m_btnCancel);
+    DDX_Control(dx, IDC_RESAMPLE_METHOD, m_cmbMethod);
+    DDX_Text(dx, IDC_RESAMPLE_FACTOR, resampleFactor);
+    DDX_Text(dx, IDC_RESAMPLE_WIDTH, resampleWidth);
+    DDX_Text(dx, IDC_RESAMPLE_HEIGHT, resampleHeight);
+}
+
+BOOL CDlgResample::OnInitDialog()
+{
+    m_bRefreshing = true;
+    CBaseSkinDlg::OnInitDialog();
+    m_btnOk.SetIcon(IDI_FILTER_GREEN, CxTargetButton::kIconLeft);
+    m_btnCancel.SetIcon(IDI_FILTER_RED, CxTargetButton::kIconLeft);
+    for (const char* item : kMethods)
+        m_cmbMethod.AddString(item);
+    m_cmbMethod.SetCurSel(resampleMethod);
+    CheckDlgButton(IDC_RESAMPLE_KEEPRATIO, resampleKeepRatio ? BST_CHECKED : BST_UNCHECKED);
+    SetMode(resampleSizeMode == 1 ? IDC_RESAMPLE_BYFACTOR : IDC_RESAMPLE_BYPIXEL);
+    m_bRefreshing = false;
+    return TRUE;
+}
+
+void CDlgResample::SetMode(int radio) { CheckRadioButton(IDC_RESAMPLE_BYFACTOR, IDC_RESAMPLE_BYPIXEL, radio); }
+
+void CDlgResample::OnFactorChanged()
+{
+    if (m_bRefreshing)
+        return;
+    CString text;
+    GetDlgItemText(IDC_RESAMPLE_FACTOR, text);
+    // "1.", "1.0" and an empty box are on their way to a number.
+    const bool typing = text.IsEmpty() || text.Right(1) == "." || (text.Find('.') >= 0 && text.Right(1) == "0");
+    if (!typing && UpdateData(TRUE)) {
+        resampleWidth = static_cast<UINT>(std::fabs(resampleFactor) * imageWidth);
+        resampleHeight = static_cast<UINT>(std::fabs(resampleFactor) * imageHeight);
+        m_bRefreshing = true;
+        SetDlgItemInt(IDC_RESAMPLE_WIDTH, resampleWidth, FALSE);
+        SetDlgItemInt(IDC_RESAMPLE_HEIGHT, resampleHeight, FALSE);
+        m_bRefreshing = false;
+    }
+    SetMode(IDC_RESAMPLE_BYFACTOR);
+}
+
+void CDlgResample::OnWidthChanged()
+{
+    if (m_bRefreshing)
+        return;
+    if (IsDlgButtonChecked(IDC_RESAMPLE_KEEPRATIO) == BST_CHECKED && UpdateData(TRUE) && aspectRatio != 0.0f) {
+        resampleHeight = static_cast<UINT>(resampleWidth / aspectRatio + 0.5f);
+        m_bRefreshing = true;
+        SetDlgItemInt(IDC_RESAMPLE_HEIGHT, resampleHeight, FALSE);
+        m_bRefreshing = false;
+    }
+    SetMode(IDC_RESAMPLE_BYPIXEL);
+}
+
+void CDlgResample::OnHeightChanged()
+{
+    if (m_bRefreshing)
+        return;
+    if (IsDlgButtonChecked(IDC_RESAMPLE_KEEPRATIO) == BST_CHECKED && UpdateData(TRUE)) {
+        resampleWidth = static_cast<UINT>(resampleHeight * aspectRatio + 0.5f);
+        m_bRefreshing = true;
+        SetDlgItemInt(IDC_RESAMPLE_WIDTH, resampleWidth, FALSE);
+        m_bRefreshing = false;
+    }
+    SetMode(IDC_RESAMPLE_BYPIXEL);
+}
+
+void CDlgResample::OnOK()
+{
+    resampleSizeMode = IsDlgButtonChecked(IDC_RESAMPLE_BYFACTOR) == BST_CHECKED ? 1 : 0;
+    resampleKeepRatio = IsDlgButtonChecked(IDC_RESAMPLE_KEEPRATIO) == BST_CHECKED ? 1 : 0;
+    resampleMethod = static_cast<uint8_t>(m_cmbMethod.GetCurSel() < 0 ? 0 : m_cmbMethod.GetCurSel());
+    CBaseSkinDlg::OnOK();
+}

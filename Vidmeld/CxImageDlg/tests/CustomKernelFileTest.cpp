@@ -1,0 +1,93 @@
+// The custom kernel file: a 3 x 3 kernel saved as the 131 bytes of an array
+// written here, the signature check, a file that ends early, and a save
+// that fails part-way keeping the old file.
+#include "Vidmeld/CxImageDlg/CustomKernelFile.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+using namespace testfiles;
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const CString& path)
+{
+    std::ifstream in(path.GetString(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+CustomKernel Sharpen3()
+{
+    CustomKernel kernel;
+    kernel.size = 3;
+    kernel.bias = 0;
+    kernel.divisor = 7;
+    for (int i = 0; i < 25; ++i)
+        kernel.weights[i] = i; // the outer ring too
+    kernel.weights[12] = -15;
+    return kernel;
+}
+
+TEST(CustomKernelFileTest, SavesTheWholeGridAsItsBytes)
+{
+    std::vector<uint8_t> expected = {'C', 'x', 'I', 'm', 'a', 'g', 'e', 'C', 'u', 's', 't', 'o', 'm', 'K',
+                                     'e', 'r', 'n', 'e', 'l', 3,   0,   0,   0,   0,   0,   0,   0,   7,
+                                     0,   0,   0};
+    for (int i = 0; i < 25; ++i) {
+        const int32_t value = i == 12 ? -15 : i;
+        for (int shift = 0; shift < 32; shift += 8)
+            expected.push_back(uint8_t(uint32_t(value) >> shift));
+    }
+    ASSERT_EQ(expected.size(), 131u);
+    TempFolder folder;
+    ASSERT_TRUE(SaveCustomKernelFile(folder.File("k.dat"), Sharpen3()));
+    EXPECT_EQ(ReadBytes(folder.File("k.dat")), expected);
+
+    CustomKernel back;
+    EXPECT_EQ(LoadCustomKernelFile(folder.File("k.dat"), back), KernelFileResult::Read);
+    EXPECT_EQ(WriteCustomKernel(back), expected);
+}
+
+TEST(CustomKernelFileTest, SignatureAndShortFiles)
+{
+    const std::vector<uint8_t> whole = WriteCustomKernel(Sharpen3());
+    CustomKernel kernel;
+    kernel.weights[0] = 99;
+    // Not the signature (one letter off, or too short): nothing changes.
+    std::vector<uint8_t> wrong = whole;
+    wrong[3] = 'X';
+    EXPECT_FALSE(ReadCustomKernel(wrong.data(), wrong.size(), kernel));
+    EXPECT_FALSE(ReadCustomKernel(whole.data(), 18, kernel));
+    EXPECT_EQ(kernel.size, 5);
+    // The signature alone keeps the grid; up to the divisor fills three fields.
+    EXPECT_TRUE(ReadCustomKernel(whole.data(), 19, kernel));
+    EXPECT_EQ(kernel.size, 5);
+    EXPECT_EQ(kernel.weights[0], 99);
+    EXPECT_TRUE(ReadCustomKernel(whole.data(), 33, kernel));
+    EXPECT_EQ(kernel.size, 3);
+    EXPECT_EQ(kernel.divisor, 7);
+    EXPECT_EQ(kernel.weights[0], 99) << "a part of a weight is not read";
+
+    TempFolder folder;
+    std::ofstream(folder.File("empty.dat").GetString(), std::ios::binary).close();
+    EXPECT_EQ(LoadCustomKernelFile(folder.File("empty.dat"), kernel), KernelFileResult::Unknown);
+    EXPECT_EQ(LoadCustomKernelFile(folder.File("missing.dat"), kernel), KernelFileResult::Unreadable);
+}
+
+TEST(CustomKernelFileTest, AFailedSaveKeepsTheOldFile)
+{
+    TempFolder folder;
+    const CString path = folder.File("k.dat");
+    std::ofstream(path.GetString(), std::ios::binary) << "old";
+    const int result = RunInChild([&] { return SaveCustomKernelFile(path, Sharpen3()) ? 1 : 0; }, 100, 20);
+    EXPECT_EQ(result, 0) << "the save reports the failure";
+    EXPECT_EQ(ReadBytes(path), (std::vector<uint8_t>{'o', 'l', 'd'}));
+}
+
+} // namespace

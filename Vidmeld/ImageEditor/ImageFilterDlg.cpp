@@ -1,0 +1,661 @@
+#include "Vidmeld/ImageEditor/ImageFilterDlg.h"
+
+#include "Platform/GdiPlus/GdiPlus.h"
+#include "ReUse/EncryptAppDataManager_VideoEditor.h"
+#include "ReUse/GdiDrawing/GdiplusShapes.h"
+#include "ReUse/kvtTimeline/ProjectMessages.h"
+#include "ReUse/kvtTimeline/QorProjManager.h"
+#include "Vidmeld/CxImageDlg/CountDistinctColours.h"
+#include "Platform/ImageKit/ImageKitFilters.h"
+#include "Vidmeld/CxImageDlg/DlgColorize.h"
+#include "Vidmeld/CxImageDlg/DlgCustomFilter.h"
+#include "Vidmeld/CxImageDlg/DlgDataExt.h"
+#include "Vidmeld/CxImageDlg/DlgDecBpp.h"
+#include "Vidmeld/CxImageDlg/DlgDither.h"
+#include "Vidmeld/CxImageDlg/DlgExpand.h"
+#include "Vidmeld/CxImageDlg/DlgGamma.h"
+#include "Vidmeld/CxImageDlg/DlgIncBpp.h"
+#include "Vidmeld/CxImageDlg/DlgResample.h"
+#include "Vidmeld/CxImageDlg/DlgRotate.h"
+#include "Vidmeld/CxImageDlg/DlgSkew.h"
+#include "Vidmeld/CxImageDlg/DlgThreshold.h"
+#include "Vidmeld/ImageEditor/LayerWorkImage.h"
+#include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/res/resource.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using Route = CImageFilterDlg::Route;
+
+// The commands the three menus offer, with their routes.
+struct CommandRoute {
+    UINT id;
+    Route route;
+};
+constexpr Route W = Route::Worker, D = Route::DialogWorker, X = Route::Direct;
+constexpr CommandRoute kRoutes[] = {
+    {32774, W}, {32775, W}, {32777, W}, {32778, W}, {32779, D}, {32792, X}, {32793, X}, {32794, D}, {32795, D},
+    {32796, D}, {32797, X}, {32798, D}, {32799, D}, {32800, X}, {32801, X}, {32802, X}, {32803, X}, {32808, D},
+    {32809, W}, {32810, W}, {32811, W}, {32812, W}, {32813, W}, {32814, W}, {32815, W}, {32816, W}, {32817, W},
+    {32818, W}, {32848, X}, {32850, X}, {32851, X}, {32852, X}, {32853, X}, {32854, X}, {32855, W}, {32856, W},
+    {32863, D}, {32864, W}, {32865, W}, {32879, X}, {32880, X}, {32881, X}, {32882, X}, {32883, X}, {32885, X},
+    {32887, X}, {32888, X}, {32889, W}, {32890, W}, {32891, W}, {32894, W}, {32895, W}, {32896, W}, {32897, W},
+    {32898, W}, {32900, W}, {32901, W}, {32903, X}, {32904, W}, {32905, W}, {32906, W}, {32907, W}, {32909, W},
+    {32911, W}, {32912, W}, {32914, W}, {32915, D}, {32918, X}, {32920, X}, {32932, W}, {32933, W}, {32934, W},
+    {32935, W}, {32936, W}, {32937, X}, {32940, X}, {32948, D}, {32993, D}, {32997, X}, {32999, W}, {33000, W},
+    {33001, W}, {33009, W}, {33010, W}, {33020, W}, {33021, W}, {33022, W}, {33026, W}, {33034, X}, {33035, W},
+};
+
+// The menus of the three buttons, in button order.
+constexpr UINT kButtonMenus[3] = {IDR_FILTER_COLORS, IDR_FILTER_FILTERS, IDR_FILTER_TOOLS};
+
+constexpr COLORREF kButtonGrey = RGB(201, 201, 201);
+constexpr COLORREF kButtonHot = RGB(221, 221, 221);
+constexpr COLORREF kCaptionHot = 0xFF001A;
+// The captions' colour: the application's text colour (white) does not
+// read on the light grey of the buttons.
+constexpr COLORREF kCaption = RGB(32, 32, 32);
+
+bool ContainsLayer(const CVidmeldProjMan* doc, const ImageLayer* layer)
+{
+    for (INT_PTR i = 0; i < doc->m_arrLayers.GetSize(); ++i)
+        if (doc->m_arrLayers[i] == layer)
+            return true;
+    return false;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(CImageFilterDlg, CDialog)
+    ON_WM_SIZE()
+    ON_WM_PAINT()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_DRAWITEM()
+    ON_WM_MEASUREITEM()
+    ON_MESSAGE(CImageFilterDlg::kMsgWorkerDone, OnWorkerDone)
+END_MESSAGE_MAP()
+
+CImageFilterDlg::CImageFilterDlg(CWnd* parent) : CDialog(IDD_IMAGEFILTER, parent)
+{
+    m_pFilterParams = new FilterParams;
+    std::memset(m_pFilterParams, 0, sizeof(FilterParams));
+    m_rcHover.SetRectEmpty();
+}
+
+CImageFilterDlg::~CImageFilterDlg()
+{
+    if (m_hWorker) {
+        WaitForSingleObject(m_hWorker, INFINITE);
+        CloseHandle(m_hWorker);
+    }
+    delete m_pWorkImage;
+    delete m_pFilterParams;
+}
+
+CImageFilterDlg::Route CImageFilterDlg::RouteOf(UINT id)
+{
+    for (const CommandRoute& entry : kRoutes)
+        if (entry.id == id)
+            return entry.route;
+    return Route::None;
+}
+
+BOOL CImageFilterDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    CString folder = m_strProgramFolder;
+    if (folder.IsEmpty())
+        if (CQorEditorApp* app = QorApp())
+            folder = app->m_strProgramFolder;
+    m_arrCaptions.RemoveAll();
+    ReadEncryptedTextLines(folder + "\\Imgftinit.dat", "\r\n", m_arrCaptions);
+    m_arrCaptions.SetSize(3);
+    CRect client;
+    GetClientRect(&client);
+    OnSize(0, client.Width(), client.Height());
+    return TRUE;
+}
+
+// ---- Layout, painting and the mouse ----
+
+void CImageFilterDlg::OnSize(UINT, int cx, int)
+{
+    for (int i = 0; i < 3; ++i)
+        m_arrButtonRects[i].SetRect(10, 20 + 45 * i, std::max(10, cx - 10), 50 + 45 * i);
+}
+
+int CImageFilterDlg::ButtonAt(CPoint point) const
+{
+    for (int i = 0; i < 3; ++i)
+        if (m_arrButtonRects[i].PtInRect(point))
+            return i;
+    return -1;
+}
+
+void CImageFilterDlg::OnPaint()
+{
+    CPaintDC dc(this);
+    CQorEditorApp* app = QorApp();
+    if (app)
+        app->FillPanelBackground(this, &dc);
+    CPoint cursor;
+    GetCursorPos(&cursor);
+    ScreenToClient(&cursor);
+    dc.SetBkMode(TRANSPARENT);
+    CFont* oldFont = dc.SelectObject(GetFont());
+    for (int i = 0; i < 3; ++i) {
+        CRect rect = m_arrButtonRects[i];
+        const bool hot = rect.PtInRect(cursor) != FALSE;
+        CBrush brush(hot ? kButtonHot : kButtonGrey);
+        CPen pen(PS_SOLID, 1, hot ? kButtonHot : kButtonGrey);
+        CBrush* oldBrush = dc.SelectObject(&brush);
+        CPen* oldPen = dc.SelectObject(&pen);
+        dc.RoundRect(&rect, CPoint(10, 10));
+        dc.SelectObject(oldPen);
+        dc.SelectObject(oldBrush);
+        dc.SetTextColor(hot ? kCaptionHot : kCaption);
+        CRect textRect = rect;
+        textRect.right -= 16;
+        textRect.left += 6;
+        const CString caption = i < m_arrCaptions.GetSize() ? m_arrCaptions[i] : CString();
+        dc.DrawText(caption, caption.GetLength(), &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        Gdiplus::Graphics graphics(dc.GetSafeHdc());
+        Gdiplus::SolidBrush marker(Gdiplus::Color(255, 128, 128, 128));
+        Gdiplus::Rect box(rect.right - 16, rect.top + (rect.Height() - 10) / 2, 10, 10);
+        FillShape(&graphics, &marker, Gdiplus::FillModeAlternate, &box, 7);
+    }
+    dc.SelectObject(oldFont);
+}
+
+void CImageFilterDlg::OnMouseMove(UINT, CPoint point)
+{
+    const int button = ButtonAt(point);
+    if (button >= 0 && m_arrButtonRects[button] != m_rcHover) {
+        if (!m_rcHover.IsRectEmpty())
+            InvalidateRect(&m_rcHover, TRUE);
+        m_rcHover = m_arrButtonRects[button];
+        InvalidateRect(&m_rcHover, TRUE);
+    } else if (button < 0 && !m_rcHover.IsRectEmpty()) {
+        InvalidateRect(&m_rcHover, TRUE);
+        m_rcHover.SetRectEmpty();
+    }
+}
+
+void CImageFilterDlg::OnLButtonDown(UINT, CPoint point)
+{
+    const int button = ButtonAt(point);
+    if (button >= 0)
+        ShowMenu(button);
+}
+
+void CImageFilterDlg::ShowMenu(int button)
+{
+    CPoint at(m_arrButtonRects[button].left, m_arrButtonRects[button].bottom + 1);
+    ClientToScreen(&at);
+    m_menu.InstallHook(AfxGetInstanceHandle(), TRUE);
+    if (m_menu.LoadMenu(kButtonMenus[button])) {
+        m_menu.MakeOwnerDraw(m_menu.GetSafeHmenu(), FALSE);
+        if (CMenu* popup = m_menu.GetSubMenu(0))
+            popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, at.x, at.y, this);
+        m_menu.DestroyMenu();
+    }
+    m_menu.RemoveHook();
+}
+
+void CImageFilterDlg::OnDrawItem(int id, LPDRAWITEMSTRUCT item)
+{
+    if (id == 0 && item && item->CtlType == ODT_MENU)
+        m_menu.DrawItem(item);
+    else
+        CDialog::OnDrawItem(id, item);
+}
+
+void CImageFilterDlg::OnMeasureItem(int id, LPMEASUREITEMSTRUCT item)
+{
+    if (id == 0 && item && item->CtlType == ODT_MENU)
+        m_menu.MeasureItem(item);
+    else
+        CDialog::OnMeasureItem(id, item);
+}
+
+// ---- Commands ----
+
+BOOL CImageFilterDlg::OnCommand(WPARAM wParam, LPARAM lParam)
+{
+    const UINT id = LOWORD(wParam);
+    if (lParam == 0 && id >= kFirstCommand && id <= kLastCommand) {
+        RunCommand(id);
+        return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+}
+
+int CImageFilterDlg::RunCommand(UINT id)
+{
+    // The running worker owns the working copy until its result is back.
+    if (m_hWorker)
+        return 0;
+    const Route route = RouteOf(id);
+    if (route == Route::None)
+        return 0;
+    if (PrepareWorkImage() == -1)
+        return 0;
+    switch (route) {
+    case Route::Worker:
+        StartWorker(id);
+        return 1;
+    case Route::DialogWorker:
+        return RunDialogCommand(id);
+    default:
+        return RunDirectCommand(id);
+    }
+}
+
+int CImageFilterDlg::PrepareWorkImage()
+{
+    CVidmeldProjMan* doc = g_pCurVidmeldProjMan;
+    ImageLayer* layer = doc ? doc->GetCurrentLayer() : nullptr;
+    if (!layer || layer->nKind != 0 || !layer->pData)
+        return -1;
+    auto work = std::make_unique<ImageKit::KitImage>();
+    if (!MakeLayerWorkImage(static_cast<Gdiplus::Bitmap*>(layer->pData), *work))
+        return -1;
+    delete m_pWorkImage;
+    m_pWorkImage = work.release();
+    m_pSourceDoc = doc;
+    m_pSourceLayer = layer;
+    m_pSourcePicture = layer->pData;
+    return 0;
+}
+
+void CImageFilterDlg::StartWorker(UINT id)
+{
+    m_nPendingCommand = static_cast<int>(id);
+    m_hWorker = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CImageFilterDlg::FilterWorkerProc, this, 0,
+                                                        nullptr));
+}
+
+unsigned __stdcall CImageFilterDlg::FilterWorkerProc(void* page)
+{
+    auto* self = static_cast<CImageFilterDlg*>(page);
+    std::unique_ptr<Gdiplus::Bitmap> result;
+    if (self->m_pWorkImage) {
+        self->m_engine.m_pImage = self->m_pWorkImage;
+        self->m_engine.m_pParams = self->m_pFilterParams;
+        self->m_engine.m_nCommand = self->m_nPendingCommand;
+        self->m_engine.RunFilter();
+        self->m_engine.m_pImage = nullptr;
+        result = MakeLayerPicture(*self->m_pWorkImage);
+    }
+    {
+        std::lock_guard<std::mutex> lock(self->m_resultLock);
+        self->m_pResult = std::move(result);
+    }
+    if (HWND window = self->GetSafeHwnd())
+        ::PostMessage(window, kMsgWorkerDone, 0, 0);
+    return 0;
+}
+
+LRESULT CImageFilterDlg::OnWorkerDone(WPARAM, LPARAM)
+{
+    if (!m_hWorker)
+        return 0;
+    WaitForSingleObject(m_hWorker, INFINITE);
+    CloseHandle(m_hWorker);
+    m_hWorker = nullptr;
+    std::unique_ptr<Gdiplus::Bitmap> result;
+    {
+        std::lock_guard<std::mutex> lock(m_resultLock);
+        result = std::move(m_pResult);
+    }
+    if (result) {
+        PutBack(std::move(result));
+        delete m_pWorkImage;
+        m_pWorkImage = nullptr;
+    }
+    if (CQorEditorApp* app = QorApp())
+        app->m_projManager.NotifyViews(kMsgLayerRedraw, 0, 0);
+    return 0;
+}
+
+bool CImageFilterDlg::WaitForWorker(DWORD milliseconds)
+{
+    if (m_hWorker && WaitForSingleObject(m_hWorker, milliseconds) == WAIT_OBJECT_0)
+        OnWorkerDone(0, 0);
+    return m_hWorker == nullptr;
+}
+
+void CImageFilterDlg::PutBack(std::unique_ptr<Gdiplus::Bitmap> result)
+{
+    CVidmeldProjMan* doc = m_pSourceDoc;
+    ImageLayer* layer = m_pSourceLayer;
+    // A layer deleted, replaced or given another picture meanwhile keeps
+    // what it has.
+    if (!result || doc != g_pCurVidmeldProjMan || !doc || !ContainsLayer(doc, layer) || layer->nKind != 0 ||
+        layer->pData != m_pSourcePicture)
+        return;
+    auto* old = static_cast<Gdiplus::Bitmap*>(layer->pData);
+    layer->pData = result.release();
+    m_pSourcePicture = layer->pData;
+    doc->LayerChanged(layer);
+    delete old;
+}
+
+int CImageFilterDlg::RunDialogCommand(UINT id)
+{
+    FilterParams& p = *m_pFilterParams;
+    const int width = m_pWorkImage->Width(), height = m_pWorkImage->Height();
+    const float ratio = static_cast<float>(width) / static_cast<float>(height);
+    switch (id) {
+    case 32779: {
+        CDlgRotate dialog;
+        dialog.rotateAngle = p.rotateAngle;
+        dialog.rotateMethod = p.rotateMethod;
+        dialog.rotateOverflow = p.rotateOverflow;
+        dialog.rotateKeepSize = p.rotateKeepSize;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.rotateAngle = dialog.rotateAngle;
+        p.rotateMethod = dialog.rotateMethod;
+        p.rotateOverflow = dialog.rotateOverflow;
+        p.rotateKeepSize = dialog.rotateKeepSize;
+        break;
+    }
+    case 32794: {
+        CDlgResample dialog;
+        dialog.imageWidth = width;
+        dialog.imageHeight = height;
+        dialog.aspectRatio = ratio;
+        dialog.resampleSizeMode = p.resampleSizeMode;
+        dialog.resampleFactor = p.resampleFactor;
+        dialog.resampleWidth = static_cast<UINT>(std::max(0, p.resampleWidth));
+        dialog.resampleHeight = static_cast<UINT>(
+            std::max(0, p.resampleKeepRatio ? static_cast<int>(p.resampleWidth / ratio) : p.resampleHeight));
+        dialog.resampleKeepRatio = p.resampleKeepRatio;
+        dialog.resampleMethod = p.resampleMethod;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.resampleSizeMode = dialog.resampleSizeMode;
+        p.resampleFactor = dialog.resampleFactor;
+        p.resampleWidth = static_cast<int32_t>(dialog.resampleWidth);
+        p.resampleHeight = static_cast<int32_t>(dialog.resampleHeight);
+        p.resampleKeepRatio = dialog.resampleKeepRatio;
+        p.resampleMethod = dialog.resampleMethod;
+        if (p.resampleSizeMode == 1) {
+            p.resampleWidth = static_cast<int32_t>(std::fabs(p.resampleFactor) * static_cast<float>(width));
+            p.resampleHeight = static_cast<int32_t>(std::fabs(p.resampleFactor) * static_cast<float>(height));
+        }
+        break;
+    }
+    case 32915: {
+        CDlgSkew dialog;
+        dialog.imageWidth = width;
+        dialog.imageHeight = height;
+        dialog.skewPivotX = p.skewPivotX;
+        dialog.skewPivotY = p.skewPivotY;
+        dialog.skewX = p.skewX;
+        dialog.skewY = p.skewY;
+        dialog.skewInterpolate = p.skewInterpolate;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.skewPivotX = static_cast<int32_t>(dialog.skewPivotX);
+        p.skewPivotY = static_cast<int32_t>(dialog.skewPivotY);
+        p.skewX = dialog.skewX;
+        p.skewY = dialog.skewY;
+        p.skewGainX = dialog.skewGainX;
+        p.skewGainY = dialog.skewGainY;
+        p.skewInterpolate = static_cast<uint8_t>(dialog.skewInterpolate ? 1 : 0);
+        break;
+    }
+    case 32993: {
+        p.canvasWidth = std::max(p.canvasWidth, width);
+        p.canvasHeight = std::max(p.canvasHeight, height);
+        CDlgExpand dialog;
+        dialog.aspectRatio = ratio;
+        dialog.canvasMode = p.canvasMode;
+        dialog.canvasWidth = p.canvasWidth;
+        dialog.canvasHeight = p.canvasHeight;
+        dialog.canvasLeft = p.canvasLeft;
+        dialog.canvasRight = p.canvasRight;
+        dialog.canvasTop = p.canvasTop;
+        dialog.canvasBottom = p.canvasBottom;
+        dialog.canvasCentreH = p.canvasCentreH;
+        dialog.canvasCentreV = p.canvasCentreV;
+        dialog.canvasKeepRatio = p.canvasKeepRatio;
+        dialog.canvasUseImageBackground = p.canvasUseImageBackground;
+        dialog.canvasColour = p.canvasColour;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.canvasMode = dialog.canvasMode;
+        p.canvasWidth = static_cast<int32_t>(dialog.canvasWidth);
+        p.canvasHeight = static_cast<int32_t>(dialog.canvasHeight);
+        p.canvasLeft = static_cast<int32_t>(dialog.canvasLeft);
+        p.canvasRight = static_cast<int32_t>(dialog.canvasRight);
+        p.canvasTop = static_cast<int32_t>(dialog.canvasTop);
+        p.canvasBottom = static_cast<int32_t>(dialog.canvasBottom);
+        p.canvasCentreH = dialog.canvasCentreH;
+        p.canvasCentreV = dialog.canvasCentreV;
+        p.canvasKeepRatio = dialog.canvasKeepRatio;
+        p.canvasUseImageBackground = dialog.canvasUseImageBackground;
+        p.canvasColour = dialog.canvasColour;
+        const bool smaller = p.canvasMode == 0 ? p.canvasWidth < width || p.canvasHeight < height
+                                               : p.canvasLeft < 0 || p.canvasRight < 0 || p.canvasTop < 0 ||
+                                                     p.canvasBottom < 0;
+        if (smaller) {
+            CString text;
+            text.LoadString(IDS_FILTER_CANVAS_SMALL);
+            AfxMessageBox(text, MB_OK);
+            return 0;
+        }
+        break;
+    }
+    case 32795: {
+        CDlgDecBpp dialog;
+        dialog.decreaseBppTarget = p.decreaseBppTarget;
+        dialog.decreaseBppQuantize = p.decreaseBppQuantize;
+        dialog.decreaseBppErrorDiffusion = p.decreaseBppErrorDiffusion;
+        dialog.decreaseBppLimitColours = p.decreaseBppLimitColours;
+        dialog.decreaseBppColours = p.decreaseBppColours;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.decreaseBppTarget = dialog.decreaseBppTarget;
+        p.decreaseBppQuantize = dialog.decreaseBppQuantize;
+        p.decreaseBppErrorDiffusion = dialog.decreaseBppErrorDiffusion;
+        p.decreaseBppLimitColours = dialog.decreaseBppLimitColours;
+        p.decreaseBppColours = static_cast<int32_t>(dialog.decreaseBppColours);
+        break;
+    }
+    case 32796: {
+        CDlgIncBpp dialog;
+        dialog.increaseBppTarget = p.increaseBppTarget;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.increaseBppTarget = dialog.increaseBppTarget;
+        break;
+    }
+    case 32798: {
+        CDlgDither dialog;
+        dialog.ditherMethod = p.ditherMethod;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.ditherMethod = dialog.ditherMethod;
+        break;
+    }
+    case 32799: {
+        CDlgThreshold dialog;
+        if (!MeasureThreshold(dialog.meanLightness, dialog.optimalThreshold, dialog.optimalThresholdMasked)) {
+            AfxMessageBox("cannot create ContrastMask", MB_OK);
+            return 0;
+        }
+        dialog.thresholdLevel = p.thresholdLevel;
+        dialog.thresholdPreserveColours = p.thresholdPreserveColours;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.thresholdLevel = dialog.thresholdLevel;
+        p.thresholdPreserveColours = dialog.thresholdPreserveColours;
+        break;
+    }
+    case 32808: {
+        CDlgColorize dialog;
+        dialog.colorizeMode = p.colorizeMode;
+        dialog.colorizeHue = p.colorizeHue;
+        dialog.colorizeSaturation = p.colorizeSaturation;
+        dialog.colorizeBlend = p.colorizeBlend;
+        dialog.shiftRed = p.shiftRed;
+        dialog.shiftGreen = p.shiftGreen;
+        dialog.shiftBlue = p.shiftBlue;
+        dialog.solarizeLevel = p.solarizeLevel;
+        dialog.solarizeLinked = p.solarizeLinked;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.colorizeMode = dialog.colorizeMode;
+        p.colorizeHue = dialog.colorizeHue;
+        p.colorizeSaturation = dialog.colorizeSaturation;
+        p.colorizeBlend = dialog.colorizeBlend;
+        p.shiftRed = static_cast<int32_t>(dialog.shiftRed);
+        p.shiftGreen = static_cast<int32_t>(dialog.shiftGreen);
+        p.shiftBlue = static_cast<int32_t>(dialog.shiftBlue);
+        p.solarizeLevel = dialog.solarizeLevel;
+        p.solarizeLinked = dialog.solarizeLinked;
+        break;
+    }
+    case 32863: {
+        CDlgGamma dialog;
+        dialog.gamma = p.gamma;
+        dialog.gammaRed = p.gammaRed;
+        dialog.gammaGreen = p.gammaGreen;
+        dialog.gammaBlue = p.gammaBlue;
+        dialog.gammaPerChannel = p.gammaPerChannel;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.gamma = dialog.gamma;
+        p.gammaRed = dialog.gammaRed;
+        p.gammaGreen = dialog.gammaGreen;
+        p.gammaBlue = dialog.gammaBlue;
+        p.gammaPerChannel = dialog.gammaPerChannel;
+        break;
+    }
+    case 32948: {
+        CDlgCustomFilter dialog;
+        std::copy(p.kernel5x5, p.kernel5x5 + 25, dialog.kernel5x5);
+        dialog.kernelSize = p.kernelSize;
+        dialog.kernelBias = p.kernelBias;
+        dialog.kernelDivisor = p.kernelDivisor;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        std::copy(dialog.kernel5x5, dialog.kernel5x5 + 25, p.kernel5x5);
+        p.kernelSize = dialog.kernelSize;
+        p.kernelBias = static_cast<int32_t>(dialog.kernelBias);
+        p.kernelDivisor = static_cast<int32_t>(dialog.kernelDivisor);
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                p.kernel3x3[row * 3 + column] = p.kernel5x5[(row + 1) * 5 + column + 1];
+        break;
+    }
+    default:
+        return 0;
+    }
+    StartWorker(id);
+    return 1;
+}
+
+bool CImageFilterDlg::MeasureThreshold(uint8_t& mean, long& optimal, long& masked) const
+{
+    // A contrast mask: the grey picture's edges (8 in the centre, -1
+    // around), then their 3 x 3 mean.
+    static constexpr int kEdges[9] = {-1, -1, -1, -1, 8, -1, -1, -1, -1};
+    static constexpr int kBox[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    ImageKit::KitImage mask(*m_pWorkImage);
+    if (!mask.IsValid() || !mask.GrayScale())
+        return false;
+    mask.RunOnPixels([](ImageKit::Image32& pixels) { ImageKit::Convolve3x3(pixels, kEdges, 3, 1, 0); });
+    mask.RunOnPixels([](ImageKit::Image32& pixels) { ImageKit::Convolve3x3(pixels, kBox, 3, 9, 0); });
+    mean = static_cast<uint8_t>(m_pWorkImage->MeanLightness());
+    ImageKit::KitImage grey(*m_pWorkImage);
+    if (!grey.IsGrayScale())
+        grey.GrayScale();
+    optimal = grey.OptimalThreshold();
+    masked = grey.OptimalThreshold(&mask);
+    return true;
+}
+
+int CImageFilterDlg::RunDirectCommand(UINT id)
+{
+    ImageKit::KitImage& work = *m_pWorkImage;
+    bool changed = false;
+    switch (id) {
+    case 32793: // Remove Transparency
+        work.SetTransIndex(-1);
+        changed = true;
+        break;
+    case 32803: // Pseudo Colors
+        changed = work.IsGrayScale() ? work.HuePalette(1.0f) : work.GrayScale();
+        break;
+    case 32848: { // Crop to the selection's box
+        RECT box{};
+        if (work.SelectionIsValid() && work.SelectionGetBox(box))
+            changed = work.Crop(box);
+        break;
+    }
+    case 32850: // Alpha Channel > Remove
+        work.AlphaDelete();
+        changed = true;
+        break;
+    case 32852: // Alpha Channel > Invert
+        changed = work.AlphaInvert();
+        break;
+    case 32853: // Alpha Channel > Toggle Alpha Palette
+        work.AlphaPaletteEnable(!work.AlphaPaletteIsEnabled());
+        changed = true;
+        break;
+    case 32854: // Alpha Channel > Strip
+        work.SetTransColor(RGBQUAD{255, 255, 255, 0});
+        changed = work.AlphaStrip();
+        break;
+    case 32888: { // Alpha Channel > Create from lightness
+        ImageKit::KitImage grey;
+        grey.CopyFrom(work, false, false, false);
+        if (grey.Bpp() < 8)
+            grey.IncreaseBpp(8);
+        changed = grey.Negative() && grey.GrayScale() && work.AlphaSetFrom(grey);
+        break;
+    }
+    case 32920: { // Graph Data Extraction: the page's settings only
+        CDlgDataExt dialog;
+        dialog.picture = &work;
+        dialog.settings = m_extractSettings;
+        if (dialog.DoModal() == IDOK)
+            m_extractSettings = dialog.settings;
+        return 1;
+    }
+    case 32940: { // Count Colors
+        const std::vector<BYTE> dib = work.PackedDib();
+        CString text;
+        text.Format("The number of colors in the active image is: %d",
+                    static_cast<int>(CountDistinctColours(dib.data(), dib.size())));
+        AfxMessageBox(text, MB_OK);
+        break;
+    }
+    case 32997: // Remove Selection
+        work.SelectionDelete();
+        changed = true;
+        break;
+    default:
+        // Set Transparency (picked by a click nothing takes), the splits and
+        // masks into pictures nothing keeps, and the direct commands whose
+        // dialog this page does not have: nothing reaches the layer.
+        return 0;
+    }
+    if (changed) {
+        PutBack(MakeLayerPicture(work));
+        if (CQorEditorApp* app = QorApp())
+            app->m_projManager.NotifyViews(kMsgLayerRedraw, 0, 0);
+    }
+    return 1;
+}

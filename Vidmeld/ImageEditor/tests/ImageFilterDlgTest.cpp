@@ -1,0 +1,494 @@
+// The image-filter page inside the task-page container, without a display:
+// every command of its three menus chosen on the real menus (nothing with a
+// shape layer current; a worker command gives the layer the engine's result
+// on the working copy and one redraw broadcast; the rotation dialog;
+// direct commands written back; alpha kept), commands sent faster than the
+// worker ends while the page repaints, a layer deleted mid-run, the
+// buttons' layout and hover. The page is written to "filter-page.png" and
+// the rotation dialog to "filter-rotate.png" in the build folder.
+#include "Platform/Kernel/WinSync.h"
+#include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/TestDriver.h"
+#include "ReUse/kvtTimeline/ProjectMessages.h"
+#include "Vidmeld/ImageEditor/ImageFilterDlg.h"
+#include "Vidmeld/ImageEditor/LayerWorkImage.h"
+#include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+#include "Vidmeld/Shell/DataManDlg.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Shell/QorEditorDlg.h"
+#include "Vidmeld/Shell/TipDlg.h"
+#include "Vidmeld/res/resource.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace testfiles;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+
+std::string TextOf(HWND dialog, int id)
+{
+    char text[64] = {};
+    ::GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+class HostDlg : public CDialog {
+public:
+    HostDlg() : CDialog(IDD_PICKCOLOR) {}
+};
+
+// A view of the application's project manager counting redraw broadcasts.
+class CountingView : public CWnd {
+public:
+    int m_nRedraws = 0;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == kMsgLayerRedraw)
+            ++m_nRedraws;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// The pixels of a picture, ARGB, row by row.
+struct Pixels {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> argb;
+    bool operator==(const Pixels&) const = default;
+};
+
+Pixels Read(Gdiplus::Bitmap* picture)
+{
+    Pixels out;
+    out.width = static_cast<int>(picture->GetWidth());
+    out.height = static_cast<int>(picture->GetHeight());
+    Gdiplus::Rect all(0, 0, out.width, out.height);
+    Gdiplus::BitmapData data{};
+    EXPECT_EQ(picture->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data), Gdiplus::Ok);
+    for (int y = 0; y < out.height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(data.Scan0) + y * data.Stride);
+        out.argb.insert(out.argb.end(), row, row + out.width);
+    }
+    picture->UnlockBits(&data);
+    return out;
+}
+
+// A 24 x 16 picture: a colour ramp, opaque but for a transparent pixel at
+// (1, 1) and half-transparent ones along row 2.
+std::unique_ptr<Gdiplus::Bitmap> Picture()
+{
+    auto picture = std::make_unique<Gdiplus::Bitmap>(24, 16, PixelFormat32bppARGB);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const BYTE alpha = (x == 1 && y == 1) ? 0 : y == 2 ? 128 : 255;
+            picture->SetPixel(x, y, Gdiplus::Color(alpha, BYTE(x * 10), BYTE(y * 15), BYTE(200 - x * 5)));
+        }
+    return picture;
+}
+
+// Every command id of a menu resource, submenus included.
+void CollectIds(CMenu* menu, std::vector<UINT>& ids)
+{
+    for (UINT i = 0; i < menu->GetMenuItemCount(); ++i) {
+        if (CMenu* sub = menu->GetSubMenu(i))
+            CollectIds(sub, ids);
+        else if (const UINT id = menu->GetMenuItemID(i); id != 0 && id != UINT(-1))
+            ids.push_back(id);
+    }
+}
+
+class FilterPageTest : public ::testing::Test {
+protected:
+    testfiles::TextCheckScope textCheck;
+    void SetUp() override
+    {
+        for (const char* file : {"Imgftinit.dat", "toolsinit.dat", "DataManFunc.dat", "metal_back_01.dat",
+                                 "metal_back_02.dat", "dropdown.dat"})
+            fs::copy_file(fs::path(VM_PROGRAM_DIR) / file, folder.Path() / file);
+        fs::create_directories(folder.Path() / "Datas" / "Tips");
+        for (const char* tips : {"clptips.dat", "pgctrltips.dat"})
+            fs::copy_file(fs::path(VM_PROGRAM_DIR) / "Datas" / "Tips" / tips, folder.Path() / "Datas" / "Tips" / tips);
+        app.m_strProgramFolder = folder.Folder();
+        app.m_strTempFolder = folder.Folder() + "\\Temp";
+        app.LoadSkinImages();
+        ASSERT_TRUE(view.CreateEx(0, "#32770", "view", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+        app.m_projManager.AddView(view.GetSafeHwnd());
+        ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
+        host.MoveWindow(40, 30, 240, 600);
+        host.ShowWindow(SW_SHOW);
+        container.m_pProjManager = &manager;
+        container.m_pPending = &pending;
+        container.m_strProgramFolder = folder.Folder();
+        container.m_strTempFolder = folder.Folder() + "\\Temp";
+        container.m_strClipBinFile = folder.Folder() + "\\Proj\\p.clx";
+        container.m_strLibraryFile = folder.Folder() + "\\Medias.mlb";
+        ASSERT_TRUE(container.Create(IDD_DATAMAN, &host));
+        container.MoveWindow(0, 0, 200, 560);
+        container.ShowWindow(SW_SHOW);
+        container.ShowPage(3, FALSE);
+        driver.Pump();
+        ASSERT_TRUE(page().GetSafeHwnd());
+
+        doc = new CVidmeldProjMan();
+        doc->m_nWidth = 24;
+        doc->m_nHeight = 16;
+        g_arrVidmeldProjMans.Add(doc);
+        g_pCurVidmeldProjMan = doc;
+        LayerDesc text;
+        text.kind = 2;
+        text.name = "Text";
+        text.data = "Text";
+        doc->AddLayer(text);
+        const auto original = Picture();
+        LayerDesc image;
+        image.kind = 0;
+        image.name = "Picture";
+        image.data = original.get();
+        doc->AddLayer(image);
+        ASSERT_EQ(Layer()->nKind, 0);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(page().WaitForWorker(20000));
+        container.DestroyWindow();
+        host.DestroyWindow();
+        view.DestroyWindow();
+        for (INT_PTR i = 0; i < g_arrVidmeldProjMans.GetSize(); ++i)
+            delete static_cast<CVidmeldProjMan*>(g_arrVidmeldProjMans[i]);
+        g_arrVidmeldProjMans.RemoveAll();
+        g_pCurVidmeldProjMan = nullptr;
+        delete[] pending.text;
+    }
+
+    CImageFilterDlg& page() { return container.m_dlgImageFilter; }
+    ImageLayer* Layer() { return doc->GetCurrentLayer(); }
+    Pixels LayerPixels() { return Read(static_cast<Gdiplus::Bitmap*>(Layer()->pData)); }
+    POINT ButtonCentre(int button) { return page().m_arrButtonRects[button].CenterPoint(); }
+    // Chooses a command on the menu of its button and waits for the worker.
+    void Choose(int button, UINT id)
+    {
+        driver.ChooseMenuItem(id);
+        driver.Click(page().GetSafeHwnd(), ButtonCentre(button));
+        ASSERT_TRUE(page().WaitForWorker(20000)) << id;
+        driver.Pump();
+    }
+    // The engine's result for a command on the working copy of a picture.
+    Pixels Expected(Gdiplus::Bitmap* picture, UINT id, const FilterParams& params)
+    {
+        ImageKit::KitImage work;
+        EXPECT_TRUE(MakeLayerWorkImage(picture, work));
+        CXImageManager engine;
+        FilterParams copy = params;
+        engine.m_pImage = &work;
+        engine.m_pParams = &copy;
+        engine.m_nCommand = static_cast<int>(id);
+        engine.RunFilter();
+        auto result = MakeLayerPicture(work);
+        return Read(result.get());
+    }
+    std::vector<UINT> MenuIds(UINT menuId)
+    {
+        CMenu menu;
+        EXPECT_TRUE(menu.LoadMenu(menuId));
+        std::vector<UINT> ids;
+        CollectIds(menu.GetSubMenu(0), ids);
+        return ids;
+    }
+
+    TempFolder folder;
+    WindowTestDriver driver{1024, 768};
+    DialogDriver dialogs{driver};
+    CQorEditorApp app;
+    CQorProjManager manager;
+    PendingFileRecord pending;
+    CountingView view;
+    HostDlg host;
+    CDataManDlg container{nullptr};
+    CVidmeldProjMan* doc = nullptr;
+};
+
+constexpr UINT kMenus[3] = {IDR_FILTER_COLORS, IDR_FILTER_FILTERS, IDR_FILTER_TOOLS};
+
+TEST_F(FilterPageTest, EveryMenuCommandTravelsItsRoute)
+{
+    // Each id of the three menus has a route, and each id once.
+    std::set<UINT> seen;
+    for (int button = 0; button < 3; ++button)
+        for (UINT id : MenuIds(kMenus[button])) {
+            EXPECT_NE(CImageFilterDlg::RouteOf(id), CImageFilterDlg::Route::None) << id;
+            EXPECT_TRUE(seen.insert(id).second) << id;
+        }
+    EXPECT_EQ(seen.size(), 90u);
+
+    // With the text layer current nothing changes and no worker starts.
+    doc->m_nCurLayer = 1;
+    ASSERT_EQ(Layer()->nKind, 2);
+    for (int button = 0; button < 3; ++button)
+        for (UINT id : MenuIds(kMenus[button])) {
+            driver.ChooseMenuItem(id);
+            driver.Click(page().GetSafeHwnd(), ButtonCentre(button));
+            EXPECT_FALSE(page().WorkerRunning()) << id;
+        }
+    EXPECT_EQ(driver.MenuMisses(), 0);
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+    EXPECT_EQ(view.m_nRedraws, 0);
+    EXPECT_EQ(page().m_pWorkImage, nullptr);
+
+    // On the picture each worker command gives the engine's result on the
+    // working copy and one broadcast.
+    doc->m_nCurLayer = 0;
+    const FilterParams zero{};
+    for (int button = 0; button < 3; ++button)
+        for (UINT id : MenuIds(kMenus[button])) {
+            if (CImageFilterDlg::RouteOf(id) != CImageFilterDlg::Route::Worker)
+                continue;
+            auto* before = static_cast<Gdiplus::Bitmap*>(Layer()->pData);
+            srand(7);
+            const Pixels expected = Expected(before, id, zero);
+            const int redraws = view.m_nRedraws;
+            srand(7);
+            Choose(button, id);
+            EXPECT_EQ(view.m_nRedraws, redraws + 1) << id;
+            // Add Noise and Jitter draw random numbers of their own.
+            if (id != 32865 && id != 32901) {
+                EXPECT_EQ(LayerPixels(), expected) << id;
+            }
+            EXPECT_EQ(page().m_pWorkImage, nullptr) << "the copy is released once back: " << id;
+        }
+    EXPECT_EQ(driver.MenuMisses(), 0);
+}
+
+TEST_F(FilterPageTest, WorkerCommandsKeepTransparency)
+{
+    const Pixels before = LayerPixels();
+    // Mirror twice gives the picture back: alpha 0, 128 and 255 as they
+    // were, and the colours where they show.
+    Choose(2, 32774);
+    Choose(2, 32774);
+    const Pixels after = LayerPixels();
+    ASSERT_EQ(after.argb.size(), before.argb.size());
+    for (size_t i = 0; i < before.argb.size(); ++i) {
+        EXPECT_EQ(after.argb[i] >> 24, before.argb[i] >> 24) << i;
+        if (before.argb[i] >> 24 == 0)
+            continue;
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(int((after.argb[i] >> shift) & 255), int((before.argb[i] >> shift) & 255), 2) << i;
+    }
+    // Lighten leaves the transparent pixel transparent.
+    Choose(0, 32809);
+    const Pixels lighter = LayerPixels();
+    EXPECT_EQ(lighter.argb[1 * 24 + 1] >> 24, 0u);
+    EXPECT_EQ(lighter.argb[2 * 24 + 5] >> 24, 128u);
+    EXPECT_EQ(lighter.argb[5 * 24 + 5] >> 24, 255u);
+    EXPECT_NE(lighter, after);
+}
+
+TEST_F(FilterPageTest, RotateDialogCancelStartsNothingAndOkTurnsTheLayer)
+{
+    const Pixels before = LayerPixels();
+    dialogs.AnswerDialog(IDD_FILTER_ROTATE).SetText(IDC_ROTATE_ANGLE, "90").Press(IDCANCEL);
+    Choose(2, 32779);
+    EXPECT_EQ(LayerPixels(), before);
+    EXPECT_EQ(view.m_nRedraws, 0);
+    EXPECT_EQ(page().m_pFilterParams->rotateAngle, 0.0f);
+
+    dialogs.AnswerDialog(IDD_FILTER_ROTATE)
+        .SetText(IDC_ROTATE_ANGLE, "90")
+        .SelectIndex(IDC_ROTATE_METHOD, 1)
+        .Do([&](HWND dialog) { driver.SavePng(dialog, OutputPng("filter-rotate.png")); })
+        .Press(IDOK);
+    Choose(2, 32779);
+    EXPECT_EQ(page().m_pFilterParams->rotateAngle, 90.0f);
+    EXPECT_EQ(page().m_pFilterParams->rotateMethod, 1);
+    const Pixels turned = LayerPixels();
+    EXPECT_EQ(turned.width, 16);
+    EXPECT_EQ(turned.height, 24);
+    EXPECT_EQ(view.m_nRedraws, 1);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+}
+
+TEST_F(FilterPageTest, CanvasSizeBelowThePictureIsRefused)
+{
+    const Pixels before = LayerPixels();
+    std::string told;
+    dialogs.AnswerDialog(IDD_FILTER_EXPAND)
+        .Do([&](HWND window) { EXPECT_EQ(TextOf(window, IDC_EXPAND_WIDTH), "24") << "raised to the picture's"; })
+        .SetText(IDC_EXPAND_WIDTH, "10")
+        .Press(IDOK);
+    dialogs.AnswerDialog(IDD_TIPDLG)
+        .Do([&](HWND window) {
+            if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(window)))
+                for (INT_PTR i = 0; i < box->m_arrLines.GetSize(); ++i)
+                    told += box->m_arrLines[i].str();
+        })
+        .Press(IDC_TIP_OK);
+    Choose(2, 32993);
+    EXPECT_EQ(told, "New canvas size must be greater than the original");
+    EXPECT_EQ(LayerPixels(), before);
+    EXPECT_EQ(view.m_nRedraws, 0);
+
+    // 30 wide, centred: three columns of fill on the left, three on the right.
+    dialogs.AnswerDialog(IDD_FILTER_EXPAND)
+        .SetText(IDC_EXPAND_WIDTH, "30")
+        .SetCheck(IDC_EXPAND_CENTREH, BST_CHECKED)
+        .Press(IDOK);
+    Choose(2, 32993);
+    const Pixels wider = LayerPixels();
+    EXPECT_EQ(wider.width, 30);
+    EXPECT_EQ(wider.height, 16);
+    EXPECT_EQ(wider.argb[5 * 30 + 3 + 7], before.argb[5 * 24 + 7]);
+    EXPECT_EQ(view.m_nRedraws, 1);
+}
+
+TEST_F(FilterPageTest, ThresholdDialogShowsTheWorkingCopysStatistics)
+{
+    ImageKit::KitImage work;
+    ASSERT_TRUE(MakeLayerWorkImage(static_cast<Gdiplus::Bitmap*>(Layer()->pData), work));
+    ImageKit::KitImage grey(work);
+    grey.GrayScale();
+    dialogs.AnswerDialog(IDD_FILTER_THRESHOLD)
+        .Do([&](HWND window) {
+            EXPECT_EQ(TextOf(window, IDC_THRESHOLD_MEAN), std::to_string(int(work.MeanLightness())));
+            EXPECT_EQ(TextOf(window, IDC_THRESHOLD_OPTIMAL), std::to_string(grey.OptimalThreshold()));
+            EXPECT_FALSE(TextOf(window, IDC_THRESHOLD_MASKED).empty());
+            driver.SavePng(window, OutputPng("filter-threshold-page.png"));
+        })
+        .SetText(IDC_THRESHOLD_LEVEL, "128")
+        .Press(IDOK);
+    Choose(0, 32799);
+    EXPECT_EQ(page().m_pFilterParams->thresholdLevel, 128);
+    EXPECT_EQ(view.m_nRedraws, 1);
+}
+
+TEST_F(FilterPageTest, DirectCommandsWriteBack)
+{
+    // Pseudo Colors makes the picture grey.
+    Choose(0, 32803);
+    Pixels grey = LayerPixels();
+    const uint32_t opaque = grey.argb[5 * 24 + 7];
+    EXPECT_EQ((opaque >> 16) & 255, (opaque >> 8) & 255);
+    EXPECT_EQ((opaque >> 8) & 255, opaque & 255);
+    EXPECT_EQ(view.m_nRedraws, 1);
+
+    // Removing the alpha channel leaves the transparent pixel white.
+    Choose(2, 32850);
+    const Pixels flat = LayerPixels();
+    EXPECT_EQ(flat.argb[1 * 24 + 1], 0xFFFFFFFFu);
+    EXPECT_EQ(view.m_nRedraws, 2);
+
+    // Count Colors tells and changes nothing.
+    std::string told;
+    dialogs.AnswerDialog(IDD_TIPDLG)
+        .Do([&](HWND window) {
+            if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(window)))
+                for (INT_PTR i = 0; i < box->m_arrLines.GetSize(); ++i)
+                    told += box->m_arrLines[i].str();
+        })
+        .Press(IDC_TIP_OK);
+    Choose(0, 32940);
+    std::set<uint32_t> colours;
+    for (uint32_t pixel : flat.argb)
+        colours.insert(pixel & 0xFFFFFF);
+    EXPECT_EQ(told, "The number of colors in the active image is: " + std::to_string(colours.size()));
+    EXPECT_EQ(LayerPixels(), flat);
+    EXPECT_EQ(view.m_nRedraws, 2);
+}
+
+TEST_F(FilterPageTest, CommandsWhileAWorkerRunsAreRefused)
+{
+    // 200 commands as fast as they can be sent while the page and the
+    // container repaint: a command that finds a worker running is refused
+    // and changes nothing; every one that ran broadcast once.
+    int ran = 0;
+    for (int i = 0; i < 200; ++i) {
+        const UINT id = i % 3 == 0 ? 32777 : i % 3 == 1 ? 32774 : 32813;
+        ran += page().RunCommand(id);
+        container.Invalidate(TRUE);
+        container.UpdateWindow();
+        driver.Pump();
+    }
+    ASSERT_TRUE(page().WaitForWorker(20000));
+    driver.Pump();
+    EXPECT_GE(ran, 1);
+    EXPECT_EQ(view.m_nRedraws, ran);
+    EXPECT_EQ(LayerPixels().width, 24);
+
+    // A command refused while one runs leaves the working copy alone.
+    ASSERT_EQ(page().RunCommand(32813), 1);
+    ImageKit::KitImage* copy = page().m_pWorkImage;
+    if (page().WorkerRunning()) {
+        EXPECT_EQ(page().RunCommand(32777), 0);
+        EXPECT_EQ(page().m_pWorkImage, copy);
+    }
+    ASSERT_TRUE(page().WaitForWorker(20000));
+}
+
+TEST_F(FilterPageTest, ResultForADeletedLayerIsDropped)
+{
+    const int redraws = view.m_nRedraws;
+    ASSERT_EQ(page().RunCommand(32777), 1);
+    doc->DeleteLayer(0);
+    ASSERT_TRUE(page().WaitForWorker(20000));
+    driver.Pump();
+    EXPECT_EQ(doc->LayerCount(), 1);
+    EXPECT_EQ(doc->GetLayer(0)->nKind, 2);
+    EXPECT_EQ(view.m_nRedraws, redraws + 1);
+    EXPECT_EQ(page().m_pWorkImage, nullptr);
+}
+
+TEST_F(FilterPageTest, ButtonsLayOutAndLightUnderTheCursor)
+{
+    ASSERT_EQ(page().m_arrCaptions.GetSize(), 3);
+    EXPECT_EQ(page().m_arrCaptions[0], "Colors");
+    CRect client;
+    page().GetClientRect(&client);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(page().m_arrButtonRects[i].top, 20 + 45 * i);
+        EXPECT_EQ(page().m_arrButtonRects[i].Height(), 30);
+        EXPECT_EQ(page().m_arrButtonRects[i].left, 10);
+        EXPECT_EQ(page().m_arrButtonRects[i].right, client.right - 10);
+    }
+    driver.MoveMouseToScreen(CPoint(1000, 700));
+    page().Invalidate(TRUE);
+    WindowPicture plain;
+    ASSERT_TRUE(RenderWindow(page().GetSafeHwnd(), &plain));
+    const CRect first = page().m_arrButtonRects[0];
+    EXPECT_EQ(plain.Pixel(first.left + 8, first.top + 4) & 0xFFFFFF, 0xC9C9C9u);
+
+    driver.MoveMouse(page().GetSafeHwnd(), ButtonCentre(0));
+    EXPECT_EQ(page().m_rcHover, first);
+    WindowPicture hot;
+    ASSERT_TRUE(RenderWindow(page().GetSafeHwnd(), &hot));
+    EXPECT_EQ(hot.Pixel(first.left + 8, first.top + 4) & 0xFFFFFF, 0xDDDDDDu);
+    // The caption under the cursor in 0xFF001A (a COLORREF).
+    bool captionHot = false;
+    for (int y = first.top; y < first.bottom && !captionHot; ++y)
+        for (int x = first.left; x < first.right - 16 && !captionHot; ++x)
+            captionHot = GetBValue(hot.Pixel(x, y)) > 200 && GetRValue(hot.Pixel(x, y)) < 60 && GetGValue(hot.Pixel(x, y)) < 30;
+    EXPECT_TRUE(captionHot);
+    driver.SavePng(container.GetSafeHwnd(), OutputPng("filter-page-hover.png"));
+
+    driver.MoveMouse(page().GetSafeHwnd(), CPoint(first.left + 5, first.bottom + 5));
+    EXPECT_TRUE(page().m_rcHover.IsRectEmpty());
+    WindowPicture again;
+    ASSERT_TRUE(RenderWindow(page().GetSafeHwnd(), &again));
+    EXPECT_EQ(again.Pixel(first.left + 8, first.top + 4) & 0xFFFFFF, 0xC9C9C9u);
+    driver.SavePng(container.GetSafeHwnd(), OutputPng("filter-page.png"));
+}
+
+} // namespace
