@@ -11,6 +11,7 @@
 #include "Vidmeld/Production/EncodeOptions_WmvDlg.h"
 #include "Vidmeld/Production/EndodeOptions_Mp4Dlg.h"
 #include "Vidmeld/Production/EnodeOptions_RmDlg.h"
+#include "Vidmeld/Production/FlashOptionsDlg.h"
 #include "Vidmeld/Production/ProductionFiles.h"
 #include "Vidmeld/res/resource.h"
 
@@ -112,6 +113,7 @@ void CProduction_EditConfigDlg::OnParameters()
     std::unique_ptr<CDialog> options;
     switch (format) {
     case 0: case 1: case 2: options = std::make_unique<CEndodeOptions_Mp4Dlg>(this); break;
+    case 3: options = std::make_unique<CFlashOptionsDlg>(this); break;
     case 4: options = std::make_unique<CEncodeOptions_WmvDlg>(this); break;
     case 5: options = std::make_unique<CEncodeOptions_MovDlg>(this); break;
     case 6: options = std::make_unique<CEncodeOptions_AviDlg>(this); break;
