@@ -12,7 +12,7 @@ using namespace commctl;
 namespace {
 
 constexpr int kTabHeight = 20;
-constexpr int kTabPadding = 12;
+constexpr int kTabPadding = 8;
 
 struct TabState {
     std::vector<std::string> texts;

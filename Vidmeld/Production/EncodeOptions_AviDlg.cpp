@@ -102,6 +102,8 @@ BOOL CEncodeOptions_AviDlg::OnInitDialog()
         SendDlgItemMessage(IDC_AVI_COLORS, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     for (const char* item : {"1", "2", "3", "5", "6", "10", "15", "30"})
         SendDlgItemMessage(IDC_AVI_FRAMERATE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendDlgItemMessage(IDC_AVI_COLORS, CB_SETCURSEL, 2);
+    SendDlgItemMessage(IDC_AVI_FRAMERATE, CB_SETCURSEL, 6);
     SendDlgItemMessage(IDC_AVI_QUALITY, TBM_SETRANGE, TRUE, MAKELPARAM(1, 100));
     ListVideoCompressors();
     ListAudioCodecs();

@@ -61,8 +61,9 @@ void CFlashOptionsDlg::ShowTab(int tab)
         CDialog* page = m_pages[i];
         if (i == tab) {
             page->EnableWindow(TRUE);
-            page->SetWindowPos(nullptr, m_rcPage.left, m_rcPage.top, m_rcPage.Width(), m_rcPage.Height(),
-                               SWP_NOZORDER | SWP_SHOWWINDOW);
+            // Above the tab control, which it overlaps.
+            ::SetWindowPos(page->GetSafeHwnd(), HWND_TOP, m_rcPage.left, m_rcPage.top, m_rcPage.Width(),
+                           m_rcPage.Height(), SWP_SHOWWINDOW);
         } else {
             page->EnableWindow(FALSE);
             page->ShowWindow(SW_HIDE);
