@@ -19,6 +19,7 @@
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Players/tests/RecordingFixtures.h"
+#include "Vidmeld/Production/ProductionPresets.h"
 #include "Vidmeld/Views/MediaLibraryFile.h"
 #include "tools/rescomp/ResourceScript.h"
 
@@ -589,6 +590,20 @@ void MediaRoadSeeds(const fs::path& data)
     Seed("still_frame", "captions-only", Framed({{}, {}, {}, WriteCaptionList(m.m_captions)}));
 }
 
+// The production wizard's user presets, written by the wizard's writer.
+void ProductionPresetSeeds()
+{
+    CStringArray first, second, records;
+    for (const char* field : {"Lesson", "640 x 480", "wg3", "Two lines,\r\nand a\ttab", "[A]\r\nkey=1\r\n\r\n"})
+        first.Add(field);
+    for (const char* field : {"Small", "320 x 240", "wg0", "d"})
+        second.Add(field);
+    records.Add(JoinPresetFields(first));
+    records.Add(JoinPresetFields(second));
+    if (WriteUserPresets(Work("produse01.dat"), records, 0))
+        Seed("production_presets", "two-presets", ReadAll(g_work / "produse01.dat"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -619,6 +634,7 @@ int main(int argc, char** argv)
     KitSeeds();
     MediaLibrarySeeds();
     ImageProjectSeeds();
+    ProductionPresetSeeds();
 
     Gdiplus::GdiplusShutdown(token);
     fs::remove_all(g_work);

@@ -20,6 +20,7 @@
 #include "Vidmeld/Production/ProductionWizardDlg.h"
 #include "Vidmeld/Production/Production_PresetConfigDlg.h"
 #include "Vidmeld/Production/ShowInWebConfigDlg.h"
+#include "Vidmeld/Production/UserInfoEditDlg.h"
 #include "Vidmeld/Production/WaterMarkConfigDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
@@ -50,6 +51,27 @@ std::string ReadAll(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A 24-bit BMP of one colour.
+void WriteBmp(const fs::path& path, int width, int height, uint8_t r, uint8_t g, uint8_t b)
+{
+    const int row = (width * 3 + 3) & ~3;
+    const uint32_t size = 54 + static_cast<uint32_t>(row * height);
+    std::string bytes(size, '\0');
+    auto put = [&](size_t at, uint32_t value, int count) {
+        for (int i = 0; i < count; ++i)
+            bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    bytes[0] = 'B', bytes[1] = 'M';
+    put(2, size, 4), put(10, 54, 4), put(14, 40, 4), put(18, static_cast<uint32_t>(width), 4);
+    put(22, static_cast<uint32_t>(height), 4), put(26, 1, 2), put(28, 24, 2);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t at = 54 + static_cast<size_t>(y * row + x * 3);
+            bytes[at] = static_cast<char>(b), bytes[at + 1] = static_cast<char>(g), bytes[at + 2] = static_cast<char>(r);
+        }
+    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 template <class T> T* Object(HWND window) { return dynamic_cast<T*>(CWnd::FromHandlePermanent(window)); }
@@ -326,6 +348,43 @@ TEST_F(ProductionDialogsTest, WatermarkWritesWhenItEndsAndWebSettingsOnOk)
     CShowInWebConfigDlg(nullptr).DoModal();
     EXPECT_EQ(GetIniString(global, "ShowInWebConfig", "biaoti"), "My lesson");
     EXPECT_EQ(GetIniString(global, "ShowInWebConfig", "xianshibofangkongzhi"), "1");
+}
+
+TEST_F(ProductionDialogsTest, UserInformationCornersFontTransparencyAndPickedColour)
+{
+    const CString global = folder.File("globalconfig.dat");
+    WriteBmp(folder.Path() / "logo.bmp", 40, 30, 200, 30, 60);
+    WriteIniString(global, "UserInfoEdit", "toumingdu", "-5");
+    WriteIniString(global, "UserInfoEdit", "ZiTi", "kept");
+    WriteIniString(global, "UserInfoEdit", "tuxingwenjian", folder.File("logo.bmp"));
+    dialogs.AnswerDialog(IDD_USERINFOEDIT)
+        .Do([&](HWND window) {
+            auto* info = Object<CUserInfoEditDlg>(window);
+            EXPECT_EQ(TextOf(window, IDC_USERINFO_TRANSPARENCY), "0");
+            EXPECT_EQ(info->SendDlgItemMessage(IDC_USERINFO_SLIDER, TBM_GETPOS), 1);
+            driver.Pump();
+            driver.SavePng(window, OutputPng("userinfo-edit.png"));
+            // The upper-right corner: the screen's width and 0.
+            info->SendDlgItemMessage(IDC_USERINFO_TEXTPOS, CB_SETCURSEL, 1);
+            info->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_USERINFO_TEXTPOS, CBN_SELENDOK));
+            EXPECT_EQ(TextOf(window, IDC_USERINFO_TEXTX), std::to_string(::GetSystemMetrics(SM_CXSCREEN)));
+            EXPECT_EQ(TextOf(window, IDC_USERINFO_TEXTY), "0");
+            // A press and release on the preview takes that pixel's colour.
+            EXPECT_LE(info->m_rcImage.Width(), 40) << "the preview is no larger than the picture";
+            const CPoint at = info->m_rcImage.CenterPoint();
+            info->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+            info->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+            EXPECT_EQ(info->m_crTransparent, RGB(200, 30, 60));
+            // A font without a face name is not written.
+            info->m_font.lfFaceName[0] = '\0';
+        })
+        .Press(IDC_USERINFO_CANCEL);
+    CUserInfoEditDlg(nullptr).DoModal();
+    EXPECT_EQ(GetIniString(global, "UserInfoEdit", "Xzuobiao1"), std::to_string(::GetSystemMetrics(SM_CXSCREEN)));
+    EXPECT_EQ(GetIniString(global, "UserInfoEdit", "toumingdu"), "1");
+    EXPECT_EQ(GetIniString(global, "UserInfoEdit", "ZiTi"), "kept");
+    EXPECT_EQ(GetIniInt(global, "UserInfoEdit", "toumingse"), static_cast<int>(RGB(200, 30, 60)));
+    EXPECT_EQ(GetIniString(global, "UserInfoEdit", "suijibianhuashijian"), "1");
 }
 
 } // namespace
