@@ -31,12 +31,14 @@ BOOL ParseDeviceProfiles(const char* text, size_t size, std::vector<DeviceProfil
         return FALSE;
     for (const pugi::xpath_node& found : document.select_nodes("Product/FormatInfo")) {
         const pugi::xml_node node = found.node();
-        DeviceProfile profile;
-        profile.icon = AttributeText(node, "icon");
-        profile.format = AttributeText(node, "Format");
-        profile.name = ChildText(node, "name");
-        if (profile.format.IsEmpty() || profile.name.IsEmpty())
+        const CString format = AttributeText(node, "Format");
+        const CString name = ChildText(node, "name");
+        if (format.IsEmpty() || name.IsEmpty())
             continue;
+        DeviceProfile& profile = profiles.emplace_back();
+        profile.icon = AttributeText(node, "icon");
+        profile.format = format;
+        profile.name = name;
         profile.description = ChildText(node, "description");
         profile.videoEncoders = ChildText(node, "VideoEnclist");
         profile.frameRates = ChildText(node, "FrameRate");
@@ -57,7 +59,6 @@ BOOL ParseDeviceProfiles(const char* text, size_t size, std::vector<DeviceProfil
             profile.defaultAudioBitRate = ChildText(defaults, "AudioBitrate");
             profile.defaultVideoBitRate = ChildText(defaults, "VideoBitrate");
         }
-        profiles.push_back(profile);
     }
     return TRUE;
 }

@@ -89,7 +89,7 @@ void COutput_DeviceDlg::LoadProfiles()
         m_arrNames.Add(profile.name);
         m_arrIconNames.Add(profile.icon);
     }
-    m_profiles = profiles;
+    m_profiles.swap(profiles);
     m_nProfileCount = static_cast<int>(m_arrNames.GetSize());
 }
 
