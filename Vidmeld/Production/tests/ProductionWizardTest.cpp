@@ -225,16 +225,19 @@ TEST_F(ProductionWizardTest, SavedPresetsAreEscapedRecordsReplacedByNameAndAdded
         EXPECT_EQ(wizard.m_dlgUsage.m_listPresets.GetItemCount(), kBuiltIn + 3);
         EXPECT_EQ(wizard.m_dlgUsage.m_nUserCount, 2);
 
-        const std::string config = ReadAll(folder.Path() / "prodconfig.dat");
-        CStringArray first, second;
-        first.Add("LESSON"), first.Add("80 x 60"), first.Add("wg0"), first.Add(description.c_str()),
-            first.Add(config.c_str());
-        second.Add("Second"), second.Add("80 x 60"), second.Add("wg0"), second.Add("One line");
-        second.Add("");
+        // The file holds both records; the second keeps the settings text
+        // of its own saving.
         CStringArray stored;
         SplitPresetFields(wizard.m_dlgUsage.m_arrRecords[kBuiltIn + 1], stored);
         ASSERT_EQ(stored.GetSize(), 5);
-        second[4] = stored[4];
+        EXPECT_NE(stored[4].Find("peizhimingcheng=Second"), -1);
+        CStringArray first, second;
+        for (const char* field : {"LESSON", "80 x 60", "wg0", description.c_str()})
+            first.Add(field);
+        first.Add(ReadAll(folder.Path() / "prodconfig.dat").c_str());
+        for (const char* field : {"Second", "80 x 60", "wg0", "One line"})
+            second.Add(field);
+        second.Add(stored[4]);
         expected = JoinPresetFields(first).str() + "\r\n\r\n" + JoinPresetFields(second).str();
         EXPECT_NE(stored[4].Find("[Extra]\r\nkey=a\tb"), -1) << "the settings text comes back unchanged";
     });
