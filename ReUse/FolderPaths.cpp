@@ -7,6 +7,7 @@
 #include "ReUse/FileManager.h"
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -404,6 +405,39 @@ int ListCdromDrives(CStringArray& drives)
     }
     return 1;
 }
+
+namespace {
+
+std::function<std::vector<CString>()>& BurnerLister()
+{
+    static std::function<std::vector<CString>()> lister;
+    return lister;
+}
+
+// The system's optical drives: /dev/sr0 to /dev/sr15 where they exist.
+std::vector<CString> SystemBurners()
+{
+    std::vector<CString> devices;
+    for (int i = 0; i < 16; ++i) {
+        const std::string path = "/dev/sr" + std::to_string(i);
+        std::error_code error;
+        if (std::filesystem::exists(path, error))
+            devices.push_back(path.c_str());
+    }
+    return devices;
+}
+
+} // namespace
+
+int ListOpticalBurners(CStringArray& devices)
+{
+    const std::vector<CString> found = BurnerLister() ? BurnerLister()() : SystemBurners();
+    for (const CString& device : found)
+        devices.Add(device);
+    return static_cast<int>(found.size());
+}
+
+void SetOpticalBurnerLister(std::function<std::vector<CString>()> lister) { BurnerLister() = std::move(lister); }
 
 int ListDrivesWithTypes(CStringArray& drives)
 {

@@ -17,6 +17,9 @@
 #include "Platform/Kernel/WinFile.h"
 #include "Platform/Kernel/WinTypes.h"
 
+#include <functional>
+#include <vector>
+
 // Path pieces (see each function for the case without separator or point).
 // Everything before the last separator; the whole path without one.
 CString GetFolderOfPath(LPCTSTR path);
@@ -82,6 +85,10 @@ BOOL GetFileTimes(LPCTSTR path, CString& creation, CString& lastAccess, CString&
 float GetFreeDiskSpaceMB(LPCTSTR path);
 // Append "X:\    " (root and four blanks) per CD or DVD drive; 1.
 int ListCdromDrives(CStringArray& drives);
+// Append the device path of each optical drive that can write ("/dev/sr0");
+// tests replace the lister (null restores the system's). The count added.
+int ListOpticalBurners(CStringArray& devices);
+void SetOpticalBurnerLister(std::function<std::vector<CString>()> lister);
 // Append per drive its root, four blanks and a text of its type; 1.
 int ListDrivesWithTypes(CStringArray& drives);
 // Writes the letters of the drives whose type has a non-zero flag, then a

@@ -22,6 +22,7 @@
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Panels/CaptionWriters.h"
 #include "Vidmeld/Players/tests/RecordingFixtures.h"
+#include "Vidmeld/Production/ProductionPresets.h"
 #include "Vidmeld/Views/MediaLibraryFile.h"
 #include "tools/rescomp/ResourceScript.h"
 
@@ -640,6 +641,18 @@ void FilterFileSeeds()
     Seed("palette_files", "full.pal", WritePaletteFile(palette, 256));
     const std::string jasc = "JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 128 0\r\n1 2 3\r\n";
     Seed("palette_files", "jasc.pal", Bytes(jasc.begin(), jasc.end()));
+// The production wizard's user presets, written by the wizard's writer.
+void ProductionPresetSeeds()
+{
+    CStringArray first, second, records;
+    for (const char* field : {"Lesson", "640 x 480", "wg3", "Two lines,\r\nand a\ttab", "[A]\r\nkey=1\r\n\r\n"})
+        first.Add(field);
+    for (const char* field : {"Small", "320 x 240", "wg0", "d"})
+        second.Add(field);
+    records.Add(JoinPresetFields(first));
+    records.Add(JoinPresetFields(second));
+    if (WriteUserPresets(Work("produse01.dat"), records, 0))
+        Seed("production_presets", "two-presets", ReadAll(g_work / "produse01.dat"));
 }
 
 } // namespace
@@ -674,6 +687,7 @@ int main(int argc, char** argv)
     ImageProjectSeeds();
     CaptionFileSeeds();
     FilterFileSeeds();
+    ProductionPresetSeeds();
 
     Gdiplus::GdiplusShutdown(token);
     fs::remove_all(g_work);

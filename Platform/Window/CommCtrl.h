@@ -951,3 +951,34 @@ typedef struct tagNMTTDISPINFOA {
 typedef NMTTDISPINFOA NMTTDISPINFO;
 typedef NMTTDISPINFOA TOOLTIPTEXTA;
 typedef NMTTDISPINFOA TOOLTIPTEXT;
+
+// The tab control: a row of tabs over a page area; a click on a tab selects
+// it and notifies the parent (TCN_SELCHANGING, then TCN_SELCHANGE).
+#define WC_TABCONTROLA "SysTabControl32"
+#define WC_TABCONTROL WC_TABCONTROLA
+#define TCM_FIRST 0x1300
+#define TCM_GETITEMCOUNT (TCM_FIRST + 4)
+#define TCM_GETITEMA (TCM_FIRST + 5)
+#define TCM_INSERTITEMA (TCM_FIRST + 7)
+#define TCM_INSERTITEM TCM_INSERTITEMA
+#define TCM_DELETEITEM (TCM_FIRST + 8)
+#define TCM_DELETEALLITEMS (TCM_FIRST + 9)
+#define TCM_GETITEMRECT (TCM_FIRST + 10)
+#define TCM_GETCURSEL (TCM_FIRST + 11)
+#define TCM_SETCURSEL (TCM_FIRST + 12)
+#define TCM_ADJUSTRECT (TCM_FIRST + 40)
+#define TCIF_TEXT 0x0001
+#define TCN_FIRST (0U - 550U)
+#define TCN_SELCHANGE (TCN_FIRST - 1)
+#define TCN_SELCHANGING (TCN_FIRST - 2)
+
+typedef struct tagTCITEMA {
+    UINT mask;
+    DWORD dwState;
+    DWORD dwStateMask;
+    LPSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+} TCITEMA, *LPTCITEMA;
+typedef TCITEMA TCITEM;

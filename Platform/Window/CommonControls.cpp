@@ -12,6 +12,7 @@ void RegisterHeaderClass();
 void RegisterListViewClass();
 void RegisterTreeViewClass();
 void RegisterToolTipClass();
+void RegisterTabClass();
 
 void RegisterCommonControlClasses()
 {
@@ -19,6 +20,7 @@ void RegisterCommonControlClasses()
     RegisterListViewClass();
     RegisterTreeViewClass();
     RegisterToolTipClass();
+    RegisterTabClass();
 }
 } // namespace winsys
 

@@ -16,12 +16,14 @@
 #include "Platform/Kernel/AfxTypes.h"
 #include "Platform/Kernel/WinTypes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,18 +40,54 @@ class QuizWindow;
 class QuizWindowServices;
 
 // The output settings a producer hands to its compositor (a null pointer
-// keeps the timeline's own values). Fields in the order of the output
-// settings record.
+// keeps the timeline's own values), and all the output wizard collects (it
+// names this record OutputSettings): the target, the encoders and the file,
+// the upload's account and texts, and the disc's options. The producer reads
+// the frame, bit-rate, sound and output-path fields. Texts are zero-ended
+// and copied bounded (CopySettingText); the upload's description and tags
+// are owned texts; the password is wiped when the wizard ends.
 struct PlaySettingsOverride {
+    uint8_t target = 0; // 0 file, 1 device, 2 upload, 3 disc
+    char videoEncoder[260] = {};
     float framesPerSecond = 0;
     int32_t width = 0;
     int32_t height = 0;
     int32_t videoBitRate = 0;  // kbit/s
+    char audioEncoder[260] = {};
     int32_t sampleRate = 0;
     int8_t channels = 0;
     int32_t audioBitRate = 0;  // kbit/s
     char outputPath[260] = {};
+    char outputFolder[260] = {};
+    char account[100] = {};
+    char password[30] = {};
+    char category[50] = {};
+    char title[50] = {};
+    std::string description;
+    std::string tags;
+    int32_t personal = 0;
+    int32_t shareTwitter = 0;
+    int32_t shareFacebook = 0;
+    char dvdLabel[100] = {};
+    uint8_t aspectIndex = 0;     // 0 "16:9", 1 "4:3"
+    uint8_t tvStandardIndex = 0; // 0 NTSC, 1 PAL
+    uint8_t qualityIndex = 0;    // 0 high, 1 medium, 2 low
+    uint8_t discTypeIndex = 0;   // 0 "D5", 1 "D9"
+    char burnerDevice[50] = {};
+    int32_t burnToDvd = 0;
+    int32_t createImage = 0;
+    Gdiplus::Image* profilePicture = nullptr; // not owned
+    char profilePicturePath[260] = {};
 };
+using OutputSettings = PlaySettingsOverride;
+
+// Clears the field and copies at most its size less one bytes of the text.
+template <size_t N> void CopySettingText(char (&field)[N], const char* text)
+{
+    std::fill(field, field + N, '\0');
+    for (size_t i = 0; text && i + 1 < N && text[i]; ++i)
+        field[i] = text[i];
+}
 
 // One frame waiting in a track's queue: a picture of a media clip, or a
 // decoded frame record of a recording (with its cursor and marker).

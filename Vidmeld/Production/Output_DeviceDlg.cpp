@@ -1,0 +1,262 @@
+#include "Vidmeld/Production/Output_DeviceDlg.h"
+
+#include "Platform/Kernel/AfxTime.h"
+#include "Platform/Kernel/WinFile.h"
+#include "ReUse/EncryptAppDataManager_VideoEditor.h"
+#include "ReUse/FileDialogs.h"
+#include "ReUse/GdiDrawing/GdiplusShapes.h"
+#include "Vidmeld/Production/ProductionFiles.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/res/resource.h"
+
+namespace {
+
+const int kVideoCombos[] = {IDC_OUTDEV_VENCODER, IDC_OUTDEV_FRAMERATE, IDC_OUTDEV_RESOLUTION, IDC_OUTDEV_VBITRATE};
+const int kAudioCombos[] = {IDC_OUTDEV_AENCODER, IDC_OUTDEV_SAMPLERATE, IDC_OUTDEV_CHANNELS, IDC_OUTDEV_ABITRATE};
+constexpr COLORREF kSelectorFill = RGB(201, 201, 201);
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(COutput_DeviceDlg, CBaseSkinDlg)
+    ON_BN_CLICKED(IDC_OUTDEV_BROWSE, OnBrowse)
+    ON_WM_LBUTTONDOWN()
+    ON_MESSAGE(WM_PICKER_ITEMCLICK, OnProfilePicked)
+END_MESSAGE_MAP()
+
+COutput_DeviceDlg::COutput_DeviceDlg(CWnd* parent) : CBaseSkinDlg(IDD_OUTPUT_DEVICE, parent), m_dlgPicker(this)
+{
+    m_bNoCaption = TRUE;
+    m_strName = CTime::GetCurrentTime().Format("%Y%m%d_%H%M%S");
+    m_strFolder = ProductionProgramFolder() + "\\Output";
+    if (::GetFileAttributesA(m_strFolder) == INVALID_FILE_ATTRIBUTES)
+        ::CreateDirectoryA(m_strFolder, nullptr);
+    m_dlgPicker.m_clrText = RGB(0, 0, 255);
+    m_arrNameLists.Add(&m_arrNames);
+}
+
+COutput_DeviceDlg::~COutput_DeviceDlg()
+{
+    for (int i = 0; i < m_arrPictures.GetSize(); ++i)
+        delete static_cast<Gdiplus::Image*>(m_arrPictures[i]);
+}
+
+void COutput_DeviceDlg::DoDataExchange(CDataExchange* dx)
+{
+    CBaseSkinDlg::DoDataExchange(dx);
+    DDX_Control(dx, IDC_OUTDEV_BROWSE, m_btnBrowse);
+    DDX_Text(dx, IDC_OUTDEV_NAME, m_strName);
+    DDX_Text(dx, IDC_OUTDEV_FOLDER, m_strFolder);
+}
+
+BOOL COutput_DeviceDlg::OnInitDialog()
+{
+    CBaseSkinDlg::OnInitDialog();
+    m_dlgPicker.m_pImages = &m_arrPictures;
+    m_dlgPicker.m_pNameLists = &m_arrNameLists;
+    m_dlgPicker.m_nCellWidth = 60;
+    m_dlgPicker.m_nCellHeight = 40;
+    m_dlgPicker.m_nCols = 4;
+    m_dlgPicker.m_nRows = 3;
+    m_dlgPicker.Create(IDD_SELECT_MODAL, this);
+    m_dlgPicker.ShowWindow(SW_HIDE);
+    CRect label, name;
+    GetDlgItem(IDC_OUTDEV_LABEL)->GetWindowRect(&label);
+    GetDlgItem(IDC_OUTDEV_NAME)->GetWindowRect(&name);
+    ScreenToClient(&label);
+    ScreenToClient(&name);
+    m_rcSelector.SetRect(name.left, label.top, name.right, label.bottom);
+    return TRUE;
+}
+
+void COutput_DeviceDlg::LoadProfiles()
+{
+    if (!m_profiles.empty())
+        return;
+    for (int i = 0; i < m_arrPictures.GetSize(); ++i)
+        delete static_cast<Gdiplus::Image*>(m_arrPictures[i]);
+    m_arrPictures.RemoveAll();
+    m_arrNames.RemoveAll();
+    m_arrIconNames.RemoveAll();
+    std::vector<DeviceProfile> profiles;
+    if (!LoadDeviceProfiles(m_strProfileFile, profiles))
+        return;
+    for (const DeviceProfile& profile : profiles) {
+        const CString picture = m_strPictureFolder + "\\" + profile.icon + ".dat";
+        Gdiplus::Image* image = nullptr;
+        if (!profile.icon.IsEmpty() && ::GetFileAttributesA(picture) != INVALID_FILE_ATTRIBUTES)
+            image = LoadEncryptedImage(picture);
+        m_arrPictures.Add(image);
+        m_arrNames.Add(profile.name);
+        m_arrIconNames.Add(profile.icon);
+    }
+    m_profiles.swap(profiles);
+    m_nProfileCount = static_cast<int>(m_arrNames.GetSize());
+}
+
+const DeviceProfile* COutput_DeviceDlg::SelectedProfile() const
+{
+    return m_nSelected >= 0 && m_nSelected < static_cast<int>(m_profiles.size()) ? &m_profiles[m_nSelected] : nullptr;
+}
+
+CString COutput_DeviceDlg::SelectedText(int id) const
+{
+    auto* self = const_cast<COutput_DeviceDlg*>(this);
+    const int item = static_cast<int>(self->SendDlgItemMessage(id, CB_GETCURSEL));
+    if (item < 0)
+        return CString();
+    char text[260] = {};
+    const LRESULT length = self->SendDlgItemMessage(id, CB_GETLBTEXTLEN, static_cast<WPARAM>(item));
+    if (length < 0 || length >= static_cast<LRESULT>(sizeof text))
+        return CString();
+    self->SendDlgItemMessage(id, CB_GETLBTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+void COutput_DeviceDlg::FillCombo(int id, const CString& list)
+{
+    SendDlgItemMessage(id, CB_RESETCONTENT);
+    std::vector<CString> items;
+    SplitProfileList(list, items);
+    for (const CString& item : items)
+        SendDlgItemMessage(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.GetString()));
+}
+
+void COutput_DeviceDlg::SelectStarting(int id, const CString& text)
+{
+    SendDlgItemMessage(id, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.GetString()));
+}
+
+void COutput_DeviceDlg::ShowProfile()
+{
+    const DeviceProfile* selected = SelectedProfile();
+    if (!selected) {
+        // No profile: nothing to choose from.
+        for (int id : kVideoCombos)
+            GetDlgItem(id)->EnableWindow(FALSE);
+        for (int id : kAudioCombos)
+            GetDlgItem(id)->EnableWindow(FALSE);
+        return;
+    }
+    const DeviceProfile profile = *selected;
+    FillCombo(IDC_OUTDEV_VENCODER, profile.videoEncoders);
+    const bool video = SendDlgItemMessage(IDC_OUTDEV_VENCODER, CB_GETCOUNT) > 0;
+    for (int id : kVideoCombos)
+        GetDlgItem(id)->EnableWindow(video);
+    if (video) {
+        CString encoder = profile.defaultVideoEncoder;
+        if (encoder.IsEmpty()) {
+            SendDlgItemMessage(IDC_OUTDEV_VENCODER, CB_SETCURSEL, 0);
+            encoder = SelectedText(IDC_OUTDEV_VENCODER);
+        }
+        SelectStarting(IDC_OUTDEV_VENCODER, encoder);
+        FillCombo(IDC_OUTDEV_FRAMERATE, profile.frameRates);
+        SelectStarting(IDC_OUTDEV_FRAMERATE, FrameRateItem(LeadingInt(profile.defaultFrameRate)));
+        FillCombo(IDC_OUTDEV_RESOLUTION, profile.resolutions);
+        SelectStarting(IDC_OUTDEV_RESOLUTION, profile.defaultWidth + "*" + profile.defaultHeight);
+        if (SendDlgItemMessage(IDC_OUTDEV_RESOLUTION, CB_GETCURSEL) < 0)
+            SelectStarting(IDC_OUTDEV_RESOLUTION, profile.defaultWidth + " * " + profile.defaultHeight);
+        FillCombo(IDC_OUTDEV_VBITRATE, profile.videoBitRates);
+        SelectStarting(IDC_OUTDEV_VBITRATE, BitRateItem(LeadingInt(profile.defaultVideoBitRate)));
+    }
+    FillCombo(IDC_OUTDEV_AENCODER, profile.audioEncoders);
+    const bool audio = SendDlgItemMessage(IDC_OUTDEV_AENCODER, CB_GETCOUNT) > 0;
+    for (int id : kAudioCombos)
+        GetDlgItem(id)->EnableWindow(audio);
+    if (audio) {
+        if (profile.defaultAudioEncoder.IsEmpty())
+            SendDlgItemMessage(IDC_OUTDEV_AENCODER, CB_SETCURSEL, 0);
+        else
+            SelectStarting(IDC_OUTDEV_AENCODER, profile.defaultAudioEncoder);
+        FillCombo(IDC_OUTDEV_SAMPLERATE, profile.sampleRates);
+        SelectStarting(IDC_OUTDEV_SAMPLERATE, profile.defaultSampleRate);
+        FillCombo(IDC_OUTDEV_CHANNELS, profile.channels);
+        SelectStarting(IDC_OUTDEV_CHANNELS, profile.defaultChannels);
+        FillCombo(IDC_OUTDEV_ABITRATE, profile.audioBitRates);
+        SelectStarting(IDC_OUTDEV_ABITRATE, BitRateItem(LeadingInt(profile.defaultAudioBitRate)));
+    }
+}
+
+void COutput_DeviceDlg::SetTargetLabel(const CString& text) { SetDlgItemText(IDC_OUTDEV_LABEL, text); }
+
+void COutput_DeviceDlg::OnPaint()
+{
+    CPaintDC dc(this);
+    DrawSkin(&dc);
+    if (m_arrNames.GetSize() == 0) {
+        LoadProfiles();
+        m_nProfileCount = static_cast<int>(m_arrNames.GetSize());
+    }
+    Gdiplus::Graphics graphics(dc.GetSafeHdc());
+    Gdiplus::SolidBrush fill(Gdiplus::Color(255, GetRValue(kSelectorFill), GetGValue(kSelectorFill),
+                                            GetBValue(kSelectorFill)));
+    graphics.FillRectangle(&fill, m_rcSelector.left, m_rcSelector.top, m_rcSelector.Width(), m_rcSelector.Height());
+    const CQorEditorApp* app = QorApp();
+    const COLORREF textColour = app ? app->m_clrText : RGB(0, 0, 0);
+    dc.SetBkMode(TRANSPARENT);
+    CFont* old = dc.SelectObject(GetFont());
+    if (m_nSelected < m_nProfileCount) {
+        dc.SetTextColor(textColour);
+        CRect text = m_rcSelector;
+        text.left += 4;
+        dc.DrawText(m_arrNames[m_nSelected], &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    }
+    Gdiplus::SolidBrush grey(Gdiplus::Color(255, 128, 128, 128));
+    Gdiplus::Rect mark(m_rcSelector.right - 10 - (m_rcSelector.Height() - 10) / 2,
+                       m_rcSelector.top + (m_rcSelector.Height() - 10) / 2, 10, 10);
+    FillShape(&graphics, &grey, Gdiplus::FillModeAlternate, &mark, 7);
+    if (!m_strFolder.IsEmpty()) {
+        CRect folder;
+        GetDlgItem(IDC_OUTDEV_FOLDER)->GetWindowRect(&folder);
+        ScreenToClient(&folder);
+        graphics.FillRectangle(&fill, folder.left, folder.top, folder.Width(), folder.Height());
+        dc.SetTextColor(textColour);
+        folder.left += 4;
+        dc.DrawText(m_strFolder, &folder, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_PATH_ELLIPSIS);
+    }
+    dc.SelectObject(old);
+}
+
+void COutput_DeviceDlg::OnLButtonDown(UINT flags, CPoint point)
+{
+    if (!m_rcSelector.PtInRect(point)) {
+        CBaseSkinDlg::OnLButtonDown(flags, point);
+        return;
+    }
+    m_rcPicker.SetRect(m_rcSelector.left, m_rcSelector.bottom + 1, m_rcSelector.right + 100, m_rcSelector.bottom + 201);
+    m_dlgPicker.m_nMode = 4;
+    m_dlgPicker.m_nCount = static_cast<int>(m_arrNames.GetSize());
+    m_dlgPicker.m_hNotifyWnd = GetSafeHwnd();
+    m_dlgPicker.m_rcPlacement = m_rcPicker;
+    m_dlgPicker.EnableWindow(TRUE);
+    m_dlgPicker.ShowWindow(SW_SHOW);
+    CRect screen = m_rcPicker;
+    ClientToScreen(&screen);
+    m_dlgPicker.MoveWindow(&screen, TRUE);
+    ::SetWindowPos(m_dlgPicker.GetSafeHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    m_dlgPicker.SetCapture();
+}
+
+LRESULT COutput_DeviceDlg::OnProfilePicked(WPARAM, LPARAM)
+{
+    m_dlgPicker.ShowWindow(SW_HIDE);
+    m_dlgPicker.EnableWindow(FALSE);
+    ::ReleaseCapture();
+    if (m_dlgPicker.m_nSelected >= 0)
+        m_nSelected = m_dlgPicker.m_nSelected;
+    InvalidateRect(&m_rcSelector);
+    ShowProfile();
+    return 0;
+}
+
+void COutput_DeviceDlg::OnBrowse()
+{
+    char folder[260] = {};
+    if (!BrowseForPath(m_hWnd, "Select Folder", folder, FALSE))
+        return;
+    m_strFolder = folder;
+    UpdateData(FALSE);
+    CRect box;
+    GetDlgItem(IDC_OUTDEV_FOLDER)->GetWindowRect(&box);
+    ScreenToClient(&box);
+    InvalidateRect(&box);
+}

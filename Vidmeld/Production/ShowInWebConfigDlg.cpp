@@ -1,0 +1,53 @@
+#include "Vidmeld/Production/ShowInWebConfigDlg.h"
+
+#include "ReUse/IniSettings.h"
+#include "Vidmeld/Production/ProductionFiles.h"
+#include "Vidmeld/res/resource.h"
+
+namespace {
+
+constexpr const char* kSection = "ShowInWebConfig";
+
+} // namespace
+
+CShowInWebConfigDlg::CShowInWebConfigDlg(CWnd* parent) : CDialog(IDD_SHOWINWEBCONFIG, parent) {}
+
+void CShowInWebConfigDlg::DoDataExchange(CDataExchange* dx)
+{
+    CDialog::DoDataExchange(dx);
+    DDX_Check(dx, IDC_WEBCFG_CONTROLS, m_nShowControls);
+    DDX_Check(dx, IDC_WEBCFG_PLAYAFTER, m_nPlayAfterShowing);
+    DDX_Text(dx, IDC_WEBCFG_TITLE, m_strTitle);
+}
+
+BOOL CShowInWebConfigDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    if (SectionPresent(GlobalConfigPath(), kSection))
+        LoadSettings();
+    return TRUE;
+}
+
+void CShowInWebConfigDlg::LoadSettings()
+{
+    const CString file = GlobalConfigPath();
+    m_nShowControls = GetIniInt(file, kSection, "xianshibofangkongzhi");
+    m_nPlayAfterShowing = GetIniInt(file, kSection, "wangyexianshihoubo");
+    m_strTitle = GetIniString(file, kSection, "biaoti");
+    UpdateData(FALSE);
+}
+
+void CShowInWebConfigDlg::SaveSettings()
+{
+    UpdateData(TRUE);
+    const CString file = GlobalConfigPath();
+    WriteIniInt(file, kSection, "xianshibofangkongzhi", m_nShowControls ? 1 : 0);
+    WriteIniInt(file, kSection, "wangyexianshihoubo", m_nPlayAfterShowing ? 1 : 0);
+    WriteIniString(file, kSection, "biaoti", m_strTitle);
+}
+
+void CShowInWebConfigDlg::OnOK()
+{
+    SaveSettings();
+    CDialog::OnOK();
+}

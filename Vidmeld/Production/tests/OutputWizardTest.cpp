@@ -1,0 +1,329 @@
+// The output wizard on a scratch program folder with the shipped titles and
+// profiles: the steps and their buttons and titles, the device and format
+// pages on enciphered fixture profiles (deciphered in memory), what Next
+// collects into the settings, and the disc page's estimate.
+#include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/TestDriver.h"
+#include "ReUse/FolderPaths.h"
+#include "Vidmeld/Production/DeviceProfiles.h"
+#include "Vidmeld/Production/OutputDlg.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/res/resource.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+using namespace testfiles;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+
+std::string TextOf(HWND dialog, int id)
+{
+    char text[512] = {};
+    ::GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+}
+
+std::string Selected(HWND dialog, int id)
+{
+    const LRESULT item = ::SendDlgItemMessageA(dialog, id, CB_GETCURSEL, 0, 0);
+    if (item < 0)
+        return "(none)";
+    char text[260] = {};
+    ::SendDlgItemMessageA(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+void Press(HWND dialog, int id)
+{
+    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+// Two fixture profiles, a duplicate of the first, one without a name, one
+// without a Format and one whose video list is empty.
+const char kFixture[] = R"(<?xml version="1.0"?>
+<Product>
+  <FormatInfo ICON="box" format=".mp4"><name>Box</name>
+    <VideoEnclist>H.264, MPEG-4</VideoEnclist><FrameRate>25 fps, 29.97 fps</FrameRate>
+    <Resolution>320 * 240, 640 * 480</Resolution><VideoBitrate>500 kbps, 800 kbps</VideoBitrate>
+    <AudioEnclist>AAC</AudioEnclist><SampleRate>44100 Hz</SampleRate><Channel>1 channel, 2 channels</Channel>
+    <AudioBitrate>128 kbps</AudioBitrate>
+    <EncParam><Width>640</Width><Height>480</Height><FrameRate>29970</FrameRate><VideoBitrate>800000</VideoBitrate>
+      <SampleRate>44100</SampleRate><Channels>2</Channels><AudioBitrate>128000</AudioBitrate></EncParam>
+  </FormatInfo>
+  <FormatInfo icon="box" Format=".mp4"><name>Box</name>
+    <VideoEnclist>H.264</VideoEnclist><FrameRate>25 fps</FrameRate><Resolution>320 * 240</Resolution>
+    <VideoBitrate>300 kbps</VideoBitrate><EncParam><FrameRate>25000</FrameRate></EncParam>
+  </FormatInfo>
+  <FormatInfo icon="x" Format=".avi"><description>no name</description></FormatInfo>
+  <FormatInfo icon="y"><name>No format</name></FormatInfo>
+  <FormatInfo icon="z" Format=".mp3"><name>Sound only</name><AudioEnclist>MP3</AudioEnclist></FormatInfo>
+</Product>)";
+
+class OutputWizardTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.m_strProgramFolder = folder.Folder();
+        app.m_strWindowTitle = "Vidmeld";
+        app.LoadSkinImages();
+        for (const char* name : {"outtitles.dat", "outtitles01.dat", "datas/format01.dat", "datas/format02.dat"}) {
+            fs::create_directories((folder.Path() / name).parent_path());
+            fs::copy_file(fs::path(VM_PROGRAM_DIR) / name, folder.Path() / name);
+        }
+        SetOpticalBurnerLister([] { return std::vector<CString>{"/dev/sr0"}; });
+    }
+    void TearDown() override { SetOpticalBurnerLister(nullptr); }
+
+    void InstallFixtureProfiles()
+    {
+        const fs::path source = folder.Path() / "fixture.xml";
+        std::ofstream(source, std::ios::binary) << kFixture;
+        ASSERT_EQ(0, RunTool({VM_ENCIPHER_DATA, "text", source.string(), (folder.Path() / "datas/format02.dat").string()}));
+        fs::remove(source);
+    }
+
+    // Runs the wizard; the step sees it, then the wizard is ended.
+    void RunWizard(const std::function<void(COutputDlg&, HWND)>& step)
+    {
+        dialogs.AnswerDialog(IDD_OUTPUT).Do([&](HWND window) {
+            auto* wizard = dynamic_cast<COutputDlg*>(CWnd::FromHandlePermanent(window));
+            ASSERT_NE(wizard, nullptr);
+            step(*wizard, window);
+            if (::IsWindow(window) && ::IsWindowVisible(window))
+                Press(window, IDC_OUTW_EXIT);
+        });
+        COutputDlg(nullptr).DoModal();
+    }
+
+    TempFolder folder;
+    WindowTestDriver driver{1280, 800};
+    DialogDriver dialogs{driver};
+    CQorEditorApp app;
+};
+
+TEST_F(OutputWizardTest, StepsButtonsTitlesAndTheCollectedFile)
+{
+    RunWizard([&](COutputDlg& wizard, HWND window) {
+        EXPECT_EQ(wizard.m_nStep, 0);
+        EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(window, IDC_OUTW_PREV)));
+        EXPECT_EQ(wizard.m_dlgSel.IsDlgButtonChecked(IDC_OUTSEL_FILE), 1u);
+        EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(wizard.m_dlgSel.m_hWnd, IDC_OUTSEL_UPLOAD)));
+        ASSERT_EQ(wizard.m_arrStepTitles.GetSize(), 3);
+        ASSERT_EQ(wizard.m_arrTargetTitles.GetSize(), 4);
+        driver.Pump();
+        driver.SavePng(window, OutputPng("output-wizard.png"));
+
+        // "Device", Next: the device page, its label and the target title.
+        wizard.m_dlgSel.CheckRadioButton(IDC_OUTSEL_DISK, IDC_OUTSEL_UPLOAD, IDC_OUTSEL_DEVICE);
+        Press(wizard.m_dlgSel.m_hWnd, IDC_OUTSEL_DEVICE);
+        Press(window, IDC_OUTW_NEXT);
+        EXPECT_EQ(wizard.m_nStep, 1);
+        EXPECT_EQ(wizard.m_pCurrentPage, &wizard.m_dlgDevice);
+        EXPECT_EQ(TextOf(wizard.m_dlgDevice.m_hWnd, IDC_OUTDEV_LABEL), "Device:");
+        EXPECT_EQ(wizard.m_nTarget, 1);
+        EXPECT_EQ(wizard.m_settings.target, 1);
+        EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(window, IDC_OUTW_PREV)));
+        driver.Pump();
+        driver.SavePng(window, OutputPng("output-device.png"));
+
+        // Back to "File": the format page with its label.
+        Press(window, IDC_OUTW_PREV);
+        wizard.m_dlgSel.CheckRadioButton(IDC_OUTSEL_DISK, IDC_OUTSEL_UPLOAD, IDC_OUTSEL_FILE);
+        Press(wizard.m_dlgSel.m_hWnd, IDC_OUTSEL_FILE);
+        Press(window, IDC_OUTW_NEXT);
+        EXPECT_EQ(wizard.m_pCurrentPage, &wizard.m_dlgFormat);
+        EXPECT_EQ(TextOf(wizard.m_dlgFormat.m_hWnd, IDC_OUTDEV_LABEL), "Format:");
+        EXPECT_EQ(Selected(wizard.m_dlgFormat.m_hWnd, IDC_OUTDEV_FRAMERATE), "29.97 fps");
+
+        // The collection: name, folder and the profile's format text.
+        ::SetDlgItemTextA(wizard.m_dlgFormat.m_hWnd, IDC_OUTDEV_NAME, "a");
+        ::SetDlgItemTextA(wizard.m_dlgFormat.m_hWnd, IDC_OUTDEV_FOLDER, "C:\\Out");
+        Press(window, IDC_OUTW_NEXT);
+        EXPECT_EQ(wizard.m_nStep, 2);
+        EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(window, IDC_OUTW_NEXT)));
+        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(window, IDC_OUTW_NEXT)));
+        EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(window, IDC_OUTW_PREV)));
+        const OutputSettings& s = wizard.m_settings;
+        EXPECT_STREQ(s.outputPath, "C:\\Out\\a.mp4");
+        EXPECT_STREQ(s.outputFolder, "C:\\Out");
+        EXPECT_FLOAT_EQ(s.framesPerSecond, 29.97f);
+        EXPECT_EQ(s.width, 640);
+        EXPECT_EQ(s.height, 480);
+        EXPECT_EQ(s.videoBitRate, 1000);
+        EXPECT_EQ(s.channels, 2);
+        EXPECT_EQ(s.sampleRate, 44100);
+        EXPECT_STREQ(s.videoEncoder, "H.264");
+
+        // Prev: the same page, its lists filled again with the defaults.
+        ::SendDlgItemMessageA(wizard.m_dlgFormat.m_hWnd, IDC_OUTDEV_FRAMERATE, CB_SETCURSEL, 0, 0);
+        Press(window, IDC_OUTW_PREV);
+        EXPECT_EQ(wizard.m_pCurrentPage, &wizard.m_dlgFormat);
+        EXPECT_EQ(Selected(wizard.m_dlgFormat.m_hWnd, IDC_OUTDEV_FRAMERATE), "29.97 fps");
+    });
+}
+
+TEST_F(OutputWizardTest, DevicePageReadsFixtureProfilesInMemory)
+{
+    InstallFixtureProfiles();
+    const auto before = std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator());
+    RunWizard([&](COutputDlg& wizard, HWND window) {
+        wizard.m_dlgSel.m_nTarget = 1;
+        Press(window, IDC_OUTW_NEXT);
+        COutput_DeviceDlg& page = wizard.m_dlgDevice;
+        HWND hwnd = page.m_hWnd;
+        ASSERT_EQ(page.m_arrNames.GetSize(), 3) << "no name or no Format is skipped; the duplicate stays";
+        EXPECT_EQ(page.m_arrNames[0], "Box");
+        EXPECT_EQ(page.m_arrNames[1], "Box");
+        EXPECT_EQ(page.m_arrIconNames[0], "box") << "attribute names match in any case";
+        EXPECT_EQ(Selected(hwnd, IDC_OUTDEV_FRAMERATE), "29.97 fps");
+        EXPECT_EQ(Selected(hwnd, IDC_OUTDEV_VBITRATE), "800 kbps");
+        EXPECT_EQ(Selected(hwnd, IDC_OUTDEV_RESOLUTION), "640 * 480");
+        EXPECT_EQ(Selected(hwnd, IDC_OUTDEV_VENCODER), "H.264") << "an empty default takes the first encoder";
+        EXPECT_EQ(Selected(hwnd, IDC_OUTDEV_CHANNELS), "2 channels");
+
+        // The second profile through the picker's click message.
+        page.m_dlgPicker.m_nSelected = 1;
+        page.SendMessage(WM_PICKER_ITEMCLICK);
+        EXPECT_EQ(Selected(hwnd, IDC_OUTDEV_FRAMERATE), "25 fps");
+        // The third has no video encoders: four combos disabled, items kept.
+        page.m_dlgPicker.m_nSelected = 2;
+        page.SendMessage(WM_PICKER_ITEMCLICK);
+        for (int id : {IDC_OUTDEV_VENCODER, IDC_OUTDEV_FRAMERATE, IDC_OUTDEV_RESOLUTION, IDC_OUTDEV_VBITRATE})
+            EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(hwnd, id))) << id;
+        EXPECT_EQ(Selected(hwnd, IDC_OUTDEV_FRAMERATE), "25 fps");
+        EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(hwnd, IDC_OUTDEV_AENCODER)));
+
+        // A click just below the selector box opens nothing; inside it does.
+        const CRect box = page.m_rcSelector;
+        page.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(box.left + 5, box.bottom + 1));
+        EXPECT_FALSE(page.m_dlgPicker.IsWindowVisible());
+        page.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(box.left + 5, box.top + 2));
+        EXPECT_TRUE(page.m_dlgPicker.IsWindowVisible());
+        page.m_dlgPicker.m_nSelected = 0;
+        page.SendMessage(WM_PICKER_ITEMCLICK);
+        EXPECT_FALSE(page.m_dlgPicker.IsWindowVisible());
+        EXPECT_EQ(page.m_nSelected, 0);
+    });
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), before + 1)
+        << "only the Output folder appears: the profiles are deciphered in memory";
+}
+
+TEST_F(OutputWizardTest, ShippedProfilesParseAndEachDefaultFindsItsItem)
+{
+    for (const char* name : {"datas/format01.dat", "datas/format02.dat"}) {
+        std::vector<DeviceProfile> profiles;
+        ASSERT_TRUE(LoadDeviceProfiles((folder.Path() / name).string().c_str(), profiles)) << name;
+        EXPECT_GE(profiles.size(), 5u) << name;
+        for (const DeviceProfile& p : profiles) {
+            auto has = [](const CString& list, const CString& prefix) {
+                std::vector<CString> items;
+                SplitProfileList(list, items);
+                for (const CString& item : items)
+                    if (item.Left(prefix.GetLength()) == prefix)
+                        return true;
+                return false;
+            };
+            EXPECT_TRUE(has(p.videoEncoders, p.defaultVideoEncoder)) << p.name.str();
+            EXPECT_TRUE(has(p.frameRates, FrameRateItem(LeadingInt(p.defaultFrameRate)))) << p.name.str();
+            EXPECT_TRUE(has(p.resolutions, p.defaultWidth + " * " + p.defaultHeight)) << p.name.str();
+            EXPECT_TRUE(has(p.audioEncoders, p.defaultAudioEncoder)) << p.name.str();
+            EXPECT_TRUE(has(p.sampleRates, p.defaultSampleRate)) << p.name.str();
+            EXPECT_TRUE(has(p.channels, p.defaultChannels)) << p.name.str();
+            if (!p.videoBitRates.IsEmpty())
+                EXPECT_TRUE(has(p.videoBitRates, BitRateItem(LeadingInt(p.defaultVideoBitRate)))) << p.name.str();
+            if (!p.audioBitRates.IsEmpty())
+                EXPECT_TRUE(has(p.audioBitRates, BitRateItem(LeadingInt(p.defaultAudioBitRate)))) << p.name.str();
+        }
+    }
+    // No profile file: an empty selector, disabled combos, Next stays.
+    fs::remove(folder.Path() / "datas/format01.dat");
+    RunWizard([&](COutputDlg& wizard, HWND window) {
+        Press(window, IDC_OUTW_NEXT);
+        EXPECT_EQ(wizard.m_dlgFormat.m_arrNames.GetSize(), 0);
+        EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(wizard.m_dlgFormat.m_hWnd, IDC_OUTDEV_VENCODER)));
+        Press(window, IDC_OUTW_NEXT);
+        EXPECT_EQ(wizard.m_nStep, 1);
+    });
+}
+
+TEST(OutputItems, TextsTheListsShowAndTheWizardReads)
+{
+    EXPECT_EQ(FrameRateItem(29970), "29.97 fps");
+    EXPECT_EQ(FrameRateItem(25000), "25 fps");
+    EXPECT_EQ(BitRateItem(800000), "800 kbps");
+    int width = 0, height = 0;
+    EXPECT_TRUE(ParseResolution("640 * 480", width, height));
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+    EXPECT_EQ(ChannelCount("2 channels"), 2);
+    EXPECT_EQ(ChannelCount("2"), 0);
+    EXPECT_FLOAT_EQ(LeadingFloat("29.97 fps"), 29.97f);
+    EXPECT_EQ(LeadingInt("800 kbps"), 800);
+    EXPECT_EQ(FreeSpaceText(1536), "1.5GB");
+    EXPECT_EQ(FreeSpaceText(1023.5f), "1023.5MB");
+    EXPECT_NEAR(EstimateDiscSizeMB(0, 3600), 4467.6f, 0.1f);
+}
+
+TEST_F(OutputWizardTest, DiscPageEstimatesAndCollectsThePalDisc)
+{
+    RunWizard([&](COutputDlg& wizard, HWND window) {
+        COutput_DiskDlg& disc = wizard.m_dlgDisk;
+        EXPECT_EQ(disc.m_strSizeText, "Video Size 0.0MB,  Total Size 4700MB");
+        EXPECT_EQ(Selected(disc.m_hWnd, IDC_OUTDISK_DRIVES), "/dev/sr0");
+        // One hour at high quality.
+        disc.m_fDuration = 3600;
+        disc.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_OUTDISK_QUALITY, CBN_SELENDOK));
+        EXPECT_EQ(disc.m_strEstimate, "4467.6MB");
+        EXPECT_LT(disc.m_fEstimate, DiscCapacityMB(0));
+        disc.SendDlgItemMessage(IDC_OUTDISK_TYPE, CB_SETCURSEL, 1);
+        disc.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_OUTDISK_TYPE, CBN_SELENDOK));
+        EXPECT_EQ(disc.m_strSizeText, "Video Size 4467.6MB,  Total Size 8500MB");
+        disc.m_fFreeSpace = 4000;
+        EXPECT_GT(disc.m_fEstimate, disc.m_fFreeSpace) << "the second text is drawn in red";
+
+        // The disc target: the PAL frame and rate and the chosen drive.
+        wizard.m_dlgSel.m_nTarget = 3;
+        Press(window, IDC_OUTW_NEXT);
+        disc.SendDlgItemMessage(IDC_OUTDISK_TV, CB_SETCURSEL, 1);
+        disc.CheckDlgButton(IDC_OUTDISK_BURN, BST_CHECKED);
+        driver.Pump();
+        driver.SavePng(window, OutputPng("output-disc.png"));
+        Press(window, IDC_OUTW_NEXT);
+        const OutputSettings& s = wizard.m_settings;
+        EXPECT_EQ(s.width, 720);
+        EXPECT_EQ(s.height, 576);
+        EXPECT_FLOAT_EQ(s.framesPerSecond, 25.0f);
+        EXPECT_EQ(s.videoBitRate, 9800);
+        EXPECT_EQ(s.sampleRate, 48000);
+        EXPECT_EQ(s.channels, 2);
+        EXPECT_STREQ(s.burnerDevice, "/dev/sr0");
+        EXPECT_STREQ(s.dvdLabel, "MyDVD");
+
+        // The upload page: a hidden password of at most 29 characters.
+        Press(window, IDC_OUTW_PREV);
+        Press(window, IDC_OUTW_PREV);
+        wizard.m_dlgSel.m_nTarget = 2;
+        Press(window, IDC_OUTW_NEXT);
+        HWND password = ::GetDlgItem(wizard.m_dlgUpload.m_hWnd, IDC_OUTUP_PASSWORD);
+        EXPECT_TRUE(::GetWindowLongPtrA(password, GWL_STYLE) & ES_PASSWORD);
+        ::SetWindowTextA(password, std::string(40, 'p').c_str());
+        ::SetDlgItemTextA(wizard.m_dlgUpload.m_hWnd, IDC_OUTUP_DESCRIPTION, "About\r\nthe video");
+        driver.Pump();
+        driver.SavePng(window, OutputPng("upload-page.png"));
+        Press(window, IDC_OUTW_NEXT);
+        EXPECT_LE(std::string(s.password).size(), 29u);
+        EXPECT_EQ(s.description, "About\r\nthe video");
+    });
+}
+
+} // namespace
