@@ -38,6 +38,8 @@ protected:
         dialogs.AnswerDialog(IDD_CALLOUT_SELSHAPE)
             .Do([&](HWND window) {
                 steps(gallery);
+                // Wakes the dialog's loop, which ends it when a click did.
+                ::PostMessageA(window, WM_NULL, 0, 0);
                 if (::IsWindow(window) && ::IsWindowVisible(window))
                     ::PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
             });

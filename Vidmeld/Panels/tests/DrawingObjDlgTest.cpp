@@ -176,10 +176,12 @@ TEST_F(ObjectCanvasTest, OnlyLayersAboveTheBottomOneAreEdited)
 TEST_F(ObjectCanvasTest, ShapeMenuOnlyOnShapeLayersAndItsCommands)
 {
     AddLayers();
-    Select(IndexOf("Title"));
-    EXPECT_TRUE(RightClickMenu(CPoint(5, 5)).empty());
-    Select(IndexOf("Photo"));
-    EXPECT_TRUE(RightClickMenu(CPoint(5, 5)).empty());
+    // No menu over a text or an image layer: nothing to style.
+    for (const char* name : {"Title", "Photo"}) {
+        Select(IndexOf(name));
+        canvas.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+        EXPECT_EQ(canvas.m_pShapeData, nullptr) << name;
+    }
     const int shape = IndexOf("Ellipse");
     Select(shape);
     // Only "Effect": Shadow, Style, Transparency, Flip, fit, aspect, Rotate.
