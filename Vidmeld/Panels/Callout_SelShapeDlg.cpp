@@ -1,6 +1,7 @@
 #include "Vidmeld/Panels/Callout_SelShapeDlg.h"
 
 #include "ReUse/GdiDrawing/ShapePainter.h"
+#include "ReUse/kvtTimeline/ProjPlayer.h"
 #include "ReUse/kvtTimeline/ProjectModel.h"
 #include "Vidmeld/Effects/SvgManager.h"
 #include "Vidmeld/res/resource.h"
@@ -29,6 +30,7 @@ int CCallout_SelShapeDlg::ShapeCount() const
 BOOL CCallout_SelShapeDlg::OnInitDialog()
 {
     m_strTitle.LoadString(IDS_CALLOUT_SELSHAPE);
+    m_bShowBottomBand = FALSE;
     CBaseSkinDlg::OnInitDialog();
     CRect client;
     GetClientRect(&client);
@@ -58,10 +60,7 @@ CStringArray CCallout_SelShapeDlg::PathPieces(const CString& entry)
         int end = entry.Find('\t', start);
         if (end < 0)
             end = entry.GetLength();
-        CString piece = entry.Mid(start, end - start);
-        piece.Trim();
-        piece.TrimLeft("path=\"");
-        piece.TrimRight('"');
+        const CString piece = TrimShapePathData(entry.Mid(start, end - start));
         if (!piece.IsEmpty())
             pieces.Add(piece);
         start = end + 1;
@@ -92,8 +91,9 @@ void CCallout_SelShapeDlg::OnPaint()
     if (!paths)
         return;
     const int visible = std::min<int>(kPageSize, static_cast<int>(paths->GetSize()) - m_nFirst);
+    // Black one-pixel outlines, unfilled.
     SvgShapeStyle style;
-    style.borderWidth = 1;
+    style.fillOff = 1;
     for (int i = 0; i < visible && i < static_cast<int>(m_cells.size()); ++i) {
         const CRect& cell = m_cells[static_cast<size_t>(i)];
         const Gdiplus::RectF destination(static_cast<float>(cell.left), static_cast<float>(cell.top),

@@ -1,6 +1,7 @@
 // The shape gallery over libraries of 15 and 16 shapes: pages, clicks on
 // shapes and empty cells, the path data it draws, its place and size.
 #include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
 #include "Vidmeld/Panels/Callout_SelShapeDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
@@ -24,8 +25,8 @@ protected:
             name.Format("Shape %d", i);
             ids.Add(id);
             names.Add(name);
-            paths.Add(i % 2 ? " path=\"M 0 0 L 100 0 L 100 100 L 0 100 Z\" "
-                            : "path=\"M 0 50 L 50 0 L 100 50 L 50 100 Z\"\tpath=\"M 40 40 L 60 40 L 60 60 Z\"");
+            paths.Add(i % 2 ? " path=\"M0 0;L100 0;L100 100;L0 100Z\" "
+                            : "path=\"M0 50;L50 0;L100 50;L50 100Z\"\tpath=\"M40 40;L60 40;L60 60Z\"");
         }
         columns.RemoveAll();
         for (CStringArray* column : {&ids, &names, &paths})
@@ -75,6 +76,20 @@ TEST_F(ShapeGalleryTest, FifteenShapesMakeOnePage)
                   ClickButton(dialog, 3);
                   pageAfterLast = dialog.m_nPage;
                   dialog.GetWindowRect(&window);
+                  // The shapes' lines lie inside their cells; the gaps stay bare.
+                  WindowPicture shown;
+                  ASSERT_TRUE(RenderWindow(dialog.GetSafeHwnd(), &shown));
+                  int inside = 0, gaps = 0;
+                  for (size_t c = 0; c < 15; ++c) {
+                      const CRect cell = dialog.m_cells[c];
+                      for (int y = cell.top; y < cell.bottom; ++y)
+                          for (int x = cell.left; x < cell.right; ++x)
+                              inside += GetRValue(shown.Pixel(x, y)) < 100;
+                      for (int y = cell.top - 4; y < cell.bottom + 4; ++y)
+                          gaps += shown.Pixel(cell.right + 4, y) != shown.Pixel(cell.right + 5, y);
+                  }
+                  EXPECT_GT(inside, 15 * 60);
+                  EXPECT_EQ(gaps, 0);
                   driver.SavePng(dialog.GetSafeHwnd(), std::string(VM_TEST_OUTPUT_DIR) + "/callout-shapes.png");
               }),
               IDCANCEL);

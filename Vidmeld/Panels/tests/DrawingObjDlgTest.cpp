@@ -3,6 +3,7 @@
 // shape menu and its commands with their notices, the marks of tool 1, a
 // styled layer deleted, and a picture with the menu open.
 #include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/MenuState.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/kvtTimeline/ProjectMessages.h"
@@ -56,6 +57,10 @@ protected:
         app.LoadSkinImages();
         picture = std::make_unique<Gdiplus::Bitmap>(64, 48, PixelFormat32bppARGB);
         Gdiplus::Graphics(picture.get()).Clear(Gdiplus::Color(255, 40, 160, 90));
+        shapeIds.Add("7A1C0001_5DE4_4116_B854_BF0950FD0002");
+        shapePaths.Add("path=\"M0 0;L100 0;L100 75;L40 75;L20 100;L25 75;L0 75Z\"");
+        doc.m_pShapeKindIds = &shapeIds;
+        doc.m_pShapePaths = &shapePaths;
         doc.m_nWidth = 320;
         doc.m_nHeight = 240;
         g_pCurVidmeldProjMan = &doc;
@@ -86,7 +91,7 @@ protected:
         doc.AddLayer(image);
         CalloutItem shape;
         shape.record.SetKindIdentifier("7A1C0001_5DE4_4116_B854_BF0950FD0002");
-        shape.SetSvgPath("path=\"M 0 50 A 50 50 0 1 0 100 50 A 50 50 0 1 0 0 50 Z\"");
+        shape.SetSvgPath("path=\"M0 0;L100 0;L100 75;L40 75;L20 100;L25 75;L0 75Z\"");
         Fields(shape.record).SetFillColour(0xFF3070F0);
         LayerDesc shapeLayer;
         shapeLayer.kind = 1;
@@ -137,6 +142,7 @@ protected:
     DialogDriver dialogs{driver};
     CQorEditorApp app;
     std::unique_ptr<Gdiplus::Bitmap> picture;
+    CStringArray shapeIds, shapePaths;
     CVidmeldProjMan doc;
     CDialog host{IDD_PICKCOLOR};
     LayerSpy spy;
@@ -211,11 +217,27 @@ TEST_F(ObjectCanvasTest, ShapeMenuOnlyOnShapeLayersAndItsCommands)
     EXPECT_EQ(spy.selections, std::vector<LPARAM>{shape});
 
     // The picture with the menu open over the selected shape layer.
+    float* shapePos = doc.GetLayer(shape)->rcPos;
+    shapePos[0] = 25, shapePos[1] = 20, shapePos[2] = 40, shapePos[3] = 45;
+    float* textPos = doc.GetLayer(IndexOf("Title"))->rcPos;
+    textPos[0] = 10, textPos[1] = 72, textPos[2] = 60, textPos[3] = 20;
+    Select(shape);
+    bool saved = false;
     driver.WhenIdle([&] {
-        driver.SavePng(host.GetSafeHwnd(), std::string(VM_TEST_OUTPUT_DIR) + "/object-canvas.png");
+        // The menu is a window of its own: the screen shows both.
+        CRect area;
+        host.GetWindowRect(&area);
+        CRect menuRect;
+        HWND menu = ::FindWindowA(MENU_WINDOW_CLASS, nullptr);
+        if (menu && ::GetWindowRect(menu, &menuRect))
+            ::UnionRect(&area, &area, &menuRect);
+        WindowPicture shown;
+        saved = RenderScreenArea(area, &shown) &&
+                SavePicturePng(shown, (std::string(VM_TEST_OUTPUT_DIR) + "/object-canvas.png").c_str());
     });
     driver.DismissMenu();
-    canvas.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(60, 60));
+    canvas.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(150, 90));
+    EXPECT_TRUE(saved);
 
     // Once the layer is gone the commands change nothing.
     doc.DeleteLayer(shape);
