@@ -1,6 +1,5 @@
 #include "Vidmeld/Panels/Callout_FlashHotspotDlg.h"
 
-#include "Platform/Afx/AfxListControls.h"
 #include "Vidmeld/res/resource.h"
 
 BEGIN_MESSAGE_MAP(CCallout_FlashHotspotDlg, CBaseSkinDlg)
@@ -15,6 +14,7 @@ void CCallout_FlashHotspotDlg::DoDataExchange(CDataExchange* dx)
     DDX_Check(dx, IDC_HOTSPOT_NEWBROWSER, m_bNewBrowser);
     DDX_Text(dx, IDC_HOTSPOT_LINK, m_strLink);
     DDX_Text(dx, IDC_HOTSPOT_FRAME, m_strFrame);
+    DDX_Control(dx, IDC_HOTSPOT_LABEL, m_comboLabel);
     DDX_CBIndex(dx, IDC_HOTSPOT_LABEL, m_nLabel);
 }
 
@@ -38,9 +38,8 @@ void CCallout_FlashHotspotDlg::OnOK()
     if (IsDlgButtonChecked(IDC_HOTSPOT_LABEL_RADIO)) {
         m_nAction = 2;
         m_strTarget.Empty();
-        if (CComboBox* labels = static_cast<CComboBox*>(GetDlgItem(IDC_HOTSPOT_LABEL)))
-            if (m_nLabel >= 0 && m_nLabel < labels->GetCount())
-                labels->GetLBText(m_nLabel, m_strTarget);
+        if (m_nLabel >= 0 && m_nLabel < m_comboLabel.GetCount())
+            m_comboLabel.GetLBText(m_nLabel, m_strTarget);
     }
     if (IsDlgButtonChecked(IDC_HOTSPOT_LINK_RADIO)) {
         m_nAction = 3;

@@ -3,6 +3,7 @@
 // callout pauses at its end.
 #pragma once
 
+#include "Platform/Afx/AfxListControls.h"
 #include "Vidmeld/Shell/BaseSkinDlg.h"
 
 class CCallout_FlashHotspotDlg : public CBaseSkinDlg {
@@ -19,6 +20,8 @@ public:
     int m_nLabel = 0;
     BYTE m_nAction = 0;
     CString m_strTarget;
+    // Its labels: none are filled in.
+    CComboBox m_comboLabel;
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;

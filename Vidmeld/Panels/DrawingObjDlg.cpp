@@ -107,6 +107,11 @@ CPoint CDrawingObjDlg::ToPixels(const Gdiplus::PointF& percent) const
 {
     CRect client;
     GetClientRect(&client);
+    return ToPixels(percent, client);
+}
+
+CPoint CDrawingObjDlg::ToPixels(const Gdiplus::PointF& percent, const CRect& client)
+{
     return CPoint(client.left + static_cast<int>(static_cast<float>(client.Width()) * percent.X / 100.0f),
                   client.top + static_cast<int>(static_cast<float>(client.Height()) * percent.Y / 100.0f));
 }
@@ -117,15 +122,20 @@ void CDrawingObjDlg::DrawCanvas(CDC* dc)
 {
     CRect client;
     GetClientRect(&client);
+    DrawCanvas(dc, client);
+}
+
+void CDrawingObjDlg::DrawCanvas(CDC* dc, const CRect& client)
+{
     Gdiplus::Graphics graphics(dc->GetSafeHdc());
     Gdiplus::SolidBrush grey(Gdiplus::Color(255, 128, 128, 128));
     graphics.FillRectangle(&grey, Gdiplus::Rect(client.left, client.top, client.Width(), client.Height()));
     if (PolylineMode() && !m_marks.empty()) {
         Gdiplus::Pen blue(Gdiplus::Color(255, 0, 0, 255), 1.0f);
         blue.SetDashStyle(Gdiplus::DashStyleDash);
-        CPoint from = ToPixels(m_marks.front());
+        CPoint from = ToPixels(m_marks.front(), client);
         for (const Gdiplus::PointF& mark : m_marks) {
-            const CPoint to = ToPixels(mark);
+            const CPoint to = ToPixels(mark, client);
             graphics.DrawLine(&blue, from.x, from.y, to.x, to.y);
             from = to;
         }

@@ -26,6 +26,8 @@ public:
     // Draws the canvas: the grey ground, the marks in polyline mode, the
     // document's visible layers, and the item frames.
     void DrawCanvas(CDC* dc);
+    // The same over a given client rectangle.
+    void DrawCanvas(CDC* dc, const CRect& client);
     // Shows layer `index` of the current document as the editable item.
     void ShowLayerItem(int index);
     // The shape layer the menu styles, while it is still one; null else.
@@ -36,6 +38,7 @@ public:
     static bool PolylineMode();
     Gdiplus::PointF ToPercent(CPoint point) const;
     CPoint ToPixels(const Gdiplus::PointF& percent) const;
+    static CPoint ToPixels(const Gdiplus::PointF& percent, const CRect& client);
 
     Gdiplus::PointF m_ptPress{-1000.0f, 0.0f};
     Gdiplus::PointF m_ptBandEnd{-1.0f, 0.0f};

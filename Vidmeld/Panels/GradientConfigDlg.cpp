@@ -34,6 +34,7 @@ void CGradientConfigDlg::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDOK, m_btnOk);
     DDX_Control(dx, IDCANCEL, m_btnCancel);
     DDX_Control(dx, IDC_GRADIENT_COLOR, m_btnColor);
+    DDX_Control(dx, IDC_GRADIENT_TYPE, m_comboTypes);
 }
 
 COLORREF CGradientConfigDlg::StopColour(int stop) const
@@ -58,7 +59,7 @@ BOOL CGradientConfigDlg::OnInitDialog()
     m_rcBar = CRect(20, button.top - 45 - 20, client.right - 20, button.top - 45);
     m_btnColor.SetColor(StopColour(m_nSelectedStop));
     // The type names are the hidden combo box's items; the face takes its place.
-    CComboBox* types = static_cast<CComboBox*>(GetDlgItem(IDC_GRADIENT_TYPE));
+    CComboBox* types = &m_comboTypes;
     types->GetWindowRect(&combo);
     ScreenToClient(&combo);
     m_rcFace = combo;
@@ -79,6 +80,12 @@ BOOL CGradientConfigDlg::OnInitDialog()
     m_dlgDropList.m_nCellWidth = 80;
     m_dlgDropList.m_nCols = 1;
     m_dlgDropList.m_nRows = 4;
+    // A plain list: names on the left, no picture cells and no page buttons.
+    m_dlgDropList.m_nMode = 1;
+    m_dlgDropList.m_nPageButtons = 0;
+    m_dlgDropList.m_nButtonColumnWidth = 0;
+    m_dlgDropList.m_nGap = 2;
+    m_dlgDropList.m_clrText = RGB(30, 30, 30);
     m_dlgDropList.m_hNotifyWnd = GetSafeHwnd();
     m_dlgDropList.Create(IDD_SELECT_MODAL, this);
     m_dlgDropList.ShowWindow(SW_HIDE);
@@ -107,12 +114,14 @@ void CGradientConfigDlg::OnPaint()
     graphics.FillRectangle(&face, Gdiplus::Rect(m_rcFace.left, m_rcFace.top, m_rcFace.Width(), m_rcFace.Height()));
     if (m_nGradientType >= 0 && m_nGradientType < m_typeNames.GetSize()) {
         CQorEditorApp* app = QorApp();
+        CFont* oldFont = dc.SelectObject(GetFont());
         dc.SetBkMode(TRANSPARENT);
         // The application's text colour is white: on the light face it
         // takes the dark grey of the face's arrow to read.
         dc.SetTextColor(app && app->m_clrText != RGB(255, 255, 255) ? app->m_clrText : RGB(40, 40, 40));
         CRect text(m_rcFace.left + 4, m_rcFace.top, m_rcFace.right - 14, m_rcFace.bottom);
         dc.DrawText(m_typeNames[m_nGradientType], &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        dc.SelectObject(oldFont);
     }
     const int arrow = (m_rcFace.Height() - 10) / 2;
     Gdiplus::Rect arrowBox(m_rcFace.right - 10 - arrow, m_rcFace.top + arrow, 10, 10);
@@ -152,6 +161,7 @@ void CGradientConfigDlg::OnLButtonDown(UINT, CPoint point)
         CRect screen = m_rcPopup;
         ClientToScreen(&screen);
         m_dlgDropList.MoveWindow(&screen, TRUE);
+        m_dlgDropList.Layout(m_rcPopup.Width(), m_rcPopup.Height());
         ::SetWindowPos(m_dlgDropList.GetSafeHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
         m_dlgDropList.SetCapture();
         return;

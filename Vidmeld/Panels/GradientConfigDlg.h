@@ -2,6 +2,7 @@
 // shown under a preview bar, and the gradient type from a drop-down list.
 #pragma once
 
+#include "Platform/Afx/AfxListControls.h"
 #include "Platform/Kernel/AfxColl.h"
 #include "ReUse/Control/ColorSelectButton/XBColorPicker.h"
 #include "Vidmeld/Shell/BaseSkinDlg.h"
@@ -40,6 +41,8 @@ public:
     CRect m_rcBar;
     CSelectDlg_Modal m_dlgDropList;
     CXBColorPicker m_btnColor;
+    // Hidden: the type names and the face's place.
+    CComboBox m_comboTypes;
     CxSkinButton_VideoEditor m_btnOk, m_btnCancel;
 
 protected:
