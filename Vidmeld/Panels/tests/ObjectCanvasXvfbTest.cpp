@@ -47,14 +47,16 @@ std::string Str(int v) { return std::to_string(v); }
 
 std::string Screenshot(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
 
-// Runs inside the menu's own loop: once the menu shows, the display is
-// saved and the menu closed.
+// Runs inside the menu's own loop: once the menu has shown for half a
+// second (the display has it then), the display is saved and the menu
+// closed.
 bool g_menuSeen = false;
 int g_menuItems = 0;
+int g_menuTicks = 0;
 void CALLBACK SaveWhenTheMenuShows(HWND, UINT, UINT_PTR, DWORD)
 {
     HWND menu = ::FindWindowA(MENU_WINDOW_CLASS, nullptr);
-    if (g_menuSeen || !menu || !::IsWindowVisible(menu))
+    if (g_menuSeen || !menu || !::IsWindowVisible(menu) || ++g_menuTicks < 5)
         return;
     g_menuSeen = true;
     const auto menus = winsys::OpenPopupMenus();
@@ -175,6 +177,7 @@ TEST(ObjectCanvasXvfbTest, EffectMenuOverAShapeLayerAndAPictureDragged)
         CPoint onCanvas(100, 100);
         canvas.ClientToScreen(&onCanvas);
         g_menuSeen = false;
+        g_menuTicks = 0;
         const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, SaveWhenTheMenuShows);
         ASSERT_EQ(testfiles::RunTool({"xdotool", "mousemove", Str(onCanvas.x), Str(onCanvas.y), "click", "3"}), 0);
         EXPECT_TRUE(PumpUntil([] { return g_menuSeen; }, std::chrono::seconds(20)));
