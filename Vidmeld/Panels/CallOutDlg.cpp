@@ -419,10 +419,8 @@ void CCallOutDlg::OnShowWindow(BOOL show, UINT status)
 {
     CTaskPageStandIn::OnShowWindow(show, status);
     // Rows are rebuilt on every showing: other views may have changed the list.
-    if (show) {
+    if (show)
         RefreshRows();
-        m_bRefill = 0;
-    }
 }
 
 void CCallOutDlg::OnListClick(NMHDR*, LRESULT* result)

@@ -37,7 +37,6 @@ public:
     int m_nHoverTimer = -1;
     int m_nCurShape = 0;
     int m_nCurRow = -1;
-    int m_bRefill = 1;
     // The area the last style command sent with WM_USER+698.
     RECT m_rcChanged{};
 

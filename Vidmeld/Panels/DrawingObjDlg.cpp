@@ -181,11 +181,8 @@ void CDrawingObjDlg::ShowLayerItem(int index)
     // The bottom layer (the last) never becomes an item.
     if (document && index < document->LayerCount() - 1) {
         const ImageLayer* layer = document->GetCurrentLayer();
-        if (layer && layer->bVisible && m_bEditEnabled) {
+        if (layer && layer->bVisible && m_bEditEnabled)
             AddItem(std::make_unique<CLayerItem>(document, document->m_nCurLayer));
-            if (const std::optional<CRect> rect = ItemDisplayRect(0))
-                m_rcRedraw = CRect(rect->left - 5, rect->top - 5, rect->right + 5, rect->bottom + 5);
-        }
     }
     RepaintNow();
 }

@@ -51,7 +51,6 @@ public:
     CVidmeldProjMan* m_pShapeDocument = nullptr;
     // The layer's record as it was then: only compared, never read.
     const void* m_pShapeData = nullptr;
-    CRect m_rcRedraw;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
