@@ -170,25 +170,16 @@ void CVidmeld_Tools::EditShapeLayer(ImageLayer* layer)
     if (!layer || layer->nKind != 1 || !layer->pData)
         return;
     auto* shape = static_cast<CalloutItem*>(layer->pData);
+    PercentRect rect{layer->rcPos[0], layer->rcPos[1], layer->rcPos[2], layer->rcPos[3]};
     CCalloutProperty property(this);
-    property.m_strName = shape->name;
-    property.m_strLeft.Format("%-.1f", layer->rcPos[0]);
-    property.m_strTop.Format("%-.1f", layer->rcPos[1]);
-    property.m_strWidth.Format("%-.1f", layer->rcPos[2]);
-    property.m_strHeight.Format("%-.1f", layer->rcPos[3]);
-    property.m_fDuration = static_cast<double>(shape->record.Duration()) / 1000.0;
-    property.m_strText = shape->text;
-    property.m_strPicture = shape->picturePath;
+    property.PrimeFrom(*shape, rect);
     if (property.DoModal() != IDOK)
         return;
-    shape->SetName(property.m_strName);
-    layer->rcPos[0] = static_cast<float>(atof(property.m_strLeft));
-    layer->rcPos[1] = static_cast<float>(atof(property.m_strTop));
-    layer->rcPos[2] = static_cast<float>(atof(property.m_strWidth));
-    layer->rcPos[3] = static_cast<float>(atof(property.m_strHeight));
-    shape->record.SetDuration(static_cast<int64_t>(property.m_fDuration * 1000.0));
-    shape->SetText(property.m_strText);
-    shape->SetPicturePath(property.m_strPicture);
+    property.StoreInto(*shape, rect);
+    layer->rcPos[0] = rect.x;
+    layer->rcPos[1] = rect.y;
+    layer->rcPos[2] = rect.width;
+    layer->rcPos[3] = rect.height;
     if (CQorEditorApp* app = QorApp())
         app->m_projManager.NotifyViews(kMsgDecorChanged, 0, 0);
 }

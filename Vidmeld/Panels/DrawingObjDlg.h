@@ -1,23 +1,70 @@
 // The object canvas over the picture, in the centre of the main window: it
-// shows the current image document. Editing the layers with the mouse
-// comes with the canvas's own base.
+// shows the current image document, lets the mouse move, resize and turn
+// the current layer, styles shape layers from a right-click menu, and on
+// the tools page with tool 1 collects a polyline of marks.
 #pragma once
 
-#include "Platform/Afx/AfxDialog.h"
+#include "Vidmeld/Views/GraphicDesignerBaseDlg.h"
 
-class CDrawingObjDlg : public CDialog {
+#include <vector>
+
+class CVidmeldProjMan;
+struct CalloutItem;
+struct ImageLayer;
+
+class CDrawingObjDlg : public CGraphicDesignerBaseDlg {
 public:
     explicit CDrawingObjDlg(CWnd* parent = nullptr);
 
     BOOL OnInitDialog() override;
     void OnOK() override {}
     void OnCancel() override {}
-    // Draws the canvas: the grey ground and the document's visible layers.
+    void OnMouseMove(UINT flags, CPoint point) override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+
+    // Draws the canvas: the grey ground, the marks in polyline mode, the
+    // document's visible layers, and the item frames.
     void DrawCanvas(CDC* dc);
+    // The same over a given client rectangle.
+    void DrawCanvas(CDC* dc, const CRect& client);
+    // Shows layer `index` of the current document as the editable item.
+    void ShowLayerItem(int index);
+    // The shape layer the menu styles, while it is still one; null else.
+    CalloutItem* ShapeUnderEdit() const;
+    // A command of the shape menu; false when not taken.
+    bool TakeShapeCommand(UINT id);
+    // On the tools page with tool 1.
+    static bool PolylineMode();
+    Gdiplus::PointF ToPercent(CPoint point) const;
+    CPoint ToPixels(const Gdiplus::PointF& percent) const;
+    static CPoint ToPixels(const Gdiplus::PointF& percent, const CRect& client);
+
+    Gdiplus::PointF m_ptPress{-1000.0f, 0.0f};
+    Gdiplus::PointF m_ptBandEnd{-1.0f, 0.0f};
+    std::vector<Gdiplus::PointF> m_marks;
+    int m_nLayerSelection = -1;
+    int m_nItemMode = 2;
+    // The layer whose shape record the menu styles (-1: none) and the
+    // document it belongs to.
+    int m_nShapeLayer = -1;
+    CVidmeldProjMan* m_pShapeDocument = nullptr;
+    // The layer's record as it was then: only compared, never read.
+    const void* m_pShapeData = nullptr;
 
 protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void DrawBand(const Gdiplus::PointF& from, const Gdiplus::PointF& to);
+    void RepaintNow();
     afx_msg void OnPaint();
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    afx_msg void OnRButtonUp(UINT flags, CPoint point);
+    afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
+    afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
+    afx_msg LRESULT OnDecorChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnRepaintRect(WPARAM, LPARAM lParam);
-    afx_msg LRESULT OnLayerSelected(WPARAM, LPARAM);
+    afx_msg LRESULT OnLayerSelected(WPARAM, LPARAM lParam);
+    afx_msg LRESULT OnItemMode(WPARAM wParam, LPARAM);
+    afx_msg LRESULT OnLayerRedraw(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 };

@@ -5,6 +5,7 @@
 // "Text" over "Background", the shape tool's cancelled gallery, and the
 // container's reset of the current tool on a page switch. The page inside
 // the container is written to "tools-page.png" in the build folder.
+#include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/AES/AesManager.h"
 #include "ReUse/kvtTimeline/ProjectMessages.h"
@@ -200,10 +201,14 @@ TEST_F(ToolsTest, CancelledGalleryAddsNoShape)
     ASSERT_NE(g_pCurVidmeldProjMan, nullptr) << "any tool makes sure a document exists";
     EXPECT_EQ(g_pCurVidmeldProjMan->LayerCount(), 1);
     g_nCurrentShape = 2;
+    DialogDriver dialogs(driver);
+    dialogs.AnswerDialog(IDD_CALLOUT_SELSHAPE).Press(IDCANCEL);
     driver.DoubleClick(tools().m_picker.GetSafeHwnd(), Cell(CVidmeld_Tools::kShapeTool));
     EXPECT_EQ(g_pCurVidmeldProjMan->LayerCount(), 1);
     EXPECT_EQ(g_nCurrentShape, 2);
+    dialogs.AnswerDialog(IDD_CALLOUT_SELSHAPE).Press(IDCANCEL);
     EXPECT_EQ(tools().AddShapeLayer(), 0);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
     g_pCurVidmeldProjMan = nullptr;
     EXPECT_EQ(tools().AddTextLayer(), 0);
 }

@@ -1,0 +1,148 @@
+// The callout property and text dialogs over a callout: durations from the
+// sliders, the rectangle's one decimal, the name check, the text with its
+// font, the hotspot's answers, and pictures of the dialogs.
+#include "Platform/Window/CommonDialogs.h"
+#include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/TestDriver.h"
+#include "Vidmeld/Panels/CalloutFields.h"
+#include "Vidmeld/Panels/CalloutProperty.h"
+#include "Vidmeld/Panels/CalloutText.h"
+#include "Vidmeld/Panels/Callout_FlashHotspotDlg.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Views/tests/PaneTestSupport.h"
+#include "Vidmeld/res/resource.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string OutputPng(const std::string& name)
+{
+    return std::string(VM_TEST_OUTPUT_DIR) + "/" + name;
+}
+
+class CalloutDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.m_strWindowTitle = "Vidmeld";
+        app.m_strProgramFolder = VM_PROGRAM_DIR;
+        app.LoadSkinImages();
+        callout.SetName("Bubble1");
+        callout.SetText("Hello");
+        LOGFONTA font{};
+        font.lfHeight = -20;
+        std::strcpy(font.lfFaceName, "DejaVu Sans");
+        SetCalloutFont(callout.record, font);
+        callout.record.SetShowSeconds(3);
+        callout.record.SetFadeOutSeconds(2);
+    }
+    // Runs the property dialog over the callout as the callouts page does.
+    INT_PTR RunProperty(PercentRect& rect)
+    {
+        CCalloutProperty dialog;
+        dialog.PrimeFrom(callout, rect);
+        const INT_PTR result = dialog.DoModal();
+        if (result == IDOK)
+            dialog.StoreInto(callout, rect);
+        return result;
+    }
+    static void Slide(HWND window, int id, int position)
+    {
+        auto* dialog = static_cast<CCalloutProperty*>(CWnd::FromHandlePermanent(window));
+        CBitSlider& slider = id == IDC_CLTPROP_SHOW ? dialog->m_sliderShow : dialog->m_sliderFade;
+        slider.SetPosAndNotify(position);
+    }
+
+    WindowTestDriver driver{1024, 768};
+    DialogDriver dialogs{driver};
+    CQorEditorApp app;
+    CalloutItem callout;
+};
+
+TEST_F(CalloutDialogsTest, PropertySlidersRectangleAndText)
+{
+    PercentRect rect{33.33f, 12.0f, 20.0f, 10.0f};
+    std::string shown;
+    dialogs.AnswerDialog(IDD_CALLOUTPROPERTY)
+        .Do([&](HWND window) {
+            Slide(window, IDC_CLTPROP_SHOW, 10);
+            char text[16] = {};
+            ::GetDlgItemTextA(window, IDC_CLTPROP_SHOWTEXT, text, sizeof text);
+            shown = text;
+            driver.SavePng(window, OutputPng("callout-property.png"));
+        })
+        .Press(IDOK);
+    ASSERT_EQ(RunProperty(rect), IDOK);
+    EXPECT_EQ(shown, "10 s");
+    EXPECT_EQ(callout.record.Duration(), 10000);
+    EXPECT_EQ(callout.record.ShowSeconds(), 10.0f);
+    EXPECT_EQ(callout.record.FadeOutSeconds(), 2.0f);
+    EXPECT_FLOAT_EQ(rect.x, 33.3f);
+    EXPECT_EQ(callout.name, "Bubble1");
+
+    // Clearing the text clears it and keeps the font.
+    dialogs.AnswerDialog(IDD_CALLOUTPROPERTY).SetText(IDC_CLTPROP_TEXT, "").Press(IDOK);
+    ASSERT_EQ(RunProperty(rect), IDOK);
+    EXPECT_TRUE(callout.text.IsEmpty());
+    EXPECT_EQ(callout.record.TextLength(), 0);
+    EXPECT_STREQ(CalloutFont(callout.record).lfFaceName, "DejaVu Sans");
+    EXPECT_EQ(CalloutFont(callout.record).lfHeight, -20);
+}
+
+TEST_F(CalloutDialogsTest, BlankNameKeepsThePropertyDialogOpen)
+{
+    PercentRect rect{10, 10, 10, 10};
+    bool stayedOpen = false;
+    auto box = panetest::AnswerMessageBox(dialogs);
+    dialogs.AnswerDialog(IDD_CALLOUTPROPERTY)
+        .SetText(IDC_CLTPROP_NAME, "   ")
+        .Press(IDOK)
+        .Do([&](HWND window) { stayedOpen = ::IsWindowVisible(window) != FALSE; })
+        .Press(IDCANCEL);
+    EXPECT_EQ(RunProperty(rect), IDCANCEL);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(*box, "Name must be filled.");
+    EXPECT_EQ(callout.name, "Bubble1");
+}
+
+TEST_F(CalloutDialogsTest, TextDialogReturnsTextAndChosenFont)
+{
+    CCalloutText dialog;
+    dialog.m_strText = callout.text;
+    dialog.m_font = CalloutFont(callout.record);
+    dialogs.AnswerDialog(IDD_CALLOUTTEXT)
+        .SetText(IDC_CLTTEXT_TEXT, "Two\r\nlines")
+        .Click(IDC_CLTTEXT_SELECT)
+        .Do([&](HWND window) { driver.SavePng(window, OutputPng("callout-text.png")); })
+        .Press(IDOK);
+    dialogs.AnswerDialog(FORMATDLGORD31).SetText(cmb3, "24").Press(IDOK);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.m_strText, "Two\r\nlines");
+    EXPECT_NE(dialog.m_font.lfFaceName[0], 0);
+    EXPECT_NE(dialog.m_font.lfHeight, -20) << "the size chosen in the font dialog";
+}
+
+TEST_F(CalloutDialogsTest, HotspotActionAndTarget)
+{
+    CCallout_FlashHotspotDlg open;
+    dialogs.AnswerDialog(IDD_CALLOUT_HOTSPOT)
+        .Click(IDC_HOTSPOT_LINK_RADIO)
+        .SetText(IDC_HOTSPOT_LINK, "https://example.org/")
+        .Do([&](HWND window) { driver.SavePng(window, OutputPng("callout-hotspot.png")); })
+        .Press(IDOK);
+    ASSERT_EQ(open.DoModal(), IDOK);
+    EXPECT_EQ(open.m_nAction, 3);
+    EXPECT_EQ(open.m_strTarget, "https://example.org/");
+
+    CCallout_FlashHotspotDlg none;
+    dialogs.AnswerDialog(IDD_CALLOUT_HOTSPOT).SetText(IDC_HOTSPOT_FRAME, "12").Press(IDOK);
+    ASSERT_EQ(none.DoModal(), IDOK);
+    EXPECT_EQ(none.m_nAction, 0);
+    EXPECT_TRUE(none.m_strTarget.IsEmpty());
+}
+
+} // namespace

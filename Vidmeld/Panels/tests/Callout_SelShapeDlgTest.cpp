@@ -1,0 +1,137 @@
+// The shape gallery over libraries of 15 and 16 shapes: pages, clicks on
+// shapes and empty cells, the path data it draws, its place and size.
+#include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/HeadlessRender.h"
+#include "Platform/Window/TestDriver.h"
+#include "Vidmeld/Panels/Callout_SelShapeDlg.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/res/resource.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class ShapeGalleryTest : public ::testing::Test {
+protected:
+    void Fill(int count)
+    {
+        for (CStringArray* column : {&ids, &names, &paths})
+            column->RemoveAll();
+        for (int i = 0; i < count; ++i) {
+            CString id, name;
+            id.Format("7A1C0001_5DE4_4116_B854_BF09500000%02d", i);
+            name.Format("Shape %d", i);
+            ids.Add(id);
+            names.Add(name);
+            paths.Add(i % 2 ? " path=\"M0 0;L100 0;L100 100;L0 100Z\" "
+                            : "path=\"M0 50;L50 0;L100 50;L50 100Z\"\tpath=\"M40 40;L60 40;L60 60Z\"");
+        }
+        columns.RemoveAll();
+        for (CStringArray* column : {&ids, &names, &paths})
+            columns.Add(column);
+    }
+    // Runs the gallery with `steps` on it; the dialog's result.
+    INT_PTR Run(std::function<void(CCallout_SelShapeDlg&)> steps)
+    {
+        gallery.m_pShapeColumns = &columns;
+        dialogs.AnswerDialog(IDD_CALLOUT_SELSHAPE)
+            .Do([&](HWND window) {
+                steps(gallery);
+                // Wakes the dialog's loop, which ends it when a click did.
+                ::PostMessageA(window, WM_NULL, 0, 0);
+                if (::IsWindow(window) && ::IsWindowVisible(window))
+                    ::PostMessageA(window, WM_COMMAND, IDCANCEL, 0);
+            });
+        return gallery.DoModal();
+    }
+    void ClickCell(CCallout_SelShapeDlg& dialog, int cell)
+    {
+        driver.Click(dialog.GetSafeHwnd(), dialog.m_cells.at(static_cast<size_t>(cell)).CenterPoint());
+        driver.Pump();
+    }
+    void ClickButton(CCallout_SelShapeDlg& dialog, int button)
+    {
+        driver.Click(dialog.GetSafeHwnd(), dialog.m_rcButtons[button].CenterPoint());
+        driver.Pump();
+    }
+
+    WindowTestDriver driver{1024, 768};
+    DialogDriver dialogs{driver};
+    CQorEditorApp app;
+    CStringArray ids, names, paths;
+    CPtrArray columns;
+    CCallout_SelShapeDlg gallery;
+};
+
+TEST_F(ShapeGalleryTest, FifteenShapesMakeOnePage)
+{
+    Fill(15);
+    int pageAfterNext = -1, pageAfterLast = -1;
+    CRect window;
+    EXPECT_EQ(Run([&](CCallout_SelShapeDlg& dialog) {
+                  ClickButton(dialog, 2);
+                  pageAfterNext = dialog.m_nPage;
+                  ClickButton(dialog, 3);
+                  pageAfterLast = dialog.m_nPage;
+                  dialog.GetWindowRect(&window);
+                  // The shapes' lines lie inside their cells; the gaps stay bare.
+                  WindowPicture shown;
+                  ASSERT_TRUE(RenderWindow(dialog.GetSafeHwnd(), &shown));
+                  int inside = 0, gaps = 0;
+                  for (size_t c = 0; c < 15; ++c) {
+                      const CRect cell = dialog.m_cells[c];
+                      for (int y = cell.top; y < cell.bottom; ++y)
+                          for (int x = cell.left; x < cell.right; ++x)
+                              inside += GetRValue(shown.Pixel(x, y)) < 100;
+                      for (int y = cell.top - 4; y < cell.bottom + 4; ++y)
+                          gaps += shown.Pixel(cell.right + 4, y) != shown.Pixel(cell.right + 5, y);
+                  }
+                  EXPECT_GT(inside, 15 * 60);
+                  EXPECT_EQ(gaps, 0);
+                  driver.SavePng(dialog.GetSafeHwnd(), std::string(VM_TEST_OUTPUT_DIR) + "/callout-shapes.png");
+              }),
+              IDCANCEL);
+    EXPECT_EQ(pageAfterNext, 0);
+    EXPECT_EQ(pageAfterLast, 0);
+    // At the screen's top-left: one gap right of the buttons' column and
+    // three gaps below the grid.
+    EXPECT_EQ(window.TopLeft(), CPoint(0, 0));
+    EXPECT_EQ(window.Width(), gallery.m_rcNavigation.right + 10);
+    EXPECT_EQ(window.Width(), 10 + 3 * 70 + 10 + 30 + 10);
+    EXPECT_EQ(window.Height(), gallery.m_rcGrid.bottom + 30);
+    EXPECT_EQ(gallery.m_rcGrid.Height(), 5 * 55);
+}
+
+TEST_F(ShapeGalleryTest, SecondPageOfSixteen)
+{
+    Fill(16);
+    ASSERT_EQ(Run([&](CCallout_SelShapeDlg& dialog) {
+                  ClickButton(dialog, 3);
+                  ClickCell(dialog, 1); // empty: nothing
+                  ClickCell(dialog, 0);
+              }),
+              IDOK);
+    EXPECT_EQ(gallery.m_nSelShape, 15);
+    EXPECT_EQ(gallery.m_nPage, 1);
+}
+
+TEST_F(ShapeGalleryTest, PathPiecesLoseTheirWrapping)
+{
+    const CStringArray pieces = CCallout_SelShapeDlg::PathPieces(" path=\"M 0 0 L 9 9\"\t path=\"M 1 1 Z\" ");
+    ASSERT_EQ(pieces.GetSize(), 2);
+    EXPECT_EQ(pieces[0], "M 0 0 L 9 9");
+    EXPECT_EQ(pieces[1], "M 1 1 Z");
+
+    // An empty library keeps page 0 and ends only through the caption.
+    Fill(0);
+    EXPECT_EQ(Run([&](CCallout_SelShapeDlg& dialog) {
+                  ClickButton(dialog, 3);
+                  ClickCell(dialog, 0);
+              }),
+              IDCANCEL);
+    EXPECT_EQ(gallery.m_nPage, 0);
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+// The object canvas over a document of a picture, a shape and a text
+// layer: which layer becomes the item, a drag and a resize in percent, the
+// shape menu and its commands with their notices, the marks of tool 1, a
+// styled layer deleted, and a picture with the menu open.
+#include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/HeadlessRender.h"
+#include "Platform/Window/MenuState.h"
+#include "Platform/Window/TestDriver.h"
+#include "ReUse/kvtTimeline/ProjectMessages.h"
+#include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+#include "Vidmeld/ImageEditor/Vidmeld_Tools.h"
+#include "Vidmeld/Panels/CalloutFields.h"
+#include "Vidmeld/Panels/DrawingObjDlg.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Views/TransparencyDlg.h"
+#include "Vidmeld/res/resource.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A view of the application's manager keeping the layer notices.
+class LayerSpy : public CDialog {
+public:
+    LayerSpy() : CDialog(IDD_PICKCOLOR) {}
+    std::vector<LPARAM> redraws, selections;
+
+protected:
+    afx_msg LRESULT OnRedraw(WPARAM, LPARAM lParam)
+    {
+        redraws.push_back(lParam);
+        return 0;
+    }
+    afx_msg LRESULT OnSelected(WPARAM, LPARAM lParam)
+    {
+        selections.push_back(lParam);
+        return 0;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(LayerSpy, CDialog)
+    ON_MESSAGE(kMsgLayerRedraw, OnRedraw)
+    ON_MESSAGE(kMsgLayerSelected, OnSelected)
+END_MESSAGE_MAP()
+
+class ObjectCanvasTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.m_strWindowTitle = "Vidmeld";
+        app.m_strProgramFolder = VM_PROGRAM_DIR;
+        app.LoadSkinImages();
+        picture = std::make_unique<Gdiplus::Bitmap>(64, 48, PixelFormat32bppARGB);
+        Gdiplus::Graphics(picture.get()).Clear(Gdiplus::Color(255, 40, 160, 90));
+        shapeIds.Add("7A1C0001_5DE4_4116_B854_BF0950FD0002");
+        shapePaths.Add("path=\"M0 0;L100 0;L100 75;L40 75;L20 100;L25 75;L0 75Z\"");
+        doc.m_pShapeKindIds = &shapeIds;
+        doc.m_pShapePaths = &shapePaths;
+        doc.m_nWidth = 320;
+        doc.m_nHeight = 240;
+        g_pCurVidmeldProjMan = &doc;
+        ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
+        host.MoveWindow(0, 0, 400, 300);
+        host.ShowWindow(SW_SHOW);
+        ASSERT_TRUE(spy.Create(IDD_PICKCOLOR, nullptr));
+        app.m_projManager.AddView(spy.GetSafeHwnd());
+        ASSERT_TRUE(canvas.Create(IDD_DRAWINGOBJ, &host));
+        canvas.MoveWindow(0, 0, 320, 240);
+        canvas.ShowWindow(SW_SHOW);
+        driver.Pump();
+    }
+    void TearDown() override
+    {
+        canvas.DestroyWindow();
+        spy.DestroyWindow();
+        host.DestroyWindow();
+        g_pCurVidmeldProjMan = nullptr;
+        g_nCurrentTool = 0;
+    }
+    // Bottom to top: a picture, a shape, a text; the shape current.
+    void AddLayers()
+    {
+        LayerDesc image;
+        image.name = "Photo";
+        image.data = picture.get();
+        doc.AddLayer(image);
+        CalloutItem shape;
+        shape.record.SetKindIdentifier("7A1C0001_5DE4_4116_B854_BF0950FD0002");
+        shape.SetSvgPath("path=\"M0 0;L100 0;L100 75;L40 75;L20 100;L25 75;L0 75Z\"");
+        Fields(shape.record).SetFillColour(0xFF3070F0);
+        LayerDesc shapeLayer;
+        shapeLayer.kind = 1;
+        shapeLayer.name = "Ellipse";
+        shapeLayer.data = &shape;
+        doc.AddLayer(shapeLayer);
+        LayerDesc text;
+        text.kind = 2;
+        text.name = "Title";
+        text.data = "Hello";
+        doc.AddLayer(text);
+    }
+    int IndexOf(const char* name)
+    {
+        for (int i = 0; i < doc.LayerCount(); ++i)
+            if (std::string(doc.GetLayer(i)->pszName) == name)
+                return i;
+        return -1;
+    }
+    void Select(int index)
+    {
+        doc.m_nCurLayer = index;
+        canvas.SendMessage(kMsgLayerSelected, 0, index);
+    }
+    // The open menu's item count and, under its first item, the count of
+    // that submenu's items; empty when no menu opened.
+    std::vector<int> RightClickMenu(CPoint at)
+    {
+        std::vector<int> texts;
+        driver.WhenIdle([&] {
+            for (const auto& [menu, window] : winsys::OpenPopupMenus()) {
+                texts.push_back(::GetMenuItemCount(menu));
+                HMENU effect = ::GetSubMenu(menu, 0);
+                texts.push_back(effect ? ::GetMenuItemCount(effect) : -1);
+                if (effect)
+                    texts.push_back(static_cast<int>(::GetMenuItemID(effect, 0)));
+                break;
+            }
+        });
+        driver.DismissMenu();
+        canvas.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        driver.Pump();
+        return texts;
+    }
+    CalloutItem& Shape() { return *static_cast<CalloutItem*>(doc.GetLayer(IndexOf("Ellipse"))->pData); }
+
+    WindowTestDriver driver{1024, 768};
+    DialogDriver dialogs{driver};
+    CQorEditorApp app;
+    std::unique_ptr<Gdiplus::Bitmap> picture;
+    CStringArray shapeIds, shapePaths;
+    CVidmeldProjMan doc;
+    CDialog host{IDD_PICKCOLOR};
+    LayerSpy spy;
+    CDrawingObjDlg canvas;
+};
+
+TEST_F(ObjectCanvasTest, OnlyLayersAboveTheBottomOneAreEdited)
+{
+    LayerDesc image;
+    image.name = "Photo";
+    image.data = picture.get();
+    doc.AddLayer(image);
+    Select(0);
+    EXPECT_EQ(canvas.GetItemCount(), 0) << "one layer: nothing editable";
+
+    AddLayers();
+    const int top = 0;
+    float* pos = doc.GetLayer(top)->rcPos;
+    pos[0] = 10, pos[1] = 10, pos[2] = 40, pos[3] = 40;
+    Select(top);
+    ASSERT_EQ(canvas.GetItemCount(), 1);
+    // The body dragged by (32, 24) pixels: (10, 10) percent of 320 x 240.
+    driver.Drag(canvas.GetSafeHwnd(), CPoint(96, 72), CPoint(128, 96));
+    EXPECT_NEAR(pos[0], 20.0f, 0.5f);
+    EXPECT_NEAR(pos[1], 20.0f, 0.5f);
+    EXPECT_NEAR(pos[2], 40.0f, 0.5f);
+    // The bottom-right handle resizes it.
+    driver.Drag(canvas.GetSafeHwnd(), CPoint(192, 144), CPoint(224, 168));
+    EXPECT_NEAR(pos[0], 20.0f, 0.5f);
+    EXPECT_NEAR(pos[2], 50.0f, 0.5f);
+    EXPECT_NEAR(pos[3], 50.0f, 0.5f);
+
+    Select(doc.LayerCount() - 1);
+    EXPECT_EQ(canvas.GetItemCount(), 0) << "the bottom layer";
+}
+
+TEST_F(ObjectCanvasTest, ShapeMenuOnlyOnShapeLayersAndItsCommands)
+{
+    AddLayers();
+    // No menu over a text or an image layer: nothing to style.
+    for (const char* name : {"Title", "Photo"}) {
+        Select(IndexOf(name));
+        canvas.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(5, 5));
+        EXPECT_EQ(canvas.m_pShapeData, nullptr) << name;
+    }
+    const int shape = IndexOf("Ellipse");
+    Select(shape);
+    // Only "Effect": Shadow, Style, Transparency, Flip, fit, aspect, Rotate.
+    EXPECT_EQ(RightClickMenu(CPoint(5, 5)), (std::vector<int>{1, 7, ID_CALLOUT_SHADOW}));
+    ASSERT_EQ(canvas.ShapeUnderEdit(), &Shape());
+
+    spy.redraws.clear();
+    for (UINT id : {ID_CALLOUT_FLIPH, ID_CALLOUT_FLIPH, ID_CALLOUT_BORDER_16PX, ID_CALLOUT_SHADOW})
+        canvas.SendMessage(WM_COMMAND, id, 0);
+    EXPECT_EQ(Fields(Shape().record).FlipHorizontal(), 0);
+    EXPECT_EQ(Fields(Shape().record).BorderWidth(), 16);
+    EXPECT_EQ(spy.redraws, std::vector<LPARAM>(4, shape));
+
+    dialogs.AnswerDialog(IDD_TRANSPARENCY)
+        .Do([](HWND window) {
+            static_cast<CTransparencyDlg*>(CWnd::FromHandlePermanent(window))->m_slider.SetPosAndNotify(40);
+        })
+        .Press(IDOK);
+    canvas.SendMessage(WM_COMMAND, ID_CALLOUT_TRANSPARENCY, 0);
+    EXPECT_EQ(Fields(Shape().record).Transparency(), 40);
+
+    // A gradient also reselects the layer.
+    spy.selections.clear();
+    dialogs.AnswerDialog(IDD_GRADIENTCONFIG).Press(IDOK);
+    canvas.SendMessage(WM_COMMAND, ID_CALLOUT_GRADIENTFILL, 0);
+    EXPECT_EQ(Fields(Shape().record).FillKind(), 2);
+    EXPECT_EQ(spy.selections, std::vector<LPARAM>{shape});
+
+    // The picture with the menu open over the selected shape layer.
+    float* shapePos = doc.GetLayer(shape)->rcPos;
+    shapePos[0] = 25, shapePos[1] = 20, shapePos[2] = 40, shapePos[3] = 45;
+    float* textPos = doc.GetLayer(IndexOf("Title"))->rcPos;
+    textPos[0] = 10, textPos[1] = 72, textPos[2] = 60, textPos[3] = 20;
+    Select(shape);
+    bool saved = false;
+    driver.WhenIdle([&] {
+        // The menu is a window of its own: the screen shows both.
+        CRect area;
+        host.GetWindowRect(&area);
+        CRect menuRect;
+        HWND menu = ::FindWindowA(MENU_WINDOW_CLASS, nullptr);
+        if (menu && ::GetWindowRect(menu, &menuRect))
+            ::UnionRect(&area, &area, &menuRect);
+        WindowPicture shown;
+        saved = RenderScreenArea(area, &shown) &&
+                SavePicturePng(shown, (std::string(VM_TEST_OUTPUT_DIR) + "/object-canvas.png").c_str());
+    });
+    driver.DismissMenu();
+    canvas.SendMessage(WM_RBUTTONUP, 0, MAKELPARAM(150, 90));
+    EXPECT_TRUE(saved);
+
+    // Once the layer is gone the commands change nothing.
+    doc.DeleteLayer(shape);
+    spy.redraws.clear();
+    canvas.SendMessage(WM_COMMAND, ID_CALLOUT_FLIPV, 0);
+    canvas.SendMessage(WM_COMMAND, ID_CALLOUT_BORDER_1PX, 0);
+    EXPECT_EQ(canvas.ShapeUnderEdit(), nullptr);
+    EXPECT_TRUE(spy.redraws.empty());
+}
+
+TEST_F(ObjectCanvasTest, MarksOfToolOne)
+{
+    g_pCurVidmeldProjMan = nullptr;
+    app.m_nCurrentPage = 2;
+    g_nCurrentTool = 1;
+    canvas.Invalidate();
+    driver.Pump();
+    canvas.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    canvas.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 20));
+    canvas.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(20, 200));
+    HDC dc = ::GetDC(canvas.GetSafeHwnd());
+    const COLORREF ground = ::GetPixel(dc, 300, 230);
+    int first = 0, second = 0;
+    for (int t = 1; t < 170; ++t) {
+        first += ::GetPixel(dc, 20 + t, 20) != ground;
+        second += ::GetPixel(dc, 20, 20 + t) != ground;
+    }
+    ::ReleaseDC(canvas.GetSafeHwnd(), dc);
+    EXPECT_EQ(first, 0) << "the first line is erased by drawing it again";
+    EXPECT_GT(second, 40);
+    canvas.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(20, 200));
+    ASSERT_EQ(canvas.m_marks.size(), 2u);
+
+    // A page switch keeps the marks; they show again with tool 1.
+    app.m_nCurrentPage = 0;
+    g_nCurrentTool = 0;
+    EXPECT_FALSE(CDrawingObjDlg::PolylineMode());
+    app.m_nCurrentPage = 2;
+    g_nCurrentTool = 1;
+    EXPECT_EQ(canvas.m_marks.size(), 2u);
+    EXPECT_TRUE(CDrawingObjDlg::PolylineMode());
+}
+
+} // namespace
