@@ -49,9 +49,11 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i Look(const
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high);
 }
 
-// The pixels of whole 64-byte blocks of a row; answers how many it did.
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int MapRowWide(BYTE* row, int width, const BYTE red[256],
-                                                                      const BYTE green[256], const BYTE blue[256])
+// The pixels of whole 64-byte blocks of every row (the tables loaded once);
+// answers how many pixels of each row it did.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int MapRowsWide(Image32& rows, int width, int height,
+                                                                       const BYTE red[256], const BYTE green[256],
+                                                                       const BYTE blue[256])
 {
     WideTable tables[3];
     const BYTE* sources[3] = {blue, green, red};
@@ -62,17 +64,20 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int MapRowWide(BYTE* row,
     // Byte lanes of blue, green and red in a block of 16 pixels.
     const __mmask64 blueLanes = 0x1111111111111111ull, greenLanes = blueLanes << 1, redLanes = blueLanes << 2;
     const int blocks = width / 16;
-    for (int b = 0; b < blocks; ++b, row += 64) {
-        const __m512i pixels = _mm512_loadu_si512(row);
-        __m512i out;
-        if (same) {
-            out = _mm512_mask_blend_epi8(blueLanes | greenLanes | redLanes, pixels, Look(tables[0], pixels));
-        } else {
-            out = _mm512_mask_blend_epi8(blueLanes, pixels, Look(tables[0], pixels));
-            out = _mm512_mask_blend_epi8(greenLanes, out, Look(tables[1], pixels));
-            out = _mm512_mask_blend_epi8(redLanes, out, Look(tables[2], pixels));
+    for (int y = 0; y < height; ++y) {
+        BYTE* row = rows.Row(y);
+        for (int b = 0; b < blocks; ++b, row += 64) {
+            const __m512i pixels = _mm512_loadu_si512(row);
+            __m512i out;
+            if (same) {
+                out = _mm512_mask_blend_epi8(blueLanes | greenLanes | redLanes, pixels, Look(tables[0], pixels));
+            } else {
+                out = _mm512_mask_blend_epi8(blueLanes, pixels, Look(tables[0], pixels));
+                out = _mm512_mask_blend_epi8(greenLanes, out, Look(tables[1], pixels));
+                out = _mm512_mask_blend_epi8(redLanes, out, Look(tables[2], pixels));
+            }
+            _mm512_storeu_si512(row, out);
         }
-        _mm512_storeu_si512(row, out);
     }
     return blocks * 16;
 }
@@ -143,12 +148,9 @@ bool KitImage::MapLevels(const BYTE red[256], const BYTE green[256], const BYTE 
         return MapColours([&](RGBQUAD c) {
             return RGBQUAD{blue[c.rgbBlue], green[c.rgbGreen], red[c.rgbRed], c.rgbReserved};
         });
-    const bool wide = WideLookupsAvailable();
-    for (int row = 0; row < m_height; ++row) {
-        BYTE* p = m_colour.Row(row);
-        const int done = wide ? MapRowWide(p, m_width, red, green, blue) : 0;
-        MapRow(p + 4 * done, m_width - done, red, green, blue);
-    }
+    const int done = WideLookupsAvailable() ? MapRowsWide(m_colour, m_width, m_height, red, green, blue) : 0;
+    for (int row = 0; row < m_height; ++row)
+        MapRow(m_colour.Row(row) + 4 * done, m_width - done, red, green, blue);
     return true;
 }
 
@@ -181,21 +183,12 @@ bool KitImage::RunOnLevels(const std::function<void(Image32&)>& operation)
 
 bool KitImage::Threshold(BYTE level)
 {
-    if (!Changeable())
+    // The grey levels, then each 1 above the level and 0 at or below it.
+    if (!GrayScale())
         return false;
-    const size_t w = size_t(m_width);
-    std::vector<BYTE> indices(w * size_t(m_height));
-    for (int row = 0; row < m_height; ++row) {
-        BYTE* out = &indices[size_t(row) * w];
-        if (m_bpp == 24) { // straight from the colour rows
-            const BYTE* p = m_colour.Row(row);
-            for (size_t x = 0; x < w; ++x, p += 4)
-                out[x] = KitGrey(p[2], p[1], p[0]) > level ? 1 : 0;
-        } else {
-            for (size_t x = 0; x < w; ++x)
-                out[x] = KitGrey(StoredColour(int(x), row)) > level ? 1 : 0;
-        }
-    }
+    std::vector<BYTE> indices = std::move(m_index);
+    for (BYTE& grey : indices)
+        grey = grey > level ? 1 : 0;
     BecomeBlackAndWhite(std::move(indices));
     return true;
 }
