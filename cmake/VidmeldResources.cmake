@@ -13,13 +13,19 @@ function(vidmeld_resources target script)
   get_filename_component(stem ${script} NAME_WE)
   file(GLOB_RECURSE inputs CONFIGURE_DEPENDS ${folder}/*)
   if(arg_EMBED)
-    set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_${stem}_resources.cpp)
-    add_custom_command(OUTPUT ${source}
-                       COMMAND rescomp --cpp ${script} ${source}
-                       DEPENDS ${inputs} rescomp VERBATIM
-                       COMMENT "Compiling resources ${stem} into ${target}")
-    target_sources(${target} PRIVATE ${source})
-    target_link_libraries(${target} PRIVATE platform_resource)
+    # Compiled once into an object library that every target embedding the
+    # script links.
+    string(MAKE_C_IDENTIFIER "embedded_resources_${stem}" objects)
+    if(NOT TARGET ${objects})
+      set(source ${CMAKE_CURRENT_BINARY_DIR}/${stem}_resources.cpp)
+      add_custom_command(OUTPUT ${source}
+                         COMMAND rescomp --cpp ${script} ${source}
+                         DEPENDS ${inputs} rescomp VERBATIM
+                         COMMENT "Compiling resources ${stem}")
+      add_library(${objects} OBJECT ${source})
+      target_link_libraries(${objects} PRIVATE platform_resource)
+    endif()
+    target_link_libraries(${target} PRIVATE ${objects} platform_resource)
   endif()
   if(arg_MODULE)
     get_filename_component(module_dir ${arg_MODULE} DIRECTORY)

@@ -343,5 +343,5 @@ TEST(WinProcessEnvironment, VariablesFollowWindowsRules)
 
     std::vector<std::string> self = SplitWindowsCommandLine(GetCommandLineA());
     ASSERT_FALSE(self.empty());
-    EXPECT_NE(self[0].find("WinProcessTest"), std::string::npos);
+    EXPECT_NE(self[0].find("platform_tests"), std::string::npos);
 }

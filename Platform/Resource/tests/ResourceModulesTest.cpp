@@ -321,7 +321,7 @@ TEST(ProgramModuleTest, ProgramModuleNamesTheExecutable)
 {
     char path[4096];
     EXPECT_GT(GetModuleFileNameA(GetModuleHandleA(nullptr), path, sizeof path), 0u);
-    EXPECT_NE(std::strstr(path, "ResourceModulesTest"), nullptr);
+    EXPECT_NE(std::strstr(path, "resource_tests"), nullptr);
     const uint8_t junk[] = {'V', 'M', 'R', 'S', 1};
     EXPECT_FALSE(RegisterBuiltInResources(junk, sizeof junk));
 }

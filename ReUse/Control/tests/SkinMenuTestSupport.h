@@ -1,7 +1,7 @@
 // Shared pieces of the skinned-menu tests: the skin's colours, a memory
 // picture an item is drawn into, and an owner window that passes its menu
-// items on to the skin as the panes do. Included by one test file per test
-// program (the owner's message map is defined here).
+// items on to the skin as the panes do (its message map is in
+// SkinMenuTestSupport.cpp).
 #pragma once
 
 #include "ReUse/Control/SkinMenu/SkinMenu.h"
@@ -79,10 +79,5 @@ protected:
     }
     DECLARE_MESSAGE_MAP()
 };
-
-BEGIN_MESSAGE_MAP(CSkinOwner, CWnd)
-ON_WM_DRAWITEM()
-ON_WM_MEASUREITEM()
-END_MESSAGE_MAP()
 
 } // namespace skinmenutest
