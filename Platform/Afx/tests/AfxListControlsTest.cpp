@@ -11,7 +11,7 @@
 
 namespace {
 
-class CParentWnd : public CWnd {
+class CListParentWnd : public CWnd {
 public:
     int parentDraws = 0;
     int parentMeasures = 0;
@@ -22,7 +22,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(CParentWnd, CWnd)
+BEGIN_MESSAGE_MAP(CListParentWnd, CWnd)
 ON_WM_DRAWITEM()
 ON_WM_MEASUREITEM()
 END_MESSAGE_MAP()
@@ -83,7 +83,7 @@ protected:
         parent.DestroyWindow();
         WindowTest::TearDown();
     }
-    CParentWnd parent;
+    CListParentWnd parent;
 };
 
 } // namespace

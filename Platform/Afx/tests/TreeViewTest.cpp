@@ -266,7 +266,7 @@ TEST_F(TreeViewTest, SingleInsertsKeepTheBarsOfAFullCount)
     EXPECT_EQ(recounted(SB_HORZ), narrowed);
 }
 
-int CALLBACK ByDataDescending(LPARAM a, LPARAM b, LPARAM) { return static_cast<int>(b - a); }
+int CALLBACK TreeByDataDescending(LPARAM a, LPARAM b, LPARAM) { return static_cast<int>(b - a); }
 
 TEST_F(TreeViewTest, DeletionNotifiesEveryItemAndSortingReorders)
 {
@@ -289,7 +289,7 @@ TEST_F(TreeViewTest, DeletionNotifiesEveryItemAndSortingReorders)
     EXPECT_TRUE(tree.SortChildren(quiz));
     EXPECT_EQ(tree.GetChildItem(quiz), a) << "sorting by text ignores case";
     EXPECT_EQ(tree.GetNextSiblingItem(a), b);
-    TVSORTCB sort{quiz, ByDataDescending, 0};
+    TVSORTCB sort{quiz, TreeByDataDescending, 0};
     EXPECT_TRUE(tree.SortChildrenCB(&sort));
     EXPECT_EQ(tree.GetChildItem(quiz), c);
     EXPECT_EQ(tree.GetItemData(tree.GetNextSiblingItem(c)), 2u);

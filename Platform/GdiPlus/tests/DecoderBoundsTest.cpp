@@ -11,18 +11,6 @@ namespace {
 
 using Bytes = std::vector<BYTE>;
 
-void Put16(Bytes& out, UINT v)
-{
-    out.push_back(BYTE(v));
-    out.push_back(BYTE(v >> 8));
-}
-
-void Put32(Bytes& out, DWORD v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(BYTE(v >> (8 * i)));
-}
-
 void Put32BigEndian(Bytes& out, DWORD v)
 {
     for (int i = 3; i >= 0; --i)

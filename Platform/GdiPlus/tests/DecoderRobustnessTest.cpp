@@ -20,18 +20,6 @@ std::vector<BYTE> Encoded(const char16_t* mime, PixelFormat format, bool translu
     return bytes;
 }
 
-void Put16(std::vector<BYTE>& out, UINT v)
-{
-    out.push_back(BYTE(v));
-    out.push_back(BYTE(v >> 8));
-}
-
-void Put32(std::vector<BYTE>& out, DWORD v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(BYTE(v >> (8 * i)));
-}
-
 // An icon file of one 32-bit or 8-bit picture of w x h with its AND mask;
 // the mask makes the left half transparent.
 std::vector<BYTE> IconFile(int w, int h, int bitCount, bool cursor = false)

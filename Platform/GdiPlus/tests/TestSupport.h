@@ -133,4 +133,17 @@ inline std::string RunProgram(const std::vector<std::string>& argv)
     return output.text;
 }
 
+// Little-endian 16- and 32-bit values appended to a file being built.
+inline void Put16(std::vector<BYTE>& out, UINT v)
+{
+    out.push_back(BYTE(v));
+    out.push_back(BYTE(v >> 8));
+}
+
+inline void Put32(std::vector<BYTE>& out, DWORD v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(BYTE(v >> (8 * i)));
+}
+
 } // namespace gdiplus_test

@@ -16,7 +16,7 @@ using namespace kitref;
 namespace {
 
 // Coordinate-coded, with alpha running down the rows.
-Pic Coded(int w, int h)
+Pic DistortCoded(int w, int h)
 {
     Pic p(w, h);
     for (int y = 0; y < h; ++y)
@@ -71,14 +71,14 @@ TEST(ImageKitDistort, EveryOperationMatchesItsFormula)
     };
     for (const Case& c : cases)
         for (auto [w, h] : {std::pair{64, 48}, std::pair{1, 1}, std::pair{7, 13}}) {
-            const Pic start = Coded(w, h);
+            const Pic start = DistortCoded(w, h);
             EXPECT_EQ(Apply(start, c.kit), c.reference(start)) << c.name << " " << w << " x " << h;
         }
 }
 
 TEST(ImageKitDistort, PropertiesOfTheFormulas)
 {
-    const Pic start = Coded(64, 48);
+    const Pic start = DistortCoded(64, 48);
     // Twirl keeps the centre pixel; coefficient 0 is the identity.
     const Pic twirled = Apply(start, [](auto& i) { ImageKit::CircleTransformAny(i, 2, 0, 300); });
     EXPECT_EQ(twirled.at(32, 24), start.at(32, 24));
@@ -123,7 +123,7 @@ TEST(ImageKitDistort, KeptMapsFollowTheSizeAndTheParameters)
 {
     // Punch, twirl, wave and tile reflection keep their last map per
     // thread: another size or other parameters must make a new one.
-    const Pic wide = Coded(64, 48), tall = Coded(48, 64);
+    const Pic wide = DistortCoded(64, 48), tall = DistortCoded(48, 64);
     auto twirl = [](int coefficient) {
         return [=](ImageKit::Image32& i) { ImageKit::CircleTransformAny(i, 2, 0, float(coefficient)); };
     };
@@ -142,7 +142,7 @@ TEST(ImageKitDistort, KeptMapsFollowTheSizeAndTheParameters)
     }
     // A picture over rows wider than itself (an area of a frame) moves its
     // own pixels only.
-    Pic frame = Coded(80, 60);
+    Pic frame = DistortCoded(80, 60);
     const Pic before = frame;
     ImageKit::Image32 whole(reinterpret_cast<BYTE*>(frame.px.data()), frame.w, frame.h, frame.w * 4);
     ImageKit::Image32 area = ImageKit::AreaOf(whole, 8, 6, 64, 48);

@@ -32,7 +32,7 @@ ImageKit::Image32 ImageOf(const Pic& p)
     return image;
 }
 
-Pic Coded(int w, int h)
+Pic PicCoded(int w, int h)
 {
     Pic p(w, h);
     for (int y = 0; y < h; ++y)
@@ -46,7 +46,7 @@ Pic Coded(int w, int h)
 TEST(KitFilters, SquareToCircleSamplesTheStretchedSquare)
 {
     for (auto [w, h] : {std::pair{16, 12}, std::pair{7, 9}, std::pair{1, 1}}) {
-        const Pic start = Coded(w, h);
+        const Pic start = PicCoded(w, h);
         ImageKit::Image32 image = ImageOf(start);
         ImageKit::SquareToCircle(image);
         Pic expected = start;

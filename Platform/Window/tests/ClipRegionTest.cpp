@@ -3,16 +3,9 @@
 // does with its own clip region, and the clip queries report the two apart.
 #include "WindowTestSupport.h"
 
+#include "tests/support/Pixels.h"
+
 namespace {
-
-constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0);
-
-COLORREF At(HWND top, int x, int y)
-{
-    WindowPicture picture;
-    EXPECT_TRUE(RenderWindow(top, &picture));
-    return picture.Pixel(x, y);
-}
 
 void Fill(HDC dc, RECT r, COLORREF colour)
 {
@@ -57,13 +50,13 @@ protected:
     void ExpectIntact(const char* what)
     {
         SCOPED_TRACE(what);
-        EXPECT_EQ(At(top, 10, 10), kGreen);   // the top-level window
-        EXPECT_EQ(At(top, 160, 50), kGreen);  // right of the panel
-        EXPECT_EQ(At(top, 100, 90), kGreen);  // below the panel
-        EXPECT_EQ(At(top, 55, 25), kRed);     // the panel
-        EXPECT_EQ(At(top, 75, 45), kBlue);    // the child
-        EXPECT_EQ(At(top, 89, 59), kBlue);    // the child's last pixel
-        EXPECT_EQ(At(top, 90, 60), kRed);     // just past the child
+        EXPECT_EQ(RenderedPixel(top, 10, 10), kGreen);   // the top-level window
+        EXPECT_EQ(RenderedPixel(top, 160, 50), kGreen);  // right of the panel
+        EXPECT_EQ(RenderedPixel(top, 100, 90), kGreen);  // below the panel
+        EXPECT_EQ(RenderedPixel(top, 55, 25), kRed);     // the panel
+        EXPECT_EQ(RenderedPixel(top, 75, 45), kBlue);    // the child
+        EXPECT_EQ(RenderedPixel(top, 89, 59), kBlue);    // the child's last pixel
+        EXPECT_EQ(RenderedPixel(top, 90, 60), kRed);     // just past the child
     }
 
     HWND top = nullptr, panel = nullptr, child = nullptr;
@@ -135,21 +128,21 @@ TEST_F(ClipRegionTest, ClipRectsNarrowWithinTheUpdateArea)
     driver.Pump();
     EXPECT_EQ(kind, SIMPLEREGION);
     EXPECT_TRUE(EqualRect(&box, &(const RECT&)RECT{40, 40, 60, 60}));
-    EXPECT_EQ(At(w, 40, 40), kRed);
-    EXPECT_EQ(At(w, 59, 59), kRed);
-    EXPECT_EQ(At(w, 20, 20), kGreen) << "updated but clipped away";
-    EXPECT_EQ(At(w, 39, 50), kGreen);
-    EXPECT_EQ(At(w, 60, 60), kGreen) << "inside the clip rect but not updated";
-    EXPECT_EQ(At(w, 80, 80), kGreen);
+    EXPECT_EQ(RenderedPixel(w, 40, 40), kRed);
+    EXPECT_EQ(RenderedPixel(w, 59, 59), kRed);
+    EXPECT_EQ(RenderedPixel(w, 20, 20), kGreen) << "updated but clipped away";
+    EXPECT_EQ(RenderedPixel(w, 39, 50), kGreen);
+    EXPECT_EQ(RenderedPixel(w, 60, 60), kGreen) << "inside the clip rect but not updated";
+    EXPECT_EQ(RenderedPixel(w, 80, 80), kGreen);
 
     // Excluding works against the update area too.
     Handlers()[{w, WM_PAINT}] = Painter(kBlue, [](HDC dc) { ExcludeClipRect(dc, 0, 0, 20, 100); });
     InvalidateRect(w, &update, FALSE);
     driver.Pump();
-    EXPECT_EQ(At(w, 15, 15), kGreen);
-    EXPECT_EQ(At(w, 20, 15), kBlue);
-    EXPECT_EQ(At(w, 59, 59), kBlue);
-    EXPECT_EQ(At(w, 70, 70), kGreen);
+    EXPECT_EQ(RenderedPixel(w, 15, 15), kGreen);
+    EXPECT_EQ(RenderedPixel(w, 20, 15), kBlue);
+    EXPECT_EQ(RenderedPixel(w, 59, 59), kBlue);
+    EXPECT_EQ(RenderedPixel(w, 70, 70), kGreen);
 }
 
 TEST_F(ClipRegionTest, ClipQueriesReportTheApplicationPartAndTheIntersection)

@@ -7,22 +7,6 @@
 
 namespace {
 
-std::vector<int> CommandsFrom(HWND parent, HWND control)
-{
-    std::vector<int> out;
-    for (const Received& r : Log())
-        if (r.window == parent && r.message == WM_COMMAND && reinterpret_cast<HWND>(r.lParam) == control)
-            out.push_back(HIWORD(r.wParam));
-    return out;
-}
-
-std::string Text(HWND window)
-{
-    char buffer[128] = {};
-    GetWindowTextA(window, buffer, sizeof buffer);
-    return buffer;
-}
-
 HWND DropList(HWND combo)
 {
     // The drop list is the visible "ComboLBox" popup.
@@ -77,7 +61,7 @@ TEST_F(ComboBoxTest, ItemsAndSelectionThroughMessages)
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), CB_ERR);
     EXPECT_EQ(SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("GREEN")), 2);
     EXPECT_EQ(SendMessageA(combo, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("r")), 3);
-    EXPECT_EQ(Text(combo), "red") << "the window text of a drop-down list is its selection";
+    EXPECT_EQ(WindowText(combo), "red") << "the window text of a drop-down list is its selection";
     EXPECT_EQ(SendMessageA(combo, CB_SETCURSEL, 0, 0), 0);
     SendMessageA(combo, CB_SETITEMDATA, 0, 1234);
     EXPECT_EQ(SendMessageA(combo, CB_GETITEMDATA, 0, 0), 1234);
@@ -217,7 +201,7 @@ TEST_F(ComboBoxTest, ADropDownComboEditsItsTextAndReportsChanges)
     GetClassNameA(edit, name, sizeof name);
     EXPECT_STREQ(name, "Edit");
     SendMessageA(combo, CB_SETCURSEL, 2, 0);
-    EXPECT_EQ(Text(combo), "blue") << "a selection fills the edit";
+    EXPECT_EQ(WindowText(combo), "blue") << "a selection fills the edit";
     EXPECT_EQ(SendMessageA(combo, CB_LIMITTEXT, 5, 0), TRUE);
 
     driver.Click(combo);
@@ -225,11 +209,11 @@ TEST_F(ComboBoxTest, ADropDownComboEditsItsTextAndReportsChanges)
     Log().clear();
     driver.Type("x");
     EXPECT_EQ(CommandsFrom(parent, combo).back(), CBN_EDITCHANGE);
-    EXPECT_EQ(Text(combo), "bluex") << "the click put the caret after the text";
+    EXPECT_EQ(WindowText(combo), "bluex") << "the click put the caret after the text";
 
     driver.Press(VK_DOWN);
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 3) << "arrows in the edit move the selection";
-    EXPECT_EQ(Text(combo), "black");
+    EXPECT_EQ(WindowText(combo), "black");
     driver.Press(VK_F4);
     EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
     driver.Press(VK_ESCAPE);

@@ -47,13 +47,6 @@ protected:
     HWND parent = nullptr;
 };
 
-std::string Text(HWND w)
-{
-    char buffer[512] = {};
-    GetWindowTextA(w, buffer, sizeof buffer);
-    return buffer;
-}
-
 std::pair<DWORD, DWORD> Selection(HWND edit)
 {
     DWORD start = 0, end = 0;
@@ -82,7 +75,7 @@ TEST_F(EditTest, TypingInsertsAtTheCaretAndReportsEachChange)
     driver.Type("helo");
     driver.Press(VK_LEFT);
     driver.Type("l");
-    EXPECT_EQ(Text(edit), "hello");
+    EXPECT_EQ(WindowText(edit), "hello");
     EXPECT_EQ(Selection(edit), (std::pair<DWORD, DWORD>{4, 4}));
     EXPECT_EQ(CountCode(EN_CHANGE), 5);
     const std::vector<UINT> codes = Codes();
@@ -138,14 +131,14 @@ TEST_F(EditTest, Utf8CharactersAreNeverSplit)
     EXPECT_EQ(Selection(edit), (std::pair<DWORD, DWORD>{1, 3}));
     SendMessageA(edit, EM_SETSEL, 6, 6);
     driver.Press(VK_BACK);
-    EXPECT_EQ(Text(edit), "a\xC3\xA9" "b");
+    EXPECT_EQ(WindowText(edit), "a\xC3\xA9" "b");
     SendMessageA(edit, EM_SETSEL, 1, 1);
     driver.Press(VK_DELETE);
-    EXPECT_EQ(Text(edit), "ab");
+    EXPECT_EQ(WindowText(edit), "ab");
 
     // Typed byte by byte, a character goes in once it is whole.
     driver.Type("\xE2\x82\xAC");
-    EXPECT_EQ(Text(edit), "a\xE2\x82\xAC" "b");
+    EXPECT_EQ(WindowText(edit), "a\xE2\x82\xAC" "b");
     EXPECT_EQ(CountCode(EN_CHANGE), 3);
 }
 
@@ -158,14 +151,14 @@ TEST_F(EditTest, CutCopyAndPasteGoThroughTheClipboard)
     EXPECT_EQ(GetClipboardOwner(), edit);
     driver.Press(VK_END);
     driver.Type("\x16"); // Ctrl+V
-    EXPECT_EQ(Text(edit), "copy mecopy");
+    EXPECT_EQ(WindowText(edit), "copy mecopy");
     SendMessageA(edit, EM_SETSEL, 0, 5);
     driver.Type("\x18"); // Ctrl+X
-    EXPECT_EQ(Text(edit), "mecopy");
+    EXPECT_EQ(WindowText(edit), "mecopy");
     EXPECT_EQ(ClipboardText(), "copy ");
     SendMessageA(edit, EM_SETSEL, 0, 2);
     SendMessageA(edit, WM_CLEAR, 0, 0);
-    EXPECT_EQ(Text(edit), "copy");
+    EXPECT_EQ(WindowText(edit), "copy");
 
     // A single line takes the first line of what is pasted.
     SendMessageA(edit, EM_SETSEL, 0, -1);
@@ -175,7 +168,7 @@ TEST_F(EditTest, CutCopyAndPasteGoThroughTheClipboard)
     SendMessageA(multi, EM_SETSEL, 0, -1);
     SendMessageA(multi, WM_COPY, 0, 0);
     SendMessageA(edit, WM_PASTE, 0, 0);
-    EXPECT_EQ(Text(edit), "line1");
+    EXPECT_EQ(WindowText(edit), "line1");
 }
 
 TEST_F(EditTest, UndoRevertsTheLastChangeAndUndoesItself)
@@ -185,15 +178,15 @@ TEST_F(EditTest, UndoRevertsTheLastChangeAndUndoesItself)
     driver.Type("abc");
     EXPECT_TRUE(SendMessageA(edit, EM_CANUNDO, 0, 0));
     driver.Type("\x1A"); // Ctrl+Z: the typed run goes as one
-    EXPECT_EQ(Text(edit), "start ");
+    EXPECT_EQ(WindowText(edit), "start ");
     EXPECT_TRUE(SendMessageA(edit, EM_UNDO, 0, 0));
-    EXPECT_EQ(Text(edit), "start abc") << "a second undo redoes";
+    EXPECT_EQ(WindowText(edit), "start abc") << "a second undo redoes";
 
     SendMessageA(edit, EM_SETSEL, 0, 5);
     driver.Press(VK_DELETE);
-    EXPECT_EQ(Text(edit), " abc");
+    EXPECT_EQ(WindowText(edit), " abc");
     SendMessageA(edit, WM_UNDO, 0, 0);
-    EXPECT_EQ(Text(edit), "start abc");
+    EXPECT_EQ(WindowText(edit), "start abc");
     EXPECT_EQ(Selection(edit), (std::pair<DWORD, DWORD>{0, 5}));
 
     SendMessageA(edit, EM_EMPTYUNDOBUFFER, 0, 0);
@@ -211,13 +204,13 @@ TEST_F(EditTest, TheLimitCutsWholeCharactersAndReportsMaxText)
     SendMessageA(edit, EM_LIMITTEXT, 5, 0);
     EXPECT_EQ(SendMessageA(edit, EM_GETLIMITTEXT, 0, 0), 5);
     driver.Type("abcdefg");
-    EXPECT_EQ(Text(edit), "abcde");
+    EXPECT_EQ(WindowText(edit), "abcde");
     EXPECT_GE(CountCode(EN_MAXTEXT), 1);
 
     SetWindowTextA(edit, "");
     SendMessageA(edit, EM_LIMITTEXT, 4, 0);
     SendMessageA(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>("a\xC3\xA9\xE2\x82\xAC"));
-    EXPECT_EQ(Text(edit), "a\xC3\xA9") << "the euro sign does not fit whole";
+    EXPECT_EQ(WindowText(edit), "a\xC3\xA9") << "the euro sign does not fit whole";
     SendMessageA(edit, EM_LIMITTEXT, 0, 0);
     EXPECT_GT(SendMessageA(edit, EM_GETLIMITTEXT, 0, 0), 1000000);
 }
@@ -238,7 +231,7 @@ TEST_F(EditTest, StylesFilterAndProtectTheText)
     for (const Case& c : cases) {
         HWND edit = Edit(ES_AUTOHSCROLL | c.style, c.style == ES_READONLY ? "keep" : "");
         driver.Type(c.typed);
-        EXPECT_EQ(Text(edit), c.expected) << "style " << c.style;
+        EXPECT_EQ(WindowText(edit), c.expected) << "style " << c.style;
         DestroyWindow(edit);
     }
 }
@@ -247,7 +240,7 @@ TEST_F(EditTest, APasswordEditHidesItsTextButKeepsIt)
 {
     HWND edit = Edit(ES_AUTOHSCROLL | ES_PASSWORD);
     driver.Type("secret");
-    EXPECT_EQ(Text(edit), "secret");
+    EXPECT_EQ(WindowText(edit), "secret");
     EXPECT_EQ(SendMessageA(edit, EM_GETPASSWORDCHAR, 0, 0), '*');
     SendMessageA(edit, EM_SETSEL, 0, -1);
     OpenClipboard(nullptr);
@@ -279,11 +272,11 @@ TEST_F(EditTest, MultiLineEditsAnswerForTheirLines)
     driver.Press(VK_END);
     driver.Press(VK_RETURN);
     driver.Type("x");
-    EXPECT_EQ(Text(edit), "one\r\ntwo\r\nx\r\nthree");
+    EXPECT_EQ(WindowText(edit), "one\r\ntwo\r\nx\r\nthree");
     EXPECT_EQ(SendMessageA(edit, EM_GETLINECOUNT, 0, 0), 4);
     driver.Press(VK_BACK);
     driver.Press(VK_BACK);
-    EXPECT_EQ(Text(edit), "one\r\ntwo\r\nthree") << "a line break goes as one character";
+    EXPECT_EQ(WindowText(edit), "one\r\ntwo\r\nthree") << "a line break goes as one character";
 }
 
 TEST_F(EditTest, WordWrapBreaksLongLinesAtSpaces)
@@ -293,7 +286,7 @@ TEST_F(EditTest, WordWrapBreaksLongLinesAtSpaces)
     EXPECT_GT(lines, 2);
     for (LRESULT i = 1; i < lines; ++i) {
         const LRESULT start = SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(i), 0);
-        EXPECT_EQ(Text(edit)[static_cast<size_t>(start) - 1], ' ') << "line " << i << " starts after a space";
+        EXPECT_EQ(WindowText(edit)[static_cast<size_t>(start) - 1], ' ') << "line " << i << " starts after a space";
     }
 }
 

@@ -15,16 +15,6 @@ std::string TextOf(HWND list, int index)
 
 LRESULT Add(HWND list, const char* text) { return SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)); }
 
-// The notification codes the parent received from a control, in order.
-std::vector<int> CommandsFrom(HWND parent, HWND control)
-{
-    std::vector<int> out;
-    for (const Received& r : Log())
-        if (r.window == parent && r.message == WM_COMMAND && reinterpret_cast<HWND>(r.lParam) == control)
-            out.push_back(HIWORD(r.wParam));
-    return out;
-}
-
 } // namespace
 
 class ListBoxTest : public WindowTest {

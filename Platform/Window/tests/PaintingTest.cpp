@@ -2,6 +2,8 @@
 // backing store with their clipping, and what moving windows exposes.
 #include "WindowTestSupport.h"
 
+#include "tests/support/Pixels.h"
+
 using PaintingTest = WindowTest;
 
 namespace {
@@ -25,15 +27,6 @@ LRESULT PaintFill(HWND w, UINT, WPARAM, LPARAM)
     EndPaint(w, &ps);
     return 0;
 }
-
-COLORREF At(HWND top, int x, int y)
-{
-    WindowPicture picture;
-    EXPECT_TRUE(RenderWindow(top, &picture));
-    return picture.Pixel(x, y);
-}
-
-constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255), kGreen = RGB(0, 255, 0);
 
 } // namespace
 
@@ -85,10 +78,10 @@ TEST_F(PaintingFillTest, ChildrenShowOverTheirParentWithOrWithoutClipping)
         HWND top = Filled(Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE | clip), kRed);
         HWND child = Filled(Child(top, 1, 50, 20, 40, 30), kBlue);
         driver.Pump();
-        EXPECT_EQ(At(top, 5, 5), kRed);
-        EXPECT_EQ(At(top, 60, 30), kBlue);
-        EXPECT_EQ(At(top, 89, 49), kBlue);
-        EXPECT_EQ(At(top, 90, 50), kRed);
+        EXPECT_EQ(RenderedPixel(top, 5, 5), kRed);
+        EXPECT_EQ(RenderedPixel(top, 60, 30), kBlue);
+        EXPECT_EQ(RenderedPixel(top, 89, 49), kBlue);
+        EXPECT_EQ(RenderedPixel(top, 90, 50), kRed);
 
         // Repainting the parent repaints the child only when the parent
         // does not clip it.
@@ -96,7 +89,7 @@ TEST_F(PaintingFillTest, ChildrenShowOverTheirParentWithOrWithoutClipping)
         InvalidateRect(top, nullptr, TRUE);
         driver.Pump();
         EXPECT_EQ(CountOf(child, WM_PAINT), clip ? 0 : 1);
-        EXPECT_EQ(At(top, 60, 30), kBlue);
+        EXPECT_EQ(RenderedPixel(top, 60, 30), kBlue);
         if (!clip) {
             EXPECT_EQ(Log().front().window, top) << "the parent paints first";
         }
@@ -109,7 +102,7 @@ TEST_F(PaintingFillTest, TheClassBrushErasesWhenNobodyPaints)
     ClassHandlers().clear();
     HWND w = Top(0, 0, 50, 50);
     driver.Pump();
-    EXPECT_EQ(At(w, 10, 10), GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(RenderedPixel(w, 10, 10), GetSysColor(COLOR_WINDOW));
 }
 
 TEST_F(PaintingFillTest, AWindowContextOutsidePaintingDrawsIntoTheBackingStore)
@@ -123,16 +116,16 @@ TEST_F(PaintingFillTest, AWindowContextOutsidePaintingDrawsIntoTheBackingStore)
     ASSERT_TRUE(dc);
     EXPECT_EQ(WindowFromDC(dc), top);
     PatBlt(dc, 0, 0, 20, 20, DSTINVERT);
-    EXPECT_EQ(At(top, 5, 5), RGB(0, 255, 255));
+    EXPECT_EQ(RenderedPixel(top, 5, 5), RGB(0, 255, 255));
     PatBlt(dc, 0, 0, 20, 20, DSTINVERT);
-    EXPECT_EQ(At(top, 5, 5), kRed);
+    EXPECT_EQ(RenderedPixel(top, 5, 5), kRed);
 
     // It leaves the children alone when the parent clips them.
     RECT all{0, 0, 200, 100};
     FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     ReleaseDC(top, dc);
-    EXPECT_EQ(At(top, 5, 5), RGB(0, 0, 0));
-    EXPECT_EQ(At(top, 110, 10), kBlue);
+    EXPECT_EQ(RenderedPixel(top, 5, 5), RGB(0, 0, 0));
+    EXPECT_EQ(RenderedPixel(top, 110, 10), kBlue);
 
     // A whole-window context starts at the window's corner.
     HWND framed = Filled(Top(300, 0, 100, 100, WS_POPUP | WS_BORDER | WS_VISIBLE), kRed);
@@ -140,8 +133,8 @@ TEST_F(PaintingFillTest, AWindowContextOutsidePaintingDrawsIntoTheBackingStore)
     HDC whole = GetWindowDC(framed);
     SetPixel(whole, 0, 0, kGreen);
     ReleaseDC(framed, whole);
-    EXPECT_EQ(At(framed, 0, 0), kGreen);
-    EXPECT_EQ(At(framed, 1, 1), kRed);
+    EXPECT_EQ(RenderedPixel(framed, 0, 0), kGreen);
+    EXPECT_EQ(RenderedPixel(framed, 1, 1), kRed);
 }
 
 TEST_F(PaintingFillTest, AWindowRegionClipsPaintingAndTheRendering)
@@ -166,14 +159,14 @@ TEST_F(PaintingFillTest, MovingAChildRepaintsWhereItWas)
     HWND top = Filled(Top(0, 0, 200, 100), kRed);
     HWND child = Filled(Child(top, 1, 10, 10, 30, 30), kBlue);
     driver.Pump();
-    ASSERT_EQ(At(top, 15, 15), kBlue);
+    ASSERT_EQ(RenderedPixel(top, 15, 15), kBlue);
     MoveWindow(child, 100, 10, 30, 30, TRUE);
     driver.Pump();
-    EXPECT_EQ(At(top, 15, 15), kRed);
-    EXPECT_EQ(At(top, 105, 15), kBlue);
+    EXPECT_EQ(RenderedPixel(top, 15, 15), kRed);
+    EXPECT_EQ(RenderedPixel(top, 105, 15), kBlue);
     ShowWindow(child, SW_HIDE);
     driver.Pump();
-    EXPECT_EQ(At(top, 105, 15), kRed);
+    EXPECT_EQ(RenderedPixel(top, 105, 15), kRed);
 }
 
 TEST_F(PaintingFillTest, AChildOverTheTopLeftEdgePaintsItsVisiblePart)
@@ -181,15 +174,15 @@ TEST_F(PaintingFillTest, AChildOverTheTopLeftEdgePaintsItsVisiblePart)
     HWND top = Filled(Top(0, 0, 100, 100), kRed);
     HWND child = Filled(Child(top, 1, -20, -20, 60, 60), kGreen);
     driver.Pump();
-    EXPECT_EQ(At(top, 0, 0), kGreen);
-    EXPECT_EQ(At(top, 39, 39), kGreen);
-    EXPECT_EQ(At(top, 40, 40), kRed);
+    EXPECT_EQ(RenderedPixel(top, 0, 0), kGreen);
+    EXPECT_EQ(RenderedPixel(top, 39, 39), kGreen);
+    EXPECT_EQ(RenderedPixel(top, 40, 40), kRed);
     HDC dc = GetDCEx(child, nullptr, 0);
     SetPixel(dc, 25, 25, kBlue); // the top-level window's (5, 5)
     EXPECT_EQ(GetPixel(dc, 25, 25), kBlue);
     ReleaseDC(child, dc);
-    EXPECT_EQ(At(top, 5, 5), kBlue);
-    EXPECT_EQ(At(top, 6, 5), kGreen);
+    EXPECT_EQ(RenderedPixel(top, 5, 5), kBlue);
+    EXPECT_EQ(RenderedPixel(top, 6, 5), kGreen);
 }
 
 TEST_F(PaintingFillTest, ResizingRepaintsAllOrOnlyTheNewPartByClassStyle)
@@ -227,7 +220,7 @@ TEST_F(PaintingTest, TheFrameAndCaptionArePaintedByTheDefaultProcedure)
     HWND w = Top(0, 0, 200, 100, WS_POPUP | WS_CAPTION | WS_VISIBLE);
     SetActiveWindow(w);
     driver.Pump();
-    EXPECT_EQ(At(w, 100, 8), GetSysColor(COLOR_ACTIVECAPTION));
-    EXPECT_EQ(At(w, 1, 50), GetSysColor(COLOR_BTNHIGHLIGHT)) << "the raised frame's inner light edge";
-    EXPECT_EQ(At(w, 100, 60), GetSysColor(COLOR_WINDOW)) << "the client area, erased by the class brush";
+    EXPECT_EQ(RenderedPixel(w, 100, 8), GetSysColor(COLOR_ACTIVECAPTION));
+    EXPECT_EQ(RenderedPixel(w, 1, 50), GetSysColor(COLOR_BTNHIGHLIGHT)) << "the raised frame's inner light edge";
+    EXPECT_EQ(RenderedPixel(w, 100, 60), GetSysColor(COLOR_WINDOW)) << "the client area, erased by the class brush";
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kCheck = 100, kEdit = 101, kList = 102;
+constexpr int kCheckBox = 100, kEditBox = 101, kListBox = 102;
 
 DialogTemplate TestDialog()
 {
@@ -35,9 +35,9 @@ DialogTemplate TestDialog()
     t.fontPointSize = 8;
     using commdlg::DialogItem;
     t.items = {
-        DialogItem("Button", "&Remember me", kCheck, BS_AUTOCHECKBOX | WS_TABSTOP, 10, 10, 100, 12),
-        DialogItem("Edit", "", kEdit, WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 10, 28, 120, 14),
-        DialogItem("ListBox", "", kList, WS_BORDER | LBS_NOTIFY | WS_VSCROLL, 10, 48, 120, 50),
+        DialogItem("Button", "&Remember me", kCheckBox, BS_AUTOCHECKBOX | WS_TABSTOP, 10, 10, 100, 12),
+        DialogItem("Edit", "", kEditBox, WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 10, 28, 120, 14),
+        DialogItem("ListBox", "", kListBox, WS_BORDER | LBS_NOTIFY | WS_VSCROLL, 10, 48, 120, 50),
         DialogItem("Button", "OK", IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, 140, 10, 50, 14),
         DialogItem("Button", "Cancel", IDCANCEL, BS_PUSHBUTTON | WS_TABSTOP, 140, 28, 50, 14),
     };
@@ -48,7 +48,7 @@ INT_PTR CALLBACK TestDialogProc(HWND dialog, UINT message, WPARAM, LPARAM)
 {
     if (message == WM_INITDIALOG) {
         for (const char* row : {"first row", "second row", "third row"})
-            SendDlgItemMessageA(dialog, kList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
+            SendDlgItemMessageA(dialog, kListBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row));
         return TRUE;
     }
     return FALSE;
@@ -84,22 +84,22 @@ TEST(PresentationTest, DialogOnAnXDisplayTakesClicksAndKeysFromX)
     ASSERT_TRUE(dialog);
     PumpUntil(dialog, [] { return false; }, std::chrono::milliseconds(300));
 
-    HWND check = GetDlgItem(dialog, kCheck);
+    HWND check = GetDlgItem(dialog, kCheckBox);
     RECT r;
     GetWindowRect(check, &r);
     ASSERT_EQ(testfiles::RunTool({"xdotool", "mousemove", std::to_string(r.left + 6), std::to_string((r.top + r.bottom) / 2),
                                   "click", "1"}),
               0);
-    EXPECT_TRUE(PumpUntil(dialog, [&] { return IsDlgButtonChecked(dialog, kCheck) == BST_CHECKED; }));
+    EXPECT_TRUE(PumpUntil(dialog, [&] { return IsDlgButtonChecked(dialog, kCheckBox) == BST_CHECKED; }));
 
-    HWND edit = GetDlgItem(dialog, kEdit);
+    HWND edit = GetDlgItem(dialog, kEditBox);
     GetWindowRect(edit, &r);
     ASSERT_EQ(testfiles::RunTool({"xdotool", "mousemove", std::to_string((r.left + r.right) / 2),
                                   std::to_string((r.top + r.bottom) / 2), "click", "1", "type", "Hello"}),
               0);
     char text[64] = "";
     EXPECT_TRUE(PumpUntil(dialog, [&] {
-        GetDlgItemTextA(dialog, kEdit, text, sizeof(text));
+        GetDlgItemTextA(dialog, kEditBox, text, sizeof(text));
         return std::string(text) == "Hello";
     })) << text;
     PumpUntil(dialog, [] { return false; }, std::chrono::milliseconds(100));

@@ -80,6 +80,32 @@ inline const Received* LastOf(HWND window, UINT message)
     return nullptr;
 }
 
+// The notification codes a parent received from a control, in order.
+inline std::vector<int> CommandsFrom(HWND parent, HWND control)
+{
+    std::vector<int> out;
+    for (const Received& r : Log())
+        if (r.window == parent && r.message == WM_COMMAND && reinterpret_cast<HWND>(r.lParam) == control)
+            out.push_back(HIWORD(r.wParam));
+    return out;
+}
+
+// A window's text (up to 512 bytes).
+inline std::string WindowText(HWND window)
+{
+    char buffer[512] = {};
+    GetWindowTextA(window, buffer, sizeof buffer);
+    return buffer;
+}
+
+// The colour of a pixel of a top-level window as it renders.
+inline COLORREF RenderedPixel(HWND top, int x, int y)
+{
+    WindowPicture picture;
+    EXPECT_TRUE(RenderWindow(top, &picture));
+    return picture.Pixel(x, y);
+}
+
 // A driver, a recording class and a clean log for each test.
 class WindowTest : public ::testing::Test {
 protected:

@@ -228,12 +228,12 @@ TEST_F(WindowTreeTest, TextTravelsThroughTheTextMessagesAndIsCutToTheBuffer)
 
 namespace {
 
-WNDPROC g_previous = nullptr;
-LRESULT CALLBACK Subclass(HWND w, UINT m, WPARAM wp, LPARAM lp)
+WNDPROC g_previousTreeProc = nullptr;
+LRESULT CALLBACK TreeSubclass(HWND w, UINT m, WPARAM wp, LPARAM lp)
 {
     if (m == WM_USER + 5)
-        return 1000 + CallWindowProcA(g_previous, w, m, wp, lp);
-    return CallWindowProcA(g_previous, w, m, wp, lp);
+        return 1000 + CallWindowProcA(g_previousTreeProc, w, m, wp, lp);
+    return CallWindowProcA(g_previousTreeProc, w, m, wp, lp);
 }
 
 } // namespace
@@ -242,10 +242,11 @@ TEST_F(WindowTreeTest, WindowLongsSubclassStoreAndRestyle)
 {
     HWND w = Top(0, 0, 10, 10, WS_POPUP | WS_BORDER);
     Handlers()[{w, WM_USER + 5}] = [](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 1; };
-    g_previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Subclass)));
-    EXPECT_EQ(g_previous, RecordingProc);
+    g_previousTreeProc =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TreeSubclass)));
+    EXPECT_EQ(g_previousTreeProc, RecordingProc);
     EXPECT_EQ(SendMessageA(w, WM_USER + 5, 0, 0), 1001);
-    SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_previous));
+    SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_previousTreeProc));
     EXPECT_EQ(SendMessageA(w, WM_USER + 5, 0, 0), 1);
 
     EXPECT_EQ(SetWindowLongPtrA(w, GWLP_USERDATA, 77), 0);
