@@ -1,6 +1,7 @@
 #include "ReUse/ArrayFiles.h"
 
 #include "Platform/Kernel/WinFile.h"
+#include "ReUse/tests/HostFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,17 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void WriteHost(const fs::path& path, const std::string& data)
-{
-    std::ofstream(path, std::ios::binary) << data;
-}
-
-std::string ReadHost(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class ArrayFilesTest : public ::testing::Test {
 protected:

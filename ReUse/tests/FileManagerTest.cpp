@@ -1,6 +1,7 @@
 #include "ReUse/FileManager.h"
 
 #include "Platform/Kernel/WinClock.h"
+#include "ReUse/tests/HostFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadHost(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteHost(const fs::path& path, const std::string& data)
-{
-    std::ofstream(path, std::ios::binary) << data;
-}
-
-std::string Pattern(size_t size, unsigned seed)
+std::string PatternText(size_t size, unsigned seed)
 {
     std::string data(size, '\0');
     for (size_t i = 0; i < size; ++i)
@@ -332,7 +322,7 @@ TEST_F(FileManagerTest, CopiesAcrossChunkBoundaries)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sourceSize);
-        std::string source = Pattern(c.sourceSize, 1);
+        std::string source = PatternText(c.sourceSize, 1);
         WriteHost(root / "source", source);
         WriteHost(root / "target", std::string(c.targetSize, 'T'));
         EXPECT_TRUE(CopyFileTail(W("target"), W("source"), 0, 0));

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<BYTE> Pattern(size_t n, int seed)
+std::vector<BYTE> FramePattern(size_t n, int seed)
 {
     std::vector<BYTE> bytes(n);
     for (size_t i = 0; i < n; ++i)
@@ -40,7 +40,7 @@ Diff Encode(const std::vector<BYTE>& ref, const std::vector<BYTE>& cur, int stri
 
 TEST(FrameDiffTest, IdenticalFramesGiveAnEmptyList)
 {
-    auto ref = Pattern(1000, 1);
+    auto ref = FramePattern(1000, 1);
     Diff d = Encode(ref, ref, 10, 5);
     EXPECT_EQ(d.result, 1);
     EXPECT_EQ(d.reported, 0);
@@ -48,7 +48,7 @@ TEST(FrameDiffTest, IdenticalFramesGiveAnEmptyList)
 
 TEST(FrameDiffTest, SubBlockEntryLayoutIsByteExact)
 {
-    auto ref = Pattern(1000, 1);
+    auto ref = FramePattern(1000, 1);
     auto cur = ref;
     cur[537] ^= 0xFF;
     Diff d = Encode(ref, cur, 10, 5);
@@ -63,7 +63,7 @@ TEST(FrameDiffTest, SubBlockEntryLayoutIsByteExact)
 
 TEST(FrameDiffTest, WholeStripEntryLayoutIsByteExact)
 {
-    auto ref = Pattern(100, 3);
+    auto ref = FramePattern(100, 3);
     auto cur = ref;
     cur[30] ^= 1;
     Diff d = Encode(ref, cur, 4, 1);
@@ -77,7 +77,7 @@ TEST(FrameDiffTest, WholeStripEntryLayoutIsByteExact)
 TEST(FrameDiffTest, GivesUpAtTheThresholds)
 {
     // Whole strip of 100 bytes: 104 >= 3/4 of 100.
-    auto ref = Pattern(100, 0);
+    auto ref = FramePattern(100, 0);
     auto cur = ref;
     cur[99] ^= 1;
     Diff strip = Encode(ref, cur, 1, 1);
@@ -85,7 +85,7 @@ TEST(FrameDiffTest, GivesUpAtTheThresholds)
     EXPECT_EQ(strip.reported, -7);
 
     // Sub-blocks of 20: ten entries make 280 bytes, the eleventh 308 >= 300.
-    auto ref2 = Pattern(1000, 0);
+    auto ref2 = FramePattern(1000, 0);
     auto cur2 = ref2;
     for (int i = 0; i < 300; i += 20)
         cur2[i] ^= 1;
@@ -101,7 +101,7 @@ TEST(FrameDiffTest, GivesUpAtTheThresholds)
 TEST(FrameDiffTest, LastStripAndLastBlockTakeTheRemainders)
 {
     // n = 103, 10 strips: the last strip runs from 90 with 13 bytes.
-    auto ref = Pattern(103, 5);
+    auto ref = FramePattern(103, 5);
     auto cur = ref;
     cur[102] ^= 0x80;
     Diff whole = Encode(ref, cur, 10, 1);
@@ -126,7 +126,7 @@ TEST(FrameDiffTest, KeyAndChangedFramesDecodeToTheSamePixels)
         const int height = 48;
         const int stride = (width * 3 + 3) / 4 * 4;
         const int n = stride * height;
-        auto key = Pattern(n, 11);
+        auto key = FramePattern(n, 11);
         auto frame = key;
         // A moved "window": a block of rows rewritten, plus the last byte.
         for (int y = 10; y < 14; ++y)
@@ -183,7 +183,7 @@ TEST(FrameDiffTest, OutputStaysWithinItsCapacityForOddFrameSizes)
                 const int n = ((24 * width + 31) / 32) * 4 * height;
                 const int strips = 16;
                 const size_t capacity = DiffFrameOutputCapacity(n, strips, blocks);
-                const auto ref = Pattern(static_cast<size_t>(n), 1);
+                const auto ref = FramePattern(static_cast<size_t>(n), 1);
                 // Changes: the last byte of every strip, after the first
                 // `extra` bytes of the frame; and every byte.
                 for (int extra = -1; extra < 24; ++extra) {

@@ -57,7 +57,7 @@ struct Clips {
     {
         const int width = 64, height = 48, stride = ((24 * width + 31) / 32) * 4;
         CQorEncoder encoder;
-        TempFolder scratch("mmrecording");
+        enginetest::TempFolder scratch("mmrecording");
         encoder.m_tempFolder = scratch.path.string().c_str();
         QorRecordInfo info;
         info.outputPath = path.c_str();
@@ -154,7 +154,7 @@ TEST_F(MediaManagerTest, SoundFileDurationMatchesTheProbe)
 
 TEST_F(MediaManagerTest, FilesThatCannotBeOpenedFillNothing)
 {
-    TempFolder folder("mminfo");
+    enginetest::TempFolder folder("mminfo");
     const std::string text = folder / "notes.mp4";
     std::ofstream(text) << "not a film\n";
     for (const std::string& path : {text, folder / "missing.avi"}) {
@@ -266,7 +266,7 @@ TEST_F(MediaManagerTest, OwnRecordingThroughGrabFrameAndThumbnail)
 
 TEST_F(MediaManagerTest, StreamCopyTakesPathsWithBlanksWhole)
 {
-    TempFolder folder("mmcopy");
+    enginetest::TempFolder folder("mmcopy");
     const std::string output = folder / "video only.mp4";
     EXPECT_EQ(CMediaManager::CopyStreamByEngine(SharedClips().toneClip.c_str(), output.c_str(), TRUE), 0);
     CMediaReader reader;
@@ -321,7 +321,7 @@ TEST_F(MediaManagerTest, CallsOnFiveThreadsGiveTheSingleThreadedResults)
 
 TEST_F(MediaManagerTest, ProjectWithAnMp4ClipLoadsItsPictureAndHeaders)
 {
-    TempFolder folder("mmproject");
+    enginetest::TempFolder folder("mmproject");
     const CString media = SharedClips().toneClip.c_str();
     CQorProjManager maker;
     InstallMediaEngineServices(maker);

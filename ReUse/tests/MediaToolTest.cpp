@@ -2,6 +2,8 @@
 // fake transcoder receives, the waiting rules, the log parsers, and real
 // runs through the engine's front installed as "ffmpeg.exe".
 #include "ReUse/MediaManager.h"
+#include "ReUse/tests/HostFiles.h"
+#include "ReUse/tests/ToolPictures.h"
 
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
@@ -23,12 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A fake transcoder: records its arguments (NUL-separated), waits and exits
 // with the status of files beside it.
@@ -62,7 +58,7 @@ protected:
     std::vector<std::string> Args()
     {
         std::vector<std::string> args;
-        const std::string text = ReadText(tool / "args");
+        const std::string text = ReadHost(tool / "args");
         size_t at = 0;
         while (at < text.size()) {
             const size_t end = text.find('\0', at);
@@ -145,10 +141,10 @@ TEST_F(FakeTool, ConcatenationRunsInTheProcess)
     const std::vector<CString> inputs = {CString((work / "a").string()), CString((work / "b").string())};
     const std::string out = (work / "c").string();
     ASSERT_TRUE(CMediaManager::ConcatFilesByCopy("", Work(), &inputs, out.c_str()));
-    EXPECT_EQ(ReadText(out), "firstsecond");
+    EXPECT_EQ(ReadHost(out), "firstsecond");
     const std::vector<CString> missing = {CString((work / "a").string()), CString((work / "none").string())};
     EXPECT_FALSE(CMediaManager::ConcatFilesByCopy("", Work(), &missing, out.c_str()));
-    EXPECT_EQ(ReadText(out), "firstsecond");
+    EXPECT_EQ(ReadHost(out), "firstsecond");
 }
 
 TEST(MediaToolLogs, ParserTable)
@@ -301,13 +297,6 @@ TEST_F(RealTool, TrimMixAndStreamInformation)
     EXPECT_EQ(audio[0].Channels(), 1);
     EXPECT_EQ(audio[0].CodecKind(), 1);
     EXPECT_NEAR(double(clip.SourceLength()) / 1000, Duration(a), 0.011);
-}
-
-std::string RawRgb(const std::string& picture)
-{
-    return testfiles::RunToolCapturing({"ffmpeg", "-v", "error", "-i", picture, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
-                                       STDOUT_FILENO)
-        .text;
 }
 
 TEST_F(RealTool, FrameAtOneSecondMatchesFrame25)

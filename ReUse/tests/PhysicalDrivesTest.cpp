@@ -1,4 +1,5 @@
 #include "ReUse/PhysicalDrives.h"
+#include "ReUse/tests/HostFiles.h"
 
 #include "Platform/Kernel/WinClock.h"
 
@@ -25,14 +26,6 @@ constexpr uint64_t kImageBytes = 64ull << 20;
 // 64 MiB hold 8 whole cylinders of 255 x 63 sectors of 512 bytes.
 constexpr uint64_t kCylinderSectors = 255 * 63;
 constexpr uint64_t kDiskSectors = 8 * kCylinderSectors;
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 // "sfdisk -d image" (sfdisk lives outside an ordinary user's search path).
 testfiles::ToolOutput DumpPartitionTable(const fs::path& image)
@@ -90,7 +83,7 @@ std::string IdleLoopDevice()
 {
     for (int i = 0; i < 8; ++i) {
         std::string name = "loop" + std::to_string(i);
-        if (fs::exists("/dev/" + name) && ReadText("/sys/block/" + name + "/size") == "0\n")
+        if (fs::exists("/dev/" + name) && ReadHost("/sys/block/" + name + "/size") == "0\n")
             return "/dev/" + name;
     }
     return "";

@@ -3,6 +3,7 @@
 // installed as "ffmpeg.exe") and of an own recording (through the recording
 // decoder), the MP3 of an audio clip, and what failures leave behind.
 #include "ReUse/MediaManager.h"
+#include "ReUse/tests/ToolPictures.h"
 
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/Kernel/HostPath.h"
@@ -29,16 +30,6 @@ fs::path Host(const CString& path) { return ResolveHostPath(path.GetString()).pa
 std::unique_ptr<Gdiplus::Image> LoadNumbered(const fs::path& folder, int n)
 {
     return std::unique_ptr<Gdiplus::Image>(LoadImageFile(CString((folder / (std::to_string(n) + ".dat")).string())));
-}
-
-// A picture as 24-bit pixels through Debian's ffmpeg; select picks a frame.
-std::string RawRgb(const std::string& file, const std::string& select = "")
-{
-    std::vector<std::string> args = {"ffmpeg", "-v", "error", "-i", file};
-    if (!select.empty())
-        args.insert(args.end(), {"-vf", "select=eq(n\\," + select + ")", "-vsync", "passthrough", "-frames:v", "1"});
-    args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
-    return testfiles::RunToolCapturing(args, STDOUT_FILENO).text;
 }
 
 double MeanDifference(const std::string& a, const std::string& b)

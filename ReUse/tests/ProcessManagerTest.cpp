@@ -1,4 +1,5 @@
 #include "ReUse/ProcessManager.h"
+#include "ReUse/tests/HostFiles.h"
 
 #include "Platform/Kernel/WinClock.h"
 #include "Platform/Kernel/WinSync.h"
@@ -22,14 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 void WriteScript(const fs::path& path, const std::string& body)
 {
     std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
@@ -39,9 +32,9 @@ void WriteScript(const fs::path& path, const std::string& body)
 // Waits (real time) for a file that a started program writes.
 std::string WaitForText(const fs::path& path)
 {
-    for (int i = 0; i < 500 && ReadText(path).empty(); ++i)
+    for (int i = 0; i < 500 && ReadHost(path).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return ReadText(path);
+    return ReadHost(path);
 }
 
 // A top-level window of the calling thread that records the messages

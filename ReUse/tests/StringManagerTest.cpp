@@ -395,3 +395,12 @@ TEST(StringManagerTest, PinyinOfGb2312Characters)
     EXPECT_EQ(GetPinyinAbbreviation("abc def"), "ad");
     EXPECT_EQ(GetPinyinAbbreviation("\xF0\x9F\x98\x80"), "\xF0\x9F\x98\x80");
 }
+
+#undef RI
+#undef BEN
+#undef WEN
+#undef ZHANG
+#undef SAN
+#undef LI
+#undef XIAO
+#undef LONG_

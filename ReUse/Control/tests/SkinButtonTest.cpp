@@ -12,7 +12,7 @@ namespace {
 
 constexpr COLORREF kNormal = RGB(10, 20, 30);
 constexpr COLORREF kPressed = RGB(40, 50, 60);
-constexpr COLORREF kHover = RGB(70, 80, 90);
+constexpr COLORREF kButtonHover = RGB(70, 80, 90);
 constexpr COLORREF kDisabled = RGB(100, 110, 120);
 constexpr COLORREF kText = RGB(250, 250, 0);
 
@@ -53,7 +53,7 @@ protected:
         const int y = 10 + 40 * static_cast<int>(buttons.size() / 2);
         EXPECT_TRUE(button->Create(text, WS_CHILD | WS_VISIBLE | style | extra, CRect(x, y, x + 100, y + 30),
                                    CWnd::FromHandle(parent), id));
-        button->SetFillColors(kNormal, kPressed, kHover, kDisabled, RGB(1, 2, 3));
+        button->SetFillColors(kNormal, kPressed, kButtonHover, kDisabled, RGB(1, 2, 3));
         button->SetTextColor(kText);
         buttons.push_back(std::move(button));
         return *buttons.back();
@@ -208,7 +208,7 @@ TEST_F(SkinButtonTest, HoverLightensABandButtonUntilTheMouseLeavesOrPresses)
     driver.MoveMouse(button.m_hWnd, CPoint(50, 15));
     EXPECT_TRUE(button.m_bHover);
     WindowPicture picture = Render();
-    EXPECT_EQ(picture.Pixel(r.left + 50, r.top), kHover);
+    EXPECT_EQ(picture.Pixel(r.left + 50, r.top), kButtonHover);
     EXPECT_EQ(picture.Pixel(r.left + 50, r.top + 2), RGB(64, 74, 84)) << "3 darker per row";
 
     driver.MoveMouse(parent, CPoint(250, 150));

@@ -16,7 +16,7 @@ using namespace skinmenutest;
 
 namespace {
 
-constexpr UINT kCopy = 101, kPaste = 102, kAlpha = 201, kBeta = 202;
+constexpr UINT kMenuCopy = 101, kMenuPaste = 102, kAlpha = 201, kBeta = 202;
 
 // Copy, grey Paste, a separator, More (Alpha, Beta).
 HMENU MakeContextMenu()
@@ -25,8 +25,8 @@ HMENU MakeContextMenu()
     AppendMenuA(more, MF_STRING, kAlpha, "&Alpha");
     AppendMenuA(more, MF_STRING, kBeta, "A rather long item text, 30 ch");
     HMENU menu = CreatePopupMenu();
-    AppendMenuA(menu, MF_STRING, kCopy, "&Copy\tCtrl+C");
-    AppendMenuA(menu, MF_STRING | MF_GRAYED, kPaste, "&Paste");
+    AppendMenuA(menu, MF_STRING, kMenuCopy, "&Copy\tCtrl+C");
+    AppendMenuA(menu, MF_STRING | MF_GRAYED, kMenuPaste, "&Paste");
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(more), "&More");
     return menu;
@@ -45,15 +45,15 @@ TEST(SkinMenu, MakeOwnerDrawKeepsIdsTextsAndStates)
         const SkinMenuItem* more = RecordOf(menu, 3);
         const SkinMenuItem* beta = RecordOf(GetSubMenu(menu, 3), 1);
         ASSERT_TRUE(copy && separator && more && beta);
-        EXPECT_EQ(copy->nId, static_cast<int>(kCopy));
+        EXPECT_EQ(copy->nId, static_cast<int>(kMenuCopy));
         EXPECT_STREQ(copy->strText, "&Copy\tCtrl+C");
         EXPECT_EQ(separator->nId, 0);
         EXPECT_EQ(more->nId, topLevel ? -2 : -1);
         EXPECT_STREQ(more->strText, "&More");
         EXPECT_EQ(beta->nId, static_cast<int>(kBeta)) << "submenus are converted too";
-        EXPECT_EQ(GetMenuItemID(menu, 0), kCopy);
+        EXPECT_EQ(GetMenuItemID(menu, 0), kMenuCopy);
         EXPECT_NE(GetSubMenu(menu, 3), nullptr) << "the item keeps its submenu";
-        EXPECT_TRUE(GetMenuState(menu, kPaste, MF_BYCOMMAND) & MF_GRAYED) << "grey stays grey";
+        EXPECT_TRUE(GetMenuState(menu, kMenuPaste, MF_BYCOMMAND) & MF_GRAYED) << "grey stays grey";
         DestroyMenu(menu);
     }
     EXPECT_EQ(skin.MakeOwnerDraw(nullptr, FALSE), 1);
@@ -97,7 +97,7 @@ TEST(SkinMenu, DrawnItemStates)
     testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     constexpr int kW = 200, kH = 24;
     CSkinMenu skin;
-    const SkinMenuItem command{static_cast<int>(kCopy), "Copy"};
+    const SkinMenuItem command{static_cast<int>(kMenuCopy), "Copy"};
     struct Case {
         const char* name;
         SkinMenuItem record;
@@ -146,10 +146,10 @@ TEST(SkinMenu, DrawnItemStates)
     EXPECT_TRUE(plain.TextBetween(28 + indent.cx, kW, kH));
     EXPECT_FALSE(checked.TextBetween(0, 28, kH));
 
-    EXPECT_EQ(skin.FindImageIndex(kCopy), -1) << "no images loaded";
+    EXPECT_EQ(skin.FindImageIndex(kMenuCopy), -1) << "no images loaded";
     skin.m_arrImageIds.Add(7);
-    skin.m_arrImageIds.Add(kCopy);
-    EXPECT_EQ(skin.FindImageIndex(kCopy), 1);
+    skin.m_arrImageIds.Add(kMenuCopy);
+    EXPECT_EQ(skin.FindImageIndex(kMenuCopy), 1);
 }
 
 TEST(SkinMenu, HookTakesTheFrameOffTrackedMenus)

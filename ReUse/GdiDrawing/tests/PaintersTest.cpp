@@ -20,15 +20,15 @@ const COLORREF kBackground = RGB(1, 2, 3);
 
 // A 32-bit top-down DIB section selected into a memory context, painted in
 // one colour.
-class Canvas {
+class PaintCanvas {
 public:
-    Canvas(int width, int height, COLORREF fill = kBackground) : width(width), height(height)
+    PaintCanvas(int width, int height, COLORREF fill = kBackground) : width(width), height(height)
     {
         dc.CreateCompatibleDC(nullptr);
         bitmap = MakeBitmap(width, height, [fill](int, int) { return fill; });
         previous = ::SelectObject(dc, bitmap);
     }
-    ~Canvas()
+    ~PaintCanvas()
     {
         ::SelectObject(dc, previous);
         ::DeleteObject(bitmap);
@@ -76,7 +76,7 @@ COLORREF Grey(int v) { return RGB(v, v, v); }
 TEST(FillGradientRectTest, ColourArgumentsAreRedGreenBlueAndEveryLineSteps)
 {
     // Short form, top to bottom: six rows, the last one just below the box.
-    Canvas canvas(20, 10);
+    PaintCanvas canvas(20, 10);
     RECT box{10, 0, 14, 5};
     FillGradientRect(&canvas.dc, &box, 2, 200, 150, 100, 10);
     for (int y = 0; y <= 5; ++y) {
@@ -112,7 +112,7 @@ TEST(FillGradientRectTest, DirectionsDrawTheirLinesInOrder)
         {7, false, {{2, 200}, {3, 170}, {4, 180}, {5, 190}, {6, 200}}},
     };
     for (const Case& c : cases) {
-        Canvas canvas(20, 10);
+        PaintCanvas canvas(20, 10);
         RECT box{10, 2, 14, 7};
         FillGradientRect(&canvas.dc, &box, c.direction, 200, 200, 200, 10);
         std::vector<int> expected(20 * 10, -1);
@@ -133,7 +133,7 @@ TEST(FillGradientRectTest, DirectionsDrawTheirLinesInOrder)
 
 TEST(FillGradientRectTest, FloorsWrapAroundAndDirectionsOutOfRange)
 {
-    Canvas canvas(8, 4);
+    PaintCanvas canvas(8, 4);
     // Columns 0..4: red 20 with floor 10, green 100 with floor 0, blue 5 with floor 0.
     RECT box{0, 0, 4, 1};
     FillGradientRect(&canvas.dc, &box, 0, 20, 100, 5, 15, 10, 0, 0);
@@ -157,7 +157,7 @@ TEST(FillGradientRectTest, FloorsWrapAroundAndDirectionsOutOfRange)
 
 TEST(PaintersTest, FrameAndAlphaCoverExactlyTheirBoxes)
 {
-    Canvas frame(10, 8, RGB(255, 255, 255));
+    PaintCanvas frame(10, 8, RGB(255, 255, 255));
     RECT box{2, 2, 6, 5};
     DrawRectFrame(&frame.dc, &box);
     std::vector<int> outline;
@@ -167,7 +167,7 @@ TEST(PaintersTest, FrameAndAlphaCoverExactlyTheirBoxes)
                 outline.push_back(x + y * 10);
     EXPECT_EQ(frame.ChangedFrom(RGB(255, 255, 255)), outline);
 
-    Canvas alpha(160, 80, RGB(255, 255, 255));
+    PaintCanvas alpha(160, 80, RGB(255, 255, 255));
     CRect area(30, 40, 130, 60);
     FillRectAlpha(&alpha.dc, &area, RGB(0, 255, 0), 80);
     const auto changed = alpha.ChangedFrom(RGB(255, 255, 255));
@@ -197,7 +197,7 @@ using FadeTest = VirtualTime;
 
 TEST_F(FadeTest, FadeBitmapEndsAtFullBrightnessOrBlack)
 {
-    HBITMAP picture = Canvas::MakeBitmap(4, 3, Picture);
+    HBITMAP picture = PaintCanvas::MakeBitmap(4, 3, Picture);
     struct Case {
         BOOL fadeIn;
         float step;
@@ -214,7 +214,7 @@ TEST_F(FadeTest, FadeBitmapEndsAtFullBrightnessOrBlack)
         {FALSE, 0.0f, FALSE, 0, false},
     };
     for (const Case& c : cases) {
-        Canvas canvas(6, 4);
+        PaintCanvas canvas(6, 4);
         HDC dc = canvas.dc;
         const uint64_t start = clock.NowMs();
         EXPECT_EQ(FadeBitmap(&dc, picture, c.fadeIn, 30, c.step), c.result);
@@ -231,10 +231,10 @@ TEST_F(FadeTest, FadeBitmapEndsAtFullBrightnessOrBlack)
 
 TEST_F(FadeTest, AlphaFadeBlendsTheWholeBitmapAtEveryLevel)
 {
-    HBITMAP picture = Canvas::MakeBitmap(4, 3, Picture);
+    HBITMAP picture = PaintCanvas::MakeBitmap(4, 3, Picture);
     {
         // Levels 0 and 255: the last blend is opaque.
-        Canvas canvas(6, 4);
+        PaintCanvas canvas(6, 4);
         const uint64_t start = clock.NowMs();
         AlphaFadeBitmap(&canvas.dc, &picture, TRUE, 20, 255.0f);
         EXPECT_EQ(clock.NowMs() - start, 2u * 20u);
@@ -243,13 +243,13 @@ TEST_F(FadeTest, AlphaFadeBlendsTheWholeBitmapAtEveryLevel)
     }
     {
         // Fading out adds a negative step: 255, 127, -1 stops; 2 frames.
-        Canvas canvas(6, 4, RGB(0, 0, 0));
+        PaintCanvas canvas(6, 4, RGB(0, 0, 0));
         AlphaFadeBitmap(&canvas.dc, &picture, FALSE, 10, -128.0f);
         EXPECT_EQ(canvas.At(0, 0), Picture(0, 0));
     }
     {
         // A step that could never end the fade draws nothing.
-        Canvas canvas(6, 4);
+        PaintCanvas canvas(6, 4);
         const uint64_t start = clock.NowMs();
         AlphaFadeBitmap(&canvas.dc, &picture, FALSE, 10, 5.0f);
         AlphaFadeBitmap(&canvas.dc, &picture, TRUE, 10, 0.5f);
@@ -263,9 +263,9 @@ TEST(PaintersTest, BitmapDrawersFillInTheBoxAndLeaveBlackOut)
 {
     // A 4 x 4 picture, black on its diagonal.
     auto cursor = [](int x, int y) { return x == y ? RGB(0, 0, 0) : RGB(10 * x + 100, 10 * y + 100, 50); };
-    HBITMAP picture = Canvas::MakeBitmap(4, 4, cursor);
+    HBITMAP picture = PaintCanvas::MakeBitmap(4, 4, cursor);
 
-    Canvas canvas(20, 12);
+    PaintCanvas canvas(20, 12);
     CRect box(10, 5, 10, 5);
     DrawBitmapTransparent(picture, canvas.dc, &box);
     EXPECT_EQ(box, CRect(10, 5, 14, 9));
@@ -295,11 +295,11 @@ TEST(PaintersTest, TransparentBltMaskedLeavesTheKeyColourOut)
 {
     const COLORREF key = RGB(255, 0, 255);
     auto source = [key](int x, int y) { return (x + y) % 3 == 0 ? key : RGB(30 * x, 30 * y, 90); };
-    Canvas from(4, 4);
-    HBITMAP picture = Canvas::MakeBitmap(4, 4, source);
+    PaintCanvas from(4, 4);
+    HBITMAP picture = PaintCanvas::MakeBitmap(4, 4, source);
     HGDIOBJ previous = ::SelectObject(from.dc, picture);
 
-    Canvas to(10, 10);
+    PaintCanvas to(10, 10);
     EXPECT_TRUE(TransparentBltMasked(to.dc, 3, 2, 4, 4, from.dc, 0, 0, 4, 4, key));
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x) {
@@ -333,7 +333,7 @@ TEST(GdiBitmapUtilsTest, RampPaletteAndBandedGradient)
         int greys[3];
     };
     for (const Case& c : {Case{0, {0, 85, 170}}, Case{1, {255, 170, 85}}}) {
-        Canvas canvas(50, 40);
+        PaintCanvas canvas(50, 40);
         RECT box{0, 0, 40, 30};
         HGDIOBJ brushBefore = ::GetCurrentObject(canvas.dc, OBJ_BRUSH);
         FillBandedGradient(canvas.dc, &box, 3, c.kind, 7);
@@ -344,7 +344,7 @@ TEST(GdiBitmapUtilsTest, RampPaletteAndBandedGradient)
         EXPECT_EQ(canvas.At(20, 30), kBackground);
         EXPECT_EQ(canvas.At(45, 15), kBackground);
     }
-    Canvas canvas(50, 40);
+    PaintCanvas canvas(50, 40);
     RECT box{0, 0, 40, 30};
     EXPECT_TRUE(FillBandedGradientWithPalette(canvas.dc, &box, 3, 2, 7));
     EXPECT_EQ(canvas.At(20, 15), Grey(85)); // vertical bands: the middle one
@@ -358,10 +358,11 @@ TEST(GdiBitmapUtilsTest, CompareBitmapsByFileReportsAnyDifference)
     ::setenv("TMPDIR", folder.Path().c_str(), 1);
 
     auto plain = [](int, int) { return RGB(10, 20, 30); };
-    HBITMAP a = Canvas::MakeBitmap(5, 4, plain);
-    HBITMAP same = Canvas::MakeBitmap(5, 4, plain);
-    HBITMAP changed = Canvas::MakeBitmap(5, 4, [](int x, int y) { return x == 4 && y == 3 ? RGB(0, 0, 0) : RGB(10, 20, 30); });
-    HBITMAP larger = Canvas::MakeBitmap(6, 4, plain);
+    HBITMAP a = PaintCanvas::MakeBitmap(5, 4, plain);
+    HBITMAP same = PaintCanvas::MakeBitmap(5, 4, plain);
+    HBITMAP changed =
+        PaintCanvas::MakeBitmap(5, 4, [](int x, int y) { return x == 4 && y == 3 ? RGB(0, 0, 0) : RGB(10, 20, 30); });
+    HBITMAP larger = PaintCanvas::MakeBitmap(6, 4, plain);
     EXPECT_FALSE(CompareBitmapsByFile(a, nullptr, ""));
     EXPECT_FALSE(CompareBitmapsByFile(a, same, ""));
     EXPECT_TRUE(CompareBitmapsByFile(a, changed, ""));
@@ -379,7 +380,7 @@ TEST(GdiBitmapUtilsTest, CompareBitmapsByFileReportsAnyDifference)
 
 TEST(GdiBitmapUtilsTest, SpeckleTheBorderAndNoiseOfZeroChangesNothing)
 {
-    Canvas canvas(12, 12);
+    PaintCanvas canvas(12, 12);
     RECT box{1, 1, 11, 11};
     SpeckleRect(&canvas.dc, &box);
     for (int y = 0; y < 12; ++y)
@@ -395,7 +396,7 @@ TEST(GdiBitmapUtilsTest, SpeckleTheBorderAndNoiseOfZeroChangesNothing)
                 << x << "," << y;
         }
 
-    Canvas noisy(6, 6, RGB(120, 0, 255));
+    PaintCanvas noisy(6, 6, RGB(120, 0, 255));
     RECT all{0, 0, 6, 6};
     AddRectNoise(&noisy.dc, &all, 0);
     EXPECT_TRUE(noisy.ChangedFrom(RGB(120, 0, 255)).empty());
@@ -412,7 +413,7 @@ TEST(GdiBitmapUtilsTest, SpeckleTheBorderAndNoiseOfZeroChangesNothing)
 
 TEST(GdiBitmapUtilsTest, HandleGridDrawsEvenLinesWithCompanionsAndRedHandles)
 {
-    Canvas canvas(30, 30, RGB(0, 0, 255));
+    PaintCanvas canvas(30, 30, RGB(0, 0, 255));
     CRect box(2, 2, 22, 22);
     DrawHandleGrid(&canvas.dc, &box, 4, 2, 2);
     // Grid lines at 2, 12 and 22 across and down, white lines one pixel after.
@@ -479,8 +480,8 @@ TEST(GdiBitmapUtilsTest, IconPicturesAsBitmapsAndFileImages)
 TEST(GdiBitmapUtilsTest, CopyRectInTilesPutsEveryTileBackInPlace)
 {
     auto pattern = [](int x, int y) { return RGB(x * 9, y * 7, (x + y) * 3); };
-    Canvas canvas(30, 25, kBackground);
-    HBITMAP source = Canvas::MakeBitmap(30, 25, pattern);
+    PaintCanvas canvas(30, 25, kBackground);
+    HBITMAP source = PaintCanvas::MakeBitmap(30, 25, pattern);
     CDC sourceDc;
     sourceDc.CreateCompatibleDC(nullptr);
     HGDIOBJ old = ::SelectObject(sourceDc, source);

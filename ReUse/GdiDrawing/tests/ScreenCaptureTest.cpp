@@ -1,4 +1,5 @@
 #include "ReUse/GdiDrawing/ScreenCapture.h"
+#include "ReUse/GdiDrawing/tests/BitmapPixel.h"
 
 #include "Platform/Afx/AfxGdi.h"
 #include "Platform/Window/BasicControls.h"
@@ -18,17 +19,6 @@ namespace {
 
 // Each pixel of the screen coloured by its position.
 COLORREF ScreenColour(int x, int y) { return RGB(x & 0xFF, y & 0xFF, (x + y) & 0xFF); }
-
-// The colour of a pixel of a bitmap.
-COLORREF PixelOf(HBITMAP bitmap, int x, int y)
-{
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    const COLORREF c = GetPixel(dc, x, y);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return c;
-}
 
 SIZE SizeOf(HBITMAP bitmap)
 {

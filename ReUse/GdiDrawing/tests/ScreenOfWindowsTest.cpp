@@ -3,6 +3,7 @@
 // windows are presented there, with the cursor drawn in and a click
 // injected through X reaching the window.
 #include "ReUse/GdiDrawing/ScreenCapture.h"
+#include "ReUse/GdiDrawing/tests/BitmapPixel.h"
 
 #include "Platform/Window/Presentation.h"
 #include "Platform/Window/TestDriver.h"
@@ -63,16 +64,6 @@ HWND CreatePaintedWindow(int x, int y)
                                   nullptr, nullptr, nullptr, nullptr);
     UpdateWindow(window);
     return window;
-}
-
-COLORREF PixelOf(HBITMAP bitmap, int x, int y)
-{
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    const COLORREF c = GetPixel(dc, x, y);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    return c;
 }
 
 // Pumps the calling thread's messages (and so the display) until done()

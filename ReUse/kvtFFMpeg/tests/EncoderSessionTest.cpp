@@ -56,7 +56,7 @@ protected:
     }
 };
 
-EncoderSettings Settings()
+EncoderSettings SessionSettings()
 {
     EncoderSettings settings{};
     settings.frameRate = 25;
@@ -72,7 +72,7 @@ EncoderSettings Settings()
 int Open(CFFMpeg& engine, const std::string& templateFile, const std::string& output)
 {
     std::snprintf(engine.m_szInputName, sizeof(engine.m_szInputName), "%s", templateFile.c_str());
-    return engine.OpenEncodeSession(output.c_str(), Settings());
+    return engine.OpenEncodeSession(output.c_str(), SessionSettings());
 }
 
 // One 320x240 YUV 4:2:0 picture of a grey level.

@@ -101,4 +101,7 @@ inline bool LibrariesReady()
     return GetFFApi() != nullptr;
 }
 
+// Encoding runs need the libraries and the tool that reads their output.
+inline bool EncodingReady() { return LibrariesReady() && HaveFFmpegTool(); }
+
 } // namespace enginetest

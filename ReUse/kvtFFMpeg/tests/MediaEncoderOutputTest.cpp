@@ -15,7 +15,7 @@ using namespace enginetest;
 
 namespace {
 
-EncoderSettings Settings()
+EncoderSettings OutputSettings()
 {
     EncoderSettings s{};
     s.frameRate = 25;
@@ -39,11 +39,6 @@ std::vector<uint8_t> Tone(int samples, int channels)
         }
     }
     return pcm;
-}
-
-bool Ready()
-{
-    return LibrariesReady() && HaveFFmpegTool();
 }
 
 } // namespace
@@ -73,7 +68,7 @@ TEST(MediaEncoderTestPicture, LumaAndChromaRamps)
 
 TEST(MediaEncoderContainer, ContainersChosenByNameHoldAPictureAndASoundStream)
 {
-    if (!Ready())
+    if (!EncodingReady())
         GTEST_SKIP() << "FFmpeg libraries or tool missing";
     TempFolder temp("encoder_container");
     std::vector<uint8_t> pixels(320 * 240 * 4);
@@ -88,7 +83,7 @@ TEST(MediaEncoderContainer, ContainersChosenByNameHoldAPictureAndASoundStream)
         SCOPED_TRACE(c.name);
         const std::string path = temp / c.name;
         CMediaEncoder encoder;
-        ASSERT_EQ(0, encoder.OpenOutput(Settings(), path.c_str()));
+        ASSERT_EQ(0, encoder.OpenOutput(OutputSettings(), path.c_str()));
         ASSERT_EQ(0, encoder.OpenOutputCodecs());
         for (int n = 0; n < 25; ++n) {
             EXPECT_EQ(0, encoder.WriteVideoFrame(0, pixels.data(), 320 * 4));
@@ -109,19 +104,19 @@ TEST(MediaEncoderContainer, ContainersChosenByNameHoldAPictureAndASoundStream)
         EXPECT_EQ(2, probed.Of("audio")->channels);
     }
     CMediaEncoder encoder;
-    EXPECT_EQ(-1, encoder.OpenOutput(Settings(), ""));
+    EXPECT_EQ(-1, encoder.OpenOutput(OutputSettings(), ""));
     EXPECT_EQ(1, encoder.OpenOutputCodecs()); // nothing open
     EXPECT_EQ(-1, encoder.CloseOutput());
 }
 
 TEST(MediaEncoderSound, RawAacFileDecodesToTheInputsLength)
 {
-    if (!Ready())
+    if (!EncodingReady())
         GTEST_SKIP() << "FFmpeg libraries or tool missing";
     TempFolder temp("encoder_sound");
     const std::string path = temp / "tone.aac";
     CMediaEncoder encoder;
-    ASSERT_EQ(0, encoder.OpenAudioEncoderByName("aac", Settings(), path.c_str()));
+    ASSERT_EQ(0, encoder.OpenAudioEncoderByName("aac", OutputSettings(), path.c_str()));
     const std::vector<uint8_t> tone = Tone(44100, 2);
     // Pieces of whole frames (1024 samples of 2 x 16 bits) and a short tail.
     for (size_t done = 0; done < tone.size();) {
@@ -144,7 +139,7 @@ TEST(MediaEncoderSound, RawAacFileDecodesToTheInputsLength)
     EXPECT_EQ(0, encoder.EncodeAudioBuffer(0x15000, tone.data(), 1152 * 4, &packet, &size));
     EXPECT_GT(size, 0);
     delete[] packet;
-    ASSERT_EQ(0, encoder.OpenAudioEncoder(0x15000, Settings()));
+    ASSERT_EQ(0, encoder.OpenAudioEncoder(0x15000, OutputSettings()));
     int chunk = -1;
     EXPECT_EQ(0, encoder.EncodeAudioChunk(tone.data(), 1152 * 4, nullptr, &chunk));
     EXPECT_GE(chunk, 0);
@@ -157,10 +152,10 @@ TEST(MediaEncoderSound, MissingEncodersGiveMinusOne)
         GTEST_SKIP() << "FFmpeg libraries missing";
     TempFolder temp("encoder_nosound");
     CMediaEncoder encoder;
-    EXPECT_EQ(-1, encoder.OpenAudioEncoderByName("no-such-encoder", Settings(), (temp / "x.raw").c_str()));
+    EXPECT_EQ(-1, encoder.OpenAudioEncoderByName("no-such-encoder", OutputSettings(), (temp / "x.raw").c_str()));
     EXPECT_FALSE(fs::exists(temp / "x.raw"));
-    EXPECT_EQ(-1, encoder.OpenAudioEncoder(123456, Settings()));
-    EXPECT_EQ(-1, encoder.OpenAudioEncoderByName("mpeg1video", Settings(), (temp / "y.raw").c_str()));
+    EXPECT_EQ(-1, encoder.OpenAudioEncoder(123456, OutputSettings()));
+    EXPECT_EQ(-1, encoder.OpenAudioEncoderByName("mpeg1video", OutputSettings(), (temp / "y.raw").c_str()));
     uint8_t* packet = reinterpret_cast<uint8_t*>(1);
     int size = 5;
     EXPECT_EQ(-1, encoder.EncodeAudioBuffer(123456, nullptr, 0, &packet, &size));

@@ -74,11 +74,6 @@ EncoderSettings Settings(float rate, int width, int height, int bitRate)
     return s;
 }
 
-bool Ready()
-{
-    return LibrariesReady() && HaveFFmpegTool();
-}
-
 // Runs the encode run of count pictures of the given size into output,
 // with the sound bytes given to stream 1 in pieces of the given size.
 int EncodeRun(const std::string& output, int count, int width, int height, float rate = 25,
@@ -106,7 +101,7 @@ int EncodeRun(const std::string& output, int count, int width, int height, float
 
 TEST(MediaEncoderRun, FiftyPicturesMakeAnH264StreamOfTheTemplatesShape)
 {
-    if (!Ready())
+    if (!EncodingReady())
         GTEST_SKIP() << "FFmpeg libraries or tool missing";
     TempFolder temp("encoder_run");
     const std::string output = temp / "out.mp4";
@@ -136,7 +131,7 @@ TEST(MediaEncoderRun, FiftyPicturesMakeAnH264StreamOfTheTemplatesShape)
 
 TEST(MediaEncoderRun, SoundBytesAreCutIntoTheTemplatesFramesAndAShortRestWaits)
 {
-    if (!Ready())
+    if (!EncodingReady())
         GTEST_SKIP() << "FFmpeg libraries or tool missing";
     TempFolder temp("encoder_sound");
     // The template's sound stream takes planar float frames of 1024
@@ -154,7 +149,7 @@ TEST(MediaEncoderRun, SoundBytesAreCutIntoTheTemplatesFramesAndAShortRestWaits)
 
 TEST(MediaEncoderRun, LargerPicturesAreScaledAndAnMpegOutputAt2997Runs)
 {
-    if (!Ready())
+    if (!EncodingReady())
         GTEST_SKIP() << "FFmpeg libraries or tool missing";
     TempFolder temp("encoder_scaled");
     const std::string scaled = temp / "scaled.mp4";
@@ -176,7 +171,7 @@ TEST(MediaEncoderRun, LargerPicturesAreScaledAndAnMpegOutputAt2997Runs)
 
 TEST(MediaEncoderRawStream, TwelveMpeg1PicturesEndWithTheSequenceEndCode)
 {
-    if (!Ready())
+    if (!EncodingReady())
         GTEST_SKIP() << "FFmpeg libraries or tool missing";
     TempFolder temp("encoder_raw");
     const std::string path = temp / "menu.mpg";
@@ -206,7 +201,7 @@ TEST(MediaEncoderRawStream, TwelveMpeg1PicturesEndWithTheSequenceEndCode)
 
 TEST(MediaEncoderRawStream, MisuseAndCodecChoices)
 {
-    if (!Ready())
+    if (!EncodingReady())
         GTEST_SKIP() << "FFmpeg libraries or tool missing";
     TempFolder temp("encoder_misuse");
     CMediaEncoder encoder;

@@ -146,7 +146,7 @@ Difference Compare(const std::vector<uint8_t>& got, const std::string& want)
     return d;
 }
 
-double Psnr(const std::vector<uint8_t>& got, const std::string& want)
+double ReaderPsnr(const std::vector<uint8_t>& got, const std::string& want)
 {
     if (got.size() != want.size() || got.empty())
         return 0;
@@ -238,12 +238,12 @@ TEST_F(MediaReaderTest, SeeksLandOnTheFirstPictureAtTheTarget)
         }
         ASSERT_NE(bitmap, nullptr);
         const auto pixels = PixelsOf(bitmap);
-        EXPECT_GE(Psnr(pixels, tool[c.picture]), 35.0);
+        EXPECT_GE(ReaderPsnr(pixels, tool[c.picture]), 35.0);
         // And no other picture matches better.
         int best = -1;
         double bestPsnr = -1;
         for (size_t i = 0; i < tool.size(); ++i)
-            if (double p = Psnr(pixels, tool[i]); p > bestPsnr)
+            if (double p = ReaderPsnr(pixels, tool[i]); p > bestPsnr)
                 bestPsnr = p, best = static_cast<int>(i);
         EXPECT_EQ(best, c.picture);
     }
@@ -258,7 +258,7 @@ TEST_F(MediaReaderTest, SeeksLandOnTheFirstPictureAtTheTarget)
     reader.GrabFrame(0, &bitmap, 0);
     std::unique_ptr<Gdiplus::Bitmap> owned(bitmap);
     ASSERT_NE(bitmap, nullptr);
-    EXPECT_GE(Psnr(PixelsOf(bitmap), tool[13]), 35.0); // 500 ms lies between pictures 12 and 13
+    EXPECT_GE(ReaderPsnr(PixelsOf(bitmap), tool[13]), 35.0); // 500 ms lies between pictures 12 and 13
     // Without an open file a seek reports it.
     CMediaReader closed;
     EXPECT_EQ(closed.Seek(100), -1);

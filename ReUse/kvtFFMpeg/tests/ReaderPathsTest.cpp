@@ -1,7 +1,7 @@
 // The media reader's entry points of the engine: grabbing pictures (with and
 // without skipping black), seeking, reading sound segment by segment, the
 // stream-type queries, the openers' failures, and two engines working on two
-// threads at once. Clips are made with Debian's ffmpeg tool; picture i of a
+// threads at once. PathClips are made with Debian's ffmpeg tool; picture i of a
 // clip has the grey level 4i, so a grabbed picture tells its index.
 #include "EngineTestSupport.h"
 #include "ProbeSupport.h"
@@ -17,10 +17,10 @@ namespace {
 
 using namespace enginetest;
 
-struct Clips {
+struct PathClips {
     TempFolder folder{"reader"};
     std::string grey, blackStart, allBlack, tone;
-    Clips()
+    PathClips()
     {
         grey = folder / "grey.mp4";
         blackStart = folder / "blackstart.mp4";
@@ -44,9 +44,9 @@ struct Clips {
     }
 };
 
-Clips& SharedClips()
+PathClips& SharedPathClips()
 {
-    static Clips clips;
+    static PathClips clips;
     return clips;
 }
 
@@ -125,7 +125,7 @@ TEST_F(ReaderPaths, GrabsHandOutEveryPictureInOrderThenNone)
     CFFMpeg engine;
     SwsFrameConverter converter;
     engine.SetFrameConverter(&converter);
-    ASSERT_EQ(engine.OpenInputSession(SharedClips().grey.c_str()), 0);
+    ASSERT_EQ(engine.OpenInputSession(SharedPathClips().grey.c_str()), 0);
     for (int i = 0; i < 50; ++i) {
         Gdiplus::Bitmap* bitmap = nullptr;
         ASSERT_GE(engine.GrabNextPicture(&bitmap, 0, nullptr), 0) << i;
@@ -157,9 +157,9 @@ TEST_F(ReaderPaths, SkipBlackPassesOverBlackPicturesOnly)
         const void* skip;
         int expected;
     } cases[] = {
-        {SharedClips().blackStart, &flag, 10},
-        {SharedClips().blackStart, nullptr, 0},
-        {SharedClips().allBlack, &flag, -1},
+        {SharedPathClips().blackStart, &flag, 10},
+        {SharedPathClips().blackStart, nullptr, 0},
+        {SharedPathClips().allBlack, &flag, -1},
     };
     for (const Case& c : cases) {
         CFFMpeg engine;
@@ -177,7 +177,7 @@ TEST_F(ReaderPaths, GrabFrameGivesABitmapHandle)
     CFFMpeg engine;
     SwsFrameConverter converter;
     engine.SetFrameConverter(&converter);
-    ASSERT_EQ(engine.OpenInputSession(SharedClips().grey.c_str()), 0);
+    ASSERT_EQ(engine.OpenInputSession(SharedPathClips().grey.c_str()), 0);
     HBITMAP handle = nullptr;
     ASSERT_EQ(engine.GrabNextFrame(&handle, 0), 0);
     EXPECT_NE(handle, nullptr);
@@ -194,7 +194,7 @@ TEST_F(ReaderPaths, SeekMovesTheNextGrabAndPastTheEndDrains)
     CFFMpeg engine;
     SwsFrameConverter converter;
     engine.SetFrameConverter(&converter);
-    ASSERT_EQ(engine.OpenInputSession(SharedClips().grey.c_str()), 0);
+    ASSERT_EQ(engine.OpenInputSession(SharedPathClips().grey.c_str()), 0);
     EXPECT_EQ(GrabIndex(engine), 0);
     EXPECT_EQ(GrabIndex(engine), 1);
     ASSERT_EQ(SeekTo(engine, 1000), 0);
@@ -215,7 +215,7 @@ TEST_F(ReaderPaths, StreamTypesOfTheFirstInputFile)
 {
     CFFMpeg engine;
     EXPECT_EQ(engine.GetStreamType(0), -1);
-    ASSERT_EQ(engine.OpenInputSession(SharedClips().grey.c_str()), 0);
+    ASSERT_EQ(engine.OpenInputSession(SharedPathClips().grey.c_str()), 0);
     const int count = static_cast<int>(engine.Globals().inputFiles[0]->context->nb_streams);
     EXPECT_EQ(engine.GetStreamType(0), AVMEDIA_TYPE_VIDEO);
     EXPECT_EQ(engine.IsVideoStream(0), 1);
@@ -237,7 +237,7 @@ TEST(ReaderArguments, AudioExtractionVectorTakesRateAndCountOnlyWhenGiven)
 
 TEST_F(ReaderPaths, AudioSegmentsJoinToTheToolsSamples)
 {
-    const std::string& clip = SharedClips().tone;
+    const std::string& clip = SharedPathClips().tone;
     TempFolder folder("segments");
     CFFMpeg engine;
     ASSERT_EQ(engine.OpenAudioExtraction(clip.c_str(), (folder / "out.wav").c_str(), 44100, 2), 0);
@@ -276,7 +276,7 @@ TEST_F(ReaderPaths, OpenersReturnAFailureCodeForMissingAndTruncatedInput)
     const std::string missing = folder / "missing.mp4";
     const std::string truncated = folder / "truncated.mp4";
     {
-        std::ifstream in(SharedClips().grey, std::ios::binary);
+        std::ifstream in(SharedPathClips().grey, std::ios::binary);
         std::string head(600, '\0');
         in.read(head.data(), static_cast<std::streamsize>(head.size()));
         std::ofstream(truncated, std::ios::binary).write(head.data(), in.gcount());
@@ -323,15 +323,15 @@ std::string ExtractAll(const std::string& clip, const std::string& wav)
 TEST_F(ReaderPaths, AGrabAndAnAudioReadOnTwoThreadsGiveTheSequentialResults)
 {
     TempFolder folder("threads");
-    const std::vector<int> grabs = GrabAll(SharedClips().grey);
-    const std::string sound = ExtractAll(SharedClips().tone, folder / "seq.wav");
+    const std::vector<int> grabs = GrabAll(SharedPathClips().grey);
+    const std::string sound = ExtractAll(SharedPathClips().tone, folder / "seq.wav");
     ASSERT_EQ(grabs.size(), 50u);
     ASSERT_FALSE(sound.empty());
 
     std::vector<int> parallelGrabs;
     std::string parallelSound;
-    std::thread grabber([&] { parallelGrabs = GrabAll(SharedClips().grey); });
-    std::thread reader([&] { parallelSound = ExtractAll(SharedClips().tone, folder / "par.wav"); });
+    std::thread grabber([&] { parallelGrabs = GrabAll(SharedPathClips().grey); });
+    std::thread reader([&] { parallelSound = ExtractAll(SharedPathClips().tone, folder / "par.wav"); });
     grabber.join();
     reader.join();
     EXPECT_EQ(parallelGrabs, grabs);
