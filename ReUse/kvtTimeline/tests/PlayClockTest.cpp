@@ -160,9 +160,9 @@ TEST_F(PlayClockTest, APausedClockSignalsTheRenderWithoutAdvancing)
     EXPECT_TRUE(WaitUntil([&] { return player.m_clock.m_position.load() > held + 200; }, 5s));
 }
 
-class SpyQuizWindow : public QuizWindow {
+class ClockQuizWindow : public QuizWindow {
 public:
-    explicit SpyQuizWindow(std::vector<int64_t>* shown, std::atomic<int64_t>* position, std::mutex* lock)
+    explicit ClockQuizWindow(std::vector<int64_t>* shown, std::atomic<int64_t>* position, std::mutex* lock)
         : m_shown(shown), m_position(position), m_lock(lock)
     {
     }
@@ -185,13 +185,13 @@ private:
     std::mutex* m_lock;
 };
 
-class SpyQuizWindows : public QuizWindowServices {
+class ClockQuizWindows : public QuizWindowServices {
 public:
     std::unique_ptr<QuizWindow> CreateQuizWindow(HWND) override
     {
         std::lock_guard guard(lock);
         creator = std::this_thread::get_id();
-        auto window = std::make_unique<SpyQuizWindow>(&shown, position, &lock);
+        auto window = std::make_unique<ClockQuizWindow>(&shown, position, &lock);
         last = window.get();
         return window;
     }
@@ -203,7 +203,7 @@ public:
     std::mutex lock;
     std::vector<int64_t> shown;
     std::thread::id creator;
-    SpyQuizWindow* last = nullptr;
+    ClockQuizWindow* last = nullptr;
     std::atomic<int64_t>* position = nullptr;
 };
 
@@ -212,7 +212,7 @@ TEST_F(PlayClockTest, ADueQuizHoldsTheClockUntilItsWindowCommits)
     // The clock's time is the test's: each step is drawn before the next.
     SteppedClock clock;
     ClockScope scope(clock);
-    SpyQuizWindows windows;
+    ClockQuizWindows windows;
     windows.position = &player.m_clock.m_renderPosition;
     player.SetQuizWindowServices(&windows);
     // The playback ends before the spies go, even when an assertion ends the test.

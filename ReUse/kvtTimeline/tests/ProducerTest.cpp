@@ -3,6 +3,7 @@
 // template run and the merge of the sound on the media engine, cancelling,
 // the audio export over its tools, the still frame and the offered
 // operations.
+#include "PictureTestSupport.h"
 #include "ProjectTestSupport.h"
 
 #include "ReUse/kvtFFMpeg/tests/ProbeSupport.h"
@@ -34,13 +35,7 @@ using namespace Gdiplus;
 
 namespace {
 
-std::unique_ptr<Bitmap> Solid(int w, int h, ARGB colour)
-{
-    auto bitmap = std::make_unique<Bitmap>(w, h, PixelFormat32bppARGB);
-    Graphics g(bitmap.get());
-    g.Clear(Color(colour));
-    return bitmap;
-}
+using picturetest::Solid;
 
 // Grey level of frame i: 4i (so a frame read back tells its index).
 ARGB Grey(int i)

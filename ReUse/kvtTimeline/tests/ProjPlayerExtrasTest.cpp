@@ -18,15 +18,15 @@ using namespace Gdiplus;
 namespace {
 
 // A white 32-bit memory DC with black transparent text.
-struct Surface : transitiontest::TargetSurface {
-    Surface(int w, int h) : TargetSurface(w, h)
+struct InkSurface : transitiontest::TargetSurface {
+    InkSurface(int w, int h) : TargetSurface(w, h)
     {
         Fill(0xFFFFFF);
         dc.Attach(Dc());
         ::SetTextColor(Dc(), RGB(0, 0, 0));
         ::SetBkMode(Dc(), TRANSPARENT);
     }
-    ~Surface() { dc.Detach(); }
+    ~InkSurface() { dc.Detach(); }
     int Inked()
     {
         int n = 0;
@@ -151,7 +151,7 @@ TEST_F(ProjPlayerExtrasTest, FadeEndsWithTheFramesPixels)
     VirtualClock clock;
     SetPlatformClock(&clock);
     SetLastFrame();
-    Surface surface(200, 100);
+    InkSurface surface(200, 100);
     CRect rect(10, 20, 14, 22);
     player.FadeFrame(&surface.dc, &rect);
     EXPECT_EQ(surface.At(10, 20), 0xFF0000u);
@@ -165,7 +165,7 @@ TEST_F(ProjPlayerExtrasTest, FadeEndsWithTheFramesPixels)
 TEST_F(ProjPlayerExtrasTest, CalloutThreadDrawsADueCalloutAndStopsWhenAsked)
 {
     AddTextCallout(100);
-    Surface surface(200, 100);
+    InkSurface surface(200, 100);
     CRect rect(0, 0, 200, 100);
 
     // On a clock that never reaches the callout's time, Stop ends it.

@@ -28,6 +28,7 @@
 using namespace projtest;
 using namespace Gdiplus;
 
+namespace transition_produce_test {
 namespace {
 
 constexpr int kW = 160, kH = 120, kFrames = 30; // 3 s at 10 fps
@@ -411,3 +412,4 @@ INSTANTIATE_TEST_SUITE_P(Families, TransitionProduceTest, ::testing::ValuesIn(kC
                          [](const ::testing::TestParamInfo<EffectCase>& info) { return info.param.name; });
 
 } // namespace
+} // namespace transition_produce_test

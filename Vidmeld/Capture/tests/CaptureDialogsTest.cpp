@@ -20,6 +20,7 @@
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Watchdog.h"
 
@@ -39,7 +40,7 @@ namespace {
 
 using voicetest::WaitFor;
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+using dialogtests::OutputPng;
 
 // Width and height of a ".bmp" file's information header; 0, 0 without one.
 std::pair<int, int> BmpSize(const std::string& path)

@@ -37,9 +37,9 @@ constexpr auto kToolLimit = 10s;
 constexpr auto kScriptLimit = 60s;
 constexpr auto kProgramLimit = 180s;
 
-class HostDlg : public CDialog {
+class CaptureHostDlg : public CDialog {
 public:
-    HostDlg() : CDialog(IDD_PICKCOLOR) {}
+    CaptureHostDlg() : CDialog(IDD_PICKCOLOR) {}
 };
 
 // The steps xdotool takes while the dialog's own loop runs, one at a time
@@ -103,7 +103,7 @@ std::vector<HWND> OtherWindows(HWND voice)
 }
 
 // A message box's text, else the window's title.
-std::string TextOf(HWND window)
+std::string WindowTextOf(HWND window)
 {
     if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(window))) {
         std::string text;
@@ -137,7 +137,7 @@ void CALLBACK DriveVoiceDialog(HWND, UINT, UINT_PTR, DWORD)
     const bool late = now - s.start > kScriptLimit;
     if (!others.empty() || late) {
         for (HWND window : others) {
-            s.seen.push_back("unexpected window \"" + TextOf(window) + "\"");
+            s.seen.push_back("unexpected window \"" + WindowTextOf(window) + "\"");
             EndModal(window);
         }
         if (late)
@@ -250,7 +250,7 @@ TEST(CaptureXvfbTest, HotKeysReachTheDialogBehindAnotherProgramAndClicksRecordIn
     ASSERT_TRUE(app.m_dlgHelpTip.Create(IDD_HELPTIP, nullptr));
     CQorProjManager manager;
     PendingFileRecord pending;
-    HostDlg host;
+    CaptureHostDlg host;
     ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
     host.MoveWindow(0, 0, 300, 600);
     CDataManDlg container;

@@ -9,18 +9,11 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 using namespace testfiles;
 
 namespace {
-
-std::vector<uint8_t> ReadBytes(const CString& path)
-{
-    std::ifstream in(path.GetString(), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 CustomKernel Sharpen3()
 {

@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+std::vector<uint8_t> BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 TEST(PaletteFileTest, SixteenEntriesSaveAsNinetyTwoBytes)
 {
@@ -60,7 +60,7 @@ TEST(PaletteFileTest, CountsAndKinds)
     EXPECT_EQ(kept[200].rgbGreen, 9);
 
     // JASC with CRLF lines; the alpha bytes stay.
-    const auto jasc = Bytes("JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 128 0\r\n1 2 3\r\n");
+    const auto jasc = BytesOf("JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 128 0\r\n1 2 3\r\n");
     RGBQUAD three[3] = {{0, 0, 0, 50}, {0, 0, 0, 60}, {0, 0, 0, 70}};
     load = ReadPaletteFile(jasc.data(), jasc.size(), three, 3);
     EXPECT_EQ(load.result, PaletteLoad::Read);
@@ -71,14 +71,14 @@ TEST(PaletteFileTest, CountsAndKinds)
     EXPECT_EQ(three[2].rgbReserved, 70);
 
     // Too many colours and other contents change nothing.
-    const auto many = Bytes("JASC-PAL\n0100\n300\n1 1 1\n");
+    const auto many = BytesOf("JASC-PAL\n0100\n300\n1 1 1\n");
     RGBQUAD untouched[4] = {};
     EXPECT_EQ(ReadPaletteFile(many.data(), many.size(), untouched, 4).result, PaletteLoad::TooManyColours);
     std::vector<uint8_t> riffMany = WritePaletteFile(big, 4);
     riffMany[22] = 0x2C;
     riffMany[23] = 0x01; // 300
     EXPECT_EQ(ReadPaletteFile(riffMany.data(), riffMany.size(), untouched, 4).result, PaletteLoad::TooManyColours);
-    const auto other = Bytes("GIF89a");
+    const auto other = BytesOf("GIF89a");
     EXPECT_EQ(ReadPaletteFile(other.data(), other.size(), untouched, 4).result, PaletteLoad::Unknown);
     EXPECT_EQ(untouched[0].rgbRed, 0);
 

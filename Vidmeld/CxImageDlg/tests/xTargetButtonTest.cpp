@@ -6,6 +6,7 @@
 #include "Platform/Window/TestDriver.h"
 #include "Vidmeld/CxImageDlg/xTargetButton.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+using dialogtests::OutputPng;
 
 class HostDlg : public CDialog {
 public:

@@ -15,7 +15,7 @@ struct Rgba {
 
 // 16 x 16: rows 0-9 every hue at full and at half saturation, rows 10-11
 // greys, rows 12-15 alpha ramps over colours.
-std::unique_ptr<Gdiplus::Bitmap> Fixture()
+std::unique_ptr<Gdiplus::Bitmap> HueFixture()
 {
     auto bitmap = std::make_unique<Gdiplus::Bitmap>(16, 16, PixelFormat32bppARGB);
     for (int y = 0; y < 16; ++y) {
@@ -104,8 +104,8 @@ Rgba Reference(Rgba p, const ColourAdjustParams& v)
 
 TEST(FrameColourAdjust, FourZerosOrNoFrameLeaveEverythingAsItWas)
 {
-    auto frame = Fixture();
-    auto original = Fixture();
+    auto frame = HueFixture();
+    auto original = HueFixture();
     Gdiplus::Bitmap* pointer = frame.get();
     ColourAdjustParams zeros;
     AdjustFrameColours(nullptr, nullptr, &pointer, &zeros);
@@ -135,8 +135,8 @@ TEST(FrameColourAdjust, MatchesTheFormulasOnEveryHueGreyAndAlpha)
         {{10, 0, 0, 0}, 0},    {{0, 0, 250, -250}, 1},
     };
     for (const Case& c : cases) {
-        auto frame = Fixture();
-        auto original = Fixture();
+        auto frame = HueFixture();
+        auto original = HueFixture();
         Gdiplus::Bitmap* pointer = frame.get();
         AdjustFrameColours(nullptr, nullptr, &pointer, &c.values);
         ASSERT_EQ(frame.get(), pointer);
@@ -189,8 +189,8 @@ TEST(FrameColourAdjust, SameAsDrawingTheAdjustedPictureOverBlack)
 {
     // The frame drawn through the layer over opaque black gives the same
     // pixels as the in-place composite.
-    auto frame = Fixture();
-    auto copy = Fixture();
+    auto frame = HueFixture();
+    auto copy = HueFixture();
     Gdiplus::Bitmap* pointer = frame.get();
     ColourAdjustParams v{7, 0, 0, 0};
     AdjustFrameColours(nullptr, nullptr, &pointer, &v);

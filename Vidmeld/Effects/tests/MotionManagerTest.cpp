@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace motion_manager_test {
+
 namespace {
 
 const RECT kFrame = {0, 0, 640, 360};
@@ -297,3 +299,5 @@ TEST(MotionFrames, StepsThroughPointsAndKeys)
     StepMotionFrame(nullptr, whole, &target, &empty);
     StepMotionFrame(nullptr, whole, &target, nullptr);
 }
+
+} // namespace motion_manager_test

@@ -1,5 +1,7 @@
 #include "Vidmeld/Effects/PipOverlay.h"
 
+#include "Vidmeld/Effects/tests/PinnedPictures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,21 +10,17 @@
 #include <string>
 #include <vector>
 
+namespace pip_overlay_test {
+
 using Gdiplus::ARGB;
 using Gdiplus::Bitmap;
 using Gdiplus::Color;
+using pinned::At;
 
 namespace {
 
 constexpr ARGB kCanvas = 0xFF404040;
 constexpr ARGB kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
-
-ARGB At(Bitmap& b, int x, int y)
-{
-    Color c;
-    b.GetPixel(x, y, &c);
-    return c.GetValue();
-}
 
 std::unique_ptr<Bitmap> Filled(int w, int h, const std::function<ARGB(int, int)>& colour,
                                Gdiplus::PixelFormat format = PixelFormat32bppARGB)
@@ -321,3 +319,5 @@ TEST(PipOverlay, BlockFieldsLieWhereTheTimelineFileKeepsThem)
     EXPECT_EQ((PipEdgeStyle{3, 4, 50, 0x00010203, 0x00040506, 7}), record.Shadow());
     EXPECT_EQ(-1, record.Border().distance);
 }
+
+} // namespace pip_overlay_test

@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+namespace svg_manager_test {
+
 using Gdiplus::ARGB;
 using Gdiplus::Bitmap;
 using Gdiplus::Color;
@@ -345,3 +347,5 @@ TEST(SvgFile, PathElementsAreDrawn)
         DrawSvgElement(nullptr, kDestination, &bounds, 0, element, Style(), &points, &picture);
     EXPECT_TRUE(points.empty());
 }
+
+} // namespace svg_manager_test

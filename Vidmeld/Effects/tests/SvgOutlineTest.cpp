@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace svg_outline_test {
+
 using Gdiplus::Bitmap;
 using Gdiplus::Color;
 using Gdiplus::PointF;
@@ -98,3 +100,5 @@ TEST(SvgOutline, DrawsOnlyTheBorderAndComputesAnEmptyBox)
 }
 
 } // namespace
+
+} // namespace svg_outline_test

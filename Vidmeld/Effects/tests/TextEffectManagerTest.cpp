@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+namespace text_effect_manager_test {
+
 using Gdiplus::ARGB;
 using Gdiplus::Bitmap;
 using Gdiplus::Color;
@@ -510,3 +512,5 @@ TEST(TextEffectStyles, ReadsUtf16FileWithMark)
     EXPECT_EQ(manager.GetStyle(1)->fillTop, 16711680u);
     EXPECT_EQ(manager.StyleNames()[1], CString("Blue"));
 }
+
+} // namespace text_effect_manager_test

@@ -18,6 +18,8 @@
 #include <cmath>
 #include <thread>
 
+namespace video_effects65_test {
+
 using namespace effectfix;
 using namespace kitref;
 
@@ -436,3 +438,5 @@ TEST(VideoEffects65, TwoThreadsAtOnceDrawThePicturesOfOne)
     EXPECT_EQ(b1, b2);
     EXPECT_EQ(r1, r2);
 }
+
+} // namespace video_effects65_test

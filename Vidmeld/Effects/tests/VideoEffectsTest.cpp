@@ -15,6 +15,8 @@
 #include <functional>
 #include <map>
 
+namespace video_effects_test {
+
 using namespace effectfix;
 using namespace kitref;
 
@@ -424,3 +426,5 @@ TEST(VideoEffects, OperationsThatNoEffectCalls)
         EXPECT_EQ(grid.at(8, 8), coded.at(8, 8)); // a cell's inside
     }
 }
+
+} // namespace video_effects_test

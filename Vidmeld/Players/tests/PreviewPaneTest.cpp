@@ -38,9 +38,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The pane's parent notes the full-screen notices.
-class HostDlg : public CDialog {
+class PaneHostDlg : public CDialog {
 public:
-    HostDlg() : CDialog(IDD_PICKCOLOR) {}
+    PaneHostDlg() : CDialog(IDD_PICKCOLOR) {}
     std::vector<WPARAM> fullScreen;
 
 protected:
@@ -52,7 +52,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(HostDlg, CDialog)
+BEGIN_MESSAGE_MAP(PaneHostDlg, CDialog)
     ON_MESSAGE(CPlayWinDlg::kMsgFullScreen, OnFullScreen)
 END_MESSAGE_MAP()
 
@@ -164,7 +164,7 @@ protected:
     CFrameEffects effects;
     CQorProjManager manager;
     CProjPlayer compositor;
-    HostDlg host;
+    PaneHostDlg host;
     CPlayWinDlg pane;
 };
 

@@ -36,9 +36,9 @@ namespace {
 
 using testwindows::PumpUntil;
 
-class HostDlg : public CDialog {
+class ScreenHostDlg : public CDialog {
 public:
-    HostDlg() : CDialog(IDD_PICKCOLOR) {}
+    ScreenHostDlg() : CDialog(IDD_PICKCOLOR) {}
 };
 
 void Wait(int ms)
@@ -72,7 +72,7 @@ std::vector<COLORREF> Samples(const WindowPicture& shot, const CRect& area)
 }
 
 // Every pixel of an area: a text's change shows in it wherever it lies.
-std::vector<COLORREF> Pixels(const WindowPicture& shot, const CRect& area)
+std::vector<COLORREF> AreaPixels(const WindowPicture& shot, const CRect& area)
 {
     std::vector<COLORREF> pixels;
     for (int y = area.top; y < area.bottom; ++y)
@@ -133,7 +133,7 @@ TEST(PreviewPaneXvfbTest, PlayPauseAndSeekThroughX)
         ASSERT_GE(length, 7900);
         CProjPlayer compositor;
 
-        HostDlg host;
+        ScreenHostDlg host;
         ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
         host.MoveWindow(40, 40, 640, 480);
         CPlayWinDlg pane;
@@ -191,7 +191,7 @@ TEST(PreviewPaneXvfbTest, PlayPauseAndSeekThroughX)
         const CPoint knob = screenOf(pane.m_rcKnob).CenterPoint();
         EXPECT_NEAR(knob.x, screenClick.x, 1);
         EXPECT_EQ(sought.Pixel(knob.x, knob.y), RGB(20, 20, 20));
-        EXPECT_NE(Pixels(sought, screenOf(pane.m_rcTime)), Pixels(second, screenOf(pane.m_rcTime)))
+        EXPECT_NE(AreaPixels(sought, screenOf(pane.m_rcTime)), AreaPixels(second, screenOf(pane.m_rcTime)))
             << "the time text moved";
         SavePicturePng(sought, VM_TEST_OUTPUT_DIR "/preview-xvfb-sought.png");
         Wait(500);

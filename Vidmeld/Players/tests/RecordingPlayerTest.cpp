@@ -32,9 +32,9 @@ namespace fs = std::filesystem;
 namespace {
 
 // The parent counts the frame messages it gets.
-class HostDlg : public CDialog {
+class FrameHostDlg : public CDialog {
 public:
-    HostDlg() : CDialog(IDD_PICKCOLOR) {}
+    FrameHostDlg() : CDialog(IDD_PICKCOLOR) {}
     std::atomic<int> frames{0};
 
 protected:
@@ -46,7 +46,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(HostDlg, CDialog)
+BEGIN_MESSAGE_MAP(FrameHostDlg, CDialog)
     ON_MESSAGE(kMsgPlayerFrame, OnFrame)
 END_MESSAGE_MAP()
 
@@ -162,7 +162,7 @@ protected:
     testfiles::TempFolder folder;
     WindowTestDriver driver{1024, 768};
     SoundLog sounds;
-    HostDlg host;
+    FrameHostDlg host;
     CPlayerWinDlg player;
 };
 

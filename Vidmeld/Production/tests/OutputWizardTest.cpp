@@ -7,8 +7,10 @@
 #include "ReUse/FolderPaths.h"
 #include "Vidmeld/Production/DeviceProfiles.h"
 #include "Vidmeld/Production/OutputDlg.h"
+#include "Vidmeld/Production/tests/ProductionTestSupport.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
 
@@ -24,14 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
-
-std::string TextOf(HWND dialog, int id)
-{
-    char text[512] = {};
-    ::GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
+using dialogtests::OutputPng;
+using dialogtests::TextOf;
+using productiontest::Press;
 
 std::string Selected(HWND dialog, int id)
 {
@@ -41,11 +38,6 @@ std::string Selected(HWND dialog, int id)
     char text[260] = {};
     ::SendDlgItemMessageA(dialog, id, CB_GETLBTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text));
     return text;
-}
-
-void Press(HWND dialog, int id)
-{
-    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
 // Two fixture profiles, a duplicate of the first, one without a name, one

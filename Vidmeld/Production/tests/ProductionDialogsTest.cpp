@@ -22,8 +22,10 @@
 #include "Vidmeld/Production/ShowInWebConfigDlg.h"
 #include "Vidmeld/Production/UserInfoEditDlg.h"
 #include "Vidmeld/Production/WaterMarkConfigDlg.h"
+#include "Vidmeld/Production/tests/ProductionTestSupport.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -38,20 +40,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
-
-std::string TextOf(HWND dialog, int id)
-{
-    char text[512] = {};
-    ::GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using dialogtests::OutputPng;
+using dialogtests::TextOf;
+using productiontest::ReadAll;
 
 // A 24-bit BMP of one colour.
 void WriteBmp(const fs::path& path, int width, int height, uint8_t r, uint8_t g, uint8_t b)

@@ -10,9 +10,11 @@
 #include "ReUse/TextFiles.h"
 #include "Vidmeld/Production/ProductionPresets.h"
 #include "Vidmeld/Production/ProductionWizardDlg.h"
+#include "Vidmeld/Production/tests/ProductionTestSupport.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -31,30 +33,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kBuiltIn = 6; // the shipped presets
+using dialogtests::OutputPng;
+using dialogtests::TextOf;
+using productiontest::Press;
+using productiontest::ReadAll;
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+constexpr int kBuiltIn = 6; // the shipped presets
 
 bool Visible(HWND dialog, int id) { return ::IsWindowVisible(::GetDlgItem(dialog, id)) != FALSE; }
 bool Enabled(HWND dialog, int id) { return ::IsWindowEnabled(::GetDlgItem(dialog, id)) != FALSE; }
-
-void Press(HWND dialog, int id)
-{
-    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
-}
-
-std::string TextOf(HWND dialog, int id)
-{
-    char text[512] = {};
-    ::GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class ProductionWizardTest : public ::testing::Test {
 protected:

@@ -16,6 +16,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Watchdog.h"
 
@@ -36,7 +37,7 @@ namespace {
 
 using voicetest::WaitFor;
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+using dialogtests::OutputPng;
 
 // Lets a started run record for a while: the file itself fills only as the
 // muxer flushes.
