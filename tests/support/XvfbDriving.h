@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace xvfbdriving {
@@ -24,6 +25,14 @@ inline std::vector<std::string> CentreOf(HWND window)
     RECT r;
     ::GetWindowRect(window, &r);
     return {Str((r.left + r.right) / 2), Str((r.top + r.bottom) / 2)};
+}
+
+// Runs xdotool with the steps given to their end; its exit status as
+// testfiles::RunTool gives it (0 when it did them all).
+inline int Xdotool(std::vector<std::string> steps)
+{
+    steps.insert(steps.begin(), "xdotool");
+    return testfiles::RunTool(std::move(steps));
 }
 
 // The open dialog answered as a user would: its name field clicked, the
