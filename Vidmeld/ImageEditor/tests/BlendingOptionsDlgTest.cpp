@@ -12,6 +12,8 @@
 #include "Vidmeld/Views/TimelineDlg.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/AppHost.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TextCheck.h"
 
@@ -27,12 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
-
-class HostDlg : public CDialog {
-public:
-    HostDlg() : CDialog(IDD_PICKCOLOR) {}
-};
+using apptests::HostDlg;
+using dialogtests::OutputPng;
 
 // The layers of a document as kind, name and position, to see that
 // nothing changed.

@@ -14,6 +14,7 @@
 #include "Vidmeld/ImageEditor/CatchSelDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ void PrintTo(const CRect& r, std::ostream* out)
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+using dialogtests::OutputPng;
 
 constexpr int kWidth = 200, kHeight = 100;
 

@@ -11,6 +11,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +21,8 @@
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
-
-std::string TextOf(HWND dialog, int id)
-{
-    char text[64] = {};
-    ::GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
+using dialogtests::OutputPng;
+using dialogtests::TextOf;
 
 COLORREF PixelOf(HWND window, int x, int y)
 {

@@ -6,7 +6,9 @@
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+#include "Vidmeld/ImageEditor/tests/RectangleShape.h"
 #include "Vidmeld/Shell/QorEditor.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
 
@@ -21,11 +23,9 @@ using namespace testfiles;
 
 namespace {
 
-constexpr const char* kRectangleKind = "7A1C0001_5DE4_4116_B854_BF0950FD0007";
-constexpr const char* kTextBoxKind = "8E9DD123_5DE4_4116_B854_BF0950FD0026";
-constexpr const char* kRectanglePath = "path=\"M0 0;L100 0;L100 100;L0 100Z\"";
+using dialogtests::OutputPng;
 
-std::string OutputFile(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+constexpr const char* kTextBoxKind = "8E9DD123_5DE4_4116_B854_BF0950FD0026";
 
 class ImageExportTest : public ::testing::Test {
 protected:
@@ -77,7 +77,7 @@ protected:
 
 TEST_F(ImageExportTest, TwiceTheCanvasDrawsEveryLayerTwiceAsLarge)
 {
-    const std::string png = OutputFile("image-export.png");
+    const std::string png = OutputPng("image-export.png");
     ASSERT_EQ(doc.ExportImage(png.c_str(), 1, 80, 60), 0);
     std::unique_ptr<Gdiplus::Image> picture(LoadImageFile(png.c_str()));
     ASSERT_EQ(picture->GetWidth(), 80u);
@@ -118,7 +118,7 @@ TEST_F(ImageExportTest, EachTypeItsOwnEncoderWhateverTheExtension)
         EXPECT_EQ(identified.status, 0);
         EXPECT_EQ(identified.text, std::string(c.format) + " 80 60");
     }
-    ASSERT_EQ(doc.ExportImage(OutputFile("image-export.jpg").c_str(), 2, 80, 60), 0);
+    ASSERT_EQ(doc.ExportImage(OutputPng("image-export.jpg").c_str(), 2, 80, 60), 0);
 
     // Sizes and types the export does not take write nothing.
     const CString refused = temp.File("refused.png");

@@ -18,6 +18,8 @@
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/AppHost.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TextCheck.h"
 
@@ -36,19 +38,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
-
-std::string TextOf(HWND dialog, int id)
-{
-    char text[64] = {};
-    ::GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
-
-class HostDlg : public CDialog {
-public:
-    HostDlg() : CDialog(IDD_PICKCOLOR) {}
-};
+using apptests::HostDlg;
+using dialogtests::OutputPng;
+using dialogtests::TextOf;
 
 // A view of the application's project manager counting redraw broadcasts.
 class CountingView : public CWnd {
@@ -90,7 +82,7 @@ Pixels Read(Gdiplus::Bitmap* picture)
 
 // A 24 x 16 picture: a colour ramp, opaque but for a transparent pixel at
 // (1, 1) and half-transparent ones along row 2.
-std::unique_ptr<Gdiplus::Bitmap> Picture()
+std::unique_ptr<Gdiplus::Bitmap> RampPicture()
 {
     auto picture = std::make_unique<Gdiplus::Bitmap>(24, 16, PixelFormat32bppARGB);
     for (int y = 0; y < 16; ++y)
@@ -131,15 +123,8 @@ protected:
         ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
         host.MoveWindow(40, 30, 240, 600);
         host.ShowWindow(SW_SHOW);
-        container.m_pProjManager = &manager;
-        container.m_pPending = &pending;
-        container.m_strProgramFolder = folder.Folder();
-        container.m_strTempFolder = folder.Folder() + "\\Temp";
-        container.m_strClipBinFile = folder.Folder() + "\\Proj\\p.clx";
-        container.m_strLibraryFile = folder.Folder() + "\\Medias.mlb";
-        ASSERT_TRUE(container.Create(IDD_DATAMAN, &host));
-        container.MoveWindow(0, 0, 200, 560);
-        container.ShowWindow(SW_SHOW);
+        ASSERT_TRUE(apptests::ShowTaskPages(container, host, manager, pending, folder.Folder(), "\\Proj\\p.clx",
+                                            CRect(0, 0, 200, 560)));
         container.ShowPage(3, FALSE);
         driver.Pump();
         ASSERT_TRUE(page().GetSafeHwnd());
@@ -154,7 +139,7 @@ protected:
         text.name = "Text";
         text.data = "Text";
         doc->AddLayer(text);
-        const auto original = Picture();
+        const auto original = RampPicture();
         LayerDesc image;
         image.kind = 0;
         image.name = "Picture";

@@ -16,11 +16,13 @@
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/Views/TimelineDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/AppHost.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Watchdog.h"
 #include "tests/support/XvfbDisplay.h"
+#include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +35,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using apptests::HostDlg;
 using testwindows::PumpUntil;
-
-class HostDlg : public CDialog {
-public:
-    HostDlg() : CDialog(IDD_PICKCOLOR) {}
-};
+using xvfbdriving::Str;
 
 // Where "display" shows the 240 x 160 picture.
 constexpr int kPictureX = 560, kPictureY = 300, kPictureW = 240, kPictureH = 160;
@@ -48,8 +47,6 @@ COLORREF PictureColour(int x, int y)
     const COLORREF quarters[4] = {RGB(230, 40, 40), RGB(40, 200, 60), RGB(40, 60, 220), RGB(240, 220, 40)};
     return quarters[(x >= kPictureW / 2 ? 1 : 0) + (y >= kPictureH / 2 ? 2 : 0)];
 }
-
-std::string Str(int v) { return std::to_string(v); }
 
 // Runs inside the screenshot tool's own loop: once the tool shows, xdotool
 // drags over the picture from (20, 30) to (170, 130) of it and double
@@ -140,16 +137,9 @@ TEST(ImageToolsXvfbTest, CatchScreenSavesTheDraggedAreaAndTheTextToolAddsARow)
         pane.MoveWindow(210, 0, 200, 700);
         pane.ShowWindow(SW_SHOW);
         CDataManDlg container;
-        container.m_pProjManager = &manager;
-        container.m_pPending = &pending;
         container.m_pTimeline = &pane;
-        container.m_strProgramFolder = folder.Folder();
-        container.m_strTempFolder = folder.Folder() + "\\Temp";
-        container.m_strClipBinFile = folder.Folder() + "\\p.clx";
-        container.m_strLibraryFile = folder.Folder() + "\\Medias.mlb";
-        ASSERT_TRUE(container.Create(IDD_DATAMAN, &host));
-        container.MoveWindow(0, 0, 200, 700);
-        container.ShowWindow(SW_SHOW);
+        ASSERT_TRUE(apptests::ShowTaskPages(container, host, manager, pending, folder.Folder(), "\\p.clx",
+                                            CRect(0, 0, 200, 700)));
         host.ShowWindow(SW_SHOW);
         PumpUntil([] { return false; }, std::chrono::milliseconds(300));
         CClipBinDlg& bin = container.m_dlgClipBin;

@@ -5,6 +5,7 @@
 // holds, and a failed save that keeps the old file.
 #include "Platform/Window/TestDriver.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+#include "Vidmeld/ImageEditor/tests/RectangleShape.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "tests/support/LargestAllocation.h"
 #include "tests/support/TestFiles.h"
@@ -23,9 +24,6 @@
 using namespace testfiles;
 
 namespace {
-
-constexpr const char* kRectangleKind = "7A1C0001_5DE4_4116_B854_BF0950FD0007";
-constexpr const char* kRectanglePath = "path=\"M0 0;L100 0;L100 100;L0 100Z\"";
 
 // Little-endian pieces of the expected file.
 struct Expected {

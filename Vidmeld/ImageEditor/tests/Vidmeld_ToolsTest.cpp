@@ -15,6 +15,8 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/AppHost.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TextCheck.h"
 
@@ -30,12 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
-
-class HostDlg : public CDialog {
-public:
-    HostDlg() : CDialog(IDD_PICKCOLOR) {}
-};
+using apptests::HostDlg;
+using dialogtests::OutputPng;
 
 // Stands in for the main window's new-image command: WM_USER+4101 makes a
 // 400 x 300 document with its "Background" shape layer current.
@@ -90,15 +88,8 @@ protected:
         ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
         host.MoveWindow(40, 30, 240, 600);
         host.ShowWindow(SW_SHOW);
-        container.m_pProjManager = &manager;
-        container.m_pPending = &pending;
-        container.m_strProgramFolder = folder.Folder();
-        container.m_strTempFolder = folder.Folder() + "\\Temp";
-        container.m_strClipBinFile = folder.Folder() + "\\Proj\\p.clx";
-        container.m_strLibraryFile = folder.Folder() + "\\Medias.mlb";
-        ASSERT_TRUE(container.Create(IDD_DATAMAN, &host));
-        container.MoveWindow(0, 0, 200, 560);
-        container.ShowWindow(SW_SHOW);
+        ASSERT_TRUE(apptests::ShowTaskPages(container, host, manager, pending, folder.Folder(), "\\Proj\\p.clx",
+                                            CRect(0, 0, 200, 560)));
         container.ShowPage(2, FALSE);
         driver.Pump();
         ASSERT_TRUE(tools().m_picker.GetSafeHwnd());

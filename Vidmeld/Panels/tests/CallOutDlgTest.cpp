@@ -29,9 +29,9 @@
 namespace {
 
 // A view of the manager that keeps the redraw areas and commits it hears.
-class ViewSpy : public CDialog {
+class CalloutViewSpy : public CDialog {
 public:
-    ViewSpy() : CDialog(IDD_PICKCOLOR) {}
+    CalloutViewSpy() : CDialog(IDD_PICKCOLOR) {}
     std::vector<RECT> redraws;
     int commits = 0;
 
@@ -49,7 +49,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(ViewSpy, CDialog)
+BEGIN_MESSAGE_MAP(CalloutViewSpy, CDialog)
     ON_MESSAGE(kMsgRepaintRect, OnRedraw)
     ON_MESSAGE(kMsgSelectionCommitted, OnCommit)
 END_MESSAGE_MAP()
@@ -106,7 +106,7 @@ protected:
     CFrameEffects effects;
     CQorProjManager manager;
     CDialog host{IDD_PICKCOLOR};
-    ViewSpy spy;
+    CalloutViewSpy spy;
     CCallOutDlg page;
 };
 

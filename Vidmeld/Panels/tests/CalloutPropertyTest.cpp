@@ -11,6 +11,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,7 @@
 
 namespace {
 
-std::string OutputPng(const std::string& name)
-{
-    return std::string(VM_TEST_OUTPUT_DIR) + "/" + name;
-}
+using dialogtests::OutputPng;
 
 class CalloutDialogsTest : public ::testing::Test {
 protected:

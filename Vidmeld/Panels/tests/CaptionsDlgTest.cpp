@@ -18,6 +18,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
 
@@ -30,7 +31,7 @@
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+using dialogtests::OutputPng;
 
 CaptionItem Caption(int64_t start, int64_t duration, const char* text)
 {

@@ -13,6 +13,7 @@
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/XvfbDisplay.h"
+#include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
 
@@ -25,42 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using testwindows::PumpUntil;
-
-// Runs inside the open dialog's loop: once it is up, xdotool clicks its
-// name field, types the name and, once the name landed, clicks Open. Past
-// the deadline the dialog is cancelled so that the test never hangs.
-pid_t g_typist = 0, g_opener = 0;
-std::chrono::steady_clock::time_point g_giveUpAt;
-void CALLBACK TypeIntoOpenDialog(HWND, UINT, UINT_PTR, DWORD)
-{
-    HWND dialog = ::GetActiveWindow();
-    HWND edit = dialog ? ::GetDlgItem(dialog, edt1) : nullptr;
-    HWND ok = dialog ? ::GetDlgItem(dialog, IDOK) : nullptr;
-    if (std::chrono::steady_clock::now() > g_giveUpAt) {
-        if (edit)
-            ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        return;
-    }
-    if (!edit || !ok || !::IsWindowVisible(edit))
-        return;
-    RECT r;
-    if (!g_typist) {
-        ::GetWindowRect(edit, &r);
-        g_typist = testfiles::SpawnTool({"xdotool", "mousemove", std::to_string((r.left + r.right) / 2),
-                                         std::to_string((r.top + r.bottom) / 2), "click", "1", "sleep", "0.3", "type",
-                                         "words.srt"},
-                                        true);
-        return;
-    }
-    char text[64] = {};
-    ::GetWindowTextA(edit, text, sizeof text);
-    if (!g_opener && std::string(text) == "words.srt") {
-        ::GetWindowRect(ok, &r);
-        g_opener = testfiles::SpawnTool({"xdotool", "mousemove", std::to_string((r.left + r.right) / 2),
-                                         std::to_string((r.top + r.bottom) / 2), "click", "1"},
-                                        true);
-    }
-}
 
 } // namespace
 
@@ -101,12 +66,13 @@ TEST(CaptionsXvfbTest, SubRipPathTypedIntoTheOpenDialogFillsThePage)
         host.ShowWindow(SW_SHOW);
         PumpUntil([] { return false; }, std::chrono::milliseconds(300));
 
-        g_giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, TypeIntoOpenDialog);
+        auto& typing = xvfbdriving::g_openDialogTypist;
+        typing = {"words.srt", std::chrono::steady_clock::now() + std::chrono::seconds(15)};
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, xvfbdriving::TypeIntoOpenDialog);
         page.PostMessage(WM_COMMAND, ID_CAPTIONS_IMPORT, 0);
         EXPECT_TRUE(PumpUntil([&] { return page.RowCount() == 2; }, std::chrono::seconds(20)));
         ::KillTimer(nullptr, timer);
-        for (pid_t tool : {g_typist, g_opener})
+        for (pid_t tool : {typing.typist, typing.opener})
             if (tool)
                 testfiles::WaitForTool(tool);
         ASSERT_EQ(page.RowCount(), 2);

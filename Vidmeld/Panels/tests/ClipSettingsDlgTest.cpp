@@ -13,9 +13,11 @@
 #include "Vidmeld/Effects/MotionManager.h"
 #include "Vidmeld/Panels/AudioEdit_NewDlg.h"
 #include "Vidmeld/Panels/VideoConfigDlg.h"
+#include "Vidmeld/Panels/tests/ViewSpy.h"
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TextCheck.h"
 
@@ -27,29 +29,7 @@
 
 namespace {
 
-std::string OutputPng(const std::string& name)
-{
-    return std::string(VM_TEST_OUTPUT_DIR) + "/" + name;
-}
-
-// A view of the project: counts the redraw requests.
-class ViewSpy : public CDialog {
-public:
-    ViewSpy() : CDialog(IDD_PICKCOLOR) {}
-    int commits = 0;
-
-protected:
-    afx_msg LRESULT OnCommitted(WPARAM, LPARAM)
-    {
-        ++commits;
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(ViewSpy, CDialog)
-    ON_MESSAGE(kMsgSelectionCommitted, OnCommitted)
-END_MESSAGE_MAP()
+using dialogtests::OutputPng;
 
 std::unique_ptr<Gdiplus::Bitmap> Solid(Gdiplus::Color colour, int width = 64, int height = 48)
 {

@@ -8,6 +8,7 @@
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/Effects/FrameEffects.h"
 #include "Vidmeld/Panels/VideoConfigDlg.h"
+#include "Vidmeld/Panels/tests/ViewSpy.h"
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
@@ -25,24 +26,6 @@ namespace {
 
 using testwindows::PumpUntil;
 using testwindows::ScreenPixel;
-
-class ViewSpy : public CDialog {
-public:
-    ViewSpy() : CDialog(IDD_PICKCOLOR) {}
-    int commits = 0;
-
-protected:
-    afx_msg LRESULT OnCommitted(WPARAM, LPARAM)
-    {
-        ++commits;
-        return 0;
-    }
-    DECLARE_MESSAGE_MAP()
-};
-
-BEGIN_MESSAGE_MAP(ViewSpy, CDialog)
-    ON_MESSAGE(kMsgSelectionCommitted, OnCommitted)
-END_MESSAGE_MAP()
 
 std::vector<COLORREF> Strip(const CRect& screen)
 {

@@ -7,6 +7,7 @@
 #include "Vidmeld/Panels/ImageEffectConfigDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +20,7 @@
 
 namespace {
 
-std::string OutputPng(const std::string& name)
-{
-    return std::string(VM_TEST_OUTPUT_DIR) + "/" + name;
-}
+using dialogtests::OutputPng;
 
 // The panel's owner: keeps the messages the panel sends it.
 class PanelOwner : public CDialog {

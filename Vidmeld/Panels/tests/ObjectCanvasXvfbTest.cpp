@@ -20,11 +20,14 @@
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/Views/TimelineDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/AppHost.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Watchdog.h"
 #include "tests/support/XvfbDisplay.h"
+#include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
 
@@ -36,16 +39,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using apptests::HostDlg;
+using dialogtests::OutputPng;
 using testwindows::PumpUntil;
-
-class HostDlg : public CDialog {
-public:
-    HostDlg() : CDialog(IDD_PICKCOLOR) {}
-};
-
-std::string Str(int v) { return std::to_string(v); }
-
-std::string Screenshot(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+using xvfbdriving::Str;
 
 // Runs inside the menu's own loop: once the menu has shown for half a
 // second (the display has it then), the display is saved and the menu
@@ -61,7 +58,7 @@ void CALLBACK SaveWhenTheMenuShows(HWND, UINT, UINT_PTR, DWORD)
     g_menuSeen = true;
     const auto menus = winsys::OpenPopupMenus();
     g_menuItems = menus.empty() ? -1 : ::GetMenuItemCount(menus.front().first);
-    testfiles::RunTool({"import", "-window", "root", Screenshot("object-canvas-xvfb-menu.png")});
+    testfiles::RunTool({"import", "-window", "root", OutputPng("object-canvas-xvfb-menu.png")});
     ::EndMenu();
 }
 
@@ -119,16 +116,9 @@ TEST(ObjectCanvasXvfbTest, EffectMenuOverAShapeLayerAndAPictureDragged)
         pane.MoveWindow(210, 0, 200, 700);
         pane.ShowWindow(SW_SHOW);
         CDataManDlg container;
-        container.m_pProjManager = &manager;
-        container.m_pPending = &pending;
         container.m_pTimeline = &pane;
-        container.m_strProgramFolder = folder.Folder();
-        container.m_strTempFolder = folder.Folder() + "\\Temp";
-        container.m_strClipBinFile = folder.Folder() + "\\p.clx";
-        container.m_strLibraryFile = folder.Folder() + "\\Medias.mlb";
-        ASSERT_TRUE(container.Create(IDD_DATAMAN, &host));
-        container.MoveWindow(0, 0, 200, 700);
-        container.ShowWindow(SW_SHOW);
+        ASSERT_TRUE(apptests::ShowTaskPages(container, host, manager, pending, folder.Folder(), "\\p.clx",
+                                            CRect(0, 0, 200, 700)));
         CDrawingObjDlg canvas;
         ASSERT_TRUE(canvas.Create(IDD_DRAWINGOBJ, &host));
         canvas.MoveWindow(420, 40, 480, 360);
@@ -205,7 +195,7 @@ TEST(ObjectCanvasXvfbTest, EffectMenuOverAShapeLayerAndAPictureDragged)
         EXPECT_NEAR(pos[0], 30.0f, 1.0f);
         EXPECT_NEAR(pos[1], 30.0f, 1.0f);
         PumpUntil([] { return false; }, std::chrono::milliseconds(300));
-        testfiles::RunTool({"import", "-window", "root", Screenshot("object-canvas-xvfb-drag.png")});
+        testfiles::RunTool({"import", "-window", "root", OutputPng("object-canvas-xvfb-drag.png")});
 
         canvas.DestroyWindow();
         container.DestroyWindow();

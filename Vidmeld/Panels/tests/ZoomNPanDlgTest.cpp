@@ -13,6 +13,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -24,10 +25,7 @@
 
 namespace {
 
-std::string OutputPng(const std::string& name)
-{
-    return std::string(VM_TEST_OUTPUT_DIR) + "/" + name;
-}
+using dialogtests::OutputPng;
 
 // The slider rows of each effect: label, range, offset and the width of the
 // field in bytes (1 a byte, 4 an int32 or float).

@@ -4,7 +4,6 @@
 // click, WM_USER+3003 and WM_USER+686, and ShowPage with and without
 // force. The container with the chooser open is written to
 // "task-pages-chooser.png" in the build folder.
-#include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Shell/DataManDlg.h"
@@ -12,8 +11,11 @@
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/Views/TimelineDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/AppHost.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TextCheck.h"
+#include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
 
@@ -27,30 +29,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
-
-// The screen as it shows now (32-bit rows of blue, green, red) as a PNG.
-void SaveScreenPng(const std::string& path)
-{
-    WindowPicture picture;
-    picture.width = ::GetSystemMetrics(SM_CXSCREEN);
-    picture.height = ::GetSystemMetrics(SM_CYSCREEN);
-    std::vector<BYTE> bits(static_cast<size_t>(picture.width) * picture.height * 4);
-    ComposeScreen(bits.data(), picture.width, picture.height, picture.width * 4);
-    picture.rgba.resize(bits.size());
-    for (size_t i = 0; i < bits.size(); i += 4) {
-        picture.rgba[i] = bits[i + 2];
-        picture.rgba[i + 1] = bits[i + 1];
-        picture.rgba[i + 2] = bits[i];
-        picture.rgba[i + 3] = 255;
-    }
-    ASSERT_TRUE(SavePicturePng(picture, path.c_str()));
-}
-
-class HostDlg : public CDialog {
-public:
-    HostDlg() : CDialog(IDD_PICKCOLOR) {}
-};
+using apptests::HostDlg;
+using dialogtests::OutputPng;
 
 class DataManTest : public ::testing::Test {
 protected:
@@ -70,15 +50,8 @@ protected:
         ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
         host.MoveWindow(40, 30, 240, 600);
         host.ShowWindow(SW_SHOW);
-        container.m_pProjManager = &manager;
-        container.m_pPending = &pending;
-        container.m_strProgramFolder = folder.Folder();
-        container.m_strTempFolder = folder.Folder() + "\\Temp";
-        container.m_strClipBinFile = folder.Folder() + "\\Proj\\p.clx";
-        container.m_strLibraryFile = folder.Folder() + "\\Medias.mlb";
-        ASSERT_TRUE(container.Create(IDD_DATAMAN, &host));
-        container.MoveWindow(0, 0, 200, 560);
-        container.ShowWindow(SW_SHOW);
+        ASSERT_TRUE(apptests::ShowTaskPages(container, host, manager, pending, folder.Folder(), "\\Proj\\p.clx",
+                                            CRect(0, 0, 200, 560)));
         driver.Pump();
     }
     void TearDown() override
@@ -177,7 +150,7 @@ TEST_F(DataManTest, HeaderHoverShowsTheHintAndTheChooserSwitchesPages)
     host.UpdateWindow();
     container.UpdateWindow();
     chooser.UpdateWindow();
-    SaveScreenPng(OutputPng("task-pages-chooser.png"));
+    ASSERT_TRUE(xvfbdriving::SaveComposedScreenPng(OutputPng("task-pages-chooser.png")));
 
     // An outside click (the header included) closes it and changes nothing.
     driver.Click(chooser.GetSafeHwnd(), CPoint(-20, -20));

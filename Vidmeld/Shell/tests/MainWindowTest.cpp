@@ -15,7 +15,9 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/Shell/TipDlg.h"
+#include "Vidmeld/Shell/tests/ShellTestSupport.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TextCheck.h"
 
@@ -35,7 +37,7 @@ namespace {
 
 constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+using dialogtests::OutputPng;
 
 CRect RectIn(HWND parent, HWND child)
 {
@@ -45,8 +47,6 @@ CRect RectIn(HWND parent, HWND child)
     ::ScreenToClient(parent, reinterpret_cast<POINT*>(&r.right));
     return r;
 }
-
-CPoint Centre(const CRect& r) { return CPoint(r.left + r.Width() / 2, r.top + r.Height() / 2); }
 
 // A clock that notes the shared progress value whenever a thread other
 // than the test's sleeps, then lets the time pass at once.

@@ -11,6 +11,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/Shell/TipDlg.h"
+#include "Vidmeld/Shell/tests/ShellTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
@@ -65,16 +66,6 @@ public:
         file << joined;
         return file.flush().good() ? 1 : 0;
     }
-};
-
-// The files of the process may not grow past the bytes given, while alive.
-class FileSizeCap {
-public:
-    explicit FileSizeCap(rlim_t bytes) { testfiles::LimitFileSize(bytes, &m_previous); }
-    ~FileSizeCap() { testfiles::LimitFileSize(m_previous); }
-
-private:
-    rlim_t m_previous = 0;
 };
 
 class ProduceCommandsTest : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/Shell/TipDlg.h"
+#include "Vidmeld/Shell/tests/ShellTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
@@ -35,8 +36,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CPoint Centre(const CRect& r) { return CPoint(r.left + r.Width() / 2, r.top + r.Height() / 2); }
-
 // Broadcasts of the application's project manager, as a view receives them.
 std::vector<std::pair<UINT, WPARAM>> g_viewMessages;
 LRESULT CALLBACK SpyView(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -55,15 +54,6 @@ std::map<std::string, Bytes> Snapshot(const fs::path& folder)
             files[entry.path().string()] = ReadBytes(entry.path().string().c_str());
     return files;
 }
-
-class FileSizeCap {
-public:
-    explicit FileSizeCap(rlim_t bytes) { LimitFileSize(bytes, &m_previous); }
-    ~FileSizeCap() { LimitFileSize(m_previous); }
-
-private:
-    rlim_t m_previous = 0;
-};
 
 class ProjectCommandsTest : public ::testing::Test {
 protected:

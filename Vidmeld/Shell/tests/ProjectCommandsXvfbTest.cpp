@@ -6,22 +6,22 @@
 // for a path, typed by xdotool, and the project file is written.
 #include "Platform/Kernel/WinClock.h"
 #include "Platform/Window/CommonDialogs.h"
-#include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/ListControls.h"
 #include "Platform/Window/MenuState.h"
 #include "Platform/Window/Presentation.h"
 #include "Platform/Window/WinUserDefs.h"
-#include "Platform/Window/X11Grab.h"
 #include "ReUse/IniSettings.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Watchdog.h"
 #include "tests/support/XvfbDisplay.h"
+#include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +35,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using testwindows::PumpUntil;
+using xvfbdriving::CentreOf;
 
 std::vector<pid_t> g_tools;
 // A click the window system missed (a loaded machine) is tried again after
@@ -55,13 +56,6 @@ void Spawn(std::vector<std::string> steps)
 {
     steps.insert(steps.begin(), "xdotool");
     g_tools.push_back(testfiles::SpawnTool(std::move(steps), true));
-}
-
-std::vector<std::string> CentreOf(HWND control)
-{
-    RECT r;
-    ::GetWindowRect(control, &r);
-    return {std::to_string((r.left + r.right) / 2), std::to_string((r.top + r.bottom) / 2)};
 }
 
 // Runs inside the dialogs' own loops: answers each modal window once it
@@ -131,24 +125,6 @@ void CALLBACK AnswerAsUser(HWND, UINT, UINT_PTR, DWORD)
     }
 }
 
-void SavePng(const std::string& name, int x, int y, int width, int height)
-{
-    std::vector<BYTE> bits(size_t(width) * height * 4);
-    if (!GrabX11Area(x, y, bits.data(), width, height, width * 4))
-        return;
-    WindowPicture picture;
-    picture.width = width;
-    picture.height = height;
-    picture.rgba.resize(bits.size());
-    for (size_t i = 0; i < bits.size(); i += 4) {
-        picture.rgba[i] = bits[i + 2];
-        picture.rgba[i + 1] = bits[i + 1];
-        picture.rgba[i + 2] = bits[i];
-        picture.rgba[i + 3] = 255;
-    }
-    SavePicturePng(picture, (std::string(VM_TEST_OUTPUT_DIR) + "/" + name).c_str());
-}
-
 } // namespace
 
 TEST(ProjectCommandsXvfbTest, NewProjectAndSaveAsANewUser)
@@ -204,7 +180,8 @@ TEST(ProjectCommandsXvfbTest, NewProjectAndSaveAsANewUser)
         PumpUntil([] { return false; }, std::chrono::milliseconds(500));
         CRect pane;
         main.m_dlgTimeline.GetWindowRect(&pane);
-        SavePng("new-project-layers-display.png", pane.left, pane.top, pane.Width(), 200);
+        xvfbdriving::SaveDisplayPng(dialogtests::OutputPng("new-project-layers-display.png"), pane.left, pane.top,
+                                    pane.Width(), 200);
         ASSERT_FALSE(main.m_dlgTimeline.m_rows.empty());
 
         // The logo menu: Project > Save project, then the typed path.

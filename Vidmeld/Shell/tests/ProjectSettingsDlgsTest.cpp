@@ -16,6 +16,7 @@
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/Shell/VideoDemensionSettingDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
 
@@ -32,14 +33,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
-
-std::string TextOf(HWND dialog, int id)
-{
-    char text[256] = {};
-    ::GetDlgItemTextA(dialog, id, text, sizeof text);
-    return text;
-}
+using dialogtests::OutputPng;
+using dialogtests::TextOf;
 
 // The confirmed choice of a preset, as the drop-down list sends it.
 void ChoosePreset(HWND dialog, int index)

@@ -8,6 +8,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/SelectDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TextCheck.h"
 
@@ -23,12 +24,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+using dialogtests::OutputPng;
 
 // A plain borderless popup that counts the item clicks that reach it.
-class HostDlg : public CDialog {
+class ClickCountingHost : public CDialog {
 public:
-    HostDlg() : CDialog(IDD_PICKCOLOR) {}
+    ClickCountingHost() : CDialog(IDD_PICKCOLOR) {}
     int clicks = 0;
 
 protected:
@@ -40,7 +41,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(HostDlg, CDialog)
+BEGIN_MESSAGE_MAP(ClickCountingHost, CDialog)
     ON_MESSAGE(WM_PICKER_ITEMCLICK, OnItemClick)
 END_MESSAGE_MAP()
 
@@ -122,7 +123,7 @@ protected:
     TempFolder folder;
     WindowTestDriver driver{1024, 768};
     CQorEditorApp app;
-    HostDlg host;
+    ClickCountingHost host;
     CSelectDlg picker{nullptr};
     CStringArray names;
     CPtrArray lists, images;

@@ -19,6 +19,7 @@
 #include "Vidmeld/Views/TransparencyDlg.h"
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TextCheck.h"
 
@@ -37,9 +38,9 @@ namespace {
 constexpr COLORREF kDialogBack = RGB(180, 180, 180);
 constexpr COLORREF kBandColour = RGB(140, 140, 140);
 
-constexpr int kScreenWidth = 1280, kScreenHeight = 800;
+constexpr int kDialogsScreenWidth = 1280, kDialogsScreenHeight = 800;
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+using dialogtests::OutputPng;
 
 COLORREF PixelOf(HWND window, int x, int y)
 {
@@ -68,7 +69,7 @@ protected:
     }
 
     testfiles::TextCheckScope textCheck; // every dialog shows its texts whole and readable
-    WindowTestDriver driver{kScreenWidth, kScreenHeight};
+    WindowTestDriver driver{kDialogsScreenWidth, kDialogsScreenHeight};
     DialogDriver dialogs{driver};
     CQorEditorApp app;
     std::vector<std::string> opened;
@@ -181,8 +182,8 @@ TEST_F(ShellDialogsTest, ShortPromptTakesOneRowWithOkCentred)
             // Centred on the screen.
             CRect window_;
             ::GetWindowRect(window, &window_);
-            EXPECT_EQ(window_.left, kScreenWidth / 2 - window_.Width() / 2);
-            EXPECT_EQ(window_.top, kScreenHeight / 2 - window_.Height() / 2);
+            EXPECT_EQ(window_.left, kDialogsScreenWidth / 2 - window_.Width() / 2);
+            EXPECT_EQ(window_.top, kDialogsScreenHeight / 2 - window_.Height() / 2);
             // The skin: border, caption band, bottom band.
             EXPECT_EQ(PixelOf(window, 0, 50), kBandColour);
             EXPECT_EQ(PixelOf(window, client.Width() / 2, box.m_rcBottomBand.top + 2), kBandColour);
@@ -405,10 +406,10 @@ TEST_F(ShellDialogsTest, HintStaysOnScreenAndKeepsItsFirstTimer)
     }
     EXPECT_EQ(r.Width(), 12 * tm.tmAveCharWidth + 30);
     EXPECT_EQ(r.Height(), 30);
-    tip.ShowAt(kScreenWidth - 5, kScreenHeight - 5, 2000);
+    tip.ShowAt(kDialogsScreenWidth - 5, kDialogsScreenHeight - 5, 2000);
     tip.GetWindowRect(&r);
-    EXPECT_EQ(r.right, kScreenWidth - 1);
-    EXPECT_EQ(r.bottom, kScreenHeight - 1);
+    EXPECT_EQ(r.right, kDialogsScreenWidth - 1);
+    EXPECT_EQ(r.bottom, kDialogsScreenHeight - 1);
     EXPECT_TRUE(tip.IsWindowVisible());
     driver.SavePng(tip.GetSafeHwnd(), OutputPng("hint-popup.png"));
 

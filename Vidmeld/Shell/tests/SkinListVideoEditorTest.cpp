@@ -11,7 +11,7 @@ namespace {
 constexpr int kListId = 200;
 // The header's flat grey 180, darkened just enough for its white headings
 // to read at 3:1.
-const COLORREF kGrey = textcheck::ReadableGround(RGB(180, 180, 180), RGB(255, 255, 255));
+const COLORREF kHeaderGrey = textcheck::ReadableGround(RGB(180, 180, 180), RGB(255, 255, 255));
 
 class SkinListVideoEditorTest : public WindowTest {
 protected:
@@ -81,9 +81,9 @@ TEST_F(SkinListVideoEditorTest, HeaderIsFlatGreyWithWhiteHeadings)
         ::ClientToScreen(list.m_HeaderCtrl.m_hWnd, &p);
         return picture.PixelAtScreen(p);
     };
-    EXPECT_EQ(at(100, 0), kGrey);
-    EXPECT_EQ(at(100, header.bottom - 1), kGrey) << "no gradient";
-    EXPECT_EQ(at(header.right - 5, header.bottom / 2), kGrey) << "the strip after the last heading";
+    EXPECT_EQ(at(100, 0), kHeaderGrey);
+    EXPECT_EQ(at(100, header.bottom - 1), kHeaderGrey) << "no gradient";
+    EXPECT_EQ(at(header.right - 5, header.bottom / 2), kHeaderGrey) << "the strip after the last heading";
     bool white = false;
     for (int x = 0; x < 60 && !white; ++x)
         for (int y = 0; y < header.bottom && !white; ++y)

@@ -23,6 +23,7 @@
 #include "Vidmeld/Shell/TrackManDlg.h"
 #include "Vidmeld/Shell/TutorialDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
 
@@ -43,7 +44,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+using dialogtests::OutputPng;
 
 std::string ReadAll(const fs::path& path)
 {

@@ -20,6 +20,7 @@
 #include "Vidmeld/Views/ClipBinDlg.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/FixedTimeZone.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TextCheck.h"
@@ -40,14 +41,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+using dialogtests::OutputPng;
 
 // The page's parent, registered as a view of the manager: it stands for
 // the media library (consuming kind 0 on WM_USER+689) and the timeline
 // pane (counting WM_USER+680).
-class HostDlg : public CDialog {
+class ClipBinHost : public CDialog {
 public:
-    HostDlg() : CDialog(IDD_PICKCOLOR) {}
+    ClipBinHost() : CDialog(IDD_PICKCOLOR) {}
     PendingFileRecord* pending = nullptr;
     int libraryNotices = 0, newLayers = 0;
     std::vector<std::string> consumed;
@@ -72,19 +73,19 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(HostDlg, CDialog)
+BEGIN_MESSAGE_MAP(ClipBinHost, CDialog)
     ON_MESSAGE(WM_USER + 689, OnClipBinChanged)
     ON_MESSAGE(WM_USER + 680, OnNewTopLayer)
 END_MESSAGE_MAP()
 
-void WritePicture(const fs::path& path, int width, int height, Gdiplus::Color colour, const char* mime)
+void WriteSolidPicture(const fs::path& path, int width, int height, Gdiplus::Color colour, const char* mime)
 {
     Gdiplus::Bitmap bitmap(width, height, PixelFormat32bppARGB);
     Gdiplus::Graphics(&bitmap).Clear(colour);
     ASSERT_TRUE(SaveImageFile(&bitmap, mime, CString(path.string())));
 }
 
-void WriteBytes(const fs::path& path, size_t count)
+void WriteFiller(const fs::path& path, size_t count)
 {
     std::ofstream out(path, std::ios::binary);
     out << std::string(count, 'x');
@@ -187,7 +188,7 @@ protected:
     CQorEditorApp app;
     CQorProjManager manager;
     PendingFileRecord pending;
-    HostDlg host;
+    ClipBinHost host;
     CClipBinDlg page{nullptr};
     std::vector<int> progress;
 };
@@ -199,12 +200,12 @@ TEST_F(ClipBinTest, StartUpSamplesSkipShortExtensionsAndTinyFiles)
     CMediaManager::InitFFmpeg("");
     const fs::path samples = folder.Path() / "Datas" / "samples";
     fs::create_directories(samples);
-    WritePicture(samples / "a.png", 120, 90, Gdiplus::Color(255, 0, 0, 255), "image/png");
-    WritePicture(samples / "b.jpg", 90, 120, Gdiplus::Color(255, 0, 200, 0), "image/jpeg");
+    WriteSolidPicture(samples / "a.png", 120, 90, Gdiplus::Color(255, 0, 0, 255), "image/png");
+    WriteSolidPicture(samples / "b.jpg", 90, 120, Gdiplus::Color(255, 0, 200, 0), "image/jpeg");
     enginetest::MakeMedia({"-f", "lavfi", "-i", "color=c=red:size=64x48:rate=10:duration=1", "-c:v", "mpeg4",
                            "-pix_fmt", "yuv420p", (samples / "c.mp4").string()});
-    WriteBytes(samples / "d.ts", 100);
-    WriteBytes(samples / "e.bin", 3);
+    WriteFiller(samples / "d.ts", 100);
+    WriteFiller(samples / "e.bin", 3);
     CreatePage();
     page.LoadSamples();
 
@@ -236,7 +237,7 @@ TEST_F(ClipBinTest, ImportThroughTheOpenDialogRunsOnTheWorkerWithProgress)
 {
     fs::create_directories(folder.Path() / "in");
     for (const char* name : {"one.png", "two.png", "three.png"})
-        WritePicture(folder.Path() / "in" / name, 40, 30, Gdiplus::Color(255, 200, 100, 0), "image/png");
+        WriteSolidPicture(folder.Path() / "in" / name, 40, 30, Gdiplus::Color(255, 200, 100, 0), "image/png");
     // A bin file of 600 bytes: two records and a tail.
     fs::create_directories(folder.Path() / "Proj");
     {
@@ -279,8 +280,8 @@ TEST_F(ClipBinTest, RemoveAndPropertiesNeedASelectionAndAudioPicturesStay)
 {
     CreatePage();
     for (const char* name : {"x.mp3", "y.wav", "z.mp3"})
-        WriteBytes(folder.Path() / name, 10);
-    WritePicture(folder.Path() / "p.png", 30, 30, Gdiplus::Color(255, 1, 2, 3), "image/png");
+        WriteFiller(folder.Path() / name, 10);
+    WriteSolidPicture(folder.Path() / "p.png", 30, 30, Gdiplus::Color(255, 1, 2, 3), "image/png");
     for (const char* name : {"x.mp3", "p.png", "y.wav", "z.mp3"})
         page.AddMediaFile(Path(name));
     ASSERT_EQ(page.m_arrThumbnails.GetSize(), 4);
@@ -309,7 +310,7 @@ TEST_F(ClipBinTest, RemoveAndPropertiesNeedASelectionAndAudioPicturesStay)
 TEST_F(ClipBinTest, SelectionsPastTheItemsChangeNothing)
 {
     CreatePage();
-    WritePicture(folder.Path() / "p.png", 30, 30, Gdiplus::Color(255, 1, 2, 3), "image/png");
+    WriteSolidPicture(folder.Path() / "p.png", 30, 30, Gdiplus::Color(255, 1, 2, 3), "image/png");
     page.AddMediaFile(Path("p.png"));
     // A click on an empty cell of the last page selects past the items.
     driver.Click(page.m_viewThumbs.GetSafeHwnd(), CPoint(40, 200));
@@ -327,7 +328,7 @@ TEST_F(ClipBinTest, AManagerEmptiedBehindThePageIsRewrittenAtTheNextChange)
 {
     CreatePage();
     for (const char* name : {"a.mp3", "b.mp3"})
-        WriteBytes(folder.Path() / name, 10);
+        WriteFiller(folder.Path() / name, 10);
     page.AddMediaFile(Path("a.mp3"));
     page.AddMediaFile(Path("b.mp3"));
     manager.m_clipBinItems.clear(); // a loaded timeline empties it
@@ -340,9 +341,9 @@ TEST_F(ClipBinTest, AManagerEmptiedBehindThePageIsRewrittenAtTheNextChange)
 TEST_F(ClipBinTest, AddToLayersMakesADocumentThenLayersNamedAfterTheFile)
 {
     CreatePage();
-    WritePicture(folder.Path() / "photo.png", 64, 48, Gdiplus::Color(255, 10, 20, 30), "image/png");
-    WritePicture(folder.Path() / "logo.png", 16, 16, Gdiplus::Color(255, 10, 20, 30), "image/png");
-    WriteBytes(folder.Path() / "broken.png", 50);
+    WriteSolidPicture(folder.Path() / "photo.png", 64, 48, Gdiplus::Color(255, 10, 20, 30), "image/png");
+    WriteSolidPicture(folder.Path() / "logo.png", 16, 16, Gdiplus::Color(255, 10, 20, 30), "image/png");
+    WriteFiller(folder.Path() / "broken.png", 50);
     page.AddMediaFile(Path("broken.png"));
     Select(0);
     page.OnAddToLayers();
@@ -377,7 +378,7 @@ TEST_F(ClipBinTest, AddToLayersMakesADocumentThenLayersNamedAfterTheFile)
 TEST_F(ClipBinTest, AddToMediaLibraryBroadcastsOnceAndTheLibraryConsumesTheText)
 {
     CreatePage();
-    WriteBytes(folder.Path() / "song.mp3", 10);
+    WriteFiller(folder.Path() / "song.mp3", 10);
     page.AddMediaFile(Path("song.mp3"));
     Select(0);
     page.SendMessage(WM_COMMAND, ID_CLIP_ADDTOLIBRARY, 0);
@@ -510,8 +511,8 @@ TEST_F(ClipBinTest, TwoHundredPicturesImportWhileThePageThreadPaintsAndRemoves)
     CreatePage();
     fs::create_directories(folder.Path() / "many");
     for (int i = 0; i < 200; ++i)
-        WritePicture(folder.Path() / "many" / ("p" + std::to_string(i) + ".png"), 24, 18,
-                     Gdiplus::Color(255, i, 255 - i, 90), "image/png");
+        WriteSolidPicture(folder.Path() / "many" / ("p" + std::to_string(i) + ".png"), 24, 18,
+                          Gdiplus::Color(255, i, 255 - i, 90), "image/png");
     for (int i = 0; i < 200; ++i)
         page.m_arrImport.Add(Path("many/p" + std::to_string(i) + ".png"));
     page.StartImportWorker(); // as the import command starts it
@@ -539,8 +540,8 @@ TEST_F(ClipBinTest, APageDestroyedDuringALongImportEndsWithinTwoSeconds)
 {
     fs::create_directories(folder.Path() / "many");
     for (int i = 0; i < 200; ++i)
-        WritePicture(folder.Path() / "many" / ("p" + std::to_string(i) + ".png"), 640, 480,
-                     Gdiplus::Color(255, i, 255 - i, 90), "image/png");
+        WriteSolidPicture(folder.Path() / "many" / ("p" + std::to_string(i) + ".png"), 640, 480,
+                          Gdiplus::Color(255, i, 255 - i, 90), "image/png");
     auto doomed = std::make_unique<CClipBinDlg>();
     doomed->m_pProjManager = &manager;
     doomed->m_pPending = &pending;
@@ -562,9 +563,9 @@ TEST_F(ClipBinTest, APageDestroyedDuringALongImportEndsWithinTwoSeconds)
 TEST_F(ClipBinTest, RendersPictureAudioAndUnknownItemsSelected)
 {
     CreatePage();
-    WritePicture(folder.Path() / "sunset.png", 160, 90, Gdiplus::Color(255, 230, 120, 40), "image/png");
-    WriteBytes(folder.Path() / "voice.mp3", 10);
-    WriteBytes(folder.Path() / "clip.avi", 10); // a video that does not decode
+    WriteSolidPicture(folder.Path() / "sunset.png", 160, 90, Gdiplus::Color(255, 230, 120, 40), "image/png");
+    WriteFiller(folder.Path() / "voice.mp3", 10);
+    WriteFiller(folder.Path() / "clip.avi", 10); // a video that does not decode
     for (const char* name : {"clip.avi", "voice.mp3", "sunset.png"})
         page.AddMediaFile(Path(name));
     for (int i = 0; i < 3; ++i) {

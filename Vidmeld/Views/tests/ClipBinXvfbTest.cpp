@@ -15,10 +15,12 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/AppHost.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/XvfbDisplay.h"
+#include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
 
@@ -31,59 +33,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using apptests::HostDlg;
 using testwindows::PumpUntil;
-
-class HostDlg : public CDialog {
-public:
-    HostDlg() : CDialog(IDD_PICKCOLOR) {}
-};
 
 COLORREF ScreenPixel(CPoint at) { return testwindows::ScreenPixel(at.x, at.y); }
 
 bool NearOrange(COLORREF c)
 {
     return GetRValue(c) > 200 && GetGValue(c) > 90 && GetGValue(c) < 150 && GetBValue(c) < 70;
-}
-
-// Runs inside the menu's and the open dialog's own loops: once the open
-// dialog is up, xdotool clicks its name field, types the path and presses
-// Return.
-std::string g_path;
-pid_t g_typist = 0, g_opener = 0;
-std::chrono::steady_clock::time_point g_giveUpAt; // the menu and the dialog are cancelled after it
-void CALLBACK TypeIntoOpenDialog(HWND, UINT, UINT_PTR, DWORD)
-{
-    HWND dialog = ::GetActiveWindow();
-    HWND edit = dialog ? ::GetDlgItem(dialog, edt1) : nullptr;
-    HWND ok = dialog ? ::GetDlgItem(dialog, IDOK) : nullptr;
-    // Input that never landed must not leave the test in the menu's or the
-    // open dialog's own loop: both are ended, and the test fails on what it
-    // finds.
-    if (std::chrono::steady_clock::now() > g_giveUpAt) {
-        ::EndMenu();
-        if (edit)
-            ::PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
-        return;
-    }
-    if (!edit || !ok || !::IsWindowVisible(edit))
-        return;
-    RECT r;
-    if (!g_typist) {
-        ::GetWindowRect(edit, &r);
-        g_typist = testfiles::SpawnTool({"xdotool", "mousemove", std::to_string((r.left + r.right) / 2),
-                                         std::to_string((r.top + r.bottom) / 2), "click", "1", "sleep", "0.3", "type",
-                                         "sunset.png"},
-                                        true);
-        return;
-    }
-    char text[64] = {};
-    ::GetWindowTextA(edit, text, sizeof text);
-    if (!g_opener && std::string(text) == "sunset.png") {
-        ::GetWindowRect(ok, &r);
-        g_opener = testfiles::SpawnTool({"xdotool", "mousemove", std::to_string((r.left + r.right) / 2),
-                                         std::to_string((r.top + r.bottom) / 2), "click", "1"},
-                                        true);
-    }
 }
 
 } // namespace
@@ -102,7 +59,7 @@ TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
             fs::copy_file(built / file, folder.Path() / file);
         for (const char* tips : {"clptips.dat", "pgctrltips.dat"})
             fs::copy_file(built / "Datas" / "Tips" / tips, folder.Path() / "Datas" / "Tips" / tips);
-        g_path = (folder.Path() / "sunset.png").string();
+        const std::string path = (folder.Path() / "sunset.png").string();
         // The open dialog starts in the current folder, where the name is
         // typed.
         const fs::path previousFolder = fs::current_path();
@@ -110,7 +67,7 @@ TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
         {
             Gdiplus::Bitmap picture(160, 120, PixelFormat32bppARGB);
             Gdiplus::Graphics(&picture).Clear(Gdiplus::Color(255, 230, 120, 40));
-            ASSERT_TRUE(SaveImageFile(&picture, "image/png", CString(g_path.c_str())));
+            ASSERT_TRUE(SaveImageFile(&picture, "image/png", CString(path.c_str())));
         }
 
         CQorEditorApp app;
@@ -127,15 +84,8 @@ TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
         ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
         host.MoveWindow(0, 0, 800, 600);
         CDataManDlg container;
-        container.m_pProjManager = &manager;
-        container.m_pPending = &pending;
-        container.m_strProgramFolder = folder.Folder();
-        container.m_strTempFolder = folder.Folder() + "\\Temp";
-        container.m_strClipBinFile = folder.Folder() + "\\p.clx";
-        container.m_strLibraryFile = folder.Folder() + "\\Medias.mlb";
-        ASSERT_TRUE(container.Create(IDD_DATAMAN, &host));
-        container.MoveWindow(0, 0, 200, 600);
-        container.ShowWindow(SW_SHOW);
+        ASSERT_TRUE(apptests::ShowTaskPages(container, host, manager, pending, folder.Folder(), "\\p.clx",
+                                            CRect(0, 0, 200, 600)));
         CDrawingObjDlg canvas;
         ASSERT_TRUE(canvas.Create(IDD_DRAWINGOBJ, &host));
         canvas.MoveWindow(206, 0, 594, 600);
@@ -148,8 +98,9 @@ TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
         CPoint icon = bin.m_rcMenuButton.CenterPoint(), menu(bin.m_rcMenuButton.right, bin.m_rcMenuButton.bottom);
         bin.ClientToScreen(&icon);
         bin.ClientToScreen(&menu);
-        g_giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, TypeIntoOpenDialog);
+        auto& typing = xvfbdriving::g_openDialogTypist;
+        typing = {"sunset.png", std::chrono::steady_clock::now() + std::chrono::seconds(15)};
+        const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, xvfbdriving::TypeIntoOpenDialog);
         const pid_t script = testfiles::SpawnTool(
             {"xdotool", "mousemove", std::to_string(icon.x), std::to_string(icon.y), "click", "1", "sleep", "1",
              "mousemove", std::to_string(menu.x + 40), std::to_string(menu.y + 12), "click", "1"},
@@ -158,7 +109,7 @@ TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
         EXPECT_TRUE(PumpUntil([&] { return bin.m_arrPaths.GetSize() == 1; }, std::chrono::seconds(15)));
         ::KillTimer(nullptr, timer);
         testfiles::WaitForTool(script);
-        for (pid_t tool : {g_typist, g_opener})
+        for (pid_t tool : {typing.typist, typing.opener})
             if (tool)
                 testfiles::WaitForTool(tool);
         ASSERT_EQ(bin.m_arrPaths.GetSize(), 1);

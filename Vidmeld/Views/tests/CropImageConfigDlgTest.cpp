@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr COLORREF kBlue = RGB(0, 0, 255);
-constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kCropBlue = RGB(0, 0, 255);
+constexpr COLORREF kCropRed = RGB(255, 0, 0);
 constexpr COLORREF kPicture = RGB(40, 140, 90);
 
 // The owner: it keeps the clip's crop rectangle and picture, and counts
@@ -118,19 +118,19 @@ TEST_F(CropCanvasTest, TitleGroundPictureAndFramesAsShown)
     // The selected frame: blue dashes with gaps, and the eight handles.
     int blue = 0, other = 0;
     for (int x = frame.left + 8; x < frame.right - 8; ++x)
-        (At(shot, crop, x, frame.top) == kBlue ? blue : other)++;
+        (At(shot, crop, x, frame.top) == kCropBlue ? blue : other)++;
     EXPECT_GT(blue, 100);
     EXPECT_GT(other, 20) << "dashed";
     for (const CRect& handle : crop.m_rcHandles) {
-        EXPECT_EQ(At(shot, crop, handle.left, handle.top), kBlue);
-        EXPECT_EQ(At(shot, crop, handle.right, handle.bottom - 2), kBlue);
+        EXPECT_EQ(At(shot, crop, handle.left, handle.top), kCropBlue);
+        EXPECT_EQ(At(shot, crop, handle.right, handle.bottom - 2), kCropBlue);
     }
 
     // Not selected, the frame shows in red, without handles.
     crop.m_nSelected = -1;
     shot = Render();
     ASSERT_TRUE(SavePicturePng(shot, (std::string(VM_TEST_OUTPUT_DIR) + "/crop-dialog-unselected.png").c_str()));
-    EXPECT_EQ(At(shot, crop, frame.left, frame.top), kRed);
+    EXPECT_EQ(At(shot, crop, frame.left, frame.top), kCropRed);
     EXPECT_EQ(At(shot, crop, frame.right, frame.bottom - 12), kPicture) << "no handle";
 }
 

@@ -19,9 +19,9 @@ namespace {
 using testwindows::PumpUntil;
 using testwindows::ScreenPixel;
 
-class OwnerDlg : public CDialog {
+class DisplayCropOwner : public CDialog {
 public:
-    OwnerDlg() : CDialog(IDD_PICKCOLOR) {}
+    DisplayCropOwner() : CDialog(IDD_PICKCOLOR) {}
     Gdiplus::RectF crop{20, 20, 40, 40};
     int changes = 0;
 
@@ -34,7 +34,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(OwnerDlg, CDialog)
+BEGIN_MESSAGE_MAP(DisplayCropOwner, CDialog)
     ON_MESSAGE(kMsgCanvasItemChanged, OnCropChanged)
 END_MESSAGE_MAP()
 
@@ -49,7 +49,7 @@ TEST(CropImageConfigXvfbTest, HandleDraggedThroughXMovesTheFrame)
     {
         Gdiplus::Bitmap picture(64, 48, PixelFormat32bppARGB);
         Gdiplus::Graphics(&picture).Clear(Gdiplus::Color(255, 200, 200, 200));
-        OwnerDlg owner;
+        DisplayCropOwner owner;
         ASSERT_TRUE(owner.Create(IDD_PICKCOLOR, nullptr));
         owner.MoveWindow(20, 20, 440, 340);
         CCropImageConfigDlg crop(nullptr);

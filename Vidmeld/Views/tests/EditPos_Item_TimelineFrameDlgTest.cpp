@@ -13,6 +13,7 @@
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/EditPos_Item_TimelineFrameDlg.h"
+#include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/TestFiles.h"
 
@@ -46,12 +47,7 @@ BEGIN_MESSAGE_MAP(ViewSpy, CDialog)
     ON_MESSAGE(kMsgCanvasItemSelected, OnItemSelected)
 END_MESSAGE_MAP()
 
-PicturePtr Solid(Gdiplus::Color colour)
-{
-    auto bitmap = std::make_unique<Gdiplus::Bitmap>(64, 48, PixelFormat32bppARGB);
-    Gdiplus::Graphics(bitmap.get()).Clear(colour);
-    return std::make_shared<GdiplusClipPicture>(std::move(bitmap));
-}
+using panetest::Solid;
 
 class ItemCanvasTest : public ::testing::Test {
 protected:
@@ -64,8 +60,8 @@ protected:
         TimelineItem& timeline = *manager.GetCurrentTimeline();
         manager.InsertTrack(1, kTrackVideo, &timeline);
         manager.InsertTrack(2, kTrackCaption, &timeline);
-        AddClip(0, Solid(Gdiplus::Color(255, 40, 90, 160)), {0, 0, 0, 0});
-        AddClip(1, Solid(Gdiplus::Color(255, 230, 180, 40)), {50, 10, 40, 30});
+        AddClip(0, Solid(64, 48, Gdiplus::Color(255, 40, 90, 160)), {0, 0, 0, 0});
+        AddClip(1, Solid(64, 48, Gdiplus::Color(255, 230, 180, 40)), {50, 10, 40, 30});
         AddCaption(1, 0, {10, 70, 50, 20});
         AddCaption(3, 1000, {60, 80, 30, 10});
         AddCaption(2, 8000, {10, 10, 20, 10}); // not yet

@@ -19,9 +19,9 @@
 namespace {
 
 // The parent: it keeps every change message with a copy of its rectangle.
-class HostDlg : public CDialog {
+class DesignerHost : public CDialog {
 public:
-    HostDlg() : CDialog(IDD_PICKCOLOR) {}
+    DesignerHost() : CDialog(IDD_PICKCOLOR) {}
     struct Change {
         WPARAM index;
         Gdiplus::RectF rect;
@@ -37,7 +37,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(HostDlg, CDialog)
+BEGIN_MESSAGE_MAP(DesignerHost, CDialog)
     ON_MESSAGE(kMsgCanvasItemChanged, OnItemChanged)
 END_MESSAGE_MAP()
 
@@ -113,7 +113,7 @@ protected:
     }
 
     WindowTestDriver driver{1024, 768};
-    HostDlg host;
+    DesignerHost host;
     TestCanvas canvas;
 };
 

@@ -8,6 +8,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/TimelineDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/AppHost.h"
 #include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
@@ -157,13 +158,10 @@ TEST(LayerThumbnail, AnEditedLayerGetsANewThumbnail) {
   }
 }
 
+using apptests::HostDlg;
+
 // The pane over a one-layer document: its row's thumbnail follows an edit
 // of the picture.
-class HostDlg : public CDialog {
-public:
-  HostDlg() : CDialog(IDD_PICKCOLOR) {}
-};
-
 TEST(LayerThumbnail, TheTimelinePaneRepaintsAnEditedLayer) {
     testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
   WindowTestDriver driver(1280, 800);

@@ -22,6 +22,7 @@
 #include "Vidmeld/Views/TimelineDlg.h"
 #include "Vidmeld/Views/tests/LibraryTestSupport.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+using dialogtests::OutputPng;
 
 // Notes the split, selection and commit broadcasts of a manager.
 class SpyDlg : public CDialog {

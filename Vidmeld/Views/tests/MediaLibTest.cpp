@@ -23,6 +23,7 @@
 #include "Vidmeld/Views/tests/LibraryTestSupport.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -39,13 +40,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+using dialogtests::OutputPng;
 
 // Counts the new-layer message (as the timeline pane gets it) and the
 // project-changed broadcast (as the second manager's views get it).
-class SpyDlg : public CDialog {
+class LibraryViewSpy : public CDialog {
 public:
-    SpyDlg() : CDialog(IDD_PICKCOLOR) {}
+    LibraryViewSpy() : CDialog(IDD_PICKCOLOR) {}
     int newLayers = 0, changed = 0;
 
 protected:
@@ -62,7 +63,7 @@ protected:
     DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(SpyDlg, CDialog)
+BEGIN_MESSAGE_MAP(LibraryViewSpy, CDialog)
     ON_MESSAGE(WM_USER + 680, OnNewLayer)
     ON_MESSAGE(WM_USER + 698, OnChanged)
 END_MESSAGE_MAP()
@@ -241,8 +242,8 @@ protected:
     CQorProjManager manager;
     PendingFileRecord pending;
     CDialog host{IDD_PICKCOLOR};
-    SpyDlg layerPane;
-    SpyDlg secondViews;
+    LibraryViewSpy layerPane;
+    LibraryViewSpy secondViews;
     CDataManDlg container{nullptr};
 };
 

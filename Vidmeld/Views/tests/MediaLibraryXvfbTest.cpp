@@ -20,6 +20,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/XvfbDisplay.h"
+#include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
 
@@ -191,16 +192,10 @@ std::vector<CRect> RowRects(const fs::path& program)
     return rows;
 }
 
-bool Xdotool(const std::vector<std::string>& steps)
-{
-    std::vector<std::string> arguments = {"xdotool"};
-    arguments.insert(arguments.end(), steps.begin(), steps.end());
-    return RunTool(arguments) == 0;
-}
-
 bool ClickAt(CPoint at, int button = 1)
 {
-    const bool clicked = Xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click", std::to_string(button)});
+    const bool clicked = xvfbdriving::Xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click",
+                                               std::to_string(button)}) == 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     return clicked;
 }

@@ -1,8 +1,10 @@
-// Shared pieces of the pane and picker tests: the three-layer image
-// document and the answer to the program's message box.
+// Shared pieces of the pane and picker tests: a clip's one-colour picture,
+// the three-layer image document and the answer to the program's message
+// box.
 #pragma once
 
 #include "Platform/Window/DialogDriver.h"
+#include "ReUse/kvtTimeline/GdiplusPictures.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
@@ -11,6 +13,13 @@
 #include <string>
 
 namespace panetest {
+
+// A clip picture of w x h pixels in one colour.
+inline PicturePtr Solid(int w, int h, Gdiplus::Color colour) {
+  auto bitmap = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
+  Gdiplus::Graphics(bitmap.get()).Clear(colour);
+  return std::make_shared<GdiplusClipPicture>(std::move(bitmap));
+}
 
 // Bottom to top: an image layer "Photo" showing the picture, a shape layer
 // "Arrow" and a text layer "Title".

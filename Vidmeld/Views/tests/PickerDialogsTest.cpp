@@ -16,6 +16,7 @@
 #include "Vidmeld/Views/SelectDirectionDlg.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TextCheck.h"
@@ -29,9 +30,7 @@ using namespace testfiles;
 
 namespace {
 
-std::string OutputPng(const std::string &name) {
-  return std::string(VM_TEST_OUTPUT_DIR) + "/" + name;
-}
+using dialogtests::OutputPng;
 
 // The window that opens the colour chooser: it hands out its picture.
 class PictureHost : public CDialog {

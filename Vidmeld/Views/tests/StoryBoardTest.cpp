@@ -15,6 +15,8 @@
 #include "Vidmeld/Views/tests/MainWindowRun.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/AppHost.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -27,19 +29,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
-
-class HostDlg : public CDialog {
-public:
-    HostDlg() : CDialog(IDD_PICKCOLOR) {}
-};
-
-PicturePtr Solid(int w, int h, Gdiplus::Color colour)
-{
-    auto bitmap = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
-    Gdiplus::Graphics(bitmap.get()).Clear(colour);
-    return std::make_shared<GdiplusClipPicture>(std::move(bitmap));
-}
+using apptests::HostDlg;
+using dialogtests::OutputPng;
+using panetest::Solid;
 
 // Chooses a row and a duration in the chooser, ticks the boxes asked for
 // and presses Ok.

@@ -15,6 +15,8 @@
 #include "Vidmeld/Views/TimelineDlg.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/AppHost.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TextCheck.h"
 
@@ -31,9 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string OutputPng(const std::string &name) {
-  return std::string(VM_TEST_OUTPUT_DIR) + "/" + name;
-}
+using dialogtests::OutputPng;
 
 // Notes every broadcast of a manager and delivers it as the default does.
 class SpyMessenger : public ViewMessenger {
@@ -56,10 +56,7 @@ public:
 };
 
 // The pane's parent: a plain borderless popup.
-class HostDlg : public CDialog {
-public:
-  HostDlg() : CDialog(IDD_PICKCOLOR) {}
-};
+using apptests::HostDlg;
 
 COLORREF Brightened(COLORREF c) {
   auto up = [](int v) { return std::min(255, v + 80); };

@@ -12,10 +12,12 @@
 #include "Vidmeld/Views/TimelineDlg.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/AppHost.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/XvfbDisplay.h"
+#include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
 
@@ -27,18 +29,10 @@
 
 namespace {
 
+using apptests::HostDlg;
 using testwindows::PumpUntil;
 using testwindows::ScreenPixel;
-
-class HostDlg : public CDialog {
-public:
-  HostDlg() : CDialog(IDD_PICKCOLOR) {}
-};
-
-int XdoTool(std::vector<std::string> steps) {
-  steps.insert(steps.begin(), "xdotool");
-  return testfiles::RunTool(std::move(steps));
-}
+using xvfbdriving::Xdotool;
 
 // Whether the display shows the dialog's own picture where the window
 // system places it: at most 1 % of the pixels differ by more than 24.
@@ -81,29 +75,18 @@ void CALLBACK TypeIntoRenameDialog(HWND, UINT, UINT_PTR, DWORD) {
     g_renameOnDisplay = DisplayShows(dialog);
     if (g_renameOnDisplay) {
       std::vector<BYTE> bits(800 * 800 * 4);
-      WindowPicture screen;
-      screen.width = screen.height = 800;
-      screen.rgba.resize(bits.size());
-      if (GrabX11Screen(bits.data(), 800, 800, 800 * 4)) {
-        for (size_t i = 0; i < bits.size(); i += 4) {
-          screen.rgba[i] = bits[i + 2];
-          screen.rgba[i + 1] = bits[i + 1];
-          screen.rgba[i + 2] = bits[i];
-          screen.rgba[i + 3] = 255;
-        }
-        SavePicturePng(screen, VM_TEST_OUTPUT_DIR "/rename-dialog-display.png");
-      }
+      if (GrabX11Screen(bits.data(), 800, 800, 800 * 4))
+        SavePicturePng(xvfbdriving::PictureOfBgr(bits, 800, 800),
+                       VM_TEST_OUTPUT_DIR "/rename-dialog-display.png");
     }
     return;
   }
   if (!g_typist) {
-    RECT r;
-    ::GetWindowRect(edit, &r);
-    g_typist = testfiles::SpawnTool(
-        {"xdotool", "mousemove", std::to_string((r.left + r.right) / 2),
-         std::to_string((r.top + r.bottom) / 2), "click", "1", "sleep", "0.3",
-         "type", "Renamed"},
-        true);
+    const auto at = xvfbdriving::CentreOf(edit);
+    g_typist = testfiles::SpawnTool({"xdotool", "mousemove", at[0], at[1],
+                                     "click", "1", "sleep", "0.3", "type",
+                                     "Renamed"},
+                                    true);
     return;
   }
   char text[64] = {};
@@ -152,7 +135,7 @@ TEST(TimelinePaneXvfbTest, EyeRenameAndDeleteThroughX) {
 
     // The bottom layer's eye.
     auto p = at(11, 185);
-    ASSERT_EQ(XdoTool({"mousemove", p[0], p[1], "click", "1"}), 0);
+    ASSERT_EQ(Xdotool({"mousemove", p[0], p[1], "click", "1"}), 0);
     EXPECT_TRUE(PumpUntil([&] { return doc.GetLayer(2)->bVisible == 0; }));
 
     PumpUntil([] { return false; }, std::chrono::milliseconds(200));
@@ -165,7 +148,7 @@ TEST(TimelinePaneXvfbTest, EyeRenameAndDeleteThroughX) {
 
     // A click on row 3's body selects it.
     auto row = at(120, 150);
-    ASSERT_EQ(XdoTool({"mousemove", row[0], row[1], "click", "1"}), 0);
+    ASSERT_EQ(Xdotool({"mousemove", row[0], row[1], "click", "1"}), 0);
     EXPECT_TRUE(PumpUntil([&] { return pane.m_nSelRow == 3; }));
 
     // A right click on it opens menu 167; "Rename" and typed text rename the
@@ -198,7 +181,7 @@ TEST(TimelinePaneXvfbTest, EyeRenameAndDeleteThroughX) {
     // The toolbar's delete removes the selected row.
     ASSERT_EQ(pane.m_nSelRow, 3);
     auto bin = at(94, 27);
-    ASSERT_EQ(XdoTool({"mousemove", bin[0], bin[1], "click", "1"}), 0);
+    ASSERT_EQ(Xdotool({"mousemove", bin[0], bin[1], "click", "1"}), 0);
     EXPECT_TRUE(PumpUntil([&] { return doc.LayerCount() == 2; }));
     EXPECT_EQ(pane.m_rows.size(), 4u);
     EXPECT_STREQ(doc.GetLayer(1)->pszName, "Photo");

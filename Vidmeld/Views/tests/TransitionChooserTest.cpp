@@ -13,6 +13,7 @@
 #include "Vidmeld/Views/Transition_SelDlg.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string OutputPng(const std::string& name) { return std::string(VM_TEST_OUTPUT_DIR) + "/" + name; }
+using dialogtests::OutputPng;
 
 class TransitionChooserTest : public ::testing::Test {
 protected:
