@@ -3,6 +3,7 @@
 #include "Platform/Kernel/HostPath.h"
 #include "ReUse/Guid.h"
 #include "ReUse/ProcessManager.h"
+#include "ReUse/kvtFFMpeg/EngineStartup.h"
 #include "ReUse/kvtFFMpeg/FFMpeg.h"
 
 #include <pugixml.hpp>
@@ -177,6 +178,7 @@ bool ConvertToDvdTitle(const CString& video, const CString& title, const DvdRunO
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    InitFFmpegOnce(options.programFolder);
     CFFMpeg engine;
     return engine.Main(static_cast<int>(words.size()), argv.data()) == 0;
 }
@@ -309,7 +311,8 @@ int CBurnManager::MakeDvd(const DvdRunOptions& options, const std::function<void
     const bool filled = !error && FillAuthorXml(nullptr, 0, titles.data(), int(titles.size()),
                                                 options.programFolder, options.workFolder, project);
     const CString outputFolder = options.dvdFolder + "\\" + LocalTime("%Y%m%d-%H%M%S").c_str();
-    fs::create_directories(HostOf(outputFolder), error);
+    if (filled)
+        fs::create_directories(HostOf(outputFolder), error);
     const bool authored = filled && !error &&
                           RunDvdAuthor(outputFolder, project, options.programFolder + "\\author", options.workFolder);
     RemoveQuietly(projectHost);

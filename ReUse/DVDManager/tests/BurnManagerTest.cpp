@@ -165,3 +165,222 @@ TEST_F(BurnManagerFill, ABrokenTemplateFillsNothing)
     EXPECT_EQ(burner.FillAuthorXml(nullptr, 0, &title, 1, folder.Folder(), folder.Folder(), folder.File("missing.dat")),
               0);
 }
+
+namespace {
+
+// A program folder whose name holds blanks, ";" and "$(touch x)", with
+// stand-ins for dvdauthor, mkisofs and cdrecord that record their
+// arguments and their start and end in a journal.
+class BurnManagerSteps : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = folder.Path() / "prog dir;$(touch x)";
+        work = program / "Temp";
+        fs::create_directories(program / "author");
+        fs::create_directories(program / "cdrtools");
+        fs::create_directories(work);
+        fs::copy_file(BurnTemplateSource(), program / "author" / "authortemp.dat");
+        const std::string journal = "'" + (folder.Path() / "journal.txt").string() + "'";
+        auto standIn = [&](const fs::path& path, const std::string& name, const std::string& work) {
+            WriteBurnScript(path, "echo start " + name + " >> " + journal + "\nprintf '%s\\n' \"$@\" > '" +
+                                      (folder.Path() / (name + ".args")).string() + "'\n" + work + "\necho end " +
+                                      name + " >> " + journal);
+        };
+        standIn(program / "author" / "dvdauthor", "dvdauthor", "sleep 0.3; mkdir -p \"$2/VIDEO_TS\"");
+        standIn(program / "cdrtools" / "mkisofs", "mkisofs",
+                "sleep 0.3; echo image > \"$7\"; echo ' 100 extents written (1 MB)' >&2");
+        standIn(program / "cdrtools" / "cdrecord", "cdrecord",
+                "sleep 0.3; for last; do :; done; test -f \"$last\" && echo image kept >> " + journal);
+        MakeBurnInput(work / "1.vob", 1);
+        options.programFolder = CString(program.c_str());
+        options.workFolder = CString(work.c_str());
+        options.videos = {CString((work / "1.vob").c_str())};
+        options.pal = true;
+        options.label = "MyDVD";
+        options.dvdFolder = CString((program / "dvd out").c_str());
+        options.burnerDevice = "/dev/sr0";
+        options.createImage = true;
+        options.burnToDvd = true;
+    }
+    void TearDown() override { CBurnManager::SetStepStallLimit(10 * 60 * 1000); }
+
+    std::vector<std::string> Lines(const std::string& name)
+    {
+        std::vector<std::string> lines;
+        std::istringstream text(BurnText(folder.Path() / name));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+    TempFolder folder{"burnsteps"};
+    fs::path program, work;
+    DvdRunOptions options;
+};
+
+} // namespace
+
+TEST_F(BurnManagerSteps, EachStepStartsAfterThePreviousEndedWithItsArguments)
+{
+    CBurnManager burner;
+    std::vector<int> progress;
+    ASSERT_EQ(burner.MakeDvd(options, [&](int value) { progress.push_back(value); }), 1);
+    EXPECT_EQ(progress, (std::vector<int>{0, 10, 50, 55, 60, 70, 100}));
+    EXPECT_EQ(Lines("journal.txt"), (std::vector<std::string>{"start dvdauthor", "end dvdauthor", "start mkisofs",
+                                                               "end mkisofs", "start cdrecord", "image kept",
+                                                               "end cdrecord"}));
+    const std::vector<std::string> author = Lines("dvdauthor.args");
+    ASSERT_EQ(author.size(), 4u);
+    EXPECT_EQ(author[0], "-o");
+    const fs::path output = author[1];
+    EXPECT_EQ(output.parent_path(), program / "dvd out");
+    EXPECT_TRUE(fs::is_directory(output / "VIDEO_TS"));
+    EXPECT_EQ(author[2], "-x");
+    EXPECT_EQ(fs::path(author[3]).parent_path(), work);
+    const std::vector<std::string> iso = Lines("mkisofs.args");
+    ASSERT_EQ(iso.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(iso.begin(), iso.begin() + 6),
+              (std::vector<std::string>{"-J", "-R", "-dvd-video", "-V", "MyDVD", "-o"}));
+    EXPECT_EQ(fs::path(iso[6]).parent_path(), work);
+    EXPECT_EQ(fs::path(iso[6]).extension(), ".iso");
+    EXPECT_EQ(iso[7], output.string());
+    EXPECT_EQ(Lines("cdrecord.args"),
+              (std::vector<std::string>{"-eject", "dev=/dev/sr0", "driveropts=burnfree", iso[6]}));
+    // The image, the video, the converted title, the project and the logs are gone.
+    EXPECT_TRUE(fs::is_empty(work));
+    EXPECT_FALSE(fs::exists(program / "x"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
+    EXPECT_FALSE(fs::exists(output.string() + ".iso"));
+}
+
+TEST_F(BurnManagerSteps, AnImageAloneLiesBesideTheDvdFolder)
+{
+    options.burnToDvd = false;
+    CBurnManager burner;
+    ASSERT_EQ(burner.MakeDvd(options, nullptr), 1);
+    const fs::path output = Lines("dvdauthor.args").at(1);
+    EXPECT_EQ(Lines("mkisofs.args").at(6), output.string() + ".iso");
+    EXPECT_TRUE(fs::exists(output.string() + ".iso"));
+    EXPECT_FALSE(fs::exists(folder.Path() / "cdrecord.args"));
+}
+
+TEST_F(BurnManagerSteps, AFailedOrStalledStepEndsTheRun)
+{
+    // A non-zero status of cdrecord fails the run; the image is removed.
+    WriteBurnScript(program / "cdrtools" / "cdrecord", "exit 2");
+    CBurnManager burner;
+    EXPECT_EQ(burner.MakeDvd(options, nullptr), 0);
+    EXPECT_TRUE(fs::is_empty(work));
+
+    // mkisofs without its end marker fails; nothing is burnt.
+    MakeBurnInput(work / "1.vob", 1);
+    WriteBurnScript(program / "cdrtools" / "mkisofs", "echo image > \"$7\"");
+    fs::remove(folder.Path() / "cdrecord.args");
+    EXPECT_EQ(burner.MakeDvd(options, nullptr), 0);
+    EXPECT_FALSE(fs::exists(folder.Path() / "cdrecord.args"));
+
+    // A stalled dvdauthor is killed at the limit.
+    MakeBurnInput(work / "1.vob", 1);
+    WriteBurnScript(program / "author" / "dvdauthor", "sleep 30");
+    CBurnManager::SetStepStallLimit(300);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(burner.MakeDvd(options, nullptr), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+
+    // Empty lists run nothing.
+    EXPECT_EQ(burner.MakeIsoImage(options.programFolder, options.workFolder, "x.iso", {}, "L"), 0);
+    EXPECT_EQ(burner.BurnFiles(options.programFolder, options.workFolder, "/dev/sr0", FALSE, TRUE, {}), 0);
+}
+
+namespace {
+
+// One DVD run with the installed dvdauthor and mkisofs (no burning).
+class BurnManagerRealTools : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(folder.Path() / "author");
+        fs::create_directories(folder.Path() / "Temp");
+        fs::copy_file(BurnTemplateSource(), folder.Path() / "author" / "authortemp.dat");
+        MakeBurnInput(folder.Path() / "Temp" / "1.vob", 2);
+        options.programFolder = folder.Folder();
+        options.workFolder = folder.File("Temp");
+        options.videos = {folder.File("Temp/1.vob")};
+        options.qualityIndex = 2;
+        options.label = "MyDVD";
+        options.dvdFolder = folder.File("dvd out");
+        options.createImage = true;
+    }
+
+    // The one DVD folder the run wrote.
+    fs::path DvdFolder()
+    {
+        for (const auto& entry : fs::directory_iterator(folder.Path() / "dvd out"))
+            if (entry.is_directory())
+                return entry.path();
+        return {};
+    }
+
+    std::string Probe(const fs::path& path, const char* stream, const char* entries)
+    {
+        return testfiles::RunToolCapturing({"ffprobe", "-v", "error", "-count_frames", "-select_streams", stream,
+                                            "-show_entries", entries, "-of", "default=nw=1", path.string()},
+                                           STDOUT_FILENO, std::chrono::seconds(60))
+            .text;
+    }
+
+    TempFolder folder{"burnreal"};
+    DvdRunOptions options;
+};
+
+} // namespace
+
+TEST_F(BurnManagerRealTools, PalDiscFolderAndImage)
+{
+    options.pal = true;
+    CBurnManager burner;
+    ASSERT_EQ(burner.MakeDvd(options, nullptr), 1);
+    const fs::path dvd = DvdFolder();
+    ASSERT_TRUE(fs::exists(dvd / "VIDEO_TS" / "VIDEO_TS.IFO"));
+    ASSERT_TRUE(fs::exists(dvd / "VIDEO_TS" / "VTS_01_1.VOB"));
+    const fs::path vob = dvd / "VIDEO_TS" / "VTS_01_1.VOB";
+    EXPECT_EQ(Probe(vob, "v:0", "stream=codec_name,width,height,r_frame_rate,nb_read_frames"),
+              "codec_name=mpeg2video\nwidth=720\nheight=576\nr_frame_rate=25/1\nnb_read_frames=50\n");
+    EXPECT_EQ(Probe(vob, "a:0", "stream=codec_name,sample_rate"), "codec_name=ac3\nsample_rate=48000\n");
+    const std::string image = dvd.string() + ".iso";
+    ASSERT_TRUE(fs::exists(image));
+    const auto volume = testfiles::RunToolCapturing({"isoinfo", "-d", "-i", image}, STDOUT_FILENO,
+                                                    std::chrono::seconds(30));
+    EXPECT_NE(volume.text.find("Volume id: MyDVD"), std::string::npos) << volume.text;
+    const auto listing = testfiles::RunToolCapturing({"isoinfo", "-l", "-i", image}, STDOUT_FILENO,
+                                                     std::chrono::seconds(30));
+    EXPECT_NE(listing.text.find("VIDEO_TS.IFO"), std::string::npos) << listing.text;
+    const fs::path kept = fs::current_path() / ".." / "ReUse" / "DVDManager";
+    if (fs::is_directory(kept))
+        fs::copy_file(image, kept / "dvd-sample.iso", fs::copy_options::overwrite_existing);
+    EXPECT_FALSE(fs::exists(folder.Path() / "Temp" / "1.vob"));
+}
+
+TEST_F(BurnManagerRealTools, NtscDiscAndABrokenTemplate)
+{
+    options.pal = false;
+    options.wide = true;
+    options.createImage = false;
+    CBurnManager burner;
+    ASSERT_EQ(burner.MakeDvd(options, nullptr), 1);
+    EXPECT_EQ(Probe(DvdFolder() / "VIDEO_TS" / "VTS_01_1.VOB", "v:0", "stream=width,height"),
+              "width=720\nheight=480\n");
+    fs::remove_all(folder.Path() / "dvd out");
+
+    // A broken template fails the run before any image; the video is kept.
+    MakeBurnInput(folder.Path() / "Temp" / "1.vob", 1);
+    std::ofstream(folder.Path() / "author" / "authortemp.dat", std::ios::trunc) << "<dvdauthor><vmgm>";
+    options.createImage = true;
+    EXPECT_EQ(burner.MakeDvd(options, nullptr), 0);
+    EXPECT_TRUE(fs::exists(folder.Path() / "Temp" / "1.vob"));
+    bool image = false;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.Path()))
+        image = image || entry.path().extension() == ".iso";
+    EXPECT_FALSE(image);
+}
