@@ -1,19 +1,25 @@
 #include "BurnManager.h"
 
 #include "Platform/Kernel/HostPath.h"
+#include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
+#include "ReUse/FolderPaths.h"
 #include "ReUse/Guid.h"
 #include "ReUse/ProcessManager.h"
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
 #include "ReUse/kvtFFMpeg/FFMpeg.h"
+#include "ReUse/kvtFFMpeg/MediaEncoder.h"
 
 #include <pugixml.hpp>
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <strings.h>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -165,6 +171,23 @@ std::string LocalTime(const char* pattern)
     return text;
 }
 
+// Runs the media engine with the arguments; true when it completed.
+bool RunEngine(std::vector<std::string> words)
+{
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    CFFMpeg engine;
+    return engine.Main(static_cast<int>(words.size()), argv.data()) == 0;
+}
+
+bool FileHasBytes(const std::string& path)
+{
+    std::error_code error;
+    return !path.empty() && fs::is_regular_file(path, error) && fs::file_size(path, error) > 0;
+}
+
 // Converts a produced video into a DVD title (with its navigation packs)
 // through the media engine.
 bool ConvertToDvdTitle(const CString& video, const CString& title, const DvdRunOptions& options)
@@ -174,13 +197,8 @@ bool ConvertToDvdTitle(const CString& video, const CString& title, const DvdRunO
     std::vector<std::string> words = {"-y", "-i", HostOf(video), "-target", options.pal ? "pal-dvd" : "ntsc-dvd",
                                       "-aspect", options.wide ? "16:9" : "4:3", "-b:v", kRates[quality],
                                       HostOf(title)};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
     InitFFmpegOnce(options.programFolder);
-    CFFMpeg engine;
-    return engine.Main(static_cast<int>(words.size()), argv.data()) == 0;
+    return RunEngine(words);
 }
 
 } // namespace
@@ -343,4 +361,183 @@ int CBurnManager::MakeDvd(const DvdRunOptions& options, const std::function<void
     }
     report(100);
     return 1;
+}
+
+int CBurnManager::MakeMenuClip(const CString& workFolder, const CString& picturePath, float frameRate,
+                               const CString& soundPath, const CString& outputPath)
+{
+    std::unique_ptr<Gdiplus::Image> picture(LoadImageFile(picturePath));
+    if (!picture || picture->GetWidth() == 0 || picture->GetHeight() == 0)
+        return 0;
+    const bool pal = std::fabs(frameRate - 25.0f) < 0.01f;
+    EncoderSettings settings{};
+    settings.frameRate = pal ? 25.0f : 29.97f;
+    settings.width = 720;
+    settings.height = pal ? 576 : 480;
+    settings.videoBitRate = 4000000;
+    Gdiplus::Bitmap frame(settings.width, settings.height, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics graphics(&frame);
+        graphics.DrawImage(picture.get(), 0, 0, settings.width, settings.height);
+    }
+    const CString clip = WorkFile(workFolder, "menuclip", ".mpg");
+    const std::string clipHost = HostOf(clip), output = HostOf(outputPath);
+    CMediaEncoder encoder;
+    encoder.InitFFmpeg(GetProgramFolder().GetString());
+    if (clipHost.empty() || output.empty() || encoder.OpenVideoCodec(2, settings, clipHost.c_str()) != 0)
+        return 0;
+    Gdiplus::BitmapData data{};
+    Gdiplus::Rect all(0, 0, settings.width, settings.height);
+    bool encoded = frame.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) == Gdiplus::Ok;
+    for (int i = 0; encoded && i < 12; ++i)
+        encoded = encoder.EncodeBitmapFrame(static_cast<const uint8_t*>(data.Scan0), data.Stride) == 0;
+    if (data.Scan0)
+        frame.UnlockBits(&data);
+    encoded = encoder.CloseVideoCodec() == 1 && encoded;
+    bool done = false;
+    std::error_code error;
+    if (encoded && FileHasBytes(HostOf(soundPath))) {
+        done = RunEngine({"-y", "-i", HostOf(soundPath), "-i", clipHost, "-c:v", "copy", "-f", "dvd", output});
+    } else if (encoded) {
+        fs::rename(clipHost, output, error);
+        done = !error;
+    }
+    RemoveQuietly(clipHost);
+    return done ? 1 : 0;
+}
+
+int CBurnManager::RunSpumux(const CString& toolsFolder, const CString& workFolder, const CString& xmlPath,
+                            const CString& inputPath, const CString& outputPath)
+{
+    ProgramRun run;
+    run.program = FindToolProgram(toolsFolder, "spumux.exe");
+    if (run.program.IsEmpty())
+        return 0;
+    run.arguments = {"-P", "-s", "0", HostOf(xmlPath)};
+    run.inputPath = inputPath;
+    run.outputPath = outputPath;
+    run.logPath = WorkFile(workFolder, "spmcmdtemp", ".dat");
+    run.stallMilliseconds = g_stepStallMs.load();
+    const bool ok = RunProgramWaiting(run).Succeeded();
+    RemoveQuietly(HostOf(run.logPath));
+    return ok ? 1 : 0;
+}
+
+int CBurnManager::FillSpumuxXml(const CString& xmlPath, LPCSTR format, LPCSTR start, LPCSTR image,
+                                LPCSTR highlight, LPCSTR select, LPCSTR force, const CRect* buttons,
+                                int buttonCount)
+{
+    const std::string path = HostOf(xmlPath);
+    pugi::xml_document document;
+    if (path.empty() || !document.load_file(path.c_str()))
+        return 0;
+    pugi::xml_node subpictures = document.select_node("//subpictures").node();
+    pugi::xml_node spu = subpictures.first_child().first_child();
+    if (!subpictures || !spu)
+        return 0;
+    SetAttribute(subpictures, "format", format);
+    // The attributes are matched without regard to case.
+    auto set = [&](const char* name, const char* value) {
+        for (pugi::xml_attribute attribute = spu.first_attribute(); attribute;) {
+            pugi::xml_attribute next = attribute.next_attribute();
+            if (strcasecmp(attribute.name(), name) == 0)
+                spu.remove_attribute(attribute);
+            attribute = next;
+        }
+        if (value && *value)
+            spu.append_attribute(name).set_value(value);
+    };
+    set("start", start);
+    set("image", image);
+    set("highlight", highlight);
+    set("select", select);
+    set("force", force);
+    while (spu.first_child())
+        spu.remove_child(spu.first_child());
+    for (int i = 0; buttons && i < buttonCount; ++i) {
+        pugi::xml_node button = spu.append_child("button");
+        button.append_attribute("name").set_value(std::to_string(i + 1).c_str());
+        button.append_attribute("x0").set_value(int(buttons[i].left));
+        button.append_attribute("y0").set_value(int(buttons[i].top));
+        button.append_attribute("x1").set_value(int(buttons[i].right));
+        button.append_attribute("y1").set_value(int(buttons[i].bottom));
+    }
+    return document.save_file(path.c_str(), "  ") ? 1 : 0;
+}
+
+int CBurnManager::DrawMenuPictures(const CString& name, const CString& workFolder, const CString& templateFolder,
+                                   int width, int height, const DvdMenuDescription& menu,
+                                   const std::vector<DvdTitleItem>& titles,
+                                   std::vector<Gdiplus::Bitmap*>& pagePictures, std::vector<CString>& pagePaths)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    CDVDMenuDrawing drawing(name, workFolder, templateFolder);
+    m_titleButtons.clear();
+    std::vector<Gdiplus::Image*> frames;
+    const CRect page(0, 0, width, height);
+    drawing.LoadFrames(menu.templateFile, page, frames, m_titleButtons);
+    std::unique_ptr<Gdiplus::Image> background(menu.backgroundPath.IsEmpty() ? nullptr
+                                                                             : LoadImageFile(menu.backgroundPath));
+    const size_t perPage = std::max<size_t>(frames.size(), 1);
+    const int pages = int((titles.size() + perPage - 1) / perPage) + 1;
+    Gdiplus::Bitmap canvas(width, height, PixelFormat32bppARGB);
+    int result = 1;
+    for (int i = 0; i < pages; ++i) {
+        {
+            Gdiplus::Graphics graphics(&canvas);
+            drawing.DrawMenuPage(graphics, page, background.get(), menu.count, menu.templateFile, i != 0,
+                                 &m_returnButton, &m_previousButton, &m_nextButton, &m_playAllButton, &m_menuButton,
+                                 frames, m_titleButtons, i - 1, titles);
+        }
+        auto* copy = new Gdiplus::Bitmap(width, height, PixelFormat32bppARGB);
+        {
+            Gdiplus::Graphics graphics(copy);
+            graphics.DrawImage(&canvas, 0, 0, width, height);
+        }
+        pagePictures.push_back(copy);
+        const CString path = WorkFile(workFolder, "menupage", ".png");
+        if (!SaveImageFile(&canvas, "image/png", path))
+            result = 0;
+        pagePaths.push_back(path);
+    }
+    for (Gdiplus::Image* frame : frames)
+        delete frame;
+    return result;
+}
+
+int CBurnManager::DrawButtonMask(int mode, const Gdiplus::Color& colour, int width, int height, const CString& path)
+{
+    if (width <= 0 || height <= 0)
+        return 0;
+    Gdiplus::Bitmap mask(width, height, PixelFormat16bppRGB555);
+    {
+        Gdiplus::Graphics graphics(&mask);
+        graphics.Clear(Gdiplus::Color(255, 255, 255, 255));
+        Gdiplus::SolidBrush brush(colour);
+        auto fill = [&](const CRect& rect) {
+            graphics.FillRectangle(&brush, rect.left - 2, rect.top - 2, rect.Width() + 4, rect.Height() + 4);
+        };
+        if (mode != 0) {
+            fill(m_playAllButton);
+            fill(m_menuButton);
+        } else {
+            for (const CRect& rect : m_titleButtons)
+                fill(rect);
+            fill(m_returnButton);
+            fill(m_previousButton);
+            fill(m_nextButton);
+        }
+    }
+    return SaveImageFile(&mask, "image/png", path) ? 1 : 0;
+}
+
+int CBurnManager::DrawSubpictureMasks(const CString&, int mode, int width, int height, const CString& blankPath,
+                                      const CString& highlightPath, const CString& selectPath)
+{
+    if (!DrawButtonMask(mode, Gdiplus::Color(255, 253, 253, 130), width, height, highlightPath) ||
+        !DrawButtonMask(mode, Gdiplus::Color(255, 252, 126, 126), width, height, selectPath))
+        return 0;
+    Gdiplus::Bitmap blank(std::max(width, 1), std::max(height, 1), PixelFormat16bppRGB555);
+    return SaveImageFile(&blank, "image/png", blankPath) ? 1 : 0;
 }

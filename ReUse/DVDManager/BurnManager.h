@@ -12,6 +12,9 @@
 //   name unique to the run in the work folder and is removed after use.
 #pragma once
 
+#include "DVDMenuDrawing.h"
+
+#include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/Kernel/AfxString.h"
 #include "Platform/Kernel/AfxTypes.h"
 
@@ -28,6 +31,14 @@ struct DvdAuthorItem {
     char subpictureLanguage[10] = {};// subpicture "lang" attribute
     int32_t firstButton = 0;         // the titles firstButton to lastButton - 1
     int32_t lastButton = 0;          // get a button each on a menu
+};
+
+// What the menu pictures are drawn from: the template file (its pictures
+// lie in the template folder), a background picture and the title count.
+struct DvdMenuDescription {
+    CString templateFile;
+    CString backgroundPath;
+    int count = 0;
 };
 
 // Options of one DVD run (from the disc page).
@@ -80,6 +91,41 @@ public:
     // the previous one ended and succeeded. Progress values (0 to 100) go to
     // the callback. 1 when every step asked for succeeded.
     int MakeDvd(const DvdRunOptions& options, const std::function<void(int)>& progress);
+
+    // ---- Menus (not used by the DVD run) ----
+
+    // A menu clip of the picture: 12 frames of MPEG-2 video (what a DVD
+    // menu of full size needs) at the frame rate (25: 720 x 576, otherwise
+    // 29.97 at 720 x 480), muxed for DVD ("-f dvd", the video copied) with
+    // the sound when the sound file is not empty, else moved to the output. 1, or 0 when the picture does not load or a
+    // step fails.
+    int MakeMenuClip(const CString& workFolder, const CString& picturePath, float frameRate,
+                     const CString& soundPath, const CString& outputPath);
+    // spumux "-P -s 0" project with the input as its standard input and the
+    // output as its standard output: 1 when it succeeded.
+    int RunSpumux(const CString& toolsFolder, const CString& workFolder, const CString& xmlPath,
+                  const CString& inputPath, const CString& outputPath);
+    // Fills the first "spu" of the first stream of "subpictures" with the
+    // format, times, pictures and force flag (no "image" for an empty one)
+    // and one "button" per rectangle. 1 when saved; 0 when the file does not
+    // load or holds no such element.
+    int FillSpumuxXml(const CString& xmlPath, LPCSTR format, LPCSTR start, LPCSTR image, LPCSTR highlight,
+                      LPCSTR select, LPCSTR force, const CRect* buttons, int buttonCount);
+    // Draws the root menu and one page per title page on width x height;
+    // each page is kept as a copy in pagePictures (owned by the caller) and
+    // saved as a PNG in the work folder (path in pagePaths). 1, or 0 when a
+    // page cannot be saved.
+    int DrawMenuPictures(const CString& name, const CString& workFolder, const CString& templateFolder, int width,
+                         int height, const DvdMenuDescription& menu, const std::vector<DvdTitleItem>& titles,
+                         std::vector<Gdiplus::Bitmap*>& pagePictures, std::vector<CString>& pagePaths);
+    // A white 16-bit picture with the buttons of the root menu (mode not 0:
+    // Play-all and Menu) or of a title page (mode 0: the title frames,
+    // Return, Previous, Next) filled in the colour, 2 pixels wider on every
+    // side; saved as a PNG. 1 when saved.
+    int DrawButtonMask(int mode, const Gdiplus::Color& colour, int width, int height, const CString& path);
+    // The highlight and select masks and a blank picture for spumux.
+    int DrawSubpictureMasks(const CString& name, int mode, int width, int height, const CString& blankPath,
+                            const CString& highlightPath, const CString& selectPath);
 
     // The longest a step's program may write nothing before it is killed
     // (tests shorten it); 0 or less waits without limit.

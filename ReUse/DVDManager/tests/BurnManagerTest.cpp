@@ -2,6 +2,8 @@
 // one DVD run with the real tools.
 #include "ReUse/DVDManager/BurnManager.h"
 
+#include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
+
 #include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
 
@@ -35,7 +37,10 @@ fs::path BurnTemplateSource()
 // The document from its root element, without the layout between tags.
 std::string BurnCanonical(const std::string& xml)
 {
-    std::string text = xml.substr(std::min(xml.find("<dvdauthor"), xml.size()));
+    std::string text = xml;
+    if (text.rfind("<?xml", 0) == 0)
+        text.erase(0, text.find("?>") + 2);
+    text.erase(0, std::min(text.find('<'), text.size()));
     for (size_t at; (at = text.find(" />")) != std::string::npos;)
         text.replace(at, 3, "/>");
     std::string out;
@@ -383,4 +388,115 @@ TEST_F(BurnManagerRealTools, NtscDiscAndABrokenTemplate)
     for (const auto& entry : fs::recursive_directory_iterator(folder.Path()))
         image = image || entry.path().extension() == ".iso";
     EXPECT_FALSE(image);
+}
+
+namespace {
+
+class BurnManagerMenus : public ::testing::Test {
+protected:
+    std::string ProbeStreams(const fs::path& path)
+    {
+        return testfiles::RunToolCapturing({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                            "stream=codec_name,nb_read_frames:format=format_name", "-of",
+                                            "default=nw=1", path.string()},
+                                           STDOUT_FILENO, std::chrono::seconds(60))
+            .text;
+    }
+    TempFolder folder{"burnmenus"};
+};
+
+} // namespace
+
+TEST_F(BurnManagerMenus, MenuClipMasksAndSubpictures)
+{
+    // A menu clip of a picture with a tone: 12 frames muxed for DVD.
+    Gdiplus::Bitmap picture(320, 240, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics graphics(&picture);
+        graphics.Clear(Gdiplus::Color(255, 30, 60, 160));
+    }
+    ASSERT_TRUE(SaveImageFile(&picture, "image/png", folder.File("menu.png")));
+    ASSERT_EQ(testfiles::RunTool({"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                  "sine=frequency=440:sample_rate=48000:duration=1", folder.File("tone.wav").GetString()}),
+              0);
+    CBurnManager burner;
+    ASSERT_EQ(burner.MakeMenuClip(folder.Folder(), folder.File("menu.png"), 29.97f, folder.File("tone.wav"),
+                                  folder.File("menu.mpg")),
+              1);
+    const std::string clip = ProbeStreams(folder.Path() / "menu.mpg");
+    EXPECT_NE(clip.find("codec_name=mpeg2video\nnb_read_frames=12\n"), std::string::npos) << clip;
+    EXPECT_NE(clip.find("format_name=mpeg"), std::string::npos) << clip;
+    EXPECT_EQ(burner.MakeMenuClip(folder.Folder(), folder.File("missing.png"), 25.0f, "", folder.File("x.mpg")), 0);
+
+    // The root menu's masks, then spumux adds them as a subpicture stream.
+    burner.m_playAllButton = CRect(200, 150, 520, 220);
+    burner.m_menuButton = CRect(200, 260, 520, 330);
+    ASSERT_EQ(burner.DrawSubpictureMasks("menu", 1, 720, 480, folder.File("blank.png"), folder.File("high.png"),
+                                         folder.File("select.png")),
+              1);
+    std::unique_ptr<Gdiplus::Image> high(LoadImageFile(folder.File("high.png")));
+    ASSERT_EQ(high->GetWidth(), 720u);
+    std::ofstream(folder.Path() / "spumux.xml")
+        << "<subpictures><stream><spu start=\"0\" transparent=\"ffffff\"><button name=\"old\"/></spu></stream>"
+           "</subpictures>";
+    const CRect buttons[2] = {burner.m_playAllButton, burner.m_menuButton};
+    ASSERT_EQ(burner.FillSpumuxXml(folder.File("spumux.xml"), "NTSC", "00:00:00.0", "", folder.File("high.png"),
+                                   folder.File("select.png"), "yes", buttons, 2),
+              1);
+    const std::string xml = BurnCanonical(BurnText(folder.Path() / "spumux.xml"));
+    EXPECT_NE(xml.find("<subpictures format=\"NTSC\"><stream><spu transparent=\"ffffff\" start=\"00:00:00.0\" "
+                       "highlight="),
+              std::string::npos)
+        << xml;
+    EXPECT_NE(xml.find("force=\"yes\"><button name=\"1\" x0=\"200\" y0=\"150\" x1=\"520\" y1=\"220\"/><button "
+                       "name=\"2\" x0=\"200\" y0=\"260\" x1=\"520\" y1=\"330\"/></spu>"),
+              std::string::npos)
+        << xml;
+    ASSERT_EQ(burner.RunSpumux(folder.Folder(), folder.Folder(), folder.File("spumux.xml"), folder.File("menu.mpg"),
+                               folder.File("menu-sub.mpg")),
+              1);
+    EXPECT_NE(ProbeStreams(folder.Path() / "menu-sub.mpg").find("codec_name=dvd_subtitle"), std::string::npos);
+}
+
+TEST_F(BurnManagerMenus, MenuPicturesOnePerPage)
+{
+    const fs::path root = folder.Path() / "tmpl";
+    fs::create_directories(root / "Frames");
+    Gdiplus::Bitmap frame(120, 90, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics graphics(&frame);
+        graphics.Clear(Gdiplus::Color(255, 220, 220, 220));
+    }
+    ASSERT_TRUE(SaveImageFile(&frame, "image/png", CString((root / "Frames" / "f.png").c_str())));
+    std::ofstream(folder.Path() / "menu.ini") << "[Frame]\nframe_num=2\nframe0_path=f.png\nframe0_pos=96,96,240,180\n"
+                                                 "frame1_path=f.png\nframe1_pos=432,96,240,180\n";
+    Gdiplus::Bitmap title(64, 48, PixelFormat32bppARGB);
+    const std::vector<DvdTitleItem> titles(3, DvdTitleItem{&title, "t.mpg"});
+    DvdMenuDescription menu;
+    menu.templateFile = folder.File("menu.ini");
+    menu.count = 3;
+    CBurnManager burner;
+    std::vector<Gdiplus::Bitmap*> pages;
+    std::vector<CString> paths;
+    ASSERT_EQ(burner.DrawMenuPictures("menu", folder.Folder(), CString(root.c_str()), 720, 576, menu, titles, pages,
+                                      paths),
+              1);
+    EXPECT_EQ(pages.size(), 3u); // the root menu and two title pages
+    ASSERT_EQ(paths.size(), 3u);
+    EXPECT_TRUE(fs::exists(testfiles::HostSpelling(paths[2])));
+    ASSERT_EQ(burner.m_titleButtons.size(), 2u);
+    EXPECT_EQ(burner.m_titleButtons[1], CRect(405, 96, 630, 276));
+    for (Gdiplus::Bitmap* page : pages)
+        delete page;
+
+    // A title page's mask: the frames widened by 2 pixels.
+    ASSERT_EQ(burner.DrawButtonMask(0, Gdiplus::Color(255, 255, 0, 0), 720, 576, folder.File("mask.png")), 1);
+    std::unique_ptr<Gdiplus::Image> loaded(LoadImageFile(folder.File("mask.png")));
+    auto* mask = static_cast<Gdiplus::Bitmap*>(loaded.get());
+    Gdiplus::Color pixel;
+    mask->GetPixel(403, 94, &pixel);
+    EXPECT_EQ(pixel.GetR(), 255);
+    EXPECT_EQ(pixel.GetG(), 0);
+    mask->GetPixel(402, 94, &pixel);
+    EXPECT_EQ(pixel.GetG(), 255);
 }
