@@ -554,20 +554,14 @@ void InstallMediaEngineServices(CQorProjManager& manager)
 #include "ReUse/DateTimeManager.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/Guid.h"
+#include "ReUse/ProcessManager.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <thread>
-
-extern char** environ;
 
 namespace {
 
@@ -580,22 +574,6 @@ std::string ToolHost(const CString& path)
     return host.valid ? host.path : std::string();
 }
 
-long FileSizeOf(const std::string& host)
-{
-    struct stat st;
-    return stat(host.c_str(), &st) == 0 ? long(st.st_size) : -1;
-}
-
-// One message of the calling thread below 1024, if any.
-void DispatchOneToolMessage()
-{
-    MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 1023, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
-
 struct ToolRun {
     bool ok = false;
     std::string log; // host path of the run's log
@@ -603,61 +581,24 @@ struct ToolRun {
 
 // Runs "ffmpeg.exe" of the tool folder with the arguments ("-y" is put
 // first), its output streams into a log unique to the run, and waits for
-// its exit. A child whose log stops growing for stallMs is killed.
+// its exit. A child whose log stops growing for the stall limit is killed.
 ToolRun RunTool(const CString& toolFolder, const CString& workFolder, const char* logStem,
                 const std::vector<std::string>& arguments, bool segment = false)
 {
-    const int stallMs = segment ? g_segmentStallMs.load() : g_toolStallMs.load();
     ToolRun run;
     const std::string program = ToolHost(toolFolder + "\\ffmpeg.exe");
     const std::string work = ToolHost(workFolder);
     if (program.empty() || work.empty())
         return run;
     run.log = work + "/" + logStem + "-" + NewGuidString() + ".dat";
-    const int logFd = open(run.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (logFd == -1)
-        return run;
-    std::vector<std::string> words = {"ffmpeg.exe", "-y"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& w : words)
-        argv.push_back(w.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, logFd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, logFd, STDERR_FILENO);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(logFd);
-    if (spawned != 0)
-        return run;
-    long lastSize = 0;
-    auto lastGrowth = std::chrono::steady_clock::now();
-    for (;;) {
-        DispatchOneToolMessage();
-        int status = 0;
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) {
-            run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-            return run;
-        }
-        if (done == -1 && errno != EINTR)
-            return run;
-        const long size = FileSizeOf(run.log);
-        const auto now = std::chrono::steady_clock::now();
-        if (size != lastSize) {
-            lastSize = size;
-            lastGrowth = now;
-        } else if (std::chrono::duration_cast<std::chrono::milliseconds>(now - lastGrowth).count() >= stallMs) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return run;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    ProgramRun tool;
+    tool.program = CString(program.c_str());
+    tool.arguments = {"-y"};
+    tool.arguments.insert(tool.arguments.end(), arguments.begin(), arguments.end());
+    tool.logPath = CString(run.log.c_str());
+    tool.stallMilliseconds = segment ? g_segmentStallMs.load() : g_toolStallMs.load();
+    run.ok = RunProgramWaiting(tool).Succeeded();
+    return run;
 }
 
 std::string Std(const CString& text) { return std::string(text.GetString()); }

@@ -7,6 +7,10 @@
 #include "ReUse/FileManager.h"
 
 #include <algorithm>
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <link.h>
 #include <string>
 #include <vector>
@@ -115,6 +119,130 @@ BOOL RunCommandLine(CString commandLine, BOOL show)
         CloseHandle(info.hProcess);
     }
     return started;
+}
+
+namespace {
+
+HANDLE OpenForChild(const CString& path, bool write)
+{
+    return write ? CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
+                 : CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                               nullptr);
+}
+
+// Closes the handles of a run that are open, once each.
+struct ChildHandles {
+    HANDLE input = INVALID_HANDLE_VALUE, output = INVALID_HANDLE_VALUE, log = INVALID_HANDLE_VALUE;
+    ~ChildHandles()
+    {
+        for (HANDLE handle : {input, output == log ? INVALID_HANDLE_VALUE : output, log}) {
+            if (handle != INVALID_HANDLE_VALUE)
+                CloseHandle(handle);
+        }
+    }
+};
+
+ULONGLONG WrittenSize(HANDLE output, HANDLE log)
+{
+    ULONGLONG size = GetFileSize(log, nullptr);
+    if (output != log)
+        size += GetFileSize(output, nullptr);
+    return size;
+}
+
+} // namespace
+
+ProgramResult RunProgramWaiting(const ProgramRun& run)
+{
+    ProgramResult result;
+    ChildHandles handles;
+    handles.log = OpenForChild(run.logPath, true);
+    if (handles.log == INVALID_HANDLE_VALUE)
+        return result;
+    handles.output = run.outputPath.IsEmpty() ? handles.log : OpenForChild(run.outputPath, true);
+    if (!run.inputPath.IsEmpty())
+        handles.input = OpenForChild(run.inputPath, false);
+    if (handles.output == INVALID_HANDLE_VALUE || (!run.inputPath.IsEmpty() && handles.input == INVALID_HANDLE_VALUE))
+        return result;
+
+    std::string commandLine = QuoteWindowsArgument(FileNamePart(run.program.GetString()));
+    for (const std::string& argument : run.arguments)
+        commandLine += " " + QuoteWindowsArgument(argument);
+    STARTUPINFOA startup = StartupFor(FALSE);
+    startup.dwFlags |= STARTF_USESTDHANDLES;
+    startup.hStdInput = handles.input;
+    startup.hStdOutput = handles.output;
+    startup.hStdError = handles.log;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(run.program, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        run.folder.IsEmpty() ? nullptr : run.folder.GetString(), &startup, &info))
+        return result;
+    CloseHandle(info.hThread);
+    result.started = true;
+
+    ULONGLONG lastSize = 0;
+    auto lastGrowth = std::chrono::steady_clock::now();
+    for (;;) {
+        PumpOneMessage();
+        if (WaitForSingleObject(info.hProcess, 0) != WAIT_TIMEOUT)
+            break;
+        const ULONGLONG size = WrittenSize(handles.output, handles.log);
+        const auto now = std::chrono::steady_clock::now();
+        if (size != lastSize) {
+            lastSize = size;
+            lastGrowth = now;
+        } else if (run.stallMilliseconds > 0 &&
+                   std::chrono::duration_cast<std::chrono::milliseconds>(now - lastGrowth).count() >=
+                       run.stallMilliseconds) {
+            TerminateProcess(info.hProcess, 1);
+            WaitForSingleObject(info.hProcess, INFINITE);
+            result.stalled = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollStepMs));
+    }
+    DWORD code = 1;
+    if (!GetExitCodeProcess(info.hProcess, &code))
+        code = 1;
+    result.exitCode = code;
+    CloseHandle(info.hProcess);
+    return result;
+}
+
+CString FindToolProgram(const CString& folder, LPCSTR name)
+{
+    std::string bare = name;
+    if (EndsWithNoCase(bare, ".exe"))
+        bare.resize(bare.size() - 4);
+    auto executable = [](const std::string& windowsPath) {
+        const HostPath host = ResolveHostPath(windowsPath.c_str());
+        struct stat status;
+        return host.valid && stat(host.path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+               access(host.path.c_str(), X_OK) == 0;
+    };
+    if (!folder.IsEmpty()) {
+        for (const std::string& candidate : {std::string(name), bare}) {
+            const std::string path = std::string(folder.GetString()) + "\\" + candidate;
+            if (executable(path))
+                return CString(path.c_str());
+        }
+    }
+    char paths[4096];
+    const DWORD length = GetEnvironmentVariableA("PATH", paths, sizeof paths);
+    if (length == 0 || length >= sizeof paths)
+        return CString();
+    std::string list(paths, length);
+    for (size_t start = 0; start <= list.size();) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string entry = list.substr(start, end - start);
+        if (!entry.empty() && entry[0] == '/' && executable(entry + "/" + bare))
+            return CString((entry + "/" + bare).c_str());
+        start = end + 1;
+    }
+    return CString();
 }
 
 BOOL OpenProgramOrDocument(LPCSTR program, LPCSTR arguments, BOOL show)

@@ -17,6 +17,9 @@
 #include "Platform/Kernel/AfxString.h"
 #include "Platform/Kernel/WinProcess.h"
 
+#include <string>
+#include <vector>
+
 // Starts the command line hidden (or shown) and returns at once: TRUE when
 // the program started. Nothing waits for it or reads its exit code.
 BOOL RunCommandLine(CString commandLine, BOOL show);
@@ -25,6 +28,36 @@ BOOL RunCommandLine(CString commandLine, BOOL show);
 // program and arguments as one command line. TRUE only when the first step
 // (the executable path alone) started it.
 BOOL OpenProgramOrDocument(LPCSTR program, LPCSTR arguments, BOOL show);
+
+// One run of an outside program that the caller waits for. Paths are
+// Windows or host paths; the program gets the arguments as they stand (its
+// own name, the program's file name, goes first).
+struct ProgramRun {
+    CString program;
+    std::vector<std::string> arguments;
+    CString inputPath;  // standard input read from this file; empty: nothing
+    CString outputPath; // standard output written to this file; empty: into the log
+    CString logPath;    // standard error (and output without outputPath), created afresh
+    CString folder;     // working folder; empty: this process's
+    // The program is killed when neither the log nor the output grew for
+    // this long; 0 or less waits without limit.
+    int stallMilliseconds = 0;
+};
+
+struct ProgramResult {
+    bool started = false; // false: the program, a file or the log did not open
+    bool stalled = false; // killed at the stall limit
+    DWORD exitCode = 0;
+    bool Succeeded() const { return started && !stalled && exitCode == 0; }
+};
+
+// Starts the program hidden with its standard streams redirected
+// (STARTF_USESTDHANDLES) and waits for its end, keeping the caller's window
+// messages flowing as the waiting loops below do.
+ProgramResult RunProgramWaiting(const ProgramRun& run);
+// The program of the name in the folder (the name, or the name without
+// ".exe"), else the first of that name on PATH; empty when none is found.
+CString FindToolProgram(const CString& folder, LPCSTR name);
 
 BOOL IsProcessRunning(LPCSTR name);
 // The id of the first process of the name, 0 when none.

@@ -1,6 +1,7 @@
 #include "WinProcess.h"
 
 #include "HostPath.h"
+#include "WinFilePrivate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -336,6 +337,7 @@ struct SpawnRequest {
     std::vector<std::string> environment;
     bool inheritDescriptors = false;
     bool newProcessGroup = false;
+    int standard[3] = {-1, -1, -1};      // descriptors for 0 to 2, -1 for the default
 };
 
 // Starts the program; the new process object, or null with the last error set.
@@ -352,7 +354,12 @@ std::shared_ptr<ProcessObject> Spawn(const SpawnRequest& request)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (request.standard[0] == -1)
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    for (int target = 0; target < 3; ++target) {
+        if (request.standard[target] != -1)
+            posix_spawn_file_actions_adddup2(&actions, request.standard[target], target);
+    }
     if (!request.inheritDescriptors)
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     if (!request.folder.empty())
@@ -388,6 +395,21 @@ std::shared_ptr<ProcessObject> Spawn(const SpawnRequest& request)
     }
     WatchChild(process);
     return process;
+}
+
+// The host descriptor of a standard handle given with STARTF_USESTDHANDLES:
+// -1 for none (null or INVALID_HANDLE_VALUE), false for a handle that is no
+// open file.
+bool StandardDescriptor(HANDLE handle, int& descriptor)
+{
+    descriptor = -1;
+    if (!handle || handle == INVALID_HANDLE_VALUE)
+        return true;
+    std::shared_ptr<FileObject> file = LookupFile(handle);
+    if (!file)
+        return false;
+    descriptor = file->fd;
+    return true;
 }
 
 // Finds the program of a command line given without an application name.
@@ -473,7 +495,7 @@ int OpenWithOpener(const std::string& target)
 
 BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
                     BOOL inheritHandles, DWORD creationFlags, LPVOID environment, LPCSTR currentDirectory,
-                    LPSTARTUPINFOA, LPPROCESS_INFORMATION processInformation)
+                    LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInformation)
 {
     if ((!applicationName || !*applicationName) && (!commandLine || !*commandLine)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -514,6 +536,15 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
                                       : CurrentEnvironment();
     request.inheritDescriptors = inheritHandles;
     request.newProcessGroup = creationFlags & CREATE_NEW_PROCESS_GROUP;
+    if (startupInfo && (startupInfo->dwFlags & STARTF_USESTDHANDLES)) {
+        const HANDLE handles[3] = {startupInfo->hStdInput, startupInfo->hStdOutput, startupInfo->hStdError};
+        for (int i = 0; i < 3; ++i) {
+            if (!StandardDescriptor(handles[i], request.standard[i])) {
+                SetLastError(ERROR_INVALID_HANDLE);
+                return FALSE;
+            }
+        }
+    }
 
     std::shared_ptr<ProcessObject> process = Spawn(request);
     if (!process)

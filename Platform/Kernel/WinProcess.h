@@ -15,7 +15,8 @@
 // - Batch files (".bat", ".cmd") would need a command interpreter: starting
 //   one fails with ERROR_NOT_SUPPORTED.
 // - The child's standard input is /dev/null; its output streams are the
-//   caller's. Descriptors other than 0 to 2 are not inherited unless asked.
+//   caller's. With STARTF_USESTDHANDLES the file handles given (CreateFileA)
+//   take their place; a null or invalid one keeps the default. Descriptors other than 0 to 2 are not inherited unless asked.
 //
 // Process handles are waitable (WinSync.h). The exit code of a process
 // ended by a signal is the code given to TerminateProcess, or 128 plus the
@@ -115,7 +116,8 @@ typedef struct tagPROCESSENTRY32 {
     CHAR szExeFile[MAX_PATH];
 } PROCESSENTRY32, *LPPROCESSENTRY32;
 
-// Standard-handle redirection (STARTF_USESTDHANDLES) and the window
+// Standard-handle redirection (STARTF_USESTDHANDLES) is honoured (a handle
+// that is no open file fails with ERROR_INVALID_HANDLE); the window
 // placement fields are accepted and not used; CREATE_SUSPENDED is refused
 // (ERROR_NOT_SUPPORTED). hThread of the result waits like hProcess.
 BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIBUTES processAttributes,

@@ -324,3 +324,47 @@ TEST(ProcessManagerWindows, HungWindowGivesItsProcessAndALiveOneZero)
     owner.join();
     EXPECT_EQ(FindHungWindowProcess("Watched window", 100), 0u);   // gone with its thread
 }
+
+TEST(ProcessManagerProgramRun, RedirectsWaitsReportsStatusAndKillsAStall)
+{
+    const fs::path dir = fs::temp_directory_path() / ("progrun_" + std::to_string(::getpid())) / "a b;$(touch x)";
+    fs::create_directories(dir / "tools");
+    WriteScript(dir / "tools" / "sorter", "printf '%s|' \"$@\" >&2; sort; exit 3");
+    WriteScript(dir / "tools" / "stall", "sleep 20");
+    std::ofstream(dir / "in.txt") << "b\na\n";
+
+    ProgramRun run;
+    run.program = FindToolProgram(CString((dir / "tools").c_str()), "sorter.exe");
+    ASSERT_EQ(std::string(run.program.GetString()), (dir / "tools").string() + "\\sorter");
+    run.arguments = {"-o", (dir / "out dir").string(), "$(touch x);"};
+    run.inputPath = CString((dir / "in.txt").c_str());
+    run.outputPath = CString((dir / "sorted.txt").c_str());
+    run.logPath = CString((dir / "log.txt").c_str());
+    ProgramResult result = RunProgramWaiting(run);
+    EXPECT_TRUE(result.started);
+    EXPECT_EQ(result.exitCode, 3u);
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_EQ(ReadText(dir / "sorted.txt"), "a\nb\n");
+    EXPECT_EQ(ReadText(dir / "log.txt"), "-o|" + (dir / "out dir").string() + "|$(touch x);|");
+    EXPECT_FALSE(fs::exists(dir / "x"));
+    EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
+
+    // A program that writes nothing for the stall limit is killed.
+    ProgramRun stall;
+    stall.program = FindToolProgram(CString((dir / "tools").c_str()), "stall");
+    stall.logPath = CString((dir / "stall.txt").c_str());
+    stall.stallMilliseconds = 300;
+    const auto start = std::chrono::steady_clock::now();
+    result = RunProgramWaiting(stall);
+    EXPECT_TRUE(result.stalled);
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+
+    // Programs on the path; a missing input or program starts nothing.
+    const std::string onPath = FindToolProgram(CString((dir / "tools").c_str()), "true").GetString();
+    EXPECT_TRUE(onPath.size() > 5 && onPath[0] == '/' && onPath.ends_with("/true")) << onPath;
+    EXPECT_TRUE(FindToolProgram(CString(), "no-such-tool-here").IsEmpty());
+    run.inputPath = CString((dir / "missing.txt").c_str());
+    EXPECT_FALSE(RunProgramWaiting(run).started);
+    fs::remove_all(dir.parent_path());
+}

@@ -1,4 +1,5 @@
 #include "Platform/Kernel/WinProcess.h"
+#include "Platform/Kernel/WinFile.h"
 
 #include <gtest/gtest.h>
 
@@ -344,4 +345,42 @@ TEST(WinProcessEnvironment, VariablesFollowWindowsRules)
     std::vector<std::string> self = SplitWindowsCommandLine(GetCommandLineA());
     ASSERT_FALSE(self.empty());
     EXPECT_NE(self[0].find("platform_tests"), std::string::npos);
+}
+
+TEST_F(WinProcessTest, StandardHandlesAreRedirectedToFiles)
+{
+    WriteScript(dir / "upper", "tr a-z A-Z; echo warned >&2");
+    std::ofstream(dir / "in.txt") << "menu; $(touch x)";
+    const std::string in = (dir / "in.txt").string(), out = (dir / "with space" / "out.txt").string(),
+                      log = (dir / "log.txt").string();
+    HANDLE input = CreateFileA(in.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE output = CreateFileA(out.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE error = CreateFileA(log.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(input, INVALID_HANDLE_VALUE);
+    ASSERT_NE(output, INVALID_HANDLE_VALUE);
+    ASSERT_NE(error, INVALID_HANDLE_VALUE);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = error;
+    std::string commandLine = "upper";
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcessA((dir / "upper").c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                               dir.c_str(), &startup, &info));
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    for (HANDLE handle : {input, output, error})
+        CloseHandle(handle);
+    EXPECT_EQ(ReadText(out), "MENU; $(TOUCH X)");
+    EXPECT_EQ(ReadText(log), "warned\n");
+    EXPECT_FALSE(fs::exists(dir / "x"));
+
+    // A handle that is no open file is refused.
+    startup.hStdOutput = reinterpret_cast<HANDLE>(static_cast<intptr_t>(0x7777));
+    EXPECT_FALSE(CreateProcessA((dir / "upper").c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                nullptr, &startup, &info));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
