@@ -1115,7 +1115,8 @@
 #define IDS_GRADIENT_EDIT       34258
 
 // The survey and quiz page with its menu, and the answer type, survey
-// settings, quiz settings, question and answer dialogs.
+// settings, quiz settings, question and answer dialogs; the captions page's
+// hidden buttons, check box and text box.
 #define IDD_SURVEY              13000
 #define IDC_SURVEY_TREE         13001
 #define IDC_SURVEY_UP           13002
@@ -1194,3 +1195,18 @@
 #define IDS_SURVEY_NUMBERING4   13104
 #define IDS_SURVEY_NUMBERING5   13105
 #define IDS_SURVEY_NUMBERING6   13106
+#define IDC_CAPTIONS_BTN_ADD    13200
+#define IDC_CAPTIONS_BTN_DEL    13201
+#define IDC_CAPTIONS_BTN_EDIT   13202
+#define IDC_CAPTIONS_BTN_SETTINGS 13203
+#define IDC_CAPTIONS_BTN_IMPORT 13204
+#define IDC_CAPTIONS_BTN_EXPORT 13205
+#define IDC_CAPTIONS_BTN_CONVERT 13206
+#define IDC_CAPTIONS_MICROPHONE 13207
+#define IDC_CAPTIONS_TEXTBOX    13208
+#define IDC_CAPTIONS_BTN_ADDINORDER 13209
+#define IDC_CAPTIONS_BTN_DELALL 13210
+#define IDC_CAPTIONS_BTN_REMOVETIME 13211
+#define IDC_CAPTIONS_BTN_REMOVEALLTIME 13212
+#define IDC_CAPTIONS_BTN_SETTIME 13213
+#define IDC_CAPTIONS_BTN_BATCHTIME 13214

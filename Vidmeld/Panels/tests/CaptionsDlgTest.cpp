@@ -106,6 +106,30 @@ protected:
     CCaptionsDlg page;
 };
 
+TEST_F(CaptionsPageTest, HiddenButtonsRunTheirCommandsAndEnterInTheTextBoxSetsTheText)
+{
+    for (int id = IDC_CAPTIONS_BTN_ADD; id <= IDC_CAPTIONS_BTN_BATCHTIME; ++id) {
+        CWnd* control = page.GetDlgItem(id);
+        ASSERT_NE(control, nullptr) << id;
+        EXPECT_FALSE(control->IsWindowVisible()) << id;
+        EXPECT_EQ(control->IsWindowEnabled(), id == IDC_CAPTIONS_TEXTBOX) << id;
+    }
+    AddCaptionTrack();
+    page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CAPTIONS_BTN_ADD, BN_CLICKED), 0);
+    ASSERT_EQ(manager.m_captions.size(), 1u);
+
+    // Enter without a selected row changes nothing.
+    page.SetDlgItemText(IDC_CAPTIONS_TEXTBOX, "typed");
+    MSG enter{page.GetDlgItem(IDC_CAPTIONS_TEXTBOX)->GetSafeHwnd(), WM_KEYUP, VK_RETURN, 0, 0, {}};
+    EXPECT_TRUE(page.PreTranslateMessage(&enter));
+    EXPECT_NE(manager.m_captions[0].text, "typed");
+    Select({0});
+    EXPECT_TRUE(page.PreTranslateMessage(&enter));
+    EXPECT_EQ(manager.m_captions[0].text, "typed");
+    EXPECT_EQ(page.RowText(0, 2), "typed");
+    EXPECT_EQ(OnFile()[0].text, "typed");
+}
+
 TEST_F(CaptionsPageTest, AddGivesTheDefaultsThenCopiesTheLastCaption)
 {
     auto box = panetest::AnswerMessageBox(dialogs);

@@ -4,6 +4,7 @@
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/kvtTimeline/DecorationFiles.h"
+#include "Vidmeld/Effects/MotionManager.h"
 #include "Vidmeld/Panels/TitleClipDlg.h"
 #include "Vidmeld/Panels/TitleClip_NewDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
@@ -153,7 +154,15 @@ TEST_F(TitleClipTest, ExistingClipsAreListedWhenThePageOpens)
     EXPECT_EQ(second.m_list.GetItemText(1, 0), "Beta");
     second.DestroyWindow();
 
+    // The gallery is shown alone, as the container shows one page at a time.
+    page.ShowWindow(SW_HIDE);
+    CMotionManager cards;
+    CStringArray lines;
+    lines.Add("None\tnone\t-");
+    lines.Add("Spin\tspin01\t1,0,2;0.1,0.1;0.9,0.9\t0,1,1,0,255;1,1,1,360,255");
+    cards.LoadPresets(lines, "");
     CTitleClip_NewDlg gallery;
+    gallery.m_pCards = &cards;
     ASSERT_TRUE(gallery.Create(IDD_TITLECLIP_NEW, &host));
     gallery.MoveWindow(0, 0, 400, 400);
     gallery.ShowWindow(SW_SHOW);
