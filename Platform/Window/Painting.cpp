@@ -104,7 +104,7 @@ void EnsureStore(Window* top)
     top->store = std::move(store);
 }
 
-void InvalidateWindow(Window* w, const Region& area, bool erase, bool children)
+void InvalidateWindow(Window* w, const Region& area, bool erase, bool children, bool allDescendants)
 {
     if (w == Desktop()) {
         for (Window* top : w->children) {
@@ -138,7 +138,7 @@ void InvalidateWindow(Window* w, const Region& area, bool erase, bool children)
         if (cc.left > 0 || cc.top > 0 || cc.right < c->Width() || cc.bottom < c->Height())
             c->frame = true;
         local.Offset(-cc.left, -cc.top);
-        InvalidateWindow(c, local, erase, !(c->style & WS_CLIPCHILDREN));
+        InvalidateWindow(c, local, erase, allDescendants || !(c->style & WS_CLIPCHILDREN), allDescendants);
     }
 }
 

@@ -142,7 +142,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
                 if (wasShown && changed)
                     ExposeParent(w, oldRect);
                 if (nowShown && changed) {
-                    InvalidateWindow(w, all, true, true);
+                    InvalidateWindow(w, all, true, true, !wasShown);
                     w->frame = true;
                 }
             } else if (nowShown) {
@@ -150,7 +150,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
                 const bool redrawAll = !wasShown || (flags & SWP_FRAMECHANGED) ||
                                        (sized && (classStyle & (CS_HREDRAW | CS_VREDRAW)));
                 if (redrawAll)
-                    InvalidateWindow(w, all, true, true);
+                    InvalidateWindow(w, all, true, true, !wasShown);
                 else if (sized)
                     InvalidateWindow(w, NewlyExposed(oldClient, w->client), true, true);
                 if (redrawAll || sized)

@@ -306,7 +306,10 @@ void SetDisplayPump(std::function<void()> pump);
 uint64_t RetrievedCount();
 
 // Painting (user lock held unless noted).
-void InvalidateWindow(Window* w, const Region& area, bool erase, bool children);
+// With allDescendants every visible window below takes the area too, as
+// when a window is shown; otherwise a child with WS_CLIPCHILDREN keeps its
+// own children out.
+void InvalidateWindow(Window* w, const Region& area, bool erase, bool children, bool allDescendants = false);
 void ValidateWindow(Window* w, const Region& area, bool children);
 void EnsureStore(Window* top);
 Window* FindWindowToPaint(ThreadQueue* queue, HWND filter);

@@ -226,6 +226,30 @@ void CCaptionsDlg::OnDel()
     m_pProjManager->CommitSelection();
 }
 
+void CCaptionsDlg::OnTextBoxEnter()
+{
+    const int row = SelectedRow();
+    if (!Captions() || row < 0 || row >= static_cast<int>(Captions()->size()))
+        return;
+    CString text;
+    GetDlgItemText(IDC_CAPTIONS_TEXTBOX, text);
+    (*Captions())[static_cast<size_t>(row)].text = text;
+    SaveList();
+    m_list.SetItemText(row, 2, text);
+    m_pProjManager->m_stillFrameFlags[0] = 0;
+    m_pProjManager->m_stillFrameFlags[1] = 1;
+    m_pProjManager->CommitSelection();
+}
+
+BOOL CCaptionsDlg::PreTranslateMessage(MSG* msg)
+{
+    if (msg->message == WM_KEYUP && msg->wParam == VK_RETURN && msg->hwnd == ::GetDlgItem(m_hWnd, IDC_CAPTIONS_TEXTBOX)) {
+        OnTextBoxEnter();
+        return TRUE;
+    }
+    return CDecorPage::PreTranslateMessage(msg);
+}
+
 void CCaptionsDlg::OnDelAll()
 {
     if (!Captions())
@@ -356,20 +380,33 @@ void CCaptionsDlg::OnExport()
 
 BOOL CCaptionsDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+    // The menu's commands, and the template's hidden buttons.
     switch (LOWORD(wParam)) {
-    case ID_CAPTIONS_ADD: OnAdd(); break;
-    case ID_CAPTIONS_ADDINORDER: OnAddInOrder(); break;
+    case ID_CAPTIONS_ADD:
+    case IDC_CAPTIONS_BTN_ADD: OnAdd(); break;
+    case ID_CAPTIONS_ADDINORDER:
+    case IDC_CAPTIONS_BTN_ADDINORDER: OnAddInOrder(); break;
     case ID_CAPTIONS_EDIT:
-    case ID_CAPTIONS_DISPLAY: OnEditStyle(); break;
-    case ID_CAPTIONS_DEL: OnDel(); break;
-    case ID_CAPTIONS_DELALL: OnDelAll(); break;
-    case ID_CAPTIONS_REMOVESTART: OnRemoveStartTime(); break;
-    case ID_CAPTIONS_REMOVEALLSTART: OnRemoveAllStartTimes(); break;
-    case ID_CAPTIONS_SETSTART: OnSetStartTime(); break;
+    case ID_CAPTIONS_DISPLAY:
+    case IDC_CAPTIONS_BTN_EDIT:
+    case IDC_CAPTIONS_BTN_SETTINGS: OnEditStyle(); break;
+    case ID_CAPTIONS_DEL:
+    case IDC_CAPTIONS_BTN_DEL: OnDel(); break;
+    case ID_CAPTIONS_DELALL:
+    case IDC_CAPTIONS_BTN_DELALL: OnDelAll(); break;
+    case ID_CAPTIONS_REMOVESTART:
+    case IDC_CAPTIONS_BTN_REMOVETIME: OnRemoveStartTime(); break;
+    case ID_CAPTIONS_REMOVEALLSTART:
+    case IDC_CAPTIONS_BTN_REMOVEALLTIME: OnRemoveAllStartTimes(); break;
+    case ID_CAPTIONS_SETSTART:
+    case IDC_CAPTIONS_BTN_SETTIME: OnSetStartTime(); break;
     case ID_CAPTIONS_SETDURATION: OnSetDuration(); break;
-    case ID_CAPTIONS_BATCHTIME: OnBatchTiming(); break;
-    case ID_CAPTIONS_IMPORT: OnImport(); break;
-    case ID_CAPTIONS_EXPORT: OnExport(); break;
+    case ID_CAPTIONS_BATCHTIME:
+    case IDC_CAPTIONS_BTN_BATCHTIME: OnBatchTiming(); break;
+    case ID_CAPTIONS_IMPORT:
+    case IDC_CAPTIONS_BTN_IMPORT: OnImport(); break;
+    case ID_CAPTIONS_EXPORT:
+    case IDC_CAPTIONS_BTN_EXPORT: OnExport(); break;
     default: break;
     }
     return CDecorPage::OnCommand(wParam, lParam);

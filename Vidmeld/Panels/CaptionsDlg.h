@@ -37,6 +37,10 @@ public:
     void OnBatchTiming();
     void OnImport();
     void OnExport();
+    // Enter in the (hidden) one-line text box: the selected caption takes
+    // its text.
+    void OnTextBoxEnter();
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     // Appends the captions of a caption file (reader by extension), keeps
     // the list sorted and rewrites the list file; the number read.

@@ -1,12 +1,56 @@
-// The surveys page, a member of the task-page container without a window.
-// Until its own work lands it stands in as a panel holding its owner's
-// links.
+// The survey and quiz page: the open project's surveys and quizzes in start
+// order as root rows of a tree list (name and start in seconds), each with
+// its questions as child rows, with Add survey, Add Quiz, Add Question,
+// Edit, Del, Del all, Up and Down from its menu. Rows stand for the records
+// by position and are rebuilt from the list after every change; every change
+// rewrites the project's ".sqz" quiz list file.
 #pragma once
 
-#include "Vidmeld/Shell/TaskPageStandIn.h"
-#include "Vidmeld/res/resource.h"
+#include "ReUse/Control/TreeList/TLFrame.h"
+#include "Vidmeld/Panels/DecorPage.h"
+#include "Vidmeld/Shell/xSkinButton_VideoEditor.h"
 
-class CSurveyDlg : public CTaskPageStandIn {
+class CSurveyDlg : public CDecorPage {
 public:
-    explicit CSurveyDlg(CWnd* parent = nullptr) : CTaskPageStandIn(0, parent) {}
+    // The two kinds of rows: a survey or quiz, and a question.
+    enum RowKind { kSurveyRow = 10, kQuestionRow = 11 };
+
+    explicit CSurveyDlg(CWnd* parent = nullptr);
+
+    BOOL OnInitDialog() override;
+    void RebuildRows() override;
+
+    // kind 0 a survey, 1 a quiz: the answer type and settings dialogs, then
+    // the record at the current time in start order.
+    void OnAddSurvey(int kind);
+    void OnAddQuestion();
+    void OnEdit();
+    void OnDelete();
+    void OnDeleteAll();
+    void OnMove(int step);
+
+    CNewTreeListCtrl& Tree() { return m_treeFrame.m_tree; }
+    // The selected row's kind and position: the survey's index in the list
+    // and, on a question row, the question's index (else -1). False when no
+    // row is selected.
+    bool SelectedPosition(int& kind, int& record, int& question);
+
+    CxSkinButton_VideoEditor m_btnUp;
+    CxSkinButton_VideoEditor m_btnDown;
+    CTLFrame m_treeFrame;
+    // The quiz list file; the project's ".sqz" when none is set.
+    CString m_strQuizFile;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void DoDataExchange(CDataExchange* dx) override;
+    CString QuizFile() const;
+    void SaveList();
+    // Runs the question dialog on a survey; a question left without text
+    // at its end is dropped.
+    void RunQuestionDialog(int record, int question);
+    void SelectRow(int record, int question);
+
+    afx_msg void OnSize(UINT type, int cx, int cy);
+    DECLARE_MESSAGE_MAP()
 };

@@ -23,6 +23,9 @@ BOOL CTitleClip_NewDlg::OnInitDialog()
             m_pictures.Add(picture.get());
         m_picker.m_pNameLists = &m_names;
         m_picker.m_pImages = &m_pictures;
+        // Pictures above their names, in dark text on the light cells.
+        m_picker.m_nMode = 0;
+        m_picker.m_clrText = RGB(20, 20, 20);
     }
     if (CQorEditorApp* app = QorApp())
         m_picker.m_clrBack1 = m_picker.m_clrBack2 = app->m_clrPanelBack;

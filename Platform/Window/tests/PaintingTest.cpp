@@ -97,6 +97,21 @@ TEST_F(PaintingFillTest, ChildrenShowOverTheirParentWithOrWithoutClipping)
     }
 }
 
+TEST_F(PaintingFillTest, ShowingAWindowPaintsEveryWindowBelowAClippingChild)
+{
+    // A dialog that builds a clipping page with its controls while hidden.
+    HWND top = Filled(Top(0, 0, 200, 100, WS_POPUP | WS_CLIPCHILDREN), kRed);
+    HWND page = Filled(Child(top, 1, 10, 10, 150, 80, WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN), kGreen);
+    HWND control = Filled(Child(page, 2, 20, 20, 40, 30), kBlue);
+    driver.Pump();
+    ShowWindow(top, SW_SHOW);
+    driver.Pump();
+    EXPECT_EQ(CountOf(control, WM_PAINT), 1);
+    EXPECT_EQ(At(top, 40, 40), kBlue);
+    EXPECT_EQ(At(top, 15, 15), kGreen);
+    DestroyWindow(top);
+}
+
 TEST_F(PaintingFillTest, TheClassBrushErasesWhenNobodyPaints)
 {
     ClassHandlers().clear();

@@ -107,6 +107,30 @@ protected:
     CCaptionsDlg page;
 };
 
+TEST_F(CaptionsPageTest, HiddenButtonsRunTheirCommandsAndEnterInTheTextBoxSetsTheText)
+{
+    for (int id = IDC_CAPTIONS_BTN_ADD; id <= IDC_CAPTIONS_BTN_BATCHTIME; ++id) {
+        CWnd* control = page.GetDlgItem(id);
+        ASSERT_NE(control, nullptr) << id;
+        EXPECT_FALSE(control->IsWindowVisible()) << id;
+        EXPECT_EQ(control->IsWindowEnabled(), id == IDC_CAPTIONS_TEXTBOX) << id;
+    }
+    AddCaptionTrack();
+    page.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_CAPTIONS_BTN_ADD, BN_CLICKED), 0);
+    ASSERT_EQ(manager.m_captions.size(), 1u);
+
+    // Enter without a selected row changes nothing.
+    page.SetDlgItemText(IDC_CAPTIONS_TEXTBOX, "typed");
+    MSG enter{page.GetDlgItem(IDC_CAPTIONS_TEXTBOX)->GetSafeHwnd(), WM_KEYUP, VK_RETURN, 0, 0, {}};
+    EXPECT_TRUE(page.PreTranslateMessage(&enter));
+    EXPECT_NE(manager.m_captions[0].text, "typed");
+    Select({0});
+    EXPECT_TRUE(page.PreTranslateMessage(&enter));
+    EXPECT_EQ(manager.m_captions[0].text, "typed");
+    EXPECT_EQ(page.RowText(0, 2), "typed");
+    EXPECT_EQ(OnFile()[0].text, "typed");
+}
+
 TEST_F(CaptionsPageTest, AddGivesTheDefaultsThenCopiesTheLastCaption)
 {
     auto box = panetest::AnswerMessageBox(dialogs);
@@ -260,9 +284,9 @@ TEST_F(CaptionsPageTest, FailedExportKeepsTheOldFile)
 TEST_F(CaptionsPageTest, BatchTimingThroughTheDialogAndPictures)
 {
     SetCaptions({Caption(0, 1000, "a"), Caption(1000, 1000, "b"), Caption(2000, 1000, "c")});
-    driver.SavePng(page.GetSafeHwnd(), OutputPng("captions-page.png"));
+    driver.SavePng(page.GetSafeHwnd(), CaptionsPng("captions-page.png"));
     dialogs.AnswerDialog(IDD_CAPTIONS_BATCHTIME)
-        .Do([this](HWND dialog) { driver.SavePng(dialog, OutputPng("caption-batch-timing.png")); })
+        .Do([this](HWND dialog) { driver.SavePng(dialog, CaptionsPng("caption-batch-timing.png")); })
         .Click(IDC_BATCHTIME_MODE1)
         .SetText(IDC_BATCHTIME_STEP, "1.5")
         .Press(IDOK);
@@ -338,7 +362,7 @@ TEST_F(CaptionStyleTest, OkKeepsTheChangesAndAnEmptyBoxLeavesNoText)
 {
     dialogs.AnswerDialog(IDD_TEXTEFFECT)
         .Do([this](HWND window) {
-            driver.SavePng(window, OutputPng("caption-style.png"));
+            driver.SavePng(window, CaptionsPng("caption-style.png"));
             ChangeEverything(window);
         })
         .Press(IDOK);

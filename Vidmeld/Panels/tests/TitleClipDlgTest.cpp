@@ -4,6 +4,7 @@
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/kvtTimeline/DecorationFiles.h"
+#include "Vidmeld/Effects/MotionManager.h"
 #include "Vidmeld/Panels/TitleClipDlg.h"
 #include "Vidmeld/Panels/TitleClip_NewDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
@@ -91,7 +92,7 @@ TEST_F(TitleClipTest, NewEditAndDelKeepOneCaptionPerClip)
 
     SelectRow(0);
     dialogs.AnswerDialog(IDD_TITLECLIP_EDIT)
-        .Do([this](HWND dialog) { driver.SavePng(dialog, OutputPng("title-clip-editor.png")); })
+        .Do([this](HWND dialog) { driver.SavePng(dialog, TitleClipPng("title-clip-editor.png")); })
         .SetText(IDC_TITLEEDIT_TEXT, "Changed")
         .SetText(IDC_TITLEEDIT_X, "12")
         .Press(IDOK);
@@ -111,7 +112,7 @@ TEST_F(TitleClipTest, NewEditAndDelKeepOneCaptionPerClip)
     page.SendMessage(WM_COMMAND, IDC_TITLECLIP_EDIT, 0);
     EXPECT_EQ(Files(), (std::set<std::string>{"Closing.tcl", "Opening.tcl"}));
     EXPECT_EQ(Read("Closing.tcl")[0].text, "Bye");
-    driver.SavePng(page.GetSafeHwnd(), OutputPng("title-clips.png"));
+    driver.SavePng(page.GetSafeHwnd(), TitleClipPng("title-clips.png"));
 
     page.m_list.SetItemState(-1, 0, LVIS_SELECTED);
     SelectRow(0);
@@ -154,12 +155,20 @@ TEST_F(TitleClipTest, ExistingClipsAreListedWhenThePageOpens)
     EXPECT_EQ(second.m_list.GetItemText(1, 0), "Beta");
     second.DestroyWindow();
 
+    // The gallery is shown alone, as the container shows one page at a time.
+    page.ShowWindow(SW_HIDE);
+    CMotionManager cards;
+    CStringArray lines;
+    lines.Add("None\tnone\t-");
+    lines.Add("Spin\tspin01\t1,0,2;0.1,0.1;0.9,0.9\t0,1,1,0,255;1,1,1,360,255");
+    cards.LoadPresets(lines, "");
     CTitleClip_NewDlg gallery;
+    gallery.m_pCards = &cards;
     ASSERT_TRUE(gallery.Create(IDD_TITLECLIP_NEW, &host));
     gallery.MoveWindow(0, 0, 400, 400);
     gallery.ShowWindow(SW_SHOW);
     driver.Pump();
-    driver.SavePng(gallery.GetSafeHwnd(), OutputPng("title-clip-gallery.png"));
+    driver.SavePng(gallery.GetSafeHwnd(), TitleClipPng("title-clip-gallery.png"));
     gallery.DestroyWindow();
 }
 

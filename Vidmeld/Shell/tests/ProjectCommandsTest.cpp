@@ -10,8 +10,10 @@
 #include "Platform/Window/MenuState.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/IniSettings.h"
+#include "ReUse/QorMan/SurveyList.h"
 #include "ReUse/kvtTimeline/ProjectMessages.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+#include "Vidmeld/Panels/SurveyDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/Shell/TipDlg.h"
@@ -410,6 +412,64 @@ TEST_F(ProjectCommandsTest, CommandTableFromTheRunningWindow)
 } // namespace
 
 namespace {
+
+// The survey page is held by the container but shown by no command: it is
+// made here inside the running window's container and driven through its
+// menu's commands, on the window's own project.
+TEST_F(ProjectCommandsTest, SurveyPageCommandsFromTheRunningWindow)
+{
+    driver.SetAutoAdvance(true);
+    dialogs.AnswerDialog(IDD_QOREDITOR_DIALOG).Do([&](HWND hwnd) {
+        auto* main = dynamic_cast<CQorEditorDlg*>(CWnd::FromHandlePermanent(hwnd));
+        ASSERT_NE(main, nullptr);
+        CQorProjManager& project = main->m_projManager;
+        CSurveyDlg& survey = main->m_dlgDataMan.m_dlgSurvey;
+        ASSERT_EQ(survey.m_pProjManager, &project);
+        ASSERT_TRUE(survey.Create(IDD_SURVEY, &main->m_dlgDataMan));
+        survey.ShowWindow(SW_SHOW);
+        auto command = [&survey](UINT id) { survey.SendMessage(WM_COMMAND, id, 0); };
+        auto stored = [&project] {
+            std::vector<QuizItem> list;
+            LoadSurveyList(project.m_quizPath, list);
+            return list;
+        };
+        auto add = [&](UINT id, WORD settings, int nameBox, const char* name, int64_t at) {
+            project.m_currentTime = at;
+            dialogs.AnswerDialog(IDD_SURVEY_ANSWERTYPE).Press(IDOK);
+            dialogs.AnswerDialog(settings).SetText(nameBox, name).Press(IDOK);
+            command(id);
+        };
+        add(ID_SURVEY_ADDSURVEY, IDD_SURVEY_SETTINGS, IDC_SURVEYSET_NAME, "Poll", 4000);
+        add(ID_SURVEY_ADDQUIZ, IDD_SURVEY_QUIZSETTINGS, IDC_QUIZSET_NAME, "Test", 1000);
+        ASSERT_EQ(stored().size(), 2u);
+        EXPECT_EQ(stored()[0].name, "Test");
+
+        survey.Tree().SelectItem(survey.Tree().GetRootItemByIndex(0));
+        dialogs.AnswerDialog(IDD_SURVEY_ITEMINFO).SetText(IDC_SURVEYITEM_QUESTION, "Ready?").Press(IDOK);
+        command(ID_SURVEY_ADDQUESTION);
+        EXPECT_EQ(stored()[0].questions.at(0).text, "Ready?");
+        dialogs.AnswerDialog(IDD_SURVEY_QUIZSETTINGS).SetText(IDC_QUIZSET_NAME, "Exam").Press(IDOK);
+        command(ID_SURVEY_EDIT);
+        command(ID_SURVEY_DOWN);
+        command(ID_SURVEY_UP);
+        EXPECT_EQ(project.m_quizzes.at(0).name, "Exam");
+        dialogs.AnswerDialog(IDD_TIPDLG).Press(IDC_TIP_OK);
+        command(ID_SURVEY_DEL);
+        ASSERT_EQ(stored().size(), 1u);
+        EXPECT_EQ(stored()[0].name, "Poll");
+        command(ID_SURVEY_DELALL);
+        EXPECT_TRUE(project.m_quizzes.empty());
+        EXPECT_FALSE(fs::exists(HostSpelling(project.m_quizPath)));
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+        survey.DestroyWindow();
+
+        dialogs.AnswerDialog(IDD_TIPDLG).Press(IDC_TIP_OK);
+        ::SendMessageA(hwnd, WM_COMMAND, ID_APP_EXIT_MAIN, 0);
+    });
+    EXPECT_FALSE(app.InitInstance());
+    app.ExitInstance();
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+}
 
 TEST_F(ProjectCommandsTest, DecorationListsReloadFromTheProjectFiles)
 {
