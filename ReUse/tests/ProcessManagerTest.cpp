@@ -344,8 +344,8 @@ TEST(ProcessManagerProgramRun, RedirectsWaitsReportsStatusAndKillsAStall)
     EXPECT_TRUE(result.started);
     EXPECT_EQ(result.exitCode, 3u);
     EXPECT_FALSE(result.Succeeded());
-    EXPECT_EQ(ReadText(dir / "sorted.txt"), "a\nb\n");
-    EXPECT_EQ(ReadText(dir / "log.txt"), "-o|" + (dir / "out dir").string() + "|$(touch x);|");
+    EXPECT_EQ(ReadHost(dir / "sorted.txt"), "a\nb\n");
+    EXPECT_EQ(ReadHost(dir / "log.txt"), "-o|" + (dir / "out dir").string() + "|$(touch x);|");
     EXPECT_FALSE(fs::exists(dir / "x"));
     EXPECT_FALSE(fs::exists(fs::current_path() / "x"));
 

@@ -107,8 +107,8 @@ TEST_F(PaintingFillTest, ShowingAWindowPaintsEveryWindowBelowAClippingChild)
     ShowWindow(top, SW_SHOW);
     driver.Pump();
     EXPECT_EQ(CountOf(control, WM_PAINT), 1);
-    EXPECT_EQ(At(top, 40, 40), kBlue);
-    EXPECT_EQ(At(top, 15, 15), kGreen);
+    EXPECT_EQ(RenderedPixel(top, 40, 40), kBlue);
+    EXPECT_EQ(RenderedPixel(top, 15, 15), kGreen);
     DestroyWindow(top);
 }
 

@@ -284,9 +284,9 @@ TEST_F(CaptionsPageTest, FailedExportKeepsTheOldFile)
 TEST_F(CaptionsPageTest, BatchTimingThroughTheDialogAndPictures)
 {
     SetCaptions({Caption(0, 1000, "a"), Caption(1000, 1000, "b"), Caption(2000, 1000, "c")});
-    driver.SavePng(page.GetSafeHwnd(), CaptionsPng("captions-page.png"));
+    driver.SavePng(page.GetSafeHwnd(), OutputPng("captions-page.png"));
     dialogs.AnswerDialog(IDD_CAPTIONS_BATCHTIME)
-        .Do([this](HWND dialog) { driver.SavePng(dialog, CaptionsPng("caption-batch-timing.png")); })
+        .Do([this](HWND dialog) { driver.SavePng(dialog, OutputPng("caption-batch-timing.png")); })
         .Click(IDC_BATCHTIME_MODE1)
         .SetText(IDC_BATCHTIME_STEP, "1.5")
         .Press(IDOK);
@@ -362,7 +362,7 @@ TEST_F(CaptionStyleTest, OkKeepsTheChangesAndAnEmptyBoxLeavesNoText)
 {
     dialogs.AnswerDialog(IDD_TEXTEFFECT)
         .Do([this](HWND window) {
-            driver.SavePng(window, CaptionsPng("caption-style.png"));
+            driver.SavePng(window, OutputPng("caption-style.png"));
             ChangeEverything(window);
         })
         .Press(IDOK);

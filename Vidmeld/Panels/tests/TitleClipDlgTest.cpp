@@ -92,7 +92,7 @@ TEST_F(TitleClipTest, NewEditAndDelKeepOneCaptionPerClip)
 
     SelectRow(0);
     dialogs.AnswerDialog(IDD_TITLECLIP_EDIT)
-        .Do([this](HWND dialog) { driver.SavePng(dialog, TitleClipPng("title-clip-editor.png")); })
+        .Do([this](HWND dialog) { driver.SavePng(dialog, OutputPng("title-clip-editor.png")); })
         .SetText(IDC_TITLEEDIT_TEXT, "Changed")
         .SetText(IDC_TITLEEDIT_X, "12")
         .Press(IDOK);
@@ -112,7 +112,7 @@ TEST_F(TitleClipTest, NewEditAndDelKeepOneCaptionPerClip)
     page.SendMessage(WM_COMMAND, IDC_TITLECLIP_EDIT, 0);
     EXPECT_EQ(Files(), (std::set<std::string>{"Closing.tcl", "Opening.tcl"}));
     EXPECT_EQ(Read("Closing.tcl")[0].text, "Bye");
-    driver.SavePng(page.GetSafeHwnd(), TitleClipPng("title-clips.png"));
+    driver.SavePng(page.GetSafeHwnd(), OutputPng("title-clips.png"));
 
     page.m_list.SetItemState(-1, 0, LVIS_SELECTED);
     SelectRow(0);
@@ -168,7 +168,7 @@ TEST_F(TitleClipTest, ExistingClipsAreListedWhenThePageOpens)
     gallery.MoveWindow(0, 0, 400, 400);
     gallery.ShowWindow(SW_SHOW);
     driver.Pump();
-    driver.SavePng(gallery.GetSafeHwnd(), TitleClipPng("title-clip-gallery.png"));
+    driver.SavePng(gallery.GetSafeHwnd(), OutputPng("title-clip-gallery.png"));
     gallery.DestroyWindow();
 }
 
