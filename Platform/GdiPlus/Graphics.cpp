@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace Gdiplus {
 
@@ -1168,7 +1169,12 @@ HDC Graphics::GetHDC()
     // out again and again is not faulted in each time.
     const UINT width = m_image->width, height = m_image->height;
     const size_t bytes = static_cast<size_t>(width) * height * 4;
-    void* bits = Internal::TakePixelBlock(bytes);
+    void* bits = nullptr;
+    try {
+        bits = Internal::TakePixelBlock(bytes);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     const BITMAPINFO info = TopDownDibInfo32(static_cast<int>(width), static_cast<int>(height));
     HBITMAP section = CreateDIBSectionOnBits(&info, bits);
     if (!section) {
@@ -1178,7 +1184,8 @@ HDC Graphics::GetHDC()
     for (UINT y = 0; y < height; ++y)
         Internal::RowToArgb(m_image->format, m_image->Row(y), 0, width, m_image->palette,
                             reinterpret_cast<ARGB*>(static_cast<BYTE*>(bits) + static_cast<size_t>(y) * width * 4));
-    // What ReleaseHDC compares with: the image's own rows, or a copy.
+    // What ReleaseHDC compares with: the image's own rows, or a copy (never
+    // empty).
     if (!ComparesWithOwnRows(*m_image))
         m_borrowedCopy.assign(static_cast<BYTE*>(bits), static_cast<BYTE*>(bits) + bytes);
     HDC dc = CreateCompatibleDC(nullptr);
@@ -1201,7 +1208,7 @@ void Graphics::ReleaseHDC(HDC hdc)
         bits = dib.dsBm.bmBits;
         m_image->opaqueKnown = false;
         const UINT width = m_image->width;
-        const bool ownRows = ComparesWithOwnRows(*m_image);
+        const bool ownRows = m_borrowedCopy.empty();
         for (UINT y = 0; y < m_image->height; ++y) {
             const size_t first = static_cast<size_t>(y) * width;
             const auto* now = static_cast<const ARGB*>(bits) + first;
