@@ -8,6 +8,11 @@
 // caller that writes every byte of every row before anyone reads them.
 HBITMAP CreateDIBSectionForOverwrite(const BITMAPINFO* info, void** bits);
 
+// A DIB section as CreateDIBSection makes it (DIB_RGB_COLORS), on rows that
+// the caller stores at `bits`, laid out as the header says: they are
+// neither cleared nor freed with the section and must outlive it.
+HBITMAP CreateDIBSectionOnBits(const BITMAPINFO* info, void* bits);
+
 // The header of a 32-bit top-down BI_RGB DIB of width x height.
 inline BITMAPINFO TopDownDibInfo32(int width, int height)
 {

@@ -252,6 +252,19 @@ HBITMAP CreateDIBSectionForOverwrite(const BITMAPINFO* info, void** bits)
     return NewDibSection(nullptr, info, DIB_RGB_COLORS, bits, nullptr, false);
 }
 
+HBITMAP CreateDIBSectionOnBits(const BITMAPINFO* info, void* bits)
+{
+    DibFormat format;
+    if (!bits || !ParseDib(info, DIB_RGB_COLORS, nullptr, format))
+        return nullptr;
+    try {
+        std::shared_ptr<Surface> view = DibView(format, format.height, bits);
+        return NewGdiHandle<HBITMAP>(std::make_shared<GdiBitmap>(std::move(view), true));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
                        UINT usage)
 {

@@ -1,11 +1,13 @@
 #include "Platform/GdiPlus/Graphics.h"
 
+#include "Platform/Gdi/DibSection.h"
 #include "Platform/Gdi/TextCheck.h"
 #include "Platform/GdiPlus/Render.h"
 
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace Gdiplus {
 
@@ -41,6 +43,14 @@ cairo_filter_t FilterOf(InterpolationMode mode)
     default:
         return CAIRO_FILTER_BILINEAR;
     }
+}
+
+// Whether a context lent out on the image compares what GDI drew with the
+// image's rows themselves: 32-bit ARGB rows of its own hold the colours the
+// context started from (nothing else draws on the image while it is out).
+bool ComparesWithOwnRows(const Internal::ImageData& image)
+{
+    return Internal::FastPaths() && image.format == PixelFormat32bppARGB && image.OwnsRows();
 }
 
 } // namespace
@@ -1154,22 +1164,30 @@ HDC Graphics::GetHDC()
     if (!m_image)
         return nullptr;
     // A context on a 32-bit DIB section holding the image's colours; what
-    // GDI draws there comes back opaque when the context is released.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = static_cast<LONG>(m_image->width);
-    info.bmiHeader.biHeight = -static_cast<LONG>(m_image->height);
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
+    // GDI draws there comes back opaque when the context is released. The
+    // section's rows are a pixel block of the pool, so that a picture lent
+    // out again and again is not faulted in each time.
+    const UINT width = m_image->width, height = m_image->height;
+    const size_t bytes = static_cast<size_t>(width) * height * 4;
     void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!section || !bits)
+    try {
+        bits = Internal::TakePixelBlock(bytes);
+    } catch (const std::bad_alloc&) {
         return nullptr;
-    for (UINT y = 0; y < m_image->height; ++y)
-        Internal::RowToArgb(m_image->format, m_image->Row(y), 0, m_image->width, m_image->palette,
-                            reinterpret_cast<ARGB*>(static_cast<BYTE*>(bits) + static_cast<size_t>(y) * m_image->width * 4));
-    size_t bytes = static_cast<size_t>(m_image->width) * m_image->height * 4;
-    m_borrowedCopy.assign(static_cast<BYTE*>(bits), static_cast<BYTE*>(bits) + bytes);
+    }
+    const BITMAPINFO info = TopDownDibInfo32(static_cast<int>(width), static_cast<int>(height));
+    HBITMAP section = CreateDIBSectionOnBits(&info, bits);
+    if (!section) {
+        Internal::GivePixelBlock(bits, bytes);
+        return nullptr;
+    }
+    for (UINT y = 0; y < height; ++y)
+        Internal::RowToArgb(m_image->format, m_image->Row(y), 0, width, m_image->palette,
+                            reinterpret_cast<ARGB*>(static_cast<BYTE*>(bits) + static_cast<size_t>(y) * width * 4));
+    // What ReleaseHDC compares with: the image's own rows, or a copy (never
+    // empty).
+    if (!ComparesWithOwnRows(*m_image))
+        m_borrowedCopy.assign(static_cast<BYTE*>(bits), static_cast<BYTE*>(bits) + bytes);
     HDC dc = CreateCompatibleDC(nullptr);
     SelectObject(dc, section);
     m_borrowedDc = dc;
@@ -1185,15 +1203,22 @@ void Graphics::ReleaseHDC(HDC hdc)
         return;
     HBITMAP section = static_cast<HBITMAP>(GetCurrentObject(hdc, OBJ_BITMAP));
     DIBSECTION dib{};
+    void* bits = nullptr;
     if (m_image && section && GetObjectA(section, sizeof(dib), &dib) && dib.dsBm.bmBits) {
+        bits = dib.dsBm.bmBits;
         m_image->opaqueKnown = false;
-        const auto* now = static_cast<const ARGB*>(dib.dsBm.bmBits);
-        const auto* before = reinterpret_cast<const ARGB*>(m_borrowedCopy.data());
+        const UINT width = m_image->width;
+        const bool ownRows = m_borrowedCopy.empty();
         for (UINT y = 0; y < m_image->height; ++y) {
-            for (UINT x = 0; x < m_image->width; ++x) {
-                size_t i = static_cast<size_t>(y) * m_image->width + x;
-                if ((now[i] ^ before[i]) & 0x00FFFFFFu) {
-                    ARGB c = now[i] | 0xFF000000u;
+            const size_t first = static_cast<size_t>(y) * width;
+            const auto* now = static_cast<const ARGB*>(bits) + first;
+            const auto* before = ownRows ? reinterpret_cast<const ARGB*>(m_image->Row(y))
+                                         : reinterpret_cast<const ARGB*>(m_borrowedCopy.data()) + first;
+            if (std::memcmp(now, before, width * sizeof(ARGB)) == 0)
+                continue;
+            for (UINT x = 0; x < width; ++x) {
+                if ((now[x] ^ before[x]) & 0x00FFFFFFu) {
+                    ARGB c = now[x] | 0xFF000000u;
                     Internal::RowFromArgb(m_image->format, m_image->Row(y), x, 1, m_image->palette, &c);
                 }
             }
@@ -1202,6 +1227,8 @@ void Graphics::ReleaseHDC(HDC hdc)
     m_borrowedCopy.clear();
     DeleteDC(hdc);
     DeleteObject(section);
+    if (bits)
+        Internal::GivePixelBlock(bits, static_cast<size_t>(m_image->width) * m_image->height * 4);
 }
 
 } // namespace Gdiplus

@@ -15,8 +15,9 @@ namespace {
 
 // Blocks below this size come from the ordinary heap.
 constexpr size_t kSmallestPooledBlock = 256 * 1024;
-// What the pool keeps at most.
-constexpr size_t kPooledBlocks = 8;
+// What the pool keeps at most: enough blocks for a repaint of layers of
+// several sizes (each drawing takes a box and its copy).
+constexpr size_t kPooledBlocks = 32;
 constexpr size_t kPooledBytes = 64u << 20;
 
 struct BlockPool {

@@ -82,13 +82,14 @@ struct Scratch {
     int height = 0;
     cairo_format_t format = CAIRO_FORMAT_INVALID;
 
-    bool Create(cairo_format_t f, int w, int h)
+    // Without `remembers` no copy is kept (the caller compares otherwise).
+    bool Create(cairo_format_t f, int w, int h, bool remembers = true)
     {
-        if (surface && f == format && w == width && h == height)
+        if (surface && f == format && w == width && h == height && (before || !remembers))
             return true;
         surface = NewSurface(f, w, h, false);
-        before = surface ? NewSurface(CAIRO_FORMAT_ARGB32, w, h, false) : nullptr;
-        if (!surface || !before) {
+        before = surface && remembers ? NewSurface(CAIRO_FORMAT_ARGB32, w, h, false) : nullptr;
+        if (!surface || (remembers && !before)) {
             *this = Scratch();
             return false;
         }
@@ -143,6 +144,24 @@ bool BoxOpaque(const ImageData& image, const RECT& box)
     if (box.left == 0 && box.top == 0 && box.right == LONG(image.width) && box.bottom == LONG(image.height) &&
         image.format == PixelFormat32bppARGB && image.OwnsRows())
         image.opaqueKnown = true;
+    return true;
+}
+
+// Pixels whose straight and premultiplied values are the same: opaque ones
+// and clear black (a new picture's). A box of only such pixels can be drawn
+// in place too; afterwards its translucent pixels are straightened, which
+// leaves clear black pixels that the drawing did not touch as they were.
+bool BoxOpaqueOrClear(const ImageData& image, const RECT& box)
+{
+    const UINT w = box.right - box.left;
+    for (LONG y = box.top; y < box.bottom; ++y) {
+        const ARGB* row = reinterpret_cast<const ARGB*>(image.Row(y)) + box.left;
+        if (RowOpaque(row, w))
+            continue;
+        for (UINT x = 0; x < w; ++x)
+            if (row[x] != 0 && (row[x] >> 24) != 0xFF)
+                return false;
+    }
     return true;
 }
 
@@ -217,6 +236,7 @@ public:
         int w = box.right - box.left, h = box.bottom - box.top;
         PixelFormat f = m_image.format;
         m_inPlace = false;
+        m_withClear = false;
         m_copied = false;
         if ((f == PixelFormat32bppPARGB || f == PixelFormat32bppRGB) && m_image.stride > 0) {
             // Cairo's own formats: drawn in place (Cairo takes no bottom-up rows).
@@ -227,7 +247,8 @@ public:
         }
         // Only on rows of its own: rows the caller keeps may be another
         // picture's that is being drawn.
-        if (g_fastPaths && f == PixelFormat32bppARGB && m_image.OwnsRows() && BoxOpaque(m_image, box)) {
+        if (g_fastPaths && f == PixelFormat32bppARGB && m_image.OwnsRows() &&
+            (BoxOpaque(m_image, box) || (m_withClear = BoxOpaqueOrClear(m_image, box)))) {
             m_inPlace = true;
             BYTE* first = m_image.Row(box.top) + static_cast<size_t>(box.left) * 4;
             return cairo_image_surface_create_for_data(first, CAIRO_FORMAT_ARGB32, w, h, m_image.stride);
@@ -253,6 +274,14 @@ public:
         cairo_surface_destroy(surface);
         if (m_inPlace) {
             m_inPlace = false;
+            if (m_withClear) {
+                // Clear pixels make no opaque picture; it may have become one.
+                m_withClear = false;
+                if (StraightenBox(m_image, box) && box.left == 0 && box.top == 0 && box.right == Width() &&
+                    box.bottom == Height())
+                    BoxOpaque(m_image, box);
+                return;
+            }
             if (!keepsOpaque && !StraightenBox(m_image, box))
                 m_image.opaqueKnown = false;
             return;
@@ -280,6 +309,7 @@ private:
     Scratch m_scratch;
     bool m_opaque = false;
     bool m_inPlace = false;
+    bool m_withClear = false; // drawn in place over clear pixels as well
     bool m_copied = false;
 };
 
@@ -356,7 +386,11 @@ public:
         if (!target)
             return nullptr;
         int w = box.right - box.left, h = box.bottom - box.top;
-        if (!m_scratch.Create(CAIRO_FORMAT_RGB24, w, h))
+        // 32-bit rows are compared with the target itself when the box is
+        // put back (nothing else draws there meanwhile).
+        m_comparesTarget = g_fastPaths && target->BitCount() == 32;
+        const bool remembers = !m_comparesTarget;
+        if (!m_scratch.Create(CAIRO_FORMAT_RGB24, w, h, remembers))
             return nullptr;
         for (int y = 0; y < h; ++y) {
             uint32_t* dst = SurfaceRow(m_scratch.surface.get(), y);
@@ -376,7 +410,8 @@ public:
             }
         }
         cairo_surface_mark_dirty(m_scratch.surface.get());
-        m_scratch.Remember();
+        if (remembers)
+            m_scratch.Remember();
         return cairo_surface_reference(m_scratch.surface.get());
     }
 
@@ -385,7 +420,20 @@ public:
         cairo_surface_flush(surface);
         cairo_surface_destroy(surface);
         Surface* target = TargetSurface();
-        if (target && m_scratch.surface) {
+        if (target && m_scratch.surface && m_comparesTarget) {
+            // A colour's raw 32-bit value is its red, green and blue as
+            // Cairo keeps them, with a zero high byte.
+            const size_t rowBytes = static_cast<size_t>(m_scratch.width) * 4;
+            for (int y = 0; y < m_scratch.height; ++y) {
+                const uint32_t* drawn = SurfaceRow(m_scratch.surface.get(), y);
+                uint32_t* row = reinterpret_cast<uint32_t*>(target->Row(box.top + y)) + box.left;
+                if (std::memcmp(drawn, row, rowBytes) == 0)
+                    continue;
+                for (int x = 0; x < m_scratch.width; ++x)
+                    if ((drawn[x] ^ row[x]) & 0x00FFFFFFu)
+                        row[x] = drawn[x] & 0x00FFFFFFu;
+            }
+        } else if (target && m_scratch.surface) {
             m_scratch.ForEachChange(0x00FFFFFFu, [&](int x, int y, uint32_t pixel) {
                 COLORREF c = RGB(pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF);
                 target->SetRaw(box.left + x, box.top + y, target->ColorToRaw(c));
@@ -403,6 +451,7 @@ private:
 
     HDC m_dc;
     Scratch m_scratch;
+    bool m_comparesTarget = false; // the open box is compared with the target's rows
 };
 
 } // namespace

@@ -50,22 +50,6 @@ int32_t GetInt32(const BYTE* p)
     return static_cast<int32_t>(p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
 }
 
-// The size of an existing, readable source.
-bool SourceSize(const CString& path, DWORD& size)
-{
-    size = 0;
-    return ReadFileAt(path, nullptr, 0, 0, &size) != FALSE;
-}
-
-// Reads exactly count bytes at offset.
-bool ReadExactly(const CString& path, BYTE* buffer, LONG offset, DWORD count)
-{
-    if (count == 0)
-        return true;
-    DWORD read = 0;
-    return ReadFileAt(path, buffer, offset, count, &read) && read == count;
-}
-
 // The stretch of a source that a call transforms: `count` bytes at `from`,
 // the whole rest of the file (whole-file form) or from..to (range form),
 // always inside the file.
@@ -82,6 +66,27 @@ bool SourceStretch(DWORD size, int from, int to, bool wholeFile, DWORD& count)
     }
     // Room for the padding and the trailer within a signed 32-bit length.
     return count <= static_cast<DWORD>(INT_MAX) - kCipherBlockSize - kTrailerSize;
+}
+
+// Reads the stretch of a source that a call transforms (see SourceStretch)
+// through one opening of the file: `count` bytes into `data`. False for a
+// missing or unreadable source or a stretch outside it.
+bool ReadStretch(const CString& path, int from, int to, bool wholeFile, std::vector<BYTE>& data, DWORD& count)
+{
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD size = GetFileSize(file, nullptr);
+    DWORD read = 0;
+    bool ok = size != INVALID_FILE_SIZE && SourceStretch(size, from, to, wholeFile, count);
+    if (ok && count > 0) {
+        data.assign(count, 0);
+        ok = SetFilePointer(file, from, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+             ReadFile(file, data.data(), count, &read, nullptr) && read == count;
+    }
+    CloseHandle(file);
+    return ok;
 }
 
 // Writes count bytes into the destination at offset (-1 appends) without
@@ -116,14 +121,12 @@ BOOL EncryptFileData(const CString& source, const CString& destination, const CS
                      int to, int writeOffset)
 {
     const bool wholeFile = to <= 0;
-    DWORD size = 0;
     DWORD n = 0;
-    if (!SourceSize(source, size) || !SourceStretch(size, from, to, wholeFile, n))
+    std::vector<BYTE> data;
+    if (!ReadStretch(source, from, to, wholeFile, data, n))
         return FALSE;
     const DWORD blocks = static_cast<DWORD>(CipherBlocksSize(n));
-    std::vector<BYTE> data(blocks + kTrailerSize, 0);
-    if (!ReadExactly(source, data.data(), from, n))
-        return FALSE;
+    data.resize(blocks + kTrailerSize, 0);
     CipherFromKeyText(key).EncryptBlocks(data.data(), n, data.data());
     DWORD length = blocks;
     if (wholeFile) {
@@ -141,9 +144,9 @@ BOOL DecryptFileData(const CString& source, const CString& key, int from, int to
     *buffer = nullptr;
     *length = 0;
     const bool wholeFile = to <= 0;
-    DWORD size = 0;
     DWORD stretch = 0;
-    if (!SourceSize(source, size) || !SourceStretch(size, from, to, wholeFile, stretch))
+    std::vector<BYTE> read;
+    if (!ReadStretch(source, from, to, wholeFile, read, stretch))
         return FALSE;
     // The transformed bytes: in the whole-file form everything before the
     // trailer, which must be whole blocks.
@@ -153,9 +156,7 @@ BOOL DecryptFileData(const CString& source, const CString& key, int from, int to
             return FALSE;
         c = stretch - kTrailerSize;
     }
-    std::vector<BYTE> read(std::max<DWORD>(stretch, static_cast<DWORD>(CipherBlocksSize(c))), 0);
-    if (!ReadExactly(source, read.data(), from, stretch))
-        return FALSE;
+    read.resize(std::max<DWORD>(stretch, static_cast<DWORD>(CipherBlocksSize(c))), 0);
     int32_t plainLength = static_cast<int32_t>(c);
     if (wholeFile) {
         // The stored length must be what the blocks were padded from.

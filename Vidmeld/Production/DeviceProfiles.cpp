@@ -1,12 +1,15 @@
 #include "Vidmeld/Production/DeviceProfiles.h"
 
-#include "ReUse/EncryptAppDataManager_VideoEditor.h"
-#include "ReUse/StringManager.h"
+#include "ReUse/AES/AesManager.h"
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -20,7 +23,74 @@ CString AttributeText(const pugi::xml_node& node, const char* name)
     return CString();
 }
 
-CString ChildText(const pugi::xml_node& node, const char* name) { return node.child(name).text().get(); }
+// A profile's text fields and the names of the child elements they come
+// from.
+struct ChildField {
+    const char* name;
+    CString DeviceProfile::*member;
+};
+
+constexpr ChildField kProfileFields[] = {
+    {"name", &DeviceProfile::name},
+    {"description", &DeviceProfile::description},
+    {"VideoEnclist", &DeviceProfile::videoEncoders},
+    {"FrameRate", &DeviceProfile::frameRates},
+    {"Resolution", &DeviceProfile::resolutions},
+    {"VideoBitrate", &DeviceProfile::videoBitRates},
+    {"AudioEnclist", &DeviceProfile::audioEncoders},
+    {"SampleRate", &DeviceProfile::sampleRates},
+    {"Channel", &DeviceProfile::channels},
+    {"AudioBitrate", &DeviceProfile::audioBitRates},
+};
+
+constexpr ChildField kDefaultFields[] = {
+    {"SampleRate", &DeviceProfile::defaultSampleRate},
+    {"Width", &DeviceProfile::defaultWidth},
+    {"Height", &DeviceProfile::defaultHeight},
+    {"AudioEncoder", &DeviceProfile::defaultAudioEncoder},
+    {"VideoEncoder", &DeviceProfile::defaultVideoEncoder},
+    {"Channels", &DeviceProfile::defaultChannels},
+    {"FrameRate", &DeviceProfile::defaultFrameRate},
+    {"AudioBitrate", &DeviceProfile::defaultAudioBitRate},
+    {"VideoBitrate", &DeviceProfile::defaultVideoBitRate},
+};
+
+// Sets each field to the text of the node's first child of its name, in one
+// walk over the children; fields without such a child are left as they are.
+template <size_t N>
+void FillFromChildren(const pugi::xml_node& node, const ChildField (&fields)[N], DeviceProfile& profile)
+{
+    bool filled[N] = {};
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        const char* name = child.name();
+        for (size_t i = 0; i < N; ++i) {
+            if (!filled[i] && std::strcmp(name, fields[i].name) == 0) {
+                profile.*fields[i].member = child.text().get();
+                filled[i] = true;
+                break;
+            }
+        }
+    }
+}
+
+// Appends the profiles of a parsed document (see ParseDeviceProfiles).
+void CollectProfiles(const pugi::xml_document& document, std::vector<DeviceProfile>& profiles)
+{
+    for (const pugi::xml_node product : document.children("Product")) {
+        for (const pugi::xml_node node : product.children("FormatInfo")) {
+            DeviceProfile& profile = profiles.emplace_back();
+            profile.format = AttributeText(node, "Format");
+            FillFromChildren(node, kProfileFields, profile);
+            if (profile.format.IsEmpty() || profile.name.IsEmpty()) {
+                profiles.pop_back();
+                continue;
+            }
+            profile.icon = AttributeText(node, "icon");
+            if (const pugi::xml_node defaults = node.child("EncParam"))
+                FillFromChildren(defaults, kDefaultFields, profile);
+        }
+    }
+}
 
 } // namespace
 
@@ -29,56 +99,43 @@ BOOL ParseDeviceProfiles(const char* text, size_t size, std::vector<DeviceProfil
     pugi::xml_document document;
     if (!document.load_buffer(text, size))
         return FALSE;
-    for (const pugi::xpath_node& found : document.select_nodes("Product/FormatInfo")) {
-        const pugi::xml_node node = found.node();
-        const CString format = AttributeText(node, "Format");
-        const CString name = ChildText(node, "name");
-        if (format.IsEmpty() || name.IsEmpty())
-            continue;
-        DeviceProfile& profile = profiles.emplace_back();
-        profile.icon = AttributeText(node, "icon");
-        profile.format = format;
-        profile.name = name;
-        profile.description = ChildText(node, "description");
-        profile.videoEncoders = ChildText(node, "VideoEnclist");
-        profile.frameRates = ChildText(node, "FrameRate");
-        profile.resolutions = ChildText(node, "Resolution");
-        profile.videoBitRates = ChildText(node, "VideoBitrate");
-        profile.audioEncoders = ChildText(node, "AudioEnclist");
-        profile.sampleRates = ChildText(node, "SampleRate");
-        profile.channels = ChildText(node, "Channel");
-        profile.audioBitRates = ChildText(node, "AudioBitrate");
-        if (const pugi::xml_node defaults = node.child("EncParam")) {
-            profile.defaultSampleRate = ChildText(defaults, "SampleRate");
-            profile.defaultWidth = ChildText(defaults, "Width");
-            profile.defaultHeight = ChildText(defaults, "Height");
-            profile.defaultAudioEncoder = ChildText(defaults, "AudioEncoder");
-            profile.defaultVideoEncoder = ChildText(defaults, "VideoEncoder");
-            profile.defaultChannels = ChildText(defaults, "Channels");
-            profile.defaultFrameRate = ChildText(defaults, "FrameRate");
-            profile.defaultAudioBitRate = ChildText(defaults, "AudioBitrate");
-            profile.defaultVideoBitRate = ChildText(defaults, "VideoBitrate");
-        }
-    }
+    CollectProfiles(document, profiles);
     return TRUE;
 }
 
 BOOL LoadDeviceProfiles(const CString& path, std::vector<DeviceProfile>& profiles)
 {
-    CString text;
-    if (!ReadEncryptedText(path, text))
+    // The deciphered bytes go to the parser as they are (no text copy).
+    void* buffer = nullptr;
+    int length = 0;
+    if (!DecryptFileData(path, GetDataFileKey(), 0, 0, &buffer, &length))
         return FALSE;
-    return ParseDeviceProfiles(text.GetString(), static_cast<size_t>(text.GetLength()), profiles);
+    std::unique_ptr<BYTE[]> plain(static_cast<BYTE*>(buffer));
+    pugi::xml_document document;
+    if (length < 1 || !document.load_buffer(plain.get(), static_cast<size_t>(length)))
+        return FALSE;
+    CollectProfiles(document, profiles);
+    return TRUE;
 }
 
 void SplitProfileList(const CString& list, std::vector<CString>& items)
 {
-    CStringArray parts;
-    SplitString(list, ",", parts);
-    for (int i = 0; i < parts.GetSize(); ++i) {
-        CString item = parts[i];
-        item.Trim(" \t");
-        items.push_back(item);
+    const std::string& text = list.str();
+    if (text.empty())
+        return;
+    static constexpr const char* kBlanks = " \t";
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = text.find(',', start);
+        const size_t end = comma == std::string::npos ? text.size() : comma;
+        const size_t first = std::min(text.find_first_not_of(kBlanks, start), end);
+        size_t last = end;
+        while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t'))
+            --last;
+        items.emplace_back(text.substr(first, last - first));
+        if (comma == std::string::npos)
+            return;
+        start = comma + 1;
     }
 }
 

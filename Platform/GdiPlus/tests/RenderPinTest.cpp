@@ -25,10 +25,11 @@ using namespace Gdiplus;
 
 namespace {
 
-enum class Fill { Opaque, Translucent, Mixed };
+enum class Fill { Opaque, Translucent, Mixed, Holes };
 
 // A picture of a size and format whose pixels are coded by place, opaque,
-// translucent, or opaque with a few translucent and clear pixels.
+// translucent, opaque with a few translucent and clear pixels, or opaque
+// with holes of clear black (as a new picture has them).
 std::unique_ptr<Bitmap> Picture(int w, int h, PixelFormat format, Fill fill, int seed)
 {
     auto bitmap = std::make_unique<Bitmap>(w, h, format);
@@ -39,6 +40,10 @@ std::unique_ptr<Bitmap> Picture(int w, int h, PixelFormat format, Fill fill, int
                 a = BYTE((x * 7 + y * 13 + seed) % 256);
             else if (fill == Fill::Mixed && (x * 31 + y * 17 + seed) % 23 == 0)
                 a = BYTE((x + y) % 3 == 0 ? 0 : (x * 5 + y) % 255);
+            if (fill == Fill::Holes && (x < 9 || (x * 3 + y * 5 + seed) % 7 == 0)) {
+                bitmap->SetPixel(x, y, Color(0, 0, 0, 0));
+                continue;
+            }
             bitmap->SetPixel(x, y, Color(a, BYTE(x * 9 + seed), BYTE(y * 11 + seed * 3), BYTE((x ^ y) * 5)));
         }
     return bitmap;
@@ -98,6 +103,18 @@ const std::vector<Operation>& Operations()
         {"gradient", [](Graphics& g, Bitmap&) {
              LinearGradientBrush b(PointF(0, 0), PointF(30, 20), Color(255, 255, 0, 0), Color(60, 0, 0, 255));
              g.FillRectangle(&b, 0, 0, 40, 30);
+         }},
+        {"gdi through context", [](Graphics& g, Bitmap&) {
+             HDC dc = g.GetHDC();
+             ASSERT_NE(dc, nullptr);
+             HBRUSH brush = CreateSolidBrush(RGB(200, 30, 70));
+             RECT box{2, 3, 17, 12};
+             FillRect(dc, &box, brush);
+             DeleteObject(brush);
+             SetPixel(dc, 30, 6, RGB(1, 2, 3));
+             // The colour a pixel already has: it keeps its alpha.
+             SetPixel(dc, 20, 15, GetPixel(dc, 20, 15));
+             g.ReleaseHDC(dc);
          }},
         {"image at place", [](Graphics& g, Bitmap& s) { g.DrawImage(&s, 0, 0); }},
         {"image shifted", [](Graphics& g, Bitmap& s) { g.DrawImage(&s, 3, -2); }},
@@ -259,6 +276,7 @@ const Target kTargets[] = {
     {PixelFormat32bppRGB, Fill::Opaque, 37, 23},   {PixelFormat24bppRGB, Fill::Opaque, 35, 22},
     {PixelFormat16bppRGB565, Fill::Opaque, 31, 19},
     {PixelFormat32bppARGB, Fill::Opaque, 38, 23, true}, {PixelFormat32bppARGB, Fill::Mixed, 40, 27, true},
+    {PixelFormat32bppARGB, Fill::Holes, 39, 25},
 };
 const Source kSources[] = {
     {PixelFormat32bppARGB, Fill::Opaque}, {PixelFormat32bppARGB, Fill::Mixed}, {PixelFormat32bppPARGB, Fill::Translucent},

@@ -5,6 +5,7 @@
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/FolderPaths.h"
+#include "ReUse/StringManager.h"
 #include "Vidmeld/Production/DeviceProfiles.h"
 #include "Vidmeld/Production/OutputDlg.h"
 #include "Vidmeld/Production/tests/ProductionTestSupport.h"
@@ -319,3 +320,36 @@ TEST_F(OutputWizardTest, DiscPageEstimatesAndCollectsThePalDisc)
 }
 
 } // namespace
+
+// The list splitter and the one-walk field reader against what they stand
+// for: the string splitter's parts trimmed of blanks, and each field the
+// text of the first child of its name.
+TEST(OutputWizardProfileLists, SplitAsTheStringSplitterAndFirstChildOfANameWins)
+{
+    for (const char* list : {"", "a", " a , b ", "a,,b", ",", "a,", ",a", "\tH.264\t, MPEG-4 ", "  ", "x , ",
+                             "29.97 fps,30 fps", "\xC3\xA9, \xC3\xBC"}) {
+        CStringArray parts;
+        SplitString(list, ",", parts);
+        std::vector<CString> expected;
+        for (int i = 0; i < parts.GetSize(); ++i)
+            expected.push_back(CString(parts[i]).Trim(" \t"));
+        std::vector<CString> items{"kept"};
+        SplitProfileList(list, items);
+        ASSERT_EQ(items.size(), expected.size() + 1) << '"' << list << '"';
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(items[i + 1].str(), expected[i].str()) << '"' << list << "\" item " << i;
+    }
+
+    const std::string document =
+        "<Product><FormatInfo Format=\".mp4\"><name>First</name><name>Second</name><FrameRate>25 fps</FrameRate>"
+        "<EncParam><FrameRate>25000</FrameRate><Width>640</Width><Width>320</Width></EncParam></FormatInfo>"
+        "<FormatInfo Format=\".avi\"><description>no name</description></FormatInfo></Product>";
+    std::vector<DeviceProfile> profiles;
+    ASSERT_TRUE(ParseDeviceProfiles(document.data(), document.size(), profiles));
+    ASSERT_EQ(profiles.size(), 1u);
+    EXPECT_EQ(profiles[0].name.str(), "First");
+    EXPECT_EQ(profiles[0].frameRates.str(), "25 fps");
+    EXPECT_EQ(profiles[0].defaultFrameRate.str(), "25000");
+    EXPECT_EQ(profiles[0].defaultWidth.str(), "640");
+    EXPECT_TRUE(profiles[0].defaultHeight.IsEmpty());
+}
