@@ -409,6 +409,76 @@ TEST_F(FilterPageTest, DirectCommandsWriteBack)
     EXPECT_EQ(view.m_nRedraws, 2);
 }
 
+TEST_F(FilterPageTest, DialogDirectCommandsWriteBackAsDecided)
+{
+    const Pixels original = LayerPixels();
+    // The page's JPEG picture holds no EXIF: "Exif" is greyed.
+    textCheck.Allow(textcheck::Fault::LowContrast, "Exif");
+    // Mix, FFT and Options change nothing of the layer; a cancelled
+    // Repair neither.
+    dialogs.AnswerDialog(IDD_FILTER_MIX).Press(IDOK);
+    Choose(1, 32903);
+    dialogs.AnswerDialog(IDD_FILTER_FFT).Press(IDOK);
+    Choose(1, 32880);
+    dialogs.AnswerDialog(IDD_FILTER_OPTIONS).SetText(IDC_OPTIONS_XDPI, "300").Press(IDOK);
+    Choose(2, 32797);
+    ASSERT_NE(page().m_pWorkImage, nullptr);
+    EXPECT_EQ(page().m_pWorkImage->XDpi(), 300) << "the working copy takes the options";
+    dialogs.AnswerDialog(IDD_FILTER_REPAIR).Press(IDCANCEL);
+    Choose(1, 32883);
+    // The palette editor over the true-colour copy shows no swatches.
+    dialogs.AnswerDialog(IDD_FILTER_PALETTE).Press(IDOK);
+    EXPECT_EQ(page().RunCommand(32877), 1);
+    EXPECT_EQ(LayerPixels(), original);
+    EXPECT_EQ(view.m_nRedraws, 0);
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+
+    // Opacity 128 halves the alpha the layer shows; the transparent pixel
+    // stays transparent.
+    dialogs.AnswerDialog(IDD_FILTER_OPACITY)
+        .Do([&](HWND window) { EXPECT_EQ(TextOf(window, IDC_OPACITY_LEVEL), "255"); })
+        .SetText(IDC_OPACITY_LEVEL, "128")
+        .Press(IDOK);
+    Choose(2, 32851);
+    const Pixels faded = LayerPixels();
+    EXPECT_EQ(faded.argb[5 * 24 + 5] >> 24, 128u);
+    EXPECT_EQ(faded.argb[1 * 24 + 1] >> 24, 0u);
+    EXPECT_EQ(view.m_nRedraws, 1);
+
+    // Combine with red and blue swapped.
+    dialogs.AnswerDialog(IDD_FILTER_COMBINE).SelectIndex(IDC_COMBINE_REDCH, 3).SelectIndex(IDC_COMBINE_BLUECH, 1)
+        .Press(IDOK);
+    Choose(1, 32879);
+    const Pixels swapped = LayerPixels();
+    const uint32_t before = faded.argb[7 * 24 + 9], after = swapped.argb[7 * 24 + 9];
+    EXPECT_NEAR(int((after >> 16) & 255), int(before & 255), 2);
+    EXPECT_NEAR(int(after & 255), int((before >> 16) & 255), 2);
+    EXPECT_EQ(after >> 24, before >> 24) << "alpha kept";
+    EXPECT_EQ(view.m_nRedraws, 2);
+
+    // Repair, the JPEG trial and the shadow copy reach the layer.
+    dialogs.AnswerDialog(IDD_FILTER_REPAIR)
+        .Do([&](HWND window) { EXPECT_EQ(TextOf(window, IDC_REPAIR_RADIUS), "0.25"); })
+        .Press(IDOK);
+    Choose(1, 32883);
+    EXPECT_EQ(view.m_nRedraws, 3);
+    EXPECT_NE(LayerPixels(), swapped);
+    dialogs.AnswerDialog(IDD_FILTER_JPEG)
+        .Do([&](HWND window) { EXPECT_EQ(TextOf(window, IDC_JPEG_QUALITY), "50"); })
+        .Press(IDOK);
+    Choose(1, 32918);
+    EXPECT_EQ(view.m_nRedraws, 4);
+    EXPECT_EQ(LayerPixels().argb[1 * 24 + 1] >> 24, 0u) << "the transparent pixel stays";
+    dialogs.AnswerDialog(IDD_FILTER_SHADOW).SetText(IDC_SHADOW_INTENSITY, "255").Press(IDOK);
+    Choose(1, 33034);
+    EXPECT_EQ(view.m_nRedraws, 5);
+    const Pixels shadowed = LayerPixels();
+    EXPECT_EQ(shadowed.argb[1 * 24 + 1] >> 24, 255u) << "the shadow copy is opaque";
+    EXPECT_EQ(shadowed.argb[5 * 24 + 5] & 0xFFFFFF, 0u) << "a black shadow over black";
+    EXPECT_EQ(page().m_pFilterParams->shadowIntensity, 255);
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
 TEST_F(FilterPageTest, CommandsWhileAWorkerRunsAreRefused)
 {
     // 200 commands as fast as they can be sent while the page and the
