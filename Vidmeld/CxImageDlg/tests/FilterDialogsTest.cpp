@@ -4,7 +4,8 @@
 // angles, the colourise colour, the canvas-size radios, the mix, FFT,
 // repair, JPEG, shadow, opacity and combine dialogs, the image options'
 // radios and the EXIF report, the palette editor, and each dialog written
-// as a PNG to the build folder (text check on).
+// as a PNG to the build folder (text check on); the picture download from
+// a server on the loopback address and its reply reader.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "Vidmeld/CxImageDlg/DlgColorize.h"
@@ -17,6 +18,8 @@
 #include "Vidmeld/CxImageDlg/DlgPalette.h"
 #include "Vidmeld/CxImageDlg/DlgRepair.h"
 #include "Vidmeld/CxImageDlg/DlgShadow.h"
+#include "Vidmeld/CxImageDlg/DlgURL.h"
+#include "Vidmeld/CxImageDlg/DownloadReply.h"
 #include "Vidmeld/CxImageDlg/PaletteFile.h"
 #include "Vidmeld/CxImageDlg/DlgCustomFilter.h"
 #include "Vidmeld/CxImageDlg/DlgDataExt.h"
@@ -36,9 +39,22 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <vector>
 #include <string>
 
@@ -708,6 +724,216 @@ TEST_F(FilterDialogsTest, PaletteEditorShowsEditsLoadsAndSaves)
     EXPECT_EQ(sixteen.palette[15].rgbBlue, 240);
     EXPECT_EQ(sixteen.palette[16].rgbRed, 0) << "past the count nothing is read";
     EXPECT_EQ(std::filesystem::file_size(folder.File("sixteen.pal").GetString()), 92u);
+}
+
+
+// A web server on the loopback address for one request at a time: each
+// reply is a function of the connection's socket. Every wait is bounded.
+class DownloadTestServer {
+public:
+    using Reply = std::function<void(int socket)>;
+    DownloadTestServer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~DownloadTestServer()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listener);
+    }
+    int Port() const { return m_port; }
+    std::string Url(const char* path = "/picture.png") const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    // Serves the next request with a reply, on a thread of its own.
+    void Serve(Reply reply)
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        m_thread = std::thread([this, reply] {
+            pollfd waiting{m_listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 10000) != 1)
+                return;
+            const int connection = ::accept(m_listener, nullptr, nullptr);
+            std::string request;
+            char buffer[512];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                pollfd readable{connection, POLLIN, 0};
+                if (::poll(&readable, 1, 10000) != 1)
+                    break;
+                const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                request.append(buffer, size_t(got));
+            }
+            m_request = request;
+            reply(connection);
+            ::close(connection);
+        });
+    }
+    std::string Request()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_request;
+    }
+    static void Send(int socket, const std::string& bytes) { ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::string m_request;
+};
+
+// The text of the next message box, answered with OK.
+std::shared_ptr<std::string> DownloadMessage(DialogDriver& dialogs)
+{
+    auto text = std::make_shared<std::string>();
+    dialogs.AnswerDialog(IDD_TIPDLG)
+        .Do([text](HWND window) {
+            if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(window)))
+                for (INT_PTR i = 0; i < box->m_arrLines.GetSize(); ++i)
+                    *text += box->m_arrLines[i].str();
+        })
+        .Press(IDC_TIP_OK);
+    return text;
+}
+
+TEST_F(FilterDialogsTest, DownloadReplyCountsAndCaps)
+{
+    DownloadReply reply(2048);
+    const std::string line = "content-LENGTH:\t 1024 \r\n";
+    reply.HeaderLine(line.data(), line.size());
+    EXPECT_EQ(reply.Total(), 1024);
+    const std::string chunk(1024, 'a');
+    EXPECT_TRUE(reply.Append(chunk.data(), chunk.size()));
+    EXPECT_EQ(reply.Status(), "1024/1024");
+    EXPECT_TRUE(reply.Append(chunk.data(), chunk.size()));
+    EXPECT_FALSE(reply.Append("b", 1)) << "beyond the cap";
+    EXPECT_EQ(reply.Received(), 2048u);
+    EXPECT_EQ(reply.Data().back(), '\0');
+    // A new status line forgets the length; an unreadable one gives 0.
+    for (const char* header : {"HTTP/1.1 200 OK\r\n", "Content-Length: 12x\r\n", "Content-Length: \r\n",
+                               "Content-Length: 1234567890123456789\r\n"}) {
+        reply.HeaderLine(header, std::strlen(header));
+        EXPECT_EQ(reply.Total(), 0) << header;
+    }
+    EXPECT_EQ(reply.Status(), "2048/0");
+}
+
+TEST_F(FilterDialogsTest, DownloadFromALoopbackServer)
+{
+    // "Download" is greyed while a transfer runs.
+    textCheck.Allow(textcheck::Fault::LowContrast, "Download");
+    DownloadTestServer server;
+    const std::string body(1024, 'p');
+    // 1024 bytes with their length: one chunk, size 1024, closed with OK.
+    server.Serve([&](int socket) {
+        DownloadTestServer::Send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 1024\r\nConnection: close\r\n\r\n" + body);
+    });
+    {
+        CDlgURL dialog;
+        dialogs.AnswerDialog(IDD_FILTER_URL)
+            .Do(Save("filter-url.png"))
+            .Do([&](HWND window) { EXPECT_EQ(TextOf(window, IDC_URL_ADDRESS), "http://"); })
+            .SetText(IDC_URL_ADDRESS, server.Url())
+            .Press(IDOK);
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.size, 1024);
+        ASSERT_EQ(dialog.data.size(), 1025u);
+        EXPECT_EQ(std::string(dialog.data.data()), body);
+        EXPECT_EQ(server.Request().rfind("GET /picture.png HTTP/1.1\r\n", 0), 0u);
+    }
+    // No length and no scheme: HTTP, the body until the server closes.
+    server.Serve([&](int socket) {
+        DownloadTestServer::Send(socket, "HTTP/1.0 200 OK\r\n\r\n" + std::string(3000, 'q'));
+    });
+    {
+        CDlgURL dialog;
+        dialogs.AnswerDialog(IDD_FILTER_URL)
+            .SetText(IDC_URL_ADDRESS, "127.0.0.1:" + std::to_string(server.Port()) + "/x")
+            .Press(IDOK);
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.size, 3000);
+    }
+    // A body beyond the cap fails the download.
+    server.Serve([&](int socket) {
+        DownloadTestServer::Send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 4096\r\n\r\n" + std::string(4096, 'r'));
+    });
+    {
+        CDlgURL dialog;
+        dialog.maxBytes = 2048;
+        dialogs.AnswerDialog(IDD_FILTER_URL).SetText(IDC_URL_ADDRESS, server.Url()).Press(IDOK);
+        const auto told = DownloadMessage(dialogs);
+        ASSERT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_EQ(*told, "An error occurred while downloading the file");
+        EXPECT_EQ(dialog.size, 0);
+    }
+    // A close request mid-transfer: Cancel, no message.
+    std::atomic<HWND> shown{nullptr};
+    server.Serve([&](int socket) {
+        DownloadTestServer::Send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + body);
+        ::PostMessageA(shown.load(), WM_CLOSE, 0, 0);
+        // Until the client goes, at most 10 seconds.
+        pollfd gone{socket, POLLIN, 0};
+        char buffer[64];
+        while (::poll(&gone, 1, 10000) == 1 && ::recv(socket, buffer, sizeof buffer, 0) > 0) {
+        }
+    });
+    {
+        CDlgURL dialog;
+        dialogs.AnswerDialog(IDD_FILTER_URL)
+            .Do([&](HWND window) { shown = window; })
+            .SetText(IDC_URL_ADDRESS, server.Url())
+            .Press(IDOK);
+        ASSERT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_EQ(dialog.abortRequested, 1);
+        EXPECT_TRUE(dialog.errorText.IsEmpty());
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+    }
+    server.Request();
+    // A closed port, and a scheme other than HTTP's.
+    int closedPort = 0;
+    {
+        DownloadTestServer gone;
+        closedPort = gone.Port();
+    }
+    struct Refusal {
+        std::string url;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/a.png", "cannot connect to remote server"},
+        {"ftp://127.0.0.1:" + std::to_string(server.Port()) + "/a.png", "Failed in call to HttpOpenRequest"},
+    };
+    for (const Refusal& refusal : refusals) {
+        CDlgURL dialog;
+        dialogs.AnswerDialog(IDD_FILTER_URL).SetText(IDC_URL_ADDRESS, refusal.url).Press(IDOK);
+        const auto told = DownloadMessage(dialogs);
+        ASSERT_EQ(dialog.DoModal(), IDCANCEL) << refusal.url;
+        EXPECT_EQ(*told, refusal.message);
+    }
+    // An empty URL keeps the dialog open; closing it while idle closes it.
+    CDlgURL idle;
+    dialogs.AnswerDialog(IDD_FILTER_URL)
+        .SetText(IDC_URL_ADDRESS, "")
+        .Do([&](HWND window) {
+            ::SendMessageA(window, WM_COMMAND, IDOK, 0);
+            EXPECT_TRUE(::IsWindow(window));
+            ::PostMessageA(window, WM_CLOSE, 0, 0);
+        });
+    EXPECT_EQ(idle.DoModal(), IDCANCEL);
 }
 
 } // namespace
