@@ -6,6 +6,7 @@
 // radios and the EXIF report, the palette editor, and each dialog written
 // as a PNG to the build folder (text check on); the picture download from
 // a server on the loopback address and its reply reader.
+#include "Platform/ImageKit/tests/ExifFixture.h"
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "Vidmeld/CxImageDlg/DlgColorize.h"
@@ -652,6 +653,21 @@ TEST_F(FilterDialogsTest, ExifReportOfARecord)
                                 "Encoding      : Progressive\n"
                                 "Comment      : first\n"
                                 "Comment      : second\n");
+    // The record the kit reads from a camera's JPEG built by hand.
+    ImageKit::KitImage picture;
+    ASSERT_TRUE(picture.Create(16, 8, 24));
+    std::vector<BYTE> jpeg;
+    ASSERT_TRUE(picture.Encode(jpeg, ImageKit::kFormatJpeg));
+    const std::vector<uint8_t> camera = exiffix::WithExif(jpeg, exiffix::Camera{}, "two\nwords");
+    ImageKit::KitImage decoded;
+    ASSERT_TRUE(decoded.Decode(camera.data(), camera.size(), ImageKit::kFormatJpeg));
+    const std::string report = ExifReport(decoded.Exif());
+    for (const char* part : {"Camera make  : Lumen\nCamera model : Pocket 7\n", "Exif version : 0220\n",
+                             "Exposure time: 0.010 s  (1/100)\n", "(35mm equivalent: 48mm)\n",
+                             "ISO equiv.   : 200\n", "Encoding      : Baseline\n",
+                             "Comment      : two\nComment      : words\n"})
+        EXPECT_NE(report.find(part), std::string::npos) << part << " in\n" << report;
+
     // The least record: the size, the encoding and the closing line; a
     // final line feed of the comment stays one.
     ImageKit::ExifInfo least;
