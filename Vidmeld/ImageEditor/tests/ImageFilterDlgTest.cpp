@@ -622,10 +622,11 @@ TEST(FilterPageMainWindowTest, DialogCommandsOnTheMainWindowsPage)
                 dialogs.AnswerDialog(step.dialog).Press(IDOK);
                 ::SendMessageA(page.GetSafeHwnd(), WM_COMMAND, step.id, 0);
                 EXPECT_EQ(dialogs.PendingAnswers(), 0u) << step.id;
-                if (step.changes)
+                if (step.changes) {
                     EXPECT_TRUE(step.id == 32879 || layerPixels() != earlier) << step.id;
-                else
+                } else {
                     EXPECT_EQ(layerPixels(), before) << step.id;
+                }
             }
             EXPECT_NE(layerPixels(), before);
             g_arrVidmeldProjMans.RemoveAll();
