@@ -9,7 +9,10 @@ BEGIN_MESSAGE_MAP(CDlgColorize, CBaseSkinDlg)
     ON_BN_CLICKED(IDC_COLORIZE_COLORS, OnColors)
 END_MESSAGE_MAP()
 
-CDlgColorize::CDlgColorize(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_COLORIZE, parent) {}
+CDlgColorize::CDlgColorize(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_COLORIZE, parent)
+{
+    m_strTitle.LoadString(IDS_FILTERDLG_COLORIZE);
+}
 
 void CDlgColorize::DoDataExchange(CDataExchange* dx)
 {

@@ -52,7 +52,10 @@ BEGIN_MESSAGE_MAP(CDlgCustomFilter, CBaseSkinDlg)
     ON_CONTROL(CBN_SELCHANGE, IDC_KERNEL_PRESETS, OnPresetChanged)
 END_MESSAGE_MAP()
 
-CDlgCustomFilter::CDlgCustomFilter(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_CUSTOM, parent) {}
+CDlgCustomFilter::CDlgCustomFilter(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_CUSTOM, parent)
+{
+    m_strTitle.LoadString(IDS_FILTERDLG_CUSTOM);
+}
 
 void CDlgCustomFilter::DoDataExchange(CDataExchange* dx)
 {

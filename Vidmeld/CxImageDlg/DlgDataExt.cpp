@@ -22,7 +22,10 @@ BEGIN_MESSAGE_MAP(CDlgDataExt, CBaseSkinDlg)
     ON_BN_CLICKED(IDC_DATAEXT_MATCH, OnDetectionClicked)
 END_MESSAGE_MAP()
 
-CDlgDataExt::CDlgDataExt(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_DATAEXT, parent) {}
+CDlgDataExt::CDlgDataExt(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_DATAEXT, parent)
+{
+    m_strTitle.LoadString(IDS_FILTERDLG_DATAEXT);
+}
 
 CDlgDataExt::~CDlgDataExt()
 {

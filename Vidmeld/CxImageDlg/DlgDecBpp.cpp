@@ -7,7 +7,10 @@
 BEGIN_MESSAGE_MAP(CDlgDecBpp, CBaseSkinDlg)
 END_MESSAGE_MAP()
 
-CDlgDecBpp::CDlgDecBpp(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_DECBPP, parent) {}
+CDlgDecBpp::CDlgDecBpp(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_DECBPP, parent)
+{
+    m_strTitle.LoadString(IDS_FILTERDLG_DECBPP);
+}
 
 void CDlgDecBpp::DoDataExchange(CDataExchange* dx)
 {

@@ -9,7 +9,10 @@ const int CDlgDither::kRadios[10] = {IDC_DITHER_FLOYD,  IDC_DITHER_ORDERED, IDC_
 BEGIN_MESSAGE_MAP(CDlgDither, CBaseSkinDlg)
 END_MESSAGE_MAP()
 
-CDlgDither::CDlgDither(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_DITHER, parent) {}
+CDlgDither::CDlgDither(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_DITHER, parent)
+{
+    m_strTitle.LoadString(IDS_FILTERDLG_DITHER);
+}
 
 void CDlgDither::DoDataExchange(CDataExchange* dx)
 {

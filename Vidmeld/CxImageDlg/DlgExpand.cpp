@@ -16,7 +16,10 @@ BEGIN_MESSAGE_MAP(CDlgExpand, CBaseSkinDlg)
     ON_BN_CLICKED(IDC_EXPAND_COLOUR, OnColour)
 END_MESSAGE_MAP()
 
-CDlgExpand::CDlgExpand(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_EXPAND, parent) {}
+CDlgExpand::CDlgExpand(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_EXPAND, parent)
+{
+    m_strTitle.LoadString(IDS_FILTERDLG_EXPAND);
+}
 
 void CDlgExpand::DoDataExchange(CDataExchange* dx)
 {

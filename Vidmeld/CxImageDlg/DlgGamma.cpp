@@ -5,7 +5,10 @@
 BEGIN_MESSAGE_MAP(CDlgGamma, CBaseSkinDlg)
 END_MESSAGE_MAP()
 
-CDlgGamma::CDlgGamma(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_GAMMA, parent) {}
+CDlgGamma::CDlgGamma(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_GAMMA, parent)
+{
+    m_strTitle.LoadString(IDS_FILTERDLG_GAMMA);
+}
 
 void CDlgGamma::DoDataExchange(CDataExchange* dx)
 {

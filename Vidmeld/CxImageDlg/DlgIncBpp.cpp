@@ -5,7 +5,10 @@
 BEGIN_MESSAGE_MAP(CDlgIncBpp, CBaseSkinDlg)
 END_MESSAGE_MAP()
 
-CDlgIncBpp::CDlgIncBpp(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_INCBPP, parent) {}
+CDlgIncBpp::CDlgIncBpp(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_INCBPP, parent)
+{
+    m_strTitle.LoadString(IDS_FILTERDLG_INCBPP);
+}
 
 void CDlgIncBpp::DoDataExchange(CDataExchange* dx)
 {

@@ -19,7 +19,10 @@ BEGIN_MESSAGE_MAP(CDlgResample, CBaseSkinDlg)
     ON_BN_CLICKED(IDC_RESAMPLE_KEEPRATIO, OnWidthChanged)
 END_MESSAGE_MAP()
 
-CDlgResample::CDlgResample(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_RESAMPLE, parent) {}
+CDlgResample::CDlgResample(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_RESAMPLE, parent)
+{
+    m_strTitle.LoadString(IDS_FILTERDLG_RESAMPLE);
+}
 
 void CDlgResample::DoDataExchange(CDataExchange* dx)
 {

@@ -14,7 +14,10 @@ const char* const kOverflows[] = {"Background (or [0,0] color)", "Background (or
 BEGIN_MESSAGE_MAP(CDlgRotate, CBaseSkinDlg)
 END_MESSAGE_MAP()
 
-CDlgRotate::CDlgRotate(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_ROTATE, parent) {}
+CDlgRotate::CDlgRotate(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_ROTATE, parent)
+{
+    m_strTitle.LoadString(IDS_FILTERDLG_ROTATE);
+}
 
 void CDlgRotate::DoDataExchange(CDataExchange* dx)
 {

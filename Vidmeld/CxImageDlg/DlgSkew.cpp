@@ -10,7 +10,10 @@ BEGIN_MESSAGE_MAP(CDlgSkew, CBaseSkinDlg)
     ON_CONTROL(EN_CHANGE, IDC_SKEW_Y, Recompute)
 END_MESSAGE_MAP()
 
-CDlgSkew::CDlgSkew(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_SKEW, parent) {}
+CDlgSkew::CDlgSkew(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_SKEW, parent)
+{
+    m_strTitle.LoadString(IDS_FILTERDLG_SKEW);
+}
 
 void CDlgSkew::DoDataExchange(CDataExchange* dx)
 {

@@ -6,7 +6,10 @@
 BEGIN_MESSAGE_MAP(CDlgThreshold, CBaseSkinDlg)
 END_MESSAGE_MAP()
 
-CDlgThreshold::CDlgThreshold(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_THRESHOLD, parent) {}
+CDlgThreshold::CDlgThreshold(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_THRESHOLD, parent)
+{
+    m_strTitle.LoadString(IDS_FILTERDLG_THRESHOLD);
+}
 
 void CDlgThreshold::DoDataExchange(CDataExchange* dx)
 {

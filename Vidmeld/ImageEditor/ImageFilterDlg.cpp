@@ -8,15 +8,24 @@
 #include "Vidmeld/CxImageDlg/CountDistinctColours.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Vidmeld/CxImageDlg/DlgColorize.h"
+#include "Vidmeld/CxImageDlg/DlgCombine.h"
 #include "Vidmeld/CxImageDlg/DlgCustomFilter.h"
 #include "Vidmeld/CxImageDlg/DlgDataExt.h"
 #include "Vidmeld/CxImageDlg/DlgDecBpp.h"
 #include "Vidmeld/CxImageDlg/DlgDither.h"
 #include "Vidmeld/CxImageDlg/DlgExpand.h"
+#include "Vidmeld/CxImageDlg/DlgFFT.h"
 #include "Vidmeld/CxImageDlg/DlgGamma.h"
 #include "Vidmeld/CxImageDlg/DlgIncBpp.h"
+#include "Vidmeld/CxImageDlg/DlgJpeg.h"
+#include "Vidmeld/CxImageDlg/DlgMix.h"
+#include "Vidmeld/CxImageDlg/DlgOpacity.h"
+#include "Vidmeld/CxImageDlg/DlgOptions.h"
+#include "Vidmeld/CxImageDlg/DlgPalette.h"
+#include "Vidmeld/CxImageDlg/DlgRepair.h"
 #include "Vidmeld/CxImageDlg/DlgResample.h"
 #include "Vidmeld/CxImageDlg/DlgRotate.h"
+#include "Vidmeld/CxImageDlg/DlgShadow.h"
 #include "Vidmeld/CxImageDlg/DlgSkew.h"
 #include "Vidmeld/CxImageDlg/DlgThreshold.h"
 #include "Vidmeld/ImageEditor/LayerWorkImage.h"
@@ -49,6 +58,8 @@ constexpr CommandRoute kRoutes[] = {
     {32911, W}, {32912, W}, {32914, W}, {32915, D}, {32918, X}, {32920, X}, {32932, W}, {32933, W}, {32934, W},
     {32935, W}, {32936, W}, {32937, X}, {32940, X}, {32948, D}, {32993, D}, {32997, X}, {32999, W}, {33000, W},
     {33001, W}, {33009, W}, {33010, W}, {33020, W}, {33021, W}, {33022, W}, {33026, W}, {33034, X}, {33035, W},
+    // The palette editor, on no menu.
+    {32877, X},
 };
 
 // The menus of the three buttons, in button order.
@@ -60,6 +71,19 @@ constexpr COLORREF kCaptionHot = 0xFF001A;
 // The captions' colour: the application's text colour (white) does not
 // read on the light grey of the buttons.
 constexpr COLORREF kCaption = RGB(32, 32, 32);
+
+// The kit's formats for the kinds the options dialog edits.
+constexpr int kOptionFormats[5] = {ImageKit::kFormatTiff, ImageKit::kFormatGif, ImageKit::kFormatJpeg,
+                                   ImageKit::kFormatPng, ImageKit::kFormatRaw};
+
+// Gives a changed picture the alpha plane of the picture it came from when
+// the sizes agree.
+void KeepAlphaOf(const ImageKit::KitImage& from, ImageKit::KitImage& to)
+{
+    ImageKit::KitImage alpha;
+    if (from.AlphaIsValid() && from.AlphaSplit(alpha))
+        to.AlphaSetFrom(alpha);
+}
 
 bool ContainsLayer(const CVidmeldProjMan* doc, const ImageLayer* layer)
 {
@@ -646,10 +670,112 @@ int CImageFilterDlg::RunDirectCommand(UINT id)
         work.SelectionDelete();
         changed = true;
         break;
+    case 32851: { // Alpha Channel > Opacity
+        CDlgOpacity dialog;
+        dialog.opacityLevel = work.AlphaGetMax();
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        if (!work.AlphaIsValid())
+            work.AlphaCreate();
+        work.AlphaSetMax(dialog.opacityLevel);
+        changed = true;
+        break;
+    }
+    case 32879: // Combine
+        if (!RunCombine(changed))
+            return 0;
+        break;
+    case 32903: { // Mix: no pictures to mix are offered
+        CDlgMix dialog;
+        return dialog.DoModal() == IDOK ? 1 : 0;
+    }
+    case 32880: { // FFT: nothing is computed
+        CDlgFFT dialog;
+        return dialog.DoModal() == IDOK ? 1 : 0;
+    }
+    case 32883: { // Repair
+        CDlgRepair dialog;
+        dialog.repairRadius = m_fRepairRadius;
+        dialog.repairIterations = m_nRepairIterations;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        m_fRepairRadius = dialog.repairRadius;
+        m_nRepairIterations = dialog.repairIterations;
+        changed = work.Repair(m_fRepairRadius, m_nRepairIterations,
+                              static_cast<ImageKit::ColourSpace>(std::max(0, dialog.repairColourSpace)));
+        break;
+    }
+    case 32918: // JPEG compression
+        if (!RunJpegTrial(changed))
+            return 0;
+        break;
+    case 33034: { // Add Shadow
+        FilterParams& p = *m_pFilterParams;
+        CDlgShadow dialog;
+        dialog.shadowOffsetX = p.shadowOffsetX;
+        dialog.shadowOffsetY = p.shadowOffsetY;
+        dialog.shadowRadius = p.shadowRadius;
+        dialog.shadowIntensity = p.shadowIntensity;
+        dialog.shadowRelative = p.shadowRelative;
+        dialog.shadowColour = p.shadowColour;
+        dialog.shadowBackground = p.shadowBackground;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        p.shadowOffsetX = static_cast<int32_t>(dialog.shadowOffsetX);
+        p.shadowOffsetY = static_cast<int32_t>(dialog.shadowOffsetY);
+        p.shadowRadius = dialog.shadowRadius;
+        p.shadowIntensity = dialog.shadowIntensity;
+        p.shadowRelative = static_cast<uint8_t>(dialog.shadowRelative ? 1 : 0);
+        p.shadowColour = dialog.shadowColour;
+        p.shadowBackground = dialog.shadowBackground;
+        ImageKit::KitImage shadowed;
+        m_engine.m_pImage = &work;
+        m_engine.m_pParams = m_pFilterParams;
+        changed = m_engine.MakeShadow(shadowed) != 0;
+        m_engine.m_pImage = nullptr;
+        if (changed)
+            work = std::move(shadowed);
+        break;
+    }
+    case 32797: { // Options: the working copy's settings only
+        CDlgOptions dialog;
+        dialog.jpegQuality = work.JpegQuality();
+        dialog.xDpi = work.XDpi();
+        dialog.yDpi = static_cast<UINT>(std::max(0L, work.YDpi()));
+        int* options[5] = {&dialog.tiffCompression, &dialog.gifOption, &dialog.jpegOption, &dialog.pngOption,
+                           &dialog.rawInterpolation};
+        for (int i = 0; i < 5; ++i)
+            *options[i] = static_cast<int>(work.CodecOption(kOptionFormats[i]));
+        dialog.exifInfo = &m_jpegExif;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        work.SetJpegQuality(dialog.jpegQuality);
+        work.SetXDpi(dialog.xDpi);
+        work.SetYDpi(static_cast<long>(dialog.yDpi));
+        for (int i = 0; i < 5; ++i)
+            work.SetCodecOption(static_cast<DWORD>(*options[i]), kOptionFormats[i]);
+        return 1;
+    }
+    case 32877: { // The palette editor
+        CDlgPalette dialog;
+        dialog.entryCount = work.PaletteSize();
+        if (dialog.entryCount > 0)
+            std::copy(work.Palette(), work.Palette() + dialog.entryCount, dialog.palette);
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        if (!dialog.paletteChanged || dialog.entryCount == 0)
+            return 1;
+        if (dialog.loadOption == 1) {
+            changed = work.SetPalette(dialog.palette, dialog.entryCount);
+        } else {
+            const int bpp = work.Bpp();
+            changed = work.IncreaseBpp(24) && work.DecreaseBpp(bpp, dialog.loadOption == 3, dialog.palette);
+        }
+        break;
+    }
     default:
-        // Set Transparency (picked by a click nothing takes), the splits and
-        // masks into pictures nothing keeps, and the direct commands whose
-        // dialog this page does not have: nothing reaches the layer.
+        // Set Transparency (picked by a click nothing takes) and the splits
+        // and masks into pictures nothing keeps: nothing reaches the layer.
         return 0;
     }
     if (changed) {
@@ -658,4 +784,58 @@ int CImageFilterDlg::RunDirectCommand(UINT id)
             app->m_projManager.NotifyViews(kMsgLayerRedraw, 0, 0);
     }
     return 1;
+}
+
+bool CImageFilterDlg::RunCombine(bool& changed)
+{
+    ImageKit::KitImage& work = *m_pWorkImage;
+    CDlgCombine dialog;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    // The channels offered: the grey copy and the working copy's red,
+    // green and blue.
+    ImageKit::KitImage channels[4];
+    channels[0].CopyFrom(work, false, false, false);
+    channels[0].GrayScale();
+    work.SplitChannels(ImageKit::ColourSpace::RGB, &channels[1], &channels[2], &channels[3]);
+    auto pick = [&](int row) {
+        const int channel = dialog.combineSource[row];
+        return channel >= 0 && channel < 4 && channels[channel].IsValid() ? &channels[channel] : nullptr;
+    };
+    ImageKit::KitImage combined;
+    combined.CopyFrom(work, false, false, false);
+    // The alpha row's source is "(None)".
+    if (!combined.Combine(pick(0), pick(1), pick(2), nullptr,
+                          static_cast<ImageKit::ColourSpace>(std::max(0, dialog.combineColourSpace))))
+        return true;
+    KeepAlphaOf(work, combined);
+    work = std::move(combined);
+    changed = true;
+    return true;
+}
+
+bool CImageFilterDlg::RunJpegTrial(bool& changed)
+{
+    ImageKit::KitImage& work = *m_pWorkImage;
+    CDlgJpeg dialog;
+    dialog.jpegQuality = m_fJpegQuality;
+    if (dialog.DoModal() != IDOK)
+        return false;
+    m_fJpegQuality = dialog.jpegQuality;
+    ImageKit::KitImage trial;
+    trial.CopyFrom(work, false, false, false);
+    if (!trial.IsGrayScale())
+        trial.IncreaseBpp(24);
+    trial.SetTransIndex(-1);
+    trial.SetJpegQuality(m_fJpegQuality);
+    const int format = dialog.jpegFormat == 0 ? ImageKit::kFormatJpeg : ImageKit::kFormatJpeg2000;
+    std::vector<BYTE> coded;
+    if (!trial.Encode(coded, format) || !trial.Decode(coded.data(), coded.size(), format)) {
+        AfxMessageBox(trial.LastError().c_str(), MB_OK);
+        return true;
+    }
+    KeepAlphaOf(work, trial);
+    work = std::move(trial);
+    changed = true;
+    return true;
 }

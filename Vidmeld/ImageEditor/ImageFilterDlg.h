@@ -79,6 +79,13 @@ public:
     // The settings of the graph data extraction: the two ranges 0 to 100,
     // the level 200 and three flags set.
     GraphDataSettings m_extractSettings;
+    // The repair and JPEG compression dialogs reopen with the values last
+    // confirmed: radius 0.25, 2 passes and quality 50 at first.
+    float m_fRepairRadius = 0.25f;
+    int m_nRepairIterations = 2;
+    float m_fJpegQuality = 50.0f;
+    // The EXIF record of the page's JPEG picture, which holds none.
+    ImageKit::ExifInfo m_jpegExif;
 
 protected:
     static unsigned __stdcall FilterWorkerProc(void* page);
@@ -93,6 +100,10 @@ protected:
     // mask; false when the mask cannot be made.
     bool MeasureThreshold(uint8_t& mean, long& optimal, long& masked) const;
     int RunDirectCommand(UINT id);
+    // Combine and the JPEG compression trial: false when their dialog was
+    // cancelled; changed when the working copy took the result.
+    bool RunCombine(bool& changed);
+    bool RunJpegTrial(bool& changed);
     void ShowMenu(int button);
     int ButtonAt(CPoint point) const;
 

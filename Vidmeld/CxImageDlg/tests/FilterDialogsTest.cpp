@@ -1,11 +1,27 @@
 // The filter page's parameter dialogs without a display: the resample
 // dialog's typing rules and ratio, the decrease-bpp colour count, the
 // dither and gamma radios for values out of range, the skew slopes and
-// angles, the colourise colour, the canvas-size radios, and each dialog
-// written as a PNG to the build folder (text check on).
+// angles, the colourise colour, the canvas-size radios, the mix, FFT,
+// repair, JPEG, shadow, opacity and combine dialogs, the image options'
+// radios and the EXIF report, the palette editor, and each dialog written
+// as a PNG to the build folder (text check on); the picture download from
+// a server on the loopback address and its reply reader.
+#include "Platform/ImageKit/tests/ExifFixture.h"
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "Vidmeld/CxImageDlg/DlgColorize.h"
+#include "Vidmeld/CxImageDlg/DlgCombine.h"
+#include "Vidmeld/CxImageDlg/DlgFFT.h"
+#include "Vidmeld/CxImageDlg/DlgJpeg.h"
+#include "Vidmeld/CxImageDlg/DlgMix.h"
+#include "Vidmeld/CxImageDlg/DlgOpacity.h"
+#include "Vidmeld/CxImageDlg/DlgOptions.h"
+#include "Vidmeld/CxImageDlg/DlgPalette.h"
+#include "Vidmeld/CxImageDlg/DlgRepair.h"
+#include "Vidmeld/CxImageDlg/DlgShadow.h"
+#include "Vidmeld/CxImageDlg/DlgURL.h"
+#include "Vidmeld/CxImageDlg/DownloadReply.h"
+#include "Vidmeld/CxImageDlg/PaletteFile.h"
 #include "Vidmeld/CxImageDlg/DlgCustomFilter.h"
 #include "Vidmeld/CxImageDlg/DlgDataExt.h"
 #include "Vidmeld/CxImageDlg/DlgDecBpp.h"
@@ -25,8 +41,22 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <vector>
 #include <string>
 
@@ -362,6 +392,559 @@ TEST_F(FilterDialogsTest, GraphDataProcessPutsTheTableOnTheClipboard)
                  "x\tymin\tymax\tyavg\r\n0.000000\t20.000000\t40.000000\t30.000000\r\n");
     ::GlobalUnlock(text);
     ::CloseClipboard();
+}
+
+
+// Presses OK on a value the dialog refuses: the prompt comes and the dialog
+// stays open.
+std::function<void(HWND)> RefusedOk(DialogDriver& dialogs)
+{
+    return [&dialogs](HWND window) {
+        dialogs.AnswerDialog(IDD_TIPDLG).Press(IDC_TIP_OK);
+        ::SendMessageA(window, WM_COMMAND, IDOK, 0);
+        EXPECT_TRUE(::IsWindow(window));
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u) << "the prompt was shown";
+    };
+}
+
+TEST_F(FilterDialogsTest, SmallDialogsValidateAndStoreTheirChoices)
+{
+    CDlgRepair repair;
+    repair.repairRadius = 0.25f;
+    repair.repairIterations = 2;
+    dialogs.AnswerDialog(IDD_FILTER_REPAIR)
+        .Do(Save("filter-repair.png"))
+        .Do([&](HWND window) {
+            EXPECT_EQ(::SendDlgItemMessageA(window, IDC_REPAIR_SPACE, CB_GETCURSEL, 0, 0), 0);
+            EXPECT_EQ(TextOf(window, IDC_REPAIR_ITERATIONS), "2");
+        })
+        .SetText(IDC_REPAIR_ITERATIONS, "60")
+        .Do(RefusedOk(dialogs))
+        .SetText(IDC_REPAIR_ITERATIONS, "50")
+        .SelectIndex(IDC_REPAIR_SPACE, 3)
+        .Press(IDOK);
+    ASSERT_EQ(repair.DoModal(), IDOK);
+    EXPECT_EQ(repair.repairIterations, 50);
+    EXPECT_EQ(repair.repairColourSpace, 3);
+    EXPECT_FLOAT_EQ(repair.repairRadius, 0.25f);
+
+    CDlgJpeg jpeg;
+    jpeg.jpegQuality = 50;
+    dialogs.AnswerDialog(IDD_FILTER_JPEG)
+        .Do(Save("filter-jpeg.png"))
+        .Do([&](HWND window) { EXPECT_TRUE(Checked(window, IDC_JPEG_STANDARD)); })
+        .SetText(IDC_JPEG_QUALITY, "150")
+        .Do(RefusedOk(dialogs))
+        .SetText(IDC_JPEG_QUALITY, "75")
+        .Click(IDC_JPEG_2000)
+        .Press(IDOK);
+    ASSERT_EQ(jpeg.DoModal(), IDOK);
+    EXPECT_FLOAT_EQ(jpeg.jpegQuality, 75.0f);
+    EXPECT_EQ(jpeg.jpegFormat, 1);
+
+    CDlgOpacity opacity;
+    opacity.opacityLevel = 255;
+    dialogs.AnswerDialog(IDD_FILTER_OPACITY)
+        .Do(Save("filter-opacity.png"))
+        .Do([&](HWND window) { EXPECT_EQ(TextOf(window, IDC_OPACITY_LEVEL), "255"); })
+        .SetText(IDC_OPACITY_LEVEL, "300")
+        .Do(RefusedOk(dialogs))
+        .SetText(IDC_OPACITY_LEVEL, "128")
+        .Press(IDOK);
+    ASSERT_EQ(opacity.DoModal(), IDOK);
+    EXPECT_EQ(opacity.opacityLevel, 128);
+
+    CDlgShadow shadow;
+    shadow.shadowColour = RGB(0, 0, 0);
+    shadow.shadowBackground = RGB(255, 255, 255);
+    dialogs.AnswerDialog(IDD_FILTER_SHADOW)
+        .Do(Save("filter-shadow.png"))
+        .SetText(IDC_SHADOW_OFFSETX, "4")
+        .SetText(IDC_SHADOW_OFFSETY, "-3")
+        .SetText(IDC_SHADOW_RADIUS, "25")
+        .Do(RefusedOk(dialogs))
+        .SetText(IDC_SHADOW_RADIUS, "20")
+        .SetText(IDC_SHADOW_INTENSITY, "200")
+        .SetCheck(IDC_SHADOW_RELATIVE, BST_CHECKED)
+        .Press(IDOK);
+    ASSERT_EQ(shadow.DoModal(), IDOK);
+    EXPECT_EQ(shadow.shadowOffsetX, 4);
+    EXPECT_EQ(shadow.shadowOffsetY, -3);
+    EXPECT_EQ(shadow.shadowRadius, 20);
+    EXPECT_EQ(shadow.shadowIntensity, 200);
+    EXPECT_EQ(shadow.shadowRelative, 1);
+
+    CDlgFFT fft;
+    dialogs.AnswerDialog(IDD_FILTER_FFT)
+        .Do(Save("filter-fft.png"))
+        .Do([&](HWND window) {
+            EXPECT_TRUE(Checked(window, IDC_FFT_FORCE));
+            EXPECT_EQ(TextOf(window, IDC_FFT_REAL), "(None)");
+            EXPECT_EQ(TextOf(window, IDC_FFT_IMAGINARY), "(None)");
+        })
+        .SetCheck(IDC_FFT_INVERSE, BST_CHECKED)
+        .SetCheck(IDC_FFT_MAGNITUDE, BST_CHECKED)
+        .Press(IDOK);
+    ASSERT_EQ(fft.DoModal(), IDOK);
+    EXPECT_EQ(fft.fftDirection, -1);
+    EXPECT_EQ(fft.fftMagnitude, 1);
+    EXPECT_EQ(fft.fftForce, 1);
+}
+
+TEST_F(FilterDialogsTest, MixAndCombineOpenOnTheirDefaults)
+{
+    // Mix with empty picture lists: a blank preview, the twelve
+    // operations with "OpAvg" first, and a normal close.
+    CDlgMix mix;
+    dialogs.AnswerDialog(IDD_FILTER_MIX)
+        .Do(Save("filter-mix.png"))
+        .Do([&](HWND window) {
+            EXPECT_EQ(::SendDlgItemMessageA(window, IDC_MIX_OPERATION, CB_GETCOUNT, 0, 0), 12);
+            EXPECT_EQ(TextOf(window, IDC_MIX_OPERATION), "OpAvg");
+            EXPECT_EQ(::SendDlgItemMessageA(window, IDC_MIX_SRC, CB_GETCOUNT, 0, 0), 0);
+            ::SendMessageA(window, WM_COMMAND, IDC_MIX_REFRESH, 0);
+        })
+        .SelectIndex(IDC_MIX_OPERATION, 1)
+        .SetText(IDC_MIX_OFFSETX, "7")
+        .Press(IDOK);
+    ASSERT_EQ(mix.DoModal(), IDOK);
+    EXPECT_EQ(mix.PreviewBitmap(), nullptr);
+    EXPECT_EQ(mix.mixOperation, static_cast<int>(ImageKit::MixOp::Add));
+    EXPECT_EQ(mix.mixOffsetX, 7);
+
+    // Offered two pictures, the preview shows the destination mixed.
+    ImageKit::KitImage white, black;
+    white.Create(400, 100, 24);
+    black.Create(40, 40, 24);
+    CDlgMix offered;
+    offered.pictures = {&black, &white};
+    offered.pictureNames = {"black", "white"};
+    dialogs.AnswerDialog(IDD_FILTER_MIX).Press(IDOK);
+    ASSERT_EQ(offered.DoModal(), IDOK);
+    ASSERT_NE(offered.PreviewBitmap(), nullptr);
+    BITMAP preview{};
+    ::GetObjectA(offered.PreviewBitmap(), sizeof preview, &preview);
+    EXPECT_EQ(preview.bmWidth, 200) << "the destination's longer side scaled to 200";
+    EXPECT_EQ(preview.bmHeight, 50);
+
+    CDlgCombine combine;
+    dialogs.AnswerDialog(IDD_FILTER_COMBINE)
+        .Do(Save("filter-combine.png"))
+        .Do([&](HWND window) {
+            EXPECT_EQ(TextOf(window, IDC_COMBINE_REDCH), "red");
+            EXPECT_EQ(TextOf(window, IDC_COMBINE_GREENCH), "green");
+            EXPECT_EQ(TextOf(window, IDC_COMBINE_BLUECH), "blue");
+            EXPECT_EQ(TextOf(window, IDC_COMBINE_ALPHACH), "gray");
+            EXPECT_EQ(TextOf(window, IDC_COMBINE_ALPHA), "(None)");
+            EXPECT_EQ(TextOf(window, IDC_COMBINE_SPACE), "RGB");
+        })
+        .SelectIndex(IDC_COMBINE_REDCH, 3)
+        .SelectIndex(IDC_COMBINE_BLUECH, 1)
+        .SelectIndex(IDC_COMBINE_SPACE, 2)
+        .Press(IDOK);
+    ASSERT_EQ(combine.DoModal(), IDOK);
+    EXPECT_EQ(std::vector<int>(combine.combineSource, combine.combineSource + 4), (std::vector<int>{3, 2, 1, 0}));
+    EXPECT_EQ(combine.combineColourSpace, 2);
+}
+
+TEST_F(FilterDialogsTest, OptionsRadiosRoundTrip)
+{
+    struct Case {
+        int tiff, png, jpeg;
+        int tiffRadio;
+        std::vector<int> checked;
+        int tiffBack, pngBack, jpegBack;
+    };
+    const Case cases[] = {
+        {3, 9, 0x3018, IDC_OPTIONS_TIFF_FAX,
+         {IDC_OPTIONS_PNG_INTERLACED, IDC_OPTIONS_PNG_DEFAULT, IDC_OPTIONS_JPEG_PROGRESSIVE, IDC_OPTIONS_JPEG_OPTIMIZE,
+          IDC_OPTIONS_SUB_444},
+         4, 9, 0x2018},
+        {32773, 6, 0x1000, IDC_OPTIONS_TIFF_PACKBITS,
+         {IDC_OPTIONS_PNG_PLAIN, IDC_OPTIONS_PNG_BEST, IDC_OPTIONS_JPEG_BASELINE, IDC_OPTIONS_SUB_422}, 32773, 6,
+         0x1000},
+        {99, 2, 0, IDC_OPTIONS_TIFF_AUTO, {IDC_OPTIONS_PNG_NONE, IDC_OPTIONS_SUB_411}, 0, 2, 0},
+    };
+    // Without a record "Exif" is disabled, its text greyed on purpose.
+    textCheck.Allow(textcheck::Fault::LowContrast, "Exif");
+    for (const Case& c : cases) {
+        CDlgOptions dialog;
+        dialog.tiffCompression = c.tiff;
+        dialog.pngOption = c.png;
+        dialog.jpegOption = c.jpeg;
+        dialog.gifOption = 7;
+        dialog.rawInterpolation = 3;
+        dialog.jpegQuality = 90;
+        dialog.xDpi = 300;
+        dialog.yDpi = 72;
+        dialogs.AnswerDialog(IDD_FILTER_OPTIONS)
+            .Do(Save("filter-options.png"))
+            .Do([&](HWND window) {
+                EXPECT_TRUE(Checked(window, c.tiffRadio)) << c.tiff;
+                for (int id : c.checked)
+                    EXPECT_TRUE(Checked(window, id)) << c.tiff << " " << id;
+                EXPECT_TRUE(Checked(window, IDC_OPTIONS_GIF_LZW));
+                EXPECT_TRUE(Checked(window, IDC_OPTIONS_RAW_AHD));
+                EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(window, IDC_OPTIONS_EXIF))) << "no EXIF record";
+            })
+            .Press(IDOK);
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.tiffCompression, c.tiffBack);
+        EXPECT_EQ(dialog.pngOption, c.pngBack);
+        EXPECT_EQ(dialog.jpegOption, c.jpegBack);
+        EXPECT_EQ(dialog.gifOption, 0);
+        EXPECT_EQ(dialog.rawInterpolation, 3);
+        EXPECT_EQ(dialog.xDpi, 300);
+    }
+
+    // Resolutions beyond 10000 are refused; a record with EXIF enables
+    // "Exif", whose report comes in a box titled "EXIF".
+    ImageKit::ExifInfo exif;
+    exif.isExif = true;
+    exif.width = 4;
+    exif.height = 3;
+    CDlgOptions dialog;
+    dialog.exifInfo = &exif;
+    dialogs.AnswerDialog(IDD_FILTER_OPTIONS)
+        .Do([&](HWND window) { EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(window, IDC_OPTIONS_EXIF))); })
+        .Do([&](HWND window) {
+            dialogs.AnswerMessageBox(IDOK);
+            ::SendMessageA(window, WM_COMMAND, IDC_OPTIONS_EXIF, 0);
+            EXPECT_NE(dialogs.LastMessageBoxText().find("Width x Height   : 4 x 3\n"), std::string::npos);
+        })
+        .SetText(IDC_OPTIONS_XDPI, "10001")
+        .Do(RefusedOk(dialogs))
+        .SetText(IDC_OPTIONS_XDPI, "10000")
+        .Press(IDOK);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.xDpi, 10000);
+}
+
+TEST_F(FilterDialogsTest, ExifReportOfARecord)
+{
+    ImageKit::ExifInfo exif;
+    exif.isExif = true;
+    exif.cameraMake = "Maker";
+    exif.cameraModel = "Model 7";
+    exif.width = 640;
+    exif.height = 480;
+    exif.focalLength = 7.0f;
+    exif.ccdWidth = 5.27f;
+    exif.exposureTime = 0.01f;
+    exif.flashUsed = 0;
+    exif.whitebalance = 9;
+    exif.meteringMode = 5;
+    exif.process = 0xC2;
+    exif.comments = "first\nsecond";
+    EXPECT_EQ(ExifReport(exif), "Camera make  : Maker\n"
+                                "Camera model : Model 7\n"
+                                "Width x Height   : 640 x 480\n"
+                                "Flash used   : No\n"
+                                "Focal length :  7.0mm  (35mm equivalent: 48mm)\n"
+                                "CCD width    : 5.27mm\n"
+                                "Exposure time: 0.010 s  (1/100)\n"
+                                "Whitebalance : cloudy\n"
+                                "Metering Mode: matrix\n"
+                                "Encoding      : Progressive\n"
+                                "Comment      : first\n"
+                                "Comment      : second\n");
+    // The record the kit reads from a camera's JPEG built by hand.
+    ImageKit::KitImage picture;
+    ASSERT_TRUE(picture.Create(16, 8, 24));
+    std::vector<BYTE> jpeg;
+    ASSERT_TRUE(picture.Encode(jpeg, ImageKit::kFormatJpeg));
+    const std::vector<uint8_t> camera = exiffix::WithExif(jpeg, exiffix::Camera{}, "two\nwords");
+    ImageKit::KitImage decoded;
+    ASSERT_TRUE(decoded.Decode(camera.data(), camera.size(), ImageKit::kFormatJpeg));
+    const std::string report = ExifReport(decoded.Exif());
+    for (const char* part : {"Camera make  : Lumen\nCamera model : Pocket 7\n", "Exif version : 0220\n",
+                             "Exposure time: 0.010 s  (1/100)\n", "(35mm equivalent: 48mm)\n",
+                             "ISO equiv.   : 200\n", "Encoding      : Baseline\n",
+                             "Comment      : two\nComment      : words\n"})
+        EXPECT_NE(report.find(part), std::string::npos) << part << " in\n" << report;
+
+    // The least record: the size, the encoding and the closing line; a
+    // final line feed of the comment stays one.
+    ImageKit::ExifInfo least;
+    least.process = 0xC4;
+    least.comments = "note\n";
+    least.distance = -1;
+    EXPECT_EQ(ExifReport(least), "Width x Height   : 0 x 0\n"
+                                 "Focus dist.  : Infinite\n"
+                                 "Encoding      : Unknown\n"
+                                 "Comment      : note\n\n");
+}
+
+TEST_F(FilterDialogsTest, PaletteEditorShowsEditsLoadsAndSaves)
+{
+    testfiles::TempFolder folder;
+    RGBQUAD riff[256];
+    for (int i = 0; i < 256; ++i)
+        riff[i] = RGBQUAD{BYTE(255 - i), 0, BYTE(i), 0};
+    const std::vector<uint8_t> big = WritePaletteFile(riff, 256);
+    FILE* file = std::fopen(folder.File("big.pal").GetString(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(big.data(), 1, big.size(), file);
+    std::fclose(file);
+
+    CDlgPalette dialog;
+    dialog.entryCount = 256;
+    for (int i = 0; i < 256; ++i)
+        dialog.palette[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    dialogs.AnswerDialog(IDD_FILTER_PALETTE)
+        .Do(Save("filter-palette.png"))
+        .Do([&](HWND window) {
+            EXPECT_TRUE(Checked(window, IDC_PALETTE_MAINTAIN));
+            EXPECT_EQ(TextOf(window, IDC_PALETTE_STATUS), " I = 0, RGBA = (0,0,0,0)");
+            const CRect swatch = dialog.EntryRect(17);
+            EXPECT_EQ(dialog.EntryAt(swatch.CenterPoint()), 17);
+            EXPECT_EQ(dialog.EntryAt(CPoint(swatch.right, swatch.bottom)), 17) << "a gap pixel belongs up left";
+            EXPECT_EQ(dialog.EntryAt(CPoint(dialog.gridLeft - 1, swatch.top)), -1);
+            const CPoint over = swatch.CenterPoint();
+            ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(over.x, over.y));
+            EXPECT_EQ(TextOf(window, IDC_PALETTE_STATUS), " I : 17, RGBA : 17, 17, 17, 0");
+        })
+        .SetCheck(IDC_PALETTE_EDITALPHA, BST_CHECKED)
+        .Do([&](HWND window) {
+            ::SendMessageA(window, WM_COMMAND, IDC_PALETTE_EDITALPHA, 0);
+            dialog.TakeColour(3, RGB(200, 200, 200));
+        })
+        .Do(Save("filter-palette-alpha.png"))
+        .Click(IDC_PALETTE_NEAREST)
+        .Press(IDOK);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.palette[3].rgbReserved, 200);
+    EXPECT_EQ(dialog.palette[3].rgbRed, 3) << "the colour stays";
+    EXPECT_EQ(dialog.selectedEntry, 3);
+    EXPECT_EQ(dialog.paletteChanged, 1);
+    EXPECT_EQ(dialog.loadOption, 2);
+
+    // 256 RIFF entries into 16: the warning, entries 0 to 15 replaced.
+    CDlgPalette sixteen;
+    sixteen.entryCount = 16;
+    dialogs.AnswerDialog(IDD_FILTER_PALETTE)
+        .Do([&](HWND) {
+            dialogs.AnswerDialog(IDD_TIPDLG).Press(IDC_TIP_OK);
+            sixteen.LoadPalette(folder.File("big.pal"));
+            EXPECT_EQ(dialogs.PendingAnswers(), 0u) << "the warning was shown";
+            EXPECT_TRUE(sixteen.SavePalette(folder.File("sixteen.pal")));
+        })
+        .Press(IDOK);
+    ASSERT_EQ(sixteen.DoModal(), IDOK);
+    EXPECT_EQ(sixteen.palette[15].rgbRed, 15);
+    EXPECT_EQ(sixteen.palette[15].rgbBlue, 240);
+    EXPECT_EQ(sixteen.palette[16].rgbRed, 0) << "past the count nothing is read";
+    EXPECT_EQ(std::filesystem::file_size(folder.File("sixteen.pal").GetString()), 92u);
+}
+
+
+// A web server on the loopback address for one request at a time: each
+// reply is a function of the connection's socket. Every wait is bounded.
+class DownloadTestServer {
+public:
+    using Reply = std::function<void(int socket)>;
+    DownloadTestServer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 4);
+        socklen_t length = sizeof address;
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~DownloadTestServer()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        ::close(m_listener);
+    }
+    int Port() const { return m_port; }
+    std::string Url(const char* path = "/picture.png") const
+    {
+        return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    }
+    // Serves the next request with a reply, on a thread of its own.
+    void Serve(Reply reply)
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        m_thread = std::thread([this, reply] {
+            pollfd waiting{m_listener, POLLIN, 0};
+            if (::poll(&waiting, 1, 10000) != 1)
+                return;
+            const int connection = ::accept(m_listener, nullptr, nullptr);
+            std::string request;
+            char buffer[512];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                pollfd readable{connection, POLLIN, 0};
+                if (::poll(&readable, 1, 10000) != 1)
+                    break;
+                const ssize_t got = ::recv(connection, buffer, sizeof buffer, 0);
+                if (got <= 0)
+                    break;
+                request.append(buffer, size_t(got));
+            }
+            m_request = request;
+            reply(connection);
+            ::close(connection);
+        });
+    }
+    std::string Request()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_request;
+    }
+    static void Send(int socket, const std::string& bytes) { ::send(socket, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::string m_request;
+};
+
+// The text of the next message box, answered with OK.
+std::shared_ptr<std::string> DownloadMessage(DialogDriver& dialogs)
+{
+    auto text = std::make_shared<std::string>();
+    dialogs.AnswerDialog(IDD_TIPDLG)
+        .Do([text](HWND window) {
+            if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(window)))
+                for (INT_PTR i = 0; i < box->m_arrLines.GetSize(); ++i)
+                    *text += box->m_arrLines[i].str();
+        })
+        .Press(IDC_TIP_OK);
+    return text;
+}
+
+TEST_F(FilterDialogsTest, DownloadReplyCountsAndCaps)
+{
+    DownloadReply reply(2048);
+    const std::string line = "content-LENGTH:\t 1024 \r\n";
+    reply.HeaderLine(line.data(), line.size());
+    EXPECT_EQ(reply.Total(), 1024);
+    const std::string chunk(1024, 'a');
+    EXPECT_TRUE(reply.Append(chunk.data(), chunk.size()));
+    EXPECT_EQ(reply.Status(), "1024/1024");
+    EXPECT_TRUE(reply.Append(chunk.data(), chunk.size()));
+    EXPECT_FALSE(reply.Append("b", 1)) << "beyond the cap";
+    EXPECT_EQ(reply.Received(), 2048u);
+    EXPECT_EQ(reply.Data().back(), '\0');
+    // A new status line forgets the length; an unreadable one gives 0.
+    for (const char* header : {"HTTP/1.1 200 OK\r\n", "Content-Length: 12x\r\n", "Content-Length: \r\n",
+                               "Content-Length: 1234567890123456789\r\n"}) {
+        reply.HeaderLine(header, std::strlen(header));
+        EXPECT_EQ(reply.Total(), 0) << header;
+    }
+    EXPECT_EQ(reply.Status(), "2048/0");
+}
+
+TEST_F(FilterDialogsTest, DownloadFromALoopbackServer)
+{
+    // "Download" is greyed while a transfer runs.
+    textCheck.Allow(textcheck::Fault::LowContrast, "Download");
+    DownloadTestServer server;
+    const std::string body(1024, 'p');
+    // 1024 bytes with their length: one chunk, size 1024, closed with OK.
+    server.Serve([&](int socket) {
+        DownloadTestServer::Send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 1024\r\nConnection: close\r\n\r\n" + body);
+    });
+    {
+        CDlgURL dialog;
+        dialogs.AnswerDialog(IDD_FILTER_URL)
+            .Do(Save("filter-url.png"))
+            .Do([&](HWND window) { EXPECT_EQ(TextOf(window, IDC_URL_ADDRESS), "http://"); })
+            .SetText(IDC_URL_ADDRESS, server.Url())
+            .Press(IDOK);
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.size, 1024);
+        ASSERT_EQ(dialog.data.size(), 1025u);
+        EXPECT_EQ(std::string(dialog.data.data()), body);
+        EXPECT_EQ(server.Request().rfind("GET /picture.png HTTP/1.1\r\n", 0), 0u);
+    }
+    // No length and no scheme: HTTP, the body until the server closes.
+    server.Serve([&](int socket) {
+        DownloadTestServer::Send(socket, "HTTP/1.0 200 OK\r\n\r\n" + std::string(3000, 'q'));
+    });
+    {
+        CDlgURL dialog;
+        dialogs.AnswerDialog(IDD_FILTER_URL)
+            .SetText(IDC_URL_ADDRESS, "127.0.0.1:" + std::to_string(server.Port()) + "/x")
+            .Press(IDOK);
+        ASSERT_EQ(dialog.DoModal(), IDOK);
+        EXPECT_EQ(dialog.size, 3000);
+    }
+    // A body beyond the cap fails the download.
+    server.Serve([&](int socket) {
+        DownloadTestServer::Send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 4096\r\n\r\n" + std::string(4096, 'r'));
+    });
+    {
+        CDlgURL dialog;
+        dialog.maxBytes = 2048;
+        dialogs.AnswerDialog(IDD_FILTER_URL).SetText(IDC_URL_ADDRESS, server.Url()).Press(IDOK);
+        const auto told = DownloadMessage(dialogs);
+        ASSERT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_EQ(*told, "An error occurred while downloading the file");
+        EXPECT_EQ(dialog.size, 0);
+    }
+    // A close request mid-transfer: Cancel, no message.
+    std::atomic<HWND> shown{nullptr};
+    server.Serve([&](int socket) {
+        DownloadTestServer::Send(socket, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + body);
+        ::PostMessageA(shown.load(), WM_CLOSE, 0, 0);
+        // Until the client goes, at most 10 seconds.
+        pollfd gone{socket, POLLIN, 0};
+        char buffer[64];
+        while (::poll(&gone, 1, 10000) == 1 && ::recv(socket, buffer, sizeof buffer, 0) > 0) {
+        }
+    });
+    {
+        CDlgURL dialog;
+        dialogs.AnswerDialog(IDD_FILTER_URL)
+            .Do([&](HWND window) { shown = window; })
+            .SetText(IDC_URL_ADDRESS, server.Url())
+            .Press(IDOK);
+        ASSERT_EQ(dialog.DoModal(), IDCANCEL);
+        EXPECT_EQ(dialog.abortRequested, 1);
+        EXPECT_TRUE(dialog.errorText.IsEmpty());
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+    }
+    server.Request();
+    // A closed port, and a scheme other than HTTP's.
+    int closedPort = 0;
+    {
+        DownloadTestServer gone;
+        closedPort = gone.Port();
+    }
+    struct Refusal {
+        std::string url;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"http://127.0.0.1:" + std::to_string(closedPort) + "/a.png", "cannot connect to remote server"},
+        {"ftp://127.0.0.1:" + std::to_string(server.Port()) + "/a.png", "Failed in call to HttpOpenRequest"},
+    };
+    for (const Refusal& refusal : refusals) {
+        CDlgURL dialog;
+        dialogs.AnswerDialog(IDD_FILTER_URL).SetText(IDC_URL_ADDRESS, refusal.url).Press(IDOK);
+        const auto told = DownloadMessage(dialogs);
+        ASSERT_EQ(dialog.DoModal(), IDCANCEL) << refusal.url;
+        EXPECT_EQ(*told, refusal.message);
+    }
+    // An empty URL keeps the dialog open; closing it while idle closes it.
+    CDlgURL idle;
+    dialogs.AnswerDialog(IDD_FILTER_URL)
+        .SetText(IDC_URL_ADDRESS, "")
+        .Do([&](HWND window) {
+            ::SendMessageA(window, WM_COMMAND, IDOK, 0);
+            EXPECT_TRUE(::IsWindow(window));
+            ::PostMessageA(window, WM_CLOSE, 0, 0);
+        });
+    EXPECT_EQ(idle.DoModal(), IDCANCEL);
 }
 
 } // namespace

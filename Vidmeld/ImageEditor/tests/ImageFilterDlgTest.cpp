@@ -4,11 +4,13 @@
 // on the working copy and one redraw broadcast; the rotation dialog;
 // direct commands written back; alpha kept), commands sent faster than the
 // worker ends while the page repaints, a layer deleted mid-run, the
-// buttons' layout and hover. The page is written to "filter-page.png" and
+// buttons' layout and hover; the dialog commands once on the running main
+// window's page. The page is written to "filter-page.png" and
 // the rotation dialog to "filter-rotate.png" in the build folder.
 #include "Platform/Kernel/WinSync.h"
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
+#include "ReUse/IniSettings.h"
 #include "ReUse/kvtTimeline/ProjectMessages.h"
 #include "Vidmeld/ImageEditor/ImageFilterDlg.h"
 #include "Vidmeld/ImageEditor/LayerWorkImage.h"
@@ -33,10 +35,10 @@
 #include <string>
 #include <vector>
 
+namespace {
+
 using namespace testfiles;
 namespace fs = std::filesystem;
-
-namespace {
 
 using apptests::HostDlg;
 using dialogtests::OutputPng;
@@ -394,6 +396,76 @@ TEST_F(FilterPageTest, DirectCommandsWriteBack)
     EXPECT_EQ(view.m_nRedraws, 2);
 }
 
+TEST_F(FilterPageTest, DialogDirectCommandsWriteBackAsDecided)
+{
+    const Pixels original = LayerPixels();
+    // The page's JPEG picture holds no EXIF: "Exif" is greyed.
+    textCheck.Allow(textcheck::Fault::LowContrast, "Exif");
+    // Mix, FFT and Options change nothing of the layer; a cancelled
+    // Repair neither.
+    dialogs.AnswerDialog(IDD_FILTER_MIX).Press(IDOK);
+    Choose(1, 32903);
+    dialogs.AnswerDialog(IDD_FILTER_FFT).Press(IDOK);
+    Choose(1, 32880);
+    dialogs.AnswerDialog(IDD_FILTER_OPTIONS).SetText(IDC_OPTIONS_XDPI, "300").Press(IDOK);
+    Choose(2, 32797);
+    ASSERT_NE(page().m_pWorkImage, nullptr);
+    EXPECT_EQ(page().m_pWorkImage->XDpi(), 300) << "the working copy takes the options";
+    dialogs.AnswerDialog(IDD_FILTER_REPAIR).Press(IDCANCEL);
+    Choose(1, 32883);
+    // The palette editor over the true-colour copy shows no swatches.
+    dialogs.AnswerDialog(IDD_FILTER_PALETTE).Press(IDOK);
+    EXPECT_EQ(page().RunCommand(32877), 1);
+    EXPECT_EQ(LayerPixels(), original);
+    EXPECT_EQ(view.m_nRedraws, 0);
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+
+    // Opacity 128 halves the alpha the layer shows; the transparent pixel
+    // stays transparent.
+    dialogs.AnswerDialog(IDD_FILTER_OPACITY)
+        .Do([&](HWND window) { EXPECT_EQ(TextOf(window, IDC_OPACITY_LEVEL), "255"); })
+        .SetText(IDC_OPACITY_LEVEL, "128")
+        .Press(IDOK);
+    Choose(2, 32851);
+    const Pixels faded = LayerPixels();
+    EXPECT_EQ(faded.argb[5 * 24 + 5] >> 24, 128u);
+    EXPECT_EQ(faded.argb[1 * 24 + 1] >> 24, 0u);
+    EXPECT_EQ(view.m_nRedraws, 1);
+
+    // Combine with red and blue swapped.
+    dialogs.AnswerDialog(IDD_FILTER_COMBINE).SelectIndex(IDC_COMBINE_REDCH, 3).SelectIndex(IDC_COMBINE_BLUECH, 1)
+        .Press(IDOK);
+    Choose(1, 32879);
+    const Pixels swapped = LayerPixels();
+    const uint32_t before = faded.argb[7 * 24 + 9], after = swapped.argb[7 * 24 + 9];
+    EXPECT_NEAR(int((after >> 16) & 255), int(before & 255), 2);
+    EXPECT_NEAR(int(after & 255), int((before >> 16) & 255), 2);
+    EXPECT_EQ(after >> 24, before >> 24) << "alpha kept";
+    EXPECT_EQ(view.m_nRedraws, 2);
+
+    // Repair, the JPEG trial and the shadow copy reach the layer.
+    dialogs.AnswerDialog(IDD_FILTER_REPAIR)
+        .Do([&](HWND window) { EXPECT_EQ(TextOf(window, IDC_REPAIR_RADIUS), "0.25"); })
+        .Press(IDOK);
+    Choose(1, 32883);
+    EXPECT_EQ(view.m_nRedraws, 3);
+    EXPECT_NE(LayerPixels(), swapped);
+    dialogs.AnswerDialog(IDD_FILTER_JPEG)
+        .Do([&](HWND window) { EXPECT_EQ(TextOf(window, IDC_JPEG_QUALITY), "50"); })
+        .Press(IDOK);
+    Choose(1, 32918);
+    EXPECT_EQ(view.m_nRedraws, 4);
+    EXPECT_EQ(LayerPixels().argb[1 * 24 + 1] >> 24, 0u) << "the transparent pixel stays";
+    dialogs.AnswerDialog(IDD_FILTER_SHADOW).SetText(IDC_SHADOW_INTENSITY, "255").Press(IDOK);
+    Choose(1, 33034);
+    EXPECT_EQ(view.m_nRedraws, 5);
+    const Pixels shadowed = LayerPixels();
+    EXPECT_EQ(shadowed.argb[1 * 24 + 1] >> 24, 255u) << "the shadow copy is opaque";
+    EXPECT_EQ(shadowed.argb[5 * 24 + 5] & 0xFFFFFF, 0u) << "a black shadow over black";
+    EXPECT_EQ(page().m_pFilterParams->shadowIntensity, 255);
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
 TEST_F(FilterPageTest, CommandsWhileAWorkerRunsAreRefused)
 {
     // 200 commands as fast as they can be sent while the page and the
@@ -474,6 +546,86 @@ TEST_F(FilterPageTest, ButtonsLayOutAndLightUnderTheCursor)
     ASSERT_TRUE(RenderWindow(page().GetSafeHwnd(), &again));
     EXPECT_EQ(again.Pixel(first.left + 8, first.top + 4) & 0xFFFFFF, 0xC9C9C9u);
     driver.SavePng(container.GetSafeHwnd(), OutputPng("filter-page.png"));
+}
+
+
+// ---- On the running main window ----
+
+TEST(FilterPageMainWindowTest, DialogCommandsOnTheMainWindowsPage)
+{
+    TempFolder folder;
+    const fs::path built = VM_PROGRAM_DIR;
+    fs::create_directories(folder.Path() / "Datas" / "Tips");
+    fs::copy_file(built / "Datas" / "Tips" / "maintips.dat", folder.Path() / "Datas" / "Tips" / "maintips.dat");
+    fs::copy_file(built / "Imgftinit.dat", folder.Path() / "Imgftinit.dat");
+    const CString settings = folder.File("LogConfig.dat");
+    CQorEditorApp::WriteDefaultSettings(settings);
+    WriteIniInt(settings, "LogConfig", "ShowLangSel", 0);
+    WindowTestDriver driver(1280, 800);
+    DialogDriver dialogs(driver);
+    CQorEditorApp app;
+    app.m_fnProgramFolder = [&] { return folder.Folder(); };
+    app.m_fnStartEngine = [](const CString&) {};
+    driver.SetAutoAdvance(true);
+
+    bool ran = false;
+    dialogs.AnswerDialog(IDD_QOREDITOR_DIALOG)
+        .Do([&](HWND window) {
+            auto* main = dynamic_cast<CQorEditorDlg*>(CWnd::FromHandlePermanent(window));
+            ASSERT_NE(main, nullptr);
+            main->m_dlgDataMan.ShowPage(3, FALSE);
+            CImageFilterDlg& page = main->m_dlgDataMan.m_dlgImageFilter;
+            ASSERT_NE(page.GetSafeHwnd(), nullptr);
+            auto* doc = new CVidmeldProjMan();
+            doc->m_nWidth = 24;
+            doc->m_nHeight = 16;
+            g_arrVidmeldProjMans.Add(doc);
+            g_pCurVidmeldProjMan = doc;
+            const auto original = Picture();
+            LayerDesc image;
+            image.kind = 0;
+            image.name = "Picture";
+            image.data = original.get();
+            doc->AddLayer(image);
+            auto layerPixels = [&] { return Read(static_cast<Gdiplus::Bitmap*>(doc->GetCurrentLayer()->pData)); };
+            const Pixels before = layerPixels();
+            // Each dialog command once through the page's command handler:
+            // those that only show or set leave the layer; the others put
+            // their result back.
+            struct Step {
+                UINT id;
+                WORD dialog;
+                bool changes;
+            };
+            const Step steps[] = {{32903, IDD_FILTER_MIX, false},     {32880, IDD_FILTER_FFT, false},
+                                  {32797, IDD_FILTER_OPTIONS, false}, {32877, IDD_FILTER_PALETTE, false},
+                                  {32851, IDD_FILTER_OPACITY, true},  {32879, IDD_FILTER_COMBINE, true},
+                                  {32883, IDD_FILTER_REPAIR, true},   {32918, IDD_FILTER_JPEG, true},
+                                  {33034, IDD_FILTER_SHADOW, true}};
+            for (const Step& step : steps) {
+                const Pixels earlier = layerPixels();
+                dialogs.AnswerDialog(step.dialog).Press(IDOK);
+                ::SendMessageA(page.GetSafeHwnd(), WM_COMMAND, step.id, 0);
+                EXPECT_EQ(dialogs.PendingAnswers(), 0u) << step.id;
+                if (step.changes) {
+                    EXPECT_TRUE(step.id == 32879 || layerPixels() != earlier) << step.id;
+                } else {
+                    EXPECT_EQ(layerPixels(), before) << step.id;
+                }
+            }
+            EXPECT_NE(layerPixels(), before);
+            g_arrVidmeldProjMans.RemoveAll();
+            g_pCurVidmeldProjMan = nullptr;
+            delete doc;
+            ran = true;
+            dialogs.AnswerDialog(IDD_TIPDLG).Press(IDC_TIP_OK);
+            driver.Click(window, main->HitRect(0).CenterPoint());
+        });
+    EXPECT_FALSE(app.InitInstance());
+    EXPECT_TRUE(ran);
+    app.ExitInstance();
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+    EXPECT_FALSE(driver.Stalled());
 }
 
 } // namespace
