@@ -581,7 +581,7 @@ TEST(FilterPageMainWindowTest, DialogCommandsOnTheMainWindowsPage)
             doc->m_nHeight = 16;
             g_arrVidmeldProjMans.Add(doc);
             g_pCurVidmeldProjMan = doc;
-            const auto original = Picture();
+            const auto original = RampPicture();
             LayerDesc image;
             image.kind = 0;
             image.name = "Picture";
