@@ -152,16 +152,17 @@ bool AllBlack(const std::vector<COLORREF>& pixels)
 
 // The picture the pane settles on: the player's threads may still put a
 // frame on it after a click returns (on a loaded machine, seconds later),
-// so the picture is taken once two looks 200 ms apart agree (10 s at most).
+// so the picture is taken once it has stayed the same over six looks 200 ms
+// apart (20 s at most).
 std::vector<COLORREF> SettledPixels(WindowTestDriver& driver, CPlayWinDlg& pane)
 {
     std::vector<COLORREF> last = VideoPixels(pane);
-    for (int tries = 0; tries < 50; ++tries) {
+    int unchanged = 0;
+    for (int tries = 0; tries < 100 && unchanged < 5; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         driver.Pump();
         std::vector<COLORREF> now = VideoPixels(pane);
-        if (now == last)
-            return now;
+        unchanged = now == last ? unchanged + 1 : 0;
         last = std::move(now);
     }
     return last;
