@@ -19,9 +19,11 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,10 +62,13 @@ bool WriteProject(const std::string& path)
     return document.SaveProject(path.c_str()) == 0;
 }
 
+// One buffer, made and filled by the warm-up turn, for every turn: the floor
+// is the reading alone.
 double ReadBytes(const std::string& path)
 {
+    static std::vector<char> buffer;
+    buffer.resize(size_t(fs::file_size(path)), 1);
     return paired::Time([&] {
-        std::vector<char> buffer(size_t(fs::file_size(path)));
         const int file = open(path.c_str(), O_RDONLY);
         size_t done = 0;
         while (file >= 0 && done < buffer.size()) {
@@ -78,17 +83,22 @@ double ReadBytes(const std::string& path)
     });
 }
 
+// The document is freed after the clock stops, as the command's are.
 double LoadAlone(const std::string& path)
 {
-    const double seconds = paired::Time([&] {
-        CVidmeldProjMan document;
-        benchmark::DoNotOptimize(document.LoadProject(path.c_str()));
-    });
+    auto document = std::make_unique<CVidmeldProjMan>();
+    const double seconds = paired::Time([&] { benchmark::DoNotOptimize(document->LoadProject(path.c_str())); });
+    document.reset();
     return seconds;
 }
 
 void BM_OpenCommand(benchmark::State& state)
 {
+    // Freed pictures stay in the heap for the next turn: a first touch of
+    // fresh pages costs more than the copying on this kind of machine, and
+    // which side would get fresh pages depends on the order of the turns.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     const fs::path program = fs::path(paired::SelfPath()).parent_path().parent_path() / "bin";
     HMODULE module = LoadLibraryExA((program / "Lang" / "eng.dat").string().c_str(), nullptr, 0);
     if (!module) {

@@ -36,13 +36,7 @@ std::atomic<ScreenRefresher> g_screenRefresher{nullptr};
 
 HDC NewDC(bool memory)
 {
-    auto dc = std::make_shared<DeviceContext>(memory);
-    ScreenRefresher refresh = g_screenRefresher.load();
-    if (!memory && refresh) {
-        Surface* screen = dc->Target();
-        refresh(screen->Bits(), screen->Width(), screen->Height(), screen->Stride());
-    }
-    return NewGdiHandle<HDC>(dc);
+    return NewGdiHandle<HDC>(std::make_shared<DeviceContext>(memory));
 }
 
 LONG Round(double v) { return LONG(std::lround(v)); }
@@ -55,22 +49,29 @@ DeviceContext::DeviceContext(bool memory) : m_memory(memory)
     state.brush = std::static_pointer_cast<GdiBrush>(StockObject(WHITE_BRUSH));
     state.font = std::static_pointer_cast<GdiFont>(StockObject(SYSTEM_FONT));
     state.palette = std::static_pointer_cast<GdiPalette>(StockObject(DEFAULT_PALETTE));
-    if (memory)
+    if (memory) {
         bitmap = DefaultBitmap();
-    else
+    } else {
         m_screen = ScreenSurface();
+        m_screenStale = true;
+    }
 }
 
 Surface* DeviceContext::Target()
 {
     if (m_memory)
         return bitmap ? bitmap->surface.get() : nullptr;
+    if (m_screenStale) {
+        m_screenStale = false;
+        if (ScreenRefresher refresh = g_screenRefresher.load())
+            refresh(m_screen->Bits(), m_screen->Width(), m_screen->Height(), m_screen->Stride());
+    }
     return m_screen.get();
 }
 
 RECT DeviceContext::Bounds()
 {
-    Surface* s = Target();
+    const Surface* s = m_memory ? Target() : m_screen.get();
     return s ? RECT{0, 0, s->Width(), s->Height()} : RECT{0, 0, 0, 0};
 }
 

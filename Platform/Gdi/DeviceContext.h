@@ -104,6 +104,9 @@ public:
 private:
     bool m_memory;
     std::shared_ptr<Surface> m_screen; // the memory screen, for a screen context
+    // A screen context brings the memory screen up to date when its pixels
+    // are first used, not when it is made: most are made for metrics only.
+    bool m_screenStale = false;
     // Visible() with the bounds, system and clip regions it was made of.
     struct VisibleCache {
         bool valid = false;

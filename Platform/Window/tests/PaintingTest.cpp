@@ -120,6 +120,26 @@ TEST_F(PaintingFillTest, TheClassBrushErasesWhenNobodyPaints)
     EXPECT_EQ(RenderedPixel(w, 10, 10), GetSysColor(COLOR_WINDOW));
 }
 
+TEST_F(PaintingFillTest, AScreenContextShowsTheScreenAsItIsWhenItsPixelsAreFirstUsed)
+{
+    // Made before the window shows (as one made for text metrics is), the
+    // context still reads the window once it is there.
+    HDC screen = GetDC(nullptr);
+    ASSERT_TRUE(screen);
+    TEXTMETRICA metrics{};
+    EXPECT_TRUE(GetTextMetricsA(screen, &metrics));
+    HWND w = Filled(Top(40, 30, 60, 50, WS_POPUP), kGreen);
+    ShowWindow(w, SW_SHOW);
+    driver.Pump();
+    EXPECT_EQ(GetPixel(screen, 60, 50), kGreen);
+    // Drawn on, it keeps what it read and what was drawn.
+    PatBlt(screen, 40, 30, 10, 10, DSTINVERT);
+    EXPECT_EQ(GetPixel(screen, 45, 35), RGB(255, 0, 255));
+    EXPECT_EQ(GetPixel(screen, 60, 50), kGreen);
+    ReleaseDC(nullptr, screen);
+    DestroyWindow(w);
+}
+
 TEST_F(PaintingFillTest, AWindowContextOutsidePaintingDrawsIntoTheBackingStore)
 {
     HWND top = Filled(Top(0, 0, 200, 100, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN), kRed);
