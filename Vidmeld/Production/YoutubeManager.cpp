@@ -107,8 +107,8 @@ std::string FormField(CURL* curl, LPCSTR value)
 // Resets the session for one request to the endpoint: its scheme alone,
 // certificate and name checks, no redirection, and a connection that gives
 // up when the transfer stalls. Plain HTTP goes to the loopback address and
-// never through a proxy. Signals stay allowed, so that libcurl keeps the
-// SIGPIPE of a connection closed by the peer from ending the process.
+// never through a proxy. libcurl raises no signal (its writes to a
+// connection the peer closed fail without SIGPIPE).
 void PrepareRequest(CURL* curl, const UploadEndpoint& endpoint, const UploadServiceSettings& settings,
                     curl_slist* headers, DownloadReply* reply)
 {
@@ -116,6 +116,7 @@ void PrepareRequest(CURL* curl, const UploadEndpoint& endpoint, const UploadServ
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, endpoint.https ? "https" : "http");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 120L);

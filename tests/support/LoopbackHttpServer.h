@@ -105,6 +105,9 @@ public:
         return m_requests;
     }
     int Connections() const { return m_connections; }
+    // From now on a request is dropped, unanswered, once this many bytes of
+    // its body arrived (a service hanging up mid-upload); -1 answers again.
+    void HangUpAfter(long long bytes) { m_hangUpAfter = bytes; }
 
 private:
     // One connection's transport: the socket, or TLS over it.
@@ -196,7 +199,13 @@ private:
                 request.body.append(data, size);
         };
         take(rest.data(), rest.size());
+        const long long hangUp = m_hangUpAfter;
         while (request.bodyLength < announced) {
+            if (hangUp >= 0 && request.bodyLength >= hangUp) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_requests.push_back(std::move(request));
+                return;
+            }
             const long got = link.Read(buffer.data(), buffer.size());
             if (got <= 0)
                 break;
@@ -222,6 +231,7 @@ private:
     int m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_connections{0};
+    std::atomic<long long> m_hangUpAfter{-1};
     mutable std::mutex m_mutex;
     std::vector<Request> m_requests;
     std::thread m_thread;

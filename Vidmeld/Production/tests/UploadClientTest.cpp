@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <thread>
 #include <cstring>
 #include <iterator>
 #include <filesystem>
@@ -399,6 +401,35 @@ TEST_F(UploadClientTest, TlsTrustsTheConfiguredAuthorityAndTheServerNameOnly)
         if (!uploads.empty()) {
             EXPECT_EQ(uploads[0].body, "secure movie");
         }
+    }
+}
+
+TEST_F(UploadClientTest, AServiceHangingUpMidUploadFailsItAndTheProgramLives)
+{
+    const fs::path dir = folder.Path() / "tls";
+    fs::create_directories(dir);
+    const bool tls = RunTool({"openssl", "version"}) == 0 && MakeUploadTestCertificates(dir);
+    const std::string video = Video(std::string(64 << 20, 'm'));
+    for (const bool secure : {false, true}) {
+        if (secure && !tls)
+            continue;
+        SCOPED_TRACE(secure ? "https" : "http");
+        const std::string certificate = secure ? (dir / "good.pem").string() : "";
+        const std::string key = secure ? (dir / "good.key").string() : "";
+        loopback::Server hangingUp{[](const loopback::Request&) { return loopback::Reply{}; }, certificate, key};
+        ASSERT_TRUE(hangingUp.Ready());
+        hangingUp.HangUpAfter(1 << 20);
+        fs::remove(folder.Path() / "globalconfig.dat");
+        auto settings = Loopback();
+        settings["UploadServer"] = (secure ? "https://" : "http://") + hangingUp.HostPort();
+        settings["CAFile"] = secure ? (dir / "ca.pem").string() : "";
+        Configure(settings);
+        // SIGPIPE keeps its default action (ending the process) while the
+        // client writes to the closed connection.
+        const auto previous = ::signal(SIGPIPE, SIG_DFL);
+        EXPECT_EQ(Run(video), kUploadFailed);
+        ::signal(SIGPIPE, previous);
+        EXPECT_EQ(hangingUp.Requests().size(), 1u);
     }
 }
 
