@@ -2,7 +2,7 @@
 // network clients: each connection carries one request, answered by a
 // handler and closed. Every request is recorded (request line, header lines
 // in order, the body or, past a limit, only its length and FNV-1a hash, so
-// that a large body costs no memory). With a certificate and key it speaks
+// that a large body costs no memory; a limit of 0 keeps the length alone). With a certificate and key it speaks
 // TLS (OpenSSL). Every wait is bounded; the destructor stops the server.
 // Constructing one ignores SIGPIPE in the process.
 #pragma once
@@ -194,7 +194,8 @@ private:
         }
         auto take = [&](const char* data, size_t size) {
             request.bodyLength += static_cast<long long>(size);
-            request.bodyHash = Fnv1a(data, size, request.bodyHash);
+            if (m_keepLimit > 0)
+                request.bodyHash = Fnv1a(data, size, request.bodyHash);
             if (request.bodyLength <= static_cast<long long>(m_keepLimit))
                 request.body.append(data, size);
         };
