@@ -467,6 +467,7 @@ TEST_F(UploadClientTest, TwoHundredMegabytesStreamUnderFiftyMegabytesOfMemory)
     EXPECT_TRUE(uploads[0].complete);
     EXPECT_EQ(uploads[0].bodyLength, kBytes);
     EXPECT_EQ(uploads[0].bodyHash, hash);
+    RecordProperty("peak_above_start_kb", std::to_string(peak - before));
     if (peakReset) {
         EXPECT_LT(peak - before, 50l * 1024) << "kB above the resident size before the upload";
     }
