@@ -187,20 +187,20 @@ TEST_F(UploadClientTest, OnlyASuccessfulLogInWithATokenLineLeadsToTheUpload)
     struct Case {
         const char* what;
         loopback::Reply login;
-        const char* authorization; // nullptr: no upload request
+        std::string authorization; // empty: no upload request
     };
     const std::string longest = "Auth=" + std::string(kUploadTokenMax - 5, 't');
     const Case cases[] = {
-        {"refused", {403, "Error=BadAuthentication\n"}, nullptr},
-        {"no token line", {200, "SID=1\nLSID=2\n"}, nullptr},
-        {"Auth inside another line", {200, "SID=xAuth=1\n"}, nullptr},
-        {"line over 1023 bytes", {200, "SID=1\n" + longest + "t\n"}, nullptr},
-        {"control byte in the line", {200, std::string("Auth=a\x01") + "b\n"}, nullptr},
-        {"reply over the cap", {200, std::string(kUploadReplyCap, 'x') + "\nAuth=late\n"}, nullptr},
-        {"server error with a token", {500, "Auth=x\n"}, nullptr},
+        {"refused", {403, "Error=BadAuthentication\n"}, ""},
+        {"no token line", {200, "SID=1\nLSID=2\n"}, ""},
+        {"Auth inside another line", {200, "SID=xAuth=1\n"}, ""},
+        {"line over 1023 bytes", {200, "SID=1\n" + longest + "t\n"}, ""},
+        {"control byte in the line", {200, std::string("Auth=a\x01") + "b\n"}, ""},
+        {"reply over the cap", {200, std::string(kUploadReplyCap, 'x') + "\nAuth=late\n"}, ""},
+        {"server error with a token", {500, "Auth=x\n"}, ""},
         {"last line, CR LF", {200, "SID=1\r\nAuth=tok-1\r\n"}, "Authorization: GoogleLogin Auth=tok-1"},
         {"no line end", {200, "Auth=tok-2"}, "Authorization: GoogleLogin Auth=tok-2"},
-        {"1023 bytes", {200, longest + "\n"}, nullptr},
+        {"1023 bytes", {200, longest + "\n"}, "Authorization: GoogleLogin " + longest},
     };
     size_t uploadsBefore = 0;
     for (const Case& c : cases) {
@@ -208,12 +208,10 @@ TEST_F(UploadClientTest, OnlyASuccessfulLogInWithATokenLineLeadsToTheUpload)
         loginReply = c.login;
         const int result = Run(video);
         const auto uploads = upload.Requests();
-        const bool longestCase = c.login.body == longest + "\n";
-        if (c.authorization || longestCase) {
+        if (!c.authorization.empty()) {
             EXPECT_EQ(result, kUploadDone);
             ASSERT_EQ(uploads.size(), uploadsBefore + 1);
-            const std::string expected = c.authorization ? c.authorization : "Authorization: GoogleLogin " + longest;
-            EXPECT_NE(std::find(uploads.back().headers.begin(), uploads.back().headers.end(), expected),
+            EXPECT_NE(std::find(uploads.back().headers.begin(), uploads.back().headers.end(), c.authorization),
                       uploads.back().headers.end());
         } else {
             EXPECT_EQ(result, kUploadLoginFailed);
