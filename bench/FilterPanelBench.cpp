@@ -1,11 +1,15 @@
 // The filter page's overhead: Lighten on a 1920 x 1080 image layer from the
 // command to the layer's new picture (working copy, worker, result picture,
-// hand-over), the engine's Lighten alone on a working copy, and a memcpy of
-// the layer's pixels, in the same run. The page's cost is the first less
-// the second, compared with the third.
+// hand-over) less the engine's Lighten alone on a working copy of the same
+// picture, against a memcpy of the layer's pixels. The three take turns in
+// one run (page and engine, then the copy; the copy first on odd rounds)
+// and the ratio is the median of the rounds' ratios, once by CPU time (the
+// whole process for the page, whose worker is another thread) and once by
+// the wall clock.
 #include "Vidmeld/ImageEditor/ImageFilterDlg.h"
 #include "Vidmeld/ImageEditor/LayerWorkImage.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+#include "bench/Paired.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,7 +22,7 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr UINT kLighten = 32809;
 
-std::unique_ptr<Gdiplus::Bitmap> Picture()
+std::unique_ptr<Gdiplus::Bitmap> RampPicture()
 {
     auto picture = std::make_unique<Gdiplus::Bitmap>(kWidth, kHeight, PixelFormat32bppARGB);
     Gdiplus::BitmapData data;
@@ -37,55 +41,80 @@ std::unique_ptr<Gdiplus::Bitmap> Picture()
     return picture;
 }
 
-void BM_PageLighten(benchmark::State& state)
+// The layer's pixels as they stand (the page swaps the picture each time).
+std::vector<uint8_t> LayerPixels(ImageLayer* layer)
+{
+    auto* picture = static_cast<Gdiplus::Bitmap*>(layer->pData);
+    Gdiplus::BitmapData data;
+    Gdiplus::Rect all(0, 0, kWidth, kHeight);
+    picture->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data);
+    std::vector<uint8_t> pixels(static_cast<const uint8_t*>(data.Scan0),
+                                static_cast<const uint8_t*>(data.Scan0) + size_t(data.Stride) * kHeight);
+    picture->UnlockBits(&data);
+    return pixels;
+}
+
+// Page less engine against the copy; byCpu picks the clocks.
+void PageOverhead(benchmark::State& state, bool byCpu)
 {
     CVidmeldProjMan doc;
     doc.m_nWidth = kWidth;
     doc.m_nHeight = kHeight;
-    const auto picture = Picture();
+    const auto picture = RampPicture();
     LayerDesc desc;
     desc.kind = 0;
     desc.name = "Picture";
-    desc.data = picture.get();
+    desc.data = picture.get(); // the document keeps a copy
     doc.AddLayer(desc);
+    ImageLayer* layer = doc.GetCurrentLayer();
     g_pCurVidmeldProjMan = &doc;
     CImageFilterDlg page;
-    for (auto _ : state) {
-        page.RunCommand(kLighten);
-        page.WaitForWorker(60000);
-    }
-    g_pCurVidmeldProjMan = nullptr;
-}
-BENCHMARK(BM_PageLighten)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void BM_EngineLighten(benchmark::State& state)
-{
-    const auto picture = Picture();
-    ImageKit::KitImage work;
     FilterParams params{};
-    for (auto _ : state) {
-        state.PauseTiming();
-        MakeLayerWorkImage(picture.get(), work);
-        state.ResumeTiming();
+    std::vector<double> pages, engines;
+
+    const auto clocked = [byCpu](double (*cpu)(), auto&& call) {
+        if (!byCpu)
+            return paired::Time(call);
+        const double start = cpu();
+        call();
+        return cpu() - start;
+    };
+    const auto pageLessEngine = [&] {
+        const double pageSeconds = clocked(&paired::ProcessSeconds, [&] {
+            page.RunCommand(kLighten);
+            page.WaitForWorker(60000);
+        });
+        ImageKit::KitImage work;
+        MakeLayerWorkImage(static_cast<Gdiplus::Bitmap*>(layer->pData), work);
         CXImageManager engine;
         engine.m_pImage = &work;
         engine.m_pParams = &params;
         engine.m_nCommand = kLighten;
-        engine.RunFilter();
+        const double engineSeconds = clocked(&paired::ThreadSeconds, [&] { engine.RunFilter(); });
         engine.m_pImage = nullptr;
-    }
+        pages.push_back(pageSeconds);
+        engines.push_back(engineSeconds);
+        return pageSeconds - engineSeconds;
+    };
+    const std::vector<uint8_t> from = LayerPixels(layer);
+    std::vector<uint8_t> to(from.size(), 1);
+    const auto copy = [&] {
+        return clocked(&paired::ThreadSeconds, [&] {
+            std::memcpy(to.data(), from.data(), from.size());
+            benchmark::ClobberMemory();
+        });
+    };
+    paired::Report(state, pageLessEngine, copy, 15);
+    state.counters["page_ms"] = paired::Median(pages) * 1e3;
+    state.counters["engine_ms"] = paired::Median(engines) * 1e3;
+    g_pCurVidmeldProjMan = nullptr;
 }
-BENCHMARK(BM_EngineLighten)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_CopyLayerPixels(benchmark::State& state)
-{
-    std::vector<uint8_t> from(size_t(kWidth) * kHeight * 4, 7), to(from.size());
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), from.size());
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(BM_CopyLayerPixels)->Unit(benchmark::kMillisecond);
+void BM_PageOverheadCpu(benchmark::State& state) { PageOverhead(state, true); }
+BENCHMARK(BM_PageOverheadCpu)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_PageOverheadWall(benchmark::State& state) { PageOverhead(state, false); }
+BENCHMARK(BM_PageOverheadWall)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

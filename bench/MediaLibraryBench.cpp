@@ -1,7 +1,8 @@
 // The media library with 10,000 entries (100 folders of 99 files, 5.9 MB
 // of records): one file handed to a folder of the page (the entry made,
 // and the whole library file written through a temporary file and a
-// rename), against a plain write and rename of the same number of bytes,
+// rename), against a plain write and rename of the same number of bytes
+// (and the file's write alone against the same),
 // the sides taking turns in one run, each timed by this thread's processor
 // time (user and system, so the kernel's copy of the bytes counts); and the page loading that library
 // (its time reported). The page's template comes from the English
@@ -142,6 +143,23 @@ void BM_AddOneToTenThousandVsWriteAndRename(benchmark::State& state)
         state.SkipWithError("a write failed");
 }
 
+// The library file's part of an add alone: the 10,000 records written
+// through the library's writer against the same plain write and rename.
+void BM_WriteTenThousandVsWriteAndRename(benchmark::State& state)
+{
+    RunFolder folder;
+    const std::vector<MediaLibItem> records = TenThousandEntries();
+    const CString library((folder.path + "/Medias.mlb").c_str());
+    const std::string plain = folder.path + "/plain.bin";
+    const std::vector<uint8_t> bytes(records.size() * MediaLibItem::kSize, 7);
+    bool failed = false;
+    paired::Report(
+        state, [&] { return paired::CpuTime([&] { failed = failed || !WriteLibraryFile(library, records); }); },
+        [&] { return paired::CpuTime([&] { failed = failed || !WriteAndRename(plain, bytes); }); }, 15);
+    if (failed)
+        state.SkipWithError("a write failed");
+}
+
 // The page reading the 10,000-entry library into its list and tree.
 void BM_LoadTenThousand(benchmark::State& state)
 {
@@ -154,6 +172,7 @@ void BM_LoadTenThousand(benchmark::State& state)
 }
 
 BENCHMARK(BM_AddOneToTenThousandVsWriteAndRename)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_WriteTenThousandVsWriteAndRename)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_LoadTenThousand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace

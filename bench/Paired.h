@@ -35,6 +35,15 @@ inline double ThreadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
+// CPU seconds (user and system) of every thread of this process, for work
+// that this thread hands to others and waits for.
+inline double ProcessSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 // Wall-clock seconds taken by a call.
 template <class F>
 double Time(F&& call)

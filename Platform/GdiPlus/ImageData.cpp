@@ -121,13 +121,18 @@ INT StrideFor(UINT width, PixelFormat format)
     return static_cast<INT>(((bits + 31) / 32) * 4);
 }
 
-bool ImageData::Allocate(UINT w, UINT h, PixelFormat f)
+bool ImageData::Allocate(UINT w, UINT h, PixelFormat f, bool zeroed)
 {
     if (!ValidImageSize(w, h) || !StorableFormat(f))
         return false;
     INT newStride = StrideFor(w, f);
     try {
-        storage.assign(static_cast<size_t>(newStride) * h, 0);
+        if (zeroed) {
+            storage.assign(static_cast<size_t>(newStride) * h, 0);
+        } else {
+            storage.clear();
+            storage.resize(static_cast<size_t>(newStride) * h);
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }

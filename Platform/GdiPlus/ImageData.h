@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace Gdiplus::Internal {
@@ -25,6 +26,8 @@ bool ValidImageSize(long long width, long long height);
 void* TakePixelBlock(size_t bytes);
 void GivePixelBlock(void* block, size_t bytes);
 
+// Elements made without a value (resize) are left as they come; a value
+// given (assign, resize with a value) is stored.
 template <class T>
 struct PixelAllocator {
     using value_type = T;
@@ -34,6 +37,16 @@ struct PixelAllocator {
     {
     }
     T* allocate(size_t n) { return static_cast<T*>(TakePixelBlock(n * sizeof(T))); }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
     void deallocate(T* p, size_t n) noexcept { GivePixelBlock(p, n * sizeof(T)); }
     template <class U>
     bool operator==(const PixelAllocator<U>&) const noexcept
@@ -90,9 +103,10 @@ struct ImageData {
     bool lockDirect = false;    // the caller got the stored rows themselves
     PixelBytes lockBuffer;
 
-    // New zeroed storage; false when the size or format is refused or
+    // New zeroed storage (left as it comes without `zeroed`, for a caller
+    // that writes every row); false when the size or format is refused or
     // memory runs out.
-    bool Allocate(UINT w, UINT h, PixelFormat f);
+    bool Allocate(UINT w, UINT h, PixelFormat f, bool zeroed = true);
     BYTE* Row(UINT y) const { return scan0 + static_cast<ptrdiff_t>(y) * stride; }
     // A deep copy of the pixels and palette (not the lock state).
     std::unique_ptr<ImageData> Copy() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace ImageKit {
@@ -53,6 +54,31 @@ Image32& Image32::operator=(Image32&& other) noexcept
         other.m_pixels = nullptr;
     }
     return *this;
+}
+
+std::unique_ptr<Gdiplus::Bitmap> NewBitmapOf(Image32&& pixels, bool opaque)
+{
+    if (pixels.IsEmpty())
+        return nullptr;
+    const int width = pixels.Width(), height = pixels.Height();
+    auto data = std::make_unique<Gdiplus::Internal::ImageData>();
+    if (pixels.OwnsRows() && pixels.Stride() == width * 4) {
+        // The picture's storage is the bitmap's kind of memory: it moves.
+        data->storage = std::move(pixels.m_own);
+        data->width = UINT(width);
+        data->height = UINT(height);
+        data->format = PixelFormat32bppARGB;
+        data->stride = width * 4;
+        data->scan0 = data->storage.data();
+        pixels = Image32();
+    } else {
+        if (!data->Allocate(UINT(width), UINT(height), PixelFormat32bppARGB, false))
+            return nullptr;
+        for (int y = 0; y < height; ++y)
+            std::memcpy(data->Row(UINT(y)), pixels.Row(y), size_t(width) * 4);
+    }
+    data->opaqueKnown = opaque;
+    return std::unique_ptr<Gdiplus::Bitmap>(Gdiplus::Internal::NewBitmap(std::move(data)));
 }
 
 LockedBitmap::LockedBitmap(Gdiplus::Bitmap* bitmap, UINT mode, Gdiplus::PixelFormat format) : m_bitmap(bitmap)

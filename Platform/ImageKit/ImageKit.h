@@ -13,6 +13,7 @@
 #include "Platform/GdiPlus/ImageData.h"
 
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,27 +23,7 @@ namespace ImageKit {
 // one size come and go many times), left as they come unless a value is
 // given.
 template <class T>
-struct RowAllocator : Gdiplus::Internal::PixelAllocator<T> {
-    template <class U>
-    struct rebind {
-        using other = RowAllocator<U>;
-    };
-    RowAllocator() = default;
-    template <class U>
-    RowAllocator(const RowAllocator<U>&) noexcept
-    {
-    }
-    template <class U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-};
+using RowAllocator = Gdiplus::Internal::PixelAllocator<T>;
 
 class Image32 {
 public:
@@ -59,6 +40,7 @@ public:
     Image32(BYTE* pixels, int width, int height, int stride);
     Image32(const Image32&) = delete;
     Image32& operator=(const Image32&) = delete;
+    friend std::unique_ptr<Gdiplus::Bitmap> NewBitmapOf(Image32&& pixels, bool opaque);
     Image32(Image32&& other) noexcept;
     Image32& operator=(Image32&& other) noexcept;
 
@@ -78,6 +60,12 @@ private:
     int m_height = 0;
     int m_stride = 0;
 };
+
+// A new 32bppARGB bitmap of a picture's pixels: rows of its own are taken
+// over without a copy (the picture is left empty), a view's are copied.
+// opaque says that the caller has seen every fourth byte be 255. Null for
+// an empty picture or when memory runs out.
+std::unique_ptr<Gdiplus::Bitmap> NewBitmapOf(Image32&& pixels, bool opaque);
 
 // The pixels of a whole GDI+ bitmap locked while the object lives, as
 // 32bppARGB (or another 32-bit format: 32bppRGB gives alpha 255), with a

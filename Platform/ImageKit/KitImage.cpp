@@ -140,7 +140,7 @@ bool KitImage::CreateFromHBITMAP(HBITMAP bitmap)
     return true;
 }
 
-bool KitImage::CreateFromImage32(Image32&& pixels)
+bool KitImage::CreateFromImage32(Image32&& pixels, bool opaque)
 {
     if (!Gdiplus::Internal::ValidImageSize(pixels.Width(), pixels.Height()))
         return Fail("invalid image size");
@@ -162,7 +162,8 @@ bool KitImage::CreateFromImage32(Image32&& pixels)
     m_alphaPalette = false;
     m_transIndex = -1;
     m_exif = ExifInfo{};
-    AbsorbFourthBytes();
+    if (!opaque)
+        AbsorbFourthBytes();
     return true;
 }
 
@@ -223,18 +224,65 @@ void KitImage::DibRow(int y, int bits, BYTE* out) const
 
 Image32 KitImage::ToImage32() const
 {
-    const bool opaque = m_alpha.empty() && m_transIndex < 0 && !(m_alphaPalette && m_bpp <= 8);
-    if (opaque)
-        return ColourCopy();
     Image32 out(m_width, m_height, Image32::Uninitialised{});
+    CopyToImage32(out);
+    return out;
+}
+
+Image32 KitImage::TakeImage32()
+{
+    Image32 out;
+    if (m_bpp == 24 && m_transIndex < 0 && m_alphaMax == 255 && m_colour.OwnsRows()) {
+        out = std::move(m_colour);
+        const size_t w = size_t(m_width);
+        for (int row = 0; row < m_height && !m_alpha.empty(); ++row) {
+            BYTE* p = out.Row(row);
+            const BYTE* alpha = &m_alpha[size_t(row) * w];
+            for (size_t x = 0; x < w; ++x)
+                p[4 * x + 3] = alpha[x];
+        }
+    } else {
+        out = ToImage32();
+    }
+    Destroy();
+    return out;
+}
+
+bool KitImage::CopyToImage32(Image32& out) const
+{
+    if (!IsValid() || out.Width() != m_width || out.Height() != m_height)
+        return false;
+    const size_t w = size_t(m_width);
+    const bool opaque = m_alpha.empty() && m_transIndex < 0 && !(m_alphaPalette && m_bpp <= 8);
     for (int row = 0; row < m_height; ++row) {
         BYTE* p = out.Row(row);
-        for (int x = 0; x < m_width; ++x, p += 4) {
-            const RGBQUAD c = StoredColour(x, row);
-            p[0] = c.rgbBlue, p[1] = c.rgbGreen, p[2] = c.rgbRed, p[3] = ShownAlpha(x, row);
+        if (m_bpp == 24 && m_transIndex < 0) {
+            // Whole rows: the colours, then the alpha plane's values.
+            std::memcpy(p, m_colour.Row(row), w * 4);
+            if (opaque)
+                continue;
+            const BYTE* alpha = &m_alpha[size_t(row) * w];
+            if (m_alphaMax == 255) {
+                for (size_t x = 0; x < w; ++x)
+                    p[4 * x + 3] = alpha[x];
+            } else {
+                for (size_t x = 0; x < w; ++x)
+                    p[4 * x + 3] = BYTE((alpha[x] * m_alphaMax + 127) / 255);
+            }
+        } else if (opaque) {
+            const BYTE* index = &m_index[size_t(row) * w];
+            for (size_t x = 0; x < w; ++x, p += 4) {
+                const RGBQUAD& c = m_palette[index[x]];
+                p[0] = c.rgbBlue, p[1] = c.rgbGreen, p[2] = c.rgbRed, p[3] = 255;
+            }
+        } else {
+            for (int x = 0; x < m_width; ++x, p += 4) {
+                const RGBQUAD c = StoredColour(x, row);
+                p[0] = c.rgbBlue, p[1] = c.rgbGreen, p[2] = c.rgbRed, p[3] = ShownAlpha(x, row);
+            }
         }
     }
-    return out;
+    return true;
 }
 
 Image32 KitImage::Colours() const
@@ -479,20 +527,19 @@ void KitImage::AbsorbFourthBytes()
 {
     const size_t w = size_t(m_width);
     bool translucent = !m_alpha.empty();
-    for (int row = 0; row < m_height && !translucent; ++row) {
-        const BYTE* p = m_colour.Row(row);
-        for (size_t x = 0; x < w && !translucent; ++x)
-            translucent = p[4 * x + 3] != 255;
-    }
-    if (translucent)
-        m_alpha.resize(w * size_t(m_height));
+    for (int row = 0; row < m_height && !translucent; ++row)
+        translucent = !Gdiplus::Internal::RowOpaque(reinterpret_cast<const Gdiplus::ARGB*>(m_colour.Row(row)), UINT(w));
+    // Without an alpha plane and with every fourth byte 255 nothing changes.
+    if (!translucent)
+        return;
+    m_alpha.resize(w * size_t(m_height));
     for (int row = 0; row < m_height; ++row) {
         BYTE* p = m_colour.Row(row);
-        for (size_t x = 0; x < w; ++x) {
-            if (translucent)
-                m_alpha[size_t(row) * w + x] = p[4 * x + 3];
+        BYTE* alpha = &m_alpha[size_t(row) * w];
+        for (size_t x = 0; x < w; ++x)
+            alpha[x] = p[4 * x + 3];
+        for (size_t x = 0; x < w; ++x)
             p[4 * x + 3] = 255;
-        }
     }
 }
 

@@ -180,8 +180,9 @@ public:
     bool CreateFromHBITMAP(HBITMAP bitmap);
     // A true-colour picture taking the rows of a 32-bit picture (moved when
     // it owns them, copied when it is a view); fourth bytes below 255 go
-    // into an alpha plane.
-    bool CreateFromImage32(Image32&& pixels);
+    // into an alpha plane. A caller that has seen every fourth byte be 255
+    // says so with opaque, and the rows are not looked at again.
+    bool CreateFromImage32(Image32&& pixels, bool opaque = false);
     // A new DIB section of the picture at its depth with its palette (the
     // caller deletes it); null for an empty image. With transparency and an
     // alpha plane, alpha palette or transparent index, a 32-bit DIB section
@@ -190,6 +191,13 @@ public:
     // The picture as an Image32 of its own with the alpha it shows
     // (PixelColor with alpha) in the fourth byte.
     Image32 ToImage32() const;
+    // The same pixels written into a picture of this size (rows of its own
+    // or a view, such as a locked bitmap's); false for an empty image or
+    // another size.
+    bool CopyToImage32(Image32& out) const;
+    // ToImage32's pixels, leaving this image empty: true-colour rows are
+    // handed over without a copy.
+    Image32 TakeImage32();
     // Copies the pixels, palette and settings of another picture, and its
     // selection, alpha plane and frames when asked.
     void CopyFrom(const KitImage& from, bool selection, bool alpha, bool frames);

@@ -315,7 +315,7 @@ unsigned __stdcall CImageFilterDlg::FilterWorkerProc(void* page)
         self->m_engine.m_nCommand = self->m_nPendingCommand;
         self->m_engine.RunFilter();
         self->m_engine.m_pImage = nullptr;
-        result = MakeLayerPicture(*self->m_pWorkImage);
+        result = TakeLayerPicture(*self->m_pWorkImage);
     }
     {
         std::lock_guard<std::mutex> lock(self->m_resultLock);

@@ -16,3 +16,6 @@ bool MakeLayerWorkImage(Gdiplus::Bitmap* picture, ImageKit::KitImage& work);
 
 // A new 32-bit ARGB picture of the working copy; null for an empty copy.
 std::unique_ptr<Gdiplus::Bitmap> MakeLayerPicture(const ImageKit::KitImage& work);
+// The same, taking the working copy's rows over where it can: the copy is
+// left empty.
+std::unique_ptr<Gdiplus::Bitmap> TakeLayerPicture(ImageKit::KitImage& work);

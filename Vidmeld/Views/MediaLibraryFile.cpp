@@ -1,10 +1,17 @@
 #include "Vidmeld/Views/MediaLibraryFile.h"
 
-#include "ReUse/FileManager.h"
+#include "Platform/Kernel/HostPath.h"
 #include "ReUse/Guid.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -16,6 +23,54 @@ constexpr size_t kIdentifierSize = 32;
 bool EndsInside(const uint8_t* field, size_t width) { return std::memchr(field, 0, width) != nullptr; }
 
 std::string IdentifierKey(const uint8_t* field) { return std::string(reinterpret_cast<const char*>(field), kIdentifierSize); }
+
+// Writes all bytes to a descriptor; false on an error or a short write.
+bool WriteAllTo(int fd, const uint8_t* bytes, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Replaces the file with the bytes: a new temporary file beside it
+// ("tmp<hex>.TMP", made and written through one descriptor), then a rename
+// over it, so that a failure keeps the old file. The path is resolved as
+// every file path of the program is (case-insensitively) once.
+bool ReplaceLibraryFile(const CString& path, const void* image, size_t size)
+{
+    const HostPath target = ResolveHostPath(path);
+    if (!target.valid || target.trailingSeparator)
+        return false;
+    const size_t slash = target.path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.path.substr(0, slash + 1);
+    static std::atomic<unsigned> counter{0};
+    const unsigned start = static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(::time(nullptr));
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        char name[24];
+        std::snprintf(name, sizeof name, "tmp%X.TMP", (start + counter++) & 0xFFFF);
+        temporary = folder + name;
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = WriteAllTo(fd, static_cast<const uint8_t*>(image), size);
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temporary.c_str(), target.path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temporary.c_str());
+    return ok;
+}
 
 } // namespace
 
@@ -85,12 +140,7 @@ bool WriteLibraryFile(const CString& path, const std::vector<MediaLibItem>& reco
     const size_t size = records.size() * MediaLibItem::kSize;
     if (size > 0x7FFFFFFFu)
         return false;
-    const void* image = records.data();
-    return RewriteFileSafely(path, FALSE, [&](LPCSTR temporary) {
-        DWORD written = 0;
-        return size == 0 ||
-               (WriteFileAt(temporary, image, 0, static_cast<DWORD>(size), &written) != -1 && written == size);
-    }) != FALSE;
+    return ReplaceLibraryFile(path, records.data(), size);
 }
 
 CString NewLibraryIdentifier()

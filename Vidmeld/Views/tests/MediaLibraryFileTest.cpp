@@ -99,6 +99,27 @@ TEST(MediaLibraryFileTest, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ(ReadBytes(path), Image(many));
 }
 
+TEST(MediaLibraryFileTest, AWriteReplacesTheFileItsNameResolvesTo)
+{
+    TempFolder folder;
+    const std::vector<MediaLibItem> one = {Record('A', "Video", true)};
+    const std::vector<MediaLibItem> two = {Record('A', "Video", true), Record('B', "Audio", true)};
+    ASSERT_TRUE(WriteLibraryFile(folder.File("Medias.mlb"), one));
+    // Another spelling of the name, with the other separator, replaces the
+    // same file; nothing else is left beside it.
+    const std::string other = folder.Path().string() + "\\MEDIAS.mlb";
+    ASSERT_TRUE(WriteLibraryFile(CString(other.c_str()), two));
+    EXPECT_EQ(ReadBytes(folder.File("Medias.mlb")), Image(two));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+    // An empty list makes an empty file; a missing folder or a folder's
+    // name fails.
+    ASSERT_TRUE(WriteLibraryFile(folder.File("Medias.mlb"), {}));
+    EXPECT_TRUE(ReadBytes(folder.File("Medias.mlb")).empty());
+    EXPECT_FALSE(WriteLibraryFile(folder.File("missing/Medias.mlb"), two));
+    EXPECT_FALSE(WriteLibraryFile(CString((folder.Path().string() + "/").c_str()), two));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
 TEST(MediaLibraryFileTest, IdentifiersAndNames)
 {
     const CString id = NewLibraryIdentifier();
