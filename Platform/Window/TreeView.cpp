@@ -347,6 +347,21 @@ void ChangedByInsert(HWND w, Tree& t, Node* n)
     InvalidateRect(w, nullptr, TRUE);
 }
 
+// Changed by a new size: the totals of the last count still hold, only
+// the pages of the bars change.
+void ChangedBySize(HWND w, Tree& t)
+{
+    const bool horizontal = !(StyleOf(w) & TVS_NOHSCROLL);
+    if (t.redrawOff || t.knownRows < 0 || (horizontal && t.knownWidest < 0) || (StyleOf(w) & TVS_NOSCROLL)) {
+        Changed(w, t);
+        return;
+    }
+    const int rows = t.knownRows, widest = horizontal ? t.knownWidest : -1;
+    t.top = std::clamp(t.top, 0, std::max(0, rows - PageRows(w, t)));
+    SetScrollBars(w, t, rows, widest, nullptr);
+    InvalidateRect(w, nullptr, TRUE);
+}
+
 // Messages after which the totals of the last count still hold: any
 // other one forgets them as it comes in.
 bool KeepsRowTotals(UINT message)
@@ -356,6 +371,7 @@ bool KeepsRowTotals(UINT message)
     case TVM_SELECTITEM:  // what it expands or scrolls is counted again in full
     case WM_WINDOWPOSCHANGING: // the totals do not depend on the window's place or size
     case WM_WINDOWPOSCHANGED:
+    case WM_SIZE: // ChangedBySize
     case WM_NCCALCSIZE:
     case WM_MOVE:
     case WM_PAINT:
@@ -1146,7 +1162,7 @@ LRESULT CALLBACK TreeViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam
     case WM_ERASEBKGND: return 1;
     case WM_PAINT:
     case WM_PRINTCLIENT: Paint(w, *t, reinterpret_cast<HDC>(wParam)); return 0;
-    case WM_SIZE: Changed(w, *t); return 0;
+    case WM_SIZE: ChangedBySize(w, *t); return 0;
     case WM_SETREDRAW:
         DefWindowProcA(w, message, wParam, lParam);
         t->redrawOff = wParam == 0;

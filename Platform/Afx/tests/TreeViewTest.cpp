@@ -243,7 +243,14 @@ TEST_F(TreeViewTest, SingleInsertsKeepTheBarsOfAFullCount)
 {
     tree.Expand(media, TVE_EXPAND);
     auto recounted = [&](int bar) {
-        SendMessageA(tree, WM_SIZE, 0, 0); // any other message counts again in full
+        tree.SetIndent(tree.GetIndent()); // counts again in full
+        return ScrollMax(bar);
+    };
+    auto resized = [&](int bar) {
+        CRect box;
+        tree.GetWindowRect(&box);
+        tree.SetWindowPos(nullptr, 0, 0, box.Width() - 7, box.Height() - 5, SWP_NOMOVE | SWP_NOZORDER);
+        tree.SetWindowPos(nullptr, 0, 0, box.Width(), box.Height(), SWP_NOMOVE | SWP_NOZORDER);
         return ScrollMax(bar);
     };
     const int rows = ScrollMax(SB_VERT), width = ScrollMax(SB_HORZ);
@@ -254,6 +261,8 @@ TEST_F(TreeViewTest, SingleInsertsKeepTheBarsOfAFullCount)
     const int afterRows = ScrollMax(SB_VERT), afterWidth = ScrollMax(SB_HORZ);
     EXPECT_EQ(afterRows, rows + 2);
     EXPECT_GT(afterWidth, width + 100);
+    EXPECT_EQ(resized(SB_VERT), afterRows) << "a new size keeps the totals";
+    EXPECT_EQ(ScrollMax(SB_HORZ), afterWidth);
     EXPECT_EQ(recounted(SB_VERT), afterRows);
     EXPECT_EQ(ScrollMax(SB_HORZ), afterWidth);
 
@@ -264,6 +273,7 @@ TEST_F(TreeViewTest, SingleInsertsKeepTheBarsOfAFullCount)
     const int narrowed = ScrollMax(SB_HORZ);
     EXPECT_LT(narrowed, afterWidth - 100);
     EXPECT_EQ(recounted(SB_HORZ), narrowed);
+    EXPECT_EQ(resized(SB_HORZ), narrowed);
 }
 
 int CALLBACK TreeByDataDescending(LPARAM a, LPARAM b, LPARAM) { return static_cast<int>(b - a); }
