@@ -11,6 +11,8 @@
 #include "Platform/Window/Presentation.h"
 #include "Platform/Window/WinUserDefs.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
+#include "Vidmeld/CxImageDlg/DlgDataExt.h"
+#include "Vidmeld/CxImageDlg/DlgRotate.h"
 #include "Vidmeld/ImageEditor/ImageFilterDlg.h"
 #include "Vidmeld/ImageEditor/LayerWorkImage.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
@@ -95,7 +97,8 @@ void CALLBACK ActAsTheUser(HWND, UINT, UINT_PTR, DWORD)
     HWND dialog = ::GetActiveWindow();
     if (!dialog || !::IsWindowVisible(dialog))
         return;
-    if (HWND angle = ::GetDlgItem(dialog, IDC_ROTATE_ANGLE)) {
+    CWnd* shown = CWnd::FromHandlePermanent(dialog);
+    if (HWND angle = ::GetDlgItem(dialog, IDC_ROTATE_ANGLE); angle && dynamic_cast<CDlgRotate*>(shown)) {
         char text[32] = {};
         ::GetWindowTextA(angle, text, sizeof text);
         if (std::string(text) == "90") {
@@ -112,13 +115,13 @@ void CALLBACK ActAsTheUser(HWND, UINT, UINT_PTR, DWORD)
         }
         return;
     }
-    if (HWND process = ::GetDlgItem(dialog, IDC_DATAEXT_PROCESS)) {
+    if (HWND process = ::GetDlgItem(dialog, IDC_DATAEXT_PROCESS); process && dynamic_cast<CDlgDataExt*>(shown)) {
         ClickOn(g_walk.graphProcessed ? ::GetDlgItem(dialog, IDOK) : process);
         return;
     }
     // The count message after Process.
     if (HWND ok = ::GetDlgItem(dialog, IDC_TIP_OK)) {
-        if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(dialog)); box && box->m_arrLines.GetSize())
+        if (auto* box = dynamic_cast<CTipDlg*>(shown); box && box->m_arrLines.GetSize())
             g_walk.message = box->m_arrLines[0];
         g_walk.graphProcessed = true;
         ClickOn(ok);
@@ -254,6 +257,11 @@ TEST(FilterPageXvfbTest, GraphDataNegativeAndRotateThroughTheMenusOfTheRunningEd
         PumpUntil([] { return false; }, std::chrono::milliseconds(500));
         auto layerPicture = [&] { return static_cast<Gdiplus::Bitmap*>(document->GetCurrentLayer()->pData); };
         const WalkPixels before = PixelsOf(layerPicture());
+        // A point of the canvas low on the left, white in the picture.
+        CRect canvas;
+        main.m_dlgDrawingObj.GetWindowRect(&canvas);
+        const CPoint probe(canvas.left + canvas.Width() / 5, canvas.bottom - canvas.Height() / 5);
+        EXPECT_EQ(testwindows::ScreenPixel(probe.x, probe.y), RGB(255, 255, 255));
         ASSERT_EQ(before, PixelsOf(original.get()));
         const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, ActAsTheUser);
 
@@ -275,9 +283,10 @@ TEST(FilterPageXvfbTest, GraphDataNegativeAndRotateThroughTheMenusOfTheRunningEd
 
         // Graph Data Extraction: Process, the count message, OK.
         const HWND mainWindow = main.GetSafeHwnd();
-        EXPECT_TRUE(choose(1, kGraphData,
+        ASSERT_TRUE(choose(1, kGraphData,
                            [&] { return g_walk.graphProcessed && ::GetActiveWindow() == mainWindow; }, "Graph data"));
-        EXPECT_STREQ(g_walk.message, "0 points saved to clipboard");
+        // Every column of the picture holds dark pixels (the line or the red block).
+        EXPECT_STREQ(g_walk.message, "60 points saved to clipboard");
         const std::string copied = OwnClipboardText();
         EXPECT_NE(copied.find("\r\n"), std::string::npos) << copied;
         std::string expected;
@@ -295,7 +304,8 @@ TEST(FilterPageXvfbTest, GraphDataNegativeAndRotateThroughTheMenusOfTheRunningEd
             p = (p & 0xFF000000u) | (~p & 0x00FFFFFFu);
         const WalkPixels negative = PixelsOf(layerPicture());
         EXPECT_EQ(negative, inverted);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+        EXPECT_TRUE(PumpUntil([&] { return testwindows::ScreenPixel(probe.x, probe.y) == RGB(0, 0, 0); }))
+            << "the canvas shows the inverted layer";
         SaveMainWindowShot(main, "filter-walk-negative.png");
 
         // xImageTools > Rotate... with 90 typed: turned as the engine turns
