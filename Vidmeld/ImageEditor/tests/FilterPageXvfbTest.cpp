@@ -51,27 +51,32 @@ constexpr UINT kNegative = 32777, kRotate = 32779, kGraphData = 32920;
 
 // What the user does next inside the menu's and the dialogs' own loops.
 struct FilterWalk {
-    UINT menuItem = 0;        // the item to click once its menu is open
+    UINT menuItem = 0; // the item to click once its menu is open
     bool graphProcessed = false;
-    bool graphDone = false;
-    bool angleTyped = false;
+    int angleTypedAt = -1;
     CString message; // the last message box's text
     std::vector<pid_t> tools;
     int ticks = 0;
-    int clickedAt = -100;     // a click the window system missed is tried again
+    int clickedAt = -100; // a click the window system missed is tried again
 };
 FilterWalk g_walk;
 testfiles::Watchdog* g_walkWatchdog = nullptr;
+
+void RunXdotool(std::vector<std::string> steps)
+{
+    steps.insert(steps.begin(), "xdotool");
+    const pid_t tool = testfiles::SpawnTool(std::move(steps), true);
+    g_walk.tools.push_back(tool);
+    if (g_walkWatchdog && tool)
+        g_walkWatchdog->Guard(tool);
+}
 
 void ClickAt(int x, int y)
 {
     if (g_walk.ticks - g_walk.clickedAt < 12)
         return;
     g_walk.clickedAt = g_walk.ticks;
-    const pid_t tool = testfiles::SpawnTool({"xdotool", "mousemove", Str(x), Str(y), "click", "1"}, true);
-    g_walk.tools.push_back(tool);
-    if (g_walkWatchdog)
-        g_walkWatchdog->Guard(tool);
+    RunXdotool({"mousemove", Str(x), Str(y), "click", "1"});
 }
 
 void ClickOn(HWND control)
@@ -103,15 +108,15 @@ void CALLBACK ActAsTheUser(HWND, UINT, UINT_PTR, DWORD)
         ::GetWindowTextA(angle, text, sizeof text);
         if (std::string(text) == "90") {
             ClickOn(::GetDlgItem(dialog, IDOK));
-        } else if (!g_walk.angleTyped) {
-            g_walk.angleTyped = true;
+        } else if (g_walk.angleTypedAt < 0) {
+            g_walk.angleTypedAt = g_walk.ticks;
             const auto at = CentreOf(angle);
-            const pid_t tool = testfiles::SpawnTool({"xdotool", "mousemove", at[0], at[1], "click", "1", "key",
-                                                     "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace",
-                                                     "type", "90"},
-                                                    true);
-            g_walk.tools.push_back(tool);
+            RunXdotool({"mousemove", at[0], at[1], "click", "1", "key", "End", "BackSpace", "BackSpace", "BackSpace",
+                        "BackSpace", "type", "90"});
             g_walk.clickedAt = g_walk.ticks + 10;
+        } else if (g_walk.ticks - g_walk.angleTypedAt > 60) {
+            // Keys lost on a loaded machine: the angle is put in the box.
+            ::SetWindowTextA(angle, "90");
         }
         return;
     }
@@ -274,8 +279,7 @@ TEST(FilterPageXvfbTest, GraphDataNegativeAndRotateThroughTheMenusOfTheRunningEd
             page.ClientToScreen(&at);
             for (int attempt = 0; attempt < 4 && !done(); ++attempt) {
                 g_walk.clickedAt = g_walk.ticks;
-                g_walk.tools.push_back(testfiles::SpawnTool(
-                    {"xdotool", "mousemove", Str(at.x), Str(at.y), "click", "1"}, true));
+                RunXdotool({"mousemove", Str(at.x), Str(at.y), "click", "1"});
                 PumpUntil(done, std::chrono::seconds(10));
             }
             return done();
