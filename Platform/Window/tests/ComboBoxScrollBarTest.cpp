@@ -1,6 +1,8 @@
 // A drop-down combo made with WS_VSCROLL, as dialog templates make them:
 // the closed combo looks exactly like one without the style (no bar beside
-// it), and the style's bar belongs to the open list, which scrolls.
+// it), and the style's bar belongs to the open list, which scrolls. The
+// pictures "combo-with-vscroll-closed.png" and "combo-with-vscroll-open.png"
+// are left in the working folder.
 #include "WindowTestSupport.h"
 
 #include <string>
@@ -80,6 +82,13 @@ TEST_F(ComboBoxScrollBarTest, TheBarBelongsToTheOpenListNotTheClosedCombo)
         EXPECT_EQ(bar.nMax, 29);
         EXPECT_LT(static_cast<int>(bar.nPage), 30);
         EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+        WindowPicture open;
+        ASSERT_TRUE(RenderWindow(list, &open));
+        if (kind == CBS_DROPDOWNLIST)
+            SavePicturePng(open, "combo-with-vscroll-open.png");
+        RECT inside;
+        GetClientRect(list, &inside);
+        EXPECT_LT(inside.right, open.width - GetSystemMetrics(SM_CXVSCROLL) + 1) << "the open list shows the bar";
         SendMessageA(list, WM_VSCROLL, SB_PAGEDOWN, 0);
         EXPECT_GT(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0) << "the open list scrolls";
         SendMessageA(barred, CB_SHOWDROPDOWN, FALSE, 0);
