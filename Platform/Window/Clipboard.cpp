@@ -53,6 +53,7 @@ struct ClipboardState {
     std::vector<std::string> registered;
     DWORD sequence = 1;
     std::string onDisplay; // the text last shared with the display's clipboard, lines ending in LF
+    bool unshared = false;  // our text came from a thread that could not share it yet
 };
 
 ClipboardState& Board()
@@ -212,16 +213,25 @@ void ShareWithDisplay(ClipboardState& b, HANDLE block)
     if (!IsPresenting())
         return;
     std::string text = ToDisplayLines(TextOfBlock(block));
-    if (SetDisplayClipboardText(text))
+    b.unshared = !SetDisplayClipboardText(text);
+    if (!b.unshared)
         b.onDisplay = std::move(text);
 }
 
 // Text that another program put on the display's clipboard since we last
-// shared ours replaces our text.
+// shared ours replaces our text; our text set where it could not be shared
+// is shared now instead.
 void TakeFromDisplay(ClipboardState& b)
 {
+    if (!IsPresenting())
+        return;
+    if (b.unshared) {
+        if (Entry* e = Find(b, CF_TEXT); e && e->data)
+            ShareWithDisplay(b, e->data);
+        return;
+    }
     std::string text;
-    if (!IsPresenting() || !GetDisplayClipboardText(&text) || text == b.onDisplay)
+    if (!GetDisplayClipboardText(&text) || text == b.onDisplay)
         return;
     const std::string ours = FromDisplayLines(text);
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, ours.size() + 1);

@@ -1,7 +1,7 @@
 // The clipboard while the windows are presented on a real X display (a
 // private Xvfb): text copied here is what xclip reads from the display's
 // clipboard, text another program put there is what we paste, and a later
-// copy of ours takes the display's clipboard back.
+// copy of ours (on any thread) takes the display's clipboard back.
 #include "Platform/Kernel/WinStream.h"
 #include "Platform/Window/BasicControls.h"
 #include "Platform/Window/Presentation.h"
@@ -105,10 +105,16 @@ TEST(DisplayClipboardTest, TextGoesBothWaysWithTheDisplaysClipboard)
     EXPECT_EQ(pasted, "from outside\r\nsecond line");
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
 
-    // A copy of ours takes the display's clipboard back.
+    // A copy of ours takes the display's clipboard back, also one made on a
+    // thread that does not present: it reaches the display once the
+    // presenting thread looks.
     ASSERT_TRUE(CopyTextHere("ours again"));
     EXPECT_EQ(ReadWithXclip(), "ours again");
     testfiles::EndTool(owner);
+    std::thread worker([] { EXPECT_TRUE(CopyTextHere("from a worker")); });
+    worker.join();
+    EXPECT_EQ(PasteTextHere(), "from a worker");
+    EXPECT_EQ(ReadWithXclip(), "from a worker");
 
     StopPresentation();
     // Without the display the clipboard is our own again.
