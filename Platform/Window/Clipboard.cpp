@@ -1,7 +1,9 @@
 // The clipboard: one per process, in memory. It holds one handle per
 // format and owns it; CF_DIB and CF_BITMAP stand in for each other when
-// only one of them was given.
+// only one of them was given. While the windows are presented on a
+// display, text shares the display's clipboard both ways.
 #include "Platform/Window/BasicControls.h"
+#include "Platform/Window/Presentation.h"
 #include "Platform/Kernel/KernelHandle.h"
 #include "Platform/Kernel/WinStream.h"
 
@@ -50,6 +52,8 @@ struct ClipboardState {
     std::vector<Entry> entries;
     std::vector<std::string> registered;
     DWORD sequence = 1;
+    std::string onDisplay; // the text last shared with the display's clipboard, lines ending in LF
+    bool unshared = false;  // our text came from a thread that could not share it yet
 };
 
 ClipboardState& Board()
@@ -167,6 +171,84 @@ HANDLE Rendered(ClipboardState& b, std::unique_lock<std::recursive_mutex>& guard
     return e ? e->data : nullptr;
 }
 
+// ------------------------------------------------- the display's clipboard
+
+// The text of a CF_TEXT block, up to its terminator or its end.
+std::string TextOfBlock(HANDLE block)
+{
+    std::string text;
+    if (const char* bytes = static_cast<const char*>(GlobalLock(block))) {
+        text.assign(bytes, strnlen(bytes, GlobalSize(block)));
+        GlobalUnlock(block);
+    }
+    return text;
+}
+
+// Lines end in CR LF here and in LF on the display.
+std::string ToDisplayLines(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
+            out += text[i];
+    return out;
+}
+
+std::string FromDisplayLines(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r'))
+            out += '\r';
+        out += text[i];
+    }
+    return out;
+}
+
+// Text given to the clipboard goes to the display's too.
+void ShareWithDisplay(ClipboardState& b, HANDLE block)
+{
+    if (!IsPresenting())
+        return;
+    std::string text = ToDisplayLines(TextOfBlock(block));
+    b.unshared = !SetDisplayClipboardText(text);
+    if (!b.unshared)
+        b.onDisplay = std::move(text);
+}
+
+// Text that another program put on the display's clipboard since we last
+// shared ours replaces our text; our text set where it could not be shared
+// is shared now instead.
+void TakeFromDisplay(ClipboardState& b)
+{
+    if (!IsPresenting())
+        return;
+    if (b.unshared) {
+        if (Entry* e = Find(b, CF_TEXT); e && e->data)
+            ShareWithDisplay(b, e->data);
+        return;
+    }
+    std::string text;
+    if (!GetDisplayClipboardText(&text) || text == b.onDisplay)
+        return;
+    const std::string ours = FromDisplayLines(text);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, ours.size() + 1);
+    if (!block)
+        return;
+    std::memcpy(GlobalLock(block), ours.c_str(), ours.size() + 1);
+    GlobalUnlock(block);
+    if (Entry* e = Find(b, CF_TEXT)) {
+        Release(*e);
+        e->data = block;
+    } else {
+        b.entries.push_back(Entry{CF_TEXT, block});
+    }
+    b.onDisplay = std::move(text);
+    ++b.sequence;
+}
+
 } // namespace
 
 BOOL OpenClipboard(HWND newOwner)
@@ -240,6 +322,8 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
         b.entries.push_back(Entry{format, data});
     }
     ++b.sequence;
+    if (format == CF_TEXT && data)
+        ShareWithDisplay(b, data);
     return data;
 }
 
@@ -251,6 +335,8 @@ HANDLE GetClipboardData(UINT format)
         SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
         return nullptr;
     }
+    if (format == CF_TEXT)
+        TakeFromDisplay(b);
     if (Entry* e = Find(b, format))
         return Rendered(b, guard, e, format);
     // Made from the other picture format, and kept with the rest.
@@ -273,6 +359,8 @@ BOOL IsClipboardFormatAvailable(UINT format)
 {
     ClipboardState& b = Board();
     std::lock_guard<std::recursive_mutex> guard(b.lock);
+    if (format == CF_TEXT)
+        TakeFromDisplay(b);
     const std::vector<UINT> formats = Offered(b);
     return std::find(formats.begin(), formats.end(), format) != formats.end();
 }

@@ -411,6 +411,10 @@ LRESULT CALLBACK ComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lP
     if (message == WM_NCCREATE) {
         sp = AttachControlState<ComboState>(combo);
         sp->style = static_cast<DWORD>(reinterpret_cast<const CREATESTRUCTA*>(lParam)->style);
+        // Scroll bar styles are meant for the list: the combo itself
+        // shows none.
+        if (sp->style & (WS_VSCROLL | WS_HSCROLL))
+            SetWindowLongPtrA(combo, GWL_STYLE, static_cast<LONG_PTR>(sp->style & ~(WS_VSCROLL | WS_HSCROLL)));
         return DefWindowProcA(combo, message, wParam, lParam);
     }
     if (!sp)
@@ -418,6 +422,9 @@ LRESULT CALLBACK ComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lP
     ComboState& s = *sp;
     switch (message) {
     case WM_CREATE:
+        if (s.style & (WS_VSCROLL | WS_HSCROLL))
+            SetWindowPos(combo, nullptr, 0, 0, 0, 0,
+                         SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
         if (!Create(combo, s, *reinterpret_cast<const CREATESTRUCTA*>(lParam)))
             return -1;
         Relayout(combo, s);

@@ -426,6 +426,25 @@ void StopPresentation()
 
 bool IsPresenting() { return g_presenter != nullptr; }
 
+bool SetDisplayClipboardText(const std::string& text)
+{
+    if (!g_presenter || g_presenter->thread != GetCurrentThreadId())
+        return false;
+    return SDL_SetClipboardText(text.c_str()) == 0;
+}
+
+bool GetDisplayClipboardText(std::string* text)
+{
+    if (!g_presenter || g_presenter->thread != GetCurrentThreadId() || !SDL_HasClipboardText())
+        return false;
+    char* shown = SDL_GetClipboardText();
+    if (!shown)
+        return false;
+    text->assign(shown);
+    SDL_free(shown);
+    return !text->empty();
+}
+
 void PresentNow()
 {
     if (!g_presenter)

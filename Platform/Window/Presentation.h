@@ -20,3 +20,8 @@ bool IsPresenting();
 // Shows what was painted and takes pending display events now (message
 // loops do this by themselves while they wait).
 void PresentNow();
+// The display's clipboard, text in UTF-8, for the presenting thread; false
+// when not presenting, on another thread, or (reading) when the display's
+// clipboard holds no text.
+bool SetDisplayClipboardText(const std::string& text);
+bool GetDisplayClipboardText(std::string* text);

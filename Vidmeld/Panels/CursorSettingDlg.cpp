@@ -10,6 +10,7 @@
 #include "Vidmeld/res/resource.h"
 
 #include "Platform/Gdi/DibSection.h"
+#include "Platform/Kernel/WinMath.h"
 #include "Platform/Window/Cursors.h"
 #include "Platform/Window/ResourceLoaders.h"
 
@@ -71,12 +72,31 @@ BitmapPtr PictureOnWhite(const CString& path)
     return BitmapOver(width, height, pixels, RGB(255, 255, 255));
 }
 
+// The side of the square from a cursor's top left corner (where pointers
+// keep their hotspot) that holds every drawn pixel: the part of the cursor
+// a user sees, without the clear margin of its canvas.
+int DrawnSide(const CursorPicture& picture)
+{
+    int side = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+            if (picture.argb[static_cast<size_t>(y) * picture.width + x] >> 24)
+                side = std::max({side, x + 1, y + 1});
+    return side > 0 ? side : std::max(picture.width, picture.height);
+}
+
+// The drawn part of a cursor or icon, over black.
 BitmapPtr CursorBitmap(HCURSOR cursor)
 {
     auto picture = GetCursorPicture(cursor);
     if (!picture || picture->width <= 0 || picture->height <= 0)
         return nullptr;
-    return BitmapOver(picture->width, picture->height, picture->argb, RGB(0, 0, 0));
+    const int side = DrawnSide(*picture);
+    std::vector<DWORD> square(static_cast<size_t>(side) * side, 0);
+    for (int y = 0; y < std::min(side, picture->height); ++y)
+        for (int x = 0; x < std::min(side, picture->width); ++x)
+            square[static_cast<size_t>(y) * side + x] = picture->argb[static_cast<size_t>(y) * picture->width + x];
+    return BitmapOver(side, side, square, RGB(0, 0, 0));
 }
 
 } // namespace
@@ -192,6 +212,13 @@ void CCursorSettingDlg::LoadPreviewCursor(const CString& path)
         m_hIcon = static_cast<HICON>(LoadImageA(nullptr, path, IMAGE_ICON, 0, 0, LR_LOADFROMFILE));
     else
         m_picture = PictureOnWhite(path);
+    m_szCursorCanvas = CSize(0, 0);
+    m_nCursorDrawnSide = 0;
+    if (HICON shown = m_hCursor ? m_hCursor : m_hIcon)
+        if (auto picture = GetCursorPicture(shown); picture && picture->width > 0 && picture->height > 0) {
+            m_szCursorCanvas = CSize(picture->width, picture->height);
+            m_nCursorDrawnSide = DrawnSide(*picture);
+        }
     if (GetSafeHwnd())
         InvalidateRect(&m_rcCursorArea, FALSE);
 }
@@ -337,10 +364,12 @@ void CCursorSettingDlg::DrawSkin(CDC* dc)
     CBaseSkinDlg::DrawSkin(dc);
     dc->FillSolidRect(&m_rcCursorArea, RGB(255, 255, 255));
     const int size = m_values.cursorSize;
-    if (m_hCursor)
-        DrawIconEx(dc->GetSafeHdc(), m_rcCursorArea.left, m_rcCursorArea.top, m_hCursor, size, size, 0, nullptr, DI_NORMAL);
-    if (m_hIcon)
-        DrawIconEx(dc->GetSafeHdc(), m_rcCursorArea.left, m_rcCursorArea.top, m_hIcon, size, size, 0, nullptr, DI_NORMAL);
+    // The drawn part of a cursor or icon fills the cursor size; its clear
+    // margin lies beyond.
+    if (HICON shown = m_hCursor ? m_hCursor : m_hIcon; shown && m_nCursorDrawnSide > 0)
+        DrawIconEx(dc->GetSafeHdc(), m_rcCursorArea.left, m_rcCursorArea.top, shown,
+                   MulDiv(m_szCursorCanvas.cx, size, m_nCursorDrawnSide),
+                   MulDiv(m_szCursorCanvas.cy, size, m_nCursorDrawnSide), 0, nullptr, DI_NORMAL);
     if (m_picture) {
         CDC memory;
         memory.CreateCompatibleDC(dc);

@@ -35,8 +35,9 @@ public:
     void OnOK() override;
     void OnCancel() override;
 
-    // The values of a record and back; the record's picture is the
-    // previewed cursor's first frame, icon or picture (none without one).
+    // The values of a record and back; the record's picture is the drawn
+    // part of the previewed cursor's first frame or icon, or the picture
+    // (none without one).
     void LoadFrom(const CursorEffectItem& item);
     void StoreInto(CursorEffectItem& item) const;
     // Previews the file: ".cur" and ".ani" (any case) as a cursor, ".ico"
@@ -55,6 +56,11 @@ public:
     CString m_strImportedPath;
     HCURSOR m_hCursor = nullptr;
     HICON m_hIcon = nullptr;
+    // The previewed cursor's or icon's canvas, and the side of the square
+    // from its top left corner that holds its drawn pixels: the cursor size
+    // is the size of that part, as a user sees the cursor.
+    CSize m_szCursorCanvas{0, 0};
+    int m_nCursorDrawnSide = 0;
     // The previewed picture, drawn on white.
     BitmapPtr m_picture;
     CRect m_rcCursorArea{300, 40, 480, 170};

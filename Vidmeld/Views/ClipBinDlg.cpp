@@ -2,6 +2,7 @@
 
 #include "Platform/Kernel/WinClock.h"
 #include "Platform/Kernel/WinSync.h"
+#include "Platform/Window/Presentation.h"
 #include "ReUse/Audio/DXAudioRecord/AudioCapDlg.h"
 #include "ReUse/EncryptAppDataManager_VideoEditor.h"
 #include "ReUse/FileDialogs.h"
@@ -562,6 +563,9 @@ void CClipBinDlg::OnCatchScreen()
     CWnd* main = AfxGetMainWnd();
     if (main && main->GetSafeHwnd())
         main->ShowWindow(SW_HIDE);
+    // The hidden windows leave the display now, and the programs behind
+    // them have a moment to repaint before the screen is frozen.
+    PresentNow();
     Sleep(200);
     Gdiplus::Bitmap* picture = nullptr;
     INT_PTR result = IDCANCEL;
