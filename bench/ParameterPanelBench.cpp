@@ -1,13 +1,17 @@
 // The key-colour preview of the picture-in-picture settings: a 1280 x 720
 // main picture and a 1280 x 720 overlay with its key colour made
 // transparent, drawn into a 640 x 640 preview, against Cairo drawing both
-// pictures scaled without a key.
+// pictures scaled without a key: the sides take turns in one run and the
+// median of the per-round ratios is reported.
 #include "Vidmeld/Panels/PartsTransparentDlg.h"
+#include "bench/Paired.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -38,57 +42,123 @@ std::unique_ptr<Gdiplus::Bitmap> Picture(bool withKey)
     return bitmap;
 }
 
-void BM_PartsTransparentPreview(benchmark::State& state)
-{
-    auto main = Picture(false), overlay = Picture(true);
-    COLORREF key = RGB(0, 0, 0);
-    int32_t level = 10;
-    const float rect[4] = {20, 20, 60, 60};
-    CPartsTransparentDlg page;
-    page.m_pKeyColour = &key;
-    page.m_pLevel = &level;
-    page.m_pRect = rect;
-    page.m_pPictureA = main.get();
-    page.m_pPictureB = overlay.get();
-    Gdiplus::Bitmap target(kPreview, kPreview, PixelFormat32bppARGB);
-    for (auto _ : state) {
-        Gdiplus::Graphics graphics(&target);
-        page.DrawPreview(graphics, CRect(0, 0, kPreview, kPreview));
-        benchmark::ClobberMemory();
+// The Cairo side: both pictures scaled with the filter our drawing uses by
+// default (bilinear), the overlay at 20 %, 20 %, 60 % x 60 % like the page's
+// default placement, no key.
+class CairoPreview {
+public:
+    CairoPreview()
+    {
+        FillStripes(cairo_image_surface_get_data(m_main), cairo_image_surface_get_stride(m_main), false);
+        FillStripes(cairo_image_surface_get_data(m_overlay), cairo_image_surface_get_stride(m_overlay), true);
+        cairo_surface_mark_dirty(m_main);
+        cairo_surface_mark_dirty(m_overlay);
     }
-}
-BENCHMARK(BM_PartsTransparentPreview)->Unit(benchmark::kMillisecond);
-
-void BM_CairoBothScaledWithoutKey(benchmark::State& state)
-{
-    cairo_surface_t* main = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-    cairo_surface_t* overlay = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-    FillStripes(cairo_image_surface_get_data(main), cairo_image_surface_get_stride(main), false);
-    FillStripes(cairo_image_surface_get_data(overlay), cairo_image_surface_get_stride(overlay), true);
-    cairo_surface_mark_dirty(main);
-    cairo_surface_mark_dirty(overlay);
-    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPreview, kPreview);
-    for (auto _ : state) {
-        cairo_t* cr = cairo_create(target);
-        cairo_save(cr);
-        cairo_scale(cr, static_cast<double>(kPreview) / kWidth, static_cast<double>(kPreview) / kHeight);
-        cairo_set_source_surface(cr, main, 0, 0);
-        cairo_paint(cr);
-        cairo_restore(cr);
-        const double side = kPreview * 0.6;
-        cairo_translate(cr, kPreview * 0.2, kPreview * 0.2);
-        cairo_scale(cr, side / kWidth, side / kHeight);
-        cairo_set_source_surface(cr, overlay, 0, 0);
-        cairo_paint(cr);
+    ~CairoPreview()
+    {
+        cairo_surface_destroy(m_target);
+        cairo_surface_destroy(m_overlay);
+        cairo_surface_destroy(m_main);
+    }
+    void Draw()
+    {
+        cairo_t* cr = cairo_create(m_target);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        Paint(cr, m_main, 0, 1.0);
+        Paint(cr, m_overlay, kPreview * 0.2, 0.6);
         cairo_destroy(cr);
-        cairo_surface_flush(target);
-        benchmark::ClobberMemory();
+        cairo_surface_flush(m_target);
     }
-    cairo_surface_destroy(target);
-    cairo_surface_destroy(overlay);
-    cairo_surface_destroy(main);
+
+private:
+    static void Paint(cairo_t* cr, cairo_surface_t* picture, double at, double part)
+    {
+        cairo_save(cr);
+        cairo_translate(cr, at, at);
+        cairo_scale(cr, kPreview * part / kWidth, kPreview * part / kHeight);
+        cairo_set_source_surface(cr, picture, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_rectangle(cr, 0, 0, kWidth, kHeight);
+        cairo_fill(cr);
+        cairo_restore(cr);
+    }
+    cairo_surface_t* m_main = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_surface_t* m_overlay = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
+    cairo_surface_t* m_target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPreview, kPreview);
+};
+
+// The page's preview with the key at the given level (0: no key); with
+// `rekey` the level moves by one at every draw, as while its slider moves.
+class PagePreview {
+public:
+    explicit PagePreview(int32_t level, bool rekey = false) : m_level(level), m_rekey(rekey)
+    {
+        m_page.m_pKeyColour = &m_key;
+        m_page.m_pLevel = &m_level;
+        m_page.m_pRect = m_rect;
+        m_page.m_pPictureA = m_main.get();
+        m_page.m_pPictureB = m_overlay.get();
+    }
+    void Draw()
+    {
+        if (m_rekey)
+            m_level = m_level == 10 ? 11 : 10;
+        Gdiplus::Graphics graphics(&m_target);
+        m_page.DrawPreview(graphics, CRect(0, 0, kPreview, kPreview));
+    }
+
+private:
+    std::unique_ptr<Gdiplus::Bitmap> m_main = Picture(false), m_overlay = Picture(true);
+    COLORREF m_key = RGB(0, 0, 0);
+    int32_t m_level;
+    bool m_rekey;
+    const float m_rect[4] = {20, 20, 60, 60};
+    CPartsTransparentDlg m_page;
+    Gdiplus::Bitmap m_target{kPreview, kPreview, PixelFormat32bppARGB};
+};
+
+// Each turn draws the preview a few times, on this thread's CPU clock.
+constexpr int kDrawsPerTurn = 5;
+
+template <class Side>
+std::function<double()> Turn(Side& side)
+{
+    return [&side] {
+        return paired::CpuTime([&] {
+            for (int i = 0; i < kDrawsPerTurn; ++i)
+                side.Draw();
+        });
+    };
 }
-BENCHMARK(BM_CairoBothScaledWithoutKey)->Unit(benchmark::kMillisecond);
+
+// A: the Part-Transparent preview with its key (a repaint); B: Cairo
+// without a key.
+void BM_KeyedPreviewAgainstCairo(benchmark::State& state)
+{
+    PagePreview page(10);
+    CairoPreview cairo;
+    paired::Report(state, Turn(page), Turn(cairo), 15);
+}
+BENCHMARK(BM_KeyedPreviewAgainstCairo)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A: the preview while the key's level changes at every draw; B: Cairo.
+void BM_RekeyedPreviewAgainstCairo(benchmark::State& state)
+{
+    PagePreview page(10, true);
+    CairoPreview cairo;
+    paired::Report(state, Turn(page), Turn(cairo), 15);
+}
+BENCHMARK(BM_RekeyedPreviewAgainstCairo)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A: the same preview without a key; B: Cairo: the cost of the drawing
+// layer alone.
+void BM_PlainPreviewAgainstCairo(benchmark::State& state)
+{
+    PagePreview page(0);
+    CairoPreview cairo;
+    paired::Report(state, Turn(page), Turn(cairo), 15);
+}
+BENCHMARK(BM_PlainPreviewAgainstCairo)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 BENCHMARK_MAIN();

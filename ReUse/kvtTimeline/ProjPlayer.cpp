@@ -82,7 +82,7 @@ void DrawEffectItem(FrameEffectServices& effects, const ZoomPanKeyItem& item, Gd
     // An effect that puts another frame in the pointer's place does not
     // reach the caller.
     Gdiplus::Bitmap* local = frame;
-    effects.RenderEffect(item.record.EffectId(), dc, &pixels, &local, item.params.get());
+    effects.RenderEffect(item.record.EffectId(), dc, &pixels, &local, item.params.get(), item.particleName);
 }
 
 } // namespace

@@ -166,6 +166,14 @@ public:
     // replaced, but its size may change: read it again afterwards.
     virtual void RenderEffect(int effectId, CDC* target, CRect* pixelRect, Gdiplus::Bitmap** frame,
                               const std::vector<uint8_t>* block) {}
+    // The same for a key that keeps a text beside its block (the particle
+    // picture's name of a particle effect; empty: none). The default draws
+    // without the text.
+    virtual void RenderEffect(int effectId, CDC* target, CRect* pixelRect, Gdiplus::Bitmap** frame,
+                              const std::vector<uint8_t>* block, const CString& keyName)
+    {
+        RenderEffect(effectId, target, pixelRect, frame, block);
+    }
     // The clip's brightness, contrast, hue and saturation on the frame, in
     // place; target and rect are not read.
     virtual void AdjustFrameColours(CDC* target, CRect* rect, Gdiplus::Bitmap** frame,

@@ -28,6 +28,12 @@ void CFrameEffects::RenderEffect(int effectId, CDC* target, CRect* pixelRect, Gd
     m_videoEffects.RenderEffect(effectId, target, pixelRect, frame, block);
 }
 
+void CFrameEffects::RenderEffect(int effectId, CDC* target, CRect* pixelRect, Gdiplus::Bitmap** frame,
+                                 const std::vector<uint8_t>* block, const CString& keyName)
+{
+    m_videoEffects.RenderEffect(effectId, target, pixelRect, frame, block, keyName);
+}
+
 void CFrameEffects::AdjustFrameColours(CDC* target, CRect* rect, Gdiplus::Bitmap** frame,
                                        const ColourAdjustParams* values)
 {

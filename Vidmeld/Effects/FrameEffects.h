@@ -25,6 +25,8 @@ public:
 
     void RenderEffect(int effectId, CDC* target, CRect* pixelRect, Gdiplus::Bitmap** frame,
                       const std::vector<uint8_t>* block) override;
+    void RenderEffect(int effectId, CDC* target, CRect* pixelRect, Gdiplus::Bitmap** frame,
+                      const std::vector<uint8_t>* block, const CString& keyName) override;
     void AdjustFrameColours(CDC* target, CRect* rect, Gdiplus::Bitmap** frame,
                             const ColourAdjustParams* values) override;
     void DrawPipOverlay(Gdiplus::Graphics* target, const CRect* placement, Gdiplus::Bitmap* picture,

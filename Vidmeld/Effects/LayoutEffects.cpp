@@ -294,7 +294,14 @@ void RenderSprites(CDC* target, CRect* rect, Gdiplus::Bitmap** frame, const Effe
         return;
     int count = block->Int32(24);
     const CVideoEffectManager& manager = *block->Manager();
-    const int index = block->Int32(8) != 0 ? manager.FindSprite("16") : -1;
+    // The key's chosen picture by its name; "16" when it names none that
+    // is loaded.
+    int index = -1;
+    if (block->Int32(8) != 0) {
+        index = block->Name().IsEmpty() ? -1 : manager.FindSprite(block->Name());
+        if (index < 0)
+            index = manager.FindSprite("16");
+    }
     Gdiplus::Image* sprite = index >= 0 ? manager.Sprites()[size_t(index)].get() : nullptr;
     if (count <= 0 || !sprite)
         return;

@@ -298,13 +298,13 @@ void CVideoEffectManager::RenderEffect(int id, CDC* target, CRect* pixelRect, Gd
 }
 
 void CVideoEffectManager::RenderEffect(int id, CDC* target, CRect* pixelRect, Gdiplus::Bitmap** frame,
-                                       const std::vector<uint8_t>* block) const
+                                       const std::vector<uint8_t>* block, const CString& name) const
 {
     if (!block || block->empty()) {
         RenderEffect(id, target, pixelRect, frame, static_cast<const EffectParams*>(nullptr));
         return;
     }
-    const EffectParams params(block->data(), block->size(), this);
+    const EffectParams params(block->data(), block->size(), this, name);
     RenderEffect(id, target, pixelRect, frame, &params);
 }
 

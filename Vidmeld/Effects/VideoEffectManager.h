@@ -39,14 +39,17 @@ std::shared_ptr<Gdiplus::Image> LoadDataPicture(const CString& path);
 // so a short or damaged block from a file is safe to render.
 class EffectParams {
 public:
-    EffectParams(const uint8_t* bytes, size_t size, const CVideoEffectManager* manager)
-        : m_bytes(bytes), m_size(bytes ? size : 0), m_manager(manager) {}
+    EffectParams(const uint8_t* bytes, size_t size, const CVideoEffectManager* manager, CString name = CString())
+        : m_bytes(bytes), m_size(bytes ? size : 0), m_manager(manager), m_name(std::move(name)) {}
 
     const uint8_t* Bytes() const { return m_bytes; }
     size_t Size() const { return m_size; }
     // The manager that renders: the texture, sprite and overlay lists that
     // the block's slots stand for.
     const CVideoEffectManager* Manager() const { return m_manager; }
+    // The text the key keeps beside its block (the particle picture's name
+    // of a particle effect); empty without one.
+    const CString& Name() const { return m_name; }
 
     bool Has(size_t offset, size_t width) const { return offset <= m_size && width <= m_size - offset; }
     int32_t Int32(size_t offset, int32_t fallback = 0) const;
@@ -59,6 +62,7 @@ private:
     const uint8_t* m_bytes;
     size_t m_size;
     const CVideoEffectManager* m_manager;
+    CString m_name;
 };
 
 // A render function: changes the frame picture in place (never the
@@ -94,9 +98,10 @@ public:
     void RenderEffect(int id, CDC* target, CRect* pixelRect, Gdiplus::Bitmap** frame,
                       const EffectParams* block) const;
     // The same with a block as a zoom-and-pan key holds it (null or empty:
-    // none), read through this manager.
+    // none), read through this manager, and the text the key keeps beside
+    // it (EffectParams::Name).
     void RenderEffect(int id, CDC* target, CRect* pixelRect, Gdiplus::Bitmap** frame,
-                      const std::vector<uint8_t>* block) const;
+                      const std::vector<uint8_t>* block, const CString& name = CString()) const;
 
     // Load operations: each only appends to its picture list, so loading a
     // list twice doubles it.

@@ -7,6 +7,8 @@
 
 #include "Platform/GdiPlus/GdiPlus.h"
 
+#include <memory>
+
 class CPartsTransparentDlg : public CDialog {
 public:
     explicit CPartsTransparentDlg(CWnd* parent = nullptr);
@@ -31,6 +33,12 @@ public:
     CRect m_rcClient;
 
 protected:
+    // The overlay with every pixel whose red, green and blue lie within the
+    // key's range made clear; kept while the picture and the range stay the
+    // same (the owner's pictures do not change while the page shows them),
+    // so that a repaint does not key the picture again. Null for a picture
+    // that is not a bitmap.
+    Gdiplus::Bitmap* KeyedOverlay(Gdiplus::ARGB low, Gdiplus::ARGB high);
     void Layout();
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC*) { return TRUE; }
@@ -38,4 +46,9 @@ protected:
     afx_msg LRESULT OnPanelChanged(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnAskPicture(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
+
+private:
+    std::unique_ptr<Gdiplus::Bitmap> m_keyed;
+    const Gdiplus::Image* m_pKeyedFrom = nullptr;
+    Gdiplus::ARGB m_keyedLow = 0, m_keyedHigh = 0;
 };

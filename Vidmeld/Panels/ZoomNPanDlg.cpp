@@ -8,6 +8,9 @@
 #include "Vidmeld/Panels/SpecialEffectPropertyDlg.h"
 #include "Vidmeld/Panels/ZoomNPan_PropertyDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Views/GraphicDesignerBaseDlg.h"
+
+#include "ReUse/GdiDrawing/GdiPainters.h"
 
 #include <cstring>
 
@@ -15,6 +18,8 @@ namespace {
 
 // The item kind of a zoom-and-pan item among the timeline's track items.
 constexpr WPARAM kZoomPanItemKind = 6;
+// The header's menu icon, at the page's top left corner.
+constexpr int kHeaderSize = 24;
 
 // The panel's ground: the page's own (a clear ground would show whatever
 // lay there before).
@@ -22,6 +27,34 @@ Gdiplus::Color PanelGround()
 {
     CQorEditorApp* app = QorApp();
     return app ? app->m_clrPanelBack : Gdiplus::Color(255, 162, 162, 162);
+}
+
+// The edges each handle moves (0x10 top, 0x1 left, 0x100 right, 0x1000
+// bottom) and the cursor shown over it.
+constexpr int kHandleEdges[8] = {0x11, 0x10, 0x110, 0x1, 0x100, 0x1001, 0x1000, 0x1100};
+constexpr int kHandleCursor[8] = {1, 2, 3, 4, 4, 3, 2, 1};
+constexpr int kMoveCursor = 5, kArrowCursor = 6;
+
+LPCSTR CursorResource(int state)
+{
+    switch (state) {
+    case 1: return IDC_SIZENWSE;
+    case 2: return IDC_SIZENS;
+    case 3: return IDC_SIZENESW;
+    case 4: return IDC_SIZEWE;
+    case kMoveCursor: return IDC_SIZEALL;
+    default: return IDC_ARROW;
+    }
+}
+
+// A page coordinate as a percentage of the picture, the unit of a key's
+// rectangle, held inside the picture.
+int ToPercent(int at, int origin, int extent)
+{
+    if (extent <= 0)
+        return 0;
+    const int64_t scaled = static_cast<int64_t>(at - origin) * 100 / extent;
+    return static_cast<int>(std::clamp<int64_t>(scaled, 0, 100));
 }
 
 CString Seconds(int64_t ms, const char* format)
@@ -43,6 +76,7 @@ BEGIN_MESSAGE_MAP(CZoomNPanDlg, CTaskPageStandIn)
     ON_WM_SIZE()
     ON_WM_MOUSEMOVE()
     ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
     ON_WM_SHOWWINDOW()
     ON_WM_DRAWITEM()
     ON_WM_MEASUREITEM()
@@ -96,8 +130,12 @@ CString CZoomNPanDlg::ListPath() const
 void CZoomNPanDlg::SaveList()
 {
     const CString path = ListPath();
-    if (m_pProjManager && !path.IsEmpty())
-        m_pProjManager->SaveZoomPan(path, m_pProjManager->m_zoomPans);
+    if (!m_pProjManager || path.IsEmpty() || m_pProjManager->SaveZoomPan(path, m_pProjManager->m_zoomPans))
+        return;
+    // The old file stays; the keys in the project are kept for the next save.
+    CString text;
+    text.LoadString(IDS_ZOOMPAN_WRITE_FAILED);
+    AfxMessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
 void CZoomNPanDlg::Commit()
@@ -368,16 +406,21 @@ void CZoomNPanDlg::ChooseParticle(CSelectParticleDlg& picker)
 
 CRect CZoomNPanDlg::ClientArea()
 {
+    // The gallery and the panel leave the header strip free, so that its
+    // menu icon shows and takes clicks.
     CRect client;
     GetClientRect(&client);
+    client.top = std::min(client.bottom, client.top + kHeaderSize);
     return client;
 }
 
 void CZoomNPanDlg::OnSize(UINT type, int cx, int cy)
 {
     CTaskPageStandIn::OnSize(type, cx, cy);
+    CRect page;
+    GetClientRect(&page);
+    m_rcHeader = CRect(page.left, page.top, page.left + kHeaderSize, page.top + kHeaderSize);
     const CRect client = ClientArea();
-    m_rcHeader = CRect(client.left, client.top, client.left + 24, client.top + 24);
     if (m_gallery.GetSafeHwnd() && m_gallery.IsWindowVisible())
         m_gallery.MoveWindow(&client);
     else if (m_panel.GetSafeHwnd() && !m_gallery.IsWindowVisible()) {
@@ -393,6 +436,12 @@ void CZoomNPanDlg::OnPaint()
     if (!app)
         return;
     app->FillPanelBackground(this, &dc);
+    if (EditorActive()) {
+        Gdiplus::Graphics graphics(dc.GetSafeHdc());
+        graphics.DrawImage(m_pPicture.get(), m_rcPicture.left, m_rcPicture.top, m_rcPicture.Width(),
+                           m_rcPicture.Height());
+        DrawZoomFrame(&dc, m_rcZoom);
+    }
     if (m_rcHeader.PtInRect(m_ptLast))
         app->DrawListIconHot(&dc, m_rcHeader);
     else
@@ -404,7 +453,73 @@ void CZoomNPanDlg::OnMouseMove(UINT flags, CPoint point)
     if (m_rcHeader.PtInRect(point) != m_rcHeader.PtInRect(m_ptLast))
         InvalidateRect(&m_rcHeader, FALSE);
     m_ptLast = point;
+    if (EditorActive() && m_bDragging) {
+        const int dx = point.x - m_ptDrag.x, dy = point.y - m_ptDrag.y;
+        if (m_nDragMask & 0x10)
+            m_rcZoom.top += dy;
+        if (m_nDragMask & 0x1)
+            m_rcZoom.left += dx;
+        if (m_nDragMask & 0x100)
+            m_rcZoom.right += dx;
+        if (m_nDragMask & 0x1000)
+            m_rcZoom.bottom += dy;
+        CClientDC dc(this);
+        const int mode = dc.SetROP2(R2_NOTXORPEN);
+        if (!m_rcPrevZoom.IsRectNull())
+            DrawZoomFrame(&dc, m_rcPrevZoom);
+        DrawZoomFrame(&dc, m_rcZoom);
+        dc.SetROP2(mode);
+        m_rcPrevZoom = m_rcZoom;
+        m_ptDrag = point;
+    } else if (EditorActive()) {
+        const int state = CursorStateAt(point);
+        if (state != m_nCursorState) {
+            m_nCursorState = state;
+            ::SetCursor(::LoadCursor(nullptr, CursorResource(state)));
+        }
+    }
     CTaskPageStandIn::OnMouseMove(flags, point);
+}
+
+void CZoomNPanDlg::SetZoomPicture(std::shared_ptr<Gdiplus::Image> picture, const CRect& placement, const CRect& zoom)
+{
+    m_pPicture = std::move(picture);
+    m_rcPicture = placement;
+    m_rcZoom = zoom;
+    m_rcPrevZoom.SetRectEmpty();
+    m_bDragging = 0;
+    m_nDragMask = 0;
+    ComputeHandles();
+    if (GetSafeHwnd())
+        Invalidate(FALSE);
+}
+
+void CZoomNPanDlg::ComputeHandles()
+{
+    CGraphicDesignerBaseDlg::ComputeHandleRects(m_rcZoom, m_rcHandles);
+}
+
+void CZoomNPanDlg::DrawZoomFrame(CDC* dc, const CRect& frame)
+{
+    CRect handles[8];
+    CGraphicDesignerBaseDlg::ComputeHandleRects(frame, handles);
+    if (frame == m_rcZoom)
+        ComputeHandles();
+    CPen red(PS_SOLID, 1, RGB(255, 0, 0));
+    CPen* old = dc->SelectObject(&red);
+    CRect outline = frame;
+    DrawRectFrame(dc, &outline);
+    for (CRect& handle : handles)
+        DrawRectFrame(dc, &handle);
+    dc->SelectObject(old);
+}
+
+int CZoomNPanDlg::CursorStateAt(CPoint point) const
+{
+    for (int i = 0; i < 8; ++i)
+        if (m_rcHandles[i].PtInRect(point))
+            return kHandleCursor[i];
+    return m_rcZoom.PtInRect(point) ? kMoveCursor : kArrowCursor;
 }
 
 void CZoomNPanDlg::OnLButtonDown(UINT flags, CPoint point)
@@ -420,7 +535,55 @@ void CZoomNPanDlg::OnLButtonDown(UINT flags, CPoint point)
         }
         return;
     }
+    if (EditorActive()) {
+        ComputeHandles();
+        m_nDragMask = 0;
+        for (int i = 0; i < 8 && !m_nDragMask; ++i)
+            if (m_rcHandles[i].PtInRect(point))
+                m_nDragMask = kHandleEdges[i];
+        // Grabbed inside, away from the handles, the frame moves whole.
+        if (!m_nDragMask && m_rcZoom.PtInRect(point))
+            m_nDragMask = 0x1111;
+        if (m_nDragMask) {
+            m_ptDrag = point;
+            m_bDragging = 1;
+            SetCapture();
+        }
+    }
     CTaskPageStandIn::OnLButtonDown(flags, point);
+}
+
+void CZoomNPanDlg::OnLButtonUp(UINT flags, CPoint point)
+{
+    if (m_bDragging) {
+        ::ReleaseCapture();
+        if (!m_rcPrevZoom.IsRectNull()) {
+            CClientDC dc(this);
+            const int mode = dc.SetROP2(R2_NOTXORPEN);
+            DrawZoomFrame(&dc, m_rcPrevZoom);
+            dc.SetROP2(mode);
+        }
+        m_rcZoom.NormalizeRect();
+        ComputeHandles();
+        const int row = SelectedRow();
+        ZoomPanItem* entry = CurrentEntry();
+        if (entry && row >= 0 && static_cast<size_t>(row) < entry->keys.size()) {
+            RECT frame;
+            frame.left = ToPercent(m_rcZoom.left, m_rcPicture.left, m_rcPicture.Width());
+            frame.top = ToPercent(m_rcZoom.top, m_rcPicture.top, m_rcPicture.Height());
+            frame.right = ToPercent(m_rcZoom.right, m_rcPicture.left, m_rcPicture.Width());
+            frame.bottom = ToPercent(m_rcZoom.bottom, m_rcPicture.top, m_rcPicture.Height());
+            entry->keys[static_cast<size_t>(row)].record.SetFrameRect(frame);
+            SaveList();
+            Commit();
+            SelectRow(row);
+        }
+        Invalidate(FALSE);
+    }
+    m_nDragMask = 0;
+    m_bDragging = 0;
+    m_rcPrevZoom.SetRectEmpty();
+    CTaskPageStandIn::OnLButtonUp(flags, point);
 }
 
 BOOL CZoomNPanDlg::OnCommand(WPARAM wParam, LPARAM lParam)

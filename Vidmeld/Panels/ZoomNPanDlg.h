@@ -17,6 +17,8 @@
 
 #include "Platform/Afx/AfxCommonControls.h"
 
+#include <memory>
+
 class CZoomNPanDlg : public CTaskPageStandIn {
 public:
     explicit CZoomNPanDlg(CWnd* parent = nullptr);
@@ -63,6 +65,23 @@ public:
     CStringArray m_effectIdentifiers;
     EffectPictureList m_effectThumbnails;
 
+    // The rectangle editor: a picture shown on the page and the selected
+    // key's zoom rectangle over it, moved and resized with the mouse. It
+    // acts only while it has a picture (the page's owner hands one over).
+    void SetZoomPicture(std::shared_ptr<Gdiplus::Image> picture, const CRect& placement, const CRect& zoom);
+    void ComputeHandles();
+    void DrawZoomFrame(CDC* dc, const CRect& frame);
+    std::shared_ptr<Gdiplus::Image> m_pPicture;
+    CRect m_rcPicture;
+    CRect m_rcZoom;
+    CRect m_rcPrevZoom;
+    CRect m_rcHandles[8];
+    int m_nCursorState = 0;
+    int m_bDragging = 0;
+    // Edges the drag moves: 0x10 top, 0x1 left, 0x100 right, 0x1000 bottom.
+    int m_nDragMask = 0;
+    CPoint m_ptDrag;
+
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     CString ListPath() const;
@@ -74,6 +93,7 @@ protected:
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnMouseMove(UINT flags, CPoint point);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
+    afx_msg void OnLButtonUp(UINT flags, CPoint point);
     afx_msg void OnShowWindow(BOOL show, UINT status);
     afx_msg void OnListClick(NMHDR* header, LRESULT* result);
     afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
@@ -86,6 +106,10 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    bool EditorActive() const { return m_pPicture && !m_rcZoom.IsRectEmpty(); }
+    // The cursor over a point when no drag runs (1 NW-SE, 2 N-S, 3 NE-SW,
+    // 4 W-E, 5 four arrows, 6 arrow).
+    int CursorStateAt(CPoint point) const;
     int m_nSelectedRow = -1;
     // The particle lists handed to the picker.
     CStringArray m_particleNames;

@@ -15,6 +15,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/XvfbDisplay.h"
+#include "Platform/Window/X11Grab.h"
 
 #include <gtest/gtest.h>
 
@@ -25,15 +26,13 @@
 namespace {
 
 using testwindows::PumpUntil;
-using testwindows::ScreenPixel;
 
-std::vector<COLORREF> Strip(const CRect& screen)
+// The display's pixels of a screen rectangle, grabbed at once.
+std::vector<BYTE> Strip(const CRect& screen)
 {
-    std::vector<COLORREF> pixels;
-    for (int y = screen.top; y < screen.bottom; ++y)
-        for (int x = screen.left; x < screen.right; ++x)
-            pixels.push_back(ScreenPixel(x, y));
-    return pixels;
+    std::vector<BYTE> bits(size_t(screen.Width()) * screen.Height() * 4);
+    EXPECT_TRUE(GrabX11Area(screen.left, screen.top, bits.data(), screen.Width(), screen.Height(), screen.Width() * 4));
+    return bits;
 }
 
 } // namespace
@@ -76,7 +75,7 @@ TEST(ClipSettingsXvfbTest, BrightnessDraggedThroughXChangesTheClipAndThePicture)
         CRect slider;
         row.control->GetWindowRect(&slider);
         const CRect number(slider.right + 1, slider.top, slider.right + 40, slider.bottom);
-        const std::vector<COLORREF> before = Strip(number);
+        const std::vector<BYTE> before = Strip(number);
         CRect thumbRect;
         row.control->GetThumbWindowRect(&thumbRect);
         CPoint thumb = thumbRect.CenterPoint();

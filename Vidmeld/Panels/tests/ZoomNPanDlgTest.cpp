@@ -1,7 +1,8 @@
 // The zoom-and-pan page on a small project: Add through the effect
 // properties dialog, removal, the gallery's pages, search, tips and double
 // click, the parameter rows of every effect (each row writes only its own
-// field of a guard-filled block), and a picture of the page.
+// field of a guard-filled block), the rectangle editor's drag, the header's
+// menu, and pictures of the page.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/kvtTimeline/ProjectMessages.h"
@@ -11,9 +12,12 @@
 #include "Vidmeld/Panels/ZoomNPanDlg.h"
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Panels/tests/ViewSpy.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
+#include "Platform/Window/HeadlessRender.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -374,8 +378,9 @@ TEST_F(ZoomPanPageTest, EveryRowWritesOnlyItsOwnField)
                 const std::vector<uint8_t>& after = ShownBlock();
                 for (size_t i = 0; i < after.size(); ++i) {
                     const bool own = static_cast<int>(i) >= row.offset && static_cast<int>(i) < row.offset + row.width;
-                    if (!own)
+                    if (!own) {
                         EXPECT_EQ(after[i], before[i]) << "effect " << id << " row " << row.label << " byte " << i;
+                    }
                 }
             }
         }
@@ -412,6 +417,136 @@ TEST_F(ZoomPanPageTest, EffectsSixtySixAndSixtySevenResetAtEachShowingAndTheDura
     driver.SavePng(page.GetSafeHwnd(), OutputPng("zoom-pan-page.png"));
     page.m_panel.SendMessage(WM_COMMAND, IDC_PANEL_RETURN, 0);
     EXPECT_TRUE(page.m_gallery.IsWindowVisible());
+}
+
+// A picture shown in 400 x 200 pixels at (40, 40): a key's rectangle is in
+// percent of the picture, 4 page pixels across and 2 down per percent.
+TEST_F(ZoomPanPageTest, DraggingTheFrameMovesAndResizesTheKeysRectangle)
+{
+    AddThroughDialog(1000);
+    page.SelectRow(0);
+    page.m_gallery.ShowWindow(SW_HIDE);
+    ViewSpy view;
+    ASSERT_TRUE(view.Create(IDD_PICKCOLOR, nullptr));
+    manager.AddView(view.GetSafeHwnd());
+    auto picture = std::make_shared<Gdiplus::Bitmap>(320, 160, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics graphics(picture.get());
+        Gdiplus::SolidBrush blue(Gdiplus::Color(255, 40, 80, 160));
+        graphics.FillRectangle(&blue, 0, 0, 320, 160);
+    }
+    const CRect placement(40, 40, 440, 240);
+    page.SetZoomPicture(picture, placement, CRect(80, 60, 280, 200));
+    driver.Pump();
+    const auto frameOnFile = [&] {
+        std::vector<ZoomPanItem> list;
+        EXPECT_TRUE(manager.LoadZoomPan(manager.m_zoomPanPath, list));
+        return list.empty() || list[0].keys.empty() ? RECT{} : list[0].keys[0].record.FrameRect();
+    };
+    const auto expectFrame = [&](RECT frame, RECT expected, const char* what) {
+        EXPECT_EQ(frame.left, expected.left) << what;
+        EXPECT_EQ(frame.top, expected.top) << what;
+        EXPECT_EQ(frame.right, expected.right) << what;
+        EXPECT_EQ(frame.bottom, expected.bottom) << what;
+    };
+
+    // The cursor over a handle, inside the frame and elsewhere.
+    for (auto [point, state] : {std::pair{CPoint(180, 60), 2}, std::pair{CPoint(80, 60), 1},
+                                std::pair{CPoint(280, 130), 4}, std::pair{CPoint(280, 60), 3},
+                                std::pair{CPoint(180, 120), 5}, std::pair{CPoint(500, 350), 6}}) {
+        driver.MoveMouse(page.GetSafeHwnd(), point);
+        EXPECT_EQ(page.m_nCursorState, state) << point.x << "," << point.y;
+    }
+
+    // The bottom right handle resizes.
+    const int before = view.commits;
+    driver.Drag(page.GetSafeHwnd(), CPoint(281, 201), CPoint(321, 221));
+    driver.Pump();
+    EXPECT_EQ(page.m_rcZoom, CRect(80, 60, 320, 220));
+    expectFrame(manager.m_zoomPans[0].keys[0].record.FrameRect(), {10, 10, 70, 90}, "resized");
+    expectFrame(frameOnFile(), {10, 10, 70, 90}, "resized, on file");
+    EXPECT_GT(view.commits, before) << "the views follow";
+    EXPECT_EQ(page.m_bDragging, 0);
+
+    // Inside, away from the handles, the frame moves whole.
+    driver.Drag(page.GetSafeHwnd(), CPoint(150, 150), CPoint(170, 160));
+    driver.Pump();
+    EXPECT_EQ(page.m_rcZoom, CRect(100, 70, 340, 230));
+    expectFrame(frameOnFile(), {15, 15, 75, 95}, "moved");
+
+    // The top edge dragged past the bottom gives a proper rectangle, and a
+    // frame beyond the picture is held to it.
+    driver.Drag(page.GetSafeHwnd(), CPoint(221, 71), CPoint(221, 251));
+    driver.Pump();
+    EXPECT_EQ(page.m_rcZoom, CRect(100, 230, 340, 250));
+    expectFrame(frameOnFile(), {15, 95, 75, 100}, "turned over");
+    driver.Drag(page.GetSafeHwnd(), CPoint(341, 251), CPoint(600, 400));
+    driver.Pump();
+    expectFrame(frameOnFile(), {15, 95, 100, 100}, "held to the picture");
+
+    // Drawn in red over the picture, with the handles.
+    page.SetZoomPicture(picture, placement, CRect(80, 60, 280, 200));
+    driver.Pump();
+    WindowPicture shown;
+    ASSERT_TRUE(RenderWindow(page.GetSafeHwnd(), &shown));
+    const auto shownAt = [&](int x, int y) {
+        CPoint at(x, y);
+        page.ClientToScreen(&at);
+        return shown.PixelAtScreen(at);
+    };
+    EXPECT_EQ(shownAt(80, 100), RGB(255, 0, 0)) << "the frame";
+    EXPECT_EQ(shownAt(180, 130), RGB(40, 80, 160)) << "the picture";
+    driver.SavePng(page.GetSafeHwnd(), OutputPng("zoom-pan-frame.png"));
+
+    // Without a picture the editor does nothing.
+    page.SetZoomPicture(nullptr, CRect(), CRect(80, 60, 280, 200));
+    driver.Drag(page.GetSafeHwnd(), CPoint(281, 201), CPoint(321, 221));
+    EXPECT_EQ(page.m_rcZoom, CRect(80, 60, 280, 200));
+    view.DestroyWindow();
+}
+
+TEST_F(ZoomPanPageTest, TheHeaderOpensTheEffectMenu)
+{
+    dialogs.AnswerDialog(IDD_SPECIALEFFECTPROPERTY).SetText(IDC_SPE_NAME, "From the menu").Press(IDOK);
+    driver.ChooseMenuItem(ID_EFFECTMAN_ADD);
+    driver.Click(page.GetSafeHwnd(), page.m_rcHeader.CenterPoint());
+    driver.Pump();
+    EXPECT_EQ(driver.MenuMisses(), 0);
+    ASSERT_EQ(page.RowCount(), 1);
+    EXPECT_EQ(page.RowText(0, 0), "From the menu");
+
+    page.SelectRow(-1);
+    auto box = panetest::AnswerMessageBox(dialogs);
+    driver.ChooseMenuItem(ID_EFFECTMAN_DEL);
+    driver.Click(page.GetSafeHwnd(), page.m_rcHeader.CenterPoint());
+    driver.Pump();
+    EXPECT_EQ(*box, "Please select an item.");
+    EXPECT_EQ(page.RowCount(), 1);
+
+    page.SelectRow(0);
+    driver.ChooseMenuItem(ID_EFFECTMAN_DEL);
+    driver.Click(page.GetSafeHwnd(), page.m_rcHeader.CenterPoint());
+    driver.Pump();
+    EXPECT_EQ(page.RowCount(), 0);
+    EXPECT_EQ(KeysOnFile(), 0u);
+}
+
+TEST_F(ZoomPanPageTest, AFailedListWriteIsReportedAndKeepsTheOldFile)
+{
+    AddThroughDialog(1000);
+    const testfiles::Bytes old = testfiles::ReadBytes(CString(SpePath().c_str()));
+    ASSERT_FALSE(old.empty());
+    auto box = panetest::AnswerMessageBox(dialogs);
+    const int result = testfiles::RunInChild(
+        [&] {
+            manager.m_currentTime = 2000;
+            page.AddEffect(4, "id-04");
+            if (box->empty())
+                return 2;
+            return testfiles::ReadBytes(CString(SpePath().c_str())) == old ? 0 : 3;
+        },
+        old.size(), 30);
+    EXPECT_EQ(result, 0) << "2: no message, 3: the old file changed";
 }
 
 } // namespace

@@ -1,0 +1,5 @@
+#include "Vidmeld/Panels/OverlayPropertyDlg.h"
+
+#include "Vidmeld/res/resource.h"
+
+COverlayPropertyDlg::COverlayPropertyDlg(CWnd* parent) : CDialog(IDD_OVERLAYPROPERTY, parent) {}
