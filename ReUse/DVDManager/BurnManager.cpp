@@ -1,6 +1,7 @@
 #include "BurnManager.h"
 
 #include "Platform/Kernel/HostPath.h"
+#include "ReUse/GdiDrawing/BitmapPixels.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/FolderPaths.h"
 #include "ReUse/Guid.h"
@@ -186,6 +187,42 @@ bool FileHasBytes(const std::string& path)
 {
     std::error_code error;
     return !path.empty() && fs::is_regular_file(path, error) && fs::file_size(path, error) > 0;
+}
+
+// A file beside the target for writing it whole before it replaces the
+// target.
+std::string BesideTarget(const std::string& target)
+{
+    return target + "." + NewGuidString() + ".part";
+}
+
+// Moves the file onto the target, replacing it only once the whole file
+// lies beside it (a copy when the two lie on different file systems); the
+// source is removed. False leaves the target as it was.
+bool MoveIntoPlace(const std::string& from, const std::string& target)
+{
+    std::error_code error;
+    fs::rename(from, target, error);
+    if (!error)
+        return true;
+    const std::string beside = BesideTarget(target);
+    fs::copy_file(from, beside, fs::copy_options::overwrite_existing, error);
+    if (!error)
+        fs::rename(beside, target, error);
+    RemoveQuietly(beside);
+    RemoveQuietly(from);
+    return !error;
+}
+
+// The media engine's run of a menu clip with its sound, written beside the
+// output and moved onto it when whole.
+bool MuxMenuClip(const std::string& sound, const std::string& clip, const std::string& output)
+{
+    const std::string beside = BesideTarget(output);
+    const bool done = RunEngine({"-y", "-i", sound, "-i", clip, "-c:v", "copy", "-f", "dvd", beside}) &&
+                      MoveIntoPlace(beside, output);
+    RemoveQuietly(beside);
+    return done;
 }
 
 // Converts a produced video into a DVD title (with its navigation packs)
@@ -395,14 +432,67 @@ int CBurnManager::MakeMenuClip(const CString& workFolder, const CString& picture
         frame.UnlockBits(&data);
     encoded = encoder.CloseVideoCodec() == 1 && encoded;
     bool done = false;
-    std::error_code error;
-    if (encoded && FileHasBytes(HostOf(soundPath))) {
-        done = RunEngine({"-y", "-i", HostOf(soundPath), "-i", clipHost, "-c:v", "copy", "-f", "dvd", output});
-    } else if (encoded) {
-        fs::rename(clipHost, output, error);
-        done = !error;
-    }
+    if (encoded && FileHasBytes(HostOf(soundPath)))
+        done = MuxMenuClip(HostOf(soundPath), clipHost, output);
+    else if (encoded)
+        done = MoveIntoPlace(clipHost, output);
     RemoveQuietly(clipHost);
+    return done ? 1 : 0;
+}
+
+int CBurnManager::MakeMenuClipSession(const CString& workFolder, const CString& picturePath, float frameRate,
+                                      const CString& soundPath, const CString& outputPath)
+{
+    std::unique_ptr<Gdiplus::Image> picture(LoadImageFile(picturePath));
+    if (!picture || picture->GetWidth() == 0 || picture->GetHeight() == 0)
+        return 0;
+    const bool pal = std::fabs(frameRate - 25.0f) < 0.01f;
+    EncoderSettings settings{};
+    settings.frameRate = pal ? 25.0f : 29.97f;
+    settings.width = 720;
+    settings.height = pal ? 576 : 480;
+    settings.videoBitRate = 4000000;
+    Gdiplus::Bitmap frame(settings.width, settings.height, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics graphics(&frame);
+        graphics.DrawImage(picture.get(), 0, 0, settings.width, settings.height);
+    }
+    // A ".vob" clip: the run encodes MPEG-2 into it, what DVD menus hold.
+    const std::string templ = HostOf(WorkFile(workFolder, "menutemplate", ".vob"));
+    const std::string clip = HostOf(WorkFile(workFolder, "menuclip", ".vob"));
+    const std::string output = HostOf(outputPath), picturePathHost = HostOf(picturePath);
+    if (templ.empty() || clip.empty() || output.empty() || picturePathHost.empty())
+        return 0;
+    // The run's template: the picture as one MPEG-2 frame of the clip's
+    // size and rate, whose streams and container the run takes over.
+    InitFFmpegOnce(GetProgramFolder());
+    char size[32], rate[16], bits[16];
+    std::snprintf(size, sizeof size, "%dx%d", settings.width, settings.height);
+    std::snprintf(rate, sizeof rate, pal ? "25" : "30000/1001");
+    std::snprintf(bits, sizeof bits, "%d", settings.videoBitRate);
+    bool done = RunEngine({"-y", "-i", picturePathHost, "-frames:v", "1", "-s", size, "-r", rate, "-c:v", "mpeg2video",
+                           "-b:v", bits, "-f", "vob", templ});
+    if (done) {
+        CMediaEncoder encoder;
+        std::snprintf(encoder.m_szTemplatePath, sizeof encoder.m_szTemplatePath, "%s", templ.c_str());
+        done = encoder.OpenSession(&settings, clip.c_str()) >= 0;
+        if (done) {
+            Gdiplus::BitmapData data{};
+            done = CopyBitmapBits(&frame, PixelFormat32bppRGB, &data) != FALSE;
+            std::unique_ptr<BYTE[]> pixels(static_cast<BYTE*>(data.Scan0));
+            if (done) {
+                const EncoderPicture one{pixels.get(), settings.width, settings.height, data.Stride, 0, 0};
+                done = encoder.WriteFrame(one) == 0;
+            }
+            done = encoder.FinishSession() == 1 && done;
+        }
+    }
+    RemoveQuietly(templ);
+    if (done && FileHasBytes(HostOf(soundPath)))
+        done = MuxMenuClip(HostOf(soundPath), clip, output);
+    else if (done)
+        done = MoveIntoPlace(clip, output);
+    RemoveQuietly(clip);
     return done ? 1 : 0;
 }
 

@@ -101,6 +101,13 @@ public:
     // step fails.
     int MakeMenuClip(const CString& workFolder, const CString& picturePath, float frameRate,
                      const CString& soundPath, const CString& outputPath);
+    // The same clip through an encoding run of the media engine: one frame
+    // of the picture in MPEG-2 at the frame rate and its size (25: 720 x 576,
+    // otherwise 29.97 at 720 x 480), muxed for DVD with the sound when the
+    // sound file is not empty, else moved to the output. 1, or 0 when the
+    // picture does not load or a step fails; no work file is left.
+    int MakeMenuClipSession(const CString& workFolder, const CString& picturePath, float frameRate,
+                            const CString& soundPath, const CString& outputPath);
     // spumux "-P -s 0" project with the input as its standard input and the
     // output as its standard output: 1 when it succeeded.
     int RunSpumux(const CString& toolsFolder, const CString& workFolder, const CString& xmlPath,

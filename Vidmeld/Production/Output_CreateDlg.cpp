@@ -1,5 +1,495 @@
 #include "Vidmeld/Production/Output_CreateDlg.h"
 
+#include "Platform/Kernel/WinClock.h"
+#include "Platform/WinMM/MMSystem.h"
+#include "ReUse/DVDManager/BurnManager.h"
+#include "ReUse/FileManager.h"
+#include "ReUse/FolderPaths.h"
+#include "ReUse/ProcessManager.h"
+#include "ReUse/kvtTimeline/AVProducer.h"
+#include "Vidmeld/Players/PreviewMediaDlg.h"
+#include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
 
-COutput_CreateDlg::COutput_CreateDlg(CWnd* parent) : CBaseSkinDlg(IDD_OUTPUT_CREATE, parent) { m_bNoCaption = TRUE; }
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Posted by the workers: something to paint has changed.
+constexpr UINT kWorkerRepaint = WM_USER + 1501;
+constexpr UINT_PTR kRunTimer = 1;
+constexpr int kMargin = 15;
+constexpr DWORD kRepaintSpacingMs = 40;
+
+enum FinishAction { kSoundReminder = 0, kDoNothing = 1 };
+
+CString LoadText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+} // namespace
+
+BEGIN_MESSAGE_MAP(COutput_CreateDlg, CBaseSkinDlg)
+    ON_BN_CLICKED(IDC_CREATE_START, OnStart)
+    ON_BN_CLICKED(IDC_CREATE_PAUSE, OnPause)
+    ON_WM_TIMER()
+    ON_WM_DESTROY()
+    ON_WM_SIZE()
+    ON_MESSAGE(kWorkerRepaint, OnWorkerRepaint)
+END_MESSAGE_MAP()
+
+COutput_CreateDlg::COutput_CreateDlg(CWnd* parent) : CBaseSkinDlg(IDD_OUTPUT_CREATE, parent)
+{
+    m_bNoCaption = TRUE;
+    m_strStatus = LoadText(IDS_CREATE_READY);
+    m_openFolder = [](const CString& folder) { OpenProgramOrDocument(folder, nullptr, TRUE); };
+}
+
+COutput_CreateDlg::~COutput_CreateDlg()
+{
+    if (m_bRunning && Run())
+        Run()->Cancel();
+    JoinWorkers();
+    if (CProductionRun* run = Run()) {
+        run->SetFrameSink(nullptr, nullptr);
+        run->SetMergeProgress(nullptr);
+    }
+}
+
+BOOL COutput_CreateDlg::OnInitDialog()
+{
+    CBaseSkinDlg::OnInitDialog();
+    m_btnStart.SubclassDlgItem(IDC_CREATE_START, this);
+    m_btnPause.SubclassDlgItem(IDC_CREATE_PAUSE, this);
+    for (UINT id : {IDS_CREATE_SOUND_REMINDER, IDS_CREATE_DO_NOTHING})
+        SendDlgItemMessage(IDC_CREATE_FINISH, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(LoadText(id).GetString()));
+    SendDlgItemMessage(IDC_CREATE_FINISH, CB_SETCURSEL, 0);
+    CRect client;
+    GetClientRect(&client);
+    OnSize(0, client.Width(), client.Height());
+    return TRUE;
+}
+
+CProductionRun* COutput_CreateDlg::Run()
+{
+    if (m_pRun)
+        return m_pRun;
+    if (!m_ownRun && m_pProducer)
+        m_ownRun = std::make_unique<CAVProducerRun>(*m_pProducer);
+    return m_ownRun.get();
+}
+
+void COutput_CreateDlg::OnSize(UINT type, int cx, int cy)
+{
+    CBaseSkinDlg::OnSize(type, cx, cy);
+    CWnd* combo = GetDlgItem(IDC_CREATE_FINISH);
+    CWnd* label = GetDlgItem(IDC_CREATE_STATUS);
+    if (!combo || !label)
+        return;
+    CRect client, box, text;
+    GetClientRect(&client);
+    combo->GetWindowRect(&box);
+    ScreenToClient(&box);
+    label->GetWindowRect(&text);
+    ScreenToClient(&text);
+    m_rcPreview.SetRect(box.right + kMargin, box.top, client.right - kMargin, client.bottom - kMargin);
+    m_rcStatus.SetRect(text.right + kMargin, text.top, box.right, text.bottom);
+    m_rcBar.SetRect(text.left, text.bottom + kMargin, box.right, text.bottom + 2 * kMargin);
+    m_rcDvdBar.SetRect(m_rcBar.left, m_rcBar.bottom + kMargin, m_rcBar.right, m_rcBar.bottom + kMargin + m_rcBar.Height());
+}
+
+CString COutput_CreateDlg::BarText() const
+{
+    CString text;
+    text.Format("%.1f", m_fBarPercent.load());
+    return text;
+}
+
+bool COutput_CreateDlg::HasPreviewFrame()
+{
+    std::lock_guard<std::mutex> lock(m_frameLock);
+    return m_pFrame != nullptr;
+}
+
+void COutput_CreateDlg::DrawBar(CDC& dc, Gdiplus::Graphics& graphics)
+{
+    const CRect& bar = m_rcBar;
+    Gdiplus::SolidBrush back(Gdiplus::Color(255, 169, 169, 169));
+    graphics.FillRectangle(&back, bar.left, bar.top, bar.Width(), bar.Height());
+    Gdiplus::Pen frame(Gdiplus::Color(255, 245, 245, 245), 1);
+    graphics.DrawRectangle(&frame, bar.left, bar.top, bar.Width() - 1, bar.Height() - 1);
+    const double percent = std::clamp(m_fBarPercent.load(), 0.0, 100.0);
+    const int filled = static_cast<int>((bar.Width() - 2) * percent / 100.0);
+    if (filled > 0) {
+        Gdiplus::SolidBrush done(Gdiplus::Color(255, 173, 255, 47));
+        graphics.FillRectangle(&done, bar.left + 1, bar.top + 1, filled, bar.Height() - 2);
+    }
+    graphics.Flush();
+    CRect text = bar;
+    dc.SetTextColor(RGB(255, 255, 255));
+    dc.DrawText(BarText(), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+void COutput_CreateDlg::DrawDvdProgress(CDC& dc, Gdiplus::Graphics& graphics)
+{
+    const CRect& bar = m_rcDvdBar;
+    Gdiplus::SolidBrush back(Gdiplus::Color(255, 200, 200, 200));
+    graphics.FillRectangle(&back, bar.left, bar.top, bar.Width(), bar.Height());
+    const double percent = std::clamp(m_fDvdPercent.load(), 0.0, 100.0);
+    const int filled = static_cast<int>((bar.Width() - 2) * percent / 100.0);
+    if (filled > 0) {
+        Gdiplus::SolidBrush done(Gdiplus::Color(200, 100, 255, 100));
+        graphics.FillRectangle(&done, bar.left + 1, bar.top + 1, filled, bar.Height() - 2);
+    }
+    graphics.Flush();
+    CString label;
+    label.Format("%.1f%%", percent);
+    CRect text = bar;
+    dc.SetTextColor(RGB(255, 0, 0));
+    dc.DrawText(label, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
+
+void COutput_CreateDlg::OnPaint()
+{
+    CPaintDC dc(this);
+    DrawSkin(&dc);
+    Gdiplus::Graphics graphics(dc.GetSafeHdc());
+    {
+        std::lock_guard<std::mutex> lock(m_frameLock);
+        if (m_pFrame) {
+            graphics.DrawImage(m_pFrame.get(), m_rcPreview.left, m_rcPreview.top, m_rcPreview.Width(),
+                               m_rcPreview.Height());
+        } else {
+            Gdiplus::SolidBrush black(Gdiplus::Color(255, 0, 0, 0));
+            graphics.FillRectangle(&black, m_rcPreview.left, m_rcPreview.top, m_rcPreview.Width(),
+                                   m_rcPreview.Height());
+        }
+    }
+    dc.SetBkMode(TRANSPARENT);
+    CFont* old = dc.SelectObject(GetFont());
+    DrawBar(dc, graphics);
+    if (m_bDvdRunning || m_fDvdPercent.load() > 0)
+        DrawDvdProgress(dc, graphics);
+    CRect status = m_rcStatus;
+    dc.SetTextColor(RGB(255, 255, 255));
+    dc.DrawText(m_strStatus, &status, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+    dc.SelectObject(old);
+}
+
+void COutput_CreateDlg::SetStatus(UINT id)
+{
+    m_strStatus = LoadText(id);
+    InvalidateRect(&m_rcStatus);
+}
+
+void COutput_CreateDlg::StopTimer()
+{
+    if (m_nTimerId != -1) {
+        KillTimer(kRunTimer);
+        m_nTimerId = -1;
+    }
+}
+
+void COutput_CreateDlg::EndRun()
+{
+    StopTimer();
+    if (m_bRunning) {
+        m_btnStart.SetWindowText(LoadText(IDS_CREATE_START));
+        m_bRunning = 0;
+    }
+    if (m_bPaused) {
+        m_btnPause.SetWindowText(LoadText(IDS_CREATE_PAUSE));
+        m_bPaused = 0;
+    }
+    SetStatus(IDS_CREATE_READY);
+}
+
+void COutput_CreateDlg::Tell(UINT id) { AfxMessageBox(LoadText(id), MB_OK); }
+
+void COutput_CreateDlg::PostRepaint(bool always)
+{
+    // At most one repaint every 40 ms (a production runs faster than the
+    // page can paint), and one that has not been served is not repeated.
+    const DWORD now = GetTickCount();
+    if (!always && now - m_nLastRepaint.load() < kRepaintSpacingMs)
+        return;
+    m_nLastRepaint = now;
+    if (m_bRepaintPosted.exchange(1) == 0 && !PostMessage(kWorkerRepaint, 0, 0))
+        m_bRepaintPosted = 0;
+}
+
+LRESULT COutput_CreateDlg::OnWorkerRepaint(WPARAM, LPARAM)
+{
+    m_bRepaintPosted = 0;
+    InvalidateRect(&m_rcPreview, FALSE);
+    InvalidateRect(&m_rcBar, FALSE);
+    if (m_bDvdRunning)
+        InvalidateRect(&m_rcDvdBar, FALSE);
+    return 0;
+}
+
+void COutput_CreateDlg::OnStart()
+{
+    CProductionRun* run = Run();
+    if (m_bRunning) {
+        StopTimer();
+        m_btnStart.SetWindowText(LoadText(IDS_CREATE_START));
+        m_bRunning = 0;
+        if (run)
+            run->Cancel();
+        SetStatus(IDS_CREATE_READY);
+        return;
+    }
+    // A merge left running by Stop ends unseen; a new run waits for it.
+    if (m_bMerging && m_bMergeDone.exchange(0)) {
+        JoinWorkers();
+        m_bMerging = false;
+        run->SetMergeProgress(nullptr);
+    }
+    if (!run || !m_pSettings || m_bMerging || m_bDvdRunning)
+        return;
+    JoinWorkers();
+    m_bProductionDone = 0;
+    m_bMergeDone = 0;
+    m_bMergeRequested = 0;
+    m_bMergeSucceeded = 0;
+    m_fBarPercent = 0;
+    m_fDvdPercent = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_frameLock);
+        m_pFrame.reset();
+    }
+    m_nTimerId = static_cast<int>(SetTimer(kRunTimer, 500, nullptr));
+    SetStatus(IDS_CREATE_CREATING);
+    m_nDuration = run->Duration();
+    run->SetFrameSink(&COutput_CreateDlg::OnProduceProgress, this);
+    OutputSettings& settings = *m_pSettings;
+    if (settings.target == 3 || settings.target == 2) {
+        CString file;
+        file.Format("%s\\%u%s", run->TempFolder().GetString(), static_cast<unsigned>(GetTickCount()),
+                    settings.target == 3 ? ".vob" : ".flv");
+        CopySettingText(settings.outputPath, file);
+    }
+    m_bRunning = run->Start(m_pSettings) ? 1 : 0;
+    Invalidate(FALSE);
+    if (!m_bRunning) {
+        EndRun();
+        Tell(IDS_CREATE_START_FAILED);
+        return;
+    }
+    m_btnStart.SetWindowText(LoadText(IDS_CREATE_STOP));
+    if (settings.target == 3)
+        m_strDvdVideo = settings.outputPath;
+}
+
+void COutput_CreateDlg::OnPause()
+{
+    CProductionRun* run = Run();
+    if (!run)
+        return;
+    if (m_bPaused) {
+        run->Resume();
+        m_btnPause.SetWindowText(LoadText(IDS_CREATE_PAUSE));
+    } else {
+        run->Pause();
+        m_btnPause.SetWindowText(LoadText(IDS_CREATE_CONTINUE));
+    }
+    m_bPaused = !m_bPaused;
+}
+
+int COutput_CreateDlg::OnProduceProgress(int64_t position, void* context, Gdiplus::Bitmap* frame)
+{
+    auto* page = static_cast<COutput_CreateDlg*>(context);
+    if (!page)
+        return 1;
+    if (frame && frame->GetWidth() > 0 && frame->GetHeight() > 0) {
+        auto copy = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(frame->GetWidth()),
+                                                      static_cast<INT>(frame->GetHeight()), PixelFormat32bppARGB);
+        {
+            Gdiplus::Graphics graphics(copy.get());
+            graphics.DrawImage(frame, 0, 0, static_cast<INT>(frame->GetWidth()), static_cast<INT>(frame->GetHeight()));
+        }
+        std::lock_guard<std::mutex> lock(page->m_frameLock);
+        page->m_pFrame = std::move(copy);
+    }
+    const int64_t duration = page->m_nDuration.load();
+    const double fraction = duration > 0 ? static_cast<double>(position) / static_cast<double>(duration) : 1.0;
+    const double percent = std::clamp(100.0 * fraction, 0.0, 100.0);
+    page->m_fBarPercent = percent;
+    if (percent > 99.999999) {
+        page->m_bProductionDone = 1;
+        page->m_bMergeRequested = 1;
+    }
+    page->PostRepaint(!frame || percent > 99.999999);
+    return 1;
+}
+
+void COutput_CreateDlg::OnMergeProgress(int64_t current, int64_t total)
+{
+    m_fBarPercent = total > 0 ? std::clamp(100.0 * static_cast<double>(current) / static_cast<double>(total), 0.0, 100.0)
+                              : 0.0;
+    PostRepaint(current >= total);
+}
+
+void COutput_CreateDlg::OnTimer(UINT_PTR id)
+{
+    if (id != kRunTimer) {
+        CBaseSkinDlg::OnTimer(id);
+        return;
+    }
+    CProductionRun* run = Run();
+    if (!run)
+        return;
+    if (m_bProductionDone && !run->Producing()) {
+        m_bProductionDone = 0;
+        if (m_bMergeRequested.exchange(0)) {
+            if (run->Result() < 0) {
+                EndRun();
+                Tell(IDS_CREATE_START_FAILED);
+                return;
+            }
+            StartMerge();
+        }
+    } else if (m_bRunning && !m_bMerging && !m_bProductionDone && !run->Producing() && run->Result() < 0) {
+        // The production ended short of its end: it failed.
+        EndRun();
+        Tell(IDS_CREATE_START_FAILED);
+        return;
+    }
+    if (m_bMergeDone.exchange(0)) {
+        if (m_mergeThread.joinable())
+            m_mergeThread.join();
+        m_bMerging = false;
+        MergeEnded(m_bMergeSucceeded.load() != 0);
+        return;
+    }
+    if (m_bDvdDone.exchange(0)) {
+        if (m_dvdThread.joinable())
+            m_dvdThread.join();
+        DvdEnded(m_bDvdSucceeded.load() != 0);
+    }
+}
+
+void COutput_CreateDlg::StartMerge()
+{
+    CProductionRun* run = Run();
+    SetStatus(IDS_CREATE_MERGING);
+    m_fBarPercent = 0;
+    m_bMerging = true;
+    run->SetMergeProgress([this](int64_t current, int64_t total) { OnMergeProgress(current, total); });
+    m_mergeThread = std::thread([this, run] {
+        const int result = run->Merge();
+        // The result is stored before the merge is told done.
+        m_bMergeSucceeded = result == 0 ? 1 : 0;
+        m_bMergeDone = 1;
+        PostRepaint(true);
+    });
+}
+
+void COutput_CreateDlg::MergeEnded(bool succeeded)
+{
+    Run()->SetMergeProgress(nullptr);
+    if (!succeeded) {
+        EndRun();
+        Tell(IDS_CREATE_MERGE_FAILED);
+        return;
+    }
+    if (m_pSettings->target == 3) {
+        StartDvd();
+        return;
+    }
+    const CString output = m_pSettings->outputPath;
+    m_openFolder(GetFolderOfPath(output));
+    EndRun();
+    if (SendDlgItemMessage(IDC_CREATE_FINISH, CB_GETCURSEL) == kSoundReminder)
+        sndPlaySoundA("SystemAsterisk", SND_ASYNC);
+    CTipDlg question(this);
+    question.m_bFixedWidth = TRUE;
+    question.m_bTwoButtons = TRUE;
+    question.m_strOkText = "Ok";
+    question.m_strCancelText = "Cancel";
+    question.m_arrLines.Add(LoadText(IDS_CREATE_PLAY));
+    if (question.DoModal() != IDOK)
+        return;
+    if (!m_pPlayer)
+        m_pPlayer = std::make_unique<CPreviewMediaDlg>(nullptr);
+    m_pPlayer->m_strProgramFolder = Run()->ProgramFolder();
+    m_pPlayer->m_strTempFolder = Run()->TempFolder();
+    m_pPlayer->m_strMediaPath = output;
+    m_pPlayer->PlayMedia();
+}
+
+void COutput_CreateDlg::StartDvd()
+{
+    CProductionRun* run = Run();
+    const OutputSettings& s = *m_pSettings;
+    DvdRunOptions options;
+    options.programFolder = run->ProgramFolder();
+    options.workFolder = run->TempFolder();
+    options.videos = {m_strDvdVideo};
+    options.pal = s.tvStandardIndex == 1;
+    options.wide = s.aspectIndex == 0;
+    options.qualityIndex = s.qualityIndex;
+    options.label = s.dvdLabel;
+    options.dvdFolder = s.outputFolder;
+    options.burnerDevice = s.burnerDevice;
+    options.createImage = s.createImage != 0;
+    options.burnToDvd = s.burnToDvd != 0;
+    m_bDvdRunning = true;
+    m_btnStart.EnableWindow(FALSE);
+    m_btnPause.EnableWindow(FALSE);
+    SetStatus(IDS_CREATE_BURNING);
+    m_dvdThread = std::thread([this, options] {
+        CBurnManager burner;
+        const int made = burner.MakeDvd(options, [this](int value) {
+            m_fDvdPercent = value;
+            PostRepaint(true);
+        });
+        m_bDvdSucceeded = made ? 1 : 0;
+        m_bDvdDone = 1;
+        PostRepaint(true);
+    });
+}
+
+void COutput_CreateDlg::DvdEnded(bool succeeded)
+{
+    m_bDvdRunning = false;
+    m_btnStart.EnableWindow(TRUE);
+    m_btnPause.EnableWindow(TRUE);
+    EndRun();
+    InvalidateRect(&m_rcDvdBar);
+    if (!succeeded) {
+        // The produced video of a failed run is of no further use.
+        if (!m_strDvdVideo.IsEmpty() && FileExists(m_strDvdVideo))
+            DeleteFileA(m_strDvdVideo);
+        Tell(IDS_CREATE_DVD_FAILED);
+        return;
+    }
+    m_openFolder(m_pSettings->outputFolder);
+}
+
+void COutput_CreateDlg::JoinWorkers()
+{
+    if (m_mergeThread.joinable())
+        m_mergeThread.join();
+    if (m_dvdThread.joinable())
+        m_dvdThread.join();
+}
+
+void COutput_CreateDlg::OnDestroy()
+{
+    if (m_bRunning && Run())
+        Run()->Cancel();
+    m_bRunning = 0;
+    StopTimer();
+    JoinWorkers();
+    m_bMerging = false;
+    m_bDvdRunning = false;
+    if (m_pPlayer && m_pPlayer->GetSafeHwnd())
+        m_pPlayer->DestroyWindow();
+    CBaseSkinDlg::OnDestroy();
+}

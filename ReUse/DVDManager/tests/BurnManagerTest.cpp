@@ -4,6 +4,7 @@
 
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
 
@@ -499,4 +500,81 @@ TEST_F(BurnManagerMenus, MenuPicturesOnePerPage)
     EXPECT_EQ(pixel.GetG(), 0);
     mask->GetPixel(402, 94, &pixel);
     EXPECT_EQ(pixel.GetG(), 255);
+}
+
+TEST_F(BurnManagerMenus, MenuClipThroughAnEncodingRun)
+{
+    Gdiplus::Bitmap picture(320, 240, PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics graphics(&picture);
+        graphics.Clear(Gdiplus::Color(255, 200, 40, 40));
+    }
+    ASSERT_TRUE(SaveImageFile(&picture, "image/png", folder.File("menu.png")));
+    ASSERT_EQ(testfiles::RunTool({"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i",
+                                  "sine=frequency=440:sample_rate=48000:duration=1", folder.File("tone.wav").GetString()}),
+              0);
+    std::ofstream(folder.Path() / "silent.wav"); // empty: no sound
+    fs::create_directories(folder.Path() / "work");
+    struct Case {
+        float rate;
+        const char* sound;
+        const char* size;
+        bool audio;
+    };
+    for (const Case& c : {Case{25.0f, "tone.wav", "width=720\nheight=576\n", true},
+                          Case{29.97f, "silent.wav", "width=720\nheight=480\n", false}}) {
+        SCOPED_TRACE(c.rate);
+        CBurnManager burner;
+        ASSERT_EQ(burner.MakeMenuClipSession(folder.File("work"), folder.File("menu.png"), c.rate, folder.File(c.sound),
+                                             folder.File("session.mpg")),
+                  1);
+        const std::string probed =
+            testfiles::RunToolCapturing({"ffprobe", "-v", "error", "-show_entries",
+                                         "stream=codec_name,codec_type,width,height", "-of", "default=nw=1",
+                                         (folder.Path() / "session.mpg").string()},
+                                        STDOUT_FILENO, std::chrono::seconds(60))
+                .text;
+        EXPECT_NE(probed.find(std::string("codec_name=mpeg2video\ncodec_type=video\n") + c.size), std::string::npos)
+            << probed;
+        EXPECT_EQ(probed.find("codec_type=audio") != std::string::npos, c.audio) << probed;
+        // The frame shows the picture: red.
+        const std::string rgb = testfiles::RunToolCapturing({"ffmpeg", "-nostdin", "-v", "error", "-i",
+                                                             (folder.Path() / "session.mpg").string(), "-frames:v",
+                                                             "1", "-s", "1x1", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                                                             "-"},
+                                                            STDOUT_FILENO, std::chrono::seconds(60))
+                                    .text;
+        ASSERT_EQ(rgb.size(), 3u);
+        EXPECT_GT(uint8_t(rgb[0]), 170);
+        EXPECT_LT(uint8_t(rgb[2]), 80);
+        EXPECT_TRUE(fs::is_empty(folder.Path() / "work")) << "no work file is left";
+    }
+    CBurnManager burner;
+    EXPECT_EQ(burner.MakeMenuClipSession(folder.File("work"), folder.File("missing.png"), 25.0f, "",
+                                         folder.File("x.mpg")),
+              0);
+    EXPECT_FALSE(fs::exists(folder.Path() / "x.mpg"));
+
+    // Writes limited to 20 kB fail part-way: both clip makers fail and the
+    // earlier output stays as it was.
+    const std::string earlier = BurnText(folder.Path() / "session.mpg");
+    for (bool session : {true, false}) {
+        SCOPED_TRACE(session);
+        const int made = testfiles::RunInChild(
+            [&] {
+                CBurnManager limited;
+                const CString out = folder.File("session.mpg");
+                return session ? limited.MakeMenuClipSession(folder.File("work"), folder.File("menu.png"), 25.0f,
+                                                             folder.File("tone.wav"), out)
+                               : limited.MakeMenuClip(folder.File("work"), folder.File("menu.png"), 25.0f,
+                                                      folder.File("tone.wav"), out);
+            },
+            20000, 120);
+        EXPECT_EQ(made, 0);
+        EXPECT_EQ(BurnText(folder.Path() / "session.mpg"), earlier);
+    }
+    size_t left = 0;
+    for (const auto& entry : fs::directory_iterator(folder.Path()))
+        left += entry.path().extension() == ".part";
+    EXPECT_EQ(left, 0u);
 }

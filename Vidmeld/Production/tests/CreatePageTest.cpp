@@ -1,0 +1,346 @@
+// The output wizard's create page on a production put in the producer's
+// place: the frames and the bar from the frame callback (called from a
+// thread of its own, as the producer calls it), the merge at the tick after
+// the end, Stop, Pause and Continue, the folder opened before the play
+// question and "Ok" playing the file, failures told and nothing opened, and
+// the disc's video named in the temporary folder, its DVD run after the
+// merge.
+#include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/TestDriver.h"
+#include "Vidmeld/Players/PreviewMediaDlg.h"
+#include "Vidmeld/Production/Output_CreateDlg.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Shell/TipDlg.h"
+#include "Vidmeld/res/resource.h"
+#include "tests/support/AppHost.h"
+#include "tests/support/DialogTests.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace testfiles;
+namespace fs = std::filesystem;
+
+namespace {
+
+using dialogtests::OutputPng;
+using dialogtests::TextOf;
+
+// A production that records what the page asks of it; its merge reports
+// half and all of its work.
+class CreatePageProduction : public CProductionRun {
+public:
+    void SetFrameSink(ProducerFrameSink s, void* c) override
+    {
+        sink = s;
+        context = c;
+    }
+    void SetMergeProgress(std::function<void(int64_t, int64_t)> p) override { mergeProgress = std::move(p); }
+    int Start(const OutputSettings* settings) override
+    {
+        ++started;
+        output = settings->outputPath;
+        producing = startResult != 0;
+        return startResult;
+    }
+    void Cancel() override
+    {
+        ++cancelled;
+        producing = false;
+        result = -1;
+    }
+    void Pause() override { events.push_back("pause"); }
+    void Resume() override { events.push_back("resume"); }
+    int Merge() override
+    {
+        for (int i = 0; i < 5000 && holdMerge; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (mergeProgress) {
+            mergeProgress(50, 100);
+            mergeProgress(100, 100);
+        }
+        events.push_back("merge");
+        ++merges;
+        return mergeResult;
+    }
+    bool Producing() const override { return producing; }
+    int Result() const override { return result; }
+    int64_t Duration() const override { return 2000; }
+    CString ProgramFolder() const override { return program; }
+    CString TempFolder() const override { return temp; }
+
+    // The producer's frame callback on a thread of its own.
+    void Frame(int64_t position, bool withPicture = true)
+    {
+        std::thread producer([&] {
+            Gdiplus::Bitmap frame(160, 120, PixelFormat32bppARGB);
+            {
+                Gdiplus::Graphics g(&frame);
+                g.Clear(Gdiplus::Color(255, 30, 90, 200));
+                Gdiplus::SolidBrush red(Gdiplus::Color(255, 220, 40, 40));
+                g.FillRectangle(&red, 20, 20, 60, 40);
+            }
+            sink(position, context, withPicture ? &frame : nullptr);
+        });
+        producer.join();
+    }
+    // The end of the picture: the position of the duration, the output done.
+    void End()
+    {
+        Frame(2000, false);
+        producing = false;
+        result = 1;
+    }
+
+    ProducerFrameSink sink = nullptr;
+    void* context = nullptr;
+    std::function<void(int64_t, int64_t)> mergeProgress;
+    int startResult = 1;
+    int mergeResult = 0;
+    int started = 0;
+    int cancelled = 0;
+    std::atomic<int> merges{0};
+    std::atomic<bool> holdMerge{false};
+    std::atomic<bool> producing{false};
+    std::atomic<int> result{0};
+    CString output, program, temp;
+    std::vector<std::string> events;
+};
+
+class CreatePageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        app.m_fnProgramFolder = [this] { return folder.Folder(); };
+        app.m_strProgramFolder = folder.Folder();
+        app.m_strTempFolder = folder.File("Temp");
+        fs::create_directories(folder.Path() / "Temp");
+        app.LoadSkinImages();
+        production.program = folder.Folder();
+        production.temp = folder.File("Temp");
+        output = folder.File("lesson.png");
+        fs::copy_file(fs::path(VM_PROGRAM_DIR) / "Datas/samples/bars.png", HostSpelling(output));
+        CopySettingText(settings.outputPath, output);
+        ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
+        host.MoveWindow(0, 0, 660, 400);
+        host.ShowWindow(SW_SHOW);
+        page.m_pSettings = &settings;
+        page.m_pRun = &production;
+        page.m_openFolder = [this](const CString& f) { production.events.push_back("open " + std::string(f)); };
+        ASSERT_TRUE(page.Create(IDD_OUTPUT_CREATE, &host));
+        page.MoveWindow(0, 0, 640, 380);
+        page.ShowWindow(SW_SHOW);
+        driver.Pump();
+    }
+    void TearDown() override
+    {
+        page.DestroyWindow();
+        host.DestroyWindow();
+    }
+
+    void Press(int id) { ::SendMessageA(page.m_hWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+    void Tick() { ::SendMessageA(page.m_hWnd, WM_TIMER, 1, 0); }
+    // Ticks until the merge has been handled (the worker's flag seen).
+    void TickUntilMerged()
+    {
+        for (int i = 0; i < 4000 && page.StatusText() != "Ready"; ++i) {
+            Tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    // Answers the next box and keeps its line.
+    void AnswerBox(int button, std::string* line)
+    {
+        dialogs.AnswerDialog(IDD_TIPDLG)
+            .Do([this, line](HWND box) {
+                auto* tip = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(box));
+                *line = tip && tip->m_arrLines.GetSize() ? tip->m_arrLines[0].GetString() : "(no text)";
+                production.events.push_back("box");
+            })
+            .Press(button);
+    }
+
+    TempFolder folder;
+    WindowTestDriver driver{1280, 800};
+    DialogDriver dialogs{driver};
+    CQorEditorApp app;
+    apptests::HostDlg host;
+    CreatePageProduction production;
+    OutputSettings settings;
+    CString output;
+    COutput_CreateDlg page;
+};
+
+} // namespace
+
+TEST_F(CreatePageTest, FramesAndBarThenTheMergeAtTheNextTickThenFolderQuestionAndPlayer)
+{
+    EXPECT_EQ(TextOf(page.m_hWnd, IDC_CREATE_START), "Start");
+    EXPECT_EQ(page.StatusText(), "Ready");
+    EXPECT_FALSE(page.HasPreviewFrame());
+    Press(IDC_CREATE_START);
+    ASSERT_EQ(production.started, 1);
+    EXPECT_EQ(TextOf(page.m_hWnd, IDC_CREATE_START), "Stop");
+    EXPECT_EQ(page.StatusText(), "Creating audio and video");
+    EXPECT_NE(page.m_nTimerId, -1);
+
+    production.Frame(1000);
+    driver.Pump();
+    EXPECT_TRUE(page.HasPreviewFrame());
+    EXPECT_EQ(std::string(page.BarText()), "50.0");
+    driver.SavePng(page.m_hWnd, OutputPng("create-page.png"));
+    // The frame is painted stretched into the preview, the bar half green.
+    const CPoint inFrame(page.m_rcPreview.left + page.m_rcPreview.Width() * 30 / 160,
+                         page.m_rcPreview.top + page.m_rcPreview.Height() * 30 / 120);
+    HDC dc = ::GetDC(page.m_hWnd);
+    EXPECT_EQ(::GetPixel(dc, inFrame.x, inFrame.y), RGB(220, 40, 40));
+    EXPECT_EQ(::GetPixel(dc, page.m_rcBar.left + 3, page.m_rcBar.top + 3), RGB(173, 255, 47));
+    EXPECT_EQ(::GetPixel(dc, page.m_rcBar.right - 3, page.m_rcBar.top + 3), RGB(169, 169, 169));
+    ::ReleaseDC(page.m_hWnd, dc);
+
+    production.End();
+    driver.Pump();
+    EXPECT_EQ(std::string(page.BarText()), "100.0");
+    EXPECT_EQ(production.merges.load(), 0);
+    std::string question;
+    AnswerBox(IDC_TIP_OK, &question);
+    Tick(); // the merge starts
+    EXPECT_EQ(page.StatusText(), "Merging audio and video");
+    TickUntilMerged();
+    EXPECT_EQ(production.merges.load(), 1);
+    const std::vector<std::string> expected = {"merge", "open " + std::string(folder.Folder()), "box"};
+    EXPECT_EQ(production.events, expected);
+    EXPECT_EQ(question, "The destination is created, do you want to play it with Orbisview ?");
+    EXPECT_EQ(page.m_nTimerId, -1);
+    EXPECT_EQ(TextOf(page.m_hWnd, IDC_CREATE_START), "Start");
+    // "Ok" played the file in the in-process player.
+    ASSERT_NE(page.m_pPlayer, nullptr);
+    EXPECT_EQ(std::string(page.m_pPlayer->m_strMediaPath), std::string(output));
+    EXPECT_TRUE(page.m_pPlayer->GetSafeHwnd() && page.m_pPlayer->IsWindowVisible());
+}
+
+TEST_F(CreatePageTest, StopCancelsAndPauseTogglesContinue)
+{
+    Press(IDC_CREATE_START);
+    production.Frame(400);
+    Press(IDC_CREATE_PAUSE);
+    EXPECT_EQ(TextOf(page.m_hWnd, IDC_CREATE_PAUSE), "Continue");
+    Press(IDC_CREATE_PAUSE);
+    EXPECT_EQ(TextOf(page.m_hWnd, IDC_CREATE_PAUSE), "Pause");
+    EXPECT_EQ(production.events, (std::vector<std::string>{"pause", "resume"}));
+
+    Press(IDC_CREATE_START);
+    EXPECT_EQ(production.cancelled, 1);
+    EXPECT_EQ(TextOf(page.m_hWnd, IDC_CREATE_START), "Start");
+    EXPECT_EQ(page.StatusText(), "Ready");
+    EXPECT_EQ(page.m_nTimerId, -1);
+    Tick();
+    EXPECT_EQ(production.merges.load(), 0);
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+TEST_F(CreatePageTest, FailuresAreToldAndOpenNothing)
+{
+    struct Case {
+        const char* name;
+        int startResult;
+        int mergeResult;
+        bool failShort; // the production fails before its end
+        const char* told;
+    };
+    for (const Case& c : {Case{"start", 0, 0, false, "The video could not be created."},
+                          Case{"production", 1, 0, true, "The video could not be created."},
+                          Case{"merge", 1, -5, false, "The sound could not be merged into the video."}}) {
+        SCOPED_TRACE(c.name);
+        production.events.clear();
+        production.startResult = c.startResult;
+        production.mergeResult = c.mergeResult;
+        production.result = 0;
+        std::string told;
+        AnswerBox(IDC_TIP_OK, &told);
+        Press(IDC_CREATE_START);
+        if (c.startResult && c.failShort) {
+            production.Frame(500);
+            production.producing = false;
+            production.result = -1;
+            Tick();
+        } else if (c.startResult) {
+            production.End();
+            TickUntilMerged();
+        }
+        driver.Pump();
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(page.StatusText(), "Ready");
+        EXPECT_EQ(page.m_nTimerId, -1);
+        EXPECT_EQ(TextOf(page.m_hWnd, IDC_CREATE_START), "Start");
+        for (const std::string& event : production.events)
+            EXPECT_NE(event.rfind("open", 0), 0u) << event;
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+    }
+}
+
+TEST_F(CreatePageTest, DiscVideoIsNamedInTheTemporaryFolderAndItsRunFollowsTheMerge)
+{
+    settings.target = 3;
+    CopySettingText(settings.outputFolder, folder.File("DVD"));
+    Press(IDC_CREATE_START);
+    const std::string temp = std::string(folder.File("Temp"));
+    const std::string named = std::string(production.output);
+    EXPECT_TRUE(std::regex_match(named, std::regex(std::regex_replace(temp, std::regex(R"([\\.^$|()\[\]{}*+?])"),
+                                                                      R"(\$&)") +
+                                                   R"(\\[0-9]+\.vob)")))
+        << named;
+    EXPECT_EQ(std::string(settings.outputPath), named);
+    EXPECT_EQ(page.StatusText(), "Creating audio and video");
+
+    // The produced "video" is no video: the DVD run after the merge fails,
+    // is told, deletes the video and opens nothing.
+    std::ofstream(HostSpelling(production.output), std::ios::binary) << "not a video";
+    production.End();
+    std::string told;
+    AnswerBox(IDC_TIP_OK, &told);
+    Tick();
+    for (int i = 0; i < 4000 && page.StatusText() != "Burning to disk"; ++i) {
+        Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(page.StatusText(), "Burning to disk");
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(page.m_hWnd, IDC_CREATE_START)));
+    TickUntilMerged();
+    driver.Pump();
+    EXPECT_EQ(told, "The DVD could not be made.");
+    EXPECT_FALSE(fs::exists(HostSpelling(production.output)));
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(page.m_hWnd, IDC_CREATE_START)));
+    for (const std::string& event : production.events)
+        EXPECT_NE(event.rfind("open", 0), 0u) << event;
+}
+
+TEST_F(CreatePageTest, StopDuringTheMergeAsksNothingAndANewRunStartsOnceItEnded)
+{
+    production.holdMerge = true;
+    Press(IDC_CREATE_START);
+    production.End();
+    Tick();
+    EXPECT_EQ(page.StatusText(), "Merging audio and video");
+    Press(IDC_CREATE_START); // Stop
+    EXPECT_EQ(page.StatusText(), "Ready");
+    EXPECT_EQ(TextOf(page.m_hWnd, IDC_CREATE_START), "Start");
+    production.holdMerge = false;
+    for (int i = 0; i < 4000 && production.started < 2; ++i) {
+        Press(IDC_CREATE_START);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(production.started, 2);
+    EXPECT_EQ(production.merges.load(), 1);
+    EXPECT_EQ(production.events, std::vector<std::string>{"merge"}) << "no folder, no question";
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
