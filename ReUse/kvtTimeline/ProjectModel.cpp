@@ -127,6 +127,14 @@ ZoomPanKey ZoomPanKeyItem::RecordForFile() const
     return out;
 }
 
+void FreeKeyData(int flag, ZoomPanKeyItem& key)
+{
+    if (flag != 0)
+        return;
+    key.params.reset();
+    key.record.SetParamSize(0);
+}
+
 ZoomPanEntry ZoomPanItem::RecordForFile() const
 {
     ZoomPanEntry out = record;

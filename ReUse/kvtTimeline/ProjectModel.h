@@ -288,6 +288,10 @@ struct ZoomPanKeyItem {
     ZoomPanKey RecordForFile() const;
 };
 
+// Releases a key's parameter block when the flag (the type the key was
+// opened with) is 0; a key of another type keeps its block.
+void FreeKeyData(int flag, ZoomPanKeyItem& key);
+
 struct ZoomPanItem {
     ZoomPanEntry record;
     std::vector<ZoomPanKeyItem> keys;

@@ -109,10 +109,8 @@ void CSpecialEffectPropertyDlg::OnOK()
         return;
     if (m_pTypePanel)
         m_pTypePanel->UpdateData(TRUE);
-    if (m_pKey && m_nOpeningType == 0) {
-        m_pKey->params.reset();
-        m_pKey->record.SetParamSize(0);
-    }
+    if (m_pKey)
+        FreeKeyData(m_nOpeningType, *m_pKey);
     StoreToKey();
     EndDialog(IDOK);
 }

@@ -91,7 +91,7 @@ CZoomNPanDlg::CZoomNPanDlg(CWnd* parent) : CTaskPageStandIn(IDD_ZOOMNPAN, parent
 {
     if (CQorEditorApp* app = QorApp())
         m_strProgramFolder = app->m_strProgramFolder;
-    m_particlePicker.m_onChosen = [this](CSelectParticleDlg& picker) { ChooseParticle(picker); };
+    m_particlePicker.m_onChosen = [this](CSelectParticleDlg& picker) { OnParticleChosen(picker); };
 }
 
 CZoomNPanDlg::~CZoomNPanDlg() = default;
@@ -388,7 +388,7 @@ void CZoomNPanDlg::ShowEffectRows()
                          key.record.Bytes() + 16, kRowInteger, nullptr);
 }
 
-void CZoomNPanDlg::ChooseParticle(CSelectParticleDlg& picker)
+void CZoomNPanDlg::OnParticleChosen(CSelectParticleDlg& picker)
 {
     if (!m_pParticleKey || !m_pParticleKey->params || m_pParticleKey->params->size() < 16)
         return;

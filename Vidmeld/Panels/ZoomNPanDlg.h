@@ -88,7 +88,7 @@ protected:
     void SaveList();
     void Commit();
     CRect ClientArea();
-    void ChooseParticle(CSelectParticleDlg& picker);
+    void OnParticleChosen(CSelectParticleDlg& picker);
     afx_msg void OnPaint();
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnMouseMove(UINT flags, CPoint point);

@@ -246,6 +246,19 @@ TEST_F(ZoomPanPageTest, FirstAddCreatesTheLinkedEntryAndWritesTheList)
     EXPECT_EQ(KeysOnFile(), 0u);
 }
 
+TEST(ZoomPanKeyData, OnlyTypeZeroReleasesTheBlock)
+{
+    ZoomPanKeyItem key;
+    key.params = std::make_shared<std::vector<uint8_t>>(8, 7);
+    key.record.SetParamSize(8);
+    FreeKeyData(3, key);
+    ASSERT_TRUE(key.params);
+    EXPECT_EQ(key.record.ParamSize(), 8);
+    FreeKeyData(0, key);
+    EXPECT_FALSE(key.params);
+    EXPECT_EQ(key.record.ParamSize(), 0);
+}
+
 TEST_F(ZoomPanPageTest, PropertiesDialogDefaultsDurationAndRangeChecks)
 {
     ZoomPanKeyItem key;

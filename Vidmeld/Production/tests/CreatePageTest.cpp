@@ -213,8 +213,10 @@ TEST_F(CreatePageTest, FramesAndBarThenTheMergeAtTheNextTickThenFolderQuestionAn
     EXPECT_EQ(production.merges.load(), 0);
     std::string question;
     AnswerBox(IDC_TIP_OK, &question);
-    Tick(); // the merge starts
+    production.holdMerge = true; // the merge runs until the status is seen
+    Tick();                      // the merge starts
     EXPECT_EQ(page.StatusText(), "Merging audio and video");
+    production.holdMerge = false;
     TickUntilMerged();
     EXPECT_EQ(production.merges.load(), 1);
     const std::vector<std::string> expected = {"merge", "open " + std::string(folder.Folder()), "box"};
