@@ -165,16 +165,16 @@ int CVidmeld_Tools::AddShapeLayer()
     return 1;
 }
 
-void CVidmeld_Tools::EditShapeLayer(ImageLayer* layer)
+bool CVidmeld_Tools::EditShapeLayer(ImageLayer* layer, CWnd* parent)
 {
     if (!layer || layer->nKind != 1 || !layer->pData)
-        return;
+        return false;
     auto* shape = static_cast<CalloutItem*>(layer->pData);
     PercentRect rect{layer->rcPos[0], layer->rcPos[1], layer->rcPos[2], layer->rcPos[3]};
-    CCalloutProperty property(this);
+    CCalloutProperty property(parent);
     property.PrimeFrom(*shape, rect);
     if (property.DoModal() != IDOK)
-        return;
+        return false;
     property.StoreInto(*shape, rect);
     layer->rcPos[0] = rect.x;
     layer->rcPos[1] = rect.y;
@@ -182,4 +182,5 @@ void CVidmeld_Tools::EditShapeLayer(ImageLayer* layer)
     layer->rcPos[3] = rect.height;
     if (CQorEditorApp* app = QorApp())
         app->m_projManager.NotifyViews(kMsgDecorChanged, 0, 0);
+    return true;
 }
