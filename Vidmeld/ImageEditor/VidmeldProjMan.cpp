@@ -423,16 +423,16 @@ void CVidmeldProjMan::DrawShapeLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image*
     // The callout drawn into the layer's rectangle moved to the context's
     // origin, the origin moved onto the rectangle: a text box or a picture
     // lands inside the layer as a shape does.
-    // The drawing notes where it drew in the record; a document's record
-    // keeps what it had, so that a view's paint never changes the file.
-    const RECT drawnBefore = shape->record.DrawnRect();
+    // The drawing notes in the record where and how it drew (its drawn
+    // rectangle, a default border): it draws a copy, so that a view's paint
+    // never changes the document or its file.
+    CalloutItem drawn(*shape);
     auto draw = [&](HDC into) {
         POINT origin{};
         SetViewportOrgEx(into, rect.left, rect.top, &origin);
-        DrawCallout(shape, CRect(0, 0, rect.Width(), rect.Height()), m_pShapeKindIds, m_pShapePaths, into, 0,
+        DrawCallout(&drawn, CRect(0, 0, rect.Width(), rect.Height()), m_pShapeKindIds, m_pShapePaths, into, 0,
                     DocumentEffects(), DefaultCalloutPictureServices());
         SetViewportOrgEx(into, origin.x, origin.y, nullptr);
-        shape->record.SetDrawnRect(drawnBefore);
     };
     if (!target) {
         if (dc && dc->GetSafeHdc())

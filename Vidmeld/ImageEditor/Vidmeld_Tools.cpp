@@ -150,10 +150,12 @@ int CVidmeld_Tools::AddShapeLayer()
     if (k < 0 || k >= ids->GetSize())
         return 0;
     g_nCurrentShape = k;
-    // The record names its shape; the drawing finds the path in the library.
+    // The record names its shape and holds its path, as a loaded one does
+    // (so that the first save writes what every later save writes).
     CalloutItem shape;
     shape.record.SetKindIdentifier(ids->GetAt(k).Left(36));
-    shape.record.SetSvgLength(paths && k < paths->GetSize() ? paths->GetAt(k).GetLength() : 0);
+    if (paths && k < paths->GetSize())
+        shape.SetSvgPath(paths->GetAt(k));
     LayerDesc desc;
     desc.kind = 1;
     desc.toolId = kShapeTool;

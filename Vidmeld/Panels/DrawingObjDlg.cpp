@@ -369,7 +369,7 @@ bool CDrawingObjDlg::TakeShapeCommand(UINT id)
         const CStringArray& paths = app->m_projManager.m_shapePaths;
         if (gallery.DoModal() == IDOK && (shape = ShapeUnderEdit()) != nullptr && gallery.m_nSelShape < ids.GetSize()) {
             const int k = gallery.m_nSelShape;
-            shape->record.SetSvgLength(k < paths.GetSize() ? paths[k].GetLength() : 0);
+            shape->SetSvgPath(k < paths.GetSize() ? paths[k] : CString());
             shape->record.SetKindIdentifier(ids[k].Left(36));
             layerSelected = true;
         }

@@ -47,6 +47,8 @@ constexpr RECT kFirstTile{5, 134, 164, 239};
 constexpr RECT kLayerPane{1113, 140, 1280, 300};
 constexpr RECT kPagePanel{5, 95, 195, 600};
 constexpr RECT kMessageBox{503, 320, 777, 481};
+// The caption colour of the open and save dialogs.
+constexpr int kDialogCaption = 0x0A246A;
 
 class PictureWalk {
 public:
@@ -77,11 +79,10 @@ public:
     // A path typed into the open or save dialog and confirmed by its button.
     bool AnswerFileDialog(const std::string& path)
     {
-        if (!WaitFor(m_screen.Changes(kCanvasTopLeft), milliseconds(0)) &&
-            !WaitFor([this] { return m_screen.ColourAt(600, 255) != m_canvasWhite; }, milliseconds(4000)))
+        if (!WaitFor([this] { return m_screen.ColourAt(600, 255) == kDialogCaption; }, milliseconds(4000)))
             return false;
         Do({"mousemove", "639", "502", "click", "1", "sleep", "0.4", "type", "--delay", "20", path});
-        return ClickUntil(804, 502, [this] { return m_screen.ColourAt(600, 255) != 0x0A246A; });
+        return ClickUntil(804, 502, [this] { return m_screen.ColourAt(600, 255) != kDialogCaption; });
     }
 
     // A message box's only button (its "Ok" or "Yes") clicked until it goes.
@@ -91,8 +92,6 @@ public:
     }
     void LearnBoxCaption() { m_boxCaption = m_screen.ColourAt(520, 340); }
 
-    int m_canvasWhite = 0xFFFFFF;
-
 private:
     fs::path m_folder, m_shots;
     Screen m_screen;
@@ -101,18 +100,18 @@ private:
 };
 
 // The shape library of the program folder, as the program reads it: its
-// kind identifiers and their path data.
+// kind identifiers, names and path data.
 struct ShapeLibrary {
     explicit ShapeLibrary(const fs::path& program)
     {
         CStringArray lines;
         ReadEncryptedTextLines(CString((program / "Datas" / "cltShapes.dat").string()), "\r\n", lines);
         CPtrArray columns;
-        columns.Add(&ids);
-        columns.Add(&paths);
+        for (CStringArray* column : {&ids, &names, &paths})
+            columns.Add(column);
         SplitTabTable(lines, columns);
     }
-    CStringArray ids, paths;
+    CStringArray ids, names, paths;
 };
 
 // The largest difference of a channel between two pictures of one size
@@ -184,7 +183,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     for (const char* name : {"bars.png", "fractal.png"}) {
         watchdog.Step(std::string("import ") + name);
         const auto imported = screen.Changes(kFirstTile);
-        ASSERT_TRUE(ClickUntil(72, 113, [&] { return screen.ColourAt(600, 255) == 0x0A246A; }));
+        ASSERT_TRUE(ClickUntil(72, 113, [&] { return screen.ColourAt(600, 255) == kDialogCaption; }));
         ASSERT_TRUE(walk.AnswerFileDialog((samples / name).string())) << name;
         ASSERT_TRUE(WaitFor(imported, milliseconds(8000))) << name << " is not in the clip bin";
     }
@@ -267,10 +266,9 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
 
     // Save with a typed name.
     watchdog.Step("save");
-    ASSERT_TRUE(ClickUntil(160, 20, [&] { return screen.ColourAt(600, 255) == 0x0A246A; }));
+    ASSERT_TRUE(ClickUntil(160, 20, [&] { return screen.ColourAt(600, 255) == kDialogCaption; }));
     ASSERT_TRUE(walk.AnswerFileDialog(project.string()));
     ASSERT_TRUE(WaitFor([&] { return fs::exists(project); }, milliseconds(8000)));
-    ASSERT_TRUE(WaitFor(screen.Changes(kMessageBox), milliseconds(100)) || true);
     walk.Shot("saved");
     walk.LearnBoxCaption();
     ASSERT_TRUE(walk.CloseMessageBox(640));
@@ -314,7 +312,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
             Do({"mousemove", "647", std::to_string(y), "click", "1", "sleep", "0.3", "key", "End", "BackSpace",
                 "BackSpace", "BackSpace", "BackSpace", "BackSpace", "type", std::to_string(value)});
         walk.Shot(std::string("output-") + type);
-        ASSERT_TRUE(ClickUntil(587, 476, [&] { return screen.ColourAt(600, 255) == 0x0A246A; }));
+        ASSERT_TRUE(ClickUntil(587, 476, [&] { return screen.ColourAt(600, 255) == kDialogCaption; }));
         ASSERT_TRUE(walk.AnswerFileDialog((folder.Path() / file).string()));
         EXPECT_TRUE(WaitFor([&] { return fs::exists(folder.Path() / file); }, milliseconds(8000))) << file;
         walk.Shot(std::string("exported-") + type);
@@ -326,12 +324,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     walk.Shot("saved-again");
     walk.LearnBoxCaption();
     walk.CloseMessageBox(640);
-    const bool same = testfiles::ReadBytes(CString(project.string())) == saved;
-    EXPECT_TRUE(same) << "the second save wrote other bytes";
-    if (!same) {
-        testfiles::WriteBytes(CString("/tmp/i54x/first.vmx"), saved);
-        fs::copy_file(project, "/tmp/i54x/second.vmx", fs::copy_options::overwrite_existing);
-    }
+    EXPECT_TRUE(testfiles::ReadBytes(CString(project.string())) == saved) << "the second save wrote other bytes";
 
     ASSERT_TRUE(ClickUntil(1268, 11, screen.Changes(kMessageBox)));
     Do({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
