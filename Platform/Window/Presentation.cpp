@@ -241,21 +241,23 @@ void SyncWindows(Presenter& p)
         if (p.shown.count(top.handle))
             order.push_back(top.handle);
     const bool changed = order != p.order;
-    if (changed) {
+    // The keys go to the active window: the display's keyboard focus is
+    // kept on its display window (a closed popup must not take the keys
+    // with it). Giving the focus raises that window, so the order is
+    // raised again after it (a menu stays above its owner).
+    const HWND active = GetForegroundWindow();
+    const auto shown = p.shown.find(active);
+    const bool refocus = shown != p.shown.end() && shown->second.window && !shown->second.minimised &&
+                         (changed || active != p.focused);
+    if (refocus) {
+        SDL_SetWindowInputFocus(shown->second.window);
+        p.focused = active;
+    }
+    if (changed || refocus) {
         for (HWND h : order)
             if (p.shown[h].window)
                 SDL_RaiseWindow(p.shown[h].window);
         p.order = order;
-    }
-    // The keys go to the active window: the display's keyboard focus is
-    // kept on its display window (a closed popup must not take the keys
-    // with it).
-    const HWND active = GetForegroundWindow();
-    const auto shown = p.shown.find(active);
-    if (shown != p.shown.end() && shown->second.window && !shown->second.minimised &&
-        (changed || active != p.focused)) {
-        SDL_SetWindowInputFocus(shown->second.window);
-        p.focused = active;
     }
 }
 
