@@ -239,22 +239,29 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     ASSERT_TRUE(ClickUntil(1190, 235, [&] { return screen.ColourAt(1250, 250) != screen.ColourAt(1250, 170); }));
     walk.Shot("filter-page");
     const auto bars = [&] { return screen.Digest(kCanvasTopLeft); };
-    const auto openMenu = [&](int y) { return ClickUntil(100, y, screen.Changes({10, y + 16, 190, y + 60})); };
-    ASSERT_TRUE(openMenu(129));
-    walk.Shot("colors-menu");
-    uint64_t before = bars();
-    ASSERT_TRUE(ClickUntil(80, 157, [&] { return bars() != before; }, 2, milliseconds(8000)));
+    // A command of a menu of the page: the menu opened (by its button at
+    // `y`), the pointer over a submenu's item when there is one, the item
+    // clicked; tried again while the picture does not change.
+    const auto runFilter = [&](int y, int submenuY, int itemX, int itemY, const char* shot) {
+        const auto changed = screen.Changes(kCanvasTopLeft);
+        for (int attempt = 0; attempt < 3 && !changed(); ++attempt) {
+            if (!ClickUntil(100, y, screen.Changes({10, y + 16, 190, y + 60})))
+                continue;
+            if (submenuY > 0)
+                Do({"mousemove", "62", std::to_string(submenuY), "sleep", "0.8"});
+            if (attempt == 0)
+                walk.Shot(shot);
+            Do({"mousemove", std::to_string(itemX), std::to_string(itemY), "sleep", "0.3", "click", "1"});
+            WaitFor(changed, milliseconds(15000));
+        }
+        return changed();
+    };
+    ASSERT_TRUE(runFilter(129, 0, 80, 157, "colors-menu")) << "Colors > Negative";
     walk.Shot("negative");
-    ASSERT_TRUE(openMenu(174));
-    Do({"mousemove", "62", "202", "sleep", "0.8"});
-    walk.Shot("filters-menu");
-    before = bars();
-    ASSERT_TRUE(ClickUntil(260, 202, [&] { return bars() != before; }, 2, milliseconds(8000)));
+    ASSERT_TRUE(runFilter(174, 202, 260, 202, "filters-menu")) << "Filters > Linear > Emboss";
     walk.Shot("emboss");
-    ASSERT_TRUE(openMenu(219));
-    walk.Shot("image-tools-menu");
     const uint64_t beforeMirror = bars();
-    ASSERT_TRUE(ClickUntil(80, 247, [&] { return bars() != beforeMirror; }, 2, milliseconds(8000)));
+    ASSERT_TRUE(runFilter(219, 0, 80, 247, "image-tools-menu")) << "Image Tools > Mirror";
     const uint64_t mirrored = bars();
     walk.Shot("mirror");
     Do({"key", "ctrl+z"});
