@@ -37,6 +37,9 @@ struct Presenter {
     DWORD thread = 0;
     std::map<HWND, Shown> shown;
     std::vector<HWND> order; // bottom first, as last raised
+    // The window the display's keyboard focus was last given to; a display
+    // window shown or gone moves the display's focus, so it is given back.
+    HWND focused = nullptr;
     HCURSOR cursor = nullptr;
     SDL_Cursor* sdlCursor = nullptr;
     bool x11 = false; // screen contexts show the X display
@@ -237,7 +240,20 @@ void SyncWindows(Presenter& p)
     for (const TopLevel& top : tops)
         if (p.shown.count(top.handle))
             order.push_back(top.handle);
-    if (order != p.order) {
+    const bool changed = order != p.order;
+    // The keys go to the active window: the display's keyboard focus is
+    // kept on its display window (a closed popup must not take the keys
+    // with it). Giving the focus raises that window, so the order is
+    // raised again after it (a menu stays above its owner).
+    const HWND active = GetForegroundWindow();
+    const auto shown = p.shown.find(active);
+    const bool refocus = shown != p.shown.end() && shown->second.window && !shown->second.minimised &&
+                         (changed || active != p.focused);
+    if (refocus) {
+        SDL_SetWindowInputFocus(shown->second.window);
+        p.focused = active;
+    }
+    if (changed || refocus) {
         for (HWND h : order)
             if (p.shown[h].window)
                 SDL_RaiseWindow(p.shown[h].window);

@@ -368,7 +368,8 @@ void CImageFilterDlg::PutBack(std::unique_ptr<Gdiplus::Bitmap> result)
     layer->pData = result.release();
     m_pSourcePicture = layer->pData;
     doc->LayerChanged(layer);
-    delete old;
+    // Kept for Undo (Ctrl+Z in the main window).
+    doc->KeepReplacedPicture(layer, std::unique_ptr<Gdiplus::Bitmap>(old));
 }
 
 int CImageFilterDlg::RunDialogCommand(UINT id)

@@ -303,6 +303,7 @@ int CVidmeldProjMan::DeleteLayer(int index)
     if (!layer)
         return 0;
     LayerChanged(layer);
+    ForgetPictureChanges(layer);
     FreeLayer(layer);
     delete layer;
     m_arrLayers.RemoveAt(index);
@@ -388,6 +389,16 @@ void CVidmeldProjMan::DrawImageLayer(ImageLayer* layer, Gdiplus::Image* target, 
         return;
     auto* picture = static_cast<Gdiplus::Bitmap*>(layer->pData);
     Gdiplus::Graphics graphics(target);
+    // A turned layer turns about its rectangle's centre, clockwise as the
+    // canvas's handle turned it.
+    if (layer->nAngle % 360 != 0) {
+        const float cx = rect.X + rect.Width / 2, cy = rect.Y + rect.Height / 2;
+        graphics.TranslateTransform(cx, cy);
+        graphics.RotateTransform(static_cast<Gdiplus::REAL>(layer->nAngle));
+        graphics.TranslateTransform(-cx, -cy);
+        graphics.DrawImage(picture, rect);
+        return;
+    }
     // A small picture at whole pixels (a thumbnail) comes from the kept
     // scaled copy: drawn unscaled at whole coordinates, it gives the pixels
     // scaling the picture there would.
@@ -412,10 +423,14 @@ void CVidmeldProjMan::DrawShapeLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image*
     // The callout drawn into the layer's rectangle moved to the context's
     // origin, the origin moved onto the rectangle: a text box or a picture
     // lands inside the layer as a shape does.
+    // The drawing notes in the record where and how it drew (its drawn
+    // rectangle, a default border): it draws a copy, so that a view's paint
+    // never changes the document or its file.
+    CalloutItem drawn(*shape);
     auto draw = [&](HDC into) {
         POINT origin{};
         SetViewportOrgEx(into, rect.left, rect.top, &origin);
-        DrawCallout(shape, CRect(0, 0, rect.Width(), rect.Height()), m_pShapeKindIds, m_pShapePaths, into, 0,
+        DrawCallout(&drawn, CRect(0, 0, rect.Width(), rect.Height()), m_pShapeKindIds, m_pShapePaths, into, 0,
                     DocumentEffects(), DefaultCalloutPictureServices());
         SetViewportOrgEx(into, origin.x, origin.y, nullptr);
     };
@@ -514,4 +529,42 @@ int CVidmeldProjMan::DrawLayers(CDC* dc, Gdiplus::Image* target, int, float offs
             break;
     }
     return 0;
+}
+
+void CVidmeldProjMan::KeepReplacedPicture(ImageLayer* layer, std::unique_ptr<Gdiplus::Bitmap> replaced)
+{
+    if (!layer || !replaced)
+        return;
+    m_redoPictures.clear();
+    m_undoPictures.push_back({layer, std::move(replaced)});
+}
+
+bool CVidmeldProjMan::SwapPictureChange(std::vector<PictureChange>& from, std::vector<PictureChange>& to)
+{
+    while (!from.empty()) {
+        PictureChange change = std::move(from.back());
+        from.pop_back();
+        bool present = false;
+        for (int i = 0; i < LayerCount() && !present; ++i)
+            present = GetLayer(i) == change.layer;
+        if (!present || change.layer->nKind != 0)
+            continue;
+        Gdiplus::Bitmap* current = static_cast<Gdiplus::Bitmap*>(change.layer->pData);
+        change.layer->pData = change.picture.release();
+        change.picture.reset(current);
+        LayerChanged(change.layer);
+        to.push_back(std::move(change));
+        return true;
+    }
+    return false;
+}
+
+bool CVidmeldProjMan::UndoPictureChange() { return SwapPictureChange(m_undoPictures, m_redoPictures); }
+
+bool CVidmeldProjMan::RedoPictureChange() { return SwapPictureChange(m_redoPictures, m_undoPictures); }
+
+void CVidmeldProjMan::ForgetPictureChanges(const ImageLayer* layer)
+{
+    for (auto* changes : {&m_undoPictures, &m_redoPictures})
+        std::erase_if(*changes, [layer](const PictureChange& change) { return change.layer == layer; });
 }

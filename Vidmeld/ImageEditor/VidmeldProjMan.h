@@ -107,6 +107,15 @@ public:
     // draws into the picture in place calls this before the next paint.
     void LayerChanged(const ImageLayer* layer);
     int ThumbnailCount() const { return static_cast<int>(m_thumbnails.size()); }
+    // The picture a filter replaced on an image layer, kept (owned) so that
+    // the change can be taken back; a new change forgets what was redone.
+    void KeepReplacedPicture(ImageLayer* layer, std::unique_ptr<Gdiplus::Bitmap> replaced);
+    // Takes the newest picture change back, or makes the newest taken-back
+    // change again: the layer gets the kept picture and the kept one becomes
+    // its current picture. False when there is none for a layer still here.
+    bool UndoPictureChange();
+    bool RedoPictureChange();
+    int UndoablePictureChanges() const { return static_cast<int>(m_undoPictures.size()); }
 
     // "%s-%d" from the name ("Untitled" when empty) with the smallest number
     // from 1 that no document of the global list uses, ignoring case.
@@ -145,7 +154,17 @@ private:
 
     Gdiplus::Bitmap* CachedThumbnail(ImageLayer* layer, int width, int height);
 
+    // One kept picture and the layer it belongs to (only compared while
+    // the layer is in the document).
+    struct PictureChange {
+        ImageLayer* layer = nullptr;
+        std::unique_ptr<Gdiplus::Bitmap> picture;
+    };
+    bool SwapPictureChange(std::vector<PictureChange>& from, std::vector<PictureChange>& to);
+    void ForgetPictureChanges(const ImageLayer* layer);
+
     std::vector<Thumbnail> m_thumbnails;
+    std::vector<PictureChange> m_undoPictures, m_redoPictures;
 };
 
 // The current document, and every document made while the program runs.

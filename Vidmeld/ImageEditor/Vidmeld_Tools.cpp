@@ -150,10 +150,12 @@ int CVidmeld_Tools::AddShapeLayer()
     if (k < 0 || k >= ids->GetSize())
         return 0;
     g_nCurrentShape = k;
-    // The record names its shape; the drawing finds the path in the library.
+    // The record names its shape and holds its path, as a loaded one does
+    // (so that the first save writes what every later save writes).
     CalloutItem shape;
     shape.record.SetKindIdentifier(ids->GetAt(k).Left(36));
-    shape.record.SetSvgLength(paths && k < paths->GetSize() ? paths->GetAt(k).GetLength() : 0);
+    if (paths && k < paths->GetSize())
+        shape.SetSvgPath(paths->GetAt(k));
     LayerDesc desc;
     desc.kind = 1;
     desc.toolId = kShapeTool;
@@ -165,16 +167,16 @@ int CVidmeld_Tools::AddShapeLayer()
     return 1;
 }
 
-void CVidmeld_Tools::EditShapeLayer(ImageLayer* layer)
+bool CVidmeld_Tools::EditShapeLayer(ImageLayer* layer, CWnd* parent)
 {
     if (!layer || layer->nKind != 1 || !layer->pData)
-        return;
+        return false;
     auto* shape = static_cast<CalloutItem*>(layer->pData);
     PercentRect rect{layer->rcPos[0], layer->rcPos[1], layer->rcPos[2], layer->rcPos[3]};
-    CCalloutProperty property(this);
+    CCalloutProperty property(parent);
     property.PrimeFrom(*shape, rect);
     if (property.DoModal() != IDOK)
-        return;
+        return false;
     property.StoreInto(*shape, rect);
     layer->rcPos[0] = rect.x;
     layer->rcPos[1] = rect.y;
@@ -182,4 +184,5 @@ void CVidmeld_Tools::EditShapeLayer(ImageLayer* layer)
     layer->rcPos[3] = rect.height;
     if (CQorEditorApp* app = QorApp())
         app->m_projManager.NotifyViews(kMsgDecorChanged, 0, 0);
+    return true;
 }

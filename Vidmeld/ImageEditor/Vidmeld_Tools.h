@@ -42,7 +42,9 @@ public:
     int AddShapeLayer();
     // Edits a shape layer's record through the callout property dialog;
     // WM_USER+685 to the views after OK.
-    void EditShapeLayer(ImageLayer* layer);
+    // The property dialog of a shape layer (its text, font, place); the
+    // layer takes what OK keeps. True when it changed.
+    static bool EditShapeLayer(ImageLayer* layer, CWnd* parent);
 
     CPtrArray m_arrItemLists;
     CStringArray m_arrToolNames;

@@ -67,6 +67,7 @@ BEGIN_MESSAGE_MAP(CDrawingObjDlg, CGraphicDesignerBaseDlg)
     ON_WM_PAINT()
     ON_WM_SIZE()
     ON_WM_RBUTTONUP()
+    ON_WM_LBUTTONDBLCLK()
     ON_WM_DRAWITEM()
     ON_WM_MEASUREITEM()
     ON_MESSAGE(kMsgDecorChanged, OnDecorChanged)
@@ -181,8 +182,14 @@ void CDrawingObjDlg::ShowLayerItem(int index)
     // The bottom layer (the last) never becomes an item.
     if (document && index < document->LayerCount() - 1) {
         const ImageLayer* layer = document->GetCurrentLayer();
-        if (layer && layer->bVisible && m_bEditEnabled)
+        if (layer && layer->bVisible && m_bEditEnabled) {
+            // The layer turns by the handle beside its frame.
+            if (CQorEditorApp* app = QorApp()) {
+                m_bRotationEnabled = TRUE;
+                m_pRotationImage = app->m_pImgCanvas;
+            }
             AddItem(std::make_unique<CLayerItem>(document, document->m_nCurLayer));
+        }
     }
     RepaintNow();
 }
@@ -288,6 +295,26 @@ void CDrawingObjDlg::OnLButtonUp(UINT flags, CPoint point)
     m_bDragging = FALSE;
 }
 
+// A double click on the current shape layer opens its properties: its
+// text is typed there.
+void CDrawingObjDlg::OnLButtonDblClk(UINT, CPoint point)
+{
+    CVidmeldProjMan* document = g_pCurVidmeldProjMan;
+    ImageLayer* layer = document ? document->GetCurrentLayer() : nullptr;
+    if (PolylineMode() || !layer || layer->nKind != 1 || !layer->pData)
+        return;
+    const CPoint topLeft = ToPixels(Gdiplus::PointF(layer->rcPos[0], layer->rcPos[1]));
+    const CPoint bottomRight =
+        ToPixels(Gdiplus::PointF(layer->rcPos[0] + layer->rcPos[2], layer->rcPos[1] + layer->rcPos[3]));
+    if (!CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y).PtInRect(point))
+        return;
+    if (CVidmeld_Tools::EditShapeLayer(layer, this) && document == g_pCurVidmeldProjMan &&
+        document->GetCurrentLayer() == layer) {
+        document->LayerChanged(layer);
+        RepaintNow();
+    }
+}
+
 // ---- The shape menu ----
 
 CalloutItem* CDrawingObjDlg::ShapeUnderEdit() const
@@ -342,7 +369,7 @@ bool CDrawingObjDlg::TakeShapeCommand(UINT id)
         const CStringArray& paths = app->m_projManager.m_shapePaths;
         if (gallery.DoModal() == IDOK && (shape = ShapeUnderEdit()) != nullptr && gallery.m_nSelShape < ids.GetSize()) {
             const int k = gallery.m_nSelShape;
-            shape->record.SetSvgLength(k < paths.GetSize() ? paths[k].GetLength() : 0);
+            shape->SetSvgPath(k < paths.GetSize() ? paths[k] : CString());
             shape->record.SetKindIdentifier(ids[k].Left(36));
             layerSelected = true;
         }

@@ -125,15 +125,42 @@ void CQorEditorDlg::OnOpenProject()
     char path[MAX_PATH] = {};
     if (!ShowOpenFileDialog(m_hWnd, kProjectFilter, path, MAX_PATH, FALSE))
         return;
+    OpenImageProject(path);
+}
+
+BOOL CQorEditorDlg::OpenImageProject(const CString& path)
+{
     std::unique_ptr<CVidmeldProjMan> document = NewDocument();
     document->m_strFilePath = path;
     // A file the document refuses leaves the document open before current.
     if (document->LoadProject(path) != 0) {
         ReportWriteFailure();
-        return;
+        return FALSE;
     }
     MakeCurrent(std::move(document));
     NotifyDocumentViews();
+    RememberRecentProject(path);
+    return TRUE;
+}
+
+void CQorEditorDlg::RememberRecentProject(const CString& path)
+{
+    constexpr INT_PTR kRecentLimit = 10;
+    LoadRecentProjects();
+    for (INT_PTR i = m_arrRecent.GetSize() - 1; i >= 0; --i)
+        if (m_arrRecent[i].CompareNoCase(path) == 0)
+            m_arrRecent.RemoveAt(i);
+    m_arrRecent.InsertAt(0, path);
+    if (m_arrRecent.GetSize() > kRecentLimit)
+        m_arrRecent.SetSize(kRecentLimit);
+    CString text;
+    for (INT_PTR i = 0; i < m_arrRecent.GetSize(); ++i)
+        text += m_arrRecent[i] + "\r\n";
+    // A list that cannot be written stays as it was: only the menu misses
+    // the project.
+    RewriteFileSafely(m_strProgramFolder + "\\Proj\\lstprj.dat", FALSE, [&](LPCSTR temporary) {
+        return WriteStringToFile(temporary, text) == static_cast<DWORD>(text.GetLength());
+    });
 }
 
 BOOL CQorEditorDlg::AskProjectSavePath(CString* path)
@@ -153,9 +180,12 @@ void CQorEditorDlg::SaveDocumentTo(const CString& path, BOOL tellSuccess)
 {
     CVidmeldProjMan* document = g_pCurVidmeldProjMan;
     document->m_strFilePath = path;
-    if (document->SaveProject(path) != 0)
+    if (document->SaveProject(path) != 0) {
         ReportWriteFailure();
-    else if (tellSuccess)
+        return;
+    }
+    RememberRecentProject(path);
+    if (tellSuccess)
         AfxMessageBox(LoadText(IDS_SAVED_OK), MB_OK);
 }
 
@@ -209,6 +239,11 @@ void CQorEditorDlg::RecentProjectCommand(UINT id)
     if (index < 0 || index >= m_arrRecent.GetSize())
         return;
     const CString path = m_arrRecent[index];
+    // An image project opens as the current picture; others are timelines.
+    if (path.Right(4).CompareNoCase(".vmx") == 0) {
+        OpenImageProject(path);
+        return;
+    }
     m_strProjectFile = path;
     m_projManager.m_timelinePath = path;
     m_projManager.LoadTimeline(path);

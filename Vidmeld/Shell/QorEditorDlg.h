@@ -40,6 +40,9 @@ public:
     void OnOK() override {}
     void OnCancel() override {}
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // Ctrl+Z and Ctrl+Y take the current picture's last filter back and
+    // make it again (ImageUndoKeys.cpp).
+    BOOL PreTranslateMessage(MSG* msg) override;
 
     void NewUntitledProject();
     void SetProjectSidePaths();
@@ -76,6 +79,12 @@ public:
     // A project of the recent list, by the command id the last opening of
     // the main menu gave it; other ids do nothing.
     void RecentProjectCommand(UINT id);
+    // Opens an image project file as the current document; false (said to
+    // the user) when the file is refused.
+    BOOL OpenImageProject(const CString& path);
+    // Puts a project saved or opened at the head of the recent list
+    // ("\Proj\lstprj.dat", at most 10, each once).
+    void RememberRecentProject(const CString& path);
     // Task-page requests of the command table.
     void ShowMediaLibraryPage();
     void RequestMarkersPage();

@@ -25,13 +25,9 @@ CString LoadText(UINT id)
 void MakeDocument(int width, int height)
 {
     auto* document = new CVidmeldProjMan();
-    if (CQorEditorApp* app = QorApp()) {
-        const CPtrArray& columns = app->m_projManager.m_shapeColumns;
-        if (columns.GetSize() >= 2) {
-            document->m_pShapeKindIds = static_cast<const CStringArray*>(columns[0]);
-            document->m_pShapePaths = static_cast<const CStringArray*>(columns[1]);
-        }
-    }
+    // The library's kind identifiers and path data (its second column holds
+    // the shapes' names).
+    document->AttachShapeLibrary();
     const CString name = CVidmeldProjMan::NewDocumentName(LoadText(IDS_UNTITLED));
     document->m_pszName = new char[name.GetLength() + 1];
     std::memcpy(document->m_pszName, name.GetString(), name.GetLength() + 1);

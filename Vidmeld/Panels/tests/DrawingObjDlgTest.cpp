@@ -179,6 +179,34 @@ TEST_F(ObjectCanvasTest, OnlyLayersAboveTheBottomOneAreEdited)
     EXPECT_EQ(canvas.GetItemCount(), 0) << "the bottom layer";
 }
 
+TEST_F(ObjectCanvasTest, ALayerTurnsByItsHandleAndAShapeTakesItsTextOnADoubleClick)
+{
+    AddLayers();
+    const int top = 0;
+    float* pos = doc.GetLayer(top)->rcPos;
+    pos[0] = 10, pos[1] = 10, pos[2] = 40, pos[3] = 40;
+    Select(top);
+    ASSERT_EQ(canvas.GetItemCount(), 1);
+    // The frame (32, 24) to (160, 120); its turning handle 15 to 35 pixels
+    // right of the top-right corner. Dragged below the centre, it turns.
+    driver.Drag(canvas.GetSafeHwnd(), CPoint(185, 29), CPoint(96, 200));
+    EXPECT_NE(doc.GetLayer(top)->nAngle, 0) << "the handle turns the layer";
+
+    // A double click on the shape: its properties, the typed text kept.
+    const int shapeIndex = IndexOf("Ellipse");
+    float* shapePos = doc.GetLayer(shapeIndex)->rcPos;
+    shapePos[0] = 50, shapePos[1] = 50, shapePos[2] = 40, shapePos[3] = 40;
+    Select(shapeIndex);
+    dialogs.AnswerDialog(IDD_CALLOUTPROPERTY)
+        .SetText(IDC_CLTPROP_NAME, "Note")
+        .SetText(IDC_CLTPROP_TEXT, "Hello walk")
+        .Press(IDOK);
+    canvas.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(224, 168));
+    driver.Pump();
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u) << "the properties opened";
+    EXPECT_EQ(Shape().text, CString("Hello walk"));
+}
+
 TEST_F(ObjectCanvasTest, ShapeMenuOnlyOnShapeLayersAndItsCommands)
 {
     AddLayers();

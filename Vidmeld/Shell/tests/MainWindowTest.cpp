@@ -221,7 +221,9 @@ TEST_F(MainWindowTest, StartsMaximisedWithItsPanesAndExitsThroughTheConfirmation
                 EXPECT_EQ(main->m_nHoverTimer, -1) << "stopped one tick after leaving";
             }
 
-            // The logo menu with the recent projects (40000 + i).
+            // The logo menu with the recent projects (40000 + i); the chosen
+            // picture project is missing here, which is said.
+            dialogs.AnswerDialog(IDD_TIPDLG).Press(IDC_TIP_OK);
             driver.ChooseMenuItem(40001);
             driver.Click(window, Centre(main->m_rcLogo));
             driver.Pump();

@@ -11,6 +11,7 @@
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/IniSettings.h"
 #include "ReUse/QorMan/SurveyList.h"
+#include "ReUse/TextFiles.h"
 #include "ReUse/kvtTimeline/ProjectMessages.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Panels/SurveyDlg.h"
@@ -261,6 +262,56 @@ TEST_F(ProjectCommandsTest, SaveAsksOnceKeepsFilesOnNoAndOnFailureAndOpenKeepsTh
     AnswerFile("");
     window.OnCommand(32776, 0);
     EXPECT_EQ(Snapshot(folder.Path()), before);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+}
+
+TEST_F(ProjectCommandsTest, SavedAndOpenedPicturesHeadTheRecentListAndOpenFromIt)
+{
+    fs::create_directories(folder.Path() / "Proj");
+    const fs::path listFile = folder.Path() / "Proj" / "lstprj.dat";
+    const auto listed = [&] {
+        CStringArray lines;
+        ReadTextFileLines(&lines, CString(listFile.string()), "\r\n");
+        std::vector<std::string> out;
+        for (INT_PTR i = 0; i < lines.GetSize(); ++i)
+            if (!lines[i].IsEmpty())
+                out.push_back(lines[i].str());
+        return out;
+    };
+    CQorEditorDlg window(nullptr);
+    LoadShapes(window);
+    AnswerNewImage("Card", 0);
+    window.OnCommand(ID_PROJECT_NEW, 0);
+    const CString card = folder.File("card.vmx");
+    AnswerFile(card);
+    AnswerBox();
+    window.OnCommand(ID_PROJECT_SAVE, 0);
+    EXPECT_EQ(listed(), (std::vector<std::string>{card.str()}));
+
+    // Eleven more saves: the newest first, each once, ten at most.
+    for (int i = 0; i < 11; ++i) {
+        AnswerFile(folder.File("copy" + std::to_string(i) + ".vmx"));
+        window.OnCommand(ID_PROJECT_SAVEAS, 0);
+    }
+    std::vector<std::string> list = listed();
+    ASSERT_EQ(list.size(), 10u);
+    EXPECT_EQ(list.front(), folder.File("copy10.vmx").str());
+    EXPECT_EQ(list.back(), folder.File("copy1.vmx").str());
+
+    // A picture of the list opens as the current document and heads it again.
+    CVidmeldProjMan* before = g_pCurVidmeldProjMan;
+    // (as the logo menu gives the list its ids)
+    window.m_arrRecent.RemoveAll();
+    window.m_arrRecentIds.RemoveAll();
+    for (size_t i = 0; i < list.size(); ++i) {
+        window.m_arrRecent.Add(CString(list[i].c_str()));
+        window.m_arrRecentIds.Add(static_cast<UINT>(40000 + i));
+    }
+    window.OnCommand(40009, 0);
+    ASSERT_NE(g_pCurVidmeldProjMan, before);
+    EXPECT_EQ(g_pCurVidmeldProjMan->m_strFilePath, folder.File("copy1.vmx"));
+    EXPECT_EQ(g_pCurVidmeldProjMan->LayerCount(), 1);
+    EXPECT_EQ(listed().front(), folder.File("copy1.vmx").str());
     EXPECT_EQ(dialogs.PendingAnswers(), 0u);
 }
 

@@ -359,6 +359,9 @@ TEST_F(ClipBinTest, AddToLayersMakesADocumentThenLayersNamedAfterTheFile)
     EXPECT_EQ(doc->m_nWidth, 64);
     EXPECT_EQ(doc->m_nHeight, 48);
     EXPECT_EQ(doc->m_crBackground, 0xFFFFFFFFu);
+    // The shape library's kind identifiers and path data (not its names).
+    EXPECT_EQ(doc->m_pShapeKindIds, &app.m_projManager.m_shapeIds);
+    EXPECT_EQ(doc->m_pShapePaths, &app.m_projManager.m_shapePaths);
     ASSERT_EQ(doc->LayerCount(), 1);
     EXPECT_STREQ(doc->GetLayer(0)->pszName, "Background");
     EXPECT_EQ(host.newLayers, 1);

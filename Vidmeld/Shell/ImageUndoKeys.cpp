@@ -1,0 +1,22 @@
+// The main window's undo keys for the current picture: Ctrl+Z takes the
+// newest filter change of a layer back, Ctrl+Y makes it again.
+#include "ReUse/kvtTimeline/ProjectMessages.h"
+#include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Shell/QorEditorDlg.h"
+
+BOOL CQorEditorDlg::PreTranslateMessage(MSG* msg)
+{
+    CVidmeldProjMan* document = g_pCurVidmeldProjMan;
+    // Without a focus window the keys come as system keys to the window.
+    const bool keyDown = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
+    if (keyDown && document && (::GetKeyState(VK_CONTROL) & 0x8000) && !(::GetKeyState(VK_MENU) & 0x8000) &&
+        (msg->wParam == 'Z' || msg->wParam == 'Y')) {
+        const bool changed = msg->wParam == 'Z' ? document->UndoPictureChange() : document->RedoPictureChange();
+        if (changed)
+            if (CQorEditorApp* app = QorApp())
+                app->m_projManager.NotifyViews(kMsgLayerSelected, 0, document->m_nCurLayer);
+        return TRUE;
+    }
+    return CDialog::PreTranslateMessage(msg);
+}

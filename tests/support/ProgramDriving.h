@@ -1,0 +1,148 @@
+// Driving the built program as a separate process on a private X display:
+// a copy of its program folder, its start and end, the screen it shows
+// (grabbed, compared by area, written as numbered PNGs) and clicks that are
+// tried again while the screen does not answer, as a user clicks again.
+#pragma once
+
+#include "Platform/Window/HeadlessRender.h"
+#include "Platform/Window/X11Grab.h"
+#include "ReUse/IniSettings.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "tests/support/ProcessRun.h"
+#include "tests/support/XvfbDriving.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+namespace programdriving {
+
+namespace fs = std::filesystem;
+
+// The built program folder copied whole, the language already chosen.
+inline fs::path CopyProgramFolder(const fs::path& built, const fs::path& to)
+{
+    fs::create_directories(to);
+    fs::copy(built, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const CString settings = CString((to / "LogConfig.dat").string());
+    CQorEditorApp::WriteDefaultSettings(settings);
+    WriteIniInt(settings, "LogConfig", "ShowLangSel", 0);
+    return to / "vidmeld";
+}
+
+// True once done() holds, polled every 100 ms for at most `limit`.
+inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return done();
+}
+
+// The X screen of a given size, as 32-bit blue, green, red rows.
+class Screen {
+public:
+    Screen(int width, int height) : m_width(width), m_height(height) {}
+    std::vector<BYTE> Grab() const
+    {
+        std::vector<BYTE> bits(size_t(m_width) * m_height * 4);
+        if (!GrabX11Screen(bits.data(), m_width, m_height, m_width * 4))
+            bits.clear();
+        return bits;
+    }
+    // The red, green and blue of a pixel as 0xRRGGBB (-1 when not grabbed).
+    int ColourAt(int x, int y) const
+    {
+        std::vector<BYTE> bits(4);
+        if (!GrabX11Area(x, y, bits.data(), 1, 1, 4))
+            return -1;
+        return (bits[2] << 16) | (bits[1] << 8) | bits[0];
+    }
+    // A digest of an area's pixels: equal areas give equal digests.
+    uint64_t Digest(const RECT& r) const
+    {
+        const std::vector<BYTE> bits = Grab();
+        uint64_t hash = 1469598103934665603ull;
+        for (int y = std::max<int>(0, r.top); y < std::min<int>(m_height, r.bottom) && !bits.empty(); ++y)
+            for (int x = std::max<int>(0, r.left); x < std::min<int>(m_width, r.right); ++x)
+                for (int c = 0; c < 3; ++c) {
+                    hash ^= bits[(size_t(y) * m_width + x) * 4 + c];
+                    hash *= 1099511628211ull;
+                }
+        return hash;
+    }
+    // A predicate: the area differs from what it shows now.
+    std::function<bool()> Changes(const RECT& r) const
+    {
+        const uint64_t before = Digest(r);
+        return [this, r, before] { return Digest(r) != before; };
+    }
+    bool SavePng(const std::string& path) const
+    {
+        const std::vector<BYTE> bits = Grab();
+        return !bits.empty() && SavePicturePng(xvfbdriving::PictureOfBgr(bits, m_width, m_height), path.c_str());
+    }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+
+private:
+    int m_width, m_height;
+};
+
+// xdotool steps run to their end.
+inline bool Do(std::vector<std::string> steps) { return xvfbdriving::Xdotool(std::move(steps)) == 0; }
+
+// A click (or `count` clicks) at a point, tried again while done() does not
+// hold within `each`: a click the program missed is repeated as a user
+// would. False when done() never held.
+inline bool ClickUntil(int x, int y, const std::function<bool()>& done, int tries = 4,
+                       std::chrono::milliseconds each = std::chrono::milliseconds(4000), int count = 1)
+{
+    for (int attempt = 0; attempt < tries; ++attempt) {
+        Do({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.2", "click", "--repeat",
+            std::to_string(count), "--delay", "80", "1"});
+        if (WaitFor(done, each))
+            return true;
+    }
+    return false;
+}
+
+// A press at one point, moves in steps and a release at another.
+inline bool Drag(int fromX, int fromY, int toX, int toY)
+{
+    std::vector<std::string> steps{"mousemove", std::to_string(fromX), std::to_string(fromY), "sleep", "0.2",
+                                   "mousedown", "1"};
+    for (int i = 1; i <= 5; ++i)
+        for (const std::string& step :
+             {std::string("sleep"), std::string("0.1"), std::string("mousemove"),
+              std::to_string(fromX + (toX - fromX) * i / 5), std::to_string(fromY + (toY - fromY) * i / 5)})
+            steps.push_back(step);
+    for (const char* step : {"sleep", "0.2", "mouseup", "1"})
+        steps.push_back(step);
+    return Do(steps);
+}
+
+// The program started from its folder; 0 when it could not start.
+inline pid_t StartProgram(const fs::path& program)
+{
+    return testfiles::SpawnTool({program.string()}, true);
+}
+
+// Waits for a started program to end by itself: its exit status, or -1
+// (it is killed) when it has not ended within `limit`.
+inline int WaitForProgramEnd(pid_t pid, std::chrono::milliseconds limit)
+{
+    const int status = testfiles::WaitForToolWithin(pid, limit);
+    return status == testfiles::kToolTimedOut ? -1 : status;
+}
+
+} // namespace programdriving
