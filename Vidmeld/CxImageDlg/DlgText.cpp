@@ -23,25 +23,12 @@ void CDlgText::DoDataExchange(CDataExchange* dx)
     DDX_Text(dx, IDC_TEXT_TEXT, textToolText);
 }
 
-BOOL CDlgText::OnInitDialog()
-{
-    CBaseSkinDlg::OnInitDialog();
-    return TRUE;
-}
-
-void CDlgText::TakeFont(const LOGFONTA& font, COLORREF colour)
-{
-    textToolFont = font;
-    textToolColour = colour;
-}
-
 void CDlgText::OnFont()
 {
     CFontDialog chooser(&textToolFont, CF_EFFECTS | CF_SCREENFONTS, nullptr, this);
     chooser.m_cf.rgbColors = textToolColour;
     if (chooser.DoModal() != IDOK)
         return;
-    LOGFONTA font{};
-    chooser.GetCurrentFont(&font);
-    TakeFont(font, chooser.GetColor());
+    chooser.GetCurrentFont(&textToolFont);
+    textToolColour = chooser.GetColor();
 }

@@ -7,10 +7,6 @@ class CDlgText : public CBaseSkinDlg {
 public:
     explicit CDlgText(CWnd* parent = nullptr);
 
-    BOOL OnInitDialog() override;
-    // Takes a font and colour chosen in the font dialog.
-    void TakeFont(const LOGFONTA& font, COLORREF colour);
-
     LOGFONTA textToolFont{};
     COLORREF textToolColour = 0;
     CString textToolText;

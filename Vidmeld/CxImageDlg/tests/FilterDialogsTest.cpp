@@ -1019,9 +1019,9 @@ TEST_F(FilterDialogsTest, FloodFillValidatesAndRoundTrips)
         .SetText(IDC_FILL_TOLERANCE, "120")
         .SetText(IDC_FILL_OPACITY, "64")
         .SetCheck(IDC_FILL_SELECT, BST_UNCHECKED)
+        .Do([&](HWND) { dialogs.AnswerDialog(COLORDLGORD).Click(COLOR_BASIC_FIRST + 8).Press(IDOK); })
         .Click(IDC_FILL_COLOUR)
         .Press(IDOK);
-    dialogs.AnswerDialog(COLORDLGORD).Click(COLOR_BASIC_FIRST + 8).Press(IDOK);
     ASSERT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.fillTolerance, 120);
     EXPECT_EQ(dialog.fillOpacity, 64);
