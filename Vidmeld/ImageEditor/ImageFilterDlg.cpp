@@ -14,6 +14,7 @@
 #include "Vidmeld/CxImageDlg/DlgDecBpp.h"
 #include "Vidmeld/CxImageDlg/DlgDither.h"
 #include "Vidmeld/CxImageDlg/DlgExpand.h"
+#include "Vidmeld/CxImageDlg/DlgFloodFill.h"
 #include "Vidmeld/CxImageDlg/DlgFFT.h"
 #include "Vidmeld/CxImageDlg/DlgGamma.h"
 #include "Vidmeld/CxImageDlg/DlgIncBpp.h"
@@ -27,6 +28,7 @@
 #include "Vidmeld/CxImageDlg/DlgRotate.h"
 #include "Vidmeld/CxImageDlg/DlgShadow.h"
 #include "Vidmeld/CxImageDlg/DlgSkew.h"
+#include "Vidmeld/CxImageDlg/DlgText.h"
 #include "Vidmeld/CxImageDlg/DlgThreshold.h"
 #include "Vidmeld/ImageEditor/LayerWorkImage.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
@@ -58,8 +60,8 @@ constexpr CommandRoute kRoutes[] = {
     {32911, W}, {32912, W}, {32914, W}, {32915, D}, {32918, X}, {32920, X}, {32932, W}, {32933, W}, {32934, W},
     {32935, W}, {32936, W}, {32937, X}, {32940, X}, {32948, D}, {32993, D}, {32997, X}, {32999, W}, {33000, W},
     {33001, W}, {33009, W}, {33010, W}, {33020, W}, {33021, W}, {33022, W}, {33026, W}, {33034, X}, {33035, W},
-    // The palette editor, on no menu.
-    {32877, X},
+    // The palette editor, the text tool and the flood fill, on no menu.
+    {32877, X}, {32886, X}, {32996, X},
 };
 
 // The menus of the three buttons, in button order.
@@ -103,6 +105,8 @@ BEGIN_MESSAGE_MAP(CImageFilterDlg, CDialog)
     ON_WM_DRAWITEM()
     ON_WM_MEASUREITEM()
     ON_MESSAGE(CImageFilterDlg::kMsgWorkerDone, OnWorkerDone)
+    ON_COMMAND(CImageFilterDlg::kCmdUndo, OnEditUndo)
+    ON_COMMAND(CImageFilterDlg::kCmdRedo, OnEditRedo)
 END_MESSAGE_MAP()
 
 CImageFilterDlg::CImageFilterDlg(CWnd* parent) : CDialog(IDD_IMAGEFILTER, parent)
@@ -774,6 +778,29 @@ int CImageFilterDlg::RunDirectCommand(UINT id)
         }
         break;
     }
+    case 32886: { // The text tool's text, font and colour
+        CDlgText dialog;
+        dialog.textToolFont = m_textToolFont;
+        dialog.textToolColour = m_textToolColour;
+        dialog.textToolText = m_strTextToolText;
+        if (dialog.DoModal() != IDOK)
+            return 0;
+        m_textToolFont = dialog.textToolFont;
+        m_textToolColour = dialog.textToolColour;
+        m_strTextToolText = dialog.textToolText;
+        m_nToolMode = kToolText;
+        return 1;
+    }
+    case 32996: { // The flood-fill tool; its settings stay as they are
+        m_nToolMode = kToolFloodFill;
+        CDlgFloodFill dialog;
+        dialog.fillColour = m_fill.colour;
+        dialog.fillTolerance = m_fill.tolerance;
+        dialog.fillOpacity = m_fill.opacity;
+        dialog.fillSelect = m_fill.select;
+        dialog.DoModal();
+        return 1;
+    }
     default:
         // Set Transparency (picked by a click nothing takes) and the splits
         // and masks into pictures nothing keeps: nothing reaches the layer.
@@ -839,4 +866,26 @@ bool CImageFilterDlg::RunJpegTrial(bool& changed)
     work = std::move(trial);
     changed = true;
     return true;
+}
+
+// ---- Undo ----
+
+void CImageFilterDlg::OnEditUndo()
+{
+    if (m_hWorker || !m_pWorkImage || m_nUndoLevel <= 0 || !m_arrUndo[m_nUndoLevel - 1])
+        return;
+    --m_nUndoLevel;
+    ImageKit::KitImage* previous = m_arrUndo[m_nUndoLevel].release();
+    m_arrUndo[m_nUndoLevel].reset(m_pWorkImage);
+    m_pWorkImage = previous;
+}
+
+void CImageFilterDlg::OnEditRedo()
+{
+    if (m_hWorker || !m_pWorkImage || m_nUndoLevel >= kUndoSlots || !m_arrUndo[m_nUndoLevel])
+        return;
+    ImageKit::KitImage* next = m_arrUndo[m_nUndoLevel].release();
+    m_arrUndo[m_nUndoLevel].reset(m_pWorkImage);
+    m_pWorkImage = next;
+    ++m_nUndoLevel;
 }

@@ -15,6 +15,7 @@
 #include "Vidmeld/CxImageDlg/GraphDataExtraction.h"
 #include "Vidmeld/ImageEditor/XImageManager.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -37,6 +38,13 @@ public:
     static constexpr UINT kLastCommand = 33035;
     // Posted to the page when its worker has finished.
     static constexpr UINT kMsgWorkerDone = WM_APP + 48;
+    // The framework's undo and redo commands, which no menu offers.
+    static constexpr UINT kCmdUndo = 57643;
+    static constexpr UINT kCmdRedo = 57644;
+    static constexpr int kUndoSlots = 10;
+    // The page's tool modes set by the text and flood-fill commands.
+    static constexpr int kToolText = 3;
+    static constexpr int kToolFloodFill = 5;
 
     explicit CImageFilterDlg(CWnd* parent = nullptr);
     ~CImageFilterDlg() override;
@@ -86,6 +94,24 @@ public:
     float m_fJpegQuality = 50.0f;
     // The EXIF record of the page's JPEG picture, which holds none.
     ImageKit::ExifInfo m_jpegExif;
+    // Snapshots of the working copy for undo and the current level. No
+    // command stores a snapshot, so the slots stay empty and undo and redo
+    // find nothing to swap.
+    std::unique_ptr<ImageKit::KitImage> m_arrUndo[kUndoSlots];
+    int m_nUndoLevel = 0;
+    // The tool the page's text and flood-fill commands last chose.
+    int m_nToolMode = 0;
+    // The text tool's font, colour and text.
+    LOGFONTA m_textToolFont{};
+    COLORREF m_textToolColour = 0;
+    CString m_strTextToolText;
+    // The flood-fill tool's settings.
+    struct FloodFillRecord {
+        COLORREF colour = 0;
+        uint8_t tolerance = 0;
+        uint8_t opacity = 0;
+        int select = 0;
+    } m_fill;
 
 protected:
     static unsigned __stdcall FilterWorkerProc(void* page);
@@ -114,6 +140,10 @@ protected:
     afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
     afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
     afx_msg LRESULT OnWorkerDone(WPARAM, LPARAM);
+    // Swap the working copy with the snapshot below or at the undo level
+    // when that slot holds one.
+    afx_msg void OnEditUndo();
+    afx_msg void OnEditRedo();
     DECLARE_MESSAGE_MAP()
 
 private:

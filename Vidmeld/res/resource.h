@@ -1370,3 +1370,34 @@
 #define IDS_CREATE_DVD_FAILED   15023
 #define IDS_CREATE_DVD_DONE     15024
 #define IDS_CREATE_FAILED       15025
+
+// The text, flood-fill, window-capture and histogram dialogs of the filter page
+#define IDD_FILTER_TEXT         17000
+#define IDD_FILTER_FLOODFILL    17001
+#define IDD_FILTER_CAPTURE      17002
+#define IDD_FILTER_HISTO        17003
+#define IDC_TEXT_TEXT           17010
+#define IDC_TEXT_FONT           17011
+#define IDC_TEXT_COLOUR         17012
+#define IDC_TEXT_BACKCOLOUR     17013
+#define IDC_TEXT_HASBACKGROUND  17014
+#define IDC_TEXT_OPACITY        17015
+#define IDC_TEXT_RADIUS         17016
+#define IDC_TEXT_ALIGNLEFT      17017
+#define IDC_TEXT_ALIGNCENTRE    17018
+#define IDC_TEXT_ALIGNRIGHT     17019
+#define IDC_TEXT_ANTIALIAS      17020
+#define IDC_FILL_COLOUR         17030
+#define IDC_FILL_TOLERANCE      17031
+#define IDC_FILL_OPACITY        17032
+#define IDC_FILL_SELECT         17033
+#define IDC_CAPTURE_LIST        17040
+#define IDC_HISTO_RED           17050
+#define IDC_HISTO_GREEN         17051
+#define IDC_HISTO_BLUE          17052
+#define IDC_HISTO_GRAY          17053
+#define IDC_HISTO_LOG           17054
+#define IDS_FILTERDLG_TEXT      17100
+#define IDS_FILTERDLG_FLOODFILL 17101
+#define IDS_FILTERDLG_CAPTURE   17102
+#define IDS_CAPTURE_DESKTOP     17103

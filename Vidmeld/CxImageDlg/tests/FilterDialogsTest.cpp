@@ -7,11 +7,16 @@
 // as a PNG to the build folder (text check on); the picture download from
 // a server on the loopback address and its reply reader.
 #include "Platform/ImageKit/tests/ExifFixture.h"
+#include "Platform/Window/CommonDialogs.h"
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "Vidmeld/CxImageDlg/DlgColorize.h"
 #include "Vidmeld/CxImageDlg/DlgCombine.h"
+#include "Vidmeld/CxImageDlg/DlgCapture.h"
 #include "Vidmeld/CxImageDlg/DlgFFT.h"
+#include "Vidmeld/CxImageDlg/DlgFloodFill.h"
+#include "Vidmeld/CxImageDlg/DlgHisto.h"
+#include "Vidmeld/CxImageDlg/DlgText.h"
 #include "Vidmeld/CxImageDlg/DlgJpeg.h"
 #include "Vidmeld/CxImageDlg/DlgMix.h"
 #include "Vidmeld/CxImageDlg/DlgOpacity.h"
@@ -945,6 +950,175 @@ TEST_F(FilterDialogsTest, DownloadFromALoopbackServer)
             ::PostMessageA(window, WM_CLOSE, 0, 0);
         });
     EXPECT_EQ(idle.DoModal(), IDCANCEL);
+}
+
+TEST_F(FilterDialogsTest, TextDialogKeepsTextFontAndColourUntilOk)
+{
+    LOGFONTA courier{};
+    courier.lfHeight = -16;
+    std::strcpy(courier.lfFaceName, "Courier New");
+    CDlgText dialog;
+    dialog.textToolFont = courier;
+    dialog.textToolColour = RGB(0, 0, 255);
+    dialog.textToolText = "Caption";
+    dialogs.AnswerDialog(IDD_FILTER_TEXT)
+        .Do(Save("filter-text.png"))
+        .Do([&](HWND window) { EXPECT_EQ(TextOf(window, IDC_TEXT_TEXT), "Caption"); })
+        .SetText(IDC_TEXT_TEXT, "Other")
+        .Press(IDCANCEL);
+    ASSERT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.textToolText, "Caption");
+    EXPECT_STREQ(dialog.textToolFont.lfFaceName, "Courier New");
+
+    // "Font" offers the current font and takes the chosen one with its colour.
+    std::string offered;
+    dialogs.AnswerDialog(IDD_FILTER_TEXT).SetText(IDC_TEXT_TEXT, "Two words").Click(IDC_TEXT_FONT).Press(IDOK);
+    dialogs.AnswerDialog(FORMATDLGORD31)
+        .Do([&](HWND font) {
+            char face[LF_FACESIZE];
+            ::GetDlgItemTextA(font, cmb1, face, sizeof face);
+            offered = face;
+            const LRESULT times = ::SendDlgItemMessageA(font, cmb1, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                         reinterpret_cast<LPARAM>("Times New Roman"));
+            ::SendDlgItemMessageA(font, cmb1, CB_SETCURSEL, static_cast<WPARAM>(times), 0);
+        })
+        .SelectIndex(cmb4, 9) // red
+        .Press(IDOK);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(offered, "Courier New");
+    EXPECT_EQ(dialog.textToolText, "Two words");
+    EXPECT_STREQ(dialog.textToolFont.lfFaceName, "Times New Roman");
+    EXPECT_EQ(dialog.textToolColour, RGB(255, 0, 0));
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+}
+
+TEST_F(FilterDialogsTest, FloodFillValidatesAndRoundTrips)
+{
+    CDlgFloodFill dialog;
+    dialog.fillColour = RGB(10, 20, 30);
+    dialog.fillTolerance = 40;
+    dialog.fillOpacity = 200;
+    dialog.fillSelect = 1;
+    dialogs.AnswerDialog(IDD_FILTER_FLOODFILL)
+        .Do(Save("filter-floodfill.png"))
+        .Do([&](HWND window) {
+            EXPECT_EQ(TextOf(window, IDC_FILL_TOLERANCE), "40");
+            EXPECT_EQ(TextOf(window, IDC_FILL_OPACITY), "200");
+            EXPECT_TRUE(Checked(window, IDC_FILL_SELECT));
+        })
+        .SetText(IDC_FILL_TOLERANCE, "99")
+        .Press(IDCANCEL);
+    ASSERT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.fillTolerance, 40);
+    EXPECT_EQ(dialog.fillOpacity, 200);
+    EXPECT_EQ(dialog.fillSelect, 1);
+
+    dialogs.AnswerDialog(IDD_FILTER_FLOODFILL)
+        .SetText(IDC_FILL_TOLERANCE, "300")
+        .Do(RefusedOk(dialogs))
+        .SetText(IDC_FILL_TOLERANCE, "120")
+        .SetText(IDC_FILL_OPACITY, "64")
+        .SetCheck(IDC_FILL_SELECT, BST_UNCHECKED)
+        .Do([&](HWND) { dialogs.AnswerDialog(COLORDLGORD).Click(COLOR_BASIC_FIRST + 8).Press(IDOK); })
+        .Click(IDC_FILL_COLOUR)
+        .Press(IDOK);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.fillTolerance, 120);
+    EXPECT_EQ(dialog.fillOpacity, 64);
+    EXPECT_EQ(dialog.fillSelect, 0);
+    EXPECT_NE(dialog.fillColour, RGB(10, 20, 30));
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+
+    // Given a parent it is a tool window: OK reads the controls and closes it.
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, "#32770", "owner", WS_POPUP | WS_VISIBLE, CRect(0, 0, 300, 200), nullptr, 0));
+    CDlgFloodFill tool(&owner);
+    ASSERT_TRUE(tool.CreateTool());
+    const HWND window = tool.GetSafeHwnd();
+    ::SetDlgItemTextA(window, IDC_FILL_OPACITY, "33");
+    tool.SendMessage(WM_COMMAND, IDOK, 0);
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_EQ(tool.fillOpacity, 33);
+    owner.DestroyWindow();
+}
+
+TEST_F(FilterDialogsTest, CaptureListsTheDesktopAndTitledVisibleWindows)
+{
+    CWnd shown, hidden, untitled;
+    ASSERT_TRUE(shown.CreateEx(0, "#32770", "Capture me", WS_POPUP | WS_VISIBLE, CRect(700, 10, 800, 90), nullptr, 0));
+    ASSERT_TRUE(hidden.CreateEx(0, "#32770", "Hidden one", WS_POPUP, CRect(700, 100, 800, 180), nullptr, 0));
+    ASSERT_TRUE(untitled.CreateEx(0, "#32770", "", WS_POPUP | WS_VISIBLE, CRect(700, 200, 800, 280), nullptr, 0));
+    auto rowOf = [](HWND window, const char* text) {
+        return static_cast<int>(::SendDlgItemMessageA(window, IDC_CAPTURE_LIST, LB_FINDSTRINGEXACT,
+                                                      static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text)));
+    };
+    int shownRow = -1;
+    CDlgCapture dialog;
+    dialogs.AnswerDialog(IDD_FILTER_CAPTURE)
+        .Do(Save("filter-capture.png"))
+        .Do([&](HWND window) {
+            EXPECT_EQ(rowOf(window, "Desktop"), 0);
+            EXPECT_EQ(::SendDlgItemMessageA(window, IDC_CAPTURE_LIST, LB_GETCURSEL, 0, 0), 0);
+            EXPECT_LT(rowOf(window, "Hidden one"), 0);
+            shownRow = rowOf(window, "Capture me");
+            EXPECT_GT(shownRow, 0);
+        })
+        .Press(IDCANCEL);
+    ASSERT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialog.captureWindow, nullptr);
+    EXPECT_EQ(dialog.captureTitle, "");
+
+    dialogs.AnswerDialog(IDD_FILTER_CAPTURE).Press(IDOK);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.captureWindow, ::GetDesktopWindow());
+    EXPECT_EQ(dialog.captureTitle, "Desktop");
+
+    dialogs.AnswerDialog(IDD_FILTER_CAPTURE).SelectIndex(IDC_CAPTURE_LIST, shownRow).Press(IDOK);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.captureWindow, shown.GetSafeHwnd());
+    EXPECT_EQ(dialog.captureTitle, "Capture me");
+    shown.DestroyWindow();
+    hidden.DestroyWindow();
+    untitled.DestroyWindow();
+}
+
+TEST_F(FilterDialogsTest, HistogramBarFollowsItsChannelButtons)
+{
+    CWnd host;
+    ASSERT_TRUE(host.CreateEx(0, "#32770", "bar", WS_POPUP | WS_VISIBLE, CRect(0, 0, 240, 80), nullptr, 0));
+    CDlgHisto bar;
+    ASSERT_TRUE(bar.Create(IDD_FILTER_HISTO, &host));
+    bar.ShowWindow(SW_SHOW);
+    driver.Pump();
+    driver.SavePng(host.GetSafeHwnd(), OutputPng("filter-histo.png"));
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(bar.m_channelShown[i], 1) << i;
+        EXPECT_EQ(bar.m_btnChannels[i].GetCheck(), BST_CHECKED) << i;
+        EXPECT_EQ(bar.m_btnChannels[i].m_bTargetMarks, 0) << i;
+    }
+    CRect gray;
+    bar.m_btnChannels[3].GetWindowRect(&gray);
+    bar.ScreenToClient(&gray);
+    EXPECT_EQ(gray, CRect(160, 8, 209, 35));
+    EXPECT_EQ(bar.m_logScale, 1);
+
+    // A command reloads the flags from the buttons and the log box.
+    bar.m_btnChannels[3].SetCheck(BST_UNCHECKED);
+    bar.CheckDlgButton(IDC_HISTO_LOG, BST_UNCHECKED);
+    bar.SendMessage(WM_COMMAND, MAKEWPARAM(IDC_HISTO_GRAY, BN_CLICKED),
+                    reinterpret_cast<LPARAM>(bar.m_btnChannels[3].GetSafeHwnd()));
+    EXPECT_EQ(bar.m_channelShown[3], 0);
+    EXPECT_EQ(bar.m_channelShown[0], 1);
+    EXPECT_EQ(bar.m_logScale, 0);
+    bar.DestroyWindow();
+
+    // A template without the log box: the log flag stays 0.
+    CDlgHisto plain;
+    ASSERT_TRUE(plain.Create(MAKEINTRESOURCE(IDD_FILTER_FLOODFILL), &host));
+    EXPECT_EQ(plain.m_logScale, 0);
+    EXPECT_EQ(plain.m_channelShown[2], 1);
+    plain.DestroyWindow();
+    host.DestroyWindow();
 }
 
 } // namespace

@@ -495,6 +495,75 @@ TEST_F(FilterPageTest, CommandsWhileAWorkerRunsAreRefused)
     ASSERT_TRUE(page().WaitForWorker(20000));
 }
 
+TEST_F(FilterPageTest, TextAndFloodFillCommandsSetTheTool)
+{
+    const Pixels before = LayerPixels();
+    page().m_strTextToolText = "old";
+    dialogs.AnswerDialog(IDD_FILTER_TEXT).SetText(IDC_TEXT_TEXT, "dropped").Press(IDCANCEL);
+    EXPECT_EQ(page().RunCommand(32886), 0);
+    EXPECT_EQ(page().m_strTextToolText, "old");
+    EXPECT_EQ(page().m_nToolMode, 0);
+
+    page().m_textToolColour = RGB(1, 2, 3);
+    dialogs.AnswerDialog(IDD_FILTER_TEXT)
+        .Do([&](HWND dialog) { EXPECT_EQ(TextOf(dialog, IDC_TEXT_TEXT), "old"); })
+        .SetText(IDC_TEXT_TEXT, "Title")
+        .Press(IDOK);
+    EXPECT_EQ(page().RunCommand(32886), 1);
+    EXPECT_EQ(page().m_strTextToolText, "Title");
+    EXPECT_EQ(page().m_textToolColour, RGB(1, 2, 3));
+    EXPECT_EQ(page().m_nToolMode, CImageFilterDlg::kToolText);
+
+    // The flood fill shows the page's settings and keeps them whatever
+    // the dialog answers.
+    page().m_fill.tolerance = 7;
+    dialogs.AnswerDialog(IDD_FILTER_FLOODFILL)
+        .Do([&](HWND dialog) { EXPECT_EQ(TextOf(dialog, IDC_FILL_TOLERANCE), "7"); })
+        .SetText(IDC_FILL_TOLERANCE, "90")
+        .Press(IDOK);
+    EXPECT_EQ(page().RunCommand(32996), 1);
+    EXPECT_EQ(page().m_fill.tolerance, 7);
+    EXPECT_EQ(page().m_nToolMode, CImageFilterDlg::kToolFloodFill);
+
+    EXPECT_FALSE(page().WorkerRunning());
+    EXPECT_EQ(LayerPixels(), before);
+    EXPECT_EQ(view.m_nRedraws, 0);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+}
+
+TEST_F(FilterPageTest, UndoSlotsStayEmptyAndSwapOnlyAStoredSnapshot)
+{
+    ASSERT_EQ(page().RunCommand(32793), 1); // a direct command keeps its copy
+    ImageKit::KitImage* copy = page().m_pWorkImage;
+    ASSERT_NE(copy, nullptr);
+    for (const auto& slot : page().m_arrUndo)
+        EXPECT_EQ(slot, nullptr);
+    EXPECT_EQ(page().m_nUndoLevel, 0);
+    // With nothing stored, undo and redo leave the working copy in place.
+    for (UINT id : {CImageFilterDlg::kCmdUndo, CImageFilterDlg::kCmdRedo}) {
+        page().SendMessage(WM_COMMAND, id, 0);
+        EXPECT_EQ(page().m_pWorkImage, copy) << id;
+        EXPECT_EQ(page().m_nUndoLevel, 0) << id;
+    }
+
+    // A stored snapshot swaps with the working copy each way.
+    page().m_arrUndo[0] = std::make_unique<ImageKit::KitImage>(*copy);
+    ImageKit::KitImage* snapshot = page().m_arrUndo[0].get();
+    page().m_nUndoLevel = 1;
+    page().SendMessage(WM_COMMAND, CImageFilterDlg::kCmdUndo, 0);
+    EXPECT_EQ(page().m_pWorkImage, snapshot);
+    EXPECT_EQ(page().m_arrUndo[0].get(), copy);
+    EXPECT_EQ(page().m_nUndoLevel, 0);
+    page().SendMessage(WM_COMMAND, CImageFilterDlg::kCmdUndo, 0);
+    EXPECT_EQ(page().m_pWorkImage, snapshot) << "nothing below level 0";
+    page().SendMessage(WM_COMMAND, CImageFilterDlg::kCmdRedo, 0);
+    EXPECT_EQ(page().m_pWorkImage, copy);
+    EXPECT_EQ(page().m_arrUndo[0].get(), snapshot);
+    EXPECT_EQ(page().m_nUndoLevel, 1);
+    page().SendMessage(WM_COMMAND, CImageFilterDlg::kCmdRedo, 0);
+    EXPECT_EQ(page().m_pWorkImage, copy) << "slot 1 is empty";
+}
+
 TEST_F(FilterPageTest, ResultForADeletedLayerIsDropped)
 {
     const int redraws = view.m_nRedraws;
