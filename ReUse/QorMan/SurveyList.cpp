@@ -69,7 +69,7 @@ bool ReadSurvey(ByteReader& in, QuizItem& quiz)
         return false;
     const int32_t count = quiz.record.QuestionCount();
     // Each question takes at least its record and two length fields.
-    if (count < 0 || static_cast<uint64_t>(count) * (QuizQuestion::kSize + 8) > in.Remaining())
+    if (count < 0 || static_cast<uint64_t>(count) * (QuestionRecord::kSize + 8) > in.Remaining())
         return false;
     for (int32_t i = 0; i < count; ++i) {
         QuizQuestionItem question;
@@ -105,7 +105,7 @@ std::vector<uint8_t> SerializeSurveyList(const std::vector<QuizItem>& list)
         for (size_t q = 0; q < questions; ++q) {
             const QuizQuestionItem& question = quiz.questions[q];
             const size_t answers = std::min(question.answers.size(), kMaxAnswers);
-            QuizQuestion qr = question.record;
+            QuestionRecord qr = question.record;
             qr.SetTextLength(question.text.GetLength());
             qr.SetTextToken(SlotToken(qr.TextToken(), !question.text.IsEmpty()));
             qr.SetFeedbackLength(question.feedback.GetLength());
@@ -120,7 +120,7 @@ std::vector<uint8_t> SerializeSurveyList(const std::vector<QuizItem>& list)
                 // The feedback's length field is one signed byte.
                 const CString feedback(answer.feedback.GetString(),
                                        std::min(answer.feedback.GetLength(), kMaxAnswerFeedback));
-                QuizAnswer ar = answer.record;
+                AnswerRecord ar = answer.record;
                 ar.SetTextLength(answer.text.GetLength());
                 ar.SetTextToken(SlotToken(ar.TextToken(), !answer.text.IsEmpty()));
                 ar.SetFeedbackLength(static_cast<uint8_t>(feedback.GetLength()));

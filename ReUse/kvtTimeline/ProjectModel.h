@@ -300,7 +300,7 @@ struct ZoomPanItem {
 };
 
 struct QuizAnswerItem {
-    QuizAnswer record;
+    AnswerRecord record;
     CString text;
     CString feedback;
     CString detail;
@@ -317,7 +317,7 @@ struct QuizAnswerState {
 };
 
 struct QuizQuestionItem {
-    QuizQuestion record;
+    QuestionRecord record;
     CString text;
     CString feedback;
     std::vector<QuizAnswerItem> answers;

@@ -500,7 +500,7 @@ public:
     void SetQuestionArrayToken(uint32_t v) { SetU32<160>(v); }
 };
 
-class QuizQuestion : public ByteRecord<128> {
+class QuestionRecord : public ByteRecord<128> {
 public:
     int32_t TextLength() const { return I32<0>(); }
     void SetTextLength(int32_t v) { SetI32<0>(v); }
@@ -526,7 +526,7 @@ public:
     void SetAnswerStateToken(uint32_t v) { SetU32<124>(v); }
 };
 
-class QuizAnswer : public ByteRecord<24> {
+class AnswerRecord : public ByteRecord<24> {
 public:
     int32_t TextLength() const { return I32<0>(); }
     void SetTextLength(int32_t v) { SetI32<0>(v); }
@@ -592,8 +592,8 @@ static_assert(sizeof(CursorEffectRecord) == 96);
 static_assert(sizeof(ZoomPanEntry) == 48);
 static_assert(sizeof(ZoomPanKey) == 128);
 static_assert(sizeof(QuizRecord) == 168);
-static_assert(sizeof(QuizQuestion) == 128);
-static_assert(sizeof(QuizAnswer) == 24);
+static_assert(sizeof(QuestionRecord) == 128);
+static_assert(sizeof(AnswerRecord) == 24);
 static_assert(sizeof(ClipBinItem) == 292);
 static_assert(sizeof(MediaLibItem) == 588);
 static_assert(sizeof(PairRecord) == 8);

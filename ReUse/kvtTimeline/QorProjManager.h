@@ -272,7 +272,10 @@ public:
     void NotifyClipBinChanged() { NotifyViews(kMsgClipBinChanged, 0, 0); }
     void AddMarker();
     void CommitSelection();
+    // The file name, and the folder, of the media of the first track's clip
+    // under the time; empty when no clip is there.
     CString GetMediaFileNameAtTime(int64_t time);
+    CString GetMediaFolderAtTime(int64_t time);
 
     // ---- The project, read and changed by the panes ----
     CString m_timelinePath;
@@ -364,6 +367,8 @@ private:
     CalloutItem* FindVisibleCallout(const VisibleItemRef& item);
     CaptionItem* FindVisibleCaption(const VisibleItemRef& item);
     void RestoreSnapshot(const TimelineSet& snapshot);
+    // The record of the first track's clip under the time, or null.
+    const ClipRecord* FirstTrackClipAt(int64_t time);
 
     MediaServices* m_media;
     FrameEffectServices* m_effects;

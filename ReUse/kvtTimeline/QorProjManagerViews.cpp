@@ -1,5 +1,6 @@
 // View notification: the registered view windows, the broadcasts, the
-// selection commit, and the marker added at the current time.
+// selection commit, the marker added at the current time, and the media
+// under a time.
 #include "QorProjManager.h"
 
 #include "ProjectTime.h"
@@ -64,19 +65,37 @@ void CQorProjManager::AddMarker()
     NotifyViews(kMsgMarkerAdded, static_cast<WPARAM>(index), 0);
 }
 
-CString CQorProjManager::GetMediaFileNameAtTime(int64_t time)
+const ClipRecord* CQorProjManager::FirstTrackClipAt(int64_t time)
 {
     TimelineItem* timeline = GetCurrentTimeline();
     if (!timeline || timeline->tracks.empty())
-        return CString();
+        return nullptr;
     for (const ClipItem& clip : timeline->tracks.front().clips) {
         const ClipRecord& r = clip.record;
-        if (r.Start() <= time && time < AddTimes(r.Start(), r.Duration())) {
-            CString path = r.MediaPath();
-            if (path.Find('.') < 0)
-                return CString();
-            return GetFileNameOfPath(path);
-        }
+        if (r.Start() <= time && time < AddTimes(r.Start(), r.Duration()))
+            return &r;
     }
-    return CString();
+    return nullptr;
+}
+
+CString CQorProjManager::GetMediaFileNameAtTime(int64_t time)
+{
+    const ClipRecord* clip = FirstTrackClipAt(time);
+    if (!clip)
+        return CString();
+    const CString path = clip->MediaPath();
+    if (path.Find('.') < 0)
+        return CString();
+    return GetFileNameOfPath(path);
+}
+
+CString CQorProjManager::GetMediaFolderAtTime(int64_t time)
+{
+    const ClipRecord* clip = FirstTrackClipAt(time);
+    if (!clip)
+        return CString();
+    // A bare name has no folder.
+    const CString path = clip->MediaPath();
+    const CString folder = GetFolderOfPath(path);
+    return folder.GetLength() == path.GetLength() ? CString() : folder;
 }

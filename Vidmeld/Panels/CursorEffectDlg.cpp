@@ -38,7 +38,7 @@ BOOL CCursorEffectDlg::OnInitDialog()
     m_list.InsertColumn(0, LoadText(IDS_CAPTIONS_START), LVCFMT_LEFT, 120);
     m_list.InsertColumn(1, LoadText(IDS_CURSOREFFECT_CLIP), LVCFMT_LEFT, 500);
     m_list.SetRedraw(TRUE);
-    RebuildRows();
+    RefreshList();
     return TRUE;
 }
 
@@ -56,7 +56,9 @@ void CCursorEffectDlg::SaveList()
         m_pProjManager->SaveCursorEffects(path, CString(), m_pProjManager->m_cursorEffects);
 }
 
-void CCursorEffectDlg::RebuildRows()
+void CCursorEffectDlg::RebuildRows() { RefreshList(); }
+
+void CCursorEffectDlg::RefreshList()
 {
     if (!m_list.GetSafeHwnd())
         return;
@@ -68,7 +70,7 @@ void CCursorEffectDlg::RebuildRows()
     for (int i = 0; i < count; ++i) {
         const int64_t start = m_pProjManager->m_cursorEffects[static_cast<size_t>(i)].record.Start();
         m_list.InsertItem(i, Seconds(start));
-        m_list.SetItemText(i, 1, m_pProjManager->GetMediaFileNameAtTime(start));
+        m_list.SetItemText(i, 1, m_pProjManager->GetMediaFolderAtTime(start));
     }
     if (selected >= 0 && selected < count)
         SelectListRow(selected, &m_list);
@@ -84,7 +86,7 @@ void CCursorEffectDlg::OnAdd()
     effect.record.SetCursorHeight(kNewCursorSize);
     m_pProjManager->InsertCursorEffect(m_pProjManager->m_cursorEffects, m_pProjManager->m_currentTime, effect);
     SaveList();
-    RebuildRows();
+    RefreshList();
     m_pProjManager->CommitSelection();
 }
 
@@ -95,7 +97,7 @@ void CCursorEffectDlg::OnDelete()
         return;
     m_pProjManager->m_cursorEffects.erase(m_pProjManager->m_cursorEffects.begin() + row);
     SaveList();
-    RebuildRows();
+    RefreshList();
     m_pProjManager->CommitSelection();
 }
 
@@ -105,27 +107,35 @@ void CCursorEffectDlg::OnDeleteAll()
         return;
     m_pProjManager->m_cursorEffects.clear();
     SaveList();
-    RebuildRows();
+    RefreshList();
     m_pProjManager->CommitSelection();
 }
 
 void CCursorEffectDlg::OnProperties()
 {
     const int row = m_list.GetSafeHwnd() ? m_list.GetNextItem(-1, LVNI_SELECTED) : -1;
-    if (!m_pProjManager || !RequireRow(row) || row >= static_cast<int>(m_pProjManager->m_cursorEffects.size()))
+    if (!m_pProjManager || !RequireRow(row))
         return;
+    EditRecord(row);
+}
+
+void CCursorEffectDlg::EditRecord(int row)
+{
+    if (!m_pProjManager || row < 0 || row >= static_cast<int>(m_pProjManager->m_cursorEffects.size()))
+        return;
+    CursorEffectItem& item = m_pProjManager->m_cursorEffects[static_cast<size_t>(row)];
     CCursorSettingDlg dialog;
-    dialog.LoadFrom(m_pProjManager->m_cursorEffects[static_cast<size_t>(row)]);
+    dialog.LoadFrom(item);
     if (dialog.DoModal() != IDOK)
         return;
-    dialog.StoreInto(m_pProjManager->m_cursorEffects[static_cast<size_t>(row)]);
+    dialog.StoreInto(item);
     SaveList();
 }
 
 void CCursorEffectDlg::OnListDblClick(NMHDR*, LRESULT* result)
 {
-    if (m_list.GetNextItem(-1, LVNI_SELECTED) >= 0)
-        OnProperties();
+    if (const int row = m_list.GetNextItem(-1, LVNI_SELECTED); row >= 0)
+        EditRecord(row);
     *result = 0;
 }
 

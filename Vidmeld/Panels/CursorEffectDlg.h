@@ -1,5 +1,5 @@
 // The cursor-decoration page: the open project's cursor decorations (start
-// and the media at that time) in a list, with Add at the current time, Del
+// and the media folder at that time) in a list, with Add at the current time, Del
 // Del all and Properties from its menu. The rows stand for every record of the
 // project's list, loaded ones included; every change rewrites the
 // project's ".cse" list file.
@@ -14,13 +14,18 @@ public:
 
     BOOL OnInitDialog() override;
     void RebuildRows() override;
+    // One row per record of the project's list: the start in seconds and
+    // the folder of the media under it; empty without a project.
+    void RefreshList();
 
     void OnAdd();
     void OnDelete();
     void OnDeleteAll();
-    // The settings dialog from the selected record, its values written
-    // back after OK.
+    // EditRecord on the selected row; "Please select an item." without one.
     void OnProperties();
+    // The settings dialog from record `row`, its values written back and
+    // the list file rewritten after OK.
+    void EditRecord(int row);
 
     CSkinListCtrlEx_VideoEditor m_list;
     // The list file; the project's ".cse" when none is set.

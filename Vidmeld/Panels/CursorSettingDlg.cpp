@@ -102,19 +102,20 @@ BitmapPtr CursorBitmap(HCURSOR cursor)
 } // namespace
 
 BEGIN_MESSAGE_MAP(CCursorSettingDlg, CBaseSkinDlg)
-    ON_BN_CLICKED(IDC_CURSORSET_SHOW, OnShowCursor)
+    ON_BN_CLICKED(IDC_CURSORSET_SHOW, OnShowCursorToggled)
     ON_BN_CLICKED(IDC_CURSORSET_SELECTED, OnCursorSource)
     ON_BN_CLICKED(IDC_CURSORSET_IMPORTED, OnCursorSource)
     ON_BN_CLICKED(IDC_CURSORSET_BROWSE, OnImportCursor)
+    ON_BN_CLICKED(IDC_CURSORSET_DECOCOLOUR, UpdateDecoration)
     ON_CONTROL(CBN_SELENDOK, IDC_CURSORSET_LIST, OnSelectListCursor)
-    ON_CONTROL(CBN_SELENDOK, IDC_CURSORSET_DECOSHAPE, OnShapeChanged)
-    ON_CONTROL(CBN_SELENDOK, IDC_CURSORSET_LEFTSHAPE, OnShapeChanged)
-    ON_CONTROL(CBN_SELENDOK, IDC_CURSORSET_RIGHTSHAPE, OnShapeChanged)
-    ON_CONTROL(CBN_SELENDOK, IDC_CURSORSET_TRANSPARENCY, OnShapeChanged)
+    ON_CONTROL(CBN_SELENDOK, IDC_CURSORSET_DECOSHAPE, UpdateDecoration)
+    ON_CONTROL(CBN_SELENDOK, IDC_CURSORSET_TRANSPARENCY, UpdateDecoration)
+    ON_CONTROL(CBN_SELENDOK, IDC_CURSORSET_LEFTSHAPE, UpdateLeftClick)
+    ON_CONTROL(CBN_SELENDOK, IDC_CURSORSET_RIGHTSHAPE, UpdateRightClick)
     ON_CONTROL(CBN_SELCHANGE, IDC_CURSORSET_LIST, OnSelectListCursor)
-    ON_CONTROL(CBN_SELCHANGE, IDC_CURSORSET_DECOSHAPE, OnShapeChanged)
-    ON_CONTROL(CBN_SELCHANGE, IDC_CURSORSET_LEFTSHAPE, OnShapeChanged)
-    ON_CONTROL(CBN_SELCHANGE, IDC_CURSORSET_RIGHTSHAPE, OnShapeChanged)
+    ON_CONTROL(CBN_SELCHANGE, IDC_CURSORSET_DECOSHAPE, UpdateDecoration)
+    ON_CONTROL(CBN_SELCHANGE, IDC_CURSORSET_LEFTSHAPE, UpdateLeftClick)
+    ON_CONTROL(CBN_SELCHANGE, IDC_CURSORSET_RIGHTSHAPE, UpdateRightClick)
     ON_WM_HSCROLL()
     ON_MESSAGE(WM_COLOURPICKER_PICKED, OnColourChosen)
 END_MESSAGE_MAP()
@@ -185,7 +186,7 @@ BOOL CCursorSettingDlg::OnInitDialog()
         m_strCursorPath = CursorFolder() + "\\" + m_cursorFiles[m_nCursorIndex];
     if (!m_strCursorPath.IsEmpty())
         LoadPreviewCursor(m_strCursorPath);
-    OnShowCursor();
+    OnShowCursorToggled();
     return TRUE;
 }
 
@@ -286,7 +287,7 @@ void CCursorSettingDlg::TakeValues()
         m_values.rightColour = m_btnRightColour.GetColor();
 }
 
-void CCursorSettingDlg::OnShowCursor()
+void CCursorSettingDlg::OnShowCursorToggled()
 {
     const BOOL others = IsDlgButtonChecked(IDC_CURSORSET_SHOW) ? FALSE : TRUE;
     for (CWnd* child = GetWindow(GW_CHILD); child; child = child->GetWindow(GW_HWNDNEXT)) {
@@ -332,22 +333,55 @@ void CCursorSettingDlg::OnImportCursor()
     LoadPreviewCursor(m_strImportedPath);
 }
 
-void CCursorSettingDlg::OnShapeChanged()
+void CCursorSettingDlg::UpdateDecoration()
 {
     TakeValues();
-    Invalidate(FALSE);
+    RepaintShape(IDC_CURSORSET_DECOSHAPE, m_values.decorationSize);
 }
 
-void CCursorSettingDlg::OnHScroll(UINT, UINT, CScrollBar*)
+void CCursorSettingDlg::UpdateLeftClick()
 {
     TakeValues();
-    Invalidate(FALSE);
+    RepaintShape(IDC_CURSORSET_LEFTSHAPE, m_values.leftSize);
 }
 
-LRESULT CCursorSettingDlg::OnColourChosen(WPARAM, LPARAM)
+void CCursorSettingDlg::UpdateRightClick()
 {
     TakeValues();
-    Invalidate(FALSE);
+    RepaintShape(IDC_CURSORSET_RIGHTSHAPE, m_values.rightSize);
+}
+
+void CCursorSettingDlg::RepaintShape(int comboId, int size)
+{
+    // The shape grows from the square's top left corner and may reach
+    // beyond the square.
+    CRect area = ShapeSquare(comboId);
+    area.right = std::max<int>(area.right, area.left + size);
+    area.bottom = std::max<int>(area.bottom, area.top + size);
+    InvalidateRect(&area, FALSE);
+}
+
+void CCursorSettingDlg::OnHScroll(UINT, UINT, CScrollBar* bar)
+{
+    switch (bar ? bar->GetDlgCtrlID() : 0) {
+    case IDC_CURSORSET_DECOSIZE: UpdateDecoration(); break;
+    case IDC_CURSORSET_LEFTSIZE: UpdateLeftClick(); break;
+    case IDC_CURSORSET_RIGHTSIZE: UpdateRightClick(); break;
+    default:
+        TakeValues();
+        InvalidateRect(&m_rcCursorArea, FALSE);
+        break;
+    }
+}
+
+LRESULT CCursorSettingDlg::OnColourChosen(WPARAM, LPARAM lParam)
+{
+    switch (static_cast<int>(lParam)) {
+    case IDC_CURSORSET_DECOCOLOUR: UpdateDecoration(); break;
+    case IDC_CURSORSET_LEFTCOLOUR: UpdateLeftClick(); break;
+    case IDC_CURSORSET_RIGHTCOLOUR: UpdateRightClick(); break;
+    default: break;
+    }
     return 0;
 }
 

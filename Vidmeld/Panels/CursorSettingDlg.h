@@ -73,11 +73,19 @@ protected:
     void TakeValues();
     CRect ShapeSquare(int comboId) const;
 
-    afx_msg void OnShowCursor();
+    void RepaintShape(int comboId, int size);
+
+    // "Show mouse cursor." ticked disables every other control; cleared
+    // enables them again.
+    afx_msg void OnShowCursorToggled();
     afx_msg void OnCursorSource();
     afx_msg void OnSelectListCursor();
     afx_msg void OnImportCursor();
-    afx_msg void OnShapeChanged();
+    // Take the values (the colour only while its shape is drawn) and
+    // repaint the decoration, left-click or right-click square.
+    afx_msg void UpdateDecoration();
+    afx_msg void UpdateLeftClick();
+    afx_msg void UpdateRightClick();
     afx_msg void OnHScroll(UINT code, UINT pos, CScrollBar* bar);
     afx_msg LRESULT OnColourChosen(WPARAM wParam, LPARAM lParam);
     DECLARE_MESSAGE_MAP()

@@ -123,19 +123,20 @@ void CSurveyDlg::SaveList()
         SaveSurveyList(path, m_pProjManager->m_quizzes);
 }
 
-bool CSurveyDlg::SelectedPosition(int& kind, int& record, int& question)
+bool CSurveyDlg::SelectedRow(SurveyRowData& row)
 {
     HTREEITEM selected = Tree().GetSafeHwnd() ? Tree().GetSelectedItem() : nullptr;
     if (!selected || !m_pProjManager)
         return false;
     HTREEITEM parent = Tree().GetParentItem(selected);
-    kind = parent ? kQuestionRow : kSurveyRow;
-    record = Tree().GetItemIndex(parent ? parent : selected);
-    question = parent ? Tree().GetItemIndex(selected) : -1;
+    row.kind = parent ? kQuestionRow : kSurveyRow;
+    row.record = Tree().GetItemIndex(parent ? parent : selected);
+    row.question = parent ? Tree().GetItemIndex(selected) : -1;
     const auto& list = m_pProjManager->m_quizzes;
-    if (record < 0 || record >= static_cast<int>(list.size()))
+    if (row.record < 0 || row.record >= static_cast<int>(list.size()))
         return false;
-    return !parent || (question >= 0 && question < static_cast<int>(list[static_cast<size_t>(record)].questions.size()));
+    return !parent ||
+           (row.question >= 0 && row.question < static_cast<int>(list[static_cast<size_t>(row.record)].questions.size()));
 }
 
 void CSurveyDlg::SelectRow(int record, int question)
@@ -151,8 +152,8 @@ void CSurveyDlg::RebuildRows()
 {
     if (!Tree().GetSafeHwnd())
         return;
-    int kind = 0, record = -1, question = -1;
-    const bool selected = SelectedPosition(kind, record, question);
+    SurveyRowData row;
+    const bool selected = SelectedRow(row);
     Tree().DeleteAllItems();
     if (!m_pProjManager)
         return;
@@ -165,7 +166,7 @@ void CSurveyDlg::RebuildRows()
             Tree().Expand(row, TVE_EXPAND);
     }
     if (selected)
-        SelectRow(record, question);
+        SelectRow(row.record, row.question);
 }
 
 void CSurveyDlg::OnAddSurvey(int kind)
@@ -210,17 +211,18 @@ void CSurveyDlg::RunQuestionDialog(int record, int question)
 
 void CSurveyDlg::OnAddQuestion()
 {
-    int kind = 0, record = -1, question = -1;
-    if (!RequireRow(SelectedPosition(kind, record, question) ? record : -1))
+    SurveyRowData row;
+    if (!RequireRow(SelectedRow(row) ? row.record : -1))
         return;
-    RunQuestionDialog(record, -1);
+    RunQuestionDialog(row.record, -1);
 }
 
 void CSurveyDlg::OnEdit()
 {
-    int kind = 0, record = -1, question = -1;
-    if (!RequireRow(SelectedPosition(kind, record, question) ? record : -1))
+    SurveyRowData row;
+    if (!RequireRow(SelectedRow(row) ? row.record : -1))
         return;
+    auto [kind, record, question] = row;
     if (kind == kQuestionRow) {
         RunQuestionDialog(record, question);
         return;
@@ -249,9 +251,10 @@ void CSurveyDlg::OnEdit()
 
 void CSurveyDlg::OnDelete()
 {
-    int kind = 0, record = -1, question = -1;
-    if (!RequireRow(SelectedPosition(kind, record, question) ? record : -1))
+    SurveyRowData row;
+    if (!RequireRow(SelectedRow(row) ? row.record : -1))
         return;
+    auto [kind, record, question] = row;
     if (AfxMessageBox(LoadText(IDS_SURVEY_DELETE_SELECTED), MB_YESNO) != IDYES)
         return;
     auto& list = m_pProjManager->m_quizzes;
@@ -283,9 +286,10 @@ void CSurveyDlg::OnDeleteAll()
 
 void CSurveyDlg::OnMove(int step)
 {
-    int kind = 0, record = -1, question = -1;
-    if (!RequireRow(SelectedPosition(kind, record, question) ? record : -1))
+    SurveyRowData row;
+    if (!RequireRow(SelectedRow(row) ? row.record : -1))
         return;
+    auto [kind, record, question] = row;
     auto& list = m_pProjManager->m_quizzes;
     if (kind == kSurveyRow) {
         const int other = record + step;

@@ -10,6 +10,15 @@
 #include "Vidmeld/Panels/DecorPage.h"
 #include "Vidmeld/Shell/xSkinButton_VideoEditor.h"
 
+// What a tree row stands for: its kind (CSurveyDlg::RowKind) and its record
+// by position, the survey's index in the quiz list and, on a question row,
+// the question's index in that survey (else -1).
+struct SurveyRowData {
+    int32_t kind = 0;
+    int record = -1;
+    int question = -1;
+};
+
 class CSurveyDlg : public CDecorPage {
 public:
     // The two kinds of rows: a survey or quiz, and a question.
@@ -30,10 +39,8 @@ public:
     void OnMove(int step);
 
     CNewTreeListCtrl& Tree() { return m_treeFrame.m_tree; }
-    // The selected row's kind and position: the survey's index in the list
-    // and, on a question row, the question's index (else -1). False when no
-    // row is selected.
-    bool SelectedPosition(int& kind, int& record, int& question);
+    // The selected row's data; false when no row is selected.
+    bool SelectedRow(SurveyRowData& row);
 
     CxSkinButton_VideoEditor m_btnUp;
     CxSkinButton_VideoEditor m_btnDown;

@@ -458,4 +458,30 @@ TEST(ClipMedia, FileNameUnderATime)
     EXPECT_EQ(CString(), m.GetMediaFileNameAtTime(2000));
 }
 
+TEST(ClipMedia, FolderUnderATimeAcrossTwoClipsAndAGap)
+{
+    CQorProjManager m;
+    EXPECT_EQ(CString(), m.GetMediaFolderAtTime(0)) << "no timeline";
+    m.CreateDefaultTimeline();
+    ClipItem a, b, bare;
+    a.record.SetDuration(1000);
+    a.record.SetMediaPath("C:\\media\\first.avi");
+    b.record.SetStart(1500);
+    b.record.SetDuration(1000);
+    b.record.SetMediaPath("D:\\shots\\day 2\\second.tav");
+    bare.record.SetStart(3000);
+    bare.record.SetDuration(500);
+    bare.record.SetMediaPath("bare.avi");
+    for (ClipItem* clip : {&a, &b, &bare})
+        m.InsertClipIntoTrack(0, m.GetCurrentTimeline(), *clip);
+    const struct {
+        int64_t time;
+        const char* folder;
+    } cases[] = {{0, "C:\\media"},          {999, "C:\\media"}, {1000, ""}, {1499, ""},
+                 {1500, "D:\\shots\\day 2"}, {2499, "D:\\shots\\day 2"}, {2500, ""}, {3100, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CString(c.folder), m.GetMediaFolderAtTime(c.time)) << c.time;
+    EXPECT_EQ(CString("second.tav"), m.GetMediaFileNameAtTime(2000));
+}
+
 } // namespace

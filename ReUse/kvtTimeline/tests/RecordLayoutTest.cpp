@@ -51,8 +51,8 @@ TEST(RecordLayout, FieldsSitAtTheirOffsets)
         {"zoom key effect name", OffsetWritten<ZoomPanKey>([](auto& r) { r.SetEffectName("x"); }), 76},
         {"zoom key parameter size", OffsetWritten<ZoomPanKey>([](auto& r) { r.SetParamSize(1); }), 116},
         {"quiz question count", OffsetWritten<QuizRecord>([](auto& r) { r.SetQuestionCount(1); }), 156},
-        {"question answer count", OffsetWritten<QuizQuestion>([](auto& r) { r.SetAnswerCount(1); }), 113},
-        {"answer detail length", OffsetWritten<QuizAnswer>([](auto& r) { r.SetDetailLength(1); }), 16},
+        {"question answer count", OffsetWritten<QuestionRecord>([](auto& r) { r.SetAnswerCount(1); }), 113},
+        {"answer detail length", OffsetWritten<AnswerRecord>([](auto& r) { r.SetDetailLength(1); }), 16},
         {"clip bin path", OffsetWritten<ClipBinItem>([](auto& r) { r.SetPath("x"); }), 32},
         {"media library folder flag", OffsetWritten<MediaLibItem>([](auto& r) { r.SetFolderFlag(1); }), 584},
     };

@@ -158,6 +158,49 @@ TEST_F(CursorPageTest, PropertiesStartFromTheRecordAndWriteItBack)
     EXPECT_EQ(back[0].record.DecorationShape(), 14);
 }
 
+TEST_F(CursorPageTest, RowsShowTheMediaFolderAndDoubleClickEditsTheRecord)
+{
+    ClipItem clip;
+    clip.record.SetDuration(2000);
+    clip.record.SetMediaPath("C:\\takes\\intro.avi");
+    manager.InsertClipIntoTrack(0, manager.GetCurrentTimeline(), clip);
+    for (int64_t at : {500, 2500}) {
+        CursorEffectItem item;
+        item.record.SetStart(at);
+        manager.m_cursorEffects.push_back(item);
+    }
+    Open();
+    ASSERT_EQ(page.m_list.GetItemCount(), 2);
+    EXPECT_EQ(page.m_list.GetItemText(0, 1), "C:\\takes");
+    EXPECT_EQ(page.m_list.GetItemText(1, 1), "") << "no clip after 2000 ms";
+
+    NMHDR header{page.m_list.GetSafeHwnd(), IDC_CURSOREFFECT_LIST, NM_DBLCLK};
+    page.SendMessage(WM_NOTIFY, IDC_CURSOREFFECT_LIST, reinterpret_cast<LPARAM>(&header));
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u) << "no row selected: no dialog";
+
+    page.m_list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    dialogs.AnswerDialog(IDD_CURSORSETTING)
+        .SelectIndex(IDC_CURSORSET_LEFTSHAPE, 3)
+        .Do([](HWND window) {
+            // The picker reports its choice with its id; only the left-click
+            // values follow it.
+            SettingsOf(window)->m_btnLeftColour.SetColor(RGB(0, 200, 0));
+            SettingsOf(window)->m_btnRightColour.SetColor(RGB(9, 9, 9));
+            ::SendMessageA(window, WM_COLOURPICKER_PICKED, RGB(0, 200, 0), IDC_CURSORSET_LEFTCOLOUR);
+            EXPECT_EQ(SettingsOf(window)->m_values.leftColour, RGB(0, 200, 0));
+        })
+        .Press(IDOK);
+    page.SendMessage(WM_NOTIFY, IDC_CURSOREFFECT_LIST, reinterpret_cast<LPARAM>(&header));
+    EXPECT_EQ(manager.m_cursorEffects[1].record.LeftClickShape(), 3);
+    EXPECT_EQ(manager.m_cursorEffects[1].record.LeftClickColour(), RGB(0, 200, 0));
+    EXPECT_EQ(manager.m_cursorEffects[1].record.RightClickShape(), 0);
+    EXPECT_EQ(manager.m_cursorEffects[0].record.LeftClickShape(), 0);
+    std::vector<CursorEffectItem> back;
+    manager.LoadCursorEffects(manager.m_cursorEffectPath, folder.File("cursors.tmp"), back);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[1].record.LeftClickShape(), 3);
+}
+
 TEST_F(CursorPageTest, PreviewLoadsAnimatedCursorsAndPicturesOnWhite)
 {
     const fs::path images = fs::path(VM_PROGRAM_DIR) / "Datas" / "Cursors" / "Images";
