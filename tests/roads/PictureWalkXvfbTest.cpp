@@ -311,8 +311,11 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
         watchdog.Step(std::string("export ") + type);
         ASSERT_TRUE(ClickUntil(18, 18, screen.Changes({36, 36, 216, 134})));
         ASSERT_TRUE(ClickUntil(119, 71, screen.Changes({233, 57, 393, 105})));
+        // The dialog's area as it is before the click: the dialog may show
+        // before xdotool returns.
+        const auto dialogShown = screen.Changes({490, 299, 790, 501});
         Do({"mousemove", "300", "70", "sleep", "0.3", "mousemove", "314", "68", "sleep", "0.3", "click", "1"});
-        ASSERT_TRUE(WaitFor(screen.Changes({490, 299, 790, 501}), milliseconds(5000))) << type;
+        ASSERT_TRUE(WaitFor(dialogShown, milliseconds(5000))) << type;
         ASSERT_TRUE(ClickUntil(742, 354, screen.Changes({603, 362, 753, 418})));
         ASSERT_TRUE(ClickUntil(615, typeY, screen.Changes({603, 345, 735, 362})));
         for (const auto& [y, value] : {std::pair{387, kExportWidth}, std::pair{420, kExportHeight}})
