@@ -149,6 +149,11 @@ std::string IdentifiedSize(const fs::path& picture)
 
 TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The walk's waits are sized for the plain build; under the sanitizer
+    // the started program's dialogs outlast them.
+    GTEST_SKIP() << "the walk runs in the plain build";
+#endif
     testfiles::TempFolder folder("picture-walk");
     const fs::path program = CopyProgramFolder(VM_PROGRAM_DIR, folder.Path() / "program");
     const fs::path samples = folder.Path() / "program" / "Datas" / "samples";

@@ -155,7 +155,8 @@ TEST(CreatePageXvfbTest, StartThroughXShowsFramesAndTheBarAdvancing)
         EXPECT_GT(early.green, 0);
         EXPECT_EQ(early.preview, RGB(220, 30, 30)) << "the first clip's frame";
 
-        ASSERT_TRUE(PumpUntil([&] { return page.BarPercent() > 55; }));
+        // The real producer is several times slower in the sanitizer build.
+        ASSERT_TRUE(PumpUntil([&] { return page.BarPercent() > 55; }, std::chrono::seconds(90)));
         PumpUntil([] { return false; }, std::chrono::milliseconds(50));
         const CreatePageShot later = ShootCreatePage(page, "create-page-xvfb-2.png");
         EXPECT_GT(later.green, early.green + 40) << "the bar advanced";
