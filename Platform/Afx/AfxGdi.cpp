@@ -26,7 +26,7 @@ struct TemporaryWrappers {
     }
 };
 
-thread_local TemporaryWrappers t_temporary;
+thread_local TemporaryWrappers t_temporaryGdi;
 
 std::unique_ptr<CGdiObject> WrapperFor(HGDIOBJ handle)
 {
@@ -42,7 +42,7 @@ std::unique_ptr<CGdiObject> WrapperFor(HGDIOBJ handle)
 
 } // namespace
 
-void AfxDeleteTempGdiMaps() { t_temporary.Clear(); }
+void AfxDeleteTempGdiMaps() { t_temporaryGdi.Clear(); }
 
 // --------------------------------------------------------------- objects
 
@@ -50,7 +50,7 @@ CGdiObject* CGdiObject::FromHandle(HGDIOBJ handle)
 {
     if (!handle)
         return nullptr;
-    auto& map = t_temporary.objects;
+    auto& map = t_temporaryGdi.objects;
     auto it = map.find(handle);
     if (it == map.end()) {
         auto wrapper = WrapperFor(handle);
@@ -130,7 +130,7 @@ CDC* CDC::FromHandle(HDC dc)
 {
     if (!dc)
         return nullptr;
-    auto& map = t_temporary.contexts;
+    auto& map = t_temporaryGdi.contexts;
     auto it = map.find(dc);
     if (it == map.end()) {
         auto wrapper = std::make_unique<CDC>();

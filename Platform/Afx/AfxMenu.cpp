@@ -12,7 +12,7 @@ struct PermanentMenus {
     std::unordered_map<HMENU, CMenu*> menus;
 };
 
-PermanentMenus& Permanent()
+PermanentMenus& PermanentMenuMap()
 {
     static auto* map = new PermanentMenus();
     return *map;
@@ -30,7 +30,7 @@ struct TemporaryMenus {
     }
 };
 
-thread_local TemporaryMenus t_temporary;
+thread_local TemporaryMenus t_temporaryMenus;
 
 // The window and menu of the CMenu::TrackPopupMenu running on this thread.
 thread_local HWND t_trackingWindow = nullptr;
@@ -58,9 +58,9 @@ CMenu::~CMenu() { DestroyMenu(); }
 
 CMenu* CMenu::FromHandlePermanent(HMENU menu)
 {
-    std::lock_guard<std::mutex> guard(Permanent().lock);
-    auto it = Permanent().menus.find(menu);
-    return it == Permanent().menus.end() ? nullptr : it->second;
+    std::lock_guard<std::mutex> guard(PermanentMenuMap().lock);
+    auto it = PermanentMenuMap().menus.find(menu);
+    return it == PermanentMenuMap().menus.end() ? nullptr : it->second;
 }
 
 CMenu* CMenu::FromHandle(HMENU menu)
@@ -69,7 +69,7 @@ CMenu* CMenu::FromHandle(HMENU menu)
         return nullptr;
     if (CMenu* permanent = FromHandlePermanent(menu))
         return permanent;
-    std::unique_ptr<CMenu>& temporary = t_temporary.menus[menu];
+    std::unique_ptr<CMenu>& temporary = t_temporaryMenus.menus[menu];
     if (!temporary) {
         temporary = std::make_unique<CMenu>();
         temporary->m_hMenu = menu;
@@ -82,8 +82,8 @@ BOOL CMenu::Attach(HMENU menu)
     if (!menu || m_hMenu)
         return FALSE;
     m_hMenu = menu;
-    std::lock_guard<std::mutex> guard(Permanent().lock);
-    Permanent().menus[menu] = this;
+    std::lock_guard<std::mutex> guard(PermanentMenuMap().lock);
+    PermanentMenuMap().menus[menu] = this;
     return TRUE;
 }
 
@@ -91,10 +91,10 @@ HMENU CMenu::Detach()
 {
     HMENU menu = m_hMenu;
     if (menu) {
-        std::lock_guard<std::mutex> guard(Permanent().lock);
-        auto it = Permanent().menus.find(menu);
-        if (it != Permanent().menus.end() && it->second == this)
-            Permanent().menus.erase(it);
+        std::lock_guard<std::mutex> guard(PermanentMenuMap().lock);
+        auto it = PermanentMenuMap().menus.find(menu);
+        if (it != PermanentMenuMap().menus.end() && it->second == this)
+            PermanentMenuMap().menus.erase(it);
     }
     m_hMenu = nullptr;
     return menu;
@@ -135,7 +135,7 @@ BOOL CMenu::TrackPopupMenuEx(UINT flags, int x, int y, CWnd* window, LPTPMPARAMS
     return result;
 }
 
-void AfxDeleteTempMenuMap() { t_temporary.Clear(); }
+void AfxDeleteTempMenuMap() { t_temporaryMenus.Clear(); }
 
 // --------------------------------------------- the owner window's side
 

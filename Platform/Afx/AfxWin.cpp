@@ -16,7 +16,7 @@ struct PermanentMap {
     std::unordered_map<HWND, CWnd*> windows;
 };
 
-PermanentMap& Permanent()
+PermanentMap& PermanentWindowMap()
 {
     static auto* map = new PermanentMap();
     return *map;
@@ -34,7 +34,7 @@ struct TemporaryWindows {
     }
 };
 
-thread_local TemporaryWindows t_temporary;
+thread_local TemporaryWindows t_temporaryWindows;
 
 // The messages being handled on this thread, innermost last.
 thread_local std::vector<MSG> t_current;
@@ -93,9 +93,9 @@ CWnd::~CWnd()
 
 CWnd* CWnd::FromHandlePermanent(HWND window)
 {
-    std::lock_guard<std::mutex> guard(Permanent().lock);
-    auto it = Permanent().windows.find(window);
-    return it == Permanent().windows.end() ? nullptr : it->second;
+    std::lock_guard<std::mutex> guard(PermanentWindowMap().lock);
+    auto it = PermanentWindowMap().windows.find(window);
+    return it == PermanentWindowMap().windows.end() ? nullptr : it->second;
 }
 
 CWnd* CWnd::FromHandle(HWND window)
@@ -104,7 +104,7 @@ CWnd* CWnd::FromHandle(HWND window)
         return nullptr;
     if (CWnd* permanent = FromHandlePermanent(window))
         return permanent;
-    auto& map = t_temporary.windows;
+    auto& map = t_temporaryWindows.windows;
     auto it = map.find(window);
     if (it != map.end())
         return it->second.get();
@@ -124,10 +124,10 @@ BOOL CWnd::Attach(HWND window)
 {
     if (!window || m_hWnd)
         return FALSE;
-    std::lock_guard<std::mutex> guard(Permanent().lock);
-    if (Permanent().windows.count(window))
+    std::lock_guard<std::mutex> guard(PermanentWindowMap().lock);
+    if (PermanentWindowMap().windows.count(window))
         return FALSE;
-    Permanent().windows[window] = this;
+    PermanentWindowMap().windows[window] = this;
     m_hWnd = window;
     return TRUE;
 }
@@ -136,10 +136,10 @@ HWND CWnd::Detach()
 {
     HWND window = m_hWnd;
     if (window) {
-        std::lock_guard<std::mutex> guard(Permanent().lock);
-        auto it = Permanent().windows.find(window);
-        if (it != Permanent().windows.end() && it->second == this)
-            Permanent().windows.erase(it);
+        std::lock_guard<std::mutex> guard(PermanentWindowMap().lock);
+        auto it = PermanentWindowMap().windows.find(window);
+        if (it != PermanentWindowMap().windows.end() && it->second == this)
+            PermanentWindowMap().windows.erase(it);
     }
     m_hWnd = nullptr;
     return window;
@@ -657,7 +657,7 @@ BOOL AfxPreTranslateMessage(MSG* msg)
 
 void AfxDeleteTempMaps()
 {
-    t_temporary.Clear();
+    t_temporaryWindows.Clear();
     AfxDeleteTempGdiMaps();
     AfxDeleteTempMenuMap();
 }

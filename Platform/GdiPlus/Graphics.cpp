@@ -13,11 +13,9 @@ namespace Gdiplus {
 
 using Internal::ContextPtr;
 using Internal::SurfacePtr;
+using Internal::ToF;
 
 namespace {
-
-RectF ToF(const Rect& r) { return RectF(REAL(r.X), REAL(r.Y), REAL(r.Width), REAL(r.Height)); }
-PointF ToF(const Point& p) { return PointF(REAL(p.X), REAL(p.Y)); }
 
 INT TextLength(const WCHAR* string, INT length)
 {

@@ -10,12 +10,11 @@
 
 namespace Gdiplus {
 
+using Internal::ToF;
+
 namespace {
 
 constexpr BYTE kTypeMask = PathPointTypePathTypeMask;
-
-PointF ToF(const Point& p) { return PointF(REAL(p.X), REAL(p.Y)); }
-RectF ToF(const Rect& r) { return RectF(REAL(r.X), REAL(r.Y), REAL(r.Width), REAL(r.Height)); }
 
 // GDI+ measures arc angles as rays from the centre; the ellipse's own
 // parameter for the ray at `degrees`.

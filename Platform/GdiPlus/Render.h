@@ -27,6 +27,10 @@ class StringFormat;
 
 namespace Gdiplus::Internal {
 
+// Integer coordinates as the floating ones every drawing call takes.
+inline PointF ToF(const Point& p) { return PointF(REAL(p.X), REAL(p.Y)); }
+inline RectF ToF(const Rect& r) { return RectF(REAL(r.X), REAL(r.Y), REAL(r.Width), REAL(r.Height)); }
+
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
 };

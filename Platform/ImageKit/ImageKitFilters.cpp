@@ -55,7 +55,7 @@ void ApplyTable(Image32& image, const BYTE table[256])
 }
 
 // A copy of the whole picture with rows of its own.
-Image32 Copy(const Image32& image) { return CopyArea(image, 0, 0, image.Width(), image.Height()); }
+Image32 WholeCopy(const Image32& image) { return CopyArea(image, 0, 0, image.Width(), image.Height()); }
 
 } // namespace
 
@@ -761,7 +761,7 @@ void GaussianBlur(Image32& image, int radius)
 
 void SoftGlow(Image32& image, int radius, int brightness, int contrast)
 {
-    Image32 glow = Copy(image);
+    Image32 glow = WholeCopy(image);
     GaussianBlur(glow, radius);
     AdjustBrightnessContrast(glow, brightness, contrast);
     // The screen blend of every pair of levels.

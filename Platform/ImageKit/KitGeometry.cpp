@@ -383,8 +383,6 @@ PassTaps MakeTaps(int from, int to, Interpolation method, Overflow overflow)
     return taps;
 }
 
-BYTE Level(float v) { return BYTE(v <= 0 ? 0 : v >= 255 ? 255 : int(v + 0.5f)); }
-
 } // namespace
 
 bool KitImage::Resample(int width, int height, Interpolation method, Overflow overflow, const RGBQUAD* colour)
@@ -459,9 +457,9 @@ bool KitImage::Resample(int width, int height, Interpolation method, Overflow ov
         BYTE* out = colours.Row(row);
         for (int x = 0; x < width; ++x) {
             const float* s = &sums[size_t(x) * size_t(channels)];
-            out[4 * x] = Level(s[0]), out[4 * x + 1] = Level(s[1]), out[4 * x + 2] = Level(s[2]), out[4 * x + 3] = 255;
+            out[4 * x] = RoundLevel(s[0]), out[4 * x + 1] = RoundLevel(s[1]), out[4 * x + 2] = RoundLevel(s[2]), out[4 * x + 3] = 255;
             if (channels == 4)
-                alpha[size_t(row) * size_t(width) + size_t(x)] = Level(s[3]);
+                alpha[size_t(row) * size_t(width) + size_t(x)] = RoundLevel(s[3]);
         }
     }
 

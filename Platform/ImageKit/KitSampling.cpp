@@ -25,9 +25,6 @@ double Sinc(double u)
     return std::sin(x) / x;
 }
 
-BYTE RoundLevel(double v) { return BYTE(v <= 0 ? 0 : v >= 255 ? 255 : int(v + 0.5)); }
-BYTE RoundLevel(float v) { return BYTE(v <= 0 ? 0 : v >= 255 ? 255 : int(v + 0.5f)); }
-
 // Blue, green and red of a sample whose Taps x Taps taps all lie inside:
 // each row of taps summed along x, then the rows down.
 template <int Taps>

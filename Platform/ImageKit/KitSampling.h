@@ -11,6 +11,10 @@
 
 namespace ImageKit {
 
+// A level rounded to the nearest of 0..255 (outside values clamp).
+inline BYTE RoundLevel(double v) { return BYTE(v <= 0 ? 0 : v >= 255 ? 255 : int(v + 0.5)); }
+inline BYTE RoundLevel(float v) { return BYTE(v <= 0 ? 0 : v >= 255 ? 255 : int(v + 0.5f)); }
+
 // k(t) of an interpolation (Nearest: 1 within half a pixel).
 double KernelWeight(Interpolation method, double t);
 // R of an interpolation (Nearest: 0).

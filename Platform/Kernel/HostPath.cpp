@@ -114,6 +114,12 @@ bool MatchesPattern(const std::string& name, const std::string& pattern)
     return p == pattern.size();
 }
 
+std::string HostLeafName(const std::string& hostPath)
+{
+    size_t slash = hostPath.rfind('/');
+    return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
 std::string DriveRootFolder(char driveLetter)
 {
     const char* configured = std::getenv("VIDMELD_DRIVES");

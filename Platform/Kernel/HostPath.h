@@ -27,6 +27,9 @@ HostPath ResolveHostPath(const char* windowsPath, bool allowWildcards = false);
 
 // The folder under which drive letters live (see above); created on demand.
 std::string DriveRootFolder(char driveLetter);
+
+// The last part of a host path (all of it when it has no slash).
+std::string HostLeafName(const std::string& hostPath);
 // The user's home folder (HOME, else the account's entry); empty when unknown.
 std::string UserHomeFolder();
 // The absolute host form of a Windows-style path with every link in its

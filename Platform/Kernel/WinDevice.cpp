@@ -1,6 +1,7 @@
 #include "WinDevice.h"
 
 #include "HostPath.h"
+#include "WinFilePrivate.h"
 
 #include <algorithm>
 #include <atomic>
@@ -54,7 +55,6 @@ std::string ReadLine(const std::string& path)
 }
 
 std::string ParentOf(const std::string& path) { return path.substr(0, path.rfind('/')); }
-std::string NameOf(const std::string& path) { return path.substr(path.rfind('/') + 1); }
 
 // ---- The drive table ----
 
@@ -168,12 +168,6 @@ public:
     std::string mediaNode;     // volume: its disk's device node, kept from the lock
 };
 
-BOOL Fail(DWORD error)
-{
-    SetLastError(error);
-    return FALSE;
-}
-
 DWORD ErrorOf(int error) { return error == EBUSY ? ERROR_SHARING_VIOLATION : ErrorFromErrno(error); }
 
 bool DiskSize(const DeviceObject& device, uint64_t& bytes, DWORD& sectorSize, bool& removable)
@@ -192,7 +186,7 @@ bool DiskSize(const DeviceObject& device, uint64_t& bytes, DWORD& sectorSize, bo
         return false;
     std::string own = info.diskSysPath;
     if (info.partition > 0)
-        own += "/" + NameOf(device.path);
+        own += "/" + HostLeafName(device.path);
     bytes = std::strtoull(ReadLine(own + "/size").c_str(), nullptr, 10) * 512;   // sysfs counts 512-byte units
     sectorSize = static_cast<DWORD>(std::atoi(ReadLine(info.diskSysPath + "/queue/logical_block_size").c_str()));
     if (sectorSize == 0)
@@ -260,7 +254,7 @@ BOOL GetDeviceNumber(const DeviceObject& device, LPVOID out, DWORD outSize, DWOR
             return Fail(ERROR_INVALID_FUNCTION);
         number.DeviceNumber = static_cast<DWORD>(disk);
         number.PartitionNumber = static_cast<DWORD>(info.partition);
-        if (NameOf(info.diskSysPath).rfind("sr", 0) == 0)
+        if (HostLeafName(info.diskSysPath).rfind("sr", 0) == 0)
             number.DeviceType = FILE_DEVICE_CD_ROM;
     }
     std::memcpy(out, &number, sizeof number);
@@ -449,7 +443,7 @@ std::string MediaNodeOf(const std::string& folder)
     BlockInfo info;
     if (stat(folder.c_str(), &st) != 0 || !BlockInfoOf(st.st_dev, info))
         return "";
-    return "/dev/" + NameOf(info.diskSysPath);
+    return "/dev/" + HostLeafName(info.diskSysPath);
 }
 
 BOOL VolumeControl(DeviceObject& device, DWORD code, LPVOID in, DWORD inSize)

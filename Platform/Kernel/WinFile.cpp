@@ -64,12 +64,6 @@ DWORD AccessBits(DWORD desiredAccess)
     return bits;
 }
 
-bool Fail(DWORD error)
-{
-    SetLastError(error);
-    return false;
-}
-
 HANDLE FailHandle(DWORD error)
 {
     SetLastError(error);

@@ -17,6 +17,13 @@ constexpr DWORD kAccessRead = FILE_SHARE_READ;
 constexpr DWORD kAccessWrite = FILE_SHARE_WRITE;
 constexpr DWORD kAccessDelete = FILE_SHARE_DELETE;
 
+// Sets the thread's last error and returns false, for the calls that fail.
+inline bool Fail(DWORD error)
+{
+    SetLastError(error);
+    return false;
+}
+
 struct ShareGroup;
 
 // One successful CreateFileA: its own host descriptor (so its own position

@@ -14,22 +14,10 @@
 
 namespace {
 
-bool Fail(DWORD error)
-{
-    SetLastError(error);
-    return false;
-}
-
 std::string FolderOf(const std::string& hostPath)
 {
     size_t slash = hostPath.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : hostPath.substr(0, slash);
-}
-
-std::string NameOf(const std::string& hostPath)
-{
-    size_t slash = hostPath.rfind('/');
-    return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
@@ -118,7 +106,7 @@ bool IsRootFolder(const std::string& hostFolder)
 {
     if (hostFolder == "/")
         return true;
-    std::string name = NameOf(hostFolder);
+    std::string name = HostLeafName(hostFolder);
     return name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])) &&
            FolderOf(hostFolder) == DrivesFolder();
 }
@@ -144,7 +132,7 @@ DWORD HostAttributes(const std::string& hostPath, struct stat* status)
         attributes |= FILE_ATTRIBUTE_ARCHIVE;
     if (IsReadOnly(named) && !link)
         attributes |= FILE_ATTRIBUTE_READONLY;
-    std::string name = NameOf(hostPath);
+    std::string name = HostLeafName(hostPath);
     if (name.size() > 1 && name[0] == '.' && name != "..")
         attributes |= FILE_ATTRIBUTE_HIDDEN;
     if (link)

@@ -18,12 +18,6 @@
 
 namespace {
 
-bool Fail(DWORD error)
-{
-    SetLastError(error);
-    return false;
-}
-
 DWORD FailZero(DWORD error)
 {
     SetLastError(error);

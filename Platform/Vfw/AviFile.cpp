@@ -100,18 +100,6 @@ bool ReadAt(FILE* fp, uint64_t at, void* buffer, size_t size)
     return fseeko(fp, static_cast<off_t>(at), SEEK_SET) == 0 && std::fread(buffer, 1, size, fp) == size;
 }
 
-[[maybe_unused]] FOURCC Upper(FOURCC f)
-{
-    FOURCC r = 0;
-    for (int i = 0; i < 4; ++i) {
-        uint8_t c = uint8_t(f >> (8 * i));
-        if (c >= 'a' && c <= 'z')
-            c = uint8_t(c - 32);
-        r |= FOURCC(c) << (8 * i);
-    }
-    return r;
-}
-
 void ChunkId(const AVIStreamObject& s, char id[4])
 {
     id[0] = char('0' + s.index / 10 % 10);

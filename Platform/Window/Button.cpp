@@ -3,6 +3,7 @@
 // button is held inside it (with the capture) or the space key is down; it
 // clicks on release inside, and a lost capture or focus cancels the press.
 #include "Platform/Window/BasicControls.h"
+#include "Platform/Window/WindowStyle.h"
 #include "Platform/Window/ControlSupport.h"
 
 namespace {
@@ -23,8 +24,6 @@ constexpr int kBoxSize = 13;  // side of the check box and the radio circle
 constexpr int kBoxGap = 4;    // between the box and the text
 
 UINT TypeOf(DWORD style) { return style & BS_TYPEMASK; }
-DWORD StyleOf(HWND button) { return static_cast<DWORD>(GetWindowLongPtrA(button, GWL_STYLE)); }
-
 bool IsCheckType(UINT type)
 {
     return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE;

@@ -1,6 +1,7 @@
 // The keyboard interface of dialogs: tab order, groups, the default
 // button, Enter and Escape, and mnemonics.
 #include "Platform/Window/DialogManager.h"
+#include "Platform/Window/WindowStyle.h"
 
 #include "Platform/Window/BasicControls.h"
 
@@ -31,8 +32,6 @@ std::vector<HWND> ControlsOf(HWND dialog)
     CollectControls(dialog, out);
     return out;
 }
-
-DWORD StyleOf(HWND window) { return static_cast<DWORD>(GetWindowLongPtrA(window, GWL_STYLE)); }
 
 // By the style bits, so that a dialog's controls count before it shows.
 bool Usable(HWND control) { return (StyleOf(control) & (WS_VISIBLE | WS_DISABLED)) == WS_VISIBLE; }

@@ -6,6 +6,7 @@
 // character boundary; a line break is "\r\n" (a lone "\n" also breaks a
 // line) and moves and deletes as one character.
 #include "Platform/Window/BasicControls.h"
+#include "Platform/Window/WindowStyle.h"
 #include "Platform/Window/ControlSupport.h"
 #include "Platform/Window/ListControls.h"
 #include "Platform/Kernel/WinStream.h"
@@ -51,8 +52,6 @@ struct EditState {
     bool mouseSelecting = false;
     std::string pendingBytes; // the first bytes of a character typed byte by byte
 };
-
-DWORD StyleOf(HWND edit) { return static_cast<DWORD>(GetWindowLongPtrA(edit, GWL_STYLE)); }
 
 // ------------------------------------------------------- UTF-8 positions
 

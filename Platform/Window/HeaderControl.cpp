@@ -35,7 +35,7 @@ struct Header {
     int trackWidth = 0;
 };
 
-Header* Of(HWND w) { return StateOf<Header>(w); }
+Header* HeaderOf(HWND w) { return StateOf<Header>(w); }
 
 RECT ItemRect(HWND w, const Header& h, int index)
 {
@@ -381,7 +381,7 @@ LRESULT Layout(HWND w, Header& h, HDLAYOUT* layout)
 
 LRESULT CALLBACK HeaderProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Header* h = Of(w);
+    Header* h = HeaderOf(w);
     switch (message) {
     case WM_NCCREATE: SetState(w, new Header); return DefWindowProcA(w, message, wParam, lParam);
     case WM_NCDESTROY:

@@ -3,6 +3,7 @@
 // sorting, search, owner draw per row and custom draw per item and cell.
 // Other view modes are laid out as a report.
 #include "Platform/Window/CommonControlSupport.h"
+#include "Platform/Window/WindowStyle.h"
 
 #include <algorithm>
 #include <numeric>
@@ -59,9 +60,7 @@ struct ListView {
     UINT pressButton = 0;
 };
 
-ListView* Of(HWND w) { return StateOf<ListView>(w); }
-
-DWORD StyleOf(HWND w) { return static_cast<DWORD>(GetWindowLongPtrA(w, GWL_STYLE)); }
+ListView* ListViewOf(HWND w) { return StateOf<ListView>(w); }
 
 int Count(const ListView& lv) { return static_cast<int>(lv.rows.size()); }
 
@@ -740,7 +739,7 @@ void ClickSelect(HWND w, ListView& lv, int item, bool right)
 
 void FinishLabelEdit(HWND w, bool cancelled, const std::string& text)
 {
-    ListView* lv = Of(w);
+    ListView* lv = ListViewOf(w);
     if (!lv || !lv->editor)
         return;
     HWND editor = lv->editor;
@@ -754,7 +753,7 @@ void FinishLabelEdit(HWND w, bool cancelled, const std::string& text)
     nm.item.pszText = cancelled ? nullptr : edited.data();
     nm.item.cchTextMax = static_cast<int>(edited.size()) + 1;
     const LRESULT accepted = Notify(w, &nm.hdr, LVN_ENDLABELEDITA);
-    if (IsWindow(w) && (lv = Of(w)) != nullptr) {
+    if (IsWindow(w) && (lv = ListViewOf(w)) != nullptr) {
         if (!cancelled && accepted && Valid(*lv, item) && !CellOf(lv->rows[static_cast<size_t>(item)], 0).callback)
             CellOf(lv->rows[static_cast<size_t>(item)], 0).text = text;
         InvalidateRect(w, nullptr, TRUE);
@@ -1336,7 +1335,7 @@ LRESULT OnCreate(HWND w, ListView& lv)
 
 LRESULT CALLBACK ListViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    ListView* lv = Of(w);
+    ListView* lv = ListViewOf(w);
     switch (message) {
     case WM_NCCREATE: SetState(w, new ListView); return DefWindowProcA(w, message, wParam, lParam);
     case WM_NCDESTROY:

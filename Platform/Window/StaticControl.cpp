@@ -2,6 +2,7 @@
 // etched lines and owner-drawn statics. A static lets the mouse through to
 // its parent unless it has SS_NOTIFY, which makes it report clicks.
 #include "Platform/Window/BasicControls.h"
+#include "Platform/Window/WindowStyle.h"
 #include "Platform/Window/ControlSupport.h"
 
 namespace {
@@ -15,8 +16,6 @@ struct StaticState {
 };
 
 constexpr DWORD kRealSizeControl = 0x40; // SS_REALSIZECONTROL: keep the control's size for pictures
-
-DWORD StyleOf(HWND control) { return static_cast<DWORD>(GetWindowLongPtrA(control, GWL_STYLE)); }
 
 UINT TextFormat(DWORD style)
 {

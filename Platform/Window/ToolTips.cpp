@@ -45,7 +45,7 @@ struct ToolTip {
     std::string shownText;
 };
 
-ToolTip* Of(HWND w) { return StateOf<ToolTip>(w); }
+ToolTip* ToolTipOf(HWND w) { return StateOf<ToolTip>(w); }
 
 int Delay(const ToolTip& tip, int which)
 {
@@ -354,7 +354,7 @@ void Paint(HWND w, ToolTip& tip)
 
 LRESULT CALLBACK ToolTipProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    ToolTip* tip = Of(w);
+    ToolTip* tip = ToolTipOf(w);
     switch (message) {
     case WM_NCCREATE:
         SetState(w, new ToolTip);

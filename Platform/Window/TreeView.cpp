@@ -3,6 +3,7 @@
 // mouse and keyboard navigation, scrolling, sorting and the TVN_
 // notifications with custom draw.
 #include "Platform/Window/CommonControlSupport.h"
+#include "Platform/Window/WindowStyle.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -67,9 +68,7 @@ struct Tree {
     UINT pressButton = 0;
 };
 
-Tree* Of(HWND w) { return StateOf<Tree>(w); }
-
-DWORD StyleOf(HWND w) { return static_cast<DWORD>(GetWindowLongPtrA(w, GWL_STYLE)); }
+Tree* TreeOf(HWND w) { return StateOf<Tree>(w); }
 
 Node* Lookup(Tree& t, HTREEITEM item) { return item && t.live.count(item) ? item : nullptr; }
 
@@ -919,7 +918,7 @@ void Paint(HWND w, Tree& t, HDC given)
 
 void FinishLabelEdit(HWND w, bool cancelled, const std::string& text)
 {
-    Tree* t = Of(w);
+    Tree* t = TreeOf(w);
     if (!t || !t->editor)
         return;
     HWND editor = t->editor;
@@ -933,7 +932,7 @@ void FinishLabelEdit(HWND w, bool cancelled, const std::string& text)
     nm.item.pszText = cancelled ? nullptr : edited.data();
     nm.item.cchTextMax = static_cast<int>(edited.size()) + 1;
     const LRESULT accepted = Notify(w, &nm.hdr, TVN_ENDLABELEDITA);
-    if (IsWindow(w) && (t = Of(w)) != nullptr) {
+    if (IsWindow(w) && (t = TreeOf(w)) != nullptr) {
         if (!cancelled && accepted && Lookup(*t, n) && !n->textCallback)
             n->text = text;
         Changed(w, *t);
@@ -1126,7 +1125,7 @@ void SetFont(HWND w, Tree& t, HFONT font)
 
 LRESULT CALLBACK TreeViewProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    Tree* t = Of(w);
+    Tree* t = TreeOf(w);
     switch (message) {
     case WM_NCCREATE: SetState(w, new Tree); return DefWindowProcA(w, message, wParam, lParam);
     case WM_NCDESTROY:

@@ -14,7 +14,7 @@ namespace {
 CImgCenterDib::ErrorReporter g_reporter = nullptr;
 
 uint16_t Load16(const BYTE* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Load32(const BYTE* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint32_t LoadUnsigned32(const BYTE* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
 void Store16(BYTE* p, uint16_t v)
 {
     p[0] = BYTE(v);
@@ -184,10 +184,10 @@ BOOL CImgCenterDib::LoadBmp(LPCSTR path)
     }
     CloseHandle(file);
     const BYTE* info = m_pBlock;
-    const uint32_t headerSize = Load32(info);
-    const int32_t width = int32_t(Load32(info + 4)), height = int32_t(Load32(info + 8));
+    const uint32_t headerSize = LoadUnsigned32(info);
+    const int32_t width = int32_t(LoadUnsigned32(info + 4)), height = int32_t(LoadUnsigned32(info + 8));
     const int bitCount = Load16(info + 14);
-    const uint32_t compression = Load32(info + 16);
+    const uint32_t compression = LoadUnsigned32(info + 16);
     const bool depthOk = bitCount == 1 || bitCount == 4 || bitCount == 8 || bitCount == 16 || bitCount == 24 ||
                          bitCount == 32;
     if (headerSize != 40 || compression != BI_RGB || !depthOk || width <= 0 || height <= 0) {

@@ -1,10 +1,18 @@
 // Helpers shared by the engine's sources (not part of its interface).
 #pragma once
 
+#include <cerrno>
 #include <string>
 #include <utility>
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
 struct FFApi;
+
+// A codec's or filter's "not now, feed or drain first".
+constexpr int kTryAgain = AVERROR(EAGAIN);
 
 // Thrown where the published tool would end the process; caught by the
 // engine's entry points, which free the run and return -status.

@@ -51,8 +51,8 @@ std::string JoinOptions(const FFApi& api, AVDictionary* options)
     return text;
 }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...)
+std::string FilterText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FilterText(const char* format, ...)
 {
     char text[512];
     va_list args;
@@ -147,7 +147,7 @@ int ConfigureFilterGraph(CFFMpeg& engine, FilterGraphRecord& fg)
             return AVERROR(EINVAL);
         OutputStreamRecord& ost = *fg.outputs[0]->outputStream;
         description = ost.filterDescription;
-        fg.graph->scale_sws_opts = api.av_strdup(Format("flags=0x%X", static_cast<unsigned>(ost.swsFlags)).c_str());
+        fg.graph->scale_sws_opts = api.av_strdup(FilterText("flags=0x%X", static_cast<unsigned>(ost.swsFlags)).c_str());
         std::string swr = JoinOptions(api, ost.swrOptions);
         if (!swr.empty())
             api.av_opt_set(fg.graph, "aresample_swr_opts", swr.c_str(), 0);
@@ -313,12 +313,12 @@ int ConfigureInputVideoFilter(CFFMpeg& engine, FilterGraphRecord& fg, InputFilte
         aspect = AVRational{0, 1};
 
     const int swsFlags = SWS_BILINEAR | ((dec->flags & AV_CODEC_FLAG_BITEXACT) ? SWS_BITEXACT : 0);
-    std::string args = Format("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d:sws_param=flags=%d",
+    std::string args = FilterText("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d:sws_param=flags=%d",
                               ist.resampleWidth, ist.resampleHeight, ist.resamplePixFmt, timeBase.num, timeBase.den,
                               aspect.num, aspect.den, swsFlags);
     if (frameRate.num && frameRate.den)
-        args += Format(":frame_rate=%d/%d", frameRate.num, frameRate.den);
-    std::string name = Format("graph %d input from stream %d:%d", fg.index, ist.fileIndex, st->index);
+        args += FilterText(":frame_rate=%d/%d", frameRate.num, frameRate.den);
+    std::string name = FilterText("graph %d input from stream %d:%d", fg.index, ist.fileIndex, st->index);
 
     int ret = api.avfilter_graph_create_filter(&input.filter, api.avfilter_get_by_name("buffer"), name.c_str(),
                                                args.c_str(), nullptr, fg.graph);
@@ -329,7 +329,7 @@ int ConfigureInputVideoFilter(CFFMpeg& engine, FilterGraphRecord& fg, InputFilte
     if (engine.Globals().doDeinterlace) {
         // -deinterlace: the libraries' picture deinterlacer is now a filter
         ret = InsertFilter(api, fg.graph, "yadif",
-                           Format("deinterlacer for input stream %d:%d", ist.fileIndex, st->index), "", last, pad);
+                           FilterText("deinterlacer for input stream %d:%d", ist.fileIndex, st->index), "", last, pad);
         if (ret < 0)
             return ret;
     }
@@ -354,13 +354,13 @@ int ConfigureInputAudioFilter(CFFMpeg& engine, FilterGraphRecord& fg, InputFilte
     }
 
     const char* sampleFormat = api.av_get_sample_fmt_name(dec->sample_fmt);
-    std::string args = Format("time_base=%d/%d:sample_rate=%d:sample_fmt=%s", 1, dec->sample_rate,
+    std::string args = FilterText("time_base=%d/%d:sample_rate=%d:sample_fmt=%s", 1, dec->sample_rate,
                               dec->sample_rate, sampleFormat ? sampleFormat : "none");
     if (dec->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
-        args += Format(":channel_layout=0x%" PRIx64, dec->ch_layout.u.mask);
+        args += FilterText(":channel_layout=0x%" PRIx64, dec->ch_layout.u.mask);
     else
-        args += Format(":channels=%d", dec->ch_layout.nb_channels);
-    std::string name = Format("graph %d input from stream %d:%d", fg.index, ist.fileIndex, ist.stream->index);
+        args += FilterText(":channels=%d", dec->ch_layout.nb_channels);
+    std::string name = FilterText("graph %d input from stream %d:%d", fg.index, ist.fileIndex, ist.stream->index);
 
     int ret = api.avfilter_graph_create_filter(&input.filter, api.avfilter_get_by_name("abuffer"), name.c_str(),
                                                args.c_str(), nullptr, fg.graph);
@@ -370,16 +370,16 @@ int ConfigureInputAudioFilter(CFFMpeg& engine, FilterGraphRecord& fg, InputFilte
     unsigned pad = 0;
 
     if (g.audioSyncMethod > 0) {
-        std::string resample = Format("async=%d", g.audioSyncMethod);
+        std::string resample = FilterText("async=%d", g.audioSyncMethod);
         if (static_cast<double>(g.audioDriftThreshold) != 0.1)
-            resample += Format(":min_hard_comp=%f", static_cast<double>(g.audioDriftThreshold));
+            resample += FilterText(":min_hard_comp=%f", static_cast<double>(g.audioDriftThreshold));
         if (!fg.reconfiguration)
             resample += ":first_pts=0";
         if (resample.size() > 255)
             resample.resize(255);
         engine.Log(AV_LOG_INFO, "-async is forwarded to lavfi similarly to -af aresample=%s.\n", resample.c_str());
         ret = InsertFilter(api, fg.graph, "aresample",
-                           Format("graph %d %s for input stream %d:%d", fg.index, "aresample", ist.fileIndex,
+                           FilterText("graph %d %s for input stream %d:%d", fg.index, "aresample", ist.fileIndex,
                                   ist.stream->index),
                            resample, last, pad);
         if (ret < 0)
@@ -388,10 +388,10 @@ int ConfigureInputAudioFilter(CFFMpeg& engine, FilterGraphRecord& fg, InputFilte
 
     if (g.audioVolume != 256) {
         engine.Log(AV_LOG_WARNING, "-vol has been deprecated. Use the volume audio filter instead.\n");
-        std::string volume = Format("%f", g.audioVolume / 256.0);
+        std::string volume = FilterText("%f", g.audioVolume / 256.0);
         engine.Log(AV_LOG_INFO, "-vol is forwarded to lavfi similarly to -af volume=%s.\n", volume.c_str());
         ret = InsertFilter(api, fg.graph, "volume",
-                           Format("graph %d %s for input stream %d:%d", fg.index, "volume", ist.fileIndex,
+                           FilterText("graph %d %s for input stream %d:%d", fg.index, "volume", ist.fileIndex,
                                   ist.stream->index),
                            volume, last, pad);
         if (ret < 0)
@@ -424,7 +424,7 @@ int ConfigureOutputVideoFilter(CFFMpeg& engine, FilterGraphRecord& fg, OutputFil
     OutputStreamRecord& ost = *output.outputStream;
     AVCodecContext* enc = ost.encoderContext;
 
-    std::string name = Format("output stream %d:%d", ost.fileIndex, ost.index);
+    std::string name = FilterText("output stream %d:%d", ost.fileIndex, ost.index);
     int ret = api.avfilter_graph_create_filter(&output.filter, api.avfilter_get_by_name("buffersink"), name.c_str(),
                                                nullptr, nullptr, fg.graph);
     if (ret < 0)
@@ -433,8 +433,8 @@ int ConfigureOutputVideoFilter(CFFMpeg& engine, FilterGraphRecord& fg, OutputFil
     AVFilterContext* last = out->filter_ctx;
     unsigned pad = static_cast<unsigned>(out->pad_idx);
     if (enc->width || enc->height) {
-        ret = InsertFilter(api, fg.graph, "scale", Format("scaler for output stream %d:%d", ost.fileIndex, ost.index),
-                           Format("%d:%d:flags=0x%X", enc->width, enc->height, static_cast<unsigned>(ost.swsFlags)),
+        ret = InsertFilter(api, fg.graph, "scale", FilterText("scaler for output stream %d:%d", ost.fileIndex, ost.index),
+                           FilterText("%d:%d:flags=0x%X", enc->width, enc->height, static_cast<unsigned>(ost.swsFlags)),
                            last, pad);
         if (ret < 0)
             return ret;
@@ -454,7 +454,7 @@ int ConfigureOutputAudioFilter(CFFMpeg& engine, FilterGraphRecord& fg, OutputFil
     OutputStreamRecord& ost = *output.outputStream;
     AVCodecContext* enc = ost.encoderContext;
 
-    std::string name = Format("output stream %d:%d", ost.fileIndex, ost.index);
+    std::string name = FilterText("output stream %d:%d", ost.fileIndex, ost.index);
     output.filter = api.avfilter_graph_alloc_filter(fg.graph, api.avfilter_get_by_name("abuffersink"), name.c_str());
     if (!output.filter)
         return AVERROR(ENOMEM);
@@ -469,10 +469,10 @@ int ConfigureOutputAudioFilter(CFFMpeg& engine, FilterGraphRecord& fg, OutputFil
     if (ost.audioChannelsMapped) {
         AVChannelLayout layout{};
         api.av_channel_layout_default(&layout, ost.audioChannelsMapped);
-        std::string pan = Format("0x%" PRIX64, layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0);
+        std::string pan = FilterText("0x%" PRIX64, layout.order == AV_CHANNEL_ORDER_NATIVE ? layout.u.mask : 0);
         for (int i = 0; i < ost.audioChannelsMapped && i < 32; ++i) {
             if (ost.audioChannelsMap[i] != -1)
-                pan += Format("|c%d=c%d", i, ost.audioChannelsMap[i]);
+                pan += FilterText("|c%d=c%d", i, ost.audioChannelsMap[i]);
         }
         engine.Log(AV_LOG_INFO, "-map_channel is forwarded to lavfi similarly to -af pan=%s.\n", pan.c_str());
         if ((ret = InsertFilter(api, fg.graph, "pan", "pan", pan, last, pad)) < 0)
@@ -498,7 +498,7 @@ int ConfigureOutputAudioFilter(CFFMpeg& engine, FilterGraphRecord& fg, OutputFil
             args += "channel_layouts=" + layouts + ":";
         args.pop_back();
         ret = InsertFilter(api, fg.graph, "aformat",
-                           Format("audio format for output stream %d:%d", ost.fileIndex, ost.index), args, last, pad);
+                           FilterText("audio format for output stream %d:%d", ost.fileIndex, ost.index), args, last, pad);
         if (ret < 0)
             return ret;
     }
@@ -625,11 +625,11 @@ std::string ChannelLayoutsForOutput(CFFMpeg&, OutputStreamRecord& ost)
 {
     const AVCodecContext* enc = ost.encoderContext;
     if (enc->ch_layout.order == AV_CHANNEL_ORDER_NATIVE)
-        return Format("0x%" PRIX64, enc->ch_layout.u.mask);
+        return FilterText("0x%" PRIX64, enc->ch_layout.u.mask);
     return JoinList(ost.encoder ? ost.encoder->ch_layouts : nullptr,
                     [](const AVChannelLayout& l) { return l.nb_channels == 0; },
                     [](const AVChannelLayout& l) {
-                        return Format("0x%" PRIX64, l.order == AV_CHANNEL_ORDER_NATIVE ? l.u.mask : 0);
+                        return FilterText("0x%" PRIX64, l.order == AV_CHANNEL_ORDER_NATIVE ? l.u.mask : 0);
                     });
 }
 

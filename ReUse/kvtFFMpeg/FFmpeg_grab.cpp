@@ -26,8 +26,6 @@
 namespace {
 
 constexpr AVRational kMicros{1, AV_TIME_BASE};
-constexpr int kTryAgain = AVERROR(EAGAIN);
-
 // How a decoding call treats the decoder: send a packet, send the end of
 // the input, or only take a frame it already holds.
 enum class Feed { Packet, Flush, Nothing };

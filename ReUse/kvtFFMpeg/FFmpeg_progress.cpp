@@ -23,8 +23,8 @@ void AppendFormat(char* line, size_t size, const char* format, ...)
     va_end(args);
 }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...)
+std::string ProgressText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string ProgressText(const char* format, ...)
 {
     char text[256];
     va_list args;
@@ -121,16 +121,16 @@ void CFFMpeg::PrintReport(int isLastReport, int64_t startTime, int64_t currentTi
         const double q = StreamQuality(*ost);
         if (!firstVideo && enc->codec_type == AVMEDIA_TYPE_VIDEO) {
             AppendFormat(line, sizeof(line), "q=%2.1f ", q);
-            block += Format("stream_%d_%d_q=%.1f\n", ost->fileIndex, ost->index, q);
+            block += ProgressText("stream_%d_%d_q=%.1f\n", ost->fileIndex, ost->index, q);
         }
         if (firstVideo && enc->codec_type == AVMEDIA_TYPE_VIDEO) {
             const double t = static_cast<double>(currentTime - startTime) / 1000000.0;
             const int frames = static_cast<int>(ost->frameNumber);
             const double fps = t > 1 ? frames / t : 0;
             AppendFormat(line, sizeof(line), "frame=%5d fps=%3.*f q=%3.1f ", frames, fps < 9.95, fps, q);
-            block += Format("frame=%d\n", frames);
-            block += Format("fps=%.1f\n", fps);
-            block += Format("stream_%d_%d_q=%.1f\n", ost->fileIndex, ost->index, q);
+            block += ProgressText("frame=%d\n", frames);
+            block += ProgressText("fps=%.1f\n", fps);
+            block += ProgressText("stream_%d_%d_q=%.1f\n", ost->fileIndex, ost->index, q);
             if (isLastReport)
                 AppendFormat(line, sizeof(line), "L");
             if (g.qpHist) {
@@ -154,11 +154,11 @@ void CFFMpeg::PrintReport(int isLastReport, int64_t startTime, int64_t currentTi
                     scaleSum += scale;
                     const double p = PsnrFromError(error / scale);
                     AppendFormat(line, sizeof(line), "%c:%2.2f ", "YUV"[j], p);
-                    block += Format("stream_%d_%d_psnr_%c=%2.2f\n", ost->fileIndex, ost->index, "yuv"[j], p);
+                    block += ProgressText("stream_%d_%d_psnr_%c=%2.2f\n", ost->fileIndex, ost->index, "yuv"[j], p);
                 }
                 const double p = PsnrFromError(errorSum / scaleSum);
                 AppendFormat(line, sizeof(line), "*:%2.2f ", p);
-                block += Format("stream_%d_%d_psnr_all=%2.2f\n", ost->fileIndex, ost->index, p);
+                block += ProgressText("stream_%d_%d_psnr_all=%2.2f\n", ost->fileIndex, ost->index, p);
             }
             firstVideo = false;
         }
@@ -193,14 +193,14 @@ void CFFMpeg::PrintReport(int isLastReport, int64_t startTime, int64_t currentTi
     if (totalSize < 0)
         block += "total_size=N/A\n";
     else
-        block += Format("total_size=%" PRIX64 "\n", static_cast<uint64_t>(totalSize));
-    block += Format("out_time_ms=%" PRIX64 "\n", static_cast<uint64_t>(pts));
-    block += Format("out_time=%02d:%02d:%02d.%06d\n", hours, minutesOfHour, secondsOfMinute, microseconds);
+        block += ProgressText("total_size=%" PRIX64 "\n", static_cast<uint64_t>(totalSize));
+    block += ProgressText("out_time_ms=%" PRIX64 "\n", static_cast<uint64_t>(pts));
+    block += ProgressText("out_time=%02d:%02d:%02d.%06d\n", hours, minutesOfHour, secondsOfMinute, microseconds);
 
     if (m_nFramesDup || m_nFramesDrop)
         AppendFormat(line, sizeof(line), " dup=%d drop=%d", m_nFramesDup, m_nFramesDrop);
-    block += Format("dup_frames=%d\n", m_nFramesDup);
-    block += Format("drop_frames=%d\n", m_nFramesDrop);
+    block += ProgressText("dup_frames=%d\n", m_nFramesDup);
+    block += ProgressText("drop_frames=%d\n", m_nFramesDrop);
 
     if (g.printStats || isLastReport) {
         if (g.printStats == 1 && api.av_log_get_level() < AV_LOG_INFO)
@@ -211,7 +211,7 @@ void CFFMpeg::PrintReport(int isLastReport, int64_t startTime, int64_t currentTi
     }
 
     if (m_pProgressOutput) {
-        block += Format("progress=%s\n", isLastReport ? "end" : "continue");
+        block += ProgressText("progress=%s\n", isLastReport ? "end" : "continue");
         api.avio_write(m_pProgressOutput, reinterpret_cast<const unsigned char*>(block.data()),
                        static_cast<int>(block.size()));
         api.avio_flush(m_pProgressOutput);

@@ -33,7 +33,6 @@
 
 namespace {
 
-constexpr int kTryAgain = AVERROR(EAGAIN);
 constexpr int kSessionStreams = 16;
 
 // Opens the files of an argument vector in the parse mode; a parse failure

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int kTryAgain = AVERROR(EAGAIN);
-
 // Signals counted when the interactive loop of this thread started.
 thread_local int t_signalsAtInteractiveStart = 0;
 // When the keyboard was last asked (process-wide, microseconds).

@@ -26,15 +26,13 @@
 
 namespace {
 
-constexpr int kTryAgain = AVERROR(EAGAIN);
-
 double Seconds(AVRational q)
 {
     return q.den ? static_cast<double>(q.num) / q.den : 0.0;
 }
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...)
+std::string TranscodeText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string TranscodeText(const char* format, ...)
 {
     char text[1024];
     va_list args;
@@ -168,7 +166,7 @@ static int SetUpEncoding(CFFMpeg& engine, OutputStreamRecord& ost, InputStreamRe
     if (!ost.encoder)
         ost.encoder = api.avcodec_find_encoder(ost.stream->codecpar->codec_id);
     if (!ost.encoder) {
-        error = Format("Encoder (codec %s) not found for output stream #%d:%d",
+        error = TranscodeText("Encoder (codec %s) not found for output stream #%d:%d",
                        api.avcodec_get_name(ost.stream->codecpar->codec_id), ost.fileIndex, ost.index);
         return AVERROR(EINVAL);
     }
@@ -275,7 +273,7 @@ static int SetUpEncoding(CFFMpeg& engine, OutputStreamRecord& ost, InputStreamRe
     }
 
     if (enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2)) {
-        const std::string logName = Format("%s-%d.log",
+        const std::string logName = TranscodeText("%s-%d.log",
                                            ost.passLogFilePrefix.empty() ? "ffmpeg2pass" : ost.passLogFilePrefix.c_str(),
                                            ost.index);
         if (!std::strcmp(ost.encoder->name, "libx264")) {
@@ -325,7 +323,7 @@ static int OpenEncoder(CFFMpeg& engine, OutputStreamRecord& ost, InputStreamReco
                      "Add '-strict experimental' if you want to use it.\n",
                      "Encoder", ost.encoder->name);
     if (ret < 0) {
-        error = Format("Error while opening encoder for output stream #%d:%d - maybe incorrect parameters such as "
+        error = TranscodeText("Error while opening encoder for output stream #%d:%d - maybe incorrect parameters such as "
                        "bit_rate, rate, width or height",
                        ost.fileIndex, ost.index);
         return ret;
@@ -510,7 +508,7 @@ int CFFMpeg::InitTranscode()
             oc->interrupt_callback.opaque = nullptr;
             if ((ret = api.avformat_write_header(oc, &of.options)) < 0) {
                 std::string reason = ErrorText(api, ret);
-                error = Format("Could not write header for output file #%d (incorrect codec parameters ?): %s",
+                error = TranscodeText("Could not write header for output file #%d (incorrect codec parameters ?): %s",
                                static_cast<int>(i), reason.c_str());
                 ret = AVERROR(EINVAL);
                 break;
@@ -519,7 +517,7 @@ int CFFMpeg::InitTranscode()
             for (int s = 0; s < static_cast<int>(oc->nb_streams); ++s) {
                 OutputStreamRecord& ost = *g.outputStreams[of.firstStreamIndex + s];
                 if ((ret = OpenBitstreamFilters(*this, ost)) < 0) {
-                    error = Format("Error initializing bitstream filters for output stream #%d:%d", ost.fileIndex,
+                    error = TranscodeText("Error initializing bitstream filters for output stream #%d:%d", ost.fileIndex,
                                    ost.index);
                     break;
                 }

@@ -21,16 +21,10 @@
 
 namespace {
 
-Gdiplus::Image* ImageOf(const PicturePtr& picture)
-{
-    auto* gdiplus = dynamic_cast<GdiplusClipPicture*>(picture.get());
-    return gdiplus ? gdiplus->Image() : nullptr;
-}
-
 // Whether every pixel of the picture is black (alpha aside).
 bool IsEntirelyBlack(const PicturePtr& picture)
 {
-    auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(ImageOf(picture));
+    auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(GdiplusImageOf(picture));
     if (!bitmap)
         return false;
     const int w = static_cast<int>(bitmap->GetWidth());
@@ -528,7 +522,7 @@ void CAVPlayer::RenderPlaybackFrame()
                 continue;
             if (item->queue->count == 0 && item->decodedToEnd && item->queue->HeadOwner() == nullptr)
                 item->finished = 1;
-            Gdiplus::Image* image = ImageOf(node->frame);
+            Gdiplus::Image* image = GdiplusImageOf(node->frame);
             if (!image || !item->clip)
                 continue;
             Gdiplus::Bitmap* pointer = dynamic_cast<Gdiplus::Bitmap*>(image);

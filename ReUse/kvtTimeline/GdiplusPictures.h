@@ -24,6 +24,13 @@ private:
     std::unique_ptr<Gdiplus::Image> m_image;
 };
 
+// The GDI+ image behind a clip picture (null for a picture of another kind).
+inline Gdiplus::Image* GdiplusImageOf(const PicturePtr& picture)
+{
+    auto* held = dynamic_cast<GdiplusClipPicture*>(picture.get());
+    return held ? held->Image() : nullptr;
+}
+
 // The picture of a picture file; null when the file gives no picture.
 std::shared_ptr<GdiplusClipPicture> LoadClipPicture(const CString& path);
 

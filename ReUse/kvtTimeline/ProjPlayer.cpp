@@ -16,22 +16,6 @@
 
 namespace {
 
-// A pixel value from a computed coordinate, truncated toward zero and held
-// to a range no drawing overflows with (0 for NaN).
-int TruncPixels(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    constexpr double kLimit = 1 << 28;
-    return static_cast<int>(std::clamp(value, -kLimit, kLimit));
-}
-
-Gdiplus::Image* ImageOf(const PicturePtr& picture)
-{
-    auto* gdiplus = dynamic_cast<GdiplusClipPicture*>(picture.get());
-    return gdiplus ? gdiplus->Image() : nullptr;
-}
-
 // A full-size 32-bit copy of the image (straight or premultiplied alpha);
 // null when none can be made.
 std::unique_ptr<Gdiplus::Bitmap> CopyArgb(Gdiplus::Image* image, Gdiplus::PixelFormat format = PixelFormat32bppARGB)
@@ -386,7 +370,7 @@ void CProjPlayer::ComposeFrame(int64_t time, CDC* dc, const CRect* rect, int kee
             continue;
         if (keepFrame == 1)
             clip->lastFrame = frame;
-        ComposeClipFrame(context, static_cast<int>(i), *clip, ImageOf(frame), time);
+        ComposeClipFrame(context, static_cast<int>(i), *clip, GdiplusImageOf(frame), time);
     }
 
     m_lastFrame = canvasPicture;

@@ -12,9 +12,21 @@
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/Kernel/AfxTypes.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <thread>
+
+// A pixel value from a computed coordinate, truncated toward zero and held
+// to a range no drawing overflows with (0 for NaN).
+inline int TruncPixels(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    constexpr double kLimit = 1 << 28;
+    return static_cast<int>(std::clamp(value, -kLimit, kLimit));
+}
 
 class CDC;
 class CProjPlayer;

@@ -18,14 +18,6 @@
 
 namespace {
 
-int TruncPixels(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    constexpr double kLimit = 1 << 28;
-    return static_cast<int>(std::clamp(value, -kLimit, kLimit));
-}
-
 // A float coordinate held to the same range.
 float ClampCoordinate(double value)
 {

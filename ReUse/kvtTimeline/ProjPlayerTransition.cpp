@@ -42,12 +42,6 @@ struct DecodedPicture {
 constexpr size_t kKeptPictures = 4;
 thread_local std::vector<DecodedPicture> t_decoded;
 
-Gdiplus::Image* ImageOf(const PicturePtr& picture)
-{
-    auto* gdiplus = dynamic_cast<GdiplusClipPicture*>(picture.get());
-    return gdiplus ? gdiplus->Image() : nullptr;
-}
-
 // The track's clip that ends last among those starting before the clip;
 // null when none does.
 ClipItem* PreviousClip(CQorProjManager* manager, int trackIndex, const ClipItem& clip, int* index)
@@ -217,7 +211,7 @@ ClipTransitionStep::ClipTransitionStep(const ClipComposeContext& context, int tr
         const int64_t end = AddTimes(previous->record.Start(), previous->record.Duration());
         const int64_t at = time < end ? time : std::max(previous->record.Start(), AddTimes(end, -1));
         PicturePtr picture = PreviousPicture(*context.manager, trackIndex, previousIndex, *previous, at);
-        if (Gdiplus::Image* image = ImageOf(picture)) {
+        if (Gdiplus::Image* image = GdiplusImageOf(picture)) {
             Gdiplus::Graphics graphics(m_outgoing.get());
             ClipComposeContext outgoing = context;
             outgoing.canvas = m_outgoing.get();
@@ -228,7 +222,7 @@ ClipTransitionStep::ClipTransitionStep(const ClipComposeContext& context, int tr
             } composing;
             ComposeClipFrame(outgoing, trackIndex, *previous, image, at);
         }
-    } else if (Gdiplus::Image* image = ImageOf(clip.transitionOutgoing)) {
+    } else if (Gdiplus::Image* image = GdiplusImageOf(clip.transitionOutgoing)) {
         Gdiplus::Graphics graphics(m_outgoing.get());
         graphics.DrawImage(image, Gdiplus::Rect(target.left, target.top, target.Width(), target.Height()));
     }

@@ -21,8 +21,6 @@ using ImageKit::LockedBitmap;
 
 namespace {
 
-int FrameWidth(Bitmap* frame) { return static_cast<int>(frame->GetWidth()); }
-int FrameHeight(Bitmap* frame) { return static_cast<int>(frame->GetHeight()); }
 
 void SetWholeFrame(CRect* rect, Bitmap* frame)
 {

@@ -20,8 +20,6 @@ namespace {
 constexpr int kMostParticles = 1000;
 constexpr int kLargestParticle = 100;
 
-int FrameWidth(Bitmap* frame) { return static_cast<int>(frame->GetWidth()); }
-int FrameHeight(Bitmap* frame) { return static_cast<int>(frame->GetHeight()); }
 
 // The rectangle set to the whole frame, as several effects do first.
 void WholeFrame(CRect* rect, Bitmap* frame)

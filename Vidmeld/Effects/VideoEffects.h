@@ -21,6 +21,9 @@ inline Gdiplus::Bitmap* FrameOf(Gdiplus::Bitmap** frame) { return frame ? *frame
 // Whether a block is there and holds at least the bytes of the id's
 // default block.
 inline bool BlockFits(const EffectParams* block, size_t size) { return block && block->Size() >= size; }
+// A frame picture's size as signed numbers.
+inline int FrameWidth(Gdiplus::Bitmap* frame) { return static_cast<int>(frame->GetWidth()); }
+inline int FrameHeight(Gdiplus::Bitmap* frame) { return static_cast<int>(frame->GetHeight()); }
 
 // ------------------------------------------------------- shared operations
 

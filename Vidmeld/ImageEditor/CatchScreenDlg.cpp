@@ -1,4 +1,5 @@
 #include "Vidmeld/ImageEditor/CatchScreenDlg.h"
+#include "Vidmeld/Shell/ResourceText.h"
 
 #include "ReUse/GdiDrawing/ScreenCapture.h"
 #include "Vidmeld/res/resource.h"
@@ -6,13 +7,6 @@
 #include <algorithm>
 
 namespace {
-
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 } // namespace
 

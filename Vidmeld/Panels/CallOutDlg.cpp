@@ -1,4 +1,5 @@
 #include "Vidmeld/Panels/CallOutDlg.h"
+#include "Vidmeld/Shell/ResourceText.h"
 
 #include "Platform/Afx/AfxCommonDialogs.h"
 #include "ReUse/ControlHelper.h"
@@ -16,19 +17,12 @@
 
 namespace {
 
-constexpr UINT_PTR kHoverTimer = 200;
+constexpr UINT_PTR kCallOutHoverTimer = 200;
 // The page's index in the task-page container, at which WM_USER+3013
 // selects a row.
 constexpr int kCalloutPageIndex = 5;
 const char* const kTextCallout = "8E9DD123_5DE4_4116_B854_BF0950FD0026";
 const char* const kPictureCallout = "8E9DD123_5DE4_4116_B854_BF0950FD0028";
-
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 CString Seconds(int64_t ms)
 {
@@ -384,7 +378,7 @@ void CCallOutDlg::OnMouseMove(UINT, CPoint point)
         app->m_dlgHelpTip.ShowAt(at.x, at.y, 2000);
     }
     if (is && m_nHoverTimer == -1)
-        m_nHoverTimer = static_cast<int>(SetTimer(kHoverTimer, 80, nullptr));
+        m_nHoverTimer = static_cast<int>(SetTimer(kCallOutHoverTimer, 80, nullptr));
     m_ptLast = point;
     Default();
 }
@@ -392,7 +386,7 @@ void CCallOutDlg::OnMouseMove(UINT, CPoint point)
 void CCallOutDlg::OnTimer(UINT_PTR id)
 {
     CQorEditorApp* app = QorApp();
-    if (id != kHoverTimer || !app) {
+    if (id != kCallOutHoverTimer || !app) {
         Default();
         return;
     }

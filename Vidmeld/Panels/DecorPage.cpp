@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr UINT_PTR kHoverTimer = 200;
+constexpr UINT_PTR kDecorHoverTimer = 200;
 constexpr int kIconSize = 24;
 
 } // namespace
@@ -60,7 +60,7 @@ void CDecorPage::OnDestroy()
     if (m_pProjManager)
         m_pProjManager->RemoveView(GetSafeHwnd());
     if (m_nHoverTimer != -1)
-        KillTimer(kHoverTimer);
+        KillTimer(kDecorHoverTimer);
     m_nHoverTimer = -1;
     Default();
 }
@@ -105,7 +105,7 @@ void CDecorPage::OnMouseMove(UINT, CPoint point)
         app->m_dlgHelpTip.ShowAt(at.x, at.y, 2000);
     }
     if (is && m_nHoverTimer == -1)
-        m_nHoverTimer = static_cast<int>(SetTimer(kHoverTimer, 80, nullptr));
+        m_nHoverTimer = static_cast<int>(SetTimer(kDecorHoverTimer, 80, nullptr));
     m_ptLastMouse = point;
     Default();
 }
@@ -113,7 +113,7 @@ void CDecorPage::OnMouseMove(UINT, CPoint point)
 void CDecorPage::OnTimer(UINT_PTR id)
 {
     CQorEditorApp* app = QorApp();
-    if (id != kHoverTimer || !app) {
+    if (id != kDecorHoverTimer || !app) {
         Default();
         return;
     }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr UINT_PTR kHoverTimer = 200;
+constexpr UINT_PTR kSelectEffectHoverTimer = 200;
 
 } // namespace
 
@@ -246,15 +246,15 @@ void CSelectEffectDlg::OnMouseMove(UINT flags, CPoint point)
         }
     }
     if (overButton && m_nHoverTimer < 0) {
-        SetTimer(kHoverTimer, 80, nullptr);
-        m_nHoverTimer = static_cast<int>(kHoverTimer);
+        SetTimer(kSelectEffectHoverTimer, 80, nullptr);
+        m_nHoverTimer = static_cast<int>(kSelectEffectHoverTimer);
     }
     CDialog::OnMouseMove(flags, point);
 }
 
 void CSelectEffectDlg::OnTimer(UINT_PTR id)
 {
-    if (id != kHoverTimer) {
+    if (id != kSelectEffectHoverTimer) {
         CDialog::OnTimer(id);
         return;
     }
@@ -270,7 +270,7 @@ void CSelectEffectDlg::OnTimer(UINT_PTR id)
     }
     m_ptLast = point;
     if (!overButton) {
-        KillTimer(kHoverTimer);
+        KillTimer(kSelectEffectHoverTimer);
         m_nHoverTimer = -1;
     }
 }

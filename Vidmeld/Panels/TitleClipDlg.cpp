@@ -1,5 +1,6 @@
 // The title-clip list and its files.
 #include "Vidmeld/Panels/TitleClipDlg.h"
+#include "Vidmeld/Shell/ResourceText.h"
 
 #include "ReUse/kvtTimeline/DecorationFiles.h"
 #include "ReUse/kvtTimeline/ProjectFileIO.h"
@@ -14,13 +15,6 @@
 #include <vector>
 
 namespace {
-
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 bool ReadClip(const CString& path, std::vector<CaptionItem>& captions)
 {

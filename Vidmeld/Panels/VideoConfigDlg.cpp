@@ -19,12 +19,6 @@ constexpr UINT kMsgCropChanged = WM_USER + 6001;
 // The pickers' names, readable on their light cells.
 constexpr COLORREF kPickerText = RGB(20, 20, 20);
 
-Gdiplus::Image* ImageOf(const PicturePtr& picture)
-{
-    auto* gdiplus = dynamic_cast<GdiplusClipPicture*>(picture.get());
-    return gdiplus ? gdiplus->Image() : nullptr;
-}
-
 void CopyName(char* target, const CString& name)
 {
     std::memset(target, 0, 40);
@@ -142,7 +136,7 @@ void CVideoConfigDlg::BuildVideoFramePage()
     const PercentRect fixed = placement.CropRect();
     m_rcCrop = Gdiplus::RectF(fixed.x, fixed.y, fixed.width, fixed.height);
     m_crop.AddItem(&m_rcCrop);
-    m_crop.m_pImage = ImageOf(m_pictureB);
+    m_crop.m_pImage = GdiplusImageOf(m_pictureB);
     m_crop.Create(IDD_CROPIMAGECONFIG, this);
     m_crop.ShowWindow(SW_SHOW);
     m_crop.MoveWindow(CRect(half.right, m_rcPage.top, m_rcPage.right, m_rcPage.bottom));
@@ -219,8 +213,8 @@ void CVideoConfigDlg::BuildOverlayPages(int margin)
     key.m_pLevel = block + 92;
     if (ClipVideoSettings* placement = PlacementBlock())
         key.m_pRect = reinterpret_cast<const float*>(placement->Bytes() + 44);
-    key.m_pPictureA = ImageOf(m_pictureA);
-    key.m_pPictureB = ImageOf(m_pictureB);
+    key.m_pPictureA = GdiplusImageOf(m_pictureA);
+    key.m_pPictureB = GdiplusImageOf(m_pictureB);
     for (auto [panel, base, colourA, colourB, direction] :
          {std::tuple{&m_pip.m_pageShade, 96, "Shadow Color", "", "Shadow Direction"},
           std::tuple{&m_pip.m_pageBorder, 112, "Gradient-From-Color", "Gradient-To-Color", "Gradient Direction"}}) {

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kSection = "EncodeOptions_Avi";
+constexpr const char* kAviSection = "EncodeOptions_Avi";
 // Sample rates of an encoder that names none.
 constexpr int kAnyRates[] = {8000, 11025, 16000, 22050, 32000, 44100, 48000};
 // Bytes per second of a compressed format: 128 kbit/s.
@@ -113,7 +113,7 @@ BOOL CEncodeOptions_AviDlg::OnInitDialog()
         SendDlgItemMessage(IDC_AVI_FORMAT, CB_SETCURSEL, 0);
         OnFormatChanged();
     }
-    if (SectionPresent(ProdConfigPath(), kSection))
+    if (SectionPresent(ProdConfigPath(), kAviSection))
         LoadSettings();
     return TRUE;
 }
@@ -121,8 +121,8 @@ BOOL CEncodeOptions_AviDlg::OnInitDialog()
 void CEncodeOptions_AviDlg::LoadSettings()
 {
     const CString file = ProdConfigPath();
-    m_nAudioEncoding = GetIniInt(file, kSection, "yinpinbianma");
-    m_strDetails = UnescapeSettingText(GetIniString(file, kSection, "xiangxinxi"));
+    m_nAudioEncoding = GetIniInt(file, kAviSection, "yinpinbianma");
+    m_strDetails = UnescapeSettingText(GetIniString(file, kAviSection, "xiangxinxi"));
     UpdateData(FALSE);
 }
 
@@ -130,8 +130,8 @@ void CEncodeOptions_AviDlg::SaveSettings()
 {
     UpdateData(TRUE);
     const CString file = ProdConfigPath();
-    WriteIniInt(file, kSection, "yinpinbianma", m_nAudioEncoding ? 1 : 0);
-    WriteIniString(file, kSection, "xiangxinxi", EscapeSettingText(m_strDetails));
+    WriteIniInt(file, kAviSection, "yinpinbianma", m_nAudioEncoding ? 1 : 0);
+    WriteIniString(file, kAviSection, "xiangxinxi", EscapeSettingText(m_strDetails));
 }
 
 void CEncodeOptions_AviDlg::OnOK()

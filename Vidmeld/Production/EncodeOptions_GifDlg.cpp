@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kSection = "EncodeOptions_Gif";
+constexpr const char* kGifSection = "EncodeOptions_Gif";
 
 } // namespace
 
@@ -23,7 +23,7 @@ void CEncodeOptions_GifDlg::DoDataExchange(CDataExchange* dx)
 BOOL CEncodeOptions_GifDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    if (SectionPresent(ProdConfigPath(), kSection))
+    if (SectionPresent(ProdConfigPath(), kGifSection))
         LoadSettings();
     return TRUE;
 }
@@ -31,9 +31,9 @@ BOOL CEncodeOptions_GifDlg::OnInitDialog()
 void CEncodeOptions_GifDlg::LoadSettings()
 {
     const CString file = ProdConfigPath();
-    m_strPlayTimes = GetIniString(file, kSection, "bofangcishu");
-    m_nSystemColours = GetIniInt(file, kSection, "baokuoxitongyanse");
-    m_nLessDithering = GetIniInt(file, kSection, "jianshaoyansedoudong");
+    m_strPlayTimes = GetIniString(file, kGifSection, "bofangcishu");
+    m_nSystemColours = GetIniInt(file, kGifSection, "baokuoxitongyanse");
+    m_nLessDithering = GetIniInt(file, kGifSection, "jianshaoyansedoudong");
     UpdateData(FALSE);
 }
 
@@ -41,9 +41,9 @@ void CEncodeOptions_GifDlg::SaveSettings()
 {
     UpdateData(TRUE);
     const CString file = ProdConfigPath();
-    WriteIniString(file, kSection, "bofangcishu", m_strPlayTimes);
-    WriteIniInt(file, kSection, "baokuoxitongyanse", m_nSystemColours ? 1 : 0);
-    WriteIniInt(file, kSection, "jianshaoyansedoudong", m_nLessDithering ? 1 : 0);
+    WriteIniString(file, kGifSection, "bofangcishu", m_strPlayTimes);
+    WriteIniInt(file, kGifSection, "baokuoxitongyanse", m_nSystemColours ? 1 : 0);
+    WriteIniInt(file, kGifSection, "jianshaoyansedoudong", m_nLessDithering ? 1 : 0);
 }
 
 void CEncodeOptions_GifDlg::OnOK()

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kSection = "EncodeOptions_Mov";
+constexpr const char* kMovSection = "EncodeOptions_Mov";
 
 } // namespace
 
@@ -21,7 +21,7 @@ void CEncodeOptions_MovDlg::DoDataExchange(CDataExchange* dx)
 BOOL CEncodeOptions_MovDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    if (SectionPresent(ProdConfigPath(), kSection))
+    if (SectionPresent(ProdConfigPath(), kMovSection))
         LoadSettings();
     return TRUE;
 }
@@ -29,7 +29,7 @@ BOOL CEncodeOptions_MovDlg::OnInitDialog()
 void CEncodeOptions_MovDlg::LoadSettings()
 {
     const CString file = ProdConfigPath();
-    m_strCurrentFormat = GetIniString(file, kSection, "dangqiangeshi");
+    m_strCurrentFormat = GetIniString(file, kMovSection, "dangqiangeshi");
     UpdateData(FALSE);
 }
 
@@ -37,7 +37,7 @@ void CEncodeOptions_MovDlg::SaveSettings()
 {
     UpdateData(TRUE);
     const CString file = ProdConfigPath();
-    WriteIniString(file, kSection, "dangqiangeshi", m_strCurrentFormat);
+    WriteIniString(file, kMovSection, "dangqiangeshi", m_strCurrentFormat);
 }
 
 void CEncodeOptions_MovDlg::OnOK()

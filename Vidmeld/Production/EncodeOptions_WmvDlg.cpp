@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kSection = "EncodeOptions_Wmv";
+constexpr const char* kWmvSection = "EncodeOptions_Wmv";
 
 } // namespace
 
@@ -22,7 +22,7 @@ BOOL CEncodeOptions_WmvDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
     SendDlgItemMessage(IDC_WMV_SLIDER, TBM_SETRANGE, TRUE, MAKELPARAM(1, 100));
-    if (SectionPresent(ProdConfigPath(), kSection))
+    if (SectionPresent(ProdConfigPath(), kWmvSection))
         LoadSettings();
     return TRUE;
 }
@@ -30,7 +30,7 @@ BOOL CEncodeOptions_WmvDlg::OnInitDialog()
 void CEncodeOptions_WmvDlg::LoadSettings()
 {
     const CString file = ProdConfigPath();
-    m_strQuality = GetIniString(file, kSection, "tuxiangzhiliang");
+    m_strQuality = GetIniString(file, kWmvSection, "tuxiangzhiliang");
     UpdateData(FALSE);
 }
 
@@ -38,7 +38,7 @@ void CEncodeOptions_WmvDlg::SaveSettings()
 {
     UpdateData(TRUE);
     const CString file = ProdConfigPath();
-    WriteIniString(file, kSection, "tuxiangzhiliang", m_strQuality);
+    WriteIniString(file, kWmvSection, "tuxiangzhiliang", m_strQuality);
 }
 
 void CEncodeOptions_WmvDlg::OnOK()

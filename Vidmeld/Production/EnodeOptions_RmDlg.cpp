@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kSection = "EnodeOptions_Rm";
+constexpr const char* kRmSection = "EnodeOptions_Rm";
 
 } // namespace
 
@@ -21,7 +21,7 @@ void CEnodeOptions_RmDlg::DoDataExchange(CDataExchange* dx)
 BOOL CEnodeOptions_RmDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    if (SectionPresent(ProdConfigPath(), kSection))
+    if (SectionPresent(ProdConfigPath(), kRmSection))
         LoadSettings();
     return TRUE;
 }
@@ -29,7 +29,7 @@ BOOL CEnodeOptions_RmDlg::OnInitDialog()
 void CEnodeOptions_RmDlg::LoadSettings()
 {
     const CString file = ProdConfigPath();
-    m_nTwoPass = GetIniInt(file, kSection, "shiyongercibianma");
+    m_nTwoPass = GetIniInt(file, kRmSection, "shiyongercibianma");
     UpdateData(FALSE);
 }
 
@@ -37,7 +37,7 @@ void CEnodeOptions_RmDlg::SaveSettings()
 {
     UpdateData(TRUE);
     const CString file = ProdConfigPath();
-    WriteIniInt(file, kSection, "shiyongercibianma", m_nTwoPass ? 1 : 0);
+    WriteIniInt(file, kRmSection, "shiyongercibianma", m_nTwoPass ? 1 : 0);
 }
 
 void CEnodeOptions_RmDlg::OnOK()

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kSection = "FlashOptions_Audio";
+constexpr const char* kFlashAudioSection = "FlashOptions_Audio";
 
 } // namespace
 
@@ -33,8 +33,8 @@ BOOL CFlashOptions_AudioDlg::OnInitDialog()
 void CFlashOptions_AudioDlg::LoadSettings()
 {
     const CString file = ProdConfigPath();
-    m_nIncludeAudio = GetIniInt(file, kSection, "baokuoyinpin");
-    m_strBitRate = GetIniString(file, kSection, "bitelv");
+    m_nIncludeAudio = GetIniInt(file, kFlashAudioSection, "baokuoyinpin");
+    m_strBitRate = GetIniString(file, kFlashAudioSection, "bitelv");
     UpdateData(FALSE);
 }
 
@@ -42,6 +42,6 @@ void CFlashOptions_AudioDlg::SaveSettings()
 {
     UpdateData(TRUE);
     const CString file = ProdConfigPath();
-    WriteIniInt(file, kSection, "baokuoyinpin", m_nIncludeAudio ? 1 : 0);
-    WriteIniString(file, kSection, "bitelv", m_strBitRate);
+    WriteIniInt(file, kFlashAudioSection, "baokuoyinpin", m_nIncludeAudio ? 1 : 0);
+    WriteIniString(file, kFlashAudioSection, "bitelv", m_strBitRate);
 }

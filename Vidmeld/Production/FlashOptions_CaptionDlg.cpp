@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kSection = "FlashOptions_Caption";
+constexpr const char* kFlashCaptionSection = "FlashOptions_Caption";
 
 } // namespace
 
@@ -31,8 +31,8 @@ BOOL CFlashOptions_CaptionDlg::OnInitDialog()
 void CFlashOptions_CaptionDlg::LoadSettings()
 {
     const CString file = ProdConfigPath();
-    m_nShowCaption = GetIniInt(file, kSection, "xianshizimu");
-    m_nCaptionType = GetIniInt(file, kSection, "zimuleixing");
+    m_nShowCaption = GetIniInt(file, kFlashCaptionSection, "xianshizimu");
+    m_nCaptionType = GetIniInt(file, kFlashCaptionSection, "zimuleixing");
     UpdateData(FALSE);
 }
 
@@ -40,6 +40,6 @@ void CFlashOptions_CaptionDlg::SaveSettings()
 {
     UpdateData(TRUE);
     const CString file = ProdConfigPath();
-    WriteIniInt(file, kSection, "xianshizimu", m_nShowCaption ? 1 : 0);
-    WriteIniInt(file, kSection, "zimuleixing", m_nCaptionType < 0 ? 0 : m_nCaptionType);
+    WriteIniInt(file, kFlashCaptionSection, "xianshizimu", m_nShowCaption ? 1 : 0);
+    WriteIniInt(file, kFlashCaptionSection, "zimuleixing", m_nCaptionType < 0 ? 0 : m_nCaptionType);
 }

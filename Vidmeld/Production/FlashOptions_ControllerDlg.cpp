@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kSection = "FlashOptions_Controller";
+constexpr const char* kControllerSection = "FlashOptions_Controller";
 
 } // namespace
 
@@ -38,12 +38,12 @@ BOOL CFlashOptions_ControllerDlg::OnInitDialog()
 void CFlashOptions_ControllerDlg::LoadSettings()
 {
     const CString file = ProdConfigPath();
-    m_nUseControls = GetIniInt(file, kSection, "shiyongbofangkongzhi");
-    m_nPauseAtStart = GetIniInt(file, kSection, "qidonghouzantingbo");
-    m_nAutoHide = GetIniInt(file, kSection, "zidongyincangkongzhi");
-    m_nThumbnail = GetIniInt(file, kSection, "qidonghoudesuolue");
-    m_strThumbnailFile = GetIniString(file, kSection, "qidonghoudesuoluetu");
-    m_strLink = GetIniString(file, kSection, "http");
+    m_nUseControls = GetIniInt(file, kControllerSection, "shiyongbofangkongzhi");
+    m_nPauseAtStart = GetIniInt(file, kControllerSection, "qidonghouzantingbo");
+    m_nAutoHide = GetIniInt(file, kControllerSection, "zidongyincangkongzhi");
+    m_nThumbnail = GetIniInt(file, kControllerSection, "qidonghoudesuolue");
+    m_strThumbnailFile = GetIniString(file, kControllerSection, "qidonghoudesuoluetu");
+    m_strLink = GetIniString(file, kControllerSection, "http");
     UpdateData(FALSE);
 }
 
@@ -51,10 +51,10 @@ void CFlashOptions_ControllerDlg::SaveSettings()
 {
     UpdateData(TRUE);
     const CString file = ProdConfigPath();
-    WriteIniInt(file, kSection, "shiyongbofangkongzhi", m_nUseControls ? 1 : 0);
-    WriteIniInt(file, kSection, "qidonghouzantingbo", m_nPauseAtStart ? 1 : 0);
-    WriteIniInt(file, kSection, "zidongyincangkongzhi", m_nAutoHide ? 1 : 0);
-    WriteIniInt(file, kSection, "qidonghoudesuolue", m_nThumbnail ? 1 : 0);
-    WriteIniString(file, kSection, "qidonghoudesuoluetu", m_strThumbnailFile);
-    WriteIniString(file, kSection, "http", m_strLink);
+    WriteIniInt(file, kControllerSection, "shiyongbofangkongzhi", m_nUseControls ? 1 : 0);
+    WriteIniInt(file, kControllerSection, "qidonghouzantingbo", m_nPauseAtStart ? 1 : 0);
+    WriteIniInt(file, kControllerSection, "zidongyincangkongzhi", m_nAutoHide ? 1 : 0);
+    WriteIniInt(file, kControllerSection, "qidonghoudesuolue", m_nThumbnail ? 1 : 0);
+    WriteIniString(file, kControllerSection, "qidonghoudesuoluetu", m_strThumbnailFile);
+    WriteIniString(file, kControllerSection, "http", m_strLink);
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kSection = "FlashOptions_Dimension";
+constexpr const char* kDimensionSection = "FlashOptions_Dimension";
 
 } // namespace
 
@@ -31,10 +31,10 @@ BOOL CFlashOptions_DimensionDlg::OnInitDialog()
 void CFlashOptions_DimensionDlg::LoadSettings()
 {
     const CString file = ProdConfigPath();
-    m_strFrameWidth = GetIniString(file, kSection, "kuan1");
-    m_strFrameHeight = GetIniString(file, kSection, "gao1");
-    m_strVideoWidth = GetIniString(file, kSection, "kuan2");
-    m_strVideoHeight = GetIniString(file, kSection, "gao2");
+    m_strFrameWidth = GetIniString(file, kDimensionSection, "kuan1");
+    m_strFrameHeight = GetIniString(file, kDimensionSection, "gao1");
+    m_strVideoWidth = GetIniString(file, kDimensionSection, "kuan2");
+    m_strVideoHeight = GetIniString(file, kDimensionSection, "gao2");
     UpdateData(FALSE);
 }
 
@@ -42,8 +42,8 @@ void CFlashOptions_DimensionDlg::SaveSettings()
 {
     UpdateData(TRUE);
     const CString file = ProdConfigPath();
-    WriteIniString(file, kSection, "kuan1", m_strFrameWidth);
-    WriteIniString(file, kSection, "gao1", m_strFrameHeight);
-    WriteIniString(file, kSection, "kuan2", m_strVideoWidth);
-    WriteIniString(file, kSection, "gao2", m_strVideoHeight);
+    WriteIniString(file, kDimensionSection, "kuan1", m_strFrameWidth);
+    WriteIniString(file, kDimensionSection, "gao1", m_strFrameHeight);
+    WriteIniString(file, kDimensionSection, "kuan2", m_strVideoWidth);
+    WriteIniString(file, kDimensionSection, "gao2", m_strVideoHeight);
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kSection = "FlashOptions_Survey";
+constexpr const char* kSurveySection = "FlashOptions_Survey";
 
 } // namespace
 
@@ -28,7 +28,7 @@ BOOL CFlashOptions_SurveyDlg::OnInitDialog()
 void CFlashOptions_SurveyDlg::LoadSettings()
 {
     const CString file = ProdConfigPath();
-    m_strTransparency = GetIniString(file, kSection, "toumingdu");
+    m_strTransparency = GetIniString(file, kSurveySection, "toumingdu");
     UpdateData(FALSE);
 }
 
@@ -36,5 +36,5 @@ void CFlashOptions_SurveyDlg::SaveSettings()
 {
     UpdateData(TRUE);
     const CString file = ProdConfigPath();
-    WriteIniString(file, kSection, "toumingdu", m_strTransparency);
+    WriteIniString(file, kSurveySection, "toumingdu", m_strTransparency);
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kSection = "FlashOptions_Video";
+constexpr const char* kFlashVideoSection = "FlashOptions_Video";
 
 } // namespace
 
@@ -35,12 +35,12 @@ BOOL CFlashOptions_VideoDlg::OnInitDialog()
 void CFlashOptions_VideoDlg::LoadSettings()
 {
     const CString file = ProdConfigPath();
-    m_strFrameRate = GetIniString(file, kSection, "zhenlv");
-    m_nKeyFrameInterval = GetIniInt(file, kSection, "guanjianzhengjiange");
-    m_nQualityPrior = GetIniInt(file, kSection, "adzhiliangyouxian") ? 1 : 0;
-    m_nBitRatePrior = GetIniInt(file, kSection, "adbitelvyouxian") ? 1 : 0;
-    m_strQuality = GetIniString(file, kSection, "zhiliang");
-    m_strBitRate = GetIniString(file, kSection, "bitelv");
+    m_strFrameRate = GetIniString(file, kFlashVideoSection, "zhenlv");
+    m_nKeyFrameInterval = GetIniInt(file, kFlashVideoSection, "guanjianzhengjiange");
+    m_nQualityPrior = GetIniInt(file, kFlashVideoSection, "adzhiliangyouxian") ? 1 : 0;
+    m_nBitRatePrior = GetIniInt(file, kFlashVideoSection, "adbitelvyouxian") ? 1 : 0;
+    m_strQuality = GetIniString(file, kFlashVideoSection, "zhiliang");
+    m_strBitRate = GetIniString(file, kFlashVideoSection, "bitelv");
     UpdateData(FALSE);
 }
 
@@ -48,10 +48,10 @@ void CFlashOptions_VideoDlg::SaveSettings()
 {
     UpdateData(TRUE);
     const CString file = ProdConfigPath();
-    WriteIniString(file, kSection, "zhenlv", m_strFrameRate);
-    WriteIniInt(file, kSection, "guanjianzhengjiange", m_nKeyFrameInterval);
-    WriteIniInt(file, kSection, "adzhiliangyouxian", m_nQualityPrior ? 1 : 0);
-    WriteIniInt(file, kSection, "adbitelvyouxian", m_nBitRatePrior ? 1 : 0);
-    WriteIniString(file, kSection, "zhiliang", m_strQuality);
-    WriteIniString(file, kSection, "bitelv", m_strBitRate);
+    WriteIniString(file, kFlashVideoSection, "zhenlv", m_strFrameRate);
+    WriteIniInt(file, kFlashVideoSection, "guanjianzhengjiange", m_nKeyFrameInterval);
+    WriteIniInt(file, kFlashVideoSection, "adzhiliangyouxian", m_nQualityPrior ? 1 : 0);
+    WriteIniInt(file, kFlashVideoSection, "adbitelvyouxian", m_nBitRatePrior ? 1 : 0);
+    WriteIniString(file, kFlashVideoSection, "zhiliang", m_strQuality);
+    WriteIniString(file, kFlashVideoSection, "bitelv", m_strBitRate);
 }

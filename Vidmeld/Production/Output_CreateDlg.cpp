@@ -1,4 +1,5 @@
 #include "Vidmeld/Production/Output_CreateDlg.h"
+#include "Vidmeld/Shell/ResourceText.h"
 
 #include "Platform/Kernel/WinClock.h"
 #include "Platform/WinMM/MMSystem.h"
@@ -23,13 +24,6 @@ constexpr int kMargin = 15;
 constexpr DWORD kRepaintSpacingMs = 40;
 
 enum FinishAction { kSoundReminder = 0, kDoNothing = 1 };
-
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 } // namespace
 

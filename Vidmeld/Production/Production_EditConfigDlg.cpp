@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kSection = "Production_EditConfig";
+constexpr const char* kEditConfigSection = "Production_EditConfig";
 
 const char* const kAudioFormats[] = {
     "11025 Hz, Mono, 8 kbps",    "11025 Hz, Stereo, 16 kbps", "16000 Hz, Mono, 16 kbps",   "16000 Hz, Stereo, 24 kbps",
@@ -66,7 +66,7 @@ BOOL CProduction_EditConfigDlg::OnInitDialog()
     }
     m_nFormat = 0;
     UpdateData(FALSE);
-    if (SectionPresent(ProdConfigPath(), kSection))
+    if (SectionPresent(ProdConfigPath(), kEditConfigSection))
         LoadSettings();
     OnFormatChanged();
     return TRUE;
@@ -75,10 +75,10 @@ BOOL CProduction_EditConfigDlg::OnInitDialog()
 void CProduction_EditConfigDlg::LoadSettings()
 {
     const CString file = ProdConfigPath();
-    m_strName = GetIniString(file, kSection, "peizhimingcheng");
-    m_strDescription = UnescapeSettingText(GetIniString(file, kSection, "miaoshu"));
-    m_nCreateMp3 = GetIniInt(file, kSection, "tongshishengchengMP");
-    m_nFormat = GetIniInt(file, kSection, "wenjiangeshi");
+    m_strName = GetIniString(file, kEditConfigSection, "peizhimingcheng");
+    m_strDescription = UnescapeSettingText(GetIniString(file, kEditConfigSection, "miaoshu"));
+    m_nCreateMp3 = GetIniInt(file, kEditConfigSection, "tongshishengchengMP");
+    m_nFormat = GetIniInt(file, kEditConfigSection, "wenjiangeshi");
     UpdateData(FALSE);
 }
 
@@ -86,10 +86,10 @@ void CProduction_EditConfigDlg::SaveSettings()
 {
     UpdateData(TRUE);
     const CString file = ProdConfigPath();
-    WriteIniString(file, kSection, "peizhimingcheng", m_strName);
-    WriteIniString(file, kSection, "miaoshu", EscapeSettingText(m_strDescription));
-    WriteIniInt(file, kSection, "tongshishengchengMP", m_nCreateMp3 ? 1 : 0);
-    WriteIniInt(file, kSection, "wenjiangeshi", m_nFormat < 0 ? 0 : m_nFormat);
+    WriteIniString(file, kEditConfigSection, "peizhimingcheng", m_strName);
+    WriteIniString(file, kEditConfigSection, "miaoshu", EscapeSettingText(m_strDescription));
+    WriteIniInt(file, kEditConfigSection, "tongshishengchengMP", m_nCreateMp3 ? 1 : 0);
+    WriteIniInt(file, kEditConfigSection, "wenjiangeshi", m_nFormat < 0 ? 0 : m_nFormat);
 }
 
 void CProduction_EditConfigDlg::OnFormatChanged()

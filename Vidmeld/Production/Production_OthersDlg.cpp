@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kSection = "Production_Others";
+constexpr const char* kOthersSection = "Production_Others";
 
 const char* const kSizes[] = {"80 x 60",    "160 x 120",  "176 x 144",  "208 x 176",  "220 x 176",  "240 x 180",
                               "320 x 180",  "320 x 200",  "320 x 240",  "352 x 240",  "352 x 288",  "400 x 240",
@@ -49,7 +49,7 @@ BOOL CProduction_OthersDlg::OnInitDialog()
     for (const char* size : kSizes)
         SendDlgItemMessage(IDC_OTHERS_SIZES, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(size));
     CDialog::OnInitDialog();
-    if (SectionPresent(ProdConfigPath(), kSection))
+    if (SectionPresent(ProdConfigPath(), kOthersSection))
         LoadSettings();
     return TRUE;
 }
@@ -57,12 +57,12 @@ BOOL CProduction_OthersDlg::OnInitDialog()
 void CProduction_OthersDlg::LoadSettings()
 {
     const CString file = ProdConfigPath();
-    m_nIncludeVideo = GetIniInt(file, kSection, "baokuoshipinheban");
-    m_nCreateCourses = GetIniInt(file, kSection, "shengchengdianzijiaoxue");
-    m_nShowWaterMark = GetIniInt(file, kSection, "xianshishuiyin");
-    m_nCreateWebPages = GetIniInt(file, kSection, "shengchengxianshishipin");
-    m_strWidth = GetIniString(file, kSection, "kuan");
-    m_strHeight = GetIniString(file, kSection, "gao");
+    m_nIncludeVideo = GetIniInt(file, kOthersSection, "baokuoshipinheban");
+    m_nCreateCourses = GetIniInt(file, kOthersSection, "shengchengdianzijiaoxue");
+    m_nShowWaterMark = GetIniInt(file, kOthersSection, "xianshishuiyin");
+    m_nCreateWebPages = GetIniInt(file, kOthersSection, "shengchengxianshishipin");
+    m_strWidth = GetIniString(file, kOthersSection, "kuan");
+    m_strHeight = GetIniString(file, kOthersSection, "gao");
     UpdateData(FALSE);
 }
 
@@ -70,12 +70,12 @@ void CProduction_OthersDlg::SaveSettings()
 {
     UpdateData(TRUE);
     const CString file = ProdConfigPath();
-    WriteIniInt(file, kSection, "baokuoshipinheban", m_nIncludeVideo ? 1 : 0);
-    WriteIniInt(file, kSection, "shengchengdianzijiaoxue", m_nCreateCourses ? 1 : 0);
-    WriteIniInt(file, kSection, "xianshishuiyin", m_nShowWaterMark ? 1 : 0);
-    WriteIniInt(file, kSection, "shengchengxianshishipin", m_nCreateWebPages ? 1 : 0);
-    WriteIniString(file, kSection, "kuan", m_strWidth);
-    WriteIniString(file, kSection, "gao", m_strHeight);
+    WriteIniInt(file, kOthersSection, "baokuoshipinheban", m_nIncludeVideo ? 1 : 0);
+    WriteIniInt(file, kOthersSection, "shengchengdianzijiaoxue", m_nCreateCourses ? 1 : 0);
+    WriteIniInt(file, kOthersSection, "xianshishuiyin", m_nShowWaterMark ? 1 : 0);
+    WriteIniInt(file, kOthersSection, "shengchengxianshishipin", m_nCreateWebPages ? 1 : 0);
+    WriteIniString(file, kOthersSection, "kuan", m_strWidth);
+    WriteIniString(file, kOthersSection, "gao", m_strHeight);
 }
 
 void CProduction_OthersDlg::OnSizeChosen()

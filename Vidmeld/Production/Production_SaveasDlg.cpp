@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kSection = "Production_Saveas";
+constexpr const char* kSaveasSection = "Production_Saveas";
 
 } // namespace
 
@@ -32,7 +32,7 @@ void CProduction_SaveasDlg::DoDataExchange(CDataExchange* dx)
 BOOL CProduction_SaveasDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    if (SectionPresent(ProdConfigPath(), kSection))
+    if (SectionPresent(ProdConfigPath(), kSaveasSection))
         LoadSettings();
     return TRUE;
 }
@@ -40,8 +40,8 @@ BOOL CProduction_SaveasDlg::OnInitDialog()
 void CProduction_SaveasDlg::LoadSettings()
 {
     const CString file = ProdConfigPath();
-    m_strName = GetIniString(file, kSection, "shipinmingcheng");
-    m_strFolder = GetIniString(file, kSection, "baocundao");
+    m_strName = GetIniString(file, kSaveasSection, "shipinmingcheng");
+    m_strFolder = GetIniString(file, kSaveasSection, "baocundao");
     UpdateData(FALSE);
 }
 
@@ -49,8 +49,8 @@ void CProduction_SaveasDlg::SaveSettings()
 {
     UpdateData(TRUE);
     const CString file = ProdConfigPath();
-    WriteIniString(file, kSection, "shipinmingcheng", m_strName);
-    WriteIniString(file, kSection, "baocundao", m_strFolder);
+    WriteIniString(file, kSaveasSection, "shipinmingcheng", m_strName);
+    WriteIniString(file, kSaveasSection, "baocundao", m_strFolder);
 }
 
 void CProduction_SaveasDlg::OnBrowse()

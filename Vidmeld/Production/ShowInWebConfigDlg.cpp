@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kSection = "ShowInWebConfig";
+constexpr const char* kShowInWebSection = "ShowInWebConfig";
 
 } // namespace
 
@@ -23,7 +23,7 @@ void CShowInWebConfigDlg::DoDataExchange(CDataExchange* dx)
 BOOL CShowInWebConfigDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
-    if (SectionPresent(GlobalConfigPath(), kSection))
+    if (SectionPresent(GlobalConfigPath(), kShowInWebSection))
         LoadSettings();
     return TRUE;
 }
@@ -31,9 +31,9 @@ BOOL CShowInWebConfigDlg::OnInitDialog()
 void CShowInWebConfigDlg::LoadSettings()
 {
     const CString file = GlobalConfigPath();
-    m_nShowControls = GetIniInt(file, kSection, "xianshibofangkongzhi");
-    m_nPlayAfterShowing = GetIniInt(file, kSection, "wangyexianshihoubo");
-    m_strTitle = GetIniString(file, kSection, "biaoti");
+    m_nShowControls = GetIniInt(file, kShowInWebSection, "xianshibofangkongzhi");
+    m_nPlayAfterShowing = GetIniInt(file, kShowInWebSection, "wangyexianshihoubo");
+    m_strTitle = GetIniString(file, kShowInWebSection, "biaoti");
     UpdateData(FALSE);
 }
 
@@ -41,9 +41,9 @@ void CShowInWebConfigDlg::SaveSettings()
 {
     UpdateData(TRUE);
     const CString file = GlobalConfigPath();
-    WriteIniInt(file, kSection, "xianshibofangkongzhi", m_nShowControls ? 1 : 0);
-    WriteIniInt(file, kSection, "wangyexianshihoubo", m_nPlayAfterShowing ? 1 : 0);
-    WriteIniString(file, kSection, "biaoti", m_strTitle);
+    WriteIniInt(file, kShowInWebSection, "xianshibofangkongzhi", m_nShowControls ? 1 : 0);
+    WriteIniInt(file, kShowInWebSection, "wangyexianshihoubo", m_nPlayAfterShowing ? 1 : 0);
+    WriteIniString(file, kShowInWebSection, "biaoti", m_strTitle);
 }
 
 void CShowInWebConfigDlg::OnOK()

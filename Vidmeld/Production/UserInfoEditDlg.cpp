@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kSection = "UserInfoEdit";
+constexpr const char* kUserInfoSection = "UserInfoEdit";
 // Upper-left, upper-right, lower-left and lower-right corner.
 const char* const kCorners[] = {"左上角", "右上角", "左下角", "右下角"};
 
@@ -83,30 +83,30 @@ BOOL CUserInfoEditDlg::OnInitDialog()
 void CUserInfoEditDlg::LoadSettings()
 {
     const CString file = GlobalConfigPath();
-    m_nShowText = GetIniInt(file, kSection, "xianshiwenzi");
-    m_strTextX = GetIniString(file, kSection, "Xzuobiao1");
-    m_strTextY = GetIniString(file, kSection, "Yzuobiao1");
-    m_strWidth = GetIniString(file, kSection, "shuipingjuli");
-    m_strHeight = GetIniString(file, kSection, "chuizhijuli");
-    m_strText = GetIniString(file, kSection, "xianshineirong");
-    const CString font = GetIniString(file, kSection, "ZiTi");
+    m_nShowText = GetIniInt(file, kUserInfoSection, "xianshiwenzi");
+    m_strTextX = GetIniString(file, kUserInfoSection, "Xzuobiao1");
+    m_strTextY = GetIniString(file, kUserInfoSection, "Yzuobiao1");
+    m_strWidth = GetIniString(file, kUserInfoSection, "shuipingjuli");
+    m_strHeight = GetIniString(file, kUserInfoSection, "chuizhijuli");
+    m_strText = GetIniString(file, kUserInfoSection, "xianshineirong");
+    const CString font = GetIniString(file, kUserInfoSection, "ZiTi");
     if (font.IsEmpty()) {
         if (CFont* own = GetFont())
             own->GetLogFont(&m_font);
     } else {
         ParseLogFont(font, &m_font);
     }
-    m_crFont = static_cast<COLORREF>(GetIniInt(file, kSection, "ZiTiyanse"));
-    m_crBack = static_cast<COLORREF>(GetIniInt(file, kSection, "beijingse"));
-    m_nShowImage = GetIniInt(file, kSection, "xianshituxing");
-    m_strImageX = GetIniString(file, kSection, "Xzuobiao2");
-    m_strImageY = GetIniString(file, kSection, "Yzuobiao2");
-    m_strInterval = GetIniString(file, kSection, "suijibianhuashijian");
+    m_crFont = static_cast<COLORREF>(GetIniInt(file, kUserInfoSection, "ZiTiyanse"));
+    m_crBack = static_cast<COLORREF>(GetIniInt(file, kUserInfoSection, "beijingse"));
+    m_nShowImage = GetIniInt(file, kUserInfoSection, "xianshituxing");
+    m_strImageX = GetIniString(file, kUserInfoSection, "Xzuobiao2");
+    m_strImageY = GetIniString(file, kUserInfoSection, "Yzuobiao2");
+    m_strInterval = GetIniString(file, kUserInfoSection, "suijibianhuashijian");
     if (m_strInterval.IsEmpty())
         m_strInterval = "1";
-    m_nTransparency = std::max(0, GetIniInt(file, kSection, "toumingdu"));
-    m_crTransparent = static_cast<COLORREF>(GetIniInt(file, kSection, "toumingse"));
-    m_strImageFile = GetIniString(file, kSection, "tuxingwenjian");
+    m_nTransparency = std::max(0, GetIniInt(file, kUserInfoSection, "toumingdu"));
+    m_crTransparent = static_cast<COLORREF>(GetIniInt(file, kUserInfoSection, "toumingse"));
+    m_strImageFile = GetIniString(file, kUserInfoSection, "tuxingwenjian");
     m_btnBackColor.SetColor(m_crBack);
     m_btnTransparentColor.SetColor(m_crTransparent);
     SendDlgItemMessage(IDC_USERINFO_SLIDER, TBM_SETPOS, TRUE, m_nTransparency);
@@ -121,24 +121,24 @@ void CUserInfoEditDlg::SaveSettings()
     m_crBack = m_btnBackColor.GetColor();
     m_crTransparent = m_btnTransparentColor.GetColor();
     const CString file = GlobalConfigPath();
-    WriteIniInt(file, kSection, "xianshiwenzi", m_nShowText ? 1 : 0);
-    WriteIniString(file, kSection, "Xzuobiao1", m_strTextX);
-    WriteIniString(file, kSection, "Yzuobiao1", m_strTextY);
-    WriteIniString(file, kSection, "shuipingjuli", m_strWidth);
-    WriteIniString(file, kSection, "chuizhijuli", m_strHeight);
-    WriteIniString(file, kSection, "xianshineirong", m_strText);
+    WriteIniInt(file, kUserInfoSection, "xianshiwenzi", m_nShowText ? 1 : 0);
+    WriteIniString(file, kUserInfoSection, "Xzuobiao1", m_strTextX);
+    WriteIniString(file, kUserInfoSection, "Yzuobiao1", m_strTextY);
+    WriteIniString(file, kUserInfoSection, "shuipingjuli", m_strWidth);
+    WriteIniString(file, kUserInfoSection, "chuizhijuli", m_strHeight);
+    WriteIniString(file, kUserInfoSection, "xianshineirong", m_strText);
     const CString font = FormatLogFont(&m_font);
     if (!font.IsEmpty())
-        WriteIniString(file, kSection, "ZiTi", font);
-    WriteIniInt(file, kSection, "ZiTiyanse", static_cast<int>(m_crFont));
-    WriteIniInt(file, kSection, "beijingse", static_cast<int>(m_crBack));
-    WriteIniInt(file, kSection, "xianshituxing", m_nShowImage ? 1 : 0);
-    WriteIniString(file, kSection, "Xzuobiao2", m_strImageX);
-    WriteIniString(file, kSection, "Yzuobiao2", m_strImageY);
-    WriteIniString(file, kSection, "suijibianhuashijian", m_strInterval);
-    WriteIniInt(file, kSection, "toumingdu", m_nTransparency);
-    WriteIniInt(file, kSection, "toumingse", static_cast<int>(m_crTransparent));
-    WriteIniString(file, kSection, "tuxingwenjian", m_strImageFile);
+        WriteIniString(file, kUserInfoSection, "ZiTi", font);
+    WriteIniInt(file, kUserInfoSection, "ZiTiyanse", static_cast<int>(m_crFont));
+    WriteIniInt(file, kUserInfoSection, "beijingse", static_cast<int>(m_crBack));
+    WriteIniInt(file, kUserInfoSection, "xianshituxing", m_nShowImage ? 1 : 0);
+    WriteIniString(file, kUserInfoSection, "Xzuobiao2", m_strImageX);
+    WriteIniString(file, kUserInfoSection, "Yzuobiao2", m_strImageY);
+    WriteIniString(file, kUserInfoSection, "suijibianhuashijian", m_strInterval);
+    WriteIniInt(file, kUserInfoSection, "toumingdu", m_nTransparency);
+    WriteIniInt(file, kUserInfoSection, "toumingse", static_cast<int>(m_crTransparent));
+    WriteIniString(file, kUserInfoSection, "tuxingwenjian", m_strImageFile);
 }
 
 void CUserInfoEditDlg::OnCancel()

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kSection = "WaterMarkConfig";
+constexpr const char* kWaterMarkSection = "WaterMarkConfig";
 
 } // namespace
 
@@ -29,7 +29,7 @@ BOOL CWaterMarkConfigDlg::OnInitDialog()
 {
     m_strTitle.LoadString(IDS_WATERMARK_TITLE);
     CBaseSkinDlg::OnInitDialog();
-    if (SectionPresent(ProdConfigPath(), kSection))
+    if (SectionPresent(ProdConfigPath(), kWaterMarkSection))
         LoadSettings();
     return TRUE;
 }
@@ -37,14 +37,14 @@ BOOL CWaterMarkConfigDlg::OnInitDialog()
 void CWaterMarkConfigDlg::LoadSettings()
 {
     const CString file = ProdConfigPath();
-    m_strImageFile = GetIniString(file, kSection, "tupianwenjian");
-    m_nEmboss = GetIniInt(file, kSection, "shiyongfudiaoxiaoguo");
-    m_nUseTransparentColour = GetIniInt(file, kSection, "shiyongtoumingse");
-    m_nZoom = GetIniInt(file, kSection, "suofangtupian");
-    m_nKeepAspect = GetIniInt(file, kSection, "baochigaokuanbi");
-    m_nSmooth = GetIniInt(file, kSection, "shiyongpinghuasuofang");
-    m_strDepth = GetIniString(file, kSection, "IDC_ED");
-    m_strTransparency = GetIniString(file, kSection, "shendu");
+    m_strImageFile = GetIniString(file, kWaterMarkSection, "tupianwenjian");
+    m_nEmboss = GetIniInt(file, kWaterMarkSection, "shiyongfudiaoxiaoguo");
+    m_nUseTransparentColour = GetIniInt(file, kWaterMarkSection, "shiyongtoumingse");
+    m_nZoom = GetIniInt(file, kWaterMarkSection, "suofangtupian");
+    m_nKeepAspect = GetIniInt(file, kWaterMarkSection, "baochigaokuanbi");
+    m_nSmooth = GetIniInt(file, kWaterMarkSection, "shiyongpinghuasuofang");
+    m_strDepth = GetIniString(file, kWaterMarkSection, "IDC_ED");
+    m_strTransparency = GetIniString(file, kWaterMarkSection, "shendu");
     UpdateData(FALSE);
 }
 
@@ -52,14 +52,14 @@ void CWaterMarkConfigDlg::SaveSettings()
 {
     UpdateData(TRUE);
     const CString file = ProdConfigPath();
-    WriteIniString(file, kSection, "tupianwenjian", m_strImageFile);
-    WriteIniInt(file, kSection, "shiyongfudiaoxiaoguo", m_nEmboss ? 1 : 0);
-    WriteIniInt(file, kSection, "shiyongtoumingse", m_nUseTransparentColour ? 1 : 0);
-    WriteIniInt(file, kSection, "suofangtupian", m_nZoom ? 1 : 0);
-    WriteIniInt(file, kSection, "baochigaokuanbi", m_nKeepAspect ? 1 : 0);
-    WriteIniInt(file, kSection, "shiyongpinghuasuofang", m_nSmooth ? 1 : 0);
-    WriteIniString(file, kSection, "IDC_ED", m_strDepth);
-    WriteIniString(file, kSection, "shendu", m_strTransparency);
+    WriteIniString(file, kWaterMarkSection, "tupianwenjian", m_strImageFile);
+    WriteIniInt(file, kWaterMarkSection, "shiyongfudiaoxiaoguo", m_nEmboss ? 1 : 0);
+    WriteIniInt(file, kWaterMarkSection, "shiyongtoumingse", m_nUseTransparentColour ? 1 : 0);
+    WriteIniInt(file, kWaterMarkSection, "suofangtupian", m_nZoom ? 1 : 0);
+    WriteIniInt(file, kWaterMarkSection, "baochigaokuanbi", m_nKeepAspect ? 1 : 0);
+    WriteIniInt(file, kWaterMarkSection, "shiyongpinghuasuofang", m_nSmooth ? 1 : 0);
+    WriteIniString(file, kWaterMarkSection, "IDC_ED", m_strDepth);
+    WriteIniString(file, kWaterMarkSection, "shendu", m_strTransparency);
 }
 
 void CWaterMarkConfigDlg::OnCancel()

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kSection = "UploadService";
+constexpr const char* kUploadSection = "UploadService";
 constexpr const char* kAcceptTypes = "Accept: text/*";
 constexpr const char* kLoginPath = "/accounts/ClientLogin";
 constexpr const char* kUploadPath = "/action/GetUploadToken";
@@ -197,11 +197,11 @@ bool ParseUploadEndpoint(const char* text, UploadEndpoint* endpoint)
 UploadServiceSettings ReadUploadServiceSettings(const char* settingsFile)
 {
     UploadServiceSettings settings;
-    const bool hosts = ParseUploadEndpoint(GetIniString(settingsFile, kSection, "AccountServer"), &settings.account) &&
-                       ParseUploadEndpoint(GetIniString(settingsFile, kSection, "UploadServer"), &settings.upload);
-    settings.developerToken = GetIniString(settingsFile, kSection, "DeveloperToken").str();
-    settings.developerKey = GetIniString(settingsFile, kSection, "DeveloperKey").str();
-    const CString caFile = GetIniString(settingsFile, kSection, "CAFile");
+    const bool hosts = ParseUploadEndpoint(GetIniString(settingsFile, kUploadSection, "AccountServer"), &settings.account) &&
+                       ParseUploadEndpoint(GetIniString(settingsFile, kUploadSection, "UploadServer"), &settings.upload);
+    settings.developerToken = GetIniString(settingsFile, kUploadSection, "DeveloperToken").str();
+    settings.developerKey = GetIniString(settingsFile, kUploadSection, "DeveloperKey").str();
+    const CString caFile = GetIniString(settingsFile, kUploadSection, "CAFile");
     bool authorities = true;
     if (!caFile.IsEmpty()) {
         const HostPath host = ResolveHostPath(caFile);

@@ -2,6 +2,7 @@
 // export compressed, produce and share), the recent projects of the main
 // menu and the reload and save members of the project's decoration lists.
 #include "Platform/Kernel/AfxColl.h"
+#include "Vidmeld/Shell/ResourceText.h"
 #include "ReUse/FileDialogs.h"
 #include "ReUse/FileManager.h"
 #include "ReUse/QorMan/SurveyList.h"
@@ -24,13 +25,6 @@ constexpr const char kProjectFilter[] = "Vidmeld Project(*.vmx)\0*.vmx\0\0";
 // The filters of the picture types of the output dialog, by type index.
 constexpr const char* kPictureFilters[4] = {"Bmp(*.bmp)\0*.bmp\0\0", "Png(*.png)\0*.png\0\0",
                                             "Jpeg(*.jpg)\0*.jpg\0\0", "Gif(*.gif)\0*.gif\0\0"};
-
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 // A new document linked to the application's shape library.
 std::unique_ptr<CVidmeldProjMan> NewDocument()

@@ -30,7 +30,7 @@ Gdiplus::GdiplusStartupInput g_GdiplusStartupInput;
 
 namespace {
 
-constexpr const char* kSection = "LogConfig";
+constexpr const char* kLogSection = "LogConfig";
 // The three caption buttons of a skinned dialog at the band's right end.
 constexpr LONG kCaptionButtonsWidth = 56;
 
@@ -90,12 +90,12 @@ void CQorEditorApp::WriteDefaultSettings(const CString& file)
 {
     if (FileExists(file))
         return;
-    WriteIniString(file, kSection, "ProductName", "Vidmeld");
-    WriteIniInt(file, kSection, "LangSel", 0);
-    WriteIniInt(file, kSection, "ShowLangSel", 1);
-    WriteIniInt(file, kSection, "ppe", 0);
-    WriteIniInt(file, kSection, "ShowThank_Install", 0);
-    WriteIniString(file, kSection, "ThUrl", "");
+    WriteIniString(file, kLogSection, "ProductName", "Vidmeld");
+    WriteIniInt(file, kLogSection, "LangSel", 0);
+    WriteIniInt(file, kLogSection, "ShowLangSel", 1);
+    WriteIniInt(file, kLogSection, "ppe", 0);
+    WriteIniInt(file, kLogSection, "ShowThank_Install", 0);
+    WriteIniString(file, kLogSection, "ThUrl", "");
     // Caption and status colours: a grey gradient.
     const struct {
         const char* key;
@@ -103,34 +103,34 @@ void CQorEditorApp::WriteDefaultSettings(const CString& file)
     } colours[] = {{"TooFR", 150}, {"TooFG", 150}, {"TooFB", 150}, {"TooTR", 96}, {"TooTG", 96}, {"TooTB", 96},
                    {"StbFR", 140}, {"StbFG", 140}, {"StbFB", 140}, {"StbTR", 110}, {"StbTG", 110}, {"StbTB", 110}};
     for (const auto& c : colours)
-        WriteIniInt(file, kSection, c.key, c.value);
+        WriteIniInt(file, kLogSection, c.key, c.value);
 }
 
 void CQorEditorApp::ReadLanguageChoice(const CString& file)
 {
-    m_nLanguageIndex = GetIniInt(file, kSection, "LangSel");
-    const int show = GetIniInt(file, kSection, "ShowLangSel");
+    m_nLanguageIndex = GetIniInt(file, kLogSection, "LangSel");
+    const int show = GetIniInt(file, kLogSection, "ShowLangSel");
     if (show == 1) {
         CLangSelDlg chooser(nullptr);
         chooser.DoModal();
         m_nLanguageIndex = chooser.m_nLanguage;
-        WriteIniInt(file, kSection, "LangSel", m_nLanguageIndex);
-        WriteIniInt(file, kSection, "ShowLangSel", 0);
+        WriteIniInt(file, kLogSection, "LangSel", m_nLanguageIndex);
+        WriteIniInt(file, kLogSection, "ShowLangSel", 0);
     }
     m_hLanguageModule = LoadLanguagePack(m_strProgramFolder, show, &m_nLanguageIndex, &m_strLanguageName);
 }
 
 void CQorEditorApp::ReadSettings(const CString& file)
 {
-    m_strWindowTitle = GetIniString(file, kSection, "ProductName");
-    m_strThankUrl = GetIniString(file, kSection, "ThUrl");
-    m_nScreenshotOffer = GetIniInt(file, kSection, "ppe");
+    m_strWindowTitle = GetIniString(file, kLogSection, "ProductName");
+    m_strThankUrl = GetIniString(file, kLogSection, "ThUrl");
+    m_nScreenshotOffer = GetIniInt(file, kLogSection, "ppe");
     BYTE* targets[] = {&m_nTooFR, &m_nTooFG, &m_nTooFB, &m_nTooTR, &m_nTooTG, &m_nTooTB,
                        &m_nStbFR, &m_nStbFG, &m_nStbFB, &m_nStbTR, &m_nStbTG, &m_nStbTB};
     const char* keys[] = {"TooFR", "TooFG", "TooFB", "TooTR", "TooTG", "TooTB",
                           "StbFR", "StbFG", "StbFB", "StbTR", "StbTG", "StbTB"};
     for (int i = 0; i < 12; ++i)
-        *targets[i] = LowByte(GetIniInt(file, kSection, keys[i]));
+        *targets[i] = LowByte(GetIniInt(file, kLogSection, keys[i]));
 }
 
 void CQorEditorApp::LoadSkinImages()

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr UINT kAboutItem = 16;
-constexpr UINT_PTR kHoverTimer = 200;
+constexpr UINT_PTR kCaptionHoverTimer = 200;
 constexpr UINT kRecentFirstId = 40000;
 constexpr const char* kFirstRunNotice =
     "If you are using this software for the first time, we strongly recommend you to read Starting Guide on our "
@@ -651,7 +651,7 @@ void CQorEditorDlg::OnMouseMove(UINT, CPoint point)
     bool hot = false;
     auto armTimer = [this] {
         if (m_nHoverTimer == -1)
-            m_nHoverTimer = static_cast<int>(SetTimer(kHoverTimer, 80, nullptr));
+            m_nHoverTimer = static_cast<int>(SetTimer(kCaptionHoverTimer, 80, nullptr));
     };
     for (int i = 0; i < m_nHitCount; ++i) {
         const CRect& r = m_rcHit[i];
@@ -697,7 +697,7 @@ void CQorEditorDlg::OnTimer(UINT_PTR id)
         m_projManager.m_currentTime += 1000;
         m_projManager.CommitSelection();
         m_nTickTimer = static_cast<int>(SetTimer(1, 1000, nullptr));
-    } else if (id == kHoverTimer) {
+    } else if (id == kCaptionHoverTimer) {
         CPoint now;
         ::GetCursorPos(&now);
         ScreenToClient(&now);
@@ -717,7 +717,7 @@ void CQorEditorDlg::OnTimer(UINT_PTR id)
         check(m_rcLogo, logo);
         check(m_rcCreate, m_rcCreate);
         if (!keep) {
-            KillTimer(kHoverTimer);
+            KillTimer(kCaptionHoverTimer);
             m_nHoverTimer = -1;
             if (CQorEditorApp* app = QorApp())
                 app->m_dlgHelpTip.HideTip();

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kSection = "ScormConfi";
+constexpr const char* kScormSection = "ScormConfi";
 
 } // namespace
 
@@ -29,24 +29,24 @@ void CScormConfigDlg::DoDataExchange(CDataExchange* dx)
 
 void CScormConfigDlg::LoadSettings()
 {
-    m_strTitle = GetIniString(m_strSettingsFile, kSection, "biaoti");
-    m_strDescription = GetIniString(m_strSettingsFile, kSection, "miaoshu");
-    m_strSubject = GetIniString(m_strSettingsFile, kSection, "zhuti");
-    m_strDuration = GetIniString(m_strSettingsFile, kSection, "keshishichang");
-    CheckDlgButton(IDC_SCORM_COMPRESSED, GetIniBool(m_strSettingsFile, kSection, "shengchengyasuowenjian") ? 1 : 0);
-    CheckDlgButton(IDC_SCORM_UNCOMPRESSED, GetIniBool(m_strSettingsFile, kSection, "shengchengjieyawenjian") ? 1 : 0);
+    m_strTitle = GetIniString(m_strSettingsFile, kScormSection, "biaoti");
+    m_strDescription = GetIniString(m_strSettingsFile, kScormSection, "miaoshu");
+    m_strSubject = GetIniString(m_strSettingsFile, kScormSection, "zhuti");
+    m_strDuration = GetIniString(m_strSettingsFile, kScormSection, "keshishichang");
+    CheckDlgButton(IDC_SCORM_COMPRESSED, GetIniBool(m_strSettingsFile, kScormSection, "shengchengyasuowenjian") ? 1 : 0);
+    CheckDlgButton(IDC_SCORM_UNCOMPRESSED, GetIniBool(m_strSettingsFile, kScormSection, "shengchengjieyawenjian") ? 1 : 0);
     UpdateData(FALSE);
 }
 
 void CScormConfigDlg::SaveSettings()
 {
     UpdateData(TRUE);
-    WriteIniString(m_strSettingsFile, kSection, "biaoti", m_strTitle);
-    WriteIniString(m_strSettingsFile, kSection, "miaoshu", m_strDescription);
-    WriteIniString(m_strSettingsFile, kSection, "zhuti", m_strSubject);
-    WriteIniString(m_strSettingsFile, kSection, "keshishichang", m_strDuration);
-    WriteIniInt(m_strSettingsFile, kSection, "adshengchengyasuowenjian",
+    WriteIniString(m_strSettingsFile, kScormSection, "biaoti", m_strTitle);
+    WriteIniString(m_strSettingsFile, kScormSection, "miaoshu", m_strDescription);
+    WriteIniString(m_strSettingsFile, kScormSection, "zhuti", m_strSubject);
+    WriteIniString(m_strSettingsFile, kScormSection, "keshishichang", m_strDuration);
+    WriteIniInt(m_strSettingsFile, kScormSection, "adshengchengyasuowenjian",
                 IsDlgButtonChecked(IDC_SCORM_COMPRESSED) == BST_CHECKED ? 1 : 0);
-    WriteIniInt(m_strSettingsFile, kSection, "adshengchengjieyawenjian",
+    WriteIniInt(m_strSettingsFile, kScormSection, "adshengchengjieyawenjian",
                 IsDlgButtonChecked(IDC_SCORM_UNCOMPRESSED) == BST_CHECKED ? 1 : 0);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr UINT_PTR kHoverTimer = 200;
+constexpr UINT_PTR kSelectHoverTimer = 200;
 constexpr int kMargin = 5;
 
 BYTE Lighter(BYTE v) { return static_cast<BYTE>(std::min(255, v + 20)); }
@@ -344,7 +344,7 @@ void CSelectDlgBase::OnMouseMove(UINT, CPoint point)
         const CRect& r = m_rcPageButtons[i];
         const bool now = r.PtInRect(point) != FALSE;
         if (now && m_nHoverTimer == -1)
-            m_nHoverTimer = static_cast<int>(SetTimer(kHoverTimer, 80, nullptr));
+            m_nHoverTimer = static_cast<int>(SetTimer(kSelectHoverTimer, 80, nullptr));
         if (now && !r.PtInRect(before))
             ShowButtonHint(i);
     }
@@ -353,7 +353,7 @@ void CSelectDlgBase::OnMouseMove(UINT, CPoint point)
 
 void CSelectDlgBase::OnTimer(UINT_PTR id)
 {
-    if (id != kHoverTimer) {
+    if (id != kSelectHoverTimer) {
         Default();
         return;
     }
@@ -367,7 +367,7 @@ void CSelectDlgBase::OnTimer(UINT_PTR id)
     for (int i = 0; i < 4 && i < m_nPageButtons; ++i)
         wasIn = wasIn || m_rcPageButtons[i].PtInRect(before);
     if (!wasIn) {
-        KillTimer(kHoverTimer);
+        KillTimer(kSelectHoverTimer);
         m_nHoverTimer = -1;
     }
 }

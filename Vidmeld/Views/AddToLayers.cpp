@@ -1,4 +1,5 @@
 #include "Vidmeld/Views/AddToLayers.h"
+#include "Vidmeld/Shell/ResourceText.h"
 
 #include "ReUse/FolderPaths.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
@@ -12,13 +13,6 @@
 #include <memory>
 
 namespace {
-
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 // A new current document of the picture's size on white, with the shape
 // list of the application's manager.

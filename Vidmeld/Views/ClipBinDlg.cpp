@@ -1,4 +1,5 @@
 #include "Vidmeld/Views/ClipBinDlg.h"
+#include "Vidmeld/Shell/ResourceText.h"
 
 #include "Platform/Kernel/WinClock.h"
 #include "Platform/Kernel/WinSync.h"
@@ -29,17 +30,10 @@
 
 namespace {
 
-constexpr UINT_PTR kHoverTimer = 200;
+constexpr UINT_PTR kClipBinHoverTimer = 200;
 constexpr int kThumbSize = 60;
 constexpr char kImportFilter[] = "All Image Files\0*.bmp;*.png;*.jpg;*.gif\0";
 constexpr char kVideoFilter[] = "All Video Files\0*.avi;*.mp4;*.flv;*.wmv;*.mpg;*.3gp;*.rm\0";
-
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 // How long the page's end waits for its import workers.
 constexpr DWORD kImportStopWait = 1500;
@@ -786,14 +780,14 @@ void CClipBinDlg::OnMouseMove(UINT, CPoint point)
     for (int i = 0; i < m_nToolButtons && i < 3; ++i)
         track(m_rcToolButtons[i], i < m_arrTips.GetSize() ? m_arrTips[i] : CString());
     if (inside && m_nHoverTimer == -1)
-        m_nHoverTimer = static_cast<int>(SetTimer(kHoverTimer, 80, nullptr));
+        m_nHoverTimer = static_cast<int>(SetTimer(kClipBinHoverTimer, 80, nullptr));
     m_ptLastMouse = point;
     Default();
 }
 
 void CClipBinDlg::OnTimer(UINT_PTR id)
 {
-    if (id != kHoverTimer) {
+    if (id != kClipBinHoverTimer) {
         Default();
         return;
     }
@@ -812,7 +806,7 @@ void CClipBinDlg::OnTimer(UINT_PTR id)
     for (int i = 0; i < m_nToolButtons && i < 3; ++i)
         check(m_rcToolButtons[i]);
     if (!wasInside) {
-        KillTimer(kHoverTimer);
+        KillTimer(kClipBinHoverTimer);
         m_nHoverTimer = -1;
     }
 }

@@ -1,4 +1,5 @@
 #include "Vidmeld/Views/MarkersDlg.h"
+#include "Vidmeld/Shell/ResourceText.h"
 
 #include "ReUse/ControlHelper.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
@@ -11,14 +12,7 @@
 
 namespace {
 
-constexpr UINT_PTR kHoverTimer = 200;
-
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
+constexpr UINT_PTR kMarkersHoverTimer = 200;
 
 CString SecondsText(int64_t milliseconds)
 {
@@ -389,7 +383,7 @@ void CMarkersDlg::OnMouseMove(UINT, CPoint point)
         app->m_dlgHelpTip.ShowAt(at.x, at.y, 2000);
     }
     if (is && m_nHoverTimer == -1)
-        m_nHoverTimer = static_cast<int>(SetTimer(kHoverTimer, 80, nullptr));
+        m_nHoverTimer = static_cast<int>(SetTimer(kMarkersHoverTimer, 80, nullptr));
     m_ptLastMouse = point;
     Default();
 }
@@ -397,7 +391,7 @@ void CMarkersDlg::OnMouseMove(UINT, CPoint point)
 void CMarkersDlg::OnTimer(UINT_PTR id)
 {
     CQorEditorApp* app = QorApp();
-    if (id != kHoverTimer || !app) {
+    if (id != kMarkersHoverTimer || !app) {
         Default();
         return;
     }

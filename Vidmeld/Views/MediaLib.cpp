@@ -1,4 +1,5 @@
 #include "Vidmeld/Views/MediaLib.h"
+#include "Vidmeld/Shell/ResourceText.h"
 
 #include "ReUse/FileDialogs.h"
 #include "ReUse/FileManager.h"
@@ -19,20 +20,13 @@
 
 namespace {
 
-constexpr UINT_PTR kHoverTimer = 200;
+constexpr UINT_PTR kMediaLibHoverTimer = 200;
 constexpr int kFolderIcon = 0;
 constexpr int kOpenFolderIcon = 1;
 constexpr int kMediaIcon = 2;
 constexpr char kImportFilter[] = "All Image Files\0*.bmp;*.png;*.jpg;*.gif\0";
 constexpr char kLibraryFilter[] = "mlb(*.mlb)\0*.mlb\0";
 constexpr char kAnyFileFilter[] = "All File(*.*)\0*.*\0";
-
-CString LoadText(UINT id)
-{
-    CString text;
-    text.LoadString(id);
-    return text;
-}
 
 void Say(UINT id) { AfxMessageBox(LoadText(id), MB_OK); }
 
@@ -679,14 +673,14 @@ void CMediaLib::OnMouseMove(UINT, CPoint point)
     track(m_rcFolderMenuButton, IDS_LIB_MENU);
     track(m_rcItemMenuButton, IDS_LIB_ITEM_MENU);
     if (inside && m_nHoverTimer == -1)
-        m_nHoverTimer = static_cast<int>(SetTimer(kHoverTimer, 80, nullptr));
+        m_nHoverTimer = static_cast<int>(SetTimer(kMediaLibHoverTimer, 80, nullptr));
     m_ptLastMouse = point;
     Default();
 }
 
 void CMediaLib::OnTimer(UINT_PTR id)
 {
-    if (id != kHoverTimer) {
+    if (id != kMediaLibHoverTimer) {
         Default();
         return;
     }
@@ -702,7 +696,7 @@ void CMediaLib::OnTimer(UINT_PTR id)
         inside = inside || r->PtInRect(now);
     }
     if (!inside) {
-        KillTimer(kHoverTimer);
+        KillTimer(kMediaLibHoverTimer);
         m_nHoverTimer = -1;
         if (CQorEditorApp* app = QorApp())
             app->m_dlgHelpTip.HideTip();

@@ -12,17 +12,11 @@
 
 namespace {
 
-constexpr UINT kHoverDelay = 80;
+constexpr UINT kStoryBoardHoverDelay = 80;
 constexpr int kMenuButton = 24;
 constexpr int kRecordNameLength = 36;
 const Gdiplus::Color kHitFill(255, 144, 238, 144);
 const Gdiplus::Color kPlainArrow(255, 180, 180, 180);
-
-Gdiplus::Image* ImageOf(const PicturePtr& picture)
-{
-    auto* held = dynamic_cast<GdiplusClipPicture*>(picture.get());
-    return held ? held->Image() : nullptr;
-}
 
 // A copy of the picture at the size (its own size when the size is empty).
 PicturePtr CopyPicture(Gdiplus::Image* source, const CRect& size)
@@ -276,7 +270,7 @@ void CStoryBoardDlg::PaintStrip(CDC* dc)
         return;
     Gdiplus::Graphics g(dc->GetSafeHdc());
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
-    if (Gdiplus::Image* from = ImageOf(m_pFromPicture)) {
+    if (Gdiplus::Image* from = GdiplusImageOf(m_pFromPicture)) {
         g.DrawImage(from, m_rcPreview.left, m_rcPreview.top, m_rcPreview.Width(), m_rcPreview.Height());
     } else {
         Gdiplus::SolidBrush black(Gdiplus::Color(255, 0, 0, 0));
@@ -307,7 +301,7 @@ void CStoryBoardDlg::PaintStrip(CDC* dc)
         if (i >= n || !track || i >= static_cast<int>(track->clips.size()))
             continue;
         const ClipItem& clip = track->clips[i];
-        if (Gdiplus::Image* thumb = ImageOf(clip.thumbnail))
+        if (Gdiplus::Image* thumb = GdiplusImageOf(clip.thumbnail))
             g.DrawImage(thumb, square.left, square.top, square.Width(), square.Height());
         CRect slot = Shifted(m_slots[i]);
         if (i != m_nSelSlot)
@@ -496,7 +490,7 @@ void CStoryBoardDlg::OnMouseMove(UINT flags, CPoint point)
                  CPoint(slot.left, slot.bottom + 1));
     }
     if (hot && m_nHoverTimer == -1)
-        m_nHoverTimer = static_cast<int>(SetTimer(kHoverTimer, kHoverDelay, nullptr));
+        m_nHoverTimer = static_cast<int>(SetTimer(kHoverTimer, kStoryBoardHoverDelay, nullptr));
     CDialog::OnMouseMove(flags, point);
 }
 
@@ -656,7 +650,7 @@ void CStoryBoardDlg::OnPreview()
     const int index = IndexOfString(m_pProjManager->m_transitionRecordNames, clip->transition->Name());
     m_pToPicture = clip->transitionIncoming;
     m_pFromPicture = clip->transitionOutgoing;
-    m_preview.Start(this, m_rcPreview, ImageOf(m_pFromPicture), ImageOf(m_pToPicture), index + 1);
+    m_preview.Start(this, m_rcPreview, GdiplusImageOf(m_pFromPicture), GdiplusImageOf(m_pToPicture), index + 1);
 }
 
 void CStoryBoardDlg::OnRemove()

@@ -31,11 +31,6 @@ const Gdiplus::Color kBandFill(80, 135, 206, 250);
 const Gdiplus::Color kDotFill(255, 0, 255, 255);
 const Gdiplus::Color kMarkFill(255, 135, 206, 250);
 
-Gdiplus::Image *ImageOf(const PicturePtr &picture) {
-  auto *held = dynamic_cast<GdiplusClipPicture *>(picture.get());
-  return held ? held->Image() : nullptr;
-}
-
 // What a message box shows: the string, or its English text when the
 // language module lacks it.
 void ShowString(UINT id, const char *english) {
@@ -159,7 +154,7 @@ void CTimelineDlg::InsertClipItem(const ClipItem *clip, int row, int index) {
                                      m_nLength * m_nContentWidth64);
   TimelinePaneItem item;
   item.kind = clip->record.MediaKind();
-  item.picture = ImageOf(clip->thumbnail);
+  item.picture = GdiplusImageOf(clip->thumbnail);
   item.index = index;
   item.rect.SetRect(x, r.rect.top + 2, x + width, r.rect.bottom);
   auto *items = new TimelinePaneItem[r.itemCount + 1];
@@ -623,7 +618,7 @@ void CTimelineDlg::PaintVideoItems(CDC *dc, int64_t length, int row,
                      GetGValue(m_clrClipBase), GetBValue(m_clrClipBase), 5);
     int textLeft = box.left + 4;
     if (!audioRow) {
-      if (Gdiplus::Image *thumb = ImageOf(clip.thumbnail)) {
+      if (Gdiplus::Image *thumb = GdiplusImageOf(clip.thumbnail)) {
         const int side = box.Height() - 2;
         g.SetClip(rounded);
         g.DrawImage(thumb, box.left, box.top + 1, side, side);

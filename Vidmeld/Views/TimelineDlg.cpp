@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr UINT_PTR kHoverTimer = 200;
-constexpr UINT kHoverDelay = 80;
+constexpr UINT_PTR kTimelineHoverTimer = 200;
+constexpr UINT kTimelineHoverDelay = 80;
 constexpr int kToolbarCount = 14;
 constexpr int kEyeSlot = 14;
 
@@ -548,7 +548,7 @@ void CTimelineDlg::UpdateHover(CPoint point) {
     const BOOL was = r.PtInRect(before), now = r.PtInRect(point);
     if (now && m_nHoverTimer == -1)
       m_nHoverTimer =
-          static_cast<int>(SetTimer(kHoverTimer, kHoverDelay, nullptr));
+          static_cast<int>(SetTimer(kTimelineHoverTimer, kTimelineHoverDelay, nullptr));
     if (was != now && now && tip >= 0 && tip < m_arrTips.GetSize() && app) {
       CPoint at(r.left, r.bottom + 1);
       ClientToScreen(&at);
@@ -569,7 +569,7 @@ void CTimelineDlg::UpdateHover(CPoint point) {
     app->m_dlgHelpTip.ShowAt(at.x, at.y, 2000);
     if (m_nHoverTimer == -1)
       m_nHoverTimer =
-          static_cast<int>(SetTimer(kHoverTimer, kHoverDelay, nullptr));
+          static_cast<int>(SetTimer(kTimelineHoverTimer, kTimelineHoverDelay, nullptr));
   }
 }
 
@@ -578,7 +578,7 @@ void CTimelineDlg::OnTimer(UINT_PTR id) {
     OnClipTimer(id);
     return;
   }
-  if (id != kHoverTimer) {
+  if (id != kTimelineHoverTimer) {
     CDialog::OnTimer(id);
     return;
   }
@@ -597,7 +597,7 @@ void CTimelineDlg::OnTimer(UINT_PTR id) {
     tick(m_rcToolbar[i]);
   tick(MenuCell());
   if (!keep) {
-    KillTimer(kHoverTimer);
+    KillTimer(kTimelineHoverTimer);
     m_nHoverTimer = -1;
     if (CQorEditorApp *app = QorApp())
       app->m_dlgHelpTip.HideTip();
