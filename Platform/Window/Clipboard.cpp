@@ -74,7 +74,7 @@ void Release(const Entry& e)
         GlobalFree(e.data);
 }
 
-Entry* Find(ClipboardState& b, UINT format)
+Entry* FindEntry(ClipboardState& b, UINT format)
 {
     for (Entry& e : b.entries)
         if (e.format == format)
@@ -147,7 +147,7 @@ std::vector<UINT> Offered(ClipboardState& b)
     std::vector<UINT> formats;
     for (const Entry& e : b.entries)
         formats.push_back(e.format);
-    const bool dib = Find(b, CF_DIB) != nullptr, bitmap = Find(b, CF_BITMAP) != nullptr;
+    const bool dib = FindEntry(b, CF_DIB) != nullptr, bitmap = FindEntry(b, CF_BITMAP) != nullptr;
     if (dib && !bitmap)
         formats.push_back(CF_BITMAP);
     if (bitmap && !dib)
@@ -167,7 +167,7 @@ HANDLE Rendered(ClipboardState& b, std::unique_lock<std::recursive_mutex>& guard
     SendMessageA(owner, WM_RENDERFORMAT, format, 0);
     guard.lock();
     b.rendering = 0;
-    e = Find(b, format);
+    e = FindEntry(b, format);
     return e ? e->data : nullptr;
 }
 
@@ -226,7 +226,7 @@ void TakeFromDisplay(ClipboardState& b)
     if (!IsPresenting())
         return;
     if (b.unshared) {
-        if (Entry* e = Find(b, CF_TEXT); e && e->data)
+        if (Entry* e = FindEntry(b, CF_TEXT); e && e->data)
             ShareWithDisplay(b, e->data);
         return;
     }
@@ -239,7 +239,7 @@ void TakeFromDisplay(ClipboardState& b)
         return;
     std::memcpy(GlobalLock(block), ours.c_str(), ours.size() + 1);
     GlobalUnlock(block);
-    if (Entry* e = Find(b, CF_TEXT)) {
+    if (Entry* e = FindEntry(b, CF_TEXT)) {
         Release(*e);
         e->data = block;
     } else {
@@ -314,7 +314,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data)
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (Entry* e = Find(b, format)) {
+    if (Entry* e = FindEntry(b, format)) {
         if (e->data != data)
             Release(*e);
         e->data = data;
@@ -337,16 +337,16 @@ HANDLE GetClipboardData(UINT format)
     }
     if (format == CF_TEXT)
         TakeFromDisplay(b);
-    if (Entry* e = Find(b, format))
+    if (Entry* e = FindEntry(b, format))
         return Rendered(b, guard, e, format);
     // Made from the other picture format, and kept with the rest.
     HANDLE made = nullptr;
     if (format == CF_DIB) {
-        if (Entry* e = Find(b, CF_BITMAP))
+        if (Entry* e = FindEntry(b, CF_BITMAP))
             if (HANDLE bitmap = Rendered(b, guard, e, CF_BITMAP))
                 made = DibFromBitmap(static_cast<HBITMAP>(bitmap));
     } else if (format == CF_BITMAP) {
-        if (Entry* e = Find(b, CF_DIB))
+        if (Entry* e = FindEntry(b, CF_DIB))
             if (HANDLE dib = Rendered(b, guard, e, CF_DIB))
                 made = BitmapFromDib(dib);
     }

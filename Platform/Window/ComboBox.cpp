@@ -33,7 +33,7 @@ struct ComboState {
     int selectionAtOpen = -1;
 };
 
-ComboState* StateOf(HWND combo) { return ControlState<ComboState>(combo); }
+ComboState* ComboStateOf(HWND combo) { return ControlState<ComboState>(combo); }
 
 UINT Kind(const ComboState& s) { return s.style & 0x3; }
 bool OwnerDraw(const ComboState& s) { return (s.style & (CBS_OWNERDRAWFIXED | CBS_OWNERDRAWVARIABLE)) != 0; }
@@ -46,12 +46,12 @@ RECT ButtonRect(HWND combo)
     RECT r;
     GetClientRect(combo, &r);
     const int w = GetSystemMetrics(SM_CXVSCROLL);
-    return RECT{r.right - 2 - w, 2, r.right - 2, std::min<LONG>(r.bottom - 2, 2 + FaceHeight(*StateOf(combo)) - 4)};
+    return RECT{r.right - 2 - w, 2, r.right - 2, std::min<LONG>(r.bottom - 2, 2 + FaceHeight(*ComboStateOf(combo)) - 4)};
 }
 
 RECT FieldRect(HWND combo)
 {
-    const ComboState& s = *StateOf(combo);
+    const ComboState& s = *ComboStateOf(combo);
     RECT r;
     GetClientRect(combo, &r);
     RECT field{2, 2, r.right - 2, FaceHeight(s) - 2};
@@ -229,7 +229,7 @@ LRESULT CALLBACK ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
 {
     const auto previous = reinterpret_cast<WNDPROC>(GetPropA(edit, kEditProcProp));
     HWND combo = GetParent(edit);
-    ComboState* s = combo ? StateOf(combo) : nullptr;
+    ComboState* s = combo ? ComboStateOf(combo) : nullptr;
     if (s && (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)) {
         const bool listKey = wParam == VK_F4 || wParam == VK_UP || wParam == VK_DOWN ||
                              (s->dropped && (wParam == VK_RETURN || wParam == VK_ESCAPE));
@@ -407,7 +407,7 @@ LRESULT AfterChange(HWND combo, ComboState& s, LRESULT result)
 
 LRESULT CALLBACK ComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    ComboState* sp = StateOf(combo);
+    ComboState* sp = ComboStateOf(combo);
     if (message == WM_NCCREATE) {
         sp = AttachControlState<ComboState>(combo);
         sp->style = static_cast<DWORD>(reinterpret_cast<const CREATESTRUCTA*>(lParam)->style);
@@ -648,7 +648,7 @@ namespace winsys {
 
 void ComboListPicked(HWND combo, bool accepted)
 {
-    ComboState* s = StateOf(combo);
+    ComboState* s = ComboStateOf(combo);
     if (!s)
         return;
     if (Kind(*s) == CBS_SIMPLE) { // the list always shows: a pick only changes the selection

@@ -83,7 +83,7 @@ Reporter ReporterOf(HWND list, const ListBoxState& s)
     return r;
 }
 
-void Notify(HWND list, const ListBoxState& s, UINT code)
+void NotifyList(HWND list, const ListBoxState& s, UINT code)
 {
     if (s.combo)
         return; // the combo box reports for its list
@@ -615,7 +615,7 @@ void ButtonUp(HWND list, ListBoxState& s, POINT p)
     if (GetCapture() == list)
         ReleaseCapture();
     if (Snapshot(s) != s.selectionAtPress || s.current != s.currentAtPress)
-        Notify(list, s, LBN_SELCHANGE);
+        NotifyList(list, s, LBN_SELCHANGE);
 }
 
 // --------------------------------------------------------------- keyboard
@@ -630,7 +630,7 @@ void KeyDown(HWND list, ListBoxState& s, UINT key)
             return;
         if (answer >= 0 && Valid(s, static_cast<int>(answer))) {
             MouseSelect(list, s, static_cast<int>(answer), 0, true);
-            Notify(list, s, LBN_SELCHANGE);
+            NotifyList(list, s, LBN_SELCHANGE);
             return;
         }
     }
@@ -652,7 +652,7 @@ void KeyDown(HWND list, ListBoxState& s, UINT key)
         if (Multiple(s) && Valid(s, s.caret)) {
             s.items[static_cast<size_t>(s.caret)].selected = !s.items[static_cast<size_t>(s.caret)].selected;
             InvalidateItem(list, s, s.caret);
-            Notify(list, s, LBN_SELCHANGE);
+            NotifyList(list, s, LBN_SELCHANGE);
         }
         return;
     default: return;
@@ -676,7 +676,7 @@ void KeyDown(HWND list, ListBoxState& s, UINT key)
         EnsureVisible(list, s, to);
     }
     if (Snapshot(s) != before)
-        Notify(list, s, LBN_SELCHANGE);
+        NotifyList(list, s, LBN_SELCHANGE);
 }
 
 void Character(HWND list, ListBoxState& s, unsigned char ch)
@@ -687,7 +687,7 @@ void Character(HWND list, ListBoxState& s, unsigned char ch)
                                                 MAKEWPARAM(ch, std::max(0, s.caret)), reinterpret_cast<LPARAM>(list));
             if (answer >= 0 && Valid(s, static_cast<int>(answer))) {
                 MouseSelect(list, s, static_cast<int>(answer), 0, true);
-                Notify(list, s, LBN_SELCHANGE);
+                NotifyList(list, s, LBN_SELCHANGE);
             }
         }
         return;
@@ -707,7 +707,7 @@ void Character(HWND list, ListBoxState& s, unsigned char ch)
     s.anchor = found;
     SetCaret(list, s, found);
     EnsureVisible(list, s, found);
-    Notify(list, s, LBN_SELCHANGE);
+    NotifyList(list, s, LBN_SELCHANGE);
 }
 
 void Scroll(HWND list, ListBoxState& s, int code)
@@ -809,14 +809,14 @@ LRESULT CALLBACK ListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lPar
         InvalidateItem(list, s, std::max(0, s.caret));
         if (Count(s) == 0)
             InvalidateRect(list, nullptr, TRUE);
-        Notify(list, s, LBN_SETFOCUS);
+        NotifyList(list, s, LBN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
         s.focused = false;
         InvalidateItem(list, s, std::max(0, s.caret));
         if (Count(s) == 0)
             InvalidateRect(list, nullptr, TRUE);
-        Notify(list, s, LBN_KILLFOCUS);
+        NotifyList(list, s, LBN_KILLFOCUS);
         return 0;
     case WM_ENABLE: InvalidateRect(list, nullptr, TRUE); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -828,7 +828,7 @@ LRESULT CALLBACK ListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lPar
         ButtonDown(list, s, p, wParam);
         ButtonUp(list, s, p);
         if (!s.combo && ItemAtY(s, p.y) >= 0)
-            Notify(list, s, LBN_DBLCLK);
+            NotifyList(list, s, LBN_DBLCLK);
         return 0;
     }
     case WM_MOUSEMOVE: MouseMove(list, s, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}, wParam); return 0;

@@ -162,7 +162,7 @@ void SetRange(HWND w, TrackbarState& s, int min, int max, bool redraw)
 // ---------------------------------------------------------------- drawing
 
 // Asks the parent about one drawing stage; the answer is CDRF_ flags.
-LRESULT CustomDraw(HWND w, HDC dc, DWORD stage, DWORD_PTR item, const RECT& rect, UINT state)
+LRESULT TrackCustomDraw(HWND w, HDC dc, DWORD stage, DWORD_PTR item, const RECT& rect, UINT state)
 {
     HWND parent = GetParent(w);
     if (!parent)
@@ -233,7 +233,7 @@ void Paint(HWND w, TrackbarState& s)
     HDC dc = BeginPaint(w, &ps);
     const Geometry g = GeometryOf(w, s);
     HBRUSH back = ParentColours(w, dc, WM_CTLCOLORSTATIC);
-    const LRESULT pre = CustomDraw(w, dc, CDDS_PREPAINT, 0, g.client, s.focused ? CDIS_FOCUS : 0);
+    const LRESULT pre = TrackCustomDraw(w, dc, CDDS_PREPAINT, 0, g.client, s.focused ? CDIS_FOCUS : 0);
     if (!(pre & CDRF_SKIPDEFAULT)) {
         FillRect(dc, &g.client, back);
         struct Part {
@@ -250,7 +250,7 @@ void Paint(HWND w, TrackbarState& s)
             const UINT state = part.id == TBCD_THUMB && s.dragging ? CDIS_SELECTED : 0;
             LRESULT answer = CDRF_DODEFAULT;
             if (pre & CDRF_NOTIFYITEMDRAW)
-                answer = CustomDraw(w, dc, CDDS_ITEMPREPAINT, part.id, part.rect, state);
+                answer = TrackCustomDraw(w, dc, CDDS_ITEMPREPAINT, part.id, part.rect, state);
             if (!(answer & CDRF_SKIPDEFAULT)) {
                 if (part.id == TBCD_TICS)
                     DrawTics(dc, g, s);
@@ -260,7 +260,7 @@ void Paint(HWND w, TrackbarState& s)
                     DrawThumb(dc, w, s, part.rect);
             }
             if (answer & CDRF_NOTIFYPOSTPAINT)
-                CustomDraw(w, dc, CDDS_ITEMPOSTPAINT, part.id, part.rect, state);
+                TrackCustomDraw(w, dc, CDDS_ITEMPOSTPAINT, part.id, part.rect, state);
         }
         if (s.focused) {
             RECT focus = g.client;
@@ -268,7 +268,7 @@ void Paint(HWND w, TrackbarState& s)
         }
     }
     if (pre & CDRF_NOTIFYPOSTPAINT)
-        CustomDraw(w, dc, CDDS_POSTPAINT, 0, g.client, 0);
+        TrackCustomDraw(w, dc, CDDS_POSTPAINT, 0, g.client, 0);
     EndPaint(w, &ps);
 }
 
