@@ -48,7 +48,7 @@ struct ListBoxState {
     bool scrolling = false;  // its scroll bar is being tracked
 };
 
-ListBoxState* StateOf(HWND list) { return ControlState<ListBoxState>(list); }
+ListBoxState* ListStateOf(HWND list) { return ControlState<ListBoxState>(list); }
 
 bool OwnerDraw(const ListBoxState& s) { return (s.style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
 bool HasStrings(const ListBoxState& s) { return !OwnerDraw(s) || (s.style & LBS_HASSTRINGS); }
@@ -752,7 +752,7 @@ LRESULT Text(const ListBoxState& s, int index, char* buffer)
 
 LRESULT CALLBACK ListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    ListBoxState* sp = StateOf(list);
+    ListBoxState* sp = ListStateOf(list);
     if (message == WM_NCCREATE) {
         sp = AttachControlState<ListBoxState>(list);
         const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
@@ -1023,7 +1023,7 @@ void RegisterListBoxClasses()
 
 void BeginComboListTracking(HWND list, bool buttonDown)
 {
-    if (ListBoxState* s = StateOf(list)) {
+    if (ListBoxState* s = ListStateOf(list)) {
         s->buttonDown = buttonDown;
         if (s->current >= 0)
             s->caret = s->current;

@@ -41,7 +41,7 @@ struct TrackbarState {
     int pageTarget = 0; // the position under the held mouse
 };
 
-TrackbarState* StateOf(HWND w) { return ControlState<TrackbarState>(w); }
+TrackbarState* TrackStateOf(HWND w) { return ControlState<TrackbarState>(w); }
 bool Vertical(const TrackbarState& s) { return (s.style & TBS_VERT) != 0; }
 
 // Axis helpers: "along" is x for a horizontal bar and y for a vertical one.
@@ -361,7 +361,7 @@ void KeyDown(HWND w, TrackbarState& s, UINT key)
 
 LRESULT CALLBACK TrackbarProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    TrackbarState* sp = StateOf(w);
+    TrackbarState* sp = TrackStateOf(w);
     if (message == WM_NCCREATE) {
         sp = AttachControlState<TrackbarState>(w);
         sp->style = static_cast<DWORD>(reinterpret_cast<const CREATESTRUCTA*>(lParam)->style);
