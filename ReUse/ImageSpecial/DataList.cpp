@@ -11,7 +11,7 @@
 #include <strings.h>
 #include <utility>
 
-#define FAIL_REPORT() IMAGESPECIAL_ASSERT_FAILED("DataList")
+#define DATALIST_FAIL_REPORT() IMAGESPECIAL_ASSERT_FAILED("DataList")
 
 namespace {
 
@@ -411,14 +411,14 @@ int RecordCodec::Write(const DataRecord* record, BYTE** buffer, int* length)
     if (length)
         *length = 0;
     if (!record || !buffer || !length) {
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return 0;
     }
     BYTE* out = nullptr;
     int used = 0, free = 0;
     auto fail = [&]() {
         delete[] out;
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return 0;
     };
     if (!AppendToBuffer(record->FixedBytes(), record->Size(), &out, &used, &free))
@@ -487,18 +487,18 @@ int RecordCodec::Write(const DataRecord* record, BYTE** buffer, int* length)
 DataRecord* RecordCodec::Read(const RecordLayout& layout, const BYTE* payload, int length)
 {
     if (!payload || length < layout.size) {
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return nullptr;
     }
     std::unique_ptr<DataRecord> record(layout.make());
     if (!record) {
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return nullptr;
     }
     record->FreeParts(); // the lists a constructor made are replaced below
     std::memcpy(record->FixedBytes(), payload, static_cast<size_t>(layout.size));
     auto fail = [&]() -> DataRecord* {
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return nullptr;
     };
     // Where a part may start: after the fixed part, inside the payload.
@@ -636,7 +636,7 @@ CDataNode* RecordCodec::CopyChain(const CDataNode* first, bool* ok)
 int RecordCodec::Copy(const DataRecord* from, DataRecord* to)
 {
     if (!from || !to || from == to || &from->Layout() != &to->Layout()) {
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return 0;
     }
     // `to` keeps the handles it owns; everything else is replaced.
@@ -647,7 +647,7 @@ int RecordCodec::Copy(const DataRecord* from, DataRecord* to)
     to->m_fixed = from->m_fixed;
     for (const auto& [offset, text] : from->m_texts)
         if (!to->SetText(offset, text.get())) {
-            FAIL_REPORT();
+            DATALIST_FAIL_REPORT();
             return 0;
         }
     for (const auto& [offset, list] : from->m_numbers)
@@ -658,7 +658,7 @@ int RecordCodec::Copy(const DataRecord* from, DataRecord* to)
         bool ok = false;
         CDataNode* copy = CopyChain(head, &ok);
         if (!ok) {
-            FAIL_REPORT();
+            DATALIST_FAIL_REPORT();
             return 0;
         }
         to->SetChain(offset, copy);
@@ -721,13 +721,13 @@ int WriteNodeRecord(CDataNode* node, BYTE** buffer, int* length)
     if (length)
         *length = 0;
     if (!node->record || !buffer || !length) {
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return 0;
     }
     BYTE* payload = nullptr;
     int payloadLength = 0;
     if (!RecordCodec::Write(node->record, &payload, &payloadLength)) {
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return 0;
     }
     BYTE* out = nullptr;
@@ -740,7 +740,7 @@ int WriteNodeRecord(CDataNode* node, BYTE** buffer, int* length)
     delete[] payload;
     if (!ok) {
         delete[] out;
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return 0;
     }
     *buffer = out;
@@ -776,12 +776,12 @@ template <int K>
 CDataNode* MakeNodeFromBuffer(const BYTE* header, int size)
 {
     if (!header || size < 12) {
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return nullptr;
     }
     const int32_t payloadLength = Load32(header + 8);
     if (payloadLength < 0 || payloadLength > size - 12) {
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return nullptr;
     }
     auto* node = new (std::nothrow) CDataNodeOfKind<K>();
@@ -791,7 +791,7 @@ CDataNode* MakeNodeFromBuffer(const BYTE* header, int size)
     node->record = RecordCodec::Read(*LayoutOfKind(K), header + 12, payloadLength);
     if (!node->record) {
         delete node;
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return nullptr;
     }
     return node;
@@ -814,7 +814,7 @@ int CDataNodeOfKind<K>::WriteRecord(BYTE** buffer, int* length)
 CDataNode* CreateDataNode(const char* name, int kind)
 {
     if (kind < 0 || kind >= kDataKindCount || !g_nameTable[kind]) {
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return nullptr;
     }
     return g_nameTable[kind](name);
@@ -823,7 +823,7 @@ CDataNode* CreateDataNode(const char* name, int kind)
 CDataNode* CreateDataNodeFromBuffer(const BYTE* header, int size, int kind)
 {
     if (kind < 0 || kind >= kDataKindCount || !g_bufferTable[kind]) {
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return nullptr;
     }
     return g_bufferTable[kind](header, size);
@@ -840,7 +840,7 @@ int RegisterDataNodeKinds()
 int InsertDataNodeAfter(CDataNode** head, CDataNode* after, CDataNode* node)
 {
     if (!head || !*head || !node || node == after || node == *head) {
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return 0;
     }
     if (!after) {
@@ -861,7 +861,7 @@ int InsertDataNodeAfter(CDataNode** head, CDataNode* after, CDataNode* node)
 int RemoveDataNode(CDataNode** head, CDataNode* node)
 {
     if (!head || !*head || !node) {
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return 0;
     }
     if (node == *head) {
@@ -870,7 +870,7 @@ int RemoveDataNode(CDataNode** head, CDataNode* node)
             (*head)->prev = nullptr;
     } else {
         if (!node->prev) {
-            FAIL_REPORT();
+            DATALIST_FAIL_REPORT();
             return 0;
         }
         node->prev->next = node->next;
@@ -886,7 +886,7 @@ int MoveDataNodeAfter(CDataNode** head, CDataNode* after, CDataNode* node)
 {
     if (!head || !*head || !node || after == node || (after && after == node->prev) ||
         (node == *head && !after) || (node != *head && !node->prev)) {
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return 0;
     }
     // Unlink.
@@ -928,7 +928,7 @@ void FreeDataNodes(CDataNode* first)
 int WriteDataNodes(CDataNode* first, BYTE** buffer, int* length)
 {
     if (!buffer || !length) {
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return 0;
     }
     *buffer = nullptr;
@@ -944,13 +944,13 @@ int WriteDataNodes(CDataNode* first, BYTE** buffer, int* length)
         int itemLength = 0;
         if (!node->WriteRecord(&item, &itemLength)) {
             delete[] out;
-            FAIL_REPORT();
+            DATALIST_FAIL_REPORT();
             return 0;
         }
         const int ok = AppendToBuffer(item, itemLength, &out, &used, &free);
         delete[] item;
         if (!ok) {
-            FAIL_REPORT();
+            DATALIST_FAIL_REPORT();
             return 0;
         }
     }
@@ -962,7 +962,7 @@ int WriteDataNodes(CDataNode* first, BYTE** buffer, int* length)
 CDataNode* ReadDataNodes(const BYTE* buffer, int length)
 {
     if (!buffer || length < 12 || t_readDepth >= kMaxChainDepth) {
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return nullptr;
     }
     struct DepthGuard {
@@ -975,14 +975,14 @@ CDataNode* ReadDataNodes(const BYTE* buffer, int length)
     for (;;) {
         if (offset > length - 12) {
             FreeDataNodes(head);
-            FAIL_REPORT();
+            DATALIST_FAIL_REPORT();
             return nullptr;
         }
         const BYTE* header = buffer + offset;
         CDataNode* node = CreateDataNodeFromBuffer(header, length - offset, Load32(header + 4));
         if (!node) {
             FreeDataNodes(head);
-            FAIL_REPORT();
+            DATALIST_FAIL_REPORT();
             return nullptr;
         }
         if (last) {
@@ -1000,7 +1000,7 @@ CDataNode* ReadDataNodes(const BYTE* buffer, int length)
         const int64_t end = int64_t(offset) + 12 + Load32(header + 8);
         if (next < end || next > length - 12) {
             FreeDataNodes(head);
-            FAIL_REPORT();
+            DATALIST_FAIL_REPORT();
             return nullptr;
         }
         offset = next;
@@ -1010,7 +1010,7 @@ CDataNode* ReadDataNodes(const BYTE* buffer, int length)
 int AppendToBuffer(const void* data, int length, BYTE** buffer, int* used, int* free)
 {
     if (!buffer || !used || !free || length < 0 || (length > 0 && !data)) {
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return 0;
     }
     auto drop = [&]() {
@@ -1018,7 +1018,7 @@ int AppendToBuffer(const void* data, int length, BYTE** buffer, int* used, int* 
         *buffer = nullptr;
         *used = 0;
         *free = 0;
-        FAIL_REPORT();
+        DATALIST_FAIL_REPORT();
         return 0;
     };
     if (!*buffer) {

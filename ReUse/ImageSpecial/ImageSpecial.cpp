@@ -14,7 +14,7 @@
 #include <ctime>
 #include <vector>
 
-#define FAIL_REPORT() IMAGESPECIAL_ASSERT_FAILED("ImageSpecial")
+#define IMAGESPECIAL_FAIL_REPORT() IMAGESPECIAL_ASSERT_FAILED("ImageSpecial")
 
 namespace {
 
@@ -197,7 +197,7 @@ bool CImageSpecial::CopyPictureInto(uint32_t* bits, int width, int height)
 int CImageSpecial::DrawStep(UINT total, UINT step)
 {
     if (!m_hTargetDC) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return 0;
     }
     const int width = m_rcTarget.Width(), height = m_rcTarget.Height();
@@ -359,7 +359,7 @@ BOOL CImageSpecial::DrawPictureInto(HDC dc, const RECT& d)
 BOOL CImageSpecial::DrawFitted(HDC dc, const RECT* rect, int mode)
 {
     if (!dc || !rect || (!m_pToImage && !m_pPicture)) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return FALSE;
     }
     if (mode < 0 || mode > 3)
@@ -424,7 +424,7 @@ void CImageSpecial::CopyPolygonRegion(HDC target, HDC mem, const RECT& rc, const
 void CImageSpecial::DrawWipe(HDC target, HDC mem, const RECT* rect, int effect, UINT n, UINT i)
 {
     if (!target || !rect || i >= n) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return;
     }
     const RECT& rc = *rect;
@@ -589,7 +589,7 @@ void CImageSpecial::DrawWipe(HDC target, HDC mem, const RECT* rect, int effect, 
 void CImageSpecial::DrawBlinds(HDC target, HDC mem, const RECT* rect, int effect, UINT n, UINT i)
 {
     if (!target || !rect || i >= n) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return;
     }
     const RECT& rc = *rect;
@@ -634,7 +634,7 @@ void CImageSpecial::DissolveOrder(const RECT& rect, UINT n, int cells, int count
 void CImageSpecial::DrawDissolve(HDC target, HDC mem, const RECT* rect, int effect, UINT n, UINT i)
 {
     if (!target || !rect || i >= n) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return;
     }
     const RECT& rc = *rect;
@@ -674,7 +674,7 @@ void CImageSpecial::DrawDissolve(HDC target, HDC mem, const RECT* rect, int effe
 void CImageSpecial::DrawStretch(HDC target, HDC mem, const RECT* rect, int effect, UINT n, UINT i)
 {
     if (!target || !rect) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return;
     }
     const SIZE picture = PictureSize();
@@ -687,7 +687,7 @@ void CImageSpecial::DrawStretch(HDC target, HDC mem, const RECT* rect, int effec
     if (!bitmap) {
         if (scratch)
             DeleteDC(scratch);
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return;
     }
     HGDIOBJ old = SelectObject(scratch, bitmap); // a new bitmap is black
@@ -725,7 +725,7 @@ void CImageSpecial::DrawStretch(HDC target, HDC mem, const RECT* rect, int effec
 void CImageSpecial::DrawSlide(HDC target, HDC mem, const RECT* rect, int effect, UINT n, UINT i)
 {
     if (!target || !rect) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return;
     }
     const RECT& rc = *rect;
@@ -752,7 +752,7 @@ void CImageSpecial::DrawSlide(HDC target, HDC mem, const RECT* rect, int effect,
 void CImageSpecial::DrawShapeWipe(HDC target, HDC mem, const RECT* rect, int effect, UINT n, UINT i)
 {
     if (!target || !rect || i >= n) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return;
     }
     const RECT& rc = *rect;
@@ -831,7 +831,7 @@ void CImageSpecial::DrawShapeWipe(HDC target, HDC mem, const RECT* rect, int eff
 void CImageSpecial::DrawIris(HDC target, HDC mem, const RECT* rect, int effect, UINT n, UINT i)
 {
     if (!target || !rect || i >= n) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return;
     }
     const RECT& rc = *rect;
@@ -868,7 +868,7 @@ void CImageSpecial::DrawIris(HDC target, HDC mem, const RECT* rect, int effect, 
 void CImageSpecial::DrawCrossFade(HDC target, HDC mem, const RECT* rect, int effect, UINT n, UINT i)
 {
     if (!target || !rect || i >= n) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return;
     }
     const RECT& rc = *rect;
@@ -974,7 +974,7 @@ void CImageSpecial::DrawMatrixFade(HDC target, HDC mem, const RECT* rect, int ef
 BOOL CImageSpecial::SetWindow(HWND window)
 {
     if (!window) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return FALSE;
     }
     m_hWnd = window;
@@ -984,7 +984,7 @@ BOOL CImageSpecial::SetWindow(HWND window)
 BOOL CImageSpecial::Start(const CDataList* item, int margin, int secondValue)
 {
     if (!item) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return FALSE;
     }
     m_nMargin = margin;
@@ -992,7 +992,7 @@ BOOL CImageSpecial::Start(const CDataList* item, int margin, int secondValue)
     m_nStep = 0;
     m_nTick = 0;
     if (!CDataList::Copy(item, &m_Item)) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return FALSE;
     }
     if (!m_Item.Name() || !LoadFromFile(m_Item.Name()))
@@ -1031,7 +1031,7 @@ BOOL CImageSpecial::DrawNextWindowStep()
 BOOL CImageSpecial::DrawWindowStep(UINT total, UINT step)
 {
     if (!m_hWnd) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return FALSE;
     }
     RECT client{};
@@ -1089,7 +1089,7 @@ CRect CImageSpecial::GetFittedRect(HDC dc, const RECT& rect)
 {
     const int mode = m_Item.FitMode();
     if (mode < 0 || mode > 3) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return CRect(rect);
     }
     return FittedRect(mode, PictureSize(), rect);
@@ -1195,12 +1195,12 @@ BOOL CImageSpecial::LoadFromStream(IStream* stream)
 {
     FreePicture();
     if (!stream) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return FALSE;
     }
     auto bitmap = std::make_unique<Gdiplus::Bitmap>(stream);
     if (bitmap->GetLastStatus() != Gdiplus::Ok || bitmap->GetWidth() == 0) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return FALSE;
     }
     m_pPicture = new OlePicture(std::move(bitmap));
@@ -1217,7 +1217,7 @@ BOOL CImageSpecial::FreePicture()
 BOOL CImageSpecial::GetPictureSizeHimetric(SIZE* size)
 {
     if (!m_pPicture || !size) {
-        FAIL_REPORT();
+        IMAGESPECIAL_FAIL_REPORT();
         return FALSE;
     }
     size->cx = m_pPicture->HimetricWidth();
