@@ -335,18 +335,33 @@ bool KitImage::HistogramNormalize()
     if (!Changeable())
         return false;
     int lo = 255, hi = 0;
-    for (int row = 0; row < m_height; ++row)
-        for (int x = 0; x < m_width; ++x) {
-            const int y = RGBtoYUV(StoredColour(x, row)).rgbRed;
-            lo = std::min(lo, y), hi = std::max(hi, y);
+    if (m_bpp == 24) {
+        for (int row = 0; row < m_height; ++row) {
+            int rowLo, rowHi;
+            LumaRange(m_colour.Row(row), size_t(m_width), rowLo, rowHi);
+            lo = std::min(lo, rowLo), hi = std::max(hi, rowHi);
         }
+    } else {
+        for (int row = 0; row < m_height; ++row)
+            for (int x = 0; x < m_width; ++x) {
+                const int y = RGBtoYUV(StoredColour(x, row)).rgbRed;
+                lo = std::min(lo, y), hi = std::max(hi, y);
+            }
+    }
     if (hi <= lo)
         return true;
-    return MapColours([lo, hi](RGBQUAD c) {
-        RGBQUAD yuv = RGBtoYUV(c);
-        yuv.rgbRed = Clamp((yuv.rgbRed - lo) * 255 / (hi - lo));
-        return YUVtoRGB(yuv);
-    });
+    BYTE table[256];
+    for (int y = 0; y < 256; ++y)
+        table[y] = Clamp((y - lo) * 255 / (hi - lo));
+    if (m_bpp < 24)
+        return MapColours([&table](RGBQUAD c) {
+            RGBQUAD yuv = RGBtoYUV(c);
+            yuv.rgbRed = table[yuv.rgbRed];
+            return YUVtoRGB(yuv);
+        });
+    for (int row = 0; row < m_height; ++row)
+        MapLuma(m_colour.Row(row), size_t(m_width), table);
+    return true;
 }
 
 bool KitImage::HistogramLog()
