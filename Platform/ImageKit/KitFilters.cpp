@@ -1,6 +1,7 @@
 // The image editor's neighbourhood filters on 32-bit pictures.
 #include "Platform/ImageKit/KitFilters.h"
 
+#include "Platform/ImageKit/EdgeRows.h"
 #include "Platform/ImageKit/ImageKitDistort.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/ImageKit/KitImage.h"
@@ -73,6 +74,48 @@ void OverWindow(Image32& image, int window, Reduce reduce)
     }
 }
 
+// a[i] = pick(a[i], b[i]) over a row's bytes.
+template <class Pick>
+void PickBytes(BYTE* a, const BYTE* b, size_t bytes, Pick pick)
+{
+    for (size_t i = 0; i < bytes; ++i)
+        a[i] = pick(a[i], b[i]);
+}
+
+// A window's least or greatest level in two passes, as the window is a
+// square: the pick of each row's n levels across, then of n such rows
+// down. The rows reduced across stay in a ring of n; rows clamped at the
+// top and bottom edges are the edge row again, which adds nothing to a
+// least or greatest, so only the rows inside the picture are picked.
+template <class Pick>
+void PickOverWindow(Image32& image, int window, Pick pick)
+{
+    if (image.IsEmpty())
+        return;
+    const int n = std::clamp(window, 1, 15), before = n / 2, after = (n - 1) / 2;
+    const int w = image.Width(), h = image.Height();
+    const size_t bytes = 4 * size_t(w);
+    EdgeRows source(image, before, after, 1);
+    std::vector<BYTE, RowAllocator<BYTE>> across(bytes * size_t(n)), out(bytes);
+    const auto acrossRow = [&](int row) { return &across[bytes * size_t(row % n)]; };
+    int made = -1; // the last row reduced across
+    for (int y = 0; y < h; ++y) {
+        const int first = std::max(0, y - before), last = std::min(h - 1, y + after);
+        while (made < last) {
+            ++made;
+            const BYTE* wide = source.Row(made);
+            BYTE* reduced = acrossRow(made);
+            std::memcpy(reduced, wide, bytes);
+            for (int t = 1; t < n; ++t)
+                PickBytes(reduced, wide + 4 * t, bytes, pick);
+        }
+        std::memcpy(out.data(), acrossRow(first), bytes);
+        for (int row = first + 1; row <= last; ++row)
+            PickBytes(out.data(), acrossRow(row), bytes, pick);
+        MergeColours(image.Row(y), out.data(), w);
+    }
+}
+
 // The median of nine levels by a network of 19 exchanges.
 inline BYTE MedianOfNine(BYTE* p)
 {
@@ -90,12 +133,12 @@ inline BYTE MedianOfNine(BYTE* p)
 
 void Erode(Image32& image, int window)
 {
-    OverWindow(image, window, [](BYTE* v, int n) { return *std::min_element(v, v + n); });
+    PickOverWindow(image, window, [](BYTE a, BYTE b) { return std::min(a, b); });
 }
 
 void Dilate(Image32& image, int window)
 {
-    OverWindow(image, window, [](BYTE* v, int n) { return *std::max_element(v, v + n); });
+    PickOverWindow(image, window, [](BYTE a, BYTE b) { return std::max(a, b); });
 }
 
 void Median(Image32& image, int window)

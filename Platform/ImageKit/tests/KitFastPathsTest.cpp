@@ -124,3 +124,59 @@ TEST(KitFastPaths, NormaliseMatchesThePixelConversions)
         EXPECT_EQ(FastPathPic(image.ToImage32()), expected);
     }
 }
+
+// Kernels whose sums fit 16-bit lanes, need 32 bits, or need 64, with
+// divisors about every kind of division (the unit, powers of two, beyond
+// every sum, negative) and offsets beyond the 16-bit lanes' reach.
+TEST(KitFastPaths, ConvolutionsMatchTheReference)
+{
+    std::vector<std::pair<std::string, std::vector<int>>> kernels;
+    for (int n : {3, 5}) {
+        const std::string size = std::to_string(n) + "x" + std::to_string(n);
+        std::vector<int> ones(size_t(n * n), 1), mixed(size_t(n * n)), full(size_t(n * n)), wide(size_t(n * n)),
+            huge(size_t(n * n));
+        for (int i = 0; i < n * n; ++i) {
+            mixed[size_t(i)] = (i * 7 % 11) - 5;
+            full[size_t(i)] = (i % 4 ? 1 : -1) * (n == 3 ? 14 : 5); // sums up to 32130 and 31875
+
+            wide[size_t(i)] = (i % 2 ? -1 : 1) * (300 + i);
+            huge[size_t(i)] = (i % 3 ? 1 : -1) * (1 << 28);
+        }
+        mixed[size_t(n * n / 2)] = 128 - 4 * n;
+        kernels.insert(kernels.end(), {{size + " ones", ones}, {size + " mixed", mixed}, {size + " full", full},
+                                       {size + " wide", wide}, {size + " huge", huge}});
+    }
+    const int divisors[] = {1, -1, 0, 2, 3, 7, -9, 16, 25, 129, 32767, 32768, 40000, -2147483647};
+    const int offsets[] = {0, 255, -300, 32767, 33000, -33022, 100000};
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{5, 2}, std::pair{7, 6}, std::pair{19, 4}})
+        for (const auto& [name, kernel] : kernels)
+            for (int divisor : divisors)
+                for (int offset : offsets) {
+                    const int n = kernel.size() == 9 ? 3 : 5;
+                    const Pic start = FastPathPicture(w, h, unsigned(w + 7 * h + divisor));
+                    Pic expected = start;
+                    kitref::ConvolveN(expected, kernel.data(), n, divisor, offset);
+                    ImageKit::Image32 image = FastPathImage(start);
+                    ImageKit::Convolve3x3(image, kernel.data(), n, divisor, offset);
+                    ASSERT_EQ(FastPathPic(image), expected) << w << " x " << h << " " << name << " / " << divisor
+                                                            << " + " << offset;
+                }
+}
+
+// Every window from 1 to 15, even ones too, on pictures narrower and
+// lower than the window.
+TEST(KitFastPaths, ErodeAndDilateMatchTheReference)
+{
+    for (auto [w, h] : kFastPathSizes)
+        for (int window = 0; window <= 16; ++window) {
+            const Pic start = FastPathPicture(w, h, unsigned(window * 13 + w));
+            Pic least = start, greatest = start;
+            kitref::Erode(least, std::clamp(window, 1, 15));
+            kitref::Dilate(greatest, std::clamp(window, 1, 15));
+            ImageKit::Image32 eroded = FastPathImage(start), dilated = FastPathImage(start);
+            ImageKit::Erode(eroded, window);
+            ImageKit::Dilate(dilated, window);
+            ASSERT_EQ(FastPathPic(eroded), least) << w << " x " << h << " window " << window;
+            ASSERT_EQ(FastPathPic(dilated), greatest) << w << " x " << h << " window " << window;
+        }
+}
