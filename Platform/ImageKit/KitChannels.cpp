@@ -119,11 +119,28 @@ __attribute__((target("avx2"))) size_t LumaRangeLanes(const BYTE* pixels, size_t
     return whole;
 }
 
-__attribute__((target("avx2"))) size_t MapLumaLanes(BYTE* pixels, size_t count, const BYTE table[256])
+// Each level of Y, U and V through its table (a null table keeps it).
+struct YuvTables {
+    const BYTE* level[3];
+    bool keepGreys;
+};
+
+__attribute__((target("avx2"))) inline __m128i LookUp(const int* wide, __m128i levels)
 {
-    alignas(32) int wideTable[256];
-    for (int v = 0; v < 256; ++v)
-        wideTable[v] = table[v];
+    return wide ? _mm_i32gather_epi32(wide, levels, 4) : levels;
+}
+
+__attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, const YuvTables& tables)
+{
+    alignas(32) int wide[3][256];
+    const int* lookups[3] = {};
+    for (int c = 0; c < 3; ++c)
+        if (tables.level[c]) {
+            for (int v = 0; v < 256; ++v)
+                wide[c][v] = tables.level[c][v];
+            lookups[c] = wide[c];
+        }
+    const __m128i byte = _mm_set1_epi32(0xFF);
     const size_t whole = count / 4 * 4;
     for (size_t n = 0; n < whole; n += 4) {
         BYTE* p = pixels + 4 * n;
@@ -132,17 +149,40 @@ __attribute__((target("avx2"))) size_t MapLumaLanes(BYTE* pixels, size_t count, 
         const __m128i y = RoundLanes(_mm256_add_pd(Lane(kYuv, 0, rgb), _mm256_set1_pd(kChroma[0])));
         const __m128i u = RoundLanes(_mm256_add_pd(Lane(kYuv, 1, rgb), _mm256_set1_pd(kChroma[1])));
         const __m128i v = RoundLanes(_mm256_add_pd(Lane(kYuv, 2, rgb), _mm256_set1_pd(kChroma[2])));
-        const __m128i mapped = _mm_i32gather_epi32(wideTable, y, 4);
-        const ColourLanes yuv = {_mm256_sub_pd(_mm256_cvtepi32_pd(mapped), _mm256_set1_pd(kChroma[0])),
-                                 _mm256_sub_pd(_mm256_cvtepi32_pd(u), _mm256_set1_pd(kChroma[1])),
-                                 _mm256_sub_pd(_mm256_cvtepi32_pd(v), _mm256_set1_pd(kChroma[2]))};
+        const ColourLanes yuv = {_mm256_sub_pd(_mm256_cvtepi32_pd(LookUp(lookups[0], y)), _mm256_set1_pd(kChroma[0])),
+                                 _mm256_sub_pd(_mm256_cvtepi32_pd(LookUp(lookups[1], u)), _mm256_set1_pd(kChroma[1])),
+                                 _mm256_sub_pd(_mm256_cvtepi32_pd(LookUp(lookups[2], v)), _mm256_set1_pd(kChroma[2]))};
         const __m128i red = RoundLanes(Lane(kYuvBack, 0, yuv)), green = RoundLanes(Lane(kYuvBack, 1, yuv)),
                       blue = RoundLanes(Lane(kYuvBack, 2, yuv));
-        const __m128i out = _mm_or_si128(_mm_and_si128(in, _mm_set1_epi32(int(0xFF000000u))),
-                                         _mm_or_si128(_mm_or_si128(blue, _mm_slli_epi32(green, 8)), _mm_slli_epi32(red, 16)));
+        __m128i out = _mm_or_si128(_mm_and_si128(in, _mm_set1_epi32(int(0xFF000000u))),
+                                   _mm_or_si128(_mm_or_si128(blue, _mm_slli_epi32(green, 8)), _mm_slli_epi32(red, 16)));
+        if (tables.keepGreys) {
+            const __m128i b = _mm_and_si128(in, byte), g = _mm_and_si128(_mm_srli_epi32(in, 8), byte),
+                          r = _mm_and_si128(_mm_srli_epi32(in, 16), byte);
+            const __m128i grey = _mm_and_si128(_mm_cmpeq_epi32(r, g), _mm_cmpeq_epi32(g, b));
+            out = _mm_blendv_epi8(out, in, grey);
+        }
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
     }
     return whole;
+}
+
+void MapYuv(BYTE* pixels, size_t count, const YuvTables& tables)
+{
+    const size_t done = ColourVectorsAvailable() ? MapYuvLanes(pixels, count, tables) : 0;
+    const auto look = [&tables](int c, BYTE level) { return tables.level[c] ? tables.level[c][level] : level; };
+    for (size_t n = done; n < count; ++n) {
+        BYTE* p = pixels + 4 * n;
+        if (tables.keepGreys && p[0] == p[1] && p[1] == p[2])
+            continue;
+        const BYTE y = look(0, Round(Mix(kYuv, 0, p[2], p[1], p[0]) + kChroma[0]));
+        const BYTE u = look(1, Round(Mix(kYuv, 1, p[2], p[1], p[0]) + kChroma[1]));
+        const BYTE v = look(2, Round(Mix(kYuv, 2, p[2], p[1], p[0]) + kChroma[2]));
+        const double in[3] = {y - kChroma[0], u - kChroma[1], v - kChroma[2]};
+        p[0] = Round(Mix(kYuvBack, 2, in[0], in[1], in[2]));
+        p[1] = Round(Mix(kYuvBack, 1, in[0], in[1], in[2]));
+        p[2] = Round(Mix(kYuvBack, 0, in[0], in[1], in[2]));
+    }
 }
 
 } // namespace
@@ -161,17 +201,12 @@ void LumaRange(const BYTE* pixels, size_t count, int& lo, int& hi)
 
 void MapLuma(BYTE* pixels, size_t count, const BYTE table[256])
 {
-    const size_t done = ColourVectorsAvailable() ? MapLumaLanes(pixels, count, table) : 0;
-    for (size_t n = done; n < count; ++n) {
-        BYTE* p = pixels + 4 * n;
-        const BYTE y = table[Round(Mix(kYuv, 0, p[2], p[1], p[0]) + kChroma[0])];
-        const BYTE u = Round(Mix(kYuv, 1, p[2], p[1], p[0]) + kChroma[1]);
-        const BYTE v = Round(Mix(kYuv, 2, p[2], p[1], p[0]) + kChroma[2]);
-        const double in[3] = {y - kChroma[0], u - kChroma[1], v - kChroma[2]};
-        p[0] = Round(Mix(kYuvBack, 2, in[0], in[1], in[2]));
-        p[1] = Round(Mix(kYuvBack, 1, in[0], in[1], in[2]));
-        p[2] = Round(Mix(kYuvBack, 0, in[0], in[1], in[2]));
-    }
+    MapYuv(pixels, count, YuvTables{{table, nullptr, nullptr}, false});
+}
+
+void MapChroma(BYTE* pixels, size_t count, const BYTE u[256], const BYTE v[256])
+{
+    MapYuv(pixels, count, YuvTables{{nullptr, u, v}, true});
 }
 
 RGBQUAD RGBtoHSL(RGBQUAD rgb)

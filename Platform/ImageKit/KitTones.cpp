@@ -248,15 +248,23 @@ bool KitImage::Saturate(int amount, int space)
             hsl.rgbGreen = Clamp(static_cast<long long>(hsl.rgbGreen) + amount);
             return HSLtoRGB(hsl);
         });
+    if (!Changeable())
+        return false;
     const long long factor = 100LL + amount;
-    return MapColours([factor](RGBQUAD c) {
-        if (c.rgbRed == c.rgbGreen && c.rgbGreen == c.rgbBlue)
-            return c;
-        RGBQUAD yuv = RGBtoYUV(c);
-        yuv.rgbGreen = Clamp(128 + (yuv.rgbGreen - 128LL) * factor / 100);
-        yuv.rgbBlue = Clamp(128 + (yuv.rgbBlue - 128LL) * factor / 100);
-        return YUVtoRGB(yuv);
-    });
+    BYTE chroma[256];
+    for (int v = 0; v < 256; ++v)
+        chroma[v] = Clamp(128 + (v - 128LL) * factor / 100);
+    if (m_bpp < 24)
+        return MapColours([&chroma](RGBQUAD c) {
+            if (c.rgbRed == c.rgbGreen && c.rgbGreen == c.rgbBlue)
+                return c;
+            RGBQUAD yuv = RGBtoYUV(c);
+            yuv.rgbGreen = chroma[yuv.rgbGreen], yuv.rgbBlue = chroma[yuv.rgbBlue];
+            return YUVtoRGB(yuv);
+        });
+    for (int row = 0; row < m_height; ++row)
+        MapChroma(m_colour.Row(row), size_t(m_width), chroma, chroma);
+    return true;
 }
 
 bool KitImage::Solarize(BYTE level, bool linked)

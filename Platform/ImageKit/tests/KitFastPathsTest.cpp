@@ -47,16 +47,24 @@ Pic FastPathPic(const ImageKit::Image32& image)
     return p;
 }
 
-// Y through a table, pixel by pixel through the kit's own conversions.
-void LumaByPixel(BYTE* pixels, size_t count, const BYTE table[256])
+// Y, or U and V with greys kept, through tables, pixel by pixel through
+// the kit's own conversions.
+void YuvByPixel(BYTE* pixels, size_t count, const BYTE* y, const BYTE* uv)
 {
     for (size_t n = 0; n < count; ++n, pixels += 4) {
+        if (uv && pixels[0] == pixels[1] && pixels[1] == pixels[2])
+            continue;
         RGBQUAD yuv = ImageKit::RGBtoYUV(RGBQUAD{pixels[0], pixels[1], pixels[2], 0});
-        yuv.rgbRed = table[yuv.rgbRed];
+        if (y)
+            yuv.rgbRed = y[yuv.rgbRed];
+        if (uv)
+            yuv.rgbGreen = uv[yuv.rgbGreen], yuv.rgbBlue = uv[yuv.rgbBlue];
         const RGBQUAD rgb = ImageKit::YUVtoRGB(yuv);
         pixels[0] = rgb.rgbBlue, pixels[1] = rgb.rgbGreen, pixels[2] = rgb.rgbRed;
     }
 }
+
+void LumaByPixel(BYTE* pixels, size_t count, const BYTE table[256]) { YuvByPixel(pixels, count, table, nullptr); }
 
 const std::pair<int, int> kFastPathSizes[] = {{1, 1}, {2, 1}, {1, 3}, {3, 2}, {5, 7}, {7, 5}, {17, 3}, {33, 9}};
 
@@ -80,6 +88,11 @@ TEST(KitFastPaths, LumaRowsMatchThePixelConversions)
     std::vector<BYTE> got = grid;
     ImageKit::MapLuma(got.data(), got.size() / 4, table);
     EXPECT_EQ(got, expected);
+    expected = grid;
+    YuvByPixel(expected.data(), expected.size() / 4, nullptr, table);
+    got = grid;
+    ImageKit::MapChroma(got.data(), got.size() / 4, table, table);
+    EXPECT_EQ(got, expected);
     for (size_t count = 0; count <= 9; ++count) {
         const Pic p = FastPathPicture(int(count) + 1, 1, unsigned(count));
         std::vector<BYTE> bytes(4 * count);
@@ -92,10 +105,16 @@ TEST(KitFastPaths, LumaRowsMatchThePixelConversions)
         ImageKit::LumaRange(bytes.data(), count, lo, hi);
         EXPECT_EQ(lo, wantLo) << count;
         EXPECT_EQ(hi, wantHi) << count;
-        std::vector<BYTE> want = bytes;
+        for (int grey = 0; grey < int(count); grey += 3)
+            bytes[4 * size_t(grey) + 1] = bytes[4 * size_t(grey) + 2] = bytes[4 * size_t(grey)];
+        std::vector<BYTE> want = bytes, chroma = bytes;
         LumaByPixel(want.data(), count, table);
         ImageKit::MapLuma(bytes.data(), count, table);
         EXPECT_EQ(bytes, want) << count;
+        want = chroma;
+        YuvByPixel(want.data(), count, nullptr, table);
+        ImageKit::MapChroma(chroma.data(), count, table, table);
+        EXPECT_EQ(chroma, want) << count;
     }
 }
 
@@ -123,6 +142,29 @@ TEST(KitFastPaths, NormaliseMatchesThePixelConversions)
         ASSERT_TRUE(image.HistogramNormalize());
         EXPECT_EQ(FastPathPic(image.ToImage32()), expected);
     }
+}
+
+// Saturation in YUV at the amounts' ends and between, greys among the
+// pixels: as the conversions pixel by pixel with U and V scaled.
+TEST(KitFastPaths, SaturationMatchesThePixelConversions)
+{
+    for (auto [w, h] : kFastPathSizes)
+        for (int amount : {-100, -37, 25, 100, 255}) {
+            Pic start = FastPathPicture(w, h, unsigned(w * h + amount));
+            for (size_t i = 0; i < start.px.size(); i += 3)
+                start.px[i] = 0xFF000000u | (start.px[i] & 0xFFu) * 0x010101u;
+            for (uint32_t& c : start.px)
+                c |= 0xFF000000u;
+            ImageKit::KitImage image;
+            ASSERT_TRUE(image.CreateFromImage32(FastPathImage(start)));
+            BYTE table[256];
+            for (int v = 0; v < 256; ++v)
+                table[v] = BYTE(std::clamp(128 + (v - 128LL) * (100 + amount) / 100, 0LL, 255LL));
+            Pic expected = start;
+            YuvByPixel(reinterpret_cast<BYTE*>(expected.px.data()), expected.px.size(), nullptr, table);
+            ASSERT_TRUE(image.Saturate(amount, 0));
+            EXPECT_EQ(FastPathPic(image.ToImage32()), expected) << w << " x " << h << " amount " << amount;
+        }
 }
 
 // Kernels whose sums fit 16-bit lanes, need 32 bits, or need 64, with
