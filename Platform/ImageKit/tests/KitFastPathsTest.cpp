@@ -222,3 +222,25 @@ TEST(KitFastPaths, ErodeAndDilateMatchTheReference)
             ASSERT_EQ(FastPathPic(dilated), greatest) << w << " x " << h << " window " << window;
         }
 }
+
+// Grey scale reads the grey level straight from the colour rows, and
+// threshold compares it: every width of the wide lanes and their rest.
+TEST(KitFastPaths, GreyAndThresholdMatchTheReference)
+{
+    for (auto [w, h] : kFastPathSizes)
+        for (int width : {w, w + 31}) {
+            const Pic start = FastPathPicture(width, h, unsigned(width * 3 + h));
+            ImageKit::KitImage grey, threshold;
+            ASSERT_TRUE(grey.CreateFromImage32(FastPathImage(start), true));
+            ASSERT_TRUE(threshold.CreateFromImage32(FastPathImage(start), true));
+            ASSERT_TRUE(grey.GrayScale());
+            ASSERT_TRUE(threshold.Threshold(128));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < width; ++x) {
+                    // Kit rows count from the bottom.
+                    const int level = kitref::KitY(start.at(x, h - 1 - y));
+                    ASSERT_EQ(grey.PixelIndex(x, y), level) << width << " x " << h << " at " << x << ", " << y;
+                    ASSERT_EQ(threshold.PixelIndex(x, y), level > 128 ? 1 : 0) << x << ", " << y;
+                }
+        }
+}
