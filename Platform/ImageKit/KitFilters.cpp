@@ -129,6 +129,32 @@ inline BYTE MedianOfNine(BYTE* p)
     return p[4];
 }
 
+// The median of every 3 x 3 window of a row over every byte of rows a, b
+// and c widened by one edge pixel: the same network of exchanges on nine
+// bytes, which the vectoriser runs on whole vectors.
+__attribute__((target_clones("avx2", "default"))) void MedianRow(const BYTE* a, const BYTE* b, const BYTE* c,
+                                                                   size_t bytes, BYTE* out)
+{
+    for (size_t i = 0; i < bytes; ++i) {
+        BYTE p[9] = {a[i], a[i + 4], a[i + 8], b[i], b[i + 4], b[i + 8], c[i], c[i + 4], c[i + 8]};
+        out[i] = MedianOfNine(p);
+    }
+}
+
+void MedianRows3(Image32& image)
+{
+    const int w = image.Width(), h = image.Height();
+    const size_t bytes = 4 * size_t(w);
+    EdgeRows source(image, 1, 1, 3);
+    std::vector<BYTE, RowAllocator<BYTE>> out(bytes);
+    for (int y = 0; y < h; ++y) {
+        const BYTE* above = source.Row(y - 1);
+        const BYTE* middle = source.Row(y);
+        MedianRow(above, middle, source.Row(y + 1), bytes, out.data());
+        MergeColours(image.Row(y), out.data(), w);
+    }
+}
+
 } // namespace
 
 void Erode(Image32& image, int window)
@@ -143,6 +169,10 @@ void Dilate(Image32& image, int window)
 
 void Median(Image32& image, int window)
 {
+    if (std::clamp(window, 1, 15) == 3 && !image.IsEmpty()) {
+        MedianRows3(image);
+        return;
+    }
     OverWindow(image, window, [](BYTE* v, int n) {
         if (n == 9)
             return MedianOfNine(v);

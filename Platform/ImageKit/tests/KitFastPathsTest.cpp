@@ -206,9 +206,18 @@ TEST(KitFastPaths, ConvolutionsMatchTheReference)
 }
 
 // Every window from 1 to 15, even ones too, on pictures narrower and
-// lower than the window.
-TEST(KitFastPaths, ErodeAndDilateMatchTheReference)
+// lower than the window; the median's window of 3 with the rest.
+TEST(KitFastPaths, ErodeDilateAndMedianMatchTheReference)
 {
+    for (auto [w, h] : kFastPathSizes)
+        for (int width : {w, w + 31}) {
+            const Pic start = FastPathPicture(width, h, unsigned(width * 5 + h));
+            Pic expected = start;
+            kitref::Median(expected, 3);
+            ImageKit::Image32 image = FastPathImage(start);
+            ImageKit::Median(image, 3);
+            ASSERT_EQ(FastPathPic(image), expected) << width << " x " << h;
+        }
     for (auto [w, h] : kFastPathSizes)
         for (int window = 0; window <= 16; ++window) {
             const Pic start = FastPathPicture(w, h, unsigned(window * 13 + w));
