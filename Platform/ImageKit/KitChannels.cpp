@@ -79,7 +79,7 @@ struct ColourLanes {
     __m256d c0, c1, c2;
 };
 
-__attribute__((target("avx2"))) inline __m256d Lane(const Matrix& m, size_t i, const ColourLanes& in)
+__attribute__((target("avx2"))) inline __m256d MatrixLane(const Matrix& m, size_t i, const ColourLanes& in)
 {
     const __m256d a = _mm256_mul_pd(_mm256_set1_pd(m[i][0]), in.c0);
     const __m256d b = _mm256_mul_pd(_mm256_set1_pd(m[i][1]), in.c1);
@@ -108,7 +108,7 @@ __attribute__((target("avx2"))) size_t LumaRangeLanes(const BYTE* pixels, size_t
     const size_t whole = count / 4 * 4;
     for (size_t n = 0; n < whole; n += 4) {
         const ColourLanes rgb = RgbLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * n)));
-        const __m128i y = RoundLanes(_mm256_add_pd(Lane(kYuv, 0, rgb), _mm256_set1_pd(kChroma[0])));
+        const __m128i y = RoundLanes(_mm256_add_pd(MatrixLane(kYuv, 0, rgb), _mm256_set1_pd(kChroma[0])));
         least = _mm_min_epi32(least, y), greatest = _mm_max_epi32(greatest, y);
     }
     alignas(16) int lanes[2][4];
@@ -125,7 +125,7 @@ struct YuvTables {
     bool keepGreys;
 };
 
-__attribute__((target("avx2"))) inline __m128i LookUp(const int* wide, __m128i levels)
+__attribute__((target("avx2"))) inline __m128i LookUpLevels(const int* wide, __m128i levels)
 {
     return wide ? _mm_i32gather_epi32(wide, levels, 4) : levels;
 }
@@ -146,14 +146,14 @@ __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, c
         BYTE* p = pixels + 4 * n;
         const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const ColourLanes rgb = RgbLanes(in);
-        const __m128i y = RoundLanes(_mm256_add_pd(Lane(kYuv, 0, rgb), _mm256_set1_pd(kChroma[0])));
-        const __m128i u = RoundLanes(_mm256_add_pd(Lane(kYuv, 1, rgb), _mm256_set1_pd(kChroma[1])));
-        const __m128i v = RoundLanes(_mm256_add_pd(Lane(kYuv, 2, rgb), _mm256_set1_pd(kChroma[2])));
-        const ColourLanes yuv = {_mm256_sub_pd(_mm256_cvtepi32_pd(LookUp(lookups[0], y)), _mm256_set1_pd(kChroma[0])),
-                                 _mm256_sub_pd(_mm256_cvtepi32_pd(LookUp(lookups[1], u)), _mm256_set1_pd(kChroma[1])),
-                                 _mm256_sub_pd(_mm256_cvtepi32_pd(LookUp(lookups[2], v)), _mm256_set1_pd(kChroma[2]))};
-        const __m128i red = RoundLanes(Lane(kYuvBack, 0, yuv)), green = RoundLanes(Lane(kYuvBack, 1, yuv)),
-                      blue = RoundLanes(Lane(kYuvBack, 2, yuv));
+        const __m128i y = RoundLanes(_mm256_add_pd(MatrixLane(kYuv, 0, rgb), _mm256_set1_pd(kChroma[0])));
+        const __m128i u = RoundLanes(_mm256_add_pd(MatrixLane(kYuv, 1, rgb), _mm256_set1_pd(kChroma[1])));
+        const __m128i v = RoundLanes(_mm256_add_pd(MatrixLane(kYuv, 2, rgb), _mm256_set1_pd(kChroma[2])));
+        const ColourLanes yuv = {_mm256_sub_pd(_mm256_cvtepi32_pd(LookUpLevels(lookups[0], y)), _mm256_set1_pd(kChroma[0])),
+                                 _mm256_sub_pd(_mm256_cvtepi32_pd(LookUpLevels(lookups[1], u)), _mm256_set1_pd(kChroma[1])),
+                                 _mm256_sub_pd(_mm256_cvtepi32_pd(LookUpLevels(lookups[2], v)), _mm256_set1_pd(kChroma[2]))};
+        const __m128i red = RoundLanes(MatrixLane(kYuvBack, 0, yuv)), green = RoundLanes(MatrixLane(kYuvBack, 1, yuv)),
+                      blue = RoundLanes(MatrixLane(kYuvBack, 2, yuv));
         __m128i out = _mm_or_si128(_mm_and_si128(in, _mm_set1_epi32(int(0xFF000000u))),
                                    _mm_or_si128(_mm_or_si128(blue, _mm_slli_epi32(green, 8)), _mm_slli_epi32(red, 16)));
         if (tables.keepGreys) {
@@ -167,7 +167,7 @@ __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, c
     return whole;
 }
 
-void MapYuv(BYTE* pixels, size_t count, const YuvTables& tables)
+void MapYuvRows(BYTE* pixels, size_t count, const YuvTables& tables)
 {
     const size_t done = ColourVectorsAvailable() ? MapYuvLanes(pixels, count, tables) : 0;
     const auto look = [&tables](int c, BYTE level) { return tables.level[c] ? tables.level[c][level] : level; };
@@ -201,12 +201,12 @@ void LumaRange(const BYTE* pixels, size_t count, int& lo, int& hi)
 
 void MapLuma(BYTE* pixels, size_t count, const BYTE table[256])
 {
-    MapYuv(pixels, count, YuvTables{{table, nullptr, nullptr}, false});
+    MapYuvRows(pixels, count, YuvTables{{table, nullptr, nullptr}, false});
 }
 
 void MapChroma(BYTE* pixels, size_t count, const BYTE u[256], const BYTE v[256])
 {
-    MapYuv(pixels, count, YuvTables{{nullptr, u, v}, true});
+    MapYuvRows(pixels, count, YuvTables{{nullptr, u, v}, true});
 }
 
 RGBQUAD RGBtoHSL(RGBQUAD rgb)
