@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -96,7 +97,7 @@ TEST(KitFastPaths, LumaRowsMatchThePixelConversions)
     for (size_t count = 0; count <= 9; ++count) {
         const Pic p = FastPathPicture(int(count) + 1, 1, unsigned(count));
         std::vector<BYTE> bytes(4 * count);
-        std::memcpy(bytes.data(), p.px.data(), bytes.size());
+        std::copy_n(reinterpret_cast<const BYTE*>(p.px.data()), bytes.size(), bytes.begin());
         int lo = -1, hi = -1, wantLo = 255, wantHi = 0;
         for (size_t n = 0; n < count; ++n) {
             const int y = ImageKit::RGBtoYUV(RGBQUAD{bytes[4 * n], bytes[4 * n + 1], bytes[4 * n + 2], 0}).rgbRed;
