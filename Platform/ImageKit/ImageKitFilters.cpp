@@ -307,7 +307,7 @@ namespace {
 // as a multiplication: for |d| >= 2, with l = ceil(log2 |d|) and m =
 // ceil(2^(15 + l) / |d|) < 2^16, floor(a / |d|) = floor(a m / 2^(15 + l))
 // for every a below 2^15; the sign follows s and d. Divisors beyond 32767
-// give 0. Eight sums at a time in 16-bit lanes where the bias fits them
+// give 0. Sixteen sums at a time in 16-bit lanes where the bias fits them
 // (the lanes saturate, and the clamp gives the same).
 class ShortFinish {
 public:
