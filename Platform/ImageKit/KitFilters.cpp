@@ -183,10 +183,22 @@ void Median(Image32& image, int window)
 
 void Edge(Image32& image, int window)
 {
-    OverWindow(image, window, [](BYTE* v, int n) {
-        const auto [lo, hi] = std::minmax_element(v, v + n);
-        return BYTE(255 - (*hi - *lo));
-    });
+    if (image.IsEmpty())
+        return;
+    // The greatest and the least of each window through the two passes.
+    const int w = image.Width(), h = image.Height();
+    Image32 least(w, h, Image32::Uninitialised{});
+    for (int y = 0; y < h; ++y)
+        std::memcpy(least.Row(y), image.Row(y), 4 * size_t(w));
+    Erode(least, window);
+    Dilate(image, window);
+    for (int y = 0; y < h; ++y) {
+        BYTE* p = image.Row(y);
+        const BYTE* lo = least.Row(y);
+        for (size_t i = 0; i < 4 * size_t(w); i += 4)
+            for (size_t c = 0; c < 3; ++c)
+                p[i + c] = BYTE(255 - (p[i + c] - lo[i + c]));
+    }
 }
 
 void Contour(Image32& image)

@@ -207,8 +207,8 @@ TEST(KitFastPaths, ConvolutionsMatchTheReference)
 }
 
 // Every window from 1 to 15, even ones too, on pictures narrower and
-// lower than the window; the median's window of 3 with the rest.
-TEST(KitFastPaths, ErodeDilateAndMedianMatchTheReference)
+// lower than the window (edge from both); the median's window of 3.
+TEST(KitFastPaths, MorphologyAndMedianMatchTheReference)
 {
     for (auto [w, h] : kFastPathSizes)
         for (int width : {w, w + 31}) {
@@ -222,14 +222,18 @@ TEST(KitFastPaths, ErodeDilateAndMedianMatchTheReference)
     for (auto [w, h] : kFastPathSizes)
         for (int window = 0; window <= 16; ++window) {
             const Pic start = FastPathPicture(w, h, unsigned(window * 13 + w));
-            Pic least = start, greatest = start;
+            Pic least = start, greatest = start, edge = start;
             kitref::Erode(least, std::clamp(window, 1, 15));
             kitref::Dilate(greatest, std::clamp(window, 1, 15));
-            ImageKit::Image32 eroded = FastPathImage(start), dilated = FastPathImage(start);
+            kitref::Edge(edge, std::clamp(window, 1, 15));
+            ImageKit::Image32 eroded = FastPathImage(start), dilated = FastPathImage(start),
+                              edged = FastPathImage(start);
             ImageKit::Erode(eroded, window);
             ImageKit::Dilate(dilated, window);
+            ImageKit::Edge(edged, window);
             ASSERT_EQ(FastPathPic(eroded), least) << w << " x " << h << " window " << window;
             ASSERT_EQ(FastPathPic(dilated), greatest) << w << " x " << h << " window " << window;
+            ASSERT_EQ(FastPathPic(edged), edge) << w << " x " << h << " window " << window;
         }
 }
 
