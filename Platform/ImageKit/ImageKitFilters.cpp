@@ -1,5 +1,6 @@
 #include "Platform/ImageKit/ImageKitFilters.h"
 
+#include "Platform/ImageKit/EdgeRows.h"
 #include "Platform/ImageKit/PixelMap.h"
 #include "Platform/Kernel/CRand.h"
 
@@ -302,66 +303,123 @@ void Colorize(Image32& image, int hue, int saturation, float blend)
 
 namespace {
 
-// One row of the convolution over every byte of rows widened by their
-// edge pixels (byte i of the output reads bytes i, i + 4, i + 8 of each).
-// Sum is short when no sum can leave its range, which lets the
-// vectoriser use 16-bit lanes.
-template <class Sum, class Finish>
-void ConvolveRow(const BYTE* const rows[3], const int kernel[9], int bytes, BYTE* out, Finish finish)
-{
-    Sum k[9];
-    for (int i = 0; i < 9; ++i)
-        k[i] = static_cast<Sum>(kernel[i]);
-    const BYTE *a = rows[0], *b = rows[1], *c = rows[2];
-    for (int i = 0; i < bytes; ++i) {
-        const Sum s = static_cast<Sum>(k[0] * a[i] + k[1] * a[i + 4] + k[2] * a[i + 8] + k[3] * b[i] +
-                                       k[4] * b[i + 4] + k[5] * b[i + 8] + k[6] * c[i] + k[7] * c[i + 4] +
-                                       k[8] * c[i + 8]);
-        out[i] = finish(s);
+// clamp(s / d + bias) of sums s with |s| <= 32767, the truncating division
+// as a multiplication: for |d| >= 2, with l = ceil(log2 |d|) and m =
+// ceil(2^(15 + l) / |d|) < 2^16, floor(a / |d|) = floor(a m / 2^(15 + l))
+// for every a below 2^15; the sign follows s and d. Divisors beyond 32767
+// give 0. Sixteen sums at a time in 16-bit lanes where the bias fits them
+// (the lanes saturate, and the clamp gives the same).
+class ShortFinish {
+public:
+    ShortFinish(int divisor, int offset) : m_negative(divisor < 0), m_bias(std::clamp(offset, -33022, 33022))
+    {
+        // An offset beyond 33022 either way gives 0 or 255 alike.
+        const long long d = std::abs(static_cast<long long>(divisor));
+        m_unit = d == 1;
+        if (m_unit || d > 32767)
+            return;
+        int l = 0;
+        while ((1LL << l) < d)
+            ++l;
+        m_multiplier = static_cast<unsigned short>(((1LL << (15 + l)) + d - 1) / d);
+        m_shift = l - 1;
     }
-}
-
-template <class Sum>
-void ConvolveRow(const BYTE* const rows[3], const int k[9], int bytes, BYTE* out, int divisor, int offset)
-{
-    if (divisor == 1)
-        ConvolveRow<Sum>(rows, k, bytes, out, [&](Sum v) { return Clamp255(v + offset); });
-    else if (divisor == -1)
-        ConvolveRow<Sum>(rows, k, bytes, out, [&](Sum v) { return Clamp255(-v + offset); });
-    else
-        ConvolveRow<Sum>(rows, k, bytes, out, [&](Sum v) { return Clamp255(v / divisor + offset); });
-}
-
-} // namespace
-
-namespace {
-
-// The 5 x 5 convolution: each level from the 25 neighbours (edges clamped)
-// as a sum of 64-bit integers.
-void Convolve5x5(Image32& image, const int* kernel, int divisor, int offset)
-{
-    const int w = image.Width(), h = image.Height();
-    std::vector<BYTE> copy(4 * static_cast<size_t>(w) * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&copy[4 * static_cast<size_t>(y) * w], image.Row(y), 4 * static_cast<size_t>(w));
-    for (int y = 0; y < h; ++y) {
-        const BYTE* rows[5];
-        for (int j = 0; j < 5; ++j)
-            rows[j] = &copy[4 * static_cast<size_t>(std::clamp(y + j - 2, 0, h - 1)) * w];
-        BYTE* out = image.Row(y);
-        for (int x = 0; x < w; ++x) {
-            int at[5];
-            for (int i = 0; i < 5; ++i)
-                at[i] = 4 * std::clamp(x + i - 2, 0, w - 1);
-            for (int c = 0; c < 3; ++c) {
-                long long sum = 0;
-                for (int j = 0; j < 5; ++j)
-                    for (int i = 0; i < 5; ++i)
-                        sum += static_cast<long long>(kernel[5 * j + i]) * rows[j][at[i] + c];
-                out[4 * x + c] = static_cast<BYTE>(std::clamp<long long>(sum / divisor + offset, 0, 255));
+    BYTE operator()(short s) const
+    {
+        const unsigned a = static_cast<unsigned>(s < 0 ? -s : s);
+        const unsigned q = m_unit ? a : ((a * m_multiplier) >> 16) >> m_shift;
+        const int quotient = (s < 0) != m_negative ? -static_cast<int>(q) : static_cast<int>(q);
+        return Clamp255(quotient + m_bias);
+    }
+    void Row(const short* sums, int count, BYTE* out) const
+    {
+        int i = 0;
+#if defined(__SSE2__)
+        if (m_bias >= -32768 && m_bias <= 32767) {
+            const __m128i zero = _mm_setzero_si128(), multiplier = _mm_set1_epi16(static_cast<short>(m_multiplier));
+            const __m128i shift = _mm_cvtsi32_si128(m_shift), bias = _mm_set1_epi16(static_cast<short>(m_bias));
+            const __m128i flip = _mm_set1_epi16(m_negative ? -1 : 0);
+            for (; i + 16 <= count; i += 16) {
+                __m128i halves[2];
+                for (int k = 0; k < 2; ++k) {
+                    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sums + i + 8 * k));
+                    const __m128i sign = _mm_cmpgt_epi16(zero, s);
+                    const __m128i a = _mm_sub_epi16(_mm_xor_si128(s, sign), sign);
+                    const __m128i q = m_unit ? a : _mm_srl_epi16(_mm_mulhi_epu16(a, multiplier), shift);
+                    const __m128i turn = _mm_xor_si128(sign, flip);
+                    halves[k] = _mm_adds_epi16(_mm_sub_epi16(_mm_xor_si128(q, turn), turn), bias);
+                }
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(halves[0], halves[1]));
             }
         }
+#endif
+        for (; i < count; ++i)
+            out[i] = (*this)(sums[i]);
     }
+
+private:
+    bool m_negative, m_unit = false;
+    int m_bias;
+    unsigned m_multiplier = 0;
+    int m_shift = 0;
+};
+
+// The sums of one row of an n x n convolution over every byte of rows
+// widened by n / 2 edge pixels (byte i reads bytes i, i + 4, .. of each).
+template <int N, class Sum>
+__attribute__((target_clones("avx2", "default"))) void ConvolveSums(const BYTE* const rows[N], const Sum k[N * N], int bytes, Sum* sums)
+{
+    for (int i = 0; i < bytes; ++i) {
+        Sum s = 0;
+        for (int j = 0; j < N; ++j)
+            for (int t = 0; t < N; ++t)
+                s = static_cast<Sum>(s + k[N * j + t] * rows[j][i + 4 * t]);
+        sums[i] = s;
+    }
+}
+
+// The n x n convolution row by row: the rows it reads widened in a ring,
+// each output row made whole, then its colours merged into the picture.
+// Sum is short when no sum can leave its range: 16-bit lanes.
+template <int N, class Sum>
+void ConvolveRows(Image32& image, const int* kernel, int divisor, int offset)
+{
+    Sum k[N * N];
+    for (int i = 0; i < N * N; ++i)
+        k[i] = static_cast<Sum>(kernel[i]);
+    const int w = image.Width(), h = image.Height();
+    EdgeRows source(image, N / 2, N / 2, N);
+    std::vector<Sum, RowAllocator<Sum>> sums(4 * static_cast<size_t>(w));
+    std::vector<BYTE, RowAllocator<BYTE>> out(4 * static_cast<size_t>(w));
+    const ShortFinish finish(divisor, offset);
+    for (int y = 0; y < h; ++y) {
+        const BYTE* rows[N];
+        for (int j = 0; j < N; ++j)
+            rows[j] = source.Row(y + j - N / 2);
+        ConvolveSums<N, Sum>(rows, k, 4 * w, sums.data());
+        if constexpr (std::is_same_v<Sum, short>) {
+            finish.Row(sums.data(), 4 * w, out.data());
+        } else {
+            for (int i = 0; i < 4 * w; ++i)
+                out[size_t(i)] = static_cast<BYTE>(
+                    std::clamp<long long>(static_cast<long long>(sums[size_t(i)]) / divisor + offset, 0, 255));
+        }
+        MergeColours(image.Row(y), out.data(), w);
+    }
+}
+
+template <int N>
+void ConvolveSquare(Image32& image, const int* kernel, int divisor, int offset)
+{
+    long long reach = 0; // the largest sum's size
+    for (int i = 0; i < N * N; ++i)
+        reach += 255LL * std::abs(static_cast<long long>(kernel[i]));
+    if (reach <= 32767)
+        ConvolveRows<N, short>(image, kernel, divisor, offset);
+    else if (reach <= 2147483647LL)
+        ConvolveRows<N, int>(image, kernel, divisor, offset);
+    else
+        ConvolveRows<N, long long>(image, kernel, divisor, offset);
 }
 
 } // namespace
@@ -372,43 +430,10 @@ void Convolve3x3(Image32& image, const int* kernel, int size, int divisor, int o
         return;
     if (divisor == 0)
         divisor = 1;
-    if (size == 5) {
-        Convolve5x5(image, kernel, divisor, offset);
-        return;
-    }
-    const int w = image.Width(), h = image.Height();
-    // The picture as it was, each row widened by its edge pixel on either side.
-    const size_t stride = 4 * (static_cast<size_t>(w) + 2);
-    std::vector<BYTE> wide(stride * static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) {
-        BYTE* row = wide.data() + stride * static_cast<size_t>(y);
-        const BYTE* in = image.Row(y);
-        std::memcpy(row, in, 4);
-        std::memcpy(row + 4, in, 4 * static_cast<size_t>(w));
-        std::memcpy(row + 4 * (static_cast<size_t>(w) + 1), in + 4 * (static_cast<size_t>(w) - 1), 4);
-    }
-    const int k[9] = {kernel[0], kernel[1], kernel[2], kernel[3], kernel[4],
-                      kernel[5], kernel[6], kernel[7], kernel[8]};
-    long long reach = 0; // the largest sum's size
-    for (int i = 0; i < 9; ++i)
-        reach += 255LL * std::abs(static_cast<long long>(k[i]));
-    const bool narrow = reach <= 32767;
-    std::vector<BYTE> out(4 * static_cast<size_t>(w));
-    for (int y = 0; y < h; ++y) {
-        const BYTE* rows[3] = {wide.data() + stride * static_cast<size_t>(std::max(0, y - 1)),
-                               wide.data() + stride * static_cast<size_t>(y),
-                               wide.data() + stride * static_cast<size_t>(std::min(h - 1, y + 1))};
-        const int bytes = 4 * w;
-        if (narrow)
-            ConvolveRow<short>(rows, k, bytes, out.data(), divisor, offset);
-        else
-            ConvolveRow<int>(rows, k, bytes, out.data(), divisor, offset);
-        // Blue, green and red change; alpha stays.
-        BYTE* p = image.Row(y);
-        const BYTE* q = out.data();
-        for (int x = 0; x < w; ++x, p += 4, q += 4)
-            p[0] = q[0], p[1] = q[1], p[2] = q[2];
-    }
+    if (size == 5)
+        ConvolveSquare<5>(image, kernel, divisor, offset);
+    else
+        ConvolveSquare<3>(image, kernel, divisor, offset);
 }
 
 void CircleTransform(Image32& image, int type, int radius, int coefficient)

@@ -1,8 +1,11 @@
 // The kit's colour spaces and the kit image's channel split and combine.
 #include "Platform/ImageKit/KitImage.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+
+#include <immintrin.h>
 
 namespace ImageKit {
 
@@ -10,7 +13,9 @@ namespace {
 
 using Matrix = std::array<std::array<double, 3>, 3>;
 
-BYTE Round(double v) { return BYTE(v <= 0 ? 0 : v >= 255 ? 255 : int(v + 0.5)); }
+// clamp(round(v)) of a level: below 0 gives 0, above 255 gives 255, else
+// halves up (bounds, then a truncation, as the vector lanes do it).
+BYTE Round(double v) { return BYTE(int(std::min(std::max(v, 0.0), 255.0) + 0.5)); }
 
 Matrix Inverse(const Matrix& m)
 {
@@ -26,23 +31,25 @@ Matrix Inverse(const Matrix& m)
     return r;
 }
 
+// Row i of a matrix times three levels, summed in this order.
+inline double Mix(const Matrix& m, size_t i, double a, double b, double c)
+{
+    return m[i][0] * a + m[i][1] * b + m[i][2] * c;
+}
+
 // The three levels (red, green, blue slots) times a matrix plus an offset.
 RGBQUAD Apply(const Matrix& m, const double offset[3], RGBQUAD c)
 {
     const double in[3] = {double(c.rgbRed) - offset[0], double(c.rgbGreen) - offset[1], double(c.rgbBlue) - offset[2]};
-    double out[3];
-    for (int i = 0; i < 3; ++i)
-        out[i] = m[size_t(i)][0] * in[0] + m[size_t(i)][1] * in[1] + m[size_t(i)][2] * in[2];
-    return RGBQUAD{Round(out[2]), Round(out[1]), Round(out[0]), c.rgbReserved};
+    return RGBQUAD{Round(Mix(m, 2, in[0], in[1], in[2])), Round(Mix(m, 1, in[0], in[1], in[2])),
+                   Round(Mix(m, 0, in[0], in[1], in[2])), c.rgbReserved};
 }
 
 RGBQUAD ApplyOffset(const Matrix& m, const double after[3], RGBQUAD c)
 {
     const double in[3] = {double(c.rgbRed), double(c.rgbGreen), double(c.rgbBlue)};
-    double out[3];
-    for (int i = 0; i < 3; ++i)
-        out[i] = m[size_t(i)][0] * in[0] + m[size_t(i)][1] * in[1] + m[size_t(i)][2] * in[2] + after[i];
-    return RGBQUAD{Round(out[2]), Round(out[1]), Round(out[0]), c.rgbReserved};
+    return RGBQUAD{Round(Mix(m, 2, in[0], in[1], in[2]) + after[2]), Round(Mix(m, 1, in[0], in[1], in[2]) + after[1]),
+                   Round(Mix(m, 0, in[0], in[1], in[2]) + after[0]), c.rgbReserved};
 }
 
 const Matrix kYuv = {{{0.299, 0.587, 0.114}, {-0.168736, -0.331264, 0.5}, {0.5, -0.418688, -0.081312}}};
@@ -57,6 +64,150 @@ const double kChroma[3] = {0, 128, 128};
 const double kNone[3] = {0, 0, 0};
 
 } // namespace
+
+namespace {
+
+// Four pixels at a time where the processor has AVX2: the same products
+// and sums as Mix in the same order, bounded and truncated as Round does.
+bool ColourVectorsAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+struct ColourLanes {
+    __m256d c0, c1, c2;
+};
+
+__attribute__((target("avx2"))) inline __m256d MatrixLane(const Matrix& m, size_t i, const ColourLanes& in)
+{
+    const __m256d a = _mm256_mul_pd(_mm256_set1_pd(m[i][0]), in.c0);
+    const __m256d b = _mm256_mul_pd(_mm256_set1_pd(m[i][1]), in.c1);
+    const __m256d c = _mm256_mul_pd(_mm256_set1_pd(m[i][2]), in.c2);
+    return _mm256_add_pd(_mm256_add_pd(a, b), c);
+}
+
+__attribute__((target("avx2"))) inline __m128i RoundLanes(__m256d v)
+{
+    const __m256d bounded = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
+    return _mm256_cvttpd_epi32(_mm256_add_pd(bounded, _mm256_set1_pd(0.5)));
+}
+
+// Red, green and blue of four pixels as doubles.
+__attribute__((target("avx2"))) inline ColourLanes RgbLanes(__m128i pixels)
+{
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    return {_mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(pixels, 16), byte)),
+            _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(pixels, 8), byte)),
+            _mm256_cvtepi32_pd(_mm_and_si128(pixels, byte))};
+}
+
+__attribute__((target("avx2"))) size_t LumaRangeLanes(const BYTE* pixels, size_t count, int& lo, int& hi)
+{
+    __m128i least = _mm_set1_epi32(lo), greatest = _mm_set1_epi32(hi);
+    const size_t whole = count / 4 * 4;
+    for (size_t n = 0; n < whole; n += 4) {
+        const ColourLanes rgb = RgbLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * n)));
+        const __m128i y = RoundLanes(_mm256_add_pd(MatrixLane(kYuv, 0, rgb), _mm256_set1_pd(kChroma[0])));
+        least = _mm_min_epi32(least, y), greatest = _mm_max_epi32(greatest, y);
+    }
+    alignas(16) int lanes[2][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), least);
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), greatest);
+    for (int i = 0; i < 4; ++i)
+        lo = std::min(lo, lanes[0][i]), hi = std::max(hi, lanes[1][i]);
+    return whole;
+}
+
+// Each level of Y, U and V through its table (a null table keeps it).
+struct YuvTables {
+    const BYTE* level[3];
+    bool keepGreys;
+};
+
+__attribute__((target("avx2"))) inline __m128i LookUpLevels(const int* wide, __m128i levels)
+{
+    return wide ? _mm_i32gather_epi32(wide, levels, 4) : levels;
+}
+
+__attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, const YuvTables& tables)
+{
+    alignas(32) int wide[3][256];
+    const int* lookups[3] = {};
+    for (int c = 0; c < 3; ++c)
+        if (tables.level[c]) {
+            for (int v = 0; v < 256; ++v)
+                wide[c][v] = tables.level[c][v];
+            lookups[c] = wide[c];
+        }
+    const __m128i byte = _mm_set1_epi32(0xFF);
+    const size_t whole = count / 4 * 4;
+    for (size_t n = 0; n < whole; n += 4) {
+        BYTE* p = pixels + 4 * n;
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const ColourLanes rgb = RgbLanes(in);
+        const __m128i y = RoundLanes(_mm256_add_pd(MatrixLane(kYuv, 0, rgb), _mm256_set1_pd(kChroma[0])));
+        const __m128i u = RoundLanes(_mm256_add_pd(MatrixLane(kYuv, 1, rgb), _mm256_set1_pd(kChroma[1])));
+        const __m128i v = RoundLanes(_mm256_add_pd(MatrixLane(kYuv, 2, rgb), _mm256_set1_pd(kChroma[2])));
+        const ColourLanes yuv = {_mm256_sub_pd(_mm256_cvtepi32_pd(LookUpLevels(lookups[0], y)), _mm256_set1_pd(kChroma[0])),
+                                 _mm256_sub_pd(_mm256_cvtepi32_pd(LookUpLevels(lookups[1], u)), _mm256_set1_pd(kChroma[1])),
+                                 _mm256_sub_pd(_mm256_cvtepi32_pd(LookUpLevels(lookups[2], v)), _mm256_set1_pd(kChroma[2]))};
+        const __m128i red = RoundLanes(MatrixLane(kYuvBack, 0, yuv)), green = RoundLanes(MatrixLane(kYuvBack, 1, yuv)),
+                      blue = RoundLanes(MatrixLane(kYuvBack, 2, yuv));
+        __m128i out = _mm_or_si128(_mm_and_si128(in, _mm_set1_epi32(int(0xFF000000u))),
+                                   _mm_or_si128(_mm_or_si128(blue, _mm_slli_epi32(green, 8)), _mm_slli_epi32(red, 16)));
+        if (tables.keepGreys) {
+            const __m128i b = _mm_and_si128(in, byte), g = _mm_and_si128(_mm_srli_epi32(in, 8), byte),
+                          r = _mm_and_si128(_mm_srli_epi32(in, 16), byte);
+            const __m128i grey = _mm_and_si128(_mm_cmpeq_epi32(r, g), _mm_cmpeq_epi32(g, b));
+            out = _mm_blendv_epi8(out, in, grey);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+    }
+    return whole;
+}
+
+void MapYuvRows(BYTE* pixels, size_t count, const YuvTables& tables)
+{
+    const size_t done = ColourVectorsAvailable() ? MapYuvLanes(pixels, count, tables) : 0;
+    const auto look = [&tables](int c, BYTE level) { return tables.level[c] ? tables.level[c][level] : level; };
+    for (size_t n = done; n < count; ++n) {
+        BYTE* p = pixels + 4 * n;
+        if (tables.keepGreys && p[0] == p[1] && p[1] == p[2])
+            continue;
+        const BYTE y = look(0, Round(Mix(kYuv, 0, p[2], p[1], p[0]) + kChroma[0]));
+        const BYTE u = look(1, Round(Mix(kYuv, 1, p[2], p[1], p[0]) + kChroma[1]));
+        const BYTE v = look(2, Round(Mix(kYuv, 2, p[2], p[1], p[0]) + kChroma[2]));
+        const double in[3] = {y - kChroma[0], u - kChroma[1], v - kChroma[2]};
+        p[0] = Round(Mix(kYuvBack, 2, in[0], in[1], in[2]));
+        p[1] = Round(Mix(kYuvBack, 1, in[0], in[1], in[2]));
+        p[2] = Round(Mix(kYuvBack, 0, in[0], in[1], in[2]));
+    }
+}
+
+} // namespace
+
+void LumaRange(const BYTE* pixels, size_t count, int& lo, int& hi)
+{
+    int least = 255, greatest = 0;
+    const size_t done = ColourVectorsAvailable() ? LumaRangeLanes(pixels, count, least, greatest) : 0;
+    for (size_t n = done; n < count; ++n) {
+        const BYTE* p = pixels + 4 * n;
+        const int y = Round(Mix(kYuv, 0, p[2], p[1], p[0]) + kChroma[0]);
+        least = std::min(least, y), greatest = std::max(greatest, y);
+    }
+    lo = least, hi = greatest;
+}
+
+void MapLuma(BYTE* pixels, size_t count, const BYTE table[256])
+{
+    MapYuvRows(pixels, count, YuvTables{{table, nullptr, nullptr}, false});
+}
+
+void MapChroma(BYTE* pixels, size_t count, const BYTE u[256], const BYTE v[256])
+{
+    MapYuvRows(pixels, count, YuvTables{{nullptr, u, v}, true});
+}
 
 RGBQUAD RGBtoHSL(RGBQUAD rgb)
 {

@@ -65,6 +65,14 @@ std::vector<int> BayerMatrix(int n)
     return m;
 }
 
+// The kit's grey of each pixel of a true colour row (AVX2 where the
+// processor has it: the same integer arithmetic in wider lanes).
+__attribute__((target_clones("avx2", "default"))) void GreyRow(const BYTE* p, size_t width, BYTE* out)
+{
+    for (size_t x = 0; x < width; ++x)
+        out[x] = BYTE(KitGrey(p[4 * x + 2], p[4 * x + 1], p[4 * x]));
+}
+
 } // namespace
 
 bool KitImage::IncreaseBpp(int bpp)
@@ -268,9 +276,7 @@ bool KitImage::GrayScale()
     for (int row = 0; row < m_height; ++row) {
         BYTE* out = &indices[size_t(row) * w];
         if (m_bpp == 24) { // straight from the colour rows
-            const BYTE* p = m_colour.Row(row);
-            for (size_t x = 0; x < w; ++x, p += 4)
-                out[x] = BYTE(KitGrey(p[2], p[1], p[0]));
+            GreyRow(m_colour.Row(row), w, out);
         } else {
             for (size_t x = 0; x < w; ++x)
                 out[x] = BYTE(KitGrey(StoredColour(int(x), row)));

@@ -1,6 +1,7 @@
 // The image editor's neighbourhood filters on 32-bit pictures.
 #include "Platform/ImageKit/KitFilters.h"
 
+#include "Platform/ImageKit/EdgeRows.h"
 #include "Platform/ImageKit/ImageKitDistort.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/ImageKit/KitImage.h"
@@ -73,6 +74,48 @@ void OverWindow(Image32& image, int window, Reduce reduce)
     }
 }
 
+// a[i] = pick(a[i], b[i]) over a row's bytes.
+template <class Pick>
+void PickBytes(BYTE* a, const BYTE* b, size_t bytes, Pick pick)
+{
+    for (size_t i = 0; i < bytes; ++i)
+        a[i] = pick(a[i], b[i]);
+}
+
+// A window's least or greatest level in two passes, as the window is a
+// square: the pick of each row's n levels across, then of n such rows
+// down. The rows reduced across stay in a ring of n; rows clamped at the
+// top and bottom edges are the edge row again, which adds nothing to a
+// least or greatest, so only the rows inside the picture are picked.
+template <class Pick>
+void PickOverWindow(Image32& image, int window, Pick pick)
+{
+    if (image.IsEmpty())
+        return;
+    const int n = std::clamp(window, 1, 15), before = n / 2, after = (n - 1) / 2;
+    const int w = image.Width(), h = image.Height();
+    const size_t bytes = 4 * size_t(w);
+    EdgeRows source(image, before, after, 1);
+    std::vector<BYTE, RowAllocator<BYTE>> across(bytes * size_t(n)), out(bytes);
+    const auto acrossRow = [&](int row) { return &across[bytes * size_t(row % n)]; };
+    int made = -1; // the last row reduced across
+    for (int y = 0; y < h; ++y) {
+        const int first = std::max(0, y - before), last = std::min(h - 1, y + after);
+        while (made < last) {
+            ++made;
+            const BYTE* wide = source.Row(made);
+            BYTE* reduced = acrossRow(made);
+            std::memcpy(reduced, wide, bytes);
+            for (int t = 1; t < n; ++t)
+                PickBytes(reduced, wide + 4 * t, bytes, pick);
+        }
+        std::memcpy(out.data(), acrossRow(first), bytes);
+        for (int row = first + 1; row <= last; ++row)
+            PickBytes(out.data(), acrossRow(row), bytes, pick);
+        MergeColours(image.Row(y), out.data(), w);
+    }
+}
+
 // The median of nine levels by a network of 19 exchanges.
 inline BYTE MedianOfNine(BYTE* p)
 {
@@ -86,20 +129,50 @@ inline BYTE MedianOfNine(BYTE* p)
     return p[4];
 }
 
+// The median of every 3 x 3 window of a row over every byte of rows a, b
+// and c widened by one edge pixel: the same network of exchanges on nine
+// bytes, which the vectoriser runs on whole vectors.
+__attribute__((target_clones("avx2", "default"))) void MedianRow(const BYTE* a, const BYTE* b, const BYTE* c,
+                                                                   size_t bytes, BYTE* out)
+{
+    for (size_t i = 0; i < bytes; ++i) {
+        BYTE p[9] = {a[i], a[i + 4], a[i + 8], b[i], b[i + 4], b[i + 8], c[i], c[i + 4], c[i + 8]};
+        out[i] = MedianOfNine(p);
+    }
+}
+
+void MedianRows3(Image32& image)
+{
+    const int w = image.Width(), h = image.Height();
+    const size_t bytes = 4 * size_t(w);
+    EdgeRows source(image, 1, 1, 3);
+    std::vector<BYTE, RowAllocator<BYTE>> out(bytes);
+    for (int y = 0; y < h; ++y) {
+        const BYTE* above = source.Row(y - 1);
+        const BYTE* middle = source.Row(y);
+        MedianRow(above, middle, source.Row(y + 1), bytes, out.data());
+        MergeColours(image.Row(y), out.data(), w);
+    }
+}
+
 } // namespace
 
 void Erode(Image32& image, int window)
 {
-    OverWindow(image, window, [](BYTE* v, int n) { return *std::min_element(v, v + n); });
+    PickOverWindow(image, window, [](BYTE a, BYTE b) { return std::min(a, b); });
 }
 
 void Dilate(Image32& image, int window)
 {
-    OverWindow(image, window, [](BYTE* v, int n) { return *std::max_element(v, v + n); });
+    PickOverWindow(image, window, [](BYTE a, BYTE b) { return std::max(a, b); });
 }
 
 void Median(Image32& image, int window)
 {
+    if (std::clamp(window, 1, 15) == 3 && !image.IsEmpty()) {
+        MedianRows3(image);
+        return;
+    }
     OverWindow(image, window, [](BYTE* v, int n) {
         if (n == 9)
             return MedianOfNine(v);
@@ -110,10 +183,22 @@ void Median(Image32& image, int window)
 
 void Edge(Image32& image, int window)
 {
-    OverWindow(image, window, [](BYTE* v, int n) {
-        const auto [lo, hi] = std::minmax_element(v, v + n);
-        return BYTE(255 - (*hi - *lo));
-    });
+    if (image.IsEmpty())
+        return;
+    // The greatest and the least of each window through the two passes.
+    const int w = image.Width(), h = image.Height();
+    Image32 least(w, h, Image32::Uninitialised{});
+    for (int y = 0; y < h; ++y)
+        std::memcpy(least.Row(y), image.Row(y), 4 * size_t(w));
+    Erode(least, window);
+    Dilate(image, window);
+    for (int y = 0; y < h; ++y) {
+        BYTE* p = image.Row(y);
+        const BYTE* lo = least.Row(y);
+        for (size_t i = 0; i < 4 * size_t(w); i += 4)
+            for (size_t c = 0; c < 3; ++c)
+                p[i + c] = BYTE(255 - (p[i + c] - lo[i + c]));
+    }
 }
 
 void Contour(Image32& image)

@@ -248,15 +248,23 @@ bool KitImage::Saturate(int amount, int space)
             hsl.rgbGreen = Clamp(static_cast<long long>(hsl.rgbGreen) + amount);
             return HSLtoRGB(hsl);
         });
+    if (!Changeable())
+        return false;
     const long long factor = 100LL + amount;
-    return MapColours([factor](RGBQUAD c) {
-        if (c.rgbRed == c.rgbGreen && c.rgbGreen == c.rgbBlue)
-            return c;
-        RGBQUAD yuv = RGBtoYUV(c);
-        yuv.rgbGreen = Clamp(128 + (yuv.rgbGreen - 128LL) * factor / 100);
-        yuv.rgbBlue = Clamp(128 + (yuv.rgbBlue - 128LL) * factor / 100);
-        return YUVtoRGB(yuv);
-    });
+    BYTE chroma[256];
+    for (int v = 0; v < 256; ++v)
+        chroma[v] = Clamp(128 + (v - 128LL) * factor / 100);
+    if (m_bpp < 24)
+        return MapColours([&chroma](RGBQUAD c) {
+            if (c.rgbRed == c.rgbGreen && c.rgbGreen == c.rgbBlue)
+                return c;
+            RGBQUAD yuv = RGBtoYUV(c);
+            yuv.rgbGreen = chroma[yuv.rgbGreen], yuv.rgbBlue = chroma[yuv.rgbBlue];
+            return YUVtoRGB(yuv);
+        });
+    for (int row = 0; row < m_height; ++row)
+        MapChroma(m_colour.Row(row), size_t(m_width), chroma, chroma);
+    return true;
 }
 
 bool KitImage::Solarize(BYTE level, bool linked)
@@ -335,18 +343,33 @@ bool KitImage::HistogramNormalize()
     if (!Changeable())
         return false;
     int lo = 255, hi = 0;
-    for (int row = 0; row < m_height; ++row)
-        for (int x = 0; x < m_width; ++x) {
-            const int y = RGBtoYUV(StoredColour(x, row)).rgbRed;
-            lo = std::min(lo, y), hi = std::max(hi, y);
+    if (m_bpp == 24) {
+        for (int row = 0; row < m_height; ++row) {
+            int rowLo, rowHi;
+            LumaRange(m_colour.Row(row), size_t(m_width), rowLo, rowHi);
+            lo = std::min(lo, rowLo), hi = std::max(hi, rowHi);
         }
+    } else {
+        for (int row = 0; row < m_height; ++row)
+            for (int x = 0; x < m_width; ++x) {
+                const int y = RGBtoYUV(StoredColour(x, row)).rgbRed;
+                lo = std::min(lo, y), hi = std::max(hi, y);
+            }
+    }
     if (hi <= lo)
         return true;
-    return MapColours([lo, hi](RGBQUAD c) {
-        RGBQUAD yuv = RGBtoYUV(c);
-        yuv.rgbRed = Clamp((yuv.rgbRed - lo) * 255 / (hi - lo));
-        return YUVtoRGB(yuv);
-    });
+    BYTE table[256];
+    for (int y = 0; y < 256; ++y)
+        table[y] = Clamp((y - lo) * 255 / (hi - lo));
+    if (m_bpp < 24)
+        return MapColours([&table](RGBQUAD c) {
+            RGBQUAD yuv = RGBtoYUV(c);
+            yuv.rgbRed = table[yuv.rgbRed];
+            return YUVtoRGB(yuv);
+        });
+    for (int row = 0; row < m_height; ++row)
+        MapLuma(m_colour.Row(row), size_t(m_width), table);
+    return true;
 }
 
 bool KitImage::HistogramLog()

@@ -1,0 +1,260 @@
+// The kit's whole-row paths (vector lanes, running windows, rows in cache)
+// against the plain pixel-by-pixel forms they replace, over odd widths and
+// heights, edges and every kind of level.
+#include "Platform/ImageKit/ImageKitFilters.h"
+#include "Platform/ImageKit/KitFilters.h"
+#include "Platform/ImageKit/KitImage.h"
+#include "Platform/ImageKit/tests/FilterReference.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+using kitref::Pic;
+
+// A picture of random levels, a few of them at 0 and 255.
+Pic FastPathPicture(int w, int h, unsigned seed)
+{
+    std::mt19937 random(seed);
+    Pic p(w, h);
+    for (uint32_t& c : p.px) {
+        c = uint32_t(random());
+        if (random() % 5 == 0)
+            c |= 0x00FF00FFu;
+        if (random() % 7 == 0)
+            c &= 0xFFFF00FFu;
+    }
+    return p;
+}
+
+ImageKit::Image32 FastPathImage(const Pic& p)
+{
+    ImageKit::Image32 image(p.w, p.h);
+    for (int y = 0; y < p.h; ++y)
+        std::memcpy(image.Row(y), &p.px[size_t(y) * size_t(p.w)], 4 * size_t(p.w));
+    return image;
+}
+
+Pic FastPathPic(const ImageKit::Image32& image)
+{
+    Pic p(image.Width(), image.Height());
+    for (int y = 0; y < p.h; ++y)
+        std::memcpy(&p.at(0, y), image.Row(y), 4 * size_t(p.w));
+    return p;
+}
+
+// Y, or U and V with greys kept, through tables, pixel by pixel through
+// the kit's own conversions.
+void YuvByPixel(BYTE* pixels, size_t count, const BYTE* y, const BYTE* uv)
+{
+    for (size_t n = 0; n < count; ++n, pixels += 4) {
+        if (uv && pixels[0] == pixels[1] && pixels[1] == pixels[2])
+            continue;
+        RGBQUAD yuv = ImageKit::RGBtoYUV(RGBQUAD{pixels[0], pixels[1], pixels[2], 0});
+        if (y)
+            yuv.rgbRed = y[yuv.rgbRed];
+        if (uv)
+            yuv.rgbGreen = uv[yuv.rgbGreen], yuv.rgbBlue = uv[yuv.rgbBlue];
+        const RGBQUAD rgb = ImageKit::YUVtoRGB(yuv);
+        pixels[0] = rgb.rgbBlue, pixels[1] = rgb.rgbGreen, pixels[2] = rgb.rgbRed;
+    }
+}
+
+void LumaByPixel(BYTE* pixels, size_t count, const BYTE table[256]) { YuvByPixel(pixels, count, table, nullptr); }
+
+const std::pair<int, int> kFastPathSizes[] = {{1, 1}, {2, 1}, {1, 3}, {3, 2}, {5, 7}, {7, 5}, {17, 3}, {33, 9}};
+
+} // namespace
+
+// Every level combination in steps of 5 and random ones, every count
+// from 0 to 9 (the lanes' remainders): the same bytes as the conversions
+// pixel by pixel, the fourth byte kept.
+TEST(KitFastPaths, LumaRowsMatchThePixelConversions)
+{
+    std::vector<BYTE> grid;
+    for (int r = 0; r < 256; r += 5)
+        for (int g = 0; g < 256; g += 5)
+            for (int b = 0; b < 256; b += 5)
+                grid.insert(grid.end(), {BYTE(b), BYTE(g), BYTE(r), BYTE(r ^ g ^ b)});
+    BYTE table[256];
+    for (int v = 0; v < 256; ++v)
+        table[v] = BYTE(v * 7 % 256);
+    std::vector<BYTE> expected = grid;
+    LumaByPixel(expected.data(), expected.size() / 4, table);
+    std::vector<BYTE> got = grid;
+    ImageKit::MapLuma(got.data(), got.size() / 4, table);
+    EXPECT_EQ(got, expected);
+    expected = grid;
+    YuvByPixel(expected.data(), expected.size() / 4, nullptr, table);
+    got = grid;
+    ImageKit::MapChroma(got.data(), got.size() / 4, table, table);
+    EXPECT_EQ(got, expected);
+    for (size_t count = 0; count <= 9; ++count) {
+        const Pic p = FastPathPicture(int(count) + 1, 1, unsigned(count));
+        std::vector<BYTE> bytes(4 * count);
+        std::copy_n(reinterpret_cast<const BYTE*>(p.px.data()), bytes.size(), bytes.begin());
+        int lo = -1, hi = -1, wantLo = 255, wantHi = 0;
+        for (size_t n = 0; n < count; ++n) {
+            const int y = ImageKit::RGBtoYUV(RGBQUAD{bytes[4 * n], bytes[4 * n + 1], bytes[4 * n + 2], 0}).rgbRed;
+            wantLo = std::min(wantLo, y), wantHi = std::max(wantHi, y);
+        }
+        ImageKit::LumaRange(bytes.data(), count, lo, hi);
+        EXPECT_EQ(lo, wantLo) << count;
+        EXPECT_EQ(hi, wantHi) << count;
+        for (int grey = 0; grey < int(count); grey += 3)
+            bytes[4 * size_t(grey) + 1] = bytes[4 * size_t(grey) + 2] = bytes[4 * size_t(grey)];
+        std::vector<BYTE> want = bytes, chroma = bytes;
+        LumaByPixel(want.data(), count, table);
+        ImageKit::MapLuma(bytes.data(), count, table);
+        EXPECT_EQ(bytes, want) << count;
+        want = chroma;
+        YuvByPixel(want.data(), count, nullptr, table);
+        ImageKit::MapChroma(chroma.data(), count, table, table);
+        EXPECT_EQ(chroma, want) << count;
+    }
+}
+
+TEST(KitFastPaths, NormaliseMatchesThePixelConversions)
+{
+    for (auto [w, h] : kFastPathSizes) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        ImageKit::KitImage image;
+        Pic start = FastPathPicture(w, h, unsigned(w * 31 + h));
+        for (uint32_t& c : start.px)
+            c |= 0xFF000000u;
+        ASSERT_TRUE(image.CreateFromImage32(FastPathImage(start)));
+        int lo = 255, hi = 0;
+        for (uint32_t c : start.px) {
+            const int y = ImageKit::RGBtoYUV(RGBQUAD{BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0}).rgbRed;
+            lo = std::min(lo, y), hi = std::max(hi, y);
+        }
+        Pic expected = start;
+        if (hi > lo) {
+            BYTE table[256];
+            for (int v = 0; v < 256; ++v)
+                table[v] = BYTE(std::clamp((v - lo) * 255 / (hi - lo), 0, 255));
+            LumaByPixel(reinterpret_cast<BYTE*>(expected.px.data()), expected.px.size(), table);
+        }
+        ASSERT_TRUE(image.HistogramNormalize());
+        EXPECT_EQ(FastPathPic(image.ToImage32()), expected);
+    }
+}
+
+// Saturation in YUV at the amounts' ends and between, greys among the
+// pixels: as the conversions pixel by pixel with U and V scaled.
+TEST(KitFastPaths, SaturationMatchesThePixelConversions)
+{
+    for (auto [w, h] : kFastPathSizes)
+        for (int amount : {-100, -37, 25, 100, 255}) {
+            Pic start = FastPathPicture(w, h, unsigned(w * h + amount));
+            for (size_t i = 0; i < start.px.size(); i += 3)
+                start.px[i] = 0xFF000000u | (start.px[i] & 0xFFu) * 0x010101u;
+            for (uint32_t& c : start.px)
+                c |= 0xFF000000u;
+            ImageKit::KitImage image;
+            ASSERT_TRUE(image.CreateFromImage32(FastPathImage(start)));
+            BYTE table[256];
+            for (int v = 0; v < 256; ++v)
+                table[v] = BYTE(std::clamp(128 + (v - 128LL) * (100 + amount) / 100, 0LL, 255LL));
+            Pic expected = start;
+            YuvByPixel(reinterpret_cast<BYTE*>(expected.px.data()), expected.px.size(), nullptr, table);
+            ASSERT_TRUE(image.Saturate(amount, 0));
+            EXPECT_EQ(FastPathPic(image.ToImage32()), expected) << w << " x " << h << " amount " << amount;
+        }
+}
+
+// Kernels whose sums fit 16-bit lanes, need 32 bits, or need 64, with
+// divisors about every kind of division (the unit, powers of two, beyond
+// every sum, negative) and offsets beyond the 16-bit lanes' reach.
+TEST(KitFastPaths, ConvolutionsMatchTheReference)
+{
+    std::vector<std::pair<std::string, std::vector<int>>> kernels;
+    for (int n : {3, 5}) {
+        const std::string size = std::to_string(n) + "x" + std::to_string(n);
+        std::vector<int> ones(size_t(n * n), 1), mixed(size_t(n * n)), full(size_t(n * n)), wide(size_t(n * n)),
+            huge(size_t(n * n));
+        for (int i = 0; i < n * n; ++i) {
+            mixed[size_t(i)] = (i * 7 % 11) - 5;
+            full[size_t(i)] = (i % 4 ? 1 : -1) * (n == 3 ? 14 : 5); // sums up to 32130 and 31875
+
+            wide[size_t(i)] = (i % 2 ? -1 : 1) * (300 + i);
+            huge[size_t(i)] = (i % 3 ? 1 : -1) * (1 << 28);
+        }
+        mixed[size_t(n * n / 2)] = 128 - 4 * n;
+        kernels.insert(kernels.end(), {{size + " ones", ones}, {size + " mixed", mixed}, {size + " full", full},
+                                       {size + " wide", wide}, {size + " huge", huge}});
+    }
+    const int divisors[] = {1, -1, 0, 2, 3, 7, -9, 16, 25, 129, 32767, 32768, 40000, -2147483647};
+    const int offsets[] = {0, 255, -300, 32767, 33000, -33022, 100000};
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{5, 2}, std::pair{7, 6}, std::pair{19, 4}})
+        for (const auto& [name, kernel] : kernels)
+            for (int divisor : divisors)
+                for (int offset : offsets) {
+                    const int n = kernel.size() == 9 ? 3 : 5;
+                    const Pic start = FastPathPicture(w, h, unsigned(w + 7 * h + divisor));
+                    Pic expected = start;
+                    kitref::ConvolveN(expected, kernel.data(), n, divisor, offset);
+                    ImageKit::Image32 image = FastPathImage(start);
+                    ImageKit::Convolve3x3(image, kernel.data(), n, divisor, offset);
+                    ASSERT_EQ(FastPathPic(image), expected) << w << " x " << h << " " << name << " / " << divisor
+                                                            << " + " << offset;
+                }
+}
+
+// Every window from 1 to 15, even ones too, on pictures narrower and
+// lower than the window (edge from both); the median's window of 3.
+TEST(KitFastPaths, MorphologyAndMedianMatchTheReference)
+{
+    for (auto [w, h] : kFastPathSizes)
+        for (int width : {w, w + 31}) {
+            const Pic start = FastPathPicture(width, h, unsigned(width * 5 + h));
+            Pic expected = start;
+            kitref::Median(expected, 3);
+            ImageKit::Image32 image = FastPathImage(start);
+            ImageKit::Median(image, 3);
+            ASSERT_EQ(FastPathPic(image), expected) << width << " x " << h;
+        }
+    for (auto [w, h] : kFastPathSizes)
+        for (int window = 0; window <= 16; ++window) {
+            const Pic start = FastPathPicture(w, h, unsigned(window * 13 + w));
+            Pic least = start, greatest = start, edge = start;
+            kitref::Erode(least, std::clamp(window, 1, 15));
+            kitref::Dilate(greatest, std::clamp(window, 1, 15));
+            kitref::Edge(edge, std::clamp(window, 1, 15));
+            ImageKit::Image32 eroded = FastPathImage(start), dilated = FastPathImage(start),
+                              edged = FastPathImage(start);
+            ImageKit::Erode(eroded, window);
+            ImageKit::Dilate(dilated, window);
+            ImageKit::Edge(edged, window);
+            ASSERT_EQ(FastPathPic(eroded), least) << w << " x " << h << " window " << window;
+            ASSERT_EQ(FastPathPic(dilated), greatest) << w << " x " << h << " window " << window;
+            ASSERT_EQ(FastPathPic(edged), edge) << w << " x " << h << " window " << window;
+        }
+}
+
+// Grey scale reads the grey level straight from the colour rows, and
+// threshold compares it: every width of the wide lanes and their rest.
+TEST(KitFastPaths, GreyAndThresholdMatchTheReference)
+{
+    for (auto [w, h] : kFastPathSizes)
+        for (int width : {w, w + 31}) {
+            const Pic start = FastPathPicture(width, h, unsigned(width * 3 + h));
+            ImageKit::KitImage grey, threshold;
+            ASSERT_TRUE(grey.CreateFromImage32(FastPathImage(start), true));
+            ASSERT_TRUE(threshold.CreateFromImage32(FastPathImage(start), true));
+            ASSERT_TRUE(grey.GrayScale());
+            ASSERT_TRUE(threshold.Threshold(128));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < width; ++x) {
+                    // Kit rows count from the bottom.
+                    const int level = kitref::KitY(start.at(x, h - 1 - y));
+                    ASSERT_EQ(grey.PixelIndex(x, y), level) << width << " x " << h << " at " << x << ", " << y;
+                    ASSERT_EQ(threshold.PixelIndex(x, y), level > 128 ? 1 : 0) << x << ", " << y;
+                }
+        }
+}
