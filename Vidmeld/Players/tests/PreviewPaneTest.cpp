@@ -338,6 +338,18 @@ TEST_F(PreviewPaneTest, TransportBackForwardSeekAndVolume)
     EXPECT_GT(WaveOutGetMasterGain(), 0u);
 }
 
+TEST_F(PreviewPaneTest, PlayingAProjectTakesItsLengthForTheKnob)
+{
+    VideoProject();
+    const int64_t length = manager.GetTimelineDuration();
+    ASSERT_NE(pane.m_nLength, length); // a new pane's length
+    pane.PlayFile("");
+    EXPECT_EQ(pane.m_nLength, length);
+    pane.OnPlayControl(CPlayWinDlg::kStop);
+    ::SendMessage(pane.GetSafeHwnd(), kMsgPlayPosition, kPlayPositionPlaying, LPARAM(length / 2));
+    EXPECT_NEAR(pane.m_rcKnob.CenterPoint().x, pane.m_rcSeekBar.CenterPoint().x, 1);
+}
+
 TEST_F(PreviewPaneTest, DraggingTheKnobMovesTheCurrentTimeThroughTimerOne)
 {
     VideoProject();
