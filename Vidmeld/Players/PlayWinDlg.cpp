@@ -243,6 +243,12 @@ void CPlayWinDlg::DrawTimeText(CDC* dc)
     const int needed = dc->GetTextExtent(text).cx + 8;
     if (needed > box.Width())
         box.left = std::max<LONG>(box.right - needed, m_rcButtons[kVolume].right + 4);
+    // A shorter text than the last leaves part of the wider box uncovered:
+    // the bar is painted there again.
+    if (m_rcTimeShown.left < box.left && m_rcTimeShown.Height() > 0) {
+        const CRect uncovered(m_rcTimeShown.left, m_rcTimeShown.top, box.left, m_rcTimeShown.bottom);
+        InvalidateRect(&uncovered, FALSE);
+    }
     m_rcTimeShown = box;
     const BYTE alpha = static_cast<BYTE>((100 - m_nTransparency) * 255 / 100);
     {
