@@ -243,6 +243,7 @@ void CDataManDlg::HandLinks()
     m_dlgMediaLib.m_strLibraryFile = m_strLibraryFile;
     m_dlgMediaLib.m_pProjManager = m_pProjManager;
     m_dlgMediaLib.m_pPreviewDlg = m_pPreviewDlg;
+    m_dlgMediaLib.m_pClipBin = &m_dlgClipBin;
     m_dlgMediaLib.m_hTimelineWnd = timeline;
     m_dlgMediaLib.m_strProgramFolder = m_strProgramFolder;
     m_dlgMediaLib.m_strTempFolder = m_strTempFolder;

@@ -45,6 +45,8 @@ constexpr RECT kPreviewPicture{390, 227, 890, 541};
 constexpr int kSeekBarY = 549;
 constexpr RECT kPreviewTime{757, 563, 897, 583};
 constexpr int kPlayPauseX = 395, kTransportY = 572;
+constexpr RECT kVideoLayerPane{1113, 140, 1280, 300};
+constexpr RECT kVideoMessageBox{503, 320, 777, 481};
 // The caption colour of the open and save dialogs.
 constexpr int kOpenDialogCaption = 0x0A246A;
 // The seek bar's own grey.
@@ -161,6 +163,36 @@ bool ExtractPreviewFrame(const fs::path& movie, double seconds, const fs::path& 
                                      movie.string(), "-frames:v", "1", "-vf",
                                      "scale=" + std::to_string(w) + ":" + std::to_string(h), picture.string()},
                                     milliseconds(30000)) == 0;
+}
+
+// ffmpeg's frame of a movie at a time, at the movie's own size.
+bool ExtractFullFrame(const fs::path& movie, double seconds, const fs::path& picture)
+{
+    return testfiles::RunToolWithin({"ffmpeg", "-v", "error", "-y", "-ss", std::to_string(seconds), "-i",
+                                     movie.string(), "-frames:v", "1", picture.string()},
+                                    milliseconds(30000)) == 0;
+}
+
+// The mean difference per channel of two pictures of one size (256 when
+// they cannot be read or differ in size).
+double MeanPictureDifference(const fs::path& a, const fs::path& b)
+{
+    std::unique_ptr<Gdiplus::Image> first(LoadImageFile(CString(a.string())));
+    std::unique_ptr<Gdiplus::Image> second(LoadImageFile(CString(b.string())));
+    if (!first || !second || first->GetWidth() != second->GetWidth() || first->GetHeight() != second->GetHeight())
+        return 256;
+    auto* x = static_cast<Gdiplus::Bitmap*>(first.get());
+    auto* y = static_cast<Gdiplus::Bitmap*>(second.get());
+    double sum = 0;
+    for (UINT row = 0; row < first->GetHeight(); row += 2)
+        for (UINT col = 0; col < first->GetWidth(); col += 2) {
+            Gdiplus::Color p, q;
+            x->GetPixel(col, row, &p);
+            y->GetPixel(col, row, &q);
+            sum += std::abs(int(p.GetR()) - q.GetR()) + std::abs(int(p.GetG()) - q.GetG()) +
+                   std::abs(int(p.GetB()) - q.GetB());
+        }
+    return sum / (3.0 * ((first->GetWidth() + 1) / 2) * ((first->GetHeight() + 1) / 2));
 }
 
 // The walk's own recording, written by the recording writer: 5 s at 10
@@ -291,6 +323,24 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     EXPECT_LT(soughtDifference, 12.0) << "the pane's picture is not the source's frame at " << soughtSeconds << " s";
     EXPECT_LT(soughtDifference, walk.PictureDifference(earlier)) << "the pane shows an earlier frame";
 
+    // "Catch": the picture shown becomes a file of the clip bin, the
+    // source's frame at its own size.
+    watchdog.Step("catch");
+    const fs::path temp = folder.Path() / "program" / "Temp";
+    const auto snapshots = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(temp))
+            if (entry.path().extension() == ".png")
+                found.push_back(entry.path());
+        return found;
+    };
+    ASSERT_TRUE(ClickUntil(756, 603, [&] { return !snapshots().empty(); }, 2, milliseconds(5000)));
+    const fs::path snapshot = snapshots().front();
+    const fs::path sourceFrame = folder.Path() / "source-frame.png";
+    ASSERT_TRUE(ExtractFullFrame(movie, soughtSeconds, sourceFrame));
+    EXPECT_LT(MeanPictureDifference(snapshot, sourceFrame), 12.0) << "the caught picture is not the frame shown";
+    fs::copy_file(snapshot, walk.ShotsFolder() / "caught.png", fs::copy_options::overwrite_existing);
+
     // Played on: from the sought time forwards, the knob keeping pace.
     watchdog.Step("play on");
     ASSERT_TRUE(ClickUntil(kPlayPauseX, kTransportY, screen.Changes(kPreviewTime)));
@@ -300,10 +350,20 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     EXPECT_GT(playedKnob, seekX) << "playing on did not go on from the sought time";
     EXPECT_LT(playedKnob, seekRight) << "playing on ran to the end at once";
 
-    // The preview closed; the recording previewed in the same pane.
-    watchdog.Step("preview the recording");
+    // The preview closed; the mp4 offered to the layers: the program says
+    // it takes pictures only, and the layers stay as they were.
+    watchdog.Step("add the mp4 to the layers");
     ASSERT_TRUE(ClickUntil(853, 603, [&] { return walk.SeekBarEnds().first == 0; }));
     walk.Shot("preview-closed");
+    const uint64_t layers = screen.Digest(kVideoLayerPane);
+    ASSERT_TRUE(ClickUntil(48, 107, screen.Changes({60, 118, 240, 266})));
+    ASSERT_TRUE(ClickUntil(139, 130, screen.Changes(kVideoMessageBox)));
+    walk.Shot("not-a-picture");
+    ASSERT_TRUE(ClickUntil(640, 459, [&] { return screen.ColourAt(640, 300) == 0x808080; }));
+    EXPECT_EQ(screen.Digest(kVideoLayerPane), layers) << "the layers changed";
+
+    // The recording previewed in the same pane.
+    watchdog.Step("preview the recording");
     ASSERT_TRUE(ClickUntil(80, 169, screen.Changes({40, 161, 176, 177})));
     ASSERT_TRUE(ClickUntil(48, 107, screen.Changes({60, 118, 240, 266})));
     ASSERT_TRUE(ClickUntil(128, 154, [&] { return walk.SeekBarEnds().first != 0; }, 4, milliseconds(8000)));
