@@ -47,6 +47,7 @@ constexpr RECT kPreviewTime{757, 563, 897, 583};
 constexpr int kPlayPauseX = 395, kTransportY = 572;
 constexpr RECT kVideoLayerPane{1113, 140, 1280, 300};
 constexpr RECT kVideoMessageBox{503, 320, 777, 481};
+constexpr RECT kVideoFirstTile{5, 134, 164, 239};
 // The caption colour of the open and save dialogs.
 constexpr int kOpenDialogCaption = 0x0A246A;
 // The seek bar's own grey.
@@ -255,6 +256,7 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     watchdog.Guard(pid);
     ASSERT_TRUE(walk.MainWindowShown()) << "the main window did not show";
     walk.Shot("started");
+    const uint64_t firstTileAtStart = screen.Digest(kVideoFirstTile);
 
     // The page chooser: Media library.
     watchdog.Step("media library");
@@ -372,6 +374,14 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     const int centre = screen.ColourAt((kPreviewPicture.left + kPreviewPicture.right) / 2, kPreviewPicture.bottom - 20);
     EXPECT_TRUE(centre == 0x285AC8 || centre == 0xFFFFFF) << std::hex << centre << ": not the recording's picture";
     ASSERT_TRUE(ClickUntil(853, 603, [&] { return walk.SeekBarEnds().first == 0; }));
+
+    // The clip bin page: the caught picture is its first tile.
+    watchdog.Step("clip bin");
+    ASSERT_TRUE(ClickUntil(150, 68, screen.Changes({10, 90, 197, 277})));
+    ASSERT_TRUE(ClickUntil(111, 123, screen.Changes({0, 95, 200, 300})));
+    EXPECT_TRUE(WaitFor([&] { return screen.Digest(kVideoFirstTile) != firstTileAtStart; }, milliseconds(5000)))
+        << "the clip bin does not show the caught picture";
+    walk.Shot("clip-bin-caught");
 
     // Exit with Yes.
     watchdog.Step("exit");
