@@ -3,11 +3,12 @@
 // xdotool alone and watched through the screen. A 10 s 1280 x 720 mp4 with
 // sound (made by ffmpeg) and a recording of the program's own format (made
 // by the recording writer) are brought into the media library's "Video"
-// folder; each is previewed from the library: the mp4 plays, pauses, is
-// sought by a click on the seek bar and plays on from there, and the
-// recording plays in the same pane. What the pane shows is compared with
-// ffmpeg's own frame at the time the seek bar gives. Every step leaves a
-// numbered screenshot in build/Vidmeld/roads/2-video/.
+// folder and previewed from there: the mp4 plays, pauses, is sought by a
+// click on the seek bar (the pane then shows ffmpeg's own frame of the time
+// the bar gives), is caught into the clip bin ("Catch": the file is that
+// frame) and plays on from the sought time; offered to the layers it is
+// refused in words; the recording plays in the same pane. Every step
+// leaves a numbered screenshot in build/Vidmeld/roads/2-video/.
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/QorMan/QorEncoder.h"
@@ -35,23 +36,23 @@ using std::chrono::milliseconds;
 namespace {
 
 constexpr int kVideoWalkWidth = 1280, kVideoWalkHeight = 800;
-constexpr int kSourceSeconds = 10;
-constexpr int kRecordingWidth = 640, kRecordingHeight = 360, kRecordingFrames = 50;
+constexpr int kVideoSourceSeconds = 10;
+constexpr int kVideoRecordingWidth = 640, kVideoRecordingHeight = 360, kVideoRecordingFrames = 50;
 
 // Areas of the screen the walk watches.
-constexpr RECT kLibraryTree{20, 145, 176, 300};
+constexpr RECT kVideoLibraryTree{20, 145, 176, 300};
 // The preview dialog's picture, seek bar row and time text.
-constexpr RECT kPreviewPicture{390, 227, 890, 541};
-constexpr int kSeekBarY = 549;
-constexpr RECT kPreviewTime{757, 563, 897, 583};
-constexpr int kPlayPauseX = 395, kTransportY = 572;
+constexpr RECT kVideoPreviewPicture{390, 227, 890, 541};
+constexpr int kVideoSeekBarY = 549;
+constexpr RECT kVideoPreviewTime{757, 563, 897, 583};
+constexpr int kVideoPlayPauseX = 395, kVideoTransportY = 572;
 constexpr RECT kVideoLayerPane{1113, 140, 1280, 300};
 constexpr RECT kVideoMessageBox{503, 320, 777, 481};
 constexpr RECT kVideoFirstTile{5, 134, 164, 239};
 // The caption colour of the open and save dialogs.
-constexpr int kOpenDialogCaption = 0x0A246A;
+constexpr int kVideoOpenDialogCaption = 0x0A246A;
 // The seek bar's own grey.
-constexpr int kSeekBarGrey = 0x707070;
+constexpr int kVideoSeekBarGrey = 0x707070;
 
 // The walk's screen and its numbered screenshots.
 class VideoWalk {
@@ -78,21 +79,21 @@ public:
     // A path typed into the open dialog and confirmed by its button.
     bool AnswerOpenDialog(const std::string& path)
     {
-        if (!WaitFor([this] { return m_screen.ColourAt(600, 255) == kOpenDialogCaption; }, milliseconds(4000)))
+        if (!WaitFor([this] { return m_screen.ColourAt(600, 255) == kVideoOpenDialogCaption; }, milliseconds(4000)))
             return false;
         Do({"mousemove", "639", "502", "click", "1", "sleep", "0.4", "type", "--delay", "20", path});
-        return ClickUntil(804, 502, [this] { return m_screen.ColourAt(600, 255) != kOpenDialogCaption; });
+        return ClickUntil(804, 502, [this] { return m_screen.ColourAt(600, 255) != kVideoOpenDialogCaption; });
     }
     // The seek bar's left and right ends on its row (0, 0 when not found).
     std::pair<int, int> SeekBarEnds() const
     {
         std::vector<BYTE> row(size_t(kVideoWalkWidth) * 4);
-        if (!GrabX11Area(0, kSeekBarY, row.data(), kVideoWalkWidth, 1, kVideoWalkWidth * 4))
+        if (!GrabX11Area(0, kVideoSeekBarY, row.data(), kVideoWalkWidth, 1, kVideoWalkWidth * 4))
             return {0, 0};
         int left = 0, right = 0;
-        for (int x = kPreviewPicture.left - 20; x < kPreviewPicture.right + 20; ++x) {
+        for (int x = kVideoPreviewPicture.left - 20; x < kVideoPreviewPicture.right + 20; ++x) {
             const int c = (row[x * 4 + 2] << 16) | (row[x * 4 + 1] << 8) | row[x * 4];
-            if (c == kSeekBarGrey) {
+            if (c == kVideoSeekBarGrey) {
                 if (!left)
                     left = x;
                 right = x + 1;
@@ -104,10 +105,10 @@ public:
     int SeekKnobX() const
     {
         std::vector<BYTE> row(size_t(kVideoWalkWidth) * 4);
-        if (!GrabX11Area(0, kSeekBarY, row.data(), kVideoWalkWidth, 1, kVideoWalkWidth * 4))
+        if (!GrabX11Area(0, kVideoSeekBarY, row.data(), kVideoWalkWidth, 1, kVideoWalkWidth * 4))
             return 0;
         int first = 0, last = 0;
-        for (int x = kPreviewPicture.left - 20; x < kPreviewPicture.right + 20; ++x)
+        for (int x = kVideoPreviewPicture.left - 20; x < kVideoPreviewPicture.right + 20; ++x)
             if (row[x * 4] < 40 && row[x * 4 + 1] < 40 && row[x * 4 + 2] < 40) {
                 if (!first)
                     first = x;
@@ -120,11 +121,11 @@ public:
     double PictureDifference(const fs::path& picture) const
     {
         std::unique_ptr<Gdiplus::Image> image(LoadImageFile(CString(picture.string())));
-        const int w = kPreviewPicture.right - kPreviewPicture.left, h = kPreviewPicture.bottom - kPreviewPicture.top;
+        const int w = kVideoPreviewPicture.right - kVideoPreviewPicture.left, h = kVideoPreviewPicture.bottom - kVideoPreviewPicture.top;
         if (!image || int(image->GetWidth()) != w || int(image->GetHeight()) != h)
             return 256;
         std::vector<BYTE> shown(size_t(w) * h * 4);
-        if (!GrabX11Area(kPreviewPicture.left, kPreviewPicture.top, shown.data(), w, h, w * 4))
+        if (!GrabX11Area(kVideoPreviewPicture.left, kVideoPreviewPicture.top, shown.data(), w, h, w * 4))
             return 256;
         auto* bitmap = static_cast<Gdiplus::Bitmap*>(image.get());
         double sum = 0;
@@ -146,9 +147,9 @@ private:
 
 // The walk's mp4: ffmpeg's test pattern (a counter of the seconds) with a
 // 440 Hz tone, 10 s of 1280 x 720 at 25 frames per second.
-bool MakeSourceMovie(const fs::path& movie)
+bool MakeVideoWalkMovie(const fs::path& movie)
 {
-    const std::string seconds = std::to_string(kSourceSeconds);
+    const std::string seconds = std::to_string(kVideoSourceSeconds);
     return testfiles::RunToolWithin({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                      "testsrc=size=1280x720:rate=25:duration=" + seconds, "-f", "lavfi", "-i",
                                      "sine=frequency=440:sample_rate=44100:duration=" + seconds, "-c:v", "libx264",
@@ -157,9 +158,9 @@ bool MakeSourceMovie(const fs::path& movie)
 }
 
 // ffmpeg's frame of a movie at a time, scaled to the preview picture's size.
-bool ExtractPreviewFrame(const fs::path& movie, double seconds, const fs::path& picture)
+bool VideoWalkFrameAtPreviewSize(const fs::path& movie, double seconds, const fs::path& picture)
 {
-    const int w = kPreviewPicture.right - kPreviewPicture.left, h = kPreviewPicture.bottom - kPreviewPicture.top;
+    const int w = kVideoPreviewPicture.right - kVideoPreviewPicture.left, h = kVideoPreviewPicture.bottom - kVideoPreviewPicture.top;
     return testfiles::RunToolWithin({"ffmpeg", "-v", "error", "-y", "-ss", std::to_string(seconds), "-i",
                                      movie.string(), "-frames:v", "1", "-vf",
                                      "scale=" + std::to_string(w) + ":" + std::to_string(h), picture.string()},
@@ -167,7 +168,7 @@ bool ExtractPreviewFrame(const fs::path& movie, double seconds, const fs::path& 
 }
 
 // ffmpeg's frame of a movie at a time, at the movie's own size.
-bool ExtractFullFrame(const fs::path& movie, double seconds, const fs::path& picture)
+bool VideoWalkFrameAtOwnSize(const fs::path& movie, double seconds, const fs::path& picture)
 {
     return testfiles::RunToolWithin({"ffmpeg", "-v", "error", "-y", "-ss", std::to_string(seconds), "-i",
                                      movie.string(), "-frames:v", "1", picture.string()},
@@ -176,7 +177,7 @@ bool ExtractFullFrame(const fs::path& movie, double seconds, const fs::path& pic
 
 // The mean difference per channel of two pictures of one size (256 when
 // they cannot be read or differ in size).
-double MeanPictureDifference(const fs::path& a, const fs::path& b)
+double VideoWalkPictureDifference(const fs::path& a, const fs::path& b)
 {
     std::unique_ptr<Gdiplus::Image> first(LoadImageFile(CString(a.string())));
     std::unique_ptr<Gdiplus::Image> second(LoadImageFile(CString(b.string())));
@@ -198,24 +199,24 @@ double MeanPictureDifference(const fs::path& a, const fs::path& b)
 
 // The walk's own recording, written by the recording writer: 5 s at 10
 // frames per second of a blue screen whose white bar moves right.
-bool MakeOwnRecording(const fs::path& recording, const fs::path& temp)
+bool MakeVideoWalkRecording(const fs::path& recording, const fs::path& temp)
 {
     QorRecordInfo info;
     info.outputPath = CString(recording.string());
     info.title = "Walk recording";
     info.framesPerSecond = 10.0f;
-    info.width = kRecordingWidth;
-    info.height = kRecordingHeight;
-    info.outputRect = CRect(0, 0, kRecordingWidth, kRecordingHeight);
+    info.width = kVideoRecordingWidth;
+    info.height = kVideoRecordingHeight;
+    info.outputRect = CRect(0, 0, kVideoRecordingWidth, kVideoRecordingHeight);
     CQorEncoder writer;
     writer.m_tempFolder = CString(temp.string());
     if (writer.Open(info) != 0)
         return false;
-    const int stride = kRecordingWidth * 3;
-    std::vector<BYTE> frame(size_t(stride) * kRecordingHeight);
-    for (int i = 0; i < kRecordingFrames; ++i) {
-        for (int y = 0; y < kRecordingHeight; ++y)
-            for (int x = 0; x < kRecordingWidth; ++x) {
+    const int stride = kVideoRecordingWidth * 3;
+    std::vector<BYTE> frame(size_t(stride) * kVideoRecordingHeight);
+    for (int i = 0; i < kVideoRecordingFrames; ++i) {
+        for (int y = 0; y < kVideoRecordingHeight; ++y)
+            for (int x = 0; x < kVideoRecordingWidth; ++x) {
                 BYTE* p = &frame[size_t(y) * stride + x * 3];
                 const bool bar = x >= i * 12 && x < i * 12 + 40;
                 p[0] = bar ? 255 : 200; // blue
@@ -239,8 +240,8 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     const fs::path program = CopyProgramFolder(VM_PROGRAM_DIR, folder.Path() / "program");
     const fs::path movie = folder.Path() / "walk.mp4";
     const fs::path recording = folder.Path() / "walk.trc";
-    ASSERT_TRUE(MakeSourceMovie(movie)) << "ffmpeg could not make the source";
-    ASSERT_TRUE(MakeOwnRecording(recording, folder.Path())) << "the recording writer failed";
+    ASSERT_TRUE(MakeVideoWalkMovie(movie)) << "ffmpeg could not make the source";
+    ASSERT_TRUE(MakeVideoWalkRecording(recording, folder.Path())) << "the recording writer failed";
 
     testfiles::XvfbDisplay display(kVideoWalkWidth, kVideoWalkHeight);
     ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
@@ -268,12 +269,12 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     // menu's "Import media ...", the path typed.
     for (const fs::path& file : {movie, recording}) {
         watchdog.Step("import " + file.filename().string());
-        const auto imported = screen.Changes(kLibraryTree);
+        const auto imported = screen.Changes(kVideoLibraryTree);
         Do({"mousemove", "54", "153", "click", "1", "sleep", "0.4"});
         ASSERT_TRUE(ClickUntil(12, 107, screen.Changes({24, 118, 208, 290})));
         if (file == movie)
             walk.Shot("library-menu");
-        ASSERT_TRUE(ClickUntil(110, 204, [&] { return screen.ColourAt(600, 255) == kOpenDialogCaption; }));
+        ASSERT_TRUE(ClickUntil(110, 204, [&] { return screen.ColourAt(600, 255) == kVideoOpenDialogCaption; }));
         ASSERT_TRUE(walk.AnswerOpenDialog(file.string())) << file;
         ASSERT_TRUE(WaitFor(imported, milliseconds(8000))) << file << " is not in the library";
     }
@@ -288,7 +289,7 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     ASSERT_TRUE(ClickUntil(128, 154, [&] { return walk.SeekBarEnds().first != 0; }, 4, milliseconds(8000)));
     const auto [seekLeft, seekRight] = walk.SeekBarEnds();
     ASSERT_GT(seekRight - seekLeft, 100) << "the preview's seek bar";
-    EXPECT_TRUE(WaitFor(screen.Changes(kPreviewPicture), milliseconds(4000))) << "the mp4 does not play";
+    EXPECT_TRUE(WaitFor(screen.Changes(kVideoPreviewPicture), milliseconds(4000))) << "the mp4 does not play";
     // Two seconds of the ten played at least: the knob a fifth along.
     std::this_thread::sleep_for(milliseconds(2000));
     walk.Shot("preview-playing");
@@ -296,14 +297,14 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
 
     // Paused: the picture and the time stand still.
     watchdog.Step("pause");
-    ASSERT_TRUE(ClickUntil(kPlayPauseX, kTransportY, [&] {
-        const uint64_t before = screen.Digest(kPreviewTime);
+    ASSERT_TRUE(ClickUntil(kVideoPlayPauseX, kVideoTransportY, [&] {
+        const uint64_t before = screen.Digest(kVideoPreviewTime);
         std::this_thread::sleep_for(milliseconds(600));
-        return screen.Digest(kPreviewTime) == before;
+        return screen.Digest(kVideoPreviewTime) == before;
     }));
-    const uint64_t pausedPicture = screen.Digest(kPreviewPicture);
+    const uint64_t pausedPicture = screen.Digest(kVideoPreviewPicture);
     std::this_thread::sleep_for(milliseconds(1500));
-    EXPECT_EQ(screen.Digest(kPreviewPicture), pausedPicture) << "the paused picture moves";
+    EXPECT_EQ(screen.Digest(kVideoPreviewPicture), pausedPicture) << "the paused picture moves";
     walk.Shot("paused");
     const int pausedKnob = walk.SeekKnobX();
 
@@ -311,16 +312,16 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     // the time the bar gives, and its knob stands there.
     watchdog.Step("seek");
     const int seekX = seekLeft + (seekRight - seekLeft) * 6 / 10;
-    const double soughtSeconds = double(seekX - seekLeft) * kSourceSeconds / double(seekRight - seekLeft);
-    const auto sought = screen.Changes(kPreviewPicture);
-    Do({"mousemove", std::to_string(seekX), std::to_string(kSeekBarY), "sleep", "0.2", "click", "1"});
+    const double soughtSeconds = double(seekX - seekLeft) * kVideoSourceSeconds / double(seekRight - seekLeft);
+    const auto sought = screen.Changes(kVideoPreviewPicture);
+    Do({"mousemove", std::to_string(seekX), std::to_string(kVideoSeekBarY), "sleep", "0.2", "click", "1"});
     ASSERT_TRUE(WaitFor(sought, milliseconds(5000))) << "the seek bar's click did not move the picture";
     std::this_thread::sleep_for(milliseconds(500));
     walk.Shot("sought");
     EXPECT_NEAR(walk.SeekKnobX(), seekX, 3) << "the knob after the seek (it stood at " << pausedKnob << ")";
     const fs::path atSought = folder.Path() / "sought.png", earlier = folder.Path() / "earlier.png";
-    ASSERT_TRUE(ExtractPreviewFrame(movie, soughtSeconds, atSought));
-    ASSERT_TRUE(ExtractPreviewFrame(movie, soughtSeconds - 3, earlier));
+    ASSERT_TRUE(VideoWalkFrameAtPreviewSize(movie, soughtSeconds, atSought));
+    ASSERT_TRUE(VideoWalkFrameAtPreviewSize(movie, soughtSeconds - 3, earlier));
     const double soughtDifference = walk.PictureDifference(atSought);
     EXPECT_LT(soughtDifference, 12.0) << "the pane's picture is not the source's frame at " << soughtSeconds << " s";
     EXPECT_LT(soughtDifference, walk.PictureDifference(earlier)) << "the pane shows an earlier frame";
@@ -339,13 +340,13 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     ASSERT_TRUE(ClickUntil(756, 603, [&] { return !snapshots().empty(); }, 2, milliseconds(5000)));
     const fs::path snapshot = snapshots().front();
     const fs::path sourceFrame = folder.Path() / "source-frame.png";
-    ASSERT_TRUE(ExtractFullFrame(movie, soughtSeconds, sourceFrame));
-    EXPECT_LT(MeanPictureDifference(snapshot, sourceFrame), 12.0) << "the caught picture is not the frame shown";
+    ASSERT_TRUE(VideoWalkFrameAtOwnSize(movie, soughtSeconds, sourceFrame));
+    EXPECT_LT(VideoWalkPictureDifference(snapshot, sourceFrame), 12.0) << "the caught picture is not the frame shown";
     fs::copy_file(snapshot, walk.ShotsFolder() / "caught.png", fs::copy_options::overwrite_existing);
 
     // Played on: from the sought time forwards, the knob keeping pace.
     watchdog.Step("play on");
-    ASSERT_TRUE(ClickUntil(kPlayPauseX, kTransportY, screen.Changes(kPreviewTime)));
+    ASSERT_TRUE(ClickUntil(kVideoPlayPauseX, kVideoTransportY, screen.Changes(kVideoPreviewTime)));
     std::this_thread::sleep_for(milliseconds(1000));
     const int playedKnob = walk.SeekKnobX();
     walk.Shot("played-on");
@@ -369,9 +370,9 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     ASSERT_TRUE(ClickUntil(80, 169, screen.Changes({40, 161, 176, 177})));
     ASSERT_TRUE(ClickUntil(48, 107, screen.Changes({60, 118, 240, 266})));
     ASSERT_TRUE(ClickUntil(128, 154, [&] { return walk.SeekBarEnds().first != 0; }, 4, milliseconds(8000)));
-    EXPECT_TRUE(WaitFor(screen.Changes(kPreviewPicture), milliseconds(4000))) << "the recording does not play";
+    EXPECT_TRUE(WaitFor(screen.Changes(kVideoPreviewPicture), milliseconds(4000))) << "the recording does not play";
     walk.Shot("recording-playing");
-    const int centre = screen.ColourAt((kPreviewPicture.left + kPreviewPicture.right) / 2, kPreviewPicture.bottom - 20);
+    const int centre = screen.ColourAt((kVideoPreviewPicture.left + kVideoPreviewPicture.right) / 2, kVideoPreviewPicture.bottom - 20);
     EXPECT_TRUE(centre == 0x285AC8 || centre == 0xFFFFFF) << std::hex << centre << ": not the recording's picture";
     ASSERT_TRUE(ClickUntil(853, 603, [&] { return walk.SeekBarEnds().first == 0; }));
 
