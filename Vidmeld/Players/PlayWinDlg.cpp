@@ -243,6 +243,12 @@ void CPlayWinDlg::DrawTimeText(CDC* dc)
     const int needed = dc->GetTextExtent(text).cx + 8;
     if (needed > box.Width())
         box.left = std::max<LONG>(box.right - needed, m_rcButtons[kVolume].right + 4);
+    // A shorter text than the last leaves part of the wider box uncovered:
+    // the bar is painted there again.
+    if (m_rcTimeShown.left < box.left && m_rcTimeShown.Height() > 0) {
+        const CRect uncovered(m_rcTimeShown.left, m_rcTimeShown.top, box.left, m_rcTimeShown.bottom);
+        InvalidateRect(&uncovered, FALSE);
+    }
     m_rcTimeShown = box;
     const BYTE alpha = static_cast<BYTE>((100 - m_nTransparency) * 255 / 100);
     {
@@ -356,6 +362,8 @@ int CPlayWinDlg::OpenMedia(const CString& path, int64_t startTime)
             m_pPlayer->m_project = m_pProjManager;
             m_pPlayer->m_frameCallback = nullptr;
             m_pPlayer->m_soundCallback = nullptr;
+            // The knob follows the clock against the length of the project played.
+            m_nLength = m_pProjManager->GetTimelineDuration();
             m_playDC = std::make_unique<CClientDC>(this);
             m_pPlayer->PlayToDC(m_playDC.get(), &m_rcVideo, nullptr);
         }
@@ -389,6 +397,17 @@ void CPlayWinDlg::StopProjectPlayback()
         m_pPlayer->Stop();
 }
 
+void CPlayWinDlg::PlayProjectFrom(int64_t from)
+{
+    // The stop notice sets the time to 0 and the controls to stopped.
+    m_pPlayer->Stop();
+    m_pProjManager->m_currentTime = from;
+    m_bStarted = 1;
+    m_bPaused = 0;
+    InvalidateButton(kPlayPause);
+    OpenMedia(m_strMediaPath, from);
+}
+
 void CPlayWinDlg::OnPlayControl(int index)
 {
     if (index < 0 || index > 5)
@@ -413,10 +432,15 @@ void CPlayWinDlg::OnPlayControl(int index)
                 else
                     m_dlgPlayer.Pause();
             } else if (m_pPlayer) {
-                if (m_bPaused)
-                    m_pPlayer->Resume();
-                else
+                if (!m_bPaused) {
                     m_pPlayer->Pause();
+                    m_nPausedAt = m_pProjManager ? m_pProjManager->m_currentTime : 0;
+                } else if (m_pProjManager && m_pProjManager->m_currentTime != m_nPausedAt) {
+                    PlayProjectFrom(m_pProjManager->m_currentTime);
+                    break;
+                } else {
+                    m_pPlayer->Resume();
+                }
             }
             m_bPaused = !m_bPaused;
         }
@@ -584,6 +608,7 @@ void CPlayWinDlg::OnLButtonUp(UINT, CPoint point)
             if (m_bStarted && !m_bPaused) {
                 if (m_pPlayer)
                     m_pPlayer->Pause();
+                m_nPausedAt = m_pProjManager->m_currentTime;
                 m_bPaused = 1;
                 InvalidateButton(kPlayPause);
                 ::Sleep(100);

@@ -37,6 +37,9 @@ public:
     // Transport command 0-5; others do nothing.
     void OnPlayControl(int index);
     void StopProjectPlayback();
+    // The project played anew from `from` (a seek made while the play clock
+    // was paused: the clock itself goes on only from where it paused).
+    void PlayProjectFrom(int64_t from);
     // Opens a file by its extension; 1.
     int OpenMedia(const CString& path, int64_t startTime);
     void LayoutControls();
@@ -81,6 +84,8 @@ public:
     int m_nHoverTimer = -1;
     int64_t m_nLength = 120000;
     int64_t m_nPosition = 0;
+    // The project's time when this pane paused the compositor.
+    int64_t m_nPausedAt = 0;
     int m_bMouseDown = 0;
     int m_bDragging = 0;
     CRect m_rcKnob{0, 0, 0, 0};

@@ -243,6 +243,7 @@ void CDataManDlg::HandLinks()
     m_dlgMediaLib.m_strLibraryFile = m_strLibraryFile;
     m_dlgMediaLib.m_pProjManager = m_pProjManager;
     m_dlgMediaLib.m_pPreviewDlg = m_pPreviewDlg;
+    m_dlgMediaLib.m_pClipBin = &m_dlgClipBin;
     m_dlgMediaLib.m_hTimelineWnd = timeline;
     m_dlgMediaLib.m_strProgramFolder = m_strProgramFolder;
     m_dlgMediaLib.m_strTempFolder = m_strTempFolder;
@@ -373,6 +374,12 @@ void CDataManDlg::OnPaint()
     if (m_nCurrent >= 0 && m_nCurrent < names.GetSize()) {
         dc.SetTextColor(RGB(245, 245, 245));
         CRect header = m_rcHeader;
+        // A name too long to stand centred clear of the arrow is centred in
+        // the part of the header left of it.
+        const int arrowLeft = m_rcHeader.right - 64;
+        const int width = dc.GetTextExtent(names[m_nCurrent]).cx;
+        if (header.CenterPoint().x + (width + 1) / 2 > arrowLeft - 4)
+            header.right = std::max<int>(arrowLeft - 4, header.left + width);
         dc.DrawText(names[m_nCurrent], &header, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     }
 }

@@ -49,8 +49,10 @@ void FillPendingRecord(PendingFileRecord* pending, signed char kind, const CStri
 BOOL AddFileToLayers(const CString& path, PendingFileRecord* pending, HWND timelineWnd)
 {
     std::unique_ptr<Gdiplus::Image> picture(LoadImageFile(path));
-    if (!picture || picture->GetLastStatus() != Gdiplus::Ok || picture->GetWidth() == 0)
+    if (!picture || picture->GetLastStatus() != Gdiplus::Ok || picture->GetWidth() == 0) {
+        AfxMessageBox(LoadText(IDS_NOT_A_PICTURE), MB_OK);
         return FALSE;
+    }
     const int width = static_cast<int>(picture->GetWidth()), height = static_cast<int>(picture->GetHeight());
     CString layerName;
     if (!g_pCurVidmeldProjMan) {

@@ -15,5 +15,6 @@ void FillPendingRecord(PendingFileRecord* pending, signed char kind, const CStri
 
 // Adds the picture as a layer. With a timeline pane window the pending
 // record then holds kind 1 and the path, and the pane gets WM_USER+680.
-// FALSE, with no layer and no document made, when the file is no picture.
+// FALSE, with no layer and no document made, when the file is no picture
+// (the user is told so).
 BOOL AddFileToLayers(const CString& path, PendingFileRecord* pending, HWND timelineWnd);

@@ -507,6 +507,8 @@ void CMediaLib::OnPreview()
     m_pPreviewDlg->m_strProgramFolder = m_strProgramFolder;
     m_pPreviewDlg->m_strTempFolder = m_strTempFolder;
     m_pPreviewDlg->m_strMediaPath = path;
+    if (m_pClipBin)
+        m_pPreviewDlg->m_pClipBin = m_pClipBin;
     if (!m_pPreviewDlg->GetSafeHwnd())
         m_pPreviewDlg->Create(IDD_PREVIEWMEDIA, this);
     m_pPreviewDlg->ResetState();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class CClipBinDlg;
 class CPreviewMediaDlg;
 class CQorProjManager;
 struct PendingFileRecord;
@@ -85,6 +86,8 @@ public:
     CString m_strProgramFolder;
     CString m_strTempFolder;
     CPreviewMediaDlg* m_pPreviewDlg = nullptr;
+    // Where the preview's snapshots ("Catch") go.
+    CClipBinDlg* m_pClipBin = nullptr;
     std::vector<HTREEITEM> m_arrTreeItems;
     HTREEITEM m_hCurItem = nullptr;
     int m_nCurIndex = -1;

@@ -218,6 +218,30 @@ TEST_F(PreviewPaneTest, TimeTextIsPositionSlashLength)
     EXPECT_EQ(pane.TimeText(), CString("0:0:1;7/") + length);
 }
 
+TEST_F(PreviewPaneTest, AShorterTimeTextRepaintsWhatTheWiderBoxCovered)
+{
+    VideoProject();
+    manager.GetCurrentTimeline()->record.SetFramesPerSecond(30.0f);
+    pane.m_rcTime.left = pane.m_rcTime.right - 40; // every text needs more
+    CClientDC dc(&pane);
+    pane.m_nPosition = 3966;
+    pane.DrawTimeText(&dc);
+    const CRect wide = pane.m_rcTimeShown;
+    pane.ValidateRect(nullptr);
+    pane.m_nPosition = 0;
+    pane.DrawTimeText(&dc);
+    const CRect narrow = pane.m_rcTimeShown;
+    ASSERT_GT(narrow.left, wide.left);
+    CRect update;
+    ASSERT_TRUE(::GetUpdateRect(pane.GetSafeHwnd(), &update, FALSE)) << "nothing left to repaint";
+    EXPECT_LE(update.left, wide.left);
+    EXPECT_GE(update.right, narrow.left);
+    // The same text again leaves nothing to repaint.
+    pane.ValidateRect(nullptr);
+    pane.DrawTimeText(&dc);
+    EXPECT_FALSE(::GetUpdateRect(pane.GetSafeHwnd(), &update, FALSE));
+}
+
 TEST_F(PreviewPaneTest, EachExtensionGoesToItsPlayer)
 {
     const auto before = FilesIn(temp.Path());
@@ -336,6 +360,18 @@ TEST_F(PreviewPaneTest, TransportBackForwardSeekAndVolume)
     driver.Click(pane.GetSafeHwnd(), CPoint(pane.m_rcButtons[5].left + 36, pane.m_rcButtons[5].CenterPoint().y));
     EXPECT_NEAR(pane.m_fVolume, 0.75f, 0.001f);
     EXPECT_GT(WaveOutGetMasterGain(), 0u);
+}
+
+TEST_F(PreviewPaneTest, PlayingAProjectTakesItsLengthForTheKnob)
+{
+    VideoProject();
+    const int64_t length = manager.GetTimelineDuration();
+    ASSERT_NE(pane.m_nLength, length); // a new pane's length
+    pane.PlayFile("");
+    EXPECT_EQ(pane.m_nLength, length);
+    pane.OnPlayControl(CPlayWinDlg::kStop);
+    ::SendMessage(pane.GetSafeHwnd(), kMsgPlayPosition, kPlayPositionPlaying, LPARAM(length / 2));
+    EXPECT_NEAR(pane.m_rcKnob.CenterPoint().x, pane.m_rcSeekBar.CenterPoint().x, 1);
 }
 
 TEST_F(PreviewPaneTest, DraggingTheKnobMovesTheCurrentTimeThroughTimerOne)

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -210,6 +211,16 @@ TEST(PreviewPaneXvfbTest, PlayPauseAndSeekThroughX)
         Wait(500);
         const WindowPicture backLater = Screen();
         EXPECT_EQ(pane.m_bPaused, 1);
+
+        // Played on: from the clicked time, not from where the clock paused.
+        ASSERT_EQ(XdoClick(screenOf(pane.m_rcButtons[0]).CenterPoint()), 0);
+        int64_t lowest = length;
+        ASSERT_TRUE(PumpUntil([&] {
+            if (pane.m_bPaused == 0)
+                lowest = std::min(lowest, manager.m_currentTime);
+            return pane.m_bPaused == 0 && manager.m_currentTime > expectedBack + 400;
+        }));
+        EXPECT_GE(lowest, expectedBack) << "playing on went back to the paused time";
         compositor.Stop();
         Wait(300);
 

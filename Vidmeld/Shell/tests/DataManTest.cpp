@@ -185,6 +185,36 @@ TEST_F(DataManTest, HeaderHoverShowsTheHintAndTheChooserSwitchesPages)
     EXPECT_EQ(app.m_nCurrentPage, 7);
 }
 
+TEST_F(DataManTest, EveryPageNameStandsClearOfTheDropDownArrow)
+{
+    // The arrow's square as painted under a name and under no name.
+    const auto arrowPixels = [&] {
+        container.Invalidate();
+        driver.Pump();
+        WindowPicture shot;
+        EXPECT_TRUE(RenderWindow(container.GetSafeHwnd(), &shot));
+        std::vector<COLORREF> pixels;
+        const CRect& h = container.m_rcHeader;
+        for (int y = h.top; y < h.bottom; ++y)
+            for (int x = h.right - 64; x < h.right - 32; ++x)
+                pixels.push_back(shot.Pixel(x, y));
+        return pixels;
+    };
+    CStringArray& names = container.m_dlgFunc.m_arrNames;
+    ASSERT_GE(names.GetSize(), 4);
+    for (int page = 0; page < 4; ++page) {
+        container.SendMessage(WM_SWITCH_TASKPAGE, 0, page);
+        const std::vector<COLORREF> named = arrowPixels();
+        const CString name = names[page];
+        names[page] = "";
+        const std::vector<COLORREF> bare = arrowPixels();
+        names[page] = name;
+        EXPECT_EQ(named, bare) << name.str() << " runs into the arrow";
+    }
+    container.SendMessage(WM_SWITCH_TASKPAGE, 0, 1);
+    driver.SavePng(container.GetSafeHwnd(), OutputPng("task-pages-media-library.png"));
+}
+
 TEST_F(DataManTest, ShowPageOfTheCurrentIndexNeedsForceAndTheFirstPageRequestShowsTheBin)
 {
     container.ShowPage(1, FALSE);

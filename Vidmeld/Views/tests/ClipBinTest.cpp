@@ -346,7 +346,9 @@ TEST_F(ClipBinTest, AddToLayersMakesADocumentThenLayersNamedAfterTheFile)
     WriteFiller(folder.Path() / "broken.png", 50);
     page.AddMediaFile(Path("broken.png"));
     Select(0);
+    auto refused = panetest::AnswerMessageBox(dialogs);
     page.OnAddToLayers();
+    EXPECT_EQ(*refused, "Only pictures go onto the layers: this file is not a picture.");
     EXPECT_EQ(g_pCurVidmeldProjMan, nullptr) << "a file that is no picture makes no document";
     EXPECT_EQ(host.newLayers, 0);
 

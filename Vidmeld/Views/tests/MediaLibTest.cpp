@@ -566,7 +566,9 @@ TEST_F(MediaLibTest, AddToLayersPreviewAndProperties)
     EXPECT_STREQ(pending.text, In("photo.png").GetString());
 
     SelectName("notes.txt");
+    auto notPicture = AnswerBox();
     Lib().OnAddToLayers();
+    EXPECT_EQ(*notPicture, "Only pictures go onto the layers: this file is not a picture.");
     EXPECT_EQ(g_pCurVidmeldProjMan->LayerCount(), 1) << "no layer of a text file";
     EXPECT_EQ(layerPane.newLayers, 1);
     EXPECT_EQ(secondViews.changed, 2);
@@ -580,10 +582,13 @@ TEST_F(MediaLibTest, AddToLayersPreviewAndProperties)
     Lib().SendMessage(WM_COMMAND, ID_LIB_PROPERTIES, 0);
     EXPECT_NE(box->find("FileName: " + In("photo.png").str()), std::string::npos) << *box;
     ASSERT_EQ(Lib().m_pPreviewDlg, nullptr);
+    CClipBinDlg bin;
+    Lib().m_pClipBin = &bin;
     Lib().SendMessage(WM_COMMAND, ID_LIB_PREVIEW, 0);
     ASSERT_NE(Lib().m_pPreviewDlg, nullptr);
     EXPECT_TRUE(Lib().m_pPreviewDlg->IsWindowVisible());
     EXPECT_EQ(Lib().m_pPreviewDlg->m_strMediaPath, In("photo.png"));
+    EXPECT_EQ(Lib().m_pPreviewDlg->m_pClipBin, &bin) << "the snapshots of \"Catch\" go to the clip bin";
     Lib().m_pPreviewDlg->SendMessage(WM_COMMAND, IDCANCEL, 0);
     driver.Pump();
 }
