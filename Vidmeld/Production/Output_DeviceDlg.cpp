@@ -151,7 +151,8 @@ void COutput_DeviceDlg::ShowProfile()
             GetDlgItem(id)->EnableWindow(FALSE);
         return;
     }
-    const DeviceProfile profile = *selected;
+    // The profiles change only when the page reads its file again.
+    const DeviceProfile& profile = *selected;
     FillCombo(IDC_OUTDEV_VENCODER, profile.videoEncoders);
     const bool video = SendDlgItemMessage(IDC_OUTDEV_VENCODER, CB_GETCOUNT) > 0;
     for (int id : kVideoCombos)
