@@ -126,7 +126,7 @@ CString COutput_DeviceDlg::SelectedText(int id) const
     return text;
 }
 
-void COutput_DeviceDlg::FillCombo(int id, const CString& list)
+void COutput_DeviceDlg::FillComboFromList(int id, const CString& list)
 {
     SendDlgItemMessage(id, CB_RESETCONTENT);
     std::vector<CString> items;
@@ -153,7 +153,7 @@ void COutput_DeviceDlg::ShowProfile()
     }
     // The profiles change only when the page reads its file again.
     const DeviceProfile& profile = *selected;
-    FillCombo(IDC_OUTDEV_VENCODER, profile.videoEncoders);
+    FillComboFromList(IDC_OUTDEV_VENCODER, profile.videoEncoders);
     const bool video = SendDlgItemMessage(IDC_OUTDEV_VENCODER, CB_GETCOUNT) > 0;
     for (int id : kVideoCombos)
         GetDlgItem(id)->EnableWindow(video);
@@ -164,16 +164,16 @@ void COutput_DeviceDlg::ShowProfile()
             encoder = SelectedText(IDC_OUTDEV_VENCODER);
         }
         SelectStarting(IDC_OUTDEV_VENCODER, encoder);
-        FillCombo(IDC_OUTDEV_FRAMERATE, profile.frameRates);
+        FillComboFromList(IDC_OUTDEV_FRAMERATE, profile.frameRates);
         SelectStarting(IDC_OUTDEV_FRAMERATE, FrameRateItem(LeadingInt(profile.defaultFrameRate)));
-        FillCombo(IDC_OUTDEV_RESOLUTION, profile.resolutions);
+        FillComboFromList(IDC_OUTDEV_RESOLUTION, profile.resolutions);
         SelectStarting(IDC_OUTDEV_RESOLUTION, profile.defaultWidth + "*" + profile.defaultHeight);
         if (SendDlgItemMessage(IDC_OUTDEV_RESOLUTION, CB_GETCURSEL) < 0)
             SelectStarting(IDC_OUTDEV_RESOLUTION, profile.defaultWidth + " * " + profile.defaultHeight);
-        FillCombo(IDC_OUTDEV_VBITRATE, profile.videoBitRates);
+        FillComboFromList(IDC_OUTDEV_VBITRATE, profile.videoBitRates);
         SelectStarting(IDC_OUTDEV_VBITRATE, BitRateItem(LeadingInt(profile.defaultVideoBitRate)));
     }
-    FillCombo(IDC_OUTDEV_AENCODER, profile.audioEncoders);
+    FillComboFromList(IDC_OUTDEV_AENCODER, profile.audioEncoders);
     const bool audio = SendDlgItemMessage(IDC_OUTDEV_AENCODER, CB_GETCOUNT) > 0;
     for (int id : kAudioCombos)
         GetDlgItem(id)->EnableWindow(audio);
@@ -182,11 +182,11 @@ void COutput_DeviceDlg::ShowProfile()
             SendDlgItemMessage(IDC_OUTDEV_AENCODER, CB_SETCURSEL, 0);
         else
             SelectStarting(IDC_OUTDEV_AENCODER, profile.defaultAudioEncoder);
-        FillCombo(IDC_OUTDEV_SAMPLERATE, profile.sampleRates);
+        FillComboFromList(IDC_OUTDEV_SAMPLERATE, profile.sampleRates);
         SelectStarting(IDC_OUTDEV_SAMPLERATE, profile.defaultSampleRate);
-        FillCombo(IDC_OUTDEV_CHANNELS, profile.channels);
+        FillComboFromList(IDC_OUTDEV_CHANNELS, profile.channels);
         SelectStarting(IDC_OUTDEV_CHANNELS, profile.defaultChannels);
-        FillCombo(IDC_OUTDEV_ABITRATE, profile.audioBitRates);
+        FillComboFromList(IDC_OUTDEV_ABITRATE, profile.audioBitRates);
         SelectStarting(IDC_OUTDEV_ABITRATE, BitRateItem(LeadingInt(profile.defaultAudioBitRate)));
     }
 }

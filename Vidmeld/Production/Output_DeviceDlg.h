@@ -55,7 +55,8 @@ public:
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     void FreePictures();
-    void FillCombo(int id, const CString& list);
+    // Empties the combo and appends the comma-separated list's items, trimmed.
+    void FillComboFromList(int id, const CString& list);
     // Enables the combos and selects the item that begins with the text.
     void SelectStarting(int id, const CString& text);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
