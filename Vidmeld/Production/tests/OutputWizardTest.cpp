@@ -169,6 +169,10 @@ TEST_F(OutputWizardTest, StepsButtonsTitlesAndTheCollectedFile)
         EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(window, IDC_OUTW_PREV)));
         const OutputSettings& s = wizard.m_settings;
         EXPECT_STREQ(s.outputPath, "C:\\Out\\a.mp4");
+        EXPECT_EQ(s.profilePicture, nullptr) << "Next collects no picture";
+        wizard.CollectSettings();
+        EXPECT_NE(s.profilePicture, nullptr) << "the profile's picture is read when the settings take it";
+        EXPECT_TRUE(std::string(s.profilePicturePath).ends_with("formatimage\\mp4.dat")) << s.profilePicturePath;
         EXPECT_STREQ(s.outputFolder, "C:\\Out");
         EXPECT_FLOAT_EQ(s.framesPerSecond, 29.97f);
         EXPECT_EQ(s.width, 640);
