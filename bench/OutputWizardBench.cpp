@@ -1,15 +1,23 @@
-// The output wizard's profile loading: two enciphered profile files of 40
-// profiles each deciphered, parsed and every profile's lists split into the
-// items its page shows, against pugixml parsing the same plain documents
-// alone. The sides take turns; the run ends with the median ratio (goal:
-// within 2x).
+// The output wizard's profile loading: the device page reading two
+// enciphered profile files of 40 profiles each (deciphered in memory,
+// parsed, the first profile shown in its eight combos) against pugixml
+// loading the same plain documents from their files alone. Both sides
+// read a file from the disk cache and work on this thread (its CPU time);
+// the sides take turns and the run ends with the median ratio (goal:
+// within 2x). The page is made once, outside the timed region.
 #include "bench/Paired.h"
 
+#include "Platform/Resource/WinResource.h"
+#include "Platform/Window/TestDriver.h"
 #include "ReUse/AES/AesManager.h"
 #include "ReUse/EncryptAppDataManager_VideoEditor.h"
-#include "Vidmeld/Production/DeviceProfiles.h"
+#include "Vidmeld/Production/Output_DeviceDlg.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/res/resource.h"
 
 #include <pugixml.hpp>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,7 +28,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Document(int file)
+class ProfileBenchHost : public CDialog {
+public:
+    ProfileBenchHost() : CDialog(IDD_PICKCOLOR) {}
+};
+
+std::string ProfileDocument(int file)
 {
     std::string text = "<?xml version=\"1.0\"?>\r\n<Product>\r\n";
     for (int i = 0; i < 40; ++i) {
@@ -39,73 +52,134 @@ std::string Document(int file)
     return text + "</Product>\r\n";
 }
 
-struct Fixture {
+// The two documents, plain and enciphered, in a scratch folder.
+struct ProfileFiles {
     fs::path folder = fs::temp_directory_path() / ("vidmeld-outputbench-" + std::to_string(::getpid()));
     std::vector<std::string> plain;
-    std::vector<CString> files;
+    std::vector<CString> enciphered;
 
-    Fixture()
+    ProfileFiles()
     {
         fs::create_directories(folder);
         for (int f = 0; f < 2; ++f) {
-            plain.push_back(Document(f));
             const fs::path source = folder / ("plain" + std::to_string(f) + ".xml");
             const fs::path target = folder / ("format0" + std::to_string(f + 1) + ".dat");
-            std::ofstream(source, std::ios::binary) << plain.back();
+            std::ofstream(source, std::ios::binary) << ProfileDocument(f);
             EncryptFileData(source.string().c_str(), target.string().c_str(), GetDataFileKey(), 0, 0, 0);
-            files.push_back(target.string().c_str());
+            plain.push_back(source.string());
+            enciphered.push_back(target.string().c_str());
         }
     }
-    ~Fixture() { fs::remove_all(folder); }
+    ~ProfileFiles() { fs::remove_all(folder); }
 };
 
-void BM_LoadProfilesAgainstParsingAlone(benchmark::State& state)
+// The page as the wizard opens it for a target: its profile file read
+// again and the first profile shown.
+double OpenPage(COutput_DeviceDlg& page, const CString& file)
 {
-    Fixture fixture;
-    size_t shown = 0;
-    auto load = [&] {
-        const auto start = paired::Clock::now();
-        for (const CString& file : fixture.files) {
-            std::vector<DeviceProfile> profiles;
-            LoadDeviceProfiles(file, profiles);
-            for (const DeviceProfile& p : profiles) {
-                std::vector<CString> items;
-                for (const CString* list : {&p.videoEncoders, &p.frameRates, &p.resolutions, &p.videoBitRates,
-                                            &p.audioEncoders, &p.sampleRates, &p.channels, &p.audioBitRates})
-                    SplitProfileList(*list, items);
-                items.push_back(FrameRateItem(LeadingInt(p.defaultFrameRate)));
-                items.push_back(BitRateItem(LeadingInt(p.defaultVideoBitRate)));
-                shown += items.size();
-            }
-        }
-        return paired::Since(start);
-    };
-    auto parse = [&] {
-        const auto start = paired::Clock::now();
-        for (const std::string& text : fixture.plain) {
-            pugi::xml_document document;
-            document.load_buffer(text.data(), text.size());
-            shown += document.select_nodes("Product/FormatInfo").size();
-        }
-        return paired::Since(start);
-    };
-    paired::Report(state, load, parse, 15);
-    benchmark::DoNotOptimize(shown);
+    page.m_profiles.clear();
+    page.m_nSelected = 0;
+    page.m_strProfileFile = file;
+    page.LoadProfiles();
+    page.ShowProfile();
+    return static_cast<double>(page.m_profiles.size());
 }
 
-void BM_DecipherOnly(benchmark::State& state)
+void BM_DevicePageAgainstPugixmlAlone(benchmark::State& state)
 {
-    Fixture fixture;
-    for (auto _ : state)
-        for (const CString& file : fixture.files) {
-            CString text;
-            ReadEncryptedText(file, text);
-            benchmark::DoNotOptimize(text.GetLength());
+    const fs::path program = fs::path(paired::SelfPath()).parent_path().parent_path() / "bin";
+    HMODULE module = LoadLibraryExA((program / "Lang" / "eng.dat").string().c_str(), nullptr, 0);
+    if (!module) {
+        state.SkipWithError("the English module is missing (build the vidmeld target)");
+        return;
+    }
+    AfxSetResourceHandle(module);
+    WindowTestDriver driver(1280, 800);
+    {
+        ProfileFiles files;
+        CQorEditorApp app;
+        app.m_strProgramFolder = files.folder.string().c_str();
+        app.m_strWindowTitle = "Vidmeld";
+        ProfileBenchHost host;
+        COutput_DeviceDlg page(&host);
+        if (!host.Create(IDD_PICKCOLOR, nullptr) || !page.Create(IDD_OUTPUT_DEVICE, &host)) {
+            state.SkipWithError("the page could not be created");
+        } else {
+            page.m_strPictureFolder = (files.folder / "formatimage").string().c_str();
+            double shown = 0;
+            const auto load = [&] {
+                return paired::CpuTime([&] {
+                    for (const CString& file : files.enciphered)
+                        shown += OpenPage(page, file);
+                });
+            };
+            const auto parse = [&] {
+                return paired::CpuTime([&] {
+                    for (const std::string& file : files.plain) {
+                        pugi::xml_document document;
+                        document.load_file(file.c_str());
+                        shown += static_cast<double>(document.select_nodes("Product/FormatInfo").size());
+                    }
+                });
+            };
+            paired::Report(state, load, parse, 21);
+            state.counters["profiles"] = static_cast<double>(page.m_profiles.size());
+            benchmark::DoNotOptimize(shown);
+            page.DestroyWindow();
         }
+        host.DestroyWindow();
+    }
+    AfxSetResourceHandle(nullptr);
+    FreeLibrary(module);
+}
+
+// The parts of the page's side one by one, for finding where it costs:
+// 0 deciphering, 1 deciphering and parsing, 2 the whole page.
+void BM_DevicePageParts(benchmark::State& state)
+{
+    const fs::path program = fs::path(paired::SelfPath()).parent_path().parent_path() / "bin";
+    HMODULE module = LoadLibraryExA((program / "Lang" / "eng.dat").string().c_str(), nullptr, 0);
+    if (!module) {
+        state.SkipWithError("the English module is missing (build the vidmeld target)");
+        return;
+    }
+    AfxSetResourceHandle(module);
+    WindowTestDriver driver(1280, 800);
+    {
+        ProfileFiles files;
+        CQorEditorApp app;
+        app.m_strProgramFolder = files.folder.string().c_str();
+        ProfileBenchHost host;
+        COutput_DeviceDlg page(&host);
+        if (!host.Create(IDD_PICKCOLOR, nullptr) || !page.Create(IDD_OUTPUT_DEVICE, &host)) {
+            state.SkipWithError("the page could not be created");
+            return;
+        }
+        for (auto _ : state) {
+            for (const CString& file : files.enciphered) {
+                if (state.range(0) == 0) {
+                    void* buffer = nullptr;
+                    int length = 0;
+                    DecryptFileData(file, GetDataFileKey(), 0, 0, &buffer, &length);
+                    delete[] static_cast<BYTE*>(buffer);
+                } else if (state.range(0) == 1) {
+                    std::vector<DeviceProfile> profiles;
+                    LoadDeviceProfiles(file, profiles);
+                    benchmark::DoNotOptimize(profiles.data());
+                } else {
+                    OpenPage(page, file);
+                }
+            }
+        }
+        page.DestroyWindow();
+        host.DestroyWindow();
+    }
+    AfxSetResourceHandle(nullptr);
+    FreeLibrary(module);
 }
 
 } // namespace
 
-BENCHMARK(BM_DecipherOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadProfilesAgainstParsingAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DevicePageAgainstPugixmlAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DevicePageParts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

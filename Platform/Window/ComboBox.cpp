@@ -79,6 +79,14 @@ std::string ItemText(const ComboState& s, int index)
 
 void Notify(HWND combo, UINT code) { NotifyParent(combo, code); }
 
+// A combo out of sight (on a hidden page) is painted whole when it is
+// shown: its changes until then need no repainting.
+void RepaintCombo(HWND combo)
+{
+    if (IsWindowVisible(combo))
+        InvalidateRect(combo, nullptr, TRUE);
+}
+
 // The field shows the selection: the edit's text, or the painted face.
 void ShowSelection(HWND combo, ComboState& s)
 {
@@ -87,7 +95,7 @@ void ShowSelection(HWND combo, ComboState& s)
         SetWindowTextA(s.edit, current >= 0 ? ItemText(s, current).c_str() : "");
         SendMessageA(s.edit, EM_SETSEL, 0, -1);
     }
-    InvalidateRect(combo, nullptr, TRUE);
+    RepaintCombo(combo);
 }
 
 void PlaceEdit(HWND combo, ComboState& s)
@@ -140,7 +148,7 @@ void Open(HWND combo, ComboState& s, bool buttonDown)
                  SWP_NOACTIVATE | SWP_SHOWWINDOW);
     BeginComboListTracking(s.list, buttonDown);
     SetCapture(s.list);
-    InvalidateRect(combo, nullptr, TRUE);
+    RepaintCombo(combo);
 }
 
 void Close(HWND combo, ComboState& s, bool accepted)
@@ -393,7 +401,7 @@ void Relayout(HWND combo, ComboState& s)
     PlaceEdit(combo, s);
     if (Kind(s) == CBS_SIMPLE && s.list)
         PlaceSimpleList(combo, s);
-    InvalidateRect(combo, nullptr, TRUE);
+    RepaintCombo(combo);
 }
 
 // After an item change that may touch the selection.
@@ -401,7 +409,7 @@ LRESULT AfterChange(HWND combo, ComboState& s, LRESULT result)
 {
     if (s.dropped)
         SetWindowPos(s.list, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    InvalidateRect(combo, nullptr, TRUE);
+    RepaintCombo(combo);
     return result;
 }
 
@@ -447,10 +455,10 @@ LRESULT CALLBACK ComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lP
             SendMessageA(s.edit, WM_SETFONT, wParam, lParam);
         if (s.list)
             SendMessageA(s.list, WM_SETFONT, wParam, lParam);
-        InvalidateRect(combo, nullptr, TRUE);
+        RepaintCombo(combo);
         return 0;
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s.font);
-    case WM_ENABLE: InvalidateRect(combo, nullptr, TRUE); return 0;
+    case WM_ENABLE: RepaintCombo(combo); return 0;
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (s.dropped ? DLGC_WANTMESSAGE : 0);
     case WM_SETFOCUS:
         if (s.edit) {
@@ -458,7 +466,7 @@ LRESULT CALLBACK ComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         }
         s.focused = true;
-        InvalidateRect(combo, nullptr, TRUE);
+        RepaintCombo(combo);
         Notify(combo, CBN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
@@ -466,7 +474,7 @@ LRESULT CALLBACK ComboBoxProc(HWND combo, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         s.focused = false;
         Close(combo, s, false);
-        InvalidateRect(combo, nullptr, TRUE);
+        RepaintCombo(combo);
         Notify(combo, CBN_KILLFOCUS);
         return 0;
     case WM_LBUTTONDOWN:

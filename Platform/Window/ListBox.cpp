@@ -207,7 +207,10 @@ void Changed(HWND list, ListBoxState& s)
 {
     s.top = std::clamp(s.top, 0, MaxTop(list, s));
     UpdateScrollBar(list, s);
-    InvalidateRect(list, nullptr, TRUE);
+    // A list out of sight (a closed drop list, a hidden page's) is painted
+    // whole when it is shown.
+    if (IsWindowVisible(list))
+        InvalidateRect(list, nullptr, TRUE);
 }
 
 // ------------------------------------------------------------ the items

@@ -82,7 +82,8 @@ bool ReadStretch(const CString& path, int from, int to, bool wholeFile, std::vec
     bool ok = size != INVALID_FILE_SIZE && SourceStretch(size, from, to, wholeFile, count);
     if (ok && count > 0) {
         data.assign(count, 0);
-        ok = SetFilePointer(file, from, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+        // A file just opened is read from its start.
+        ok = (from == 0 || SetFilePointer(file, from, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER) &&
              ReadFile(file, data.data(), count, &read, nullptr) && read == count;
     }
     CloseHandle(file);

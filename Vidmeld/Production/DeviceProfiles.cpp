@@ -105,14 +105,15 @@ BOOL ParseDeviceProfiles(const char* text, size_t size, std::vector<DeviceProfil
 
 BOOL LoadDeviceProfiles(const CString& path, std::vector<DeviceProfile>& profiles)
 {
-    // The deciphered bytes go to the parser as they are (no text copy).
+    // The deciphered bytes are parsed where they lie (no copy); the
+    // document keeps pointing into them, so they live as long as it.
     void* buffer = nullptr;
     int length = 0;
     if (!DecryptFileData(path, GetDataFileKey(), 0, 0, &buffer, &length))
         return FALSE;
     std::unique_ptr<BYTE[]> plain(static_cast<BYTE*>(buffer));
     pugi::xml_document document;
-    if (length < 1 || !document.load_buffer(plain.get(), static_cast<size_t>(length)))
+    if (length < 1 || !document.load_buffer_inplace(plain.get(), static_cast<size_t>(length)))
         return FALSE;
     CollectProfiles(document, profiles);
     return TRUE;

@@ -191,8 +191,8 @@ void COutputDlg::CollectProfilePage(COutput_DeviceDlg& page, BOOL withPicture)
     s.sampleRate = LeadingInt(page.SelectedText(IDC_OUTDEV_SAMPLERATE));
     s.channels = static_cast<int8_t>(ChannelCount(page.SelectedText(IDC_OUTDEV_CHANNELS)));
     s.audioBitRate = LeadingInt(page.SelectedText(IDC_OUTDEV_ABITRATE));
-    if (withPicture && page.m_nSelected < page.m_arrPictures.GetSize()) {
-        s.profilePicture = static_cast<Gdiplus::Image*>(page.m_arrPictures[page.m_nSelected]);
+    if (withPicture) {
+        s.profilePicture = page.PictureAt(page.m_nSelected);
         CopySettingText(s.profilePicturePath, page.m_strPictureFolder + "\\" + profile->icon + ".dat");
     }
 }

@@ -34,10 +34,13 @@ COutput_DeviceDlg::COutput_DeviceDlg(CWnd* parent) : CBaseSkinDlg(IDD_OUTPUT_DEV
     m_arrNameLists.Add(&m_arrNames);
 }
 
-COutput_DeviceDlg::~COutput_DeviceDlg()
+COutput_DeviceDlg::~COutput_DeviceDlg() { FreePictures(); }
+
+void COutput_DeviceDlg::FreePictures()
 {
     for (int i = 0; i < m_arrPictures.GetSize(); ++i)
         delete static_cast<Gdiplus::Image*>(m_arrPictures[i]);
+    m_arrPictures.RemoveAll();
 }
 
 void COutput_DeviceDlg::DoDataExchange(CDataExchange* dx)
@@ -72,25 +75,36 @@ void COutput_DeviceDlg::LoadProfiles()
 {
     if (!m_profiles.empty())
         return;
-    for (int i = 0; i < m_arrPictures.GetSize(); ++i)
-        delete static_cast<Gdiplus::Image*>(m_arrPictures[i]);
-    m_arrPictures.RemoveAll();
+    FreePictures();
     m_arrNames.RemoveAll();
     m_arrIconNames.RemoveAll();
     std::vector<DeviceProfile> profiles;
     if (!LoadDeviceProfiles(m_strProfileFile, profiles))
         return;
-    for (const DeviceProfile& profile : profiles) {
-        const CString picture = m_strPictureFolder + "\\" + profile.icon + ".dat";
-        Gdiplus::Image* image = nullptr;
-        if (!profile.icon.IsEmpty() && ::GetFileAttributesA(picture) != INVALID_FILE_ATTRIBUTES)
-            image = LoadEncryptedImage(picture);
-        m_arrPictures.Add(image);
-        m_arrNames.Add(profile.name);
-        m_arrIconNames.Add(profile.icon);
+    m_arrNames.SetSize(static_cast<INT_PTR>(profiles.size()));
+    m_arrIconNames.SetSize(static_cast<INT_PTR>(profiles.size()));
+    for (size_t i = 0; i < profiles.size(); ++i) {
+        m_arrNames[static_cast<INT_PTR>(i)] = profiles[i].name;
+        m_arrIconNames[static_cast<INT_PTR>(i)] = profiles[i].icon;
     }
     m_profiles.swap(profiles);
     m_nProfileCount = static_cast<int>(m_arrNames.GetSize());
+}
+
+void COutput_DeviceDlg::LoadPictures()
+{
+    if (m_arrPictures.GetSize() == static_cast<INT_PTR>(m_profiles.size()))
+        return;
+    FreePictures();
+    for (const DeviceProfile& profile : m_profiles)
+        m_arrPictures.Add(profile.icon.IsEmpty() ? nullptr
+                                                 : LoadEncryptedImage(m_strPictureFolder + "\\" + profile.icon + ".dat"));
+}
+
+Gdiplus::Image* COutput_DeviceDlg::PictureAt(int index)
+{
+    LoadPictures();
+    return index >= 0 && index < m_arrPictures.GetSize() ? static_cast<Gdiplus::Image*>(m_arrPictures[index]) : nullptr;
 }
 
 const DeviceProfile* COutput_DeviceDlg::SelectedProfile() const
@@ -112,7 +126,7 @@ CString COutput_DeviceDlg::SelectedText(int id) const
     return text;
 }
 
-void COutput_DeviceDlg::FillCombo(int id, const CString& list)
+void COutput_DeviceDlg::FillComboFromList(int id, const CString& list)
 {
     SendDlgItemMessage(id, CB_RESETCONTENT);
     std::vector<CString> items;
@@ -137,8 +151,9 @@ void COutput_DeviceDlg::ShowProfile()
             GetDlgItem(id)->EnableWindow(FALSE);
         return;
     }
-    const DeviceProfile profile = *selected;
-    FillCombo(IDC_OUTDEV_VENCODER, profile.videoEncoders);
+    // The profiles change only when the page reads its file again.
+    const DeviceProfile& profile = *selected;
+    FillComboFromList(IDC_OUTDEV_VENCODER, profile.videoEncoders);
     const bool video = SendDlgItemMessage(IDC_OUTDEV_VENCODER, CB_GETCOUNT) > 0;
     for (int id : kVideoCombos)
         GetDlgItem(id)->EnableWindow(video);
@@ -149,16 +164,16 @@ void COutput_DeviceDlg::ShowProfile()
             encoder = SelectedText(IDC_OUTDEV_VENCODER);
         }
         SelectStarting(IDC_OUTDEV_VENCODER, encoder);
-        FillCombo(IDC_OUTDEV_FRAMERATE, profile.frameRates);
+        FillComboFromList(IDC_OUTDEV_FRAMERATE, profile.frameRates);
         SelectStarting(IDC_OUTDEV_FRAMERATE, FrameRateItem(LeadingInt(profile.defaultFrameRate)));
-        FillCombo(IDC_OUTDEV_RESOLUTION, profile.resolutions);
+        FillComboFromList(IDC_OUTDEV_RESOLUTION, profile.resolutions);
         SelectStarting(IDC_OUTDEV_RESOLUTION, profile.defaultWidth + "*" + profile.defaultHeight);
         if (SendDlgItemMessage(IDC_OUTDEV_RESOLUTION, CB_GETCURSEL) < 0)
             SelectStarting(IDC_OUTDEV_RESOLUTION, profile.defaultWidth + " * " + profile.defaultHeight);
-        FillCombo(IDC_OUTDEV_VBITRATE, profile.videoBitRates);
+        FillComboFromList(IDC_OUTDEV_VBITRATE, profile.videoBitRates);
         SelectStarting(IDC_OUTDEV_VBITRATE, BitRateItem(LeadingInt(profile.defaultVideoBitRate)));
     }
-    FillCombo(IDC_OUTDEV_AENCODER, profile.audioEncoders);
+    FillComboFromList(IDC_OUTDEV_AENCODER, profile.audioEncoders);
     const bool audio = SendDlgItemMessage(IDC_OUTDEV_AENCODER, CB_GETCOUNT) > 0;
     for (int id : kAudioCombos)
         GetDlgItem(id)->EnableWindow(audio);
@@ -167,11 +182,11 @@ void COutput_DeviceDlg::ShowProfile()
             SendDlgItemMessage(IDC_OUTDEV_AENCODER, CB_SETCURSEL, 0);
         else
             SelectStarting(IDC_OUTDEV_AENCODER, profile.defaultAudioEncoder);
-        FillCombo(IDC_OUTDEV_SAMPLERATE, profile.sampleRates);
+        FillComboFromList(IDC_OUTDEV_SAMPLERATE, profile.sampleRates);
         SelectStarting(IDC_OUTDEV_SAMPLERATE, profile.defaultSampleRate);
-        FillCombo(IDC_OUTDEV_CHANNELS, profile.channels);
+        FillComboFromList(IDC_OUTDEV_CHANNELS, profile.channels);
         SelectStarting(IDC_OUTDEV_CHANNELS, profile.defaultChannels);
-        FillCombo(IDC_OUTDEV_ABITRATE, profile.audioBitRates);
+        FillComboFromList(IDC_OUTDEV_ABITRATE, profile.audioBitRates);
         SelectStarting(IDC_OUTDEV_ABITRATE, BitRateItem(LeadingInt(profile.defaultAudioBitRate)));
     }
 }
@@ -222,6 +237,7 @@ void COutput_DeviceDlg::OnLButtonDown(UINT flags, CPoint point)
         CBaseSkinDlg::OnLButtonDown(flags, point);
         return;
     }
+    LoadPictures();
     m_rcPicker.SetRect(m_rcSelector.left, m_rcSelector.bottom + 1, m_rcSelector.right + 100, m_rcSelector.bottom + 201);
     m_dlgPicker.m_nMode = 4;
     m_dlgPicker.m_nCount = static_cast<int>(m_arrNames.GetSize());

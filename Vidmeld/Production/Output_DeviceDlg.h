@@ -20,8 +20,14 @@ public:
 
     BOOL OnInitDialog() override;
     void OnPaint() override;
-    // Reads the profile file once (deciphered in memory) with the pictures.
+    // Reads the profile file once (deciphered in memory); the pictures wait
+    // until one is shown.
     void LoadProfiles();
+    // The profiles' pictures from the picture folder (null where a picture
+    // is missing or unreadable), read once for the profiles loaded.
+    void LoadPictures();
+    // A profile's picture, null without one.
+    Gdiplus::Image* PictureAt(int index);
     void ShowProfile();
     void SetTargetLabel(const CString& text);
     // The chosen profile, null when the page has none.
@@ -37,7 +43,7 @@ public:
     CString m_strPictureFolder;
     std::vector<DeviceProfile> m_profiles;
     int m_nSelected = 0;
-    CPtrArray m_arrPictures; // of Gdiplus::Image*, owned
+    CPtrArray m_arrPictures; // of Gdiplus::Image*, owned; see LoadPictures
     CPtrArray m_arrNameLists;
     CStringArray m_arrNames;
     CStringArray m_arrIconNames;
@@ -48,7 +54,9 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    void FillCombo(int id, const CString& list);
+    void FreePictures();
+    // Empties the combo and appends the comma-separated list's items, trimmed.
+    void FillComboFromList(int id, const CString& list);
     // Enables the combos and selects the item that begins with the text.
     void SelectStarting(int id, const CString& text);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);

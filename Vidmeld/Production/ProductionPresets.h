@@ -7,6 +7,11 @@
 #include "Platform/Kernel/AfxColl.h"
 #include "Platform/Kernel/AfxString.h"
 
+// The fields of a preset record, by index.
+struct ProductionPreset {
+    enum Field { kName = 0, kSize = 1, kFormat = 2, kDescription = 3, kSettings = 4, kFieldCount = 5 };
+};
+
 // The separator of records in "\produse.dat" and "\produse01.dat".
 extern const char kPresetSeparator[];
 

@@ -39,7 +39,7 @@ BOOL CProduction_UsageDlg::OnInitDialog()
     for (int i = 0; i < m_arrRecords.GetSize(); ++i) {
         CStringArray fields;
         SplitPresetFields(m_arrRecords[i], fields);
-        m_listPresets.InsertItem(i, fields.GetSize() ? fields[0] : CString());
+        m_listPresets.InsertItem(i, fields.GetSize() ? fields[ProductionPreset::kName] : CString());
     }
     CString customize;
     customize.LoadString(IDS_CUSTOMIZE);
@@ -80,12 +80,12 @@ void CProduction_UsageDlg::UpdateSelection()
     if (row < m_nBuiltInCount + m_nUserCount && row < m_arrRecords.GetSize()) {
         CStringArray fields;
         SplitPresetFields(m_arrRecords[row], fields);
-        if (fields.GetSize() >= 4) {
-            m_strSize = fields[1];
-            const int format = PresetFormatIndex(fields[2]);
+        if (fields.GetSize() > ProductionPreset::kDescription) {
+            m_strSize = fields[ProductionPreset::kSize];
+            const int format = PresetFormatIndex(fields[ProductionPreset::kFormat]);
             if (format >= 0 && format < m_arrFormatDescriptions.GetSize())
                 m_strFormat = m_arrFormatDescriptions[format];
-            m_strDescription = fields[3];
+            m_strDescription = fields[ProductionPreset::kDescription];
             m_strDescription.Replace("\r\n", "\n");
             m_strDescription.Replace("\n", "\r\n");
         }

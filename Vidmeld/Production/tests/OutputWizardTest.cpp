@@ -73,6 +73,7 @@ protected:
             fs::create_directories((folder.Path() / name).parent_path());
             fs::copy_file(fs::path(VM_PROGRAM_DIR) / name, folder.Path() / name);
         }
+        fs::copy(fs::path(VM_PROGRAM_DIR) / "datas/formatimage", folder.Path() / "datas/formatimage");
         SetOpticalBurnerLister([] { return std::vector<CString>{"/dev/sr0"}; });
     }
     void TearDown() override { SetOpticalBurnerLister(nullptr); }
@@ -129,6 +130,26 @@ TEST_F(OutputWizardTest, StepsButtonsTitlesAndTheCollectedFile)
         driver.Pump();
         driver.SavePng(window, OutputPng("output-device.png"));
 
+        // The pictures wait for the picker; opened, it shows each shipped
+        // profile's picture from "\datas\formatimage".
+        COutput_DeviceDlg& device = wizard.m_dlgDevice;
+        EXPECT_EQ(device.m_arrPictures.GetSize(), 0);
+        const CRect box = device.m_rcSelector;
+        device.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(box.left + 5, box.top + 2));
+        ASSERT_TRUE(device.m_dlgPicker.IsWindowVisible());
+        ASSERT_EQ(device.m_arrPictures.GetSize(), device.m_arrNames.GetSize());
+        for (int i = 0; i < device.m_arrNames.GetSize(); ++i) {
+            auto* picture = static_cast<Gdiplus::Image*>(device.m_arrPictures[i]);
+            ASSERT_NE(picture, nullptr) << device.m_arrIconNames[i].str();
+            EXPECT_EQ(picture->GetWidth(), 60u) << device.m_arrIconNames[i].str();
+            EXPECT_EQ(picture->GetHeight(), 40u) << device.m_arrIconNames[i].str();
+        }
+        driver.Pump();
+        driver.SavePng(window, OutputPng("output-device-picker.png"));
+        device.m_dlgPicker.m_nSelected = 0;
+        device.SendMessage(WM_PICKER_ITEMCLICK);
+        EXPECT_FALSE(device.m_dlgPicker.IsWindowVisible());
+
         // Back to "File": the format page with its label.
         Press(window, IDC_OUTW_PREV);
         wizard.m_dlgSel.CheckRadioButton(IDC_OUTSEL_DISK, IDC_OUTSEL_UPLOAD, IDC_OUTSEL_FILE);
@@ -148,6 +169,10 @@ TEST_F(OutputWizardTest, StepsButtonsTitlesAndTheCollectedFile)
         EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(window, IDC_OUTW_PREV)));
         const OutputSettings& s = wizard.m_settings;
         EXPECT_STREQ(s.outputPath, "C:\\Out\\a.mp4");
+        EXPECT_EQ(s.profilePicture, nullptr) << "Next collects no picture";
+        wizard.CollectSettings();
+        EXPECT_NE(s.profilePicture, nullptr) << "the profile's picture is read when the settings take it";
+        EXPECT_TRUE(std::string(s.profilePicturePath).ends_with("formatimage\\mp4.dat")) << s.profilePicturePath;
         EXPECT_STREQ(s.outputFolder, "C:\\Out");
         EXPECT_FLOAT_EQ(s.framesPerSecond, 29.97f);
         EXPECT_EQ(s.width, 640);
@@ -232,10 +257,13 @@ TEST_F(OutputWizardTest, ShippedProfilesParseAndEachDefaultFindsItsItem)
             EXPECT_TRUE(has(p.audioEncoders, p.defaultAudioEncoder)) << p.name.str();
             EXPECT_TRUE(has(p.sampleRates, p.defaultSampleRate)) << p.name.str();
             EXPECT_TRUE(has(p.channels, p.defaultChannels)) << p.name.str();
-            if (!p.videoBitRates.IsEmpty())
+            if (!p.videoBitRates.IsEmpty()) {
                 EXPECT_TRUE(has(p.videoBitRates, BitRateItem(LeadingInt(p.defaultVideoBitRate)))) << p.name.str();
-            if (!p.audioBitRates.IsEmpty())
+            }
+            if (!p.audioBitRates.IsEmpty()) {
                 EXPECT_TRUE(has(p.audioBitRates, BitRateItem(LeadingInt(p.defaultAudioBitRate)))) << p.name.str();
+            }
+            EXPECT_TRUE(fs::exists(folder.Path() / "datas/formatimage" / (p.icon.str() + ".dat"))) << p.icon.str();
         }
     }
     // No profile file: an empty selector, disabled combos, Next stays.

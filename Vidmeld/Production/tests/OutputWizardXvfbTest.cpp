@@ -1,7 +1,7 @@
 // The output wizard on a real X display (a private Xvfb), in-process:
 // xdotool chooses "Device", goes on, opens the profile picker and picks a
-// profile, and with a name in its field reaches the create step with the
-// settings collected.
+// profile, types a name into its field and reaches the create step with
+// the settings collected.
 #include "Platform/Window/Presentation.h"
 #include "Vidmeld/Production/OutputDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -80,9 +81,22 @@ TEST(OutputWizardXvfbTest, DeviceAndProfilePickedThroughXReachTheCreateStep)
         ASSERT_EQ(Click(cellCentre), 0);
         EXPECT_TRUE(PumpUntil([&] { return page.m_nSelected == 1 && !page.m_dlgPicker.IsWindowVisible(); }));
 
-        // The name goes into its field as text: keys typed through X do not
-        // reach the edit of this modeless wizard's page yet.
-        ::SetDlgItemTextA(page.m_hWnd, IDC_OUTDEV_NAME, "lesson");
+        // The name typed into its field: a click gives the edit the key
+        // focus, the proposed name is erased key by key.
+        const CPoint name = ScreenCentre(page, IDC_OUTDEV_NAME);
+        std::vector<std::string> typing = {"xdotool", "mousemove", std::to_string(name.x), std::to_string(name.y),
+                                           "sleep", "0.2", "click", "1", "sleep", "0.2", "key", "End"};
+        for (int i = 0; i <= page.m_strName.GetLength(); ++i)
+            typing.push_back("BackSpace");
+        for (const char* word : {"type", "--delay", "30", "lesson"})
+            typing.push_back(word);
+        ASSERT_EQ(testfiles::RunTool(typing), 0);
+        auto nameText = [&] {
+            char text[64] = {};
+            ::GetDlgItemTextA(page.m_hWnd, IDC_OUTDEV_NAME, text, sizeof text);
+            return std::string(text);
+        };
+        EXPECT_TRUE(PumpUntil([&] { return nameText() == "lesson"; })) << nameText();
         ASSERT_EQ(Click(ScreenCentre(wizard, IDC_OUTW_NEXT)), 0);
         ASSERT_TRUE(PumpUntil([&] { return wizard.m_nStep == 2; }));
         EXPECT_EQ(wizard.m_pCurrentPage, &wizard.m_dlgCreate);
