@@ -69,11 +69,11 @@ protected:
         app.m_strProgramFolder = folder.Folder();
         app.m_strWindowTitle = "Vidmeld";
         app.LoadSkinImages();
-        for (const char* name : {"outtitles.dat", "outtitles01.dat", "datas/format01.dat", "datas/format02.dat"}) {
+        for (const char* name : {"outtitles.dat", "outtitles01.dat", "Datas/format01.dat", "Datas/format02.dat"}) {
             fs::create_directories((folder.Path() / name).parent_path());
             fs::copy_file(fs::path(VM_PROGRAM_DIR) / name, folder.Path() / name);
         }
-        fs::copy(fs::path(VM_PROGRAM_DIR) / "datas/formatimage", folder.Path() / "datas/formatimage");
+        fs::copy(fs::path(VM_PROGRAM_DIR) / "Datas/formatimage", folder.Path() / "Datas/formatimage");
         SetOpticalBurnerLister([] { return std::vector<CString>{"/dev/sr0"}; });
     }
     void TearDown() override { SetOpticalBurnerLister(nullptr); }
@@ -82,7 +82,7 @@ protected:
     {
         const fs::path source = folder.Path() / "fixture.xml";
         std::ofstream(source, std::ios::binary) << kFixture;
-        ASSERT_EQ(0, RunTool({VM_ENCIPHER_DATA, "text", source.string(), (folder.Path() / "datas/format02.dat").string()}));
+        ASSERT_EQ(0, RunTool({VM_ENCIPHER_DATA, "text", source.string(), (folder.Path() / "Datas/format02.dat").string()}));
         fs::remove(source);
     }
 
@@ -238,7 +238,7 @@ TEST_F(OutputWizardTest, DevicePageReadsFixtureProfilesInMemory)
 
 TEST_F(OutputWizardTest, ShippedProfilesParseAndEachDefaultFindsItsItem)
 {
-    for (const char* name : {"datas/format01.dat", "datas/format02.dat"}) {
+    for (const char* name : {"Datas/format01.dat", "Datas/format02.dat"}) {
         std::vector<DeviceProfile> profiles;
         ASSERT_TRUE(LoadDeviceProfiles((folder.Path() / name).string().c_str(), profiles)) << name;
         EXPECT_GE(profiles.size(), 5u) << name;
@@ -263,11 +263,11 @@ TEST_F(OutputWizardTest, ShippedProfilesParseAndEachDefaultFindsItsItem)
             if (!p.audioBitRates.IsEmpty()) {
                 EXPECT_TRUE(has(p.audioBitRates, BitRateItem(LeadingInt(p.defaultAudioBitRate)))) << p.name.str();
             }
-            EXPECT_TRUE(fs::exists(folder.Path() / "datas/formatimage" / (p.icon.str() + ".dat"))) << p.icon.str();
+            EXPECT_TRUE(fs::exists(folder.Path() / "Datas/formatimage" / (p.icon.str() + ".dat"))) << p.icon.str();
         }
     }
     // No profile file: an empty selector, disabled combos, Next stays.
-    fs::remove(folder.Path() / "datas/format01.dat");
+    fs::remove(folder.Path() / "Datas/format01.dat");
     RunWizard([&](COutputDlg& wizard, HWND window) {
         Press(window, IDC_OUTW_NEXT);
         EXPECT_EQ(wizard.m_dlgFormat.m_arrNames.GetSize(), 0);

@@ -47,7 +47,7 @@ TEST(OutputWizardXvfbTest, DeviceAndProfilePickedThroughXReachTheCreateStep)
     ASSERT_TRUE(StartPresentation(&why)) << why;
     {
         testfiles::TempFolder folder;
-        for (const char* name : {"outtitles.dat", "outtitles01.dat", "datas/format01.dat", "datas/format02.dat"}) {
+        for (const char* name : {"outtitles.dat", "outtitles01.dat", "Datas/format01.dat", "Datas/format02.dat"}) {
             fs::create_directories((folder.Path() / name).parent_path());
             fs::copy_file(fs::path(VM_PROGRAM_DIR) / name, folder.Path() / name);
         }

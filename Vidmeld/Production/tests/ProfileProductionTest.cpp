@@ -32,7 +32,7 @@ protected:
             GTEST_SKIP() << "needs Debian's ffmpeg tool and the FFmpeg libraries";
         fs::create_directories(folder.Path() / "Temp");
         fs::copy_file(fs::path(VM_PROGRAM_DIR) / "sample.mp4", folder.Path() / "sample.mp4");
-        ASSERT_TRUE(LoadDeviceProfiles(CString((fs::path(VM_PROGRAM_DIR) / "datas/format01.dat").string()), profiles));
+        ASSERT_TRUE(LoadDeviceProfiles(CString((fs::path(VM_PROGRAM_DIR) / "Datas/format01.dat").string()), profiles));
         PlaybackStopFlag = 0;
     }
 

@@ -362,3 +362,26 @@ TEST(ProgramStartTest, WithoutADisplayItSaysWhyAndFails)
     EXPECT_NE(out.text.find("no display"), std::string::npos) << out.text;
     EXPECT_EQ(std::count(out.text.begin(), out.text.end(), '\n'), 1) << "one line";
 }
+
+// The program finds its data through names that ignore case: a folder of the
+// program folder holding two names that differ only in case would hide one
+// of them (the samples of "\datas\samples" once sat in "Datas" beside a
+// "datas" of profiles, and the clip bin started empty).
+TEST(ProgramFolderTest, NoFolderHoldsTwoNamesDifferingOnlyInCase)
+{
+    namespace fs = std::filesystem;
+    auto expectDistinct = [](const fs::path& folder) {
+        std::vector<std::string> names;
+        for (const auto& inside : fs::directory_iterator(folder)) {
+            std::string name = inside.path().filename().string();
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+            names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << folder;
+    };
+    expectDistinct(VM_PROGRAM_DIR);
+    for (const auto& entry : fs::recursive_directory_iterator(VM_PROGRAM_DIR))
+        if (entry.is_directory())
+            expectDistinct(entry.path());
+}
