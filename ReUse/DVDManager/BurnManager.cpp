@@ -89,6 +89,12 @@ void SetAttribute(pugi::xml_node node, const char* name, const char* text)
     attribute.set_value(text);
 }
 
+void RemoveAllChildNodes(pugi::xml_node node)
+{
+    while (node.first_child())
+        node.remove_child(node.first_child());
+}
+
 void AppendCommand(pugi::xml_node parent, const char* element, const std::string& text, const char* name = nullptr)
 {
     pugi::xml_node node = parent.append_child(element);
@@ -545,8 +551,7 @@ int CBurnManager::FillSpumuxXml(const CString& xmlPath, LPCSTR format, LPCSTR st
     set("highlight", highlight);
     set("select", select);
     set("force", force);
-    while (spu.first_child())
-        spu.remove_child(spu.first_child());
+    RemoveAllChildNodes(spu);
     for (int i = 0; buttons && i < buttonCount; ++i) {
         pugi::xml_node button = spu.append_child("button");
         button.append_attribute("name").set_value(std::to_string(i + 1).c_str());
