@@ -89,6 +89,12 @@ void SetAttribute(pugi::xml_node node, const char* name, const char* text)
     attribute.set_value(text);
 }
 
+void RemoveAllChildNodes(pugi::xml_node node)
+{
+    while (node.first_child())
+        node.remove_child(node.first_child());
+}
+
 void AppendCommand(pugi::xml_node parent, const char* element, const std::string& text, const char* name = nullptr)
 {
     pugi::xml_node node = parent.append_child(element);
@@ -222,6 +228,40 @@ bool MuxMenuClip(const std::string& sound, const std::string& clip, const std::s
     const bool done = RunEngine({"-y", "-i", sound, "-i", clip, "-c:v", "copy", "-f", "dvd", beside}) &&
                       MoveIntoPlace(beside, output);
     RemoveQuietly(beside);
+    return done;
+}
+
+// A menu clip's frame: the picture drawn over the DVD menu size of the frame
+// rate (25: 720 x 576, otherwise 29.97 at 720 x 480), and the clip's encoder
+// settings; null when the picture does not load.
+std::unique_ptr<Gdiplus::Bitmap> DrawMenuClipFrame(const CString& picturePath, float frameRate,
+                                                   EncoderSettings& settings)
+{
+    std::unique_ptr<Gdiplus::Image> picture(LoadImageFile(picturePath));
+    if (!picture || picture->GetWidth() == 0 || picture->GetHeight() == 0)
+        return nullptr;
+    const bool pal = std::fabs(frameRate - 25.0f) < 0.01f;
+    settings = EncoderSettings{};
+    settings.frameRate = pal ? 25.0f : 29.97f;
+    settings.width = 720;
+    settings.height = pal ? 576 : 480;
+    settings.videoBitRate = 4000000;
+    auto frame = std::make_unique<Gdiplus::Bitmap>(settings.width, settings.height, PixelFormat32bppARGB);
+    Gdiplus::Graphics graphics(frame.get());
+    graphics.DrawImage(picture.get(), 0, 0, settings.width, settings.height);
+    return frame;
+}
+
+// An encoded menu clip onto the output: muxed with the sound when the sound
+// file is not empty, else moved; the clip does not stay.
+bool PlaceMenuClip(bool encoded, const CString& soundPath, const std::string& clip, const std::string& output)
+{
+    bool done = false;
+    if (encoded && FileHasBytes(HostOf(soundPath)))
+        done = MuxMenuClip(HostOf(soundPath), clip, output);
+    else if (encoded)
+        done = MoveIntoPlace(clip, output);
+    RemoveQuietly(clip);
     return done;
 }
 
@@ -403,20 +443,10 @@ int CBurnManager::MakeDvd(const DvdRunOptions& options, const std::function<void
 int CBurnManager::MakeMenuClip(const CString& workFolder, const CString& picturePath, float frameRate,
                                const CString& soundPath, const CString& outputPath)
 {
-    std::unique_ptr<Gdiplus::Image> picture(LoadImageFile(picturePath));
-    if (!picture || picture->GetWidth() == 0 || picture->GetHeight() == 0)
-        return 0;
-    const bool pal = std::fabs(frameRate - 25.0f) < 0.01f;
     EncoderSettings settings{};
-    settings.frameRate = pal ? 25.0f : 29.97f;
-    settings.width = 720;
-    settings.height = pal ? 576 : 480;
-    settings.videoBitRate = 4000000;
-    Gdiplus::Bitmap frame(settings.width, settings.height, PixelFormat32bppARGB);
-    {
-        Gdiplus::Graphics graphics(&frame);
-        graphics.DrawImage(picture.get(), 0, 0, settings.width, settings.height);
-    }
+    const std::unique_ptr<Gdiplus::Bitmap> frame = DrawMenuClipFrame(picturePath, frameRate, settings);
+    if (!frame)
+        return 0;
     const CString clip = WorkFile(workFolder, "menuclip", ".mpg");
     const std::string clipHost = HostOf(clip), output = HostOf(outputPath);
     CMediaEncoder encoder;
@@ -425,38 +455,22 @@ int CBurnManager::MakeMenuClip(const CString& workFolder, const CString& picture
         return 0;
     Gdiplus::BitmapData data{};
     Gdiplus::Rect all(0, 0, settings.width, settings.height);
-    bool encoded = frame.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) == Gdiplus::Ok;
+    bool encoded = frame->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) == Gdiplus::Ok;
     for (int i = 0; encoded && i < 12; ++i)
         encoded = encoder.EncodeBitmapFrame(static_cast<const uint8_t*>(data.Scan0), data.Stride) == 0;
     if (data.Scan0)
-        frame.UnlockBits(&data);
+        frame->UnlockBits(&data);
     encoded = encoder.CloseVideoCodec() == 1 && encoded;
-    bool done = false;
-    if (encoded && FileHasBytes(HostOf(soundPath)))
-        done = MuxMenuClip(HostOf(soundPath), clipHost, output);
-    else if (encoded)
-        done = MoveIntoPlace(clipHost, output);
-    RemoveQuietly(clipHost);
-    return done ? 1 : 0;
+    return PlaceMenuClip(encoded, soundPath, clipHost, output) ? 1 : 0;
 }
 
 int CBurnManager::MakeMenuClipSession(const CString& workFolder, const CString& picturePath, float frameRate,
                                       const CString& soundPath, const CString& outputPath)
 {
-    std::unique_ptr<Gdiplus::Image> picture(LoadImageFile(picturePath));
-    if (!picture || picture->GetWidth() == 0 || picture->GetHeight() == 0)
-        return 0;
-    const bool pal = std::fabs(frameRate - 25.0f) < 0.01f;
     EncoderSettings settings{};
-    settings.frameRate = pal ? 25.0f : 29.97f;
-    settings.width = 720;
-    settings.height = pal ? 576 : 480;
-    settings.videoBitRate = 4000000;
-    Gdiplus::Bitmap frame(settings.width, settings.height, PixelFormat32bppARGB);
-    {
-        Gdiplus::Graphics graphics(&frame);
-        graphics.DrawImage(picture.get(), 0, 0, settings.width, settings.height);
-    }
+    const std::unique_ptr<Gdiplus::Bitmap> frame = DrawMenuClipFrame(picturePath, frameRate, settings);
+    if (!frame)
+        return 0;
     // A ".vob" clip: the run encodes MPEG-2 into it, what DVD menus hold.
     const std::string templ = HostOf(WorkFile(workFolder, "menutemplate", ".vob"));
     const std::string clip = HostOf(WorkFile(workFolder, "menuclip", ".vob"));
@@ -468,7 +482,7 @@ int CBurnManager::MakeMenuClipSession(const CString& workFolder, const CString& 
     InitFFmpegOnce(GetProgramFolder());
     char size[32], rate[16], bits[16];
     std::snprintf(size, sizeof size, "%dx%d", settings.width, settings.height);
-    std::snprintf(rate, sizeof rate, pal ? "25" : "30000/1001");
+    std::snprintf(rate, sizeof rate, settings.frameRate == 25.0f ? "25" : "30000/1001");
     std::snprintf(bits, sizeof bits, "%d", settings.videoBitRate);
     bool done = RunEngine({"-y", "-i", picturePathHost, "-frames:v", "1", "-s", size, "-r", rate, "-c:v", "mpeg2video",
                            "-b:v", bits, "-f", "vob", templ});
@@ -478,7 +492,7 @@ int CBurnManager::MakeMenuClipSession(const CString& workFolder, const CString& 
         done = encoder.OpenSession(&settings, clip.c_str()) >= 0;
         if (done) {
             Gdiplus::BitmapData data{};
-            done = CopyBitmapBits(&frame, PixelFormat32bppRGB, &data) != FALSE;
+            done = CopyBitmapBits(frame.get(), PixelFormat32bppRGB, &data) != FALSE;
             std::unique_ptr<BYTE[]> pixels(static_cast<BYTE*>(data.Scan0));
             if (done) {
                 const EncoderPicture one{pixels.get(), settings.width, settings.height, data.Stride, 0, 0};
@@ -488,12 +502,7 @@ int CBurnManager::MakeMenuClipSession(const CString& workFolder, const CString& 
         }
     }
     RemoveQuietly(templ);
-    if (done && FileHasBytes(HostOf(soundPath)))
-        done = MuxMenuClip(HostOf(soundPath), clip, output);
-    else if (done)
-        done = MoveIntoPlace(clip, output);
-    RemoveQuietly(clip);
-    return done ? 1 : 0;
+    return PlaceMenuClip(done, soundPath, clip, output) ? 1 : 0;
 }
 
 int CBurnManager::RunSpumux(const CString& toolsFolder, const CString& workFolder, const CString& xmlPath,
@@ -542,8 +551,7 @@ int CBurnManager::FillSpumuxXml(const CString& xmlPath, LPCSTR format, LPCSTR st
     set("highlight", highlight);
     set("select", select);
     set("force", force);
-    while (spu.first_child())
-        spu.remove_child(spu.first_child());
+    RemoveAllChildNodes(spu);
     for (int i = 0; buttons && i < buttonCount; ++i) {
         pugi::xml_node button = spu.append_child("button");
         button.append_attribute("name").set_value(std::to_string(i + 1).c_str());

@@ -107,8 +107,8 @@ CAVProducer::CAVProducer() {}
 
 CAVProducer::~CAVProducer()
 {
-    if (m_producing)
-        CancelProduce();
+    // Also joins a clock still ending a run: it uses the members below.
+    CancelProduce();
     EndAudioExport();
     // Sound that a failed merge kept for another try.
     DeleteIfPresent(m_strSoundPath);
@@ -313,7 +313,8 @@ bool CAVProducer::CloseOutputs(bool finished)
         }
         DeleteIfPresent(m_strTemplateOutput);
     }
-    if (finished && !ReplaceFile(m_strPartialPath, m_strOutputPath))
+    // A cancel that came while the end was under way abandons the output.
+    if (finished && (m_cancelling || !ReplaceFile(m_strPartialPath, m_strOutputPath)))
         finished = false;
     if (!finished) {
         DeleteIfPresent(m_strPartialPath);
@@ -379,9 +380,16 @@ void CAVProducer::ReleaseTarget()
 int CAVProducer::CancelProduce()
 {
     m_cancelling = true;
-    if (m_producing.exchange(false)) {
+    const bool running = m_producing.exchange(false);
+    if (running)
         m_result = -1;
+    // A run whose end is under way on a clock thread (its last frame, a
+    // failed write) still closes the outputs, releases the target and tells
+    // the owner: the clock is joined whenever it has a thread left, so that
+    // nothing of the run goes on once this returns.
+    if (running || m_player.m_clock.IsRunning())
         StopPlayback();
+    if (running) {
         if (m_pAviWriter) {
             CloseAvi();
             DeleteIfPresent(m_strAviPath);

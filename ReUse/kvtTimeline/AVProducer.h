@@ -19,7 +19,10 @@
 //   reports kProduceFailed, then 100 like every run that has ended.
 // - CancelProduce stops and joins the playback first, then closes the
 //   writer or the encoder and deletes the partial file; no frame reaches
-//   the output once it has begun.
+//   the output once it has begun. A run whose end is under way on the
+//   clock's thread is waited for too (and its output abandoned unless it
+//   already replaced the target): once CancelProduce returns, nothing of
+//   the run runs on, so its owner may go.
 // - MuxAudio deletes the sound file and the unmerged video only after the
 //   merge succeeded; a failed merge keeps both (the sound until the next
 //   production or the producer's end) and removes its partial file.

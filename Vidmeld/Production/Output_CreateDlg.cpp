@@ -375,13 +375,18 @@ void COutput_CreateDlg::StartMerge()
     m_fBarPercent = 0;
     m_bMerging = true;
     run->SetMergeProgress([this](int64_t current, int64_t total) { OnMergeProgress(current, total); });
-    m_mergeThread = std::thread([this, run] {
-        const int result = run->Merge();
-        // The result is stored before the merge is told done.
-        m_bMergeSucceeded = result == 0 ? 1 : 0;
-        m_bMergeDone = 1;
-        PostRepaint(true);
-    });
+    m_mergeThread = std::thread(&COutput_CreateDlg::MergeThread, this);
+}
+
+UINT COutput_CreateDlg::MergeThread(LPVOID parameter)
+{
+    auto* page = static_cast<COutput_CreateDlg*>(parameter);
+    const int result = page->Run()->Merge();
+    // The result is stored before the merge is told done.
+    page->m_bMergeSucceeded = result == 0 ? 1 : 0;
+    page->m_bMergeDone = 1;
+    page->PostRepaint(true);
+    return 1;
 }
 
 void COutput_CreateDlg::MergeEnded(bool succeeded)
@@ -421,7 +426,8 @@ void COutput_CreateDlg::StartDvd()
 {
     CProductionRun* run = Run();
     const OutputSettings& s = *m_pSettings;
-    DvdRunOptions options;
+    DvdRunOptions& options = m_dvdOptions;
+    options = DvdRunOptions{};
     options.programFolder = run->ProgramFolder();
     options.workFolder = run->TempFolder();
     options.videos = {m_strDvdVideo};
@@ -437,14 +443,24 @@ void COutput_CreateDlg::StartDvd()
     m_btnStart.EnableWindow(FALSE);
     m_btnPause.EnableWindow(FALSE);
     SetStatus(IDS_CREATE_BURNING);
-    m_dvdThread = std::thread([this, options] {
-        CBurnManager burner;
-        const int made = burner.MakeDvd(options, [this](int value) {
-            m_fDvdPercent = value;
-            PostRepaint(true);
-        });
-        m_bDvdSucceeded = made ? 1 : 0;
-        m_bDvdDone = 1;
+    m_dvdThread = std::thread(&COutput_CreateDlg::DvdRunThread, this);
+}
+
+UINT COutput_CreateDlg::DvdRunThread(LPVOID parameter)
+{
+    auto* page = static_cast<COutput_CreateDlg*>(parameter);
+    const int made = page->RunDvd();
+    page->m_bDvdSucceeded = made ? 1 : 0;
+    page->m_bDvdDone = 1;
+    page->PostRepaint(true);
+    return 1;
+}
+
+int COutput_CreateDlg::RunDvd()
+{
+    CBurnManager burner;
+    return burner.MakeDvd(m_dvdOptions, [this](int value) {
+        m_fDvdPercent = value;
         PostRepaint(true);
     });
 }

@@ -13,6 +13,7 @@
 //   the DVD folder, or tells its failure.
 #pragma once
 
+#include "ReUse/DVDManager/BurnManager.h"
 #include "ReUse/kvtTimeline/AVPlayer.h"
 #include "Vidmeld/Production/ProductionRun.h"
 #include "Vidmeld/Shell/BaseSkinDlg.h"
@@ -89,6 +90,13 @@ private:
     void MergeEnded(bool succeeded);
     void StartDvd();
     void DvdEnded(bool succeeded);
+    // The merge worker: the sound into the output, then the merge's flags.
+    static UINT MergeThread(LPVOID page);
+    // The DVD worker: RunDvd, then the DVD run's flags.
+    static UINT DvdRunThread(LPVOID page);
+    // The DVD of the produced video with the options StartDvd took from
+    // the disc page (on the DVD worker); 1 when made.
+    int RunDvd();
     void Tell(UINT id);
     void PostRepaint(bool always = false);
     void JoinWorkers();
@@ -113,4 +121,5 @@ private:
     bool m_bDvdRunning = false;
     std::thread m_mergeThread;
     std::thread m_dvdThread;
+    DvdRunOptions m_dvdOptions;
 };

@@ -95,6 +95,10 @@ public:
     int FinishSession(CMediaEncoder&) override
     {
         ++finished;
+        // Holds the end of the session until released.
+        for (int i = 0; i < 3000 && holdFinish; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        finishReturned = true;
         return 1;
     }
     int openResult = 0;
@@ -104,7 +108,9 @@ public:
     std::vector<int> firstBytes;
     std::atomic<int> written{0};
     int holdAfter = -1;
-    int finished = 0;
+    std::atomic<int> finished{0};
+    std::atomic<bool> holdFinish{false};
+    std::atomic<bool> finishReturned{false};
 };
 
 class ProducerTest : public ::testing::Test {
@@ -367,17 +373,17 @@ TEST_F(ProducerTest, MediaOutputHandsEveryFrameToTheEncoderInOrderThenFinishes)
         EXPECT_EQ(spy.firstBytes[static_cast<size_t>(i)], (4 * i) & 0xFF) << i;
     EXPECT_EQ(spy.sizes[0], std::make_pair(320, 240));
     EXPECT_EQ(owner.positions.size(), 126u);
-    EXPECT_EQ(spy.finished, 0);
+    EXPECT_EQ(spy.finished.load(), 0);
     EXPECT_FALSE(FileExists(output));
 
     CAVProducer::ProduceFrameCallback(10000, &producer.m_player, &producer, nullptr);
-    EXPECT_EQ(spy.finished, 1);
+    EXPECT_EQ(spy.finished.load(), 1);
     EXPECT_EQ(Text(output), "encoded");
     EXPECT_EQ(owner.nullFrames, 1);
     // After the end nothing more reaches the encoder.
     CAVProducer::ProduceFrameCallback(10040, &producer.m_player, &producer, frame.get());
     EXPECT_EQ(spy.sizes.size(), 126u);
-    EXPECT_EQ(spy.finished, 1);
+    EXPECT_EQ(spy.finished.load(), 1);
 }
 
 TEST_F(ProducerTest, CancelStopsFramesAtOnceAndKeepsAnExistingOutput)
@@ -393,7 +399,7 @@ TEST_F(ProducerTest, CancelStopsFramesAtOnceAndKeepsAnExistingOutput)
     Play(10, 25, 320, 240, false);
     Sound(400);
     EXPECT_EQ(producer.CancelProduce(), 1);
-    EXPECT_EQ(spy.finished, 1);
+    EXPECT_EQ(spy.finished.load(), 1);
     EXPECT_FALSE(FileExists(partial));
     Play(5, 25, 320, 240);
     EXPECT_EQ(spy.sizes.size(), 10u);
@@ -690,7 +696,7 @@ TEST_F(ProducerTest, EncodeQueueHandsQueuedFramesOverAndFinishes)
     PlaybackStopFlag = 1;
     EXPECT_EQ(CAVProducer::EncodeQueueThread(&producer), 1u);
     EXPECT_EQ(spy.firstBytes, (std::vector<int>{0, 4, 8, 12, 16}));
-    EXPECT_EQ(spy.finished, 1);
+    EXPECT_EQ(spy.finished.load(), 1);
     EXPECT_EQ(Text(output), "encoded");
 }
 
@@ -856,9 +862,49 @@ TEST_F(ProducerPlaybackTest, CancelStopsTheClockAndKeepsTheExistingOutput)
     const CString partial = spy.output; // the session's file
     EXPECT_EQ(producer.CancelProduce(), 1); // releases the held frame, then joins
     EXPECT_FALSE(producer.IsProducing());
-    EXPECT_EQ(spy.finished, 1);
+    EXPECT_EQ(spy.finished.load(), 1);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(spy.written.load(), 3);
     EXPECT_FALSE(FileExists(partial));
     EXPECT_EQ(Text(output), "precious");
+}
+
+TEST_F(ProducerPlaybackTest, CancelDuringTheEndOnTheClockWaitsForItAndAbandonsTheOutput)
+{
+    // The clock has reached the end and is closing the session when Stop
+    // comes: the cancel returns only once that end is over (the owner may
+    // go then), and the output does not appear.
+    SpyEncoder spy;
+    spy.holdFinish = true;
+    producer.SetEncoder(&spy);
+    OwnerCalls owner;
+    producer.m_pfnFrameCallback = OwnerCalls::Callback;
+    producer.m_pCallbackContext = &owner;
+    const CString output = temp.File("ending.mp4");
+    const PlaySettingsOverride s = Settings(output, 25, 160, 120);
+    ASSERT_EQ(producer.StartProduce(&s), 1);
+    for (int i = 0; i < 3000 && spy.finished == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(spy.finished.load(), 1) << "the clock reached the end";
+    std::atomic<bool> cancelling{false};
+    std::thread releaser([&] {
+        while (!cancelling)
+            std::this_thread::yield();
+        // Long enough for a cancel that does not wait to have returned.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        spy.holdFinish = false;
+    });
+    cancelling = true;
+    EXPECT_EQ(producer.CancelProduce(), 1);
+    const bool endOver = spy.finishReturned;
+    const bool clockGone = !producer.m_player.m_clock.IsRunning();
+    const size_t ownerCalls = owner.positions.size();
+    releaser.join();
+    EXPECT_TRUE(endOver) << "the cancel returned while the session was still closing";
+    EXPECT_TRUE(clockGone);
+    EXPECT_EQ(owner.nullFrames, 1) << "the end was told before the cancel returned";
+    EXPECT_EQ(owner.positions.size(), ownerCalls);
+    EXPECT_EQ(producer.LastResult(), -1);
+    EXPECT_FALSE(FileExists(output));
+    EXPECT_EQ(producer.PartialPath(), "");
 }
