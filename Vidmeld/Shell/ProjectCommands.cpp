@@ -134,7 +134,7 @@ BOOL CQorEditorDlg::OpenImageProject(const CString& path)
     document->m_strFilePath = path;
     // A file the document refuses leaves the document open before current.
     if (document->LoadProject(path) != 0) {
-        ReportWriteFailure();
+        AfxMessageBox(LoadText(IDS_PROJECT_UNREADABLE), MB_OK);
         return FALSE;
     }
     MakeCurrent(std::move(document));

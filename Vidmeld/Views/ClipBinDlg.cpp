@@ -301,6 +301,13 @@ bool Importable(const CString& entry)
     return GetFileExtension(entry).GetLength() >= 4 && GetFileLength(entry) > 3;
 }
 
+// Whether a file was read: a picture or video gives its thumbnail (a sound
+// has none to give).
+bool ClipBinFileRead(int kind, const Gdiplus::Image* thumbnail)
+{
+    return kind == kMediaAudio || thumbnail != nullptr;
+}
+
 } // namespace
 
 void CClipBinDlg::ImportFiles(const CStringArray& list)
@@ -324,13 +331,20 @@ void CClipBinDlg::ImportFiles(const CStringArray& list)
 void CClipBinDlg::PrepareFiles(ImportChannel& channel, const CStringArray& list)
 {
     const INT_PTR n = list.GetSize();
+    int refused = 0;
     for (INT_PTR i = 0; i < n && !channel.stop; ++i) {
         const CString& entry = list[i];
-        if (!Importable(entry))
+        const int kind = CQorProjManager::GetMediaType(entry);
+        Gdiplus::Image* thumbnail = Importable(entry) ? MakeThumbnailOf(entry, kind) : nullptr;
+        // A chosen file that is empty, damaged or not media stays out of
+        // the bin, and the page says so once the import ends.
+        if (!Importable(entry) || !ClipBinFileRead(kind, thumbnail)) {
+            ++refused;
             continue;
+        }
         auto item = std::make_unique<PreparedItem>();
         item->path = entry;
-        item->thumbnail = MakeThumbnailOf(entry, CQorProjManager::GetMediaType(entry));
+        item->thumbnail = thumbnail;
         item->progress = static_cast<int>((i + 1) * 90 / n);
         DeliverPrepared(channel, std::move(item));
     }
@@ -338,7 +352,14 @@ void CClipBinDlg::PrepareFiles(ImportChannel& channel, const CStringArray& list)
         return;
     auto done = std::make_unique<PreparedItem>();
     done->progress = 100;
+    done->refused = refused;
     DeliverPrepared(channel, std::move(done));
+}
+
+void CClipBinDlg::TellRefused(int refused)
+{
+    if (refused > 0)
+        AfxMessageBox(LoadText(IDS_CLIPBIN_UNREADABLE), MB_OK);
 }
 
 LRESULT CClipBinDlg::OnPrepared(WPARAM, LPARAM)
@@ -358,6 +379,7 @@ LRESULT CClipBinDlg::OnPrepared(WPARAM, LPARAM)
         }
         if (item->progress >= 0)
             SetProgress(item->progress);
+        TellRefused(item->refused);
     }
     return 0;
 }

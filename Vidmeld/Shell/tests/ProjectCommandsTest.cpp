@@ -251,7 +251,7 @@ TEST_F(ProjectCommandsTest, SaveAsksOnceKeepsFilesOnNoAndOnFailureAndOpenKeepsTh
     AnswerFile(junk);
     told = AnswerBox();
     window.OnCommand(ID_PROJECT_OPEN, 0);
-    EXPECT_EQ(*told, "It is failed.");
+    EXPECT_EQ(*told, "The project file cannot be read.");
     EXPECT_EQ(g_pCurVidmeldProjMan, reopened);
     EXPECT_EQ(g_arrVidmeldProjMans.GetSize(), 2);
 
