@@ -179,11 +179,13 @@ BOOL CQorEditorDlg::AskProjectSavePath(CString* path)
 void CQorEditorDlg::SaveDocumentTo(const CString& path, BOOL tellSuccess)
 {
     CVidmeldProjMan* document = g_pCurVidmeldProjMan;
-    document->m_strFilePath = path;
+    // A failed save keeps the document's own file: the next Save goes
+    // there, not to the place that could not be written.
     if (document->SaveProject(path) != 0) {
         ReportWriteFailure();
         return;
     }
+    document->m_strFilePath = path;
     RememberRecentProject(path);
     if (tellSuccess)
         AfxMessageBox(LoadText(IDS_SAVED_OK), MB_OK);

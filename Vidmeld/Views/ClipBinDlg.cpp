@@ -358,8 +358,13 @@ void CClipBinDlg::PrepareFiles(ImportChannel& channel, const CStringArray& list)
 
 void CClipBinDlg::TellRefused(int refused)
 {
-    if (refused > 0)
-        AfxMessageBox(LoadText(IDS_CLIPBIN_UNREADABLE), MB_OK);
+    if (refused <= 0)
+        return;
+    // The import's popup (on top, holding the mouse) ends first, so that
+    // the message is seen and answered.
+    if (CQorEditorApp* app = QorApp(); app && app->m_dlgProgress.GetSafeHwnd())
+        app->m_dlgProgress.Close();
+    AfxMessageBox(LoadText(IDS_CLIPBIN_UNREADABLE), MB_OK);
 }
 
 LRESULT CClipBinDlg::OnPrepared(WPARAM, LPARAM)

@@ -3,7 +3,8 @@
 // cannot write: Save project as and Produce and share (PNG) into a folder
 // without write permission (over old files and as new files), then, started
 // again under a file-size limit smaller than its files, Save and Produce and
-// share over its own earlier files. Each time the failure is said, the old
+// share over its own earlier files. After the failed Save as, Save still
+// writes the project's own file. Each time the failure is said, the old
 // files keep their bytes and nothing partial is left. Under root, which
 // write permissions do not stop, the program runs as the user "nobody".
 // Every step leaves a numbered screenshot in build/Vidmeld/roads/4-unwritable/.
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -149,10 +151,11 @@ TEST(UnwritableOutputXvfbTest, SaveAndProduceFailAndKeepTheOldFiles)
         if (overwrite) {
             ASSERT_TRUE(walk.MessageShown(box)) << "no question of overwriting";
             walk.Shot(std::string(what) + "-overwrite-question");
-            ASSERT_TRUE(walk.CloseMessage(592));
+            // Yes: the failure's box takes the question's place.
+            ASSERT_TRUE(ClickUntil(592, 459, screen.Changes(kFailureText)));
         }
-        const auto failure = screen.Changes(WalkScreen::kMessageBox);
-        EXPECT_TRUE(walk.MessageShown(overwrite ? failure : box)) << "the failure was not said";
+        EXPECT_TRUE(walk.MessageShown(overwrite ? std::function<bool()>([] { return true; }) : box))
+            << "the failure was not said";
         EXPECT_TRUE(sameFailure()) << "another message than the failure";
         walk.Shot(std::string(what) + "-" + path.parent_path().filename().string() + "-" +
                   path.filename().string());
@@ -204,6 +207,18 @@ TEST(UnwritableOutputXvfbTest, SaveAndProduceFailAndKeepTheOldFiles)
     refusedWrite("save-as", saveAs, locked / "new.vmx", false);
     refusedWrite("produce", produce, locked / "kept.png", false);
     refusedWrite("produce", produce, locked / "new.png", false);
+    // Save after the failed Save as: the project's own file, written.
+    {
+        watchdog.Step("save after the failures");
+        const auto before = UnwritableWalkFolder(out);
+        const auto box = screen.Changes(WalkScreen::kMessageBox);
+        ASSERT_TRUE(ClickUntil(160, 20, box));
+        ASSERT_TRUE(walk.MessageShown([] { return true; }));
+        walk.Shot("saved-to-its-own-file");
+        EXPECT_NE(screen.Digest(kFailureText), failureText) << "the save failed";
+        ASSERT_TRUE(walk.CloseMessage());
+        EXPECT_TRUE(UnwritableWalkFolder(out) == before) << "the same project gives the same files";
+    }
 
     // Started again with files limited to half the smaller of the two: the
     // project from Recent projects, saved and produced over its files.

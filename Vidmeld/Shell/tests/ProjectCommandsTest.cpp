@@ -238,6 +238,14 @@ TEST_F(ProjectCommandsTest, SaveAsksOnceKeepsFilesOnNoAndOnFailureAndOpenKeepsTh
     EXPECT_EQ(*told, "It is failed.");
     EXPECT_EQ(ReadBytes(path), saved);
 
+    // Save as into a folder that does not exist fails and keeps the
+    // document's own file for the next Save.
+    AnswerFile(folder.File("missing/elsewhere.vmx"));
+    told = AnswerBox();
+    window.OnCommand(ID_PROJECT_SAVEAS, 0);
+    EXPECT_EQ(*told, "It is failed.");
+    EXPECT_EQ(document->m_strFilePath, path);
+
     // Open gives the saved layers; a junk file keeps the current document.
     AnswerFile(path);
     window.OnCommand(ID_PROJECT_OPEN, 0);

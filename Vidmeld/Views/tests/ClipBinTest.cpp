@@ -291,12 +291,22 @@ TEST_F(ClipBinTest, ChosenFilesThatCannotBeReadStayOutAndAreToldOnce)
         .Press(IDOK)
         .SetText(edt1, "\"notes.mp4\" \"empty.png\" \"good.png\" \"text.png\"")
         .Press(IDOK);
-    auto told = panetest::AnswerMessageBox(dialogs);
+    std::string told;
+    bool popupOverMessage = true;
+    dialogs.AnswerDialog(IDD_TIPDLG)
+        .Do([&](HWND window) {
+            if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(window)))
+                for (INT_PTR i = 0; i < box->m_arrLines.GetSize(); ++i)
+                    told += box->m_arrLines[i].str();
+            popupOverMessage = app.m_dlgProgress.GetSafeHwnd() && app.m_dlgProgress.IsWindowVisible();
+        })
+        .Press(IDC_TIP_OK);
     page.OnImportMedia();
     FinishImports();
     EXPECT_EQ(Names(), (std::vector<std::string>{"good.png"}));
     ExpectInStep();
-    EXPECT_EQ(*told, "A file cannot be read and was left out.");
+    EXPECT_EQ(told, "A file cannot be read and was left out.");
+    EXPECT_FALSE(popupOverMessage) << "the import's popup is gone when the message shows";
     EXPECT_EQ(progress.back(), 100);
 
     // The bin takes readable files after it (an unasked message would stop
