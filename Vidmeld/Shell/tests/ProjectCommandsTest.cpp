@@ -238,13 +238,17 @@ TEST_F(ProjectCommandsTest, SaveAsksOnceKeepsFilesOnNoAndOnFailureAndOpenKeepsTh
     EXPECT_EQ(*told, "It is failed.");
     EXPECT_EQ(ReadBytes(path), saved);
 
-    // Save as into a folder that does not exist fails and keeps the
-    // document's own file for the next Save.
-    AnswerFile(folder.File("missing/elsewhere.vmx"));
+    // A Save as that fails keeps the document's own file for the next Save.
+    const CString elsewhere = folder.File("elsewhere.vmx");
+    AnswerFile(elsewhere);
     told = AnswerBox();
-    window.OnCommand(ID_PROJECT_SAVEAS, 0);
+    {
+        FileSizeCap cap(16);
+        window.OnCommand(ID_PROJECT_SAVEAS, 0);
+    }
     EXPECT_EQ(*told, "It is failed.");
     EXPECT_EQ(document->m_strFilePath, path);
+    EXPECT_FALSE(fs::exists(testfiles::HostSpelling(elsewhere)));
 
     // Open gives the saved layers; a junk file keeps the current document.
     AnswerFile(path);
