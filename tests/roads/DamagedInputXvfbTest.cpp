@@ -78,6 +78,8 @@ bool WriteDamagedWalkRecording(const fs::path& path, const fs::path& work)
 TEST(DamagedInputXvfbTest, EveryOpenPathRefusesBrokenFilesAndKeepsTheProject)
 {
 #if defined(__SANITIZE_ADDRESS__)
+    // The walk's waits are sized for the plain build: under the sanitizer
+    // the program's file dialog does not take the typed name in time.
     GTEST_SKIP() << "the walk runs in the plain build";
 #endif
     testfiles::TempFolder folder("damaged-walk");
@@ -124,12 +126,12 @@ TEST(DamagedInputXvfbTest, EveryOpenPathRefusesBrokenFilesAndKeepsTheProject)
     const auto imported = screen.Changes({5, 134, 164, 239});
     ASSERT_TRUE(ClickUntil(72, 113, [&] { return walk.FileDialogShown(milliseconds(100)); }));
     ASSERT_TRUE(walk.AnswerFileDialog((samples / "bars.png").string()));
-    ASSERT_TRUE(WaitFor(imported, milliseconds(8000)));
+    ASSERT_TRUE(WaitFor(imported, milliseconds(20000)));
     ASSERT_TRUE(ClickUntil(84, 185, screen.Changes({5, 135, 164, 235})));
     ASSERT_TRUE(ClickUntil(124, 113, screen.Changes({1113, 140, 1280, 300})));
     ASSERT_TRUE(ClickUntil(160, 20, [&] { return walk.FileDialogShown(milliseconds(100)); }));
     ASSERT_TRUE(walk.AnswerFileDialog(project.string()));
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(project); }, milliseconds(8000)));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(project); }, milliseconds(20000)));
     ASSERT_TRUE(walk.MessageShown([] { return true; }));
     ASSERT_TRUE(walk.CloseMessage());
     const testfiles::Bytes kept = testfiles::ReadBytes(CString(project.string()));

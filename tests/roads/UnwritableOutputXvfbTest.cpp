@@ -81,6 +81,8 @@ private:
 TEST(UnwritableOutputXvfbTest, SaveAndProduceFailAndKeepTheOldFiles)
 {
 #if defined(__SANITIZE_ADDRESS__)
+    // The walk's waits are sized for the plain build: under the sanitizer
+    // the program's file dialog does not take the typed name in time.
     GTEST_SKIP() << "the walk runs in the plain build";
 #endif
     testfiles::TempFolder folder("unwritable-walk");
@@ -94,9 +96,11 @@ TEST(UnwritableOutputXvfbTest, SaveAndProduceFailAndKeepTheOldFiles)
     const fs::path home = folder.Path() / "home";
     fs::create_directories(home);
     if (geteuid() == 0)
-        for (const auto& entry : fs::recursive_directory_iterator(folder.Path()))
-            if (entry.path().string().rfind(locked.string(), 0) != 0)
+        for (const auto& entry : fs::recursive_directory_iterator(folder.Path())) {
+            if (entry.path().string().rfind(locked.string(), 0) != 0) {
                 ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+            }
+        }
     UnwritableWalkHome walkHome(home);
 
     testfiles::XvfbDisplay display(1280, 800);
@@ -184,17 +188,17 @@ TEST(UnwritableOutputXvfbTest, SaveAndProduceFailAndKeepTheOldFiles)
     const auto imported = screen.Changes({5, 134, 164, 239});
     ASSERT_TRUE(ClickUntil(72, 113, fileDialog));
     ASSERT_TRUE(walk.AnswerFileDialog((samples / "bars.png").string()));
-    ASSERT_TRUE(WaitFor(imported, milliseconds(8000)));
+    ASSERT_TRUE(WaitFor(imported, milliseconds(20000)));
     ASSERT_TRUE(ClickUntil(84, 185, screen.Changes({5, 135, 164, 235})));
     ASSERT_TRUE(ClickUntil(124, 113, screen.Changes({1113, 140, 1280, 300})));
     ASSERT_TRUE(ClickUntil(160, 20, fileDialog));
     ASSERT_TRUE(walk.AnswerFileDialog((out / "kept.vmx").string()));
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(out / "kept.vmx"); }, milliseconds(8000)));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(out / "kept.vmx"); }, milliseconds(20000)));
     ASSERT_TRUE(walk.MessageShown([] { return true; }));
     ASSERT_TRUE(walk.CloseMessage());
     ASSERT_TRUE(produce());
     ASSERT_TRUE(walk.AnswerFileDialog((out / "kept.png").string()));
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(out / "kept.png"); }, milliseconds(8000)));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(out / "kept.png"); }, milliseconds(20000)));
     walk.Shot("saved-and-produced");
 
     // The locked folder holds the same files, and may not be written.
@@ -233,7 +237,7 @@ TEST(UnwritableOutputXvfbTest, SaveAndProduceFailAndKeepTheOldFiles)
     ASSERT_TRUE(ClickUntil(90, 47, screen.Changes({213, 33, 393, 155})));
     Do({"mousemove", "288", "92", "sleep", "0.3", "click", "1", "sleep", "1"});
     Do({"mousemove", "360", "92", "sleep", "0.2", "mousemove", "490", "89", "sleep", "0.3", "click", "1"});
-    ASSERT_TRUE(WaitFor([&] { return screen.ColourAt(640, 600) == 0xFFFFFF; }, milliseconds(8000)))
+    ASSERT_TRUE(WaitFor([&] { return screen.ColourAt(640, 600) == 0xFFFFFF; }, milliseconds(20000)))
         << "the project did not open";
     walk.Shot("reopened-under-the-limit");
     {

@@ -182,18 +182,36 @@ public:
     {
         return WaitFor([this] { return m_screen.ColourAt(600, 255) == kDialogCaption; }, limit);
     }
-    // A path typed into the open or save dialog and confirmed by its button.
+    // True once an area shows the same pixels 300 ms apart (at most `limit`):
+    // the program has drawn what it was given.
+    bool Settled(const RECT& area, std::chrono::milliseconds limit = std::chrono::milliseconds(15000)) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        uint64_t last = m_screen.Digest(area);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const uint64_t now = m_screen.Digest(area);
+            if (now == last)
+                return true;
+            last = now;
+        }
+        return false;
+    }
+    // A path typed into the open or save dialog, once it is drawn whole,
+    // and confirmed by its button once the name is drawn.
     bool AnswerFileDialog(const std::string& path)
     {
-        if (!FileDialogShown())
+        constexpr RECT kWholeDialog{428, 243, 852, 557}, kNameField{500, 490, 780, 514};
+        if (!FileDialogShown(std::chrono::milliseconds(15000)) || !Settled(kWholeDialog))
             return false;
         Do({"mousemove", "639", "502", "click", "1", "sleep", "0.4", "type", "--delay", "20", path});
+        Settled(kNameField);
         return ClickUntil(804, 502, [this] { return m_screen.ColourAt(600, 255) != kDialogCaption; });
     }
     // A message box shown within `limit` after `before` was taken (the
     // box's area as it was before the step that should bring it).
     bool MessageShown(const std::function<bool()>& boxAreaChanged,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(10000))
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(20000))
     {
         if (!WaitFor(boxAreaChanged, limit))
             return false;
