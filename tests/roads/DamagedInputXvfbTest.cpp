@@ -78,8 +78,8 @@ bool WriteDamagedWalkRecording(const fs::path& path, const fs::path& work)
 TEST(DamagedInputXvfbTest, EveryOpenPathRefusesBrokenFilesAndKeepsTheProject)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    // The walk's waits are sized for the plain build: under the sanitizer
-    // the program's file dialog does not take the typed name in time.
+    // Under the sanitizer the program's first file dialog does not take
+    // the typed answer within the walk's waits (not yet understood).
     GTEST_SKIP() << "the walk runs in the plain build";
 #endif
     testfiles::TempFolder folder("damaged-walk");
