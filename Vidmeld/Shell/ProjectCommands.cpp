@@ -128,7 +128,7 @@ BOOL CQorEditorDlg::OpenImageProject(const CString& path)
     document->m_strFilePath = path;
     // A file the document refuses leaves the document open before current.
     if (document->LoadProject(path) != 0) {
-        ReportWriteFailure();
+        AfxMessageBox(LoadText(IDS_PROJECT_UNREADABLE), MB_OK);
         return FALSE;
     }
     MakeCurrent(std::move(document));
@@ -173,11 +173,13 @@ BOOL CQorEditorDlg::AskProjectSavePath(CString* path)
 void CQorEditorDlg::SaveDocumentTo(const CString& path, BOOL tellSuccess)
 {
     CVidmeldProjMan* document = g_pCurVidmeldProjMan;
-    document->m_strFilePath = path;
+    // A failed save keeps the document's own file: the next Save goes
+    // there, not to the place that could not be written.
     if (document->SaveProject(path) != 0) {
         ReportWriteFailure();
         return;
     }
+    document->m_strFilePath = path;
     RememberRecentProject(path);
     if (tellSuccess)
         AfxMessageBox(LoadText(IDS_SAVED_OK), MB_OK);

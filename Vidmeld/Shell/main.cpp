@@ -1,10 +1,12 @@
 // The program: the application object runs the editor on the display;
-// SIGTERM and SIGINT end it as its exit command does.
+// SIGTERM and SIGINT end it as its exit command does; a write past the
+// file-size limit fails as a write instead of ending it.
 #include "Platform/Kernel/WinSync.h"
 #include "Platform/Window/Presentation.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/TerminationSignals.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -32,6 +34,10 @@ int main()
     // First, before any thread starts: SIGTERM and SIGINT end the program
     // as its exit command does.
     WatchTerminationSignals(GetCurrentThreadId());
+    // A file that may not grow further (RLIMIT_FSIZE) would otherwise end
+    // the program with SIGXFSZ; ignored, the write fails with EFBIG and the
+    // writer keeps the old file and says so.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string whyNot;
     if (!DisplayNamed(&whyNot) || !StartPresentation(&whyNot)) {
         std::fprintf(stderr, "vidmeld: no display could be opened (%s)\n",

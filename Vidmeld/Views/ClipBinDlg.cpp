@@ -295,6 +295,13 @@ bool Importable(const CString& entry)
     return GetFileExtension(entry).GetLength() >= 4 && GetFileLength(entry) > 3;
 }
 
+// Whether a file was read: a picture or video gives its thumbnail (a sound
+// has none to give).
+bool ClipBinFileRead(int kind, const Gdiplus::Image* thumbnail)
+{
+    return kind == kMediaAudio || thumbnail != nullptr;
+}
+
 } // namespace
 
 void CClipBinDlg::ImportFiles(const CStringArray& list)
@@ -318,13 +325,20 @@ void CClipBinDlg::ImportFiles(const CStringArray& list)
 void CClipBinDlg::PrepareFiles(ImportChannel& channel, const CStringArray& list)
 {
     const INT_PTR n = list.GetSize();
+    int refused = 0;
     for (INT_PTR i = 0; i < n && !channel.stop; ++i) {
         const CString& entry = list[i];
-        if (!Importable(entry))
+        const int kind = CQorProjManager::GetMediaType(entry);
+        Gdiplus::Image* thumbnail = Importable(entry) ? MakeThumbnailOf(entry, kind) : nullptr;
+        // A chosen file that is empty, damaged or not media stays out of
+        // the bin, and the page says so once the import ends.
+        if (!Importable(entry) || !ClipBinFileRead(kind, thumbnail)) {
+            ++refused;
             continue;
+        }
         auto item = std::make_unique<PreparedItem>();
         item->path = entry;
-        item->thumbnail = MakeThumbnailOf(entry, CQorProjManager::GetMediaType(entry));
+        item->thumbnail = thumbnail;
         item->progress = static_cast<int>((i + 1) * 90 / n);
         DeliverPrepared(channel, std::move(item));
     }
@@ -332,7 +346,19 @@ void CClipBinDlg::PrepareFiles(ImportChannel& channel, const CStringArray& list)
         return;
     auto done = std::make_unique<PreparedItem>();
     done->progress = 100;
+    done->refused = refused;
     DeliverPrepared(channel, std::move(done));
+}
+
+void CClipBinDlg::TellRefused(int refused)
+{
+    if (refused <= 0)
+        return;
+    // The import's popup (on top, holding the mouse) ends first, so that
+    // the message is seen and answered.
+    if (CQorEditorApp* app = QorApp(); app && app->m_dlgProgress.GetSafeHwnd())
+        app->m_dlgProgress.Close();
+    AfxMessageBox(LoadText(IDS_CLIPBIN_UNREADABLE), MB_OK);
 }
 
 LRESULT CClipBinDlg::OnPrepared(WPARAM, LPARAM)
@@ -352,6 +378,7 @@ LRESULT CClipBinDlg::OnPrepared(WPARAM, LPARAM)
         }
         if (item->progress >= 0)
             SetProgress(item->progress);
+        TellRefused(item->refused);
     }
     return 0;
 }

@@ -130,6 +130,7 @@ protected:
         CString path;
         Gdiplus::Image* thumbnail = nullptr; // owned until added
         int progress = -1;                   // set after the item, -1 none
+        int refused = 0;                     // on the last: files that could not be read
         ~PreparedItem() { delete thumbnail; }
     };
     // What the page shares with its import workers (a worker holds it, not
@@ -157,6 +158,8 @@ protected:
     // when it lies past the items.
     int SelectedIndex();
     static void DeliverPrepared(ImportChannel& channel, std::unique_ptr<PreparedItem> item);
+    // Says that files of an import could not be read (none: nothing).
+    void TellRefused(int refused);
     void LayoutPage();
     void ShowHint(const CString& text, const CRect& rect);
     CString CaptureName(const CString& folder, const CString& stamp, const CString& extension) const;

@@ -146,3 +146,92 @@ inline int WaitForProgramEnd(pid_t pid, std::chrono::milliseconds limit)
 }
 
 } // namespace programdriving
+
+namespace programdriving {
+
+// A walk's screen on the 1280 x 800 display of the walks: numbered
+// screenshots in its folder of build/Vidmeld/roads/, the main window's
+// arrival, the open and save dialogs answered by a typed path and the
+// program's message boxes seen and closed.
+class WalkScreen {
+public:
+    static constexpr RECT kMessageBox{503, 320, 777, 481};
+    static constexpr int kDialogCaption = 0x0A246A; // the open and save dialogs' caption
+
+    explicit WalkScreen(const std::string& shotsFolder) : m_screen(1280, 800)
+    {
+        m_shots = fs::path(VM_TEST_OUTPUT_DIR) / "roads" / shotsFolder;
+        fs::remove_all(m_shots);
+        fs::create_directories(m_shots);
+    }
+    const Screen& Display() const { return m_screen; }
+    const fs::path& ShotsFolder() const { return m_shots; }
+
+    void Shot(const std::string& what)
+    {
+        char name[96];
+        std::snprintf(name, sizeof name, "%02d-%s.png", ++m_shotNumber, what.c_str());
+        m_screen.SavePng((m_shots / name).string());
+    }
+    // The main window up: the clip bin's panel grey in the left column.
+    bool MainWindowShown() const
+    {
+        return WaitFor([this] { return m_screen.ColourAt(98, 115) == 0xA2A2A2; }, std::chrono::milliseconds(40000));
+    }
+    bool FileDialogShown(std::chrono::milliseconds limit = std::chrono::milliseconds(4000)) const
+    {
+        return WaitFor([this] { return m_screen.ColourAt(600, 255) == kDialogCaption; }, limit);
+    }
+    // True once an area shows the same pixels 300 ms apart (at most `limit`):
+    // the program has drawn what it was given.
+    bool Settled(const RECT& area, std::chrono::milliseconds limit = std::chrono::milliseconds(15000)) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        uint64_t last = m_screen.Digest(area);
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const uint64_t now = m_screen.Digest(area);
+            if (now == last)
+                return true;
+            last = now;
+        }
+        return false;
+    }
+    // A path typed into the open or save dialog, once it is drawn whole,
+    // and confirmed by its button once the name is drawn.
+    bool AnswerFileDialog(const std::string& path)
+    {
+        constexpr RECT kWholeDialog{428, 243, 852, 557}, kNameField{500, 490, 780, 514};
+        if (!FileDialogShown(std::chrono::milliseconds(15000)) || !Settled(kWholeDialog))
+            return false;
+        Do({"mousemove", "639", "502", "click", "1", "sleep", "0.4", "type", "--delay", "20", path});
+        Settled(kNameField);
+        return ClickUntil(804, 502, [this] { return m_screen.ColourAt(600, 255) != kDialogCaption; });
+    }
+    // A message box shown within `limit` after `before` was taken (the
+    // box's area as it was before the step that should bring it).
+    bool MessageShown(const std::function<bool()>& boxAreaChanged,
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(20000))
+    {
+        if (!WaitFor(boxAreaChanged, limit))
+            return false;
+        // The box draws its caption a moment after its frame.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        m_boxCaption = m_screen.ColourAt(520, 340);
+        return true;
+    }
+    // The shown box's button at x (its "Ok", or "Yes" / "No") clicked
+    // until the box goes.
+    bool CloseMessage(int x = 640)
+    {
+        return ClickUntil(x, 459, [this] { return m_screen.ColourAt(520, 340) != m_boxCaption; });
+    }
+
+private:
+    Screen m_screen;
+    fs::path m_shots;
+    int m_shotNumber = 0;
+    int m_boxCaption = -1;
+};
+
+} // namespace programdriving

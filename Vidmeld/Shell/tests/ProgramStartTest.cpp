@@ -349,6 +349,18 @@ TEST(ProgramStartTest, SigtermEndsItWithStatusZeroFromAMenuAndWhileMinimised)
     }
 }
 
+TEST(ProgramStartTest, TheSignalOfAFileGrownPastItsLimitDoesNotEndIt)
+{
+    ProgramOnDisplay program(false);
+    ASSERT_TRUE(program.ready);
+    ASSERT_TRUE(program.MainWindowShown());
+    // What the kernel sends a process whose write passes RLIMIT_FSIZE.
+    kill(program.pid, SIGXFSZ);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(waitpid(program.pid, nullptr, WNOHANG), 0) << "the program ended";
+    EXPECT_EQ(program.Terminate(), 0);
+}
+
 TEST(ProgramStartTest, WithoutADisplayItSaysWhyAndFails)
 {
     TempFolder folder;

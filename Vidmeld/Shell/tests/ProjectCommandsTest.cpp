@@ -238,6 +238,18 @@ TEST_F(ProjectCommandsTest, SaveAsksOnceKeepsFilesOnNoAndOnFailureAndOpenKeepsTh
     EXPECT_EQ(*told, "It is failed.");
     EXPECT_EQ(ReadBytes(path), saved);
 
+    // A Save as that fails keeps the document's own file for the next Save.
+    const CString elsewhere = folder.File("elsewhere.vmx");
+    AnswerFile(elsewhere);
+    told = AnswerBox();
+    {
+        FileSizeCap cap(16);
+        window.OnCommand(ID_PROJECT_SAVEAS, 0);
+    }
+    EXPECT_EQ(*told, "It is failed.");
+    EXPECT_EQ(document->m_strFilePath, path);
+    EXPECT_FALSE(fs::exists(testfiles::HostSpelling(elsewhere)));
+
     // Open gives the saved layers; a junk file keeps the current document.
     AnswerFile(path);
     window.OnCommand(ID_PROJECT_OPEN, 0);
@@ -251,7 +263,7 @@ TEST_F(ProjectCommandsTest, SaveAsksOnceKeepsFilesOnNoAndOnFailureAndOpenKeepsTh
     AnswerFile(junk);
     told = AnswerBox();
     window.OnCommand(ID_PROJECT_OPEN, 0);
-    EXPECT_EQ(*told, "It is failed.");
+    EXPECT_EQ(*told, "The project file cannot be read.");
     EXPECT_EQ(g_pCurVidmeldProjMan, reopened);
     EXPECT_EQ(g_arrVidmeldProjMans.GetSize(), 2);
 

@@ -276,6 +276,48 @@ TEST_F(ClipBinTest, ImportThroughTheOpenDialogRunsOnTheWorkerWithProgress)
     EXPECT_EQ(progress, (std::vector<int>{90, 100}));
 }
 
+TEST_F(ClipBinTest, ChosenFilesThatCannotBeReadStayOutAndAreToldOnce)
+{
+    CreatePage();
+    fs::create_directories(folder.Path() / "in");
+    WriteSolidPicture(folder.Path() / "in" / "good.png", 40, 30, Gdiplus::Color(255, 10, 20, 30), "image/png");
+    std::ofstream(folder.Path() / "in" / "notes.mp4") << "These are notes, not a video.\n";
+    std::ofstream(folder.Path() / "in" / "empty.png");
+    std::ofstream(folder.Path() / "in" / "text.png") << "not a picture at all";
+
+    const std::string in = (folder.Path() / "in").string();
+    dialogs.AnswerDialog(FILEOPENORD)
+        .SetText(edt1, in)
+        .Press(IDOK)
+        .SetText(edt1, "\"notes.mp4\" \"empty.png\" \"good.png\" \"text.png\"")
+        .Press(IDOK);
+    std::string told;
+    bool popupOverMessage = true;
+    dialogs.AnswerDialog(IDD_TIPDLG)
+        .Do([&](HWND window) {
+            if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(window)))
+                for (INT_PTR i = 0; i < box->m_arrLines.GetSize(); ++i)
+                    told += box->m_arrLines[i].str();
+            popupOverMessage = app.m_dlgProgress.GetSafeHwnd() && app.m_dlgProgress.IsWindowVisible();
+        })
+        .Press(IDC_TIP_OK);
+    page.OnImportMedia();
+    FinishImports();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"good.png"}));
+    ExpectInStep();
+    EXPECT_EQ(told, "A file cannot be read and was left out.");
+    EXPECT_FALSE(popupOverMessage) << "the import's popup is gone when the message shows";
+    EXPECT_EQ(progress.back(), 100);
+
+    // The bin takes readable files after it (an unasked message would stop
+    // the import here).
+    WriteSolidPicture(folder.Path() / "in" / "other.png", 40, 30, Gdiplus::Color(255, 0, 0, 0), "image/png");
+    dialogs.AnswerDialog(FILEOPENORD).SetText(edt1, in).Press(IDOK).SetText(edt1, "other.png").Press(IDOK);
+    page.OnImportMedia();
+    FinishImports();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"other.png", "good.png"}));
+}
+
 TEST_F(ClipBinTest, RemoveAndPropertiesNeedASelectionAndAudioPicturesStay)
 {
     CreatePage();

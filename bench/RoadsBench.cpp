@@ -1,0 +1,379 @@
+// The roads' speed, each pair in interleaved rounds with the median ratio
+// (bench/Paired.h):
+// - The picture road through the windows: the built program started on a
+//   private X display and driven by xdotool (New "VGA", a picture imported
+//   into the clip bin and put on the layers, Produce and share as an
+//   800 x 600 PNG) from its launch to the PNG on disk, less the loader's
+//   fixed pauses and the driver's own waits, against the same steps' calls
+//   in this process without windows (the bin's thumbnail, a 640 x 480
+//   document, the picture as a layer, the export).
+// - A project of two 5 s 1280 x 720 picture clips, a tone under them and a
+//   caption produced to MP4 with the MP4 profile's encoders by the producer
+//   (a process: this benchmark started again with a task), against the
+//   ffmpeg tool joining the same pictures, drawing the same caption's text
+//   over them and encoding the same MP4 with the tone.
+#include "Platform/GdiPlus/GdiPlus.h"
+#include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
+#include "ReUse/MediaManager.h"
+#include "ReUse/kvtFFMpeg/EngineStartup.h"
+#include "ReUse/kvtTimeline/AVProducer.h"
+#include "ReUse/kvtTimeline/GdiplusPictures.h"
+#include "ReUse/kvtTimeline/PlaybackFlags.h"
+#include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+#include "Vidmeld/Panels/CaptionFont.h"
+#include "Vidmeld/Effects/FrameEffects.h"
+#include "Vidmeld/Production/DeviceProfiles.h"
+#include "Vidmeld/Shell/AppServices.h"
+#include "Vidmeld/Views/AddToLayers.h"
+#include "tests/support/ProgramDriving.h"
+#include "tests/support/XvfbDisplay.h"
+
+#include "bench/Paired.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+constexpr const char* kProduceMp4Task = "--produce-mp4";
+// The loader's fixed pauses at start (1000 + 1300 + 2000 + 1500 + 1000 ms)
+// and the driver's own waits (the produce submenu's two hovers).
+constexpr double kLoaderPauses = 6.8, kDriverWaits = 0.6;
+constexpr const char* kCaptionText = "Roads bench";
+
+// A folder of the benchmark's files, removed at its end.
+struct RoadsBenchFolder {
+    RoadsBenchFolder() : path(fs::temp_directory_path() / ("vmbench_roads_" + std::to_string(getpid())))
+    {
+        fs::create_directories(path);
+    }
+    ~RoadsBenchFolder() { fs::remove_all(path); }
+    fs::path path;
+};
+
+// done() polled every 5 ms for at most `limit` (the tests' 100 ms would
+// round every step of the timed road).
+bool RoadsBenchWait(const std::function<bool()>& done, milliseconds limit = milliseconds(20000))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    return true;
+}
+
+// Clicks the program missed and were given again, over the whole run.
+int g_roadsBenchRepeatedClicks = 0;
+
+// A click repeated while the program does not answer within 3 s.
+bool RoadsBenchClick(int x, int y, const std::function<bool()>& done)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        g_roadsBenchRepeatedClicks += attempt > 0;
+        programdriving::Do({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        if (RoadsBenchWait(done, milliseconds(3000)))
+            return true;
+    }
+    return false;
+}
+
+// The seconds of each part of the timed road, round by round.
+struct RoadsBenchPhases {
+    std::vector<double> start, newPicture, layers, produce;
+};
+
+// The picture road through the program's windows: seconds from launch to
+// the PNG on disk, less the pauses; negative when a step failed. Its parts
+// go to *phases (the start less the loader's pauses, the produce part less
+// the driver's waits).
+double PictureRoadThroughWindows(const fs::path& program, const fs::path& picture, const fs::path& output,
+                                 RoadsBenchPhases* phases)
+{
+    using programdriving::Do;
+    const programdriving::Screen screen(1280, 800);
+    const auto fileDialog = [&] { return screen.ColourAt(600, 255) == programdriving::WalkScreen::kDialogCaption; };
+    const auto typeIntoFileDialog = [&](const fs::path& path) {
+        Do({"mousemove", "639", "502", "click", "1", "type", "--delay", "1", path.string()});
+        return RoadsBenchClick(804, 502, [&] { return !fileDialog(); });
+    };
+    fs::remove(output);
+    const auto start = paired::Clock::now();
+    const pid_t pid = programdriving::StartProgram(program);
+    bool ok = pid != 0 && RoadsBenchWait([&] { return screen.ColourAt(98, 115) == 0xA2A2A2; }, milliseconds(40000));
+    auto mark = start;
+    const auto phase = [&](std::vector<double>& into, double less) {
+        into.push_back(paired::Since(mark) - less);
+        mark = paired::Clock::now();
+    };
+    phase(phases->start, kLoaderPauses);
+    ok = ok && RoadsBenchClick(88, 20, screen.Changes({467, 265, 811, 535})) &&
+              RoadsBenchClick(779, 346, screen.Changes({573, 356, 789, 462})) &&
+              RoadsBenchClick(590, 402, screen.Changes({572, 366, 661, 386})) &&
+              RoadsBenchClick(661, 503, [&] { return screen.ColourAt(640, 600) == 0xFFFFFF; });
+    phase(phases->newPicture, 0);
+    if (ok) {
+        const auto imported = screen.Changes({5, 134, 164, 239});
+        ok = RoadsBenchClick(72, 113, fileDialog) && typeIntoFileDialog(picture) && RoadsBenchWait(imported) &&
+             RoadsBenchClick(84, 185, screen.Changes({5, 135, 164, 235})) &&
+             RoadsBenchClick(124, 113, screen.Changes({1113, 140, 1280, 300}));
+        phase(phases->layers, 0);
+        ok = ok && RoadsBenchClick(18, 18, screen.Changes({36, 36, 216, 134})) &&
+             RoadsBenchClick(119, 71, screen.Changes({233, 57, 393, 105}));
+    }
+    if (ok) {
+        const auto dialogShown = screen.Changes({490, 299, 790, 501});
+        Do({"mousemove", "300", "70", "sleep", "0.3", "mousemove", "314", "68", "sleep", "0.3", "click", "1"});
+        ok = RoadsBenchWait(dialogShown) && RoadsBenchClick(742, 354, screen.Changes({603, 362, 753, 418})) &&
+             RoadsBenchClick(615, 384, screen.Changes({603, 345, 735, 362}));
+    }
+    if (ok) {
+        for (const auto& [y, value] : {std::pair{387, 800}, std::pair{420, 600}})
+            Do({"mousemove", "647", std::to_string(y), "click", "1", "key", "End", "BackSpace", "BackSpace",
+                "BackSpace", "BackSpace", "BackSpace", "type", "--delay", "1", std::to_string(value)});
+        ok = RoadsBenchClick(587, 476, fileDialog) && typeIntoFileDialog(output) &&
+             RoadsBenchWait([&] { return fs::exists(output); });
+    }
+    phase(phases->produce, kDriverWaits);
+    const double seconds = paired::Since(start);
+    if (pid)
+        testfiles::EndTool(pid);
+    return ok ? seconds - kLoaderPauses - kDriverWaits : -1;
+}
+
+// The same steps' calls in this process: seconds, negative on failure.
+double PictureRoadByCalls(const fs::path& picture, const fs::path& output)
+{
+    fs::remove(output);
+    const auto start = paired::Clock::now();
+    const CString path(picture.string().c_str());
+    std::unique_ptr<Gdiplus::Image> loaded(LoadImageFile(path));
+    std::unique_ptr<Gdiplus::Image> thumbnail(loaded ? loaded->GetThumbnailImage(60, 60, nullptr, nullptr) : nullptr);
+    auto document = std::make_unique<CVidmeldProjMan>();
+    document->AttachShapeLibrary();
+    document->m_nWidth = 640;
+    document->m_nHeight = 480;
+    document->m_crBackground = 0xFFFFFFFF;
+    g_arrVidmeldProjMans.Add(document.get());
+    g_pCurVidmeldProjMan = document.get();
+    const bool ok = thumbnail && AddFileToLayers(path, nullptr, nullptr) &&
+                    document->ExportImage(output.string().c_str(), 1, 800, 600) == 0;
+    const double seconds = paired::Since(start);
+    g_arrVidmeldProjMans.RemoveAll();
+    g_pCurVidmeldProjMan = nullptr;
+    return ok && fs::exists(output) ? seconds : -1;
+}
+
+void BM_PictureRoadWindowsVsCalls(benchmark::State& state)
+{
+    if (testfiles::RunTool({"which", "Xvfb", "xdotool"}) != 0) {
+        state.SkipWithError("Xvfb or xdotool is missing");
+        return;
+    }
+    RoadsBenchFolder folder;
+    const fs::path program = programdriving::CopyProgramFolder(VM_PROGRAM_DIR, folder.path / "program");
+    const fs::path picture = folder.path / "program" / "Datas" / "samples" / "bars.png";
+    testfiles::XvfbDisplay display(1280, 800);
+    if (!display.Ready() || !OpenX11Grab()) {
+        state.SkipWithError("Xvfb could not start");
+        return;
+    }
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    bool failed = false;
+    const auto failedIfNegative = [&](double seconds) {
+        failed = failed || seconds < 0;
+        return std::max(seconds, 1e-6);
+    };
+    RoadsBenchPhases phases;
+    paired::Report(
+        state,
+        [&] {
+            return failedIfNegative(PictureRoadThroughWindows(program, picture, folder.path / "walk.png", &phases));
+        },
+        [&] { return failedIfNegative(PictureRoadByCalls(picture, folder.path / "calls.png")); }, 5);
+    // Where side A's time goes: its parts' medians, and the clicks that
+    // had to be given again.
+    for (const auto& [name, values] : {std::pair{"A_start_ms", &phases.start}, {"A_new_ms", &phases.newPicture},
+                                       {"A_layers_ms", &phases.layers}, {"A_produce_ms", &phases.produce}})
+        state.counters[name] = paired::Median(*values) * 1e3;
+    state.counters["A_repeated_clicks"] = g_roadsBenchRepeatedClicks;
+    Gdiplus::GdiplusShutdown(token);
+    CloseX11Grab();
+    if (failed)
+        state.SkipWithError("a round failed");
+}
+BENCHMARK(BM_PictureRoadWindowsVsCalls)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The MP4 profile's defaults at 1280 x 720, 25 frames a second, 44100 Hz
+// stereo, into `output`; false when the profiles cannot be read.
+bool Mp4Settings(const char* output, OutputSettings* settings)
+{
+    std::vector<DeviceProfile> profiles;
+    if (!LoadDeviceProfiles(CString((fs::path(VM_PROGRAM_DIR) / "datas/format01.dat").string()), profiles))
+        return false;
+    for (const DeviceProfile& p : profiles) {
+        if (p.name != "MP4")
+            continue;
+        CopySettingText(settings->videoEncoder, p.defaultVideoEncoder);
+        CopySettingText(settings->audioEncoder, p.defaultAudioEncoder);
+        settings->framesPerSecond = 25;
+        settings->width = 1280;
+        settings->height = 720;
+        settings->videoBitRate = std::atoi(p.defaultVideoBitRate) / 1000;
+        settings->sampleRate = 44100;
+        settings->channels = 2;
+        settings->audioBitRate = std::atoi(p.defaultAudioBitRate) / 1000;
+        CopySettingText(settings->outputPath, output);
+        return true;
+    }
+    return false;
+}
+
+// A picture clip of the video track from `start` for 5 s.
+void AddRoadsBenchPicture(TimelineItem& timeline, const char* path, int64_t start)
+{
+    ClipItem clip;
+    clip.record.SetMediaKind(kMediaImage);
+    clip.record.SetStart(start);
+    clip.record.SetDuration(5000);
+    clip.record.SetSourceLength(5000);
+    clip.record.SetMediaPath(path);
+    clip.picture = std::make_shared<GdiplusClipPicture>(std::unique_ptr<Gdiplus::Image>(LoadImageFile(path)));
+    clip.videoSettings.emplace();
+    timeline.tracks[0].clips.push_back(std::move(clip));
+}
+
+// The timed child: the two pictures one after the other for 5 s each, the
+// tone under them and the caption from 1 s to 4 s, produced to
+// folder/out.mp4 with its sound (the folder, as the program folder, holds
+// the encoder's template "sample.mp4"). 0 when written.
+int ProduceMp4(const char* folder, const char* first, const char* second, const char* tone)
+{
+    InitFFmpegOnce("");
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    int result = 1;
+    {
+        // The project with the services the program gives its own.
+        CQorProjManager manager;
+        CFrameEffects effects;
+        InstallApplicationServices(manager, effects);
+        manager.CreateDefaultTimeline();
+        TimelineItem& timeline = *manager.GetCurrentTimeline();
+        timeline.record.SetWidth(1280);
+        timeline.record.SetHeight(720);
+        timeline.record.SetFramesPerSecond(25);
+        AddRoadsBenchPicture(timeline, first, 0);
+        AddRoadsBenchPicture(timeline, second, 5000);
+        manager.m_currentTime = 0;
+        manager.m_currentTrack = manager.FindLastTrackOfKind(kTrackAudio);
+        const bool added = manager.AddMediaFile(1, tone);
+        // The caption as the captions page adds its first one: white in the
+        // device's default font, in the lower part of the frame.
+        CaptionItem caption;
+        TextEffectRecord text;
+        text.SetFillColour(0xFFFFFF);
+        text.SetOutlineColour(0xFFFFFF);
+        LOGFONTA font{};
+        ::GetObject(::GetStockObject(DEVICE_DEFAULT_FONT), sizeof font, &font);
+        StoreLogFont(text, font);
+        text.SetRect({10, 80, 80, 10});
+        caption.record.SetTextEffect(text);
+        caption.record.SetStart(1000);
+        caption.record.SetDuration(3000);
+        caption.text = kCaptionText;
+        caption.motion = std::make_shared<MotionState>();
+        manager.m_captions.push_back(caption);
+        timeline.record.SetCachedLength(10000);
+
+        CAVProducer producer;
+        producer.m_project = &manager;
+        producer.m_strProgramFolder = folder;
+        producer.m_strTempFolder = folder;
+        const std::string output = std::string(folder) + "/out.mp4";
+        fs::remove(output);
+        OutputSettings settings;
+        if (added && Mp4Settings(output.c_str(), &settings) && producer.StartProduce(&settings) == 1) {
+            for (int i = 0; i < 12000 && producer.IsProducing(); ++i)
+                std::this_thread::sleep_for(milliseconds(10));
+            producer.m_player.Stop();
+            result = producer.LastResult() == 1 && producer.MuxAudio() == 0 && fs::exists(output) ? 0 : 1;
+        }
+    }
+    Gdiplus::GdiplusShutdown(token);
+    return result;
+}
+
+void BM_ProduceMp4VsTool(benchmark::State& state)
+{
+    RoadsBenchFolder folder;
+    const std::string first = (folder.path / "first.png").string(), second = (folder.path / "second.png").string(),
+                      tone = (folder.path / "tone.wav").string();
+    bool made = true;
+    for (const auto& [path, source] : {std::pair{first, "testsrc2"}, std::pair{second, "smptebars"}})
+        made = made && testfiles::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                           std::string(source) + "=size=1280x720:rate=1:duration=1", "-frames:v",
+                                           "1", path}) == 0;
+    made = made && testfiles::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                       "sine=frequency=440:sample_rate=44100:duration=10", "-ac", "2", tone}) == 0;
+    if (!made) {
+        state.SkipWithError("the ffmpeg tool could not make the inputs");
+        return;
+    }
+    // The encoder's template of the MP4 output, from the program folder.
+    fs::copy_file(fs::path(VM_PROGRAM_DIR) / "sample.mp4", folder.path / "sample.mp4");
+    OutputSettings settings;
+    if (!Mp4Settings("", &settings)) {
+        state.SkipWithError("the MP4 profile cannot be read");
+        return;
+    }
+    const std::string self = paired::SelfPath();
+    const std::vector<std::string> producer = {self, kProduceMp4Task, folder.path.string(), first, second, tone};
+    const std::string caption = std::string("drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf:text='") +
+                                kCaptionText + "':fontsize=24:fontcolor=white:box=1:boxcolor=black:boxborderw=30:x=140:y=h-130:"
+                                "enable='between(t,1,4)'";
+    const std::vector<std::string> tool = {
+        "/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-loop", "1", "-framerate", "25", "-t", "5", "-i", first,
+        "-loop", "1", "-framerate", "25", "-t", "5", "-i", second, "-i", tone, "-filter_complex",
+        "[0:v][1:v]concat=n=2:v=1:a=0[v];[v]" + caption + "[out]", "-map", "[out]", "-map", "2:a", "-t", "10",
+        "-c:v", "libx264", "-b:v", std::to_string(settings.videoBitRate) + "k", "-pix_fmt", "yuv420p", "-c:a", "aac",
+        "-b:a", std::to_string(settings.audioBitRate) + "k", (folder.path / "tool.mp4").string()};
+    bool failed = false;
+    const auto timed = [&](const std::vector<std::string>& arguments) {
+        const double seconds = paired::TimeProcess(arguments);
+        failed = failed || seconds < 0;
+        return std::max(seconds, 1e-6);
+    };
+    paired::Report(state, [&] { return timed(producer); }, [&] { return timed(tool); }, 5);
+    state.counters["video_kbps"] = settings.videoBitRate;
+    if (failed)
+        state.SkipWithError("a run failed");
+}
+BENCHMARK(BM_ProduceMp4VsTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 6 && std::strcmp(argv[1], kProduceMp4Task) == 0)
+        return ProduceMp4(argv[2], argv[3], argv[4], argv[5]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
