@@ -44,6 +44,10 @@ struct Presenter {
     SDL_Cursor* sdlCursor = nullptr;
     bool x11 = false; // screen contexts show the X display
     std::chrono::steady_clock::time_point lastFrame;
+    // How long the last frame took to show: a slow frame (a slow build, a
+    // loaded machine) spaces the frames out, so that input keeps its share
+    // of the thread.
+    std::chrono::steady_clock::duration lastFrameCost{};
 };
 
 std::unique_ptr<Presenter> g_presenter;
@@ -358,8 +362,10 @@ void Handle(const SDL_Event& e)
     }
 }
 
-// Frames are shown at most this often; events are taken on every call.
+// Frames are shown at most this often, and take at most a third of the
+// thread's time; events are taken on every call.
 constexpr std::chrono::milliseconds kFramePeriod{30};
+constexpr int kFrameShareDivisor = 3;
 
 void Pump()
 {
@@ -379,11 +385,14 @@ void Pump()
     if (p->x11)
         DeliverX11HotKeys();
     const auto now = std::chrono::steady_clock::now();
-    if (now - p->lastFrame < kFramePeriod)
+    const auto period = std::max<std::chrono::steady_clock::duration>(kFramePeriod,
+                                                                      p->lastFrameCost * kFrameShareDivisor);
+    if (now - p->lastFrame < period)
         return;
     p->lastFrame = now;
     SyncWindows(*p);
     SyncCursor(*p);
+    p->lastFrameCost = std::chrono::steady_clock::now() - now;
 }
 
 } // namespace

@@ -47,6 +47,10 @@ constexpr RECT kFirstTile{5, 134, 164, 239};
 constexpr RECT kLayerPane{1113, 140, 1280, 300};
 constexpr RECT kPagePanel{5, 95, 195, 600};
 constexpr RECT kMessageBox{503, 320, 777, 481};
+constexpr RECT kShapeGallery{81, 462, 351, 800};
+constexpr RECT kShapeGalleryCaption{100, 462, 300, 492};
+constexpr RECT kBubbleInside{228, 66, 308, 112}; // the callout over the bars
+constexpr RECT kBarsThumbnail{1115, 221, 1151, 257};
 // The caption colour of the open and save dialogs.
 constexpr int kDialogCaption = 0x0A246A;
 
@@ -57,6 +61,13 @@ public:
         m_shots = fs::path(VM_TEST_OUTPUT_DIR) / "roads" / "1-picture";
         fs::remove_all(m_shots);
         fs::create_directories(m_shots);
+    }
+
+    // A walk that failed leaves the screen as it was at the failure.
+    ~PictureWalk()
+    {
+        if (::testing::Test::HasFailure())
+            Shot("failed");
     }
 
     // A numbered screenshot of the step just done.
@@ -149,11 +160,6 @@ std::string IdentifiedSize(const fs::path& picture)
 
 TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The walk's waits are sized for the plain build; under the sanitizer
-    // the started program's dialogs outlast them.
-    GTEST_SKIP() << "the walk runs in the plain build";
-#endif
     testfiles::TempFolder folder("picture-walk");
     const fs::path program = CopyProgramFolder(VM_PROGRAM_DIR, folder.Path() / "program");
     const fs::path samples = folder.Path() / "program" / "Datas" / "samples";
@@ -179,7 +185,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     ASSERT_TRUE(ClickUntil(88, 20, screen.Changes(kNewImageDialog)));
     ASSERT_TRUE(ClickUntil(779, 346, screen.Changes({573, 356, 789, 462})));
     walk.Shot("new-image-presets");
-    ASSERT_TRUE(ClickUntil(590, 402, screen.Changes({572, 366, 661, 386})));
+    ASSERT_TRUE(ClickUntil(590, 415, screen.Changes({572, 366, 661, 386})));
     walk.Shot("new-image-vga");
     ASSERT_TRUE(ClickUntil(661, 503, [&] { return screen.ColourAt(640, 600) == 0xFFFFFF; }));
     walk.Shot("new-picture");
@@ -193,11 +199,12 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
         ASSERT_TRUE(WaitFor(imported, milliseconds(8000))) << name << " is not in the clip bin";
     }
     walk.Shot("clip-bin");
-    // The bin shows the newest first: bars second, fractal first.
+    // The bin shows the newest first: bars second, fractal first; a
+    // double click on a tile puts it on the layers.
     for (int tileY : {290, 185}) {
         watchdog.Step("add to layers");
-        ASSERT_TRUE(ClickUntil(84, tileY, screen.Changes({5, tileY - 50, 164, tileY + 50})));
-        ASSERT_TRUE(ClickUntil(124, 113, screen.Changes(kLayerPane)));
+        ASSERT_TRUE(ClickUntil(84, tileY, screen.Changes(kLayerPane), 4, milliseconds(4000), 2))
+            << "a double click on the tile at " << tileY;
     }
     walk.Shot("on-the-layers");
 
@@ -223,9 +230,12 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     ASSERT_TRUE(ClickUntil(98, 68, screen.Changes({10, 90, 197, 277})));
     ASSERT_TRUE(ClickUntil(111, 203, screen.Changes(kPagePanel)));
     walk.Shot("tools-page");
-    ASSERT_TRUE(ClickUntil(81, 710, screen.Changes({0, 0, 270, 45}), 4, milliseconds(4000), 2));
+    // The gallery opens at the shape tool, pushed up to stay on the screen.
+    const auto screenCorner = screen.Changes({0, 0, 270, 45});
+    ASSERT_TRUE(ClickUntil(81, 710, screen.Changes(kShapeGalleryCaption), 4, milliseconds(4000), 2));
+    EXPECT_FALSE(screenCorner()) << "the gallery opened at the screen's corner";
     walk.Shot("shape-gallery");
-    ASSERT_TRUE(ClickUntil(180, 57, screen.Changes(kCanvasTopLeft)));
+    ASSERT_TRUE(ClickUntil(kShapeGallery.left + 180, kShapeGallery.top + 57, screen.Changes(kCanvasTopLeft)));
     walk.Shot("shape-added");
     ASSERT_TRUE(ClickUntil(268, 100, screen.Changes({445, 237, 835, 562}), 4, milliseconds(4000), 2));
     walk.Shot("callout-properties");
@@ -234,6 +244,9 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     walk.Shot("callout-typed");
     ASSERT_TRUE(ClickUntil(691, 540, [&] { return screen.ColourAt(640, 300) == 0xFFFFFF; }));
     walk.Shot("callout");
+    // The bubble is white and its text dark on it.
+    EXPECT_GT(screen.CountPixels(kBubbleInside, [](int c) { return c == 0xFFFFFF; }), 1000) << "the bubble's white";
+    EXPECT_GT(screen.CountPixels(kBubbleInside, [](int c) { return (c & 0xC0C0C0) == 0; }), 20) << "its text";
 
     // A filter of each menu of the filter page on the first picture (the
     // bars): Colors > Negative, Filters > Linear > Emboss, Image Tools >
@@ -261,8 +274,10 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
         }
         return changed();
     };
+    const auto barsThumbnail = screen.Changes(kBarsThumbnail);
     ASSERT_TRUE(runFilter(129, 0, 80, 157, "colors-menu")) << "Colors > Negative";
     walk.Shot("negative");
+    EXPECT_TRUE(WaitFor(barsThumbnail, milliseconds(3000))) << "the layer's row shows the filtered picture";
     ASSERT_TRUE(runFilter(174, 202, 260, 202, "filters-menu")) << "Filters > Linear > Emboss";
     walk.Shot("emboss");
     const uint64_t beforeMirror = bars();

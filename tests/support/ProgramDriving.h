@@ -11,6 +11,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/XvfbDriving.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -80,6 +81,18 @@ public:
                 }
         return hash;
     }
+    // How many pixels of an area (as 0xRRGGBB) satisfy `counted`.
+    int CountPixels(const RECT& r, const std::function<bool(int)>& counted) const
+    {
+        const std::vector<BYTE> bits = Grab();
+        int count = 0;
+        for (int y = std::max<int>(0, r.top); y < std::min<int>(m_height, r.bottom) && !bits.empty(); ++y)
+            for (int x = std::max<int>(0, r.left); x < std::min<int>(m_width, r.right); ++x) {
+                const BYTE* p = &bits[(size_t(y) * m_width + x) * 4];
+                count += counted((p[2] << 16) | (p[1] << 8) | p[0]) ? 1 : 0;
+            }
+        return count;
+    }
     // A predicate: the area differs from what it shows now.
     std::function<bool()> Changes(const RECT& r) const
     {
@@ -110,6 +123,8 @@ inline bool ClickUntil(int x, int y, const std::function<bool()>& done, int trie
     for (int attempt = 0; attempt < tries; ++attempt) {
         Do({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.2", "click", "--repeat",
             std::to_string(count), "--delay", "80", "1"});
+        if (attempt > 0)
+            std::fprintf(stderr, "DIAG retry %d at %d,%d\n", attempt, x, y);
         if (WaitFor(done, each))
             return true;
     }
