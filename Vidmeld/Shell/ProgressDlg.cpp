@@ -29,7 +29,7 @@ BOOL CProgressDlg::OnInitDialog()
     Layout();
     // A modal run refreshes and ends itself like a shown popup.
     if (m_bModal)
-        m_nTimerId = SetTimer(1, 1000, nullptr);
+        m_nTimerId = SetTimer(1, kPollMs, nullptr);
     return TRUE;
 }
 
@@ -52,7 +52,8 @@ void CProgressDlg::Show(BOOL reset, BOOL capture)
     }
     if (capture)
         SetCapture();
-    m_nTimerId = SetTimer(1, 1000, nullptr);
+    m_nTicks = 0;
+    m_nTimerId = SetTimer(1, kPollMs, nullptr);
 }
 
 void CProgressDlg::Close()
@@ -97,7 +98,11 @@ void CProgressDlg::Layout()
 
 void CProgressDlg::OnTimer(UINT_PTR)
 {
+    // Shown once a second; the end (which lets the mouse go) is seen
+    // within a poll, so that a click right after the work is not eaten.
     const int value = g_nProgress;
+    if (value < 100 && ++m_nTicks % kPollsPerRefresh != 0)
+        return;
     m_strPercent.Format("%d%%", value);
     UpdateData(FALSE);
     {

@@ -123,8 +123,6 @@ inline bool ClickUntil(int x, int y, const std::function<bool()>& done, int trie
     for (int attempt = 0; attempt < tries; ++attempt) {
         Do({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.2", "click", "--repeat",
             std::to_string(count), "--delay", "80", "1"});
-        if (attempt > 0)
-            std::fprintf(stderr, "DIAG retry %d at %d,%d\n", attempt, x, y);
         if (WaitFor(done, each))
             return true;
     }
