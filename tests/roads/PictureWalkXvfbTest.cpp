@@ -51,6 +51,17 @@ constexpr RECT kShapeGallery{81, 462, 351, 800};
 constexpr RECT kShapeGalleryCaption{100, 462, 300, 492};
 constexpr RECT kBubbleInside{228, 66, 308, 112}; // the callout over the bars
 constexpr RECT kBarsThumbnail{1115, 221, 1151, 257};
+// The file name field of the open and save dialogs.
+constexpr RECT kFileNameField{520, 492, 760, 512};
+// The longest wait for the program to answer one step; the sanitizer
+// build runs several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr milliseconds kSlowWait{30000};
+constexpr std::chrono::seconds kWalkLimit{1200};
+#else
+constexpr milliseconds kSlowWait{8000};
+constexpr std::chrono::seconds kWalkLimit{420};
+#endif
 // The caption colour of the open and save dialogs.
 constexpr int kDialogCaption = 0x0A246A;
 
@@ -84,7 +95,7 @@ public:
     // The main window up: the clip bin's panel grey in the left column.
     bool MainWindowShown() const
     {
-        return WaitFor([this] { return m_screen.ColourAt(98, 115) == 0xA2A2A2; }, milliseconds(40000));
+        return WaitFor([this] { return m_screen.ColourAt(98, 115) == 0xA2A2A2; }, kSlowWait * 5);
     }
 
     // A path typed into the open or save dialog and confirmed by its button.
@@ -93,6 +104,8 @@ public:
         if (!WaitFor([this] { return m_screen.ColourAt(600, 255) == kDialogCaption; }, milliseconds(4000)))
             return false;
         Do({"mousemove", "639", "502", "click", "1", "sleep", "0.4", "type", "--delay", "20", path});
+        // Open once the typed name has landed (a slow build takes a while).
+        WaitForStill(m_screen, kFileNameField, milliseconds(1000), kSlowWait);
         return ClickUntil(804, 502, [this] { return m_screen.ColourAt(600, 255) != kDialogCaption; });
     }
 
@@ -168,7 +181,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     testfiles::XvfbDisplay display(kScreenWidth, kScreenHeight);
     ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
     ASSERT_TRUE(OpenX11Grab());
-    testfiles::Watchdog watchdog("the picture walk", std::chrono::seconds(420));
+    testfiles::Watchdog watchdog("the picture walk", kWalkLimit);
     watchdog.Guard(display.Pid());
     PictureWalk walk(folder.Path());
     const Screen& screen = walk.Display();
@@ -194,9 +207,14 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     for (const char* name : {"bars.png", "fractal.png"}) {
         watchdog.Step(std::string("import ") + name);
         const auto imported = screen.Changes(kFirstTile);
-        ASSERT_TRUE(ClickUntil(72, 113, [&] { return screen.ColourAt(600, 255) == kDialogCaption; }));
+        // The second import's button acts on the first click: the first
+        // import's progress popup has let the mouse go.
+        const bool first = std::string(name) == "bars.png";
+        ASSERT_TRUE(ClickUntil(72, 113, [&] { return screen.ColourAt(600, 255) == kDialogCaption; }, first ? 4 : 1,
+                               kSlowWait))
+            << "the click on Import after an import";
         ASSERT_TRUE(walk.AnswerFileDialog((samples / name).string())) << name;
-        ASSERT_TRUE(WaitFor(imported, milliseconds(8000))) << name << " is not in the clip bin";
+        ASSERT_TRUE(WaitFor(imported, kSlowWait)) << name << " is not in the clip bin";
     }
     walk.Shot("clip-bin");
     // The bin shows the newest first: bars second, fractal first; a
@@ -295,7 +313,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     watchdog.Step("save");
     ASSERT_TRUE(ClickUntil(160, 20, [&] { return screen.ColourAt(600, 255) == kDialogCaption; }));
     ASSERT_TRUE(walk.AnswerFileDialog(project.string()));
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(project); }, milliseconds(8000)));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(project); }, kSlowWait));
     walk.Shot("saved");
     walk.LearnBoxCaption();
     ASSERT_TRUE(walk.CloseMessageBox(640));
@@ -305,7 +323,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     ASSERT_TRUE(ClickUntil(1268, 11, screen.Changes(kMessageBox)));
     walk.Shot("exit-question");
     Do({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
-    EXPECT_EQ(WaitForProgramEnd(pid, milliseconds(15000)), 0) << "the program did not end after Yes";
+    EXPECT_EQ(WaitForProgramEnd(pid, kSlowWait * 2), 0) << "the program did not end after Yes";
     const testfiles::Bytes saved = testfiles::ReadBytes(CString(project.string()));
 
     // Started again: the logo menu's Project > Recent projects, the walk's
@@ -322,7 +340,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     Do({"mousemove", "288", "92", "sleep", "0.3", "click", "1", "sleep", "1"});
     walk.Shot("recent-projects");
     Do({"mousemove", "360", "92", "sleep", "0.2", "mousemove", "490", "89", "sleep", "0.3", "click", "1"});
-    ASSERT_TRUE(WaitFor([&] { return screen.ColourAt(640, 600) == 0xFFFFFF; }, milliseconds(8000)))
+    ASSERT_TRUE(WaitFor([&] { return screen.ColourAt(640, 600) == 0xFFFFFF; }, kSlowWait))
         << "the project did not open";
     walk.Shot("reopened");
 
@@ -344,7 +362,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
         walk.Shot(std::string("output-") + type);
         ASSERT_TRUE(ClickUntil(587, 476, [&] { return screen.ColourAt(600, 255) == kDialogCaption; }));
         ASSERT_TRUE(walk.AnswerFileDialog((folder.Path() / file).string()));
-        EXPECT_TRUE(WaitFor([&] { return fs::exists(folder.Path() / file); }, milliseconds(8000))) << file;
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(folder.Path() / file); }, kSlowWait)) << file;
         walk.Shot(std::string("exported-") + type);
     }
 
@@ -358,7 +376,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
 
     ASSERT_TRUE(ClickUntil(1268, 11, screen.Changes(kMessageBox)));
     Do({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
-    EXPECT_EQ(WaitForProgramEnd(pid, milliseconds(15000)), 0);
+    EXPECT_EQ(WaitForProgramEnd(pid, kSlowWait * 2), 0);
     CloseX11Grab();
 
     // The files: both at the chosen size; the PNG is the saved project's

@@ -111,6 +111,27 @@ private:
     int m_width, m_height;
 };
 
+// True once an area has shown the same pixels for `quiet` (polled every
+// 100 ms), for at most `limit`: typed text has landed, a repaint is done.
+inline bool WaitForStill(const Screen& screen, const RECT& area, std::chrono::milliseconds quiet,
+                         std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    uint64_t shown = screen.Digest(area);
+    auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const uint64_t now = screen.Digest(area);
+        if (now != shown) {
+            shown = now;
+            since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - since >= quiet) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // xdotool steps run to their end.
 inline bool Do(std::vector<std::string> steps) { return xvfbdriving::Xdotool(std::move(steps)) == 0; }
 
