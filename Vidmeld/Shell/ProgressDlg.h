@@ -1,6 +1,5 @@
 // The progress popup: a status text, a percentage and a painted bar that
-// follow g_nProgress, refreshed once a second; it closes itself (and lets
-// the mouse go) within a tenth of a second of 100.
+// follow g_nProgress, refreshed once a second; it closes itself at 100.
 #pragma once
 
 #include "Platform/GdiPlus/GdiPlus.h"
@@ -30,10 +29,7 @@ public:
     CProgressCtrl m_ctrlProgress;
     CString m_strStatus;
     CString m_strPercent = "0%";
-    static constexpr UINT kPollMs = 100;
-    static constexpr int kPollsPerRefresh = 10;
     UINT_PTR m_nTimerId = 0;
-    int m_nTicks = 0;
     Gdiplus::Rect m_rcBarF;
     CRect m_rcBar;
     BOOL m_bEnlarge = FALSE;

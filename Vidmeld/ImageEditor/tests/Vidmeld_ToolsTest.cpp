@@ -190,6 +190,7 @@ TEST_F(ToolsTest, TextToolWithoutDocumentAsksTheMainWindowThenAddsText)
 
 TEST_F(ToolsTest, ANewShapeIsWhiteWithItsTextDarkOnIt)
 {
+    app.m_projManager.m_shapePaths[0] = "path=\"M0 0;L100 0;L100 100;L0 100Z\""; // a square
     driver.DoubleClick(tools().m_picker.GetSafeHwnd(), Cell(0));
     CVidmeldProjMan* doc = g_pCurVidmeldProjMan;
     ASSERT_NE(doc, nullptr);
@@ -223,7 +224,7 @@ TEST_F(ToolsTest, ANewShapeIsWhiteWithItsTextDarkOnIt)
             white += c.GetR() == 255 && c.GetG() == 255 && c.GetB() == 255;
             dark += c.GetA() == 255 && c.GetR() < 64 && c.GetG() < 64 && c.GetB() < 64;
         }
-    EXPECT_GT(white, 110 * 160 / 4) << "the shape (a triangle here) is white";
+    EXPECT_GT(white, 110 * 160 / 2) << "the shape is white";
     EXPECT_GT(dark, 20) << "its text shows dark on it";
     EXPECT_LT(dark, 110 * 160 / 4) << "not black on black";
 }
