@@ -524,7 +524,7 @@ UINT ClientMessage(MouseEvent e, MouseButton b)
 // The non-client form of a client mouse message.
 UINT NonClientMessage(UINT message) { return message - WM_MOUSEMOVE + WM_NCMOUSEMOVE; }
 
-HWND InjectMouse(MouseEvent event, MouseButton button, POINT screen)
+HWND InjectMouse(MouseEvent event, MouseButton button, POINT screen, uint64_t ageMs = 0)
 {
     static const int buttonKeys[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
     HWND capture, moving;
@@ -604,7 +604,10 @@ HWND InjectMouse(MouseEvent event, MouseButton button, POINT screen)
         UserState& s = State();
         const bool client = hit == HTCLIENT;
         if (event == MouseEvent::Down) {
-            const uint64_t now = CurrentClock().NowMs();
+            // When the press happened, not when it is taken: a busy thread
+            // takes a quick second click late.
+            const uint64_t taken = CurrentClock().NowMs();
+            const uint64_t now = taken - std::min(ageMs, taken);
             auto& last = s.lastClick;
             const int cx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, cy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
             const bool second = last.window == target && last.message == message && now - last.time <= s.doubleClickTime &&
@@ -636,9 +639,9 @@ HWND InjectMouse(MouseEvent event, MouseButton button, POINT screen)
 
 HWND InjectMouseMove(POINT screen) { return InjectMouse(MouseEvent::Move, MouseButton::Left, screen); }
 
-HWND InjectMouseButton(MouseButton button, bool down, POINT screen)
+HWND InjectMouseButton(MouseButton button, bool down, POINT screen, uint64_t ageMs)
 {
-    return InjectMouse(down ? MouseEvent::Down : MouseEvent::Up, button, screen);
+    return InjectMouse(down ? MouseEvent::Down : MouseEvent::Up, button, screen, ageMs);
 }
 
 HWND InjectMouseWheel(int delta, POINT screen)

@@ -9,12 +9,16 @@
 
 #include "Platform/Window/WinUser.h"
 
+#include <cstdint>
+
 enum class MouseButton { Left, Right, Middle };
 
 // Each returns the window the event went to, or null when it was dropped
 // (nothing under the point, or a disabled window).
 HWND InjectMouseMove(POINT screen);
-HWND InjectMouseButton(MouseButton button, bool down, POINT screen);
+// ageMs: how long ago the press or release happened (a display that
+// queued it), so that double clicks are timed as the user clicked.
+HWND InjectMouseButton(MouseButton button, bool down, POINT screen, uint64_t ageMs = 0);
 HWND InjectMouseWheel(int delta, POINT screen);
 // A key goes to the focus window of the foreground window's thread, or as a
 // system key to the active window when nothing has the focus.

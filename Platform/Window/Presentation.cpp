@@ -319,7 +319,11 @@ void Handle(const SDL_Event& e)
         const MouseButton button = e.button.button == SDL_BUTTON_RIGHT    ? MouseButton::Right
                                    : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle
                                                                           : MouseButton::Left;
-        InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, ScreenPointOf(e.button.windowID, e.button.x, e.button.y));
+        // The event's own time times a double click, however late it is taken.
+        const Uint32 ticks = SDL_GetTicks();
+        const uint64_t age = ticks >= e.button.timestamp ? ticks - e.button.timestamp : 0;
+        InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, ScreenPointOf(e.button.windowID, e.button.x, e.button.y),
+                          age);
         break;
     }
     case SDL_MOUSEWHEEL: {

@@ -175,7 +175,12 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
 {
     testfiles::TempFolder folder("picture-walk");
     const fs::path program = CopyProgramFolder(VM_PROGRAM_DIR, folder.Path() / "program");
-    const fs::path samples = folder.Path() / "program" / "Datas" / "samples";
+    // The user's own pictures, outside the program folder (whose samples
+    // the clip bin shows from the start).
+    const fs::path samples = folder.Path() / "pictures";
+    fs::create_directories(samples);
+    for (const char* name : {"bars.png", "fractal.png"})
+        fs::copy_file(folder.Path() / "program" / "Datas" / "samples" / name, samples / name);
     const fs::path project = folder.Path() / "walk.vmx";
 
     testfiles::XvfbDisplay display(kScreenWidth, kScreenHeight);

@@ -1,5 +1,6 @@
 // Mouse and keyboard: routing, capture, focus, activation, keys and
 // characters, double clicks, hover and leave, cursors, caption drags.
+#include "Platform/Window/InputInjection.h"
 #include "WindowTestSupport.h"
 
 using InputTest = WindowTest;
@@ -174,6 +175,27 @@ TEST_F(InputTest, DoubleClicksNeedTheClassStyleTheTimeAndThePlace)
     driver.Click(dbl, POINT{40, 40});
     EXPECT_EQ(CountOf(dbl, WM_LBUTTONDOWN), 3) << "too late, then too far";
     EXPECT_EQ(CountOf(dbl, WM_LBUTTONDBLCLK), 0);
+}
+
+TEST_F(InputTest, ADoubleClickTakenLateCountsFromItsOwnTime)
+{
+    HWND dbl = Top(200, 0, 100, 100, WS_POPUP | WS_VISIBLE, nullptr, 0, kDoubleClickClass);
+    driver.Pump();
+    POINT at{210, 10};
+    // The second press happened 80 ms after the first but is taken after
+    // a busy second: its age says when it was pressed.
+    const uint64_t late = GetDoubleClickTime() + 500;
+    for (uint64_t age : {uint64_t(0), late - 80}) {
+        Log().clear();
+        InjectMouseButton(MouseButton::Left, true, at);
+        InjectMouseButton(MouseButton::Left, false, at);
+        driver.Advance(static_cast<DWORD>(late));
+        InjectMouseButton(MouseButton::Left, true, at, age);
+        InjectMouseButton(MouseButton::Left, false, at, age);
+        driver.Pump();
+        EXPECT_EQ(CountOf(dbl, WM_LBUTTONDBLCLK), age ? 1 : 0) << "age " << age;
+        driver.Advance(static_cast<DWORD>(late));
+    }
 }
 
 TEST_F(InputTest, LeaveTrackingPostsOneLeaveAndHoverFiresAfterItsTime)
