@@ -182,19 +182,20 @@ TEST_F(InputTest, ADoubleClickTakenLateCountsFromItsOwnTime)
     HWND dbl = Top(200, 0, 100, 100, WS_POPUP | WS_VISIBLE, nullptr, 0, kDoubleClickClass);
     driver.Pump();
     POINT at{210, 10};
-    // The second press happened 80 ms after the first but is taken after
-    // a busy second: its age says when it was pressed.
-    const uint64_t late = GetDoubleClickTime() + 500;
-    for (uint64_t age : {uint64_t(0), late - 80}) {
+    // The second press happened 80 ms after the first on the display's
+    // clock but is taken after a busy second; without display times the
+    // taking time counts.
+    const DWORD late = GetDoubleClickTime() + 500;
+    for (uint64_t first : {uint64_t(0), uint64_t(5000)}) {
         Log().clear();
-        InjectMouseButton(MouseButton::Left, true, at);
-        InjectMouseButton(MouseButton::Left, false, at);
-        driver.Advance(static_cast<DWORD>(late));
-        InjectMouseButton(MouseButton::Left, true, at, age);
-        InjectMouseButton(MouseButton::Left, false, at, age);
+        InjectMouseButton(MouseButton::Left, true, at, first);
+        InjectMouseButton(MouseButton::Left, false, at, first);
+        driver.Advance(late);
+        InjectMouseButton(MouseButton::Left, true, at, first ? first + 80 : 0);
+        InjectMouseButton(MouseButton::Left, false, at, first ? first + 80 : 0);
         driver.Pump();
-        EXPECT_EQ(CountOf(dbl, WM_LBUTTONDBLCLK), age ? 1 : 0) << "age " << age;
-        driver.Advance(static_cast<DWORD>(late));
+        EXPECT_EQ(CountOf(dbl, WM_LBUTTONDBLCLK), first ? 1 : 0) << "display time " << first;
+        driver.Advance(late);
     }
 }
 
