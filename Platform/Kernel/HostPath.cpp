@@ -31,24 +31,43 @@ bool Exists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-// The entry of folder whose name equals name without regard to case, or name
-// itself when none does.
-std::string MatchInFolder(const std::string& folder, const std::string& name)
+// The entries of folder whose names equal name without regard to case, the
+// exact spelling first; empty when none does.
+std::vector<std::string> SpellingsInFolder(const std::string& folder, const std::string& name)
 {
-    if (name == "." || name == ".." || Exists(folder + "/" + name))
-        return name;
+    std::vector<std::string> found;
+    if (Exists(folder + "/" + name))
+        found.push_back(name);
     DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
     if (!dir)
-        return name;
-    std::string found = name;
-    while (dirent* entry = readdir(dir)) {
-        if (NamesEqualNoCase(entry->d_name, name)) {
-            found = entry->d_name;
-            break;
-        }
-    }
+        return found;
+    while (dirent* entry = readdir(dir))
+        if (entry->d_name != name && NamesEqualNoCase(entry->d_name, name))
+            found.push_back(entry->d_name);
     closedir(dir);
     return found;
+}
+
+// The entry of folder whose name equals name without regard to case, or name
+// itself when none does. Where several spellings are there ("datas" and
+// "Datas"), the one holding the next name wins.
+std::string MatchInFolder(const std::string& folder, const std::string& name, const std::string* next = nullptr)
+{
+    if (name == "." || name == "..")
+        return name;
+    // The usual case without reading the folder: the name as given, holding
+    // the next one as given.
+    const bool wildNext = next && next->find_first_of("*?") != std::string::npos;
+    if (Exists(folder + "/" + name) && (!next || wildNext || Exists(folder + "/" + name + "/" + *next)))
+        return name;
+    const std::vector<std::string> spellings = SpellingsInFolder(folder, name);
+    if (spellings.empty())
+        return name;
+    if (next && !wildNext && spellings.size() > 1)
+        for (const std::string& spelling : spellings)
+            if (!SpellingsInFolder(folder + "/" + spelling, *next).empty())
+                return spelling;
+    return spellings.front();
 }
 
 std::string HomeDataFolder()
@@ -168,7 +187,7 @@ HostPath ResolveHostPath(const char* windowsPath, bool allowWildcards)
             return result;
         std::string folder = path.empty() ? "/" : path;
         std::string name = names[i].find_first_of("*?") == std::string::npos
-                               ? MatchInFolder(folder, names[i])
+                               ? MatchInFolder(folder, names[i], last ? nullptr : &names[i + 1])
                                : names[i];
         path = (path.empty() || path == "/" ? "/" : path + "/") + name;
         if (path.rfind("//", 0) == 0)

@@ -524,7 +524,7 @@ UINT ClientMessage(MouseEvent e, MouseButton b)
 // The non-client form of a client mouse message.
 UINT NonClientMessage(UINT message) { return message - WM_MOUSEMOVE + WM_NCMOUSEMOVE; }
 
-HWND InjectMouse(MouseEvent event, MouseButton button, POINT screen)
+HWND InjectMouse(MouseEvent event, MouseButton button, POINT screen, uint64_t displayTimeMs = 0)
 {
     static const int buttonKeys[] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
     HWND capture, moving;
@@ -604,10 +604,16 @@ HWND InjectMouse(MouseEvent event, MouseButton button, POINT screen)
         UserState& s = State();
         const bool client = hit == HTCLIENT;
         if (event == MouseEvent::Down) {
+            // Timed by the display's own clock when both presses carry it:
+            // a busy thread takes a quick second click late.
             const uint64_t now = CurrentClock().NowMs();
             auto& last = s.lastClick;
+            const uint64_t since = displayTimeMs && last.displayTime
+                                       ? (displayTimeMs >= last.displayTime ? displayTimeMs - last.displayTime
+                                                                            : uint64_t(s.doubleClickTime) + 1)
+                                       : now - last.time;
             const int cx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, cy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-            const bool second = last.window == target && last.message == message && now - last.time <= s.doubleClickTime &&
+            const bool second = last.window == target && last.message == message && since <= s.doubleClickTime &&
                                 std::abs(screen.x - last.point.x) <= cx && std::abs(screen.y - last.point.y) <= cy;
             const bool wantsDouble = !client || (w->cls && (w->cls->style & CS_DBLCLKS));
             if (second && wantsDouble) {
@@ -617,6 +623,7 @@ HWND InjectMouse(MouseEvent event, MouseButton button, POINT screen)
                 last.window = target;
                 last.message = message;
                 last.time = now;
+                last.displayTime = displayTimeMs;
                 last.point = screen;
             }
         }
@@ -636,9 +643,9 @@ HWND InjectMouse(MouseEvent event, MouseButton button, POINT screen)
 
 HWND InjectMouseMove(POINT screen) { return InjectMouse(MouseEvent::Move, MouseButton::Left, screen); }
 
-HWND InjectMouseButton(MouseButton button, bool down, POINT screen)
+HWND InjectMouseButton(MouseButton button, bool down, POINT screen, uint64_t displayTimeMs)
 {
-    return InjectMouse(down ? MouseEvent::Down : MouseEvent::Up, button, screen);
+    return InjectMouse(down ? MouseEvent::Down : MouseEvent::Up, button, screen, displayTimeMs);
 }
 
 HWND InjectMouseWheel(int delta, POINT screen)

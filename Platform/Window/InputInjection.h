@@ -9,12 +9,18 @@
 
 #include "Platform/Window/WinUser.h"
 
+#include <cstdint>
+
 enum class MouseButton { Left, Right, Middle };
 
 // Each returns the window the event went to, or null when it was dropped
 // (nothing under the point, or a disabled window).
 HWND InjectMouseMove(POINT screen);
-HWND InjectMouseButton(MouseButton button, bool down, POINT screen);
+// displayTimeMs: the display's own time of the press or release (ms on the
+// display's clock), 0 when not known; when two presses carry it, a double
+// click is timed by it, as the user clicked, however late the thread takes
+// them.
+HWND InjectMouseButton(MouseButton button, bool down, POINT screen, uint64_t displayTimeMs = 0);
 HWND InjectMouseWheel(int delta, POINT screen);
 // A key goes to the focus window of the foreground window's thread, or as a
 // system key to the active window when nothing has the focus.

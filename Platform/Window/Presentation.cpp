@@ -9,6 +9,7 @@
 #include "Platform/Window/X11Grab.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +45,12 @@ struct Presenter {
     SDL_Cursor* sdlCursor = nullptr;
     bool x11 = false; // screen contexts show the X display
     std::chrono::steady_clock::time_point lastFrame;
+    // How long the last frame took to show: a slow frame (a slow build, a
+    // loaded machine) spaces the frames out, so that input keeps its share
+    // of the thread.
+    std::chrono::steady_clock::duration lastFrameCost{};
+    // The X server's time of the last button event taken (0 off X11).
+    uint64_t lastButtonTime = 0;
 };
 
 std::unique_ptr<Presenter> g_presenter;
@@ -143,7 +150,7 @@ std::vector<TopLevel> VisibleTopLevels(DWORD thread)
     std::vector<TopLevel> out;
     UserLock user = LockUser();
     for (auto it = Desktop()->children.rbegin(); it != Desktop()->children.rend(); ++it) {
-        Window* t = *it;
+        winsys::Window* t = *it;
         if (!(t->style & WS_VISIBLE) || !t->queue || t->queue->threadId != thread)
             continue;
         const bool minimised = (t->style & WS_MINIMIZE) != 0;
@@ -315,9 +322,20 @@ void Handle(const SDL_Event& e)
         const MouseButton button = e.button.button == SDL_BUTTON_RIGHT    ? MouseButton::Right
                                    : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle
                                                                           : MouseButton::Left;
-        InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, ScreenPointOf(e.button.windowID, e.button.x, e.button.y));
+        // The X server's time of the press times a double click, however
+        // late the thread takes it.
+        InjectMouseButton(button, e.type == SDL_MOUSEBUTTONDOWN, ScreenPointOf(e.button.windowID, e.button.x, e.button.y),
+                          g_presenter ? g_presenter->lastButtonTime : 0);
         break;
     }
+    case SDL_SYSWMEVENT:
+        // The X event behind the next SDL event: a button's own time.
+        if (e.syswm.msg && e.syswm.msg->subsystem == SDL_SYSWM_X11 && g_presenter) {
+            const XEvent& x = e.syswm.msg->msg.x11.event;
+            if (x.type == ButtonPress || x.type == ButtonRelease)
+                g_presenter->lastButtonTime = x.xbutton.time ? uint64_t(x.xbutton.time) : 0;
+        }
+        break;
     case SDL_MOUSEWHEEL: {
         POINT at;
         GetCursorPos(&at);
@@ -358,8 +376,10 @@ void Handle(const SDL_Event& e)
     }
 }
 
-// Frames are shown at most this often; events are taken on every call.
+// Frames are shown at most this often, and take at most a third of the
+// thread's time; events are taken on every call.
 constexpr std::chrono::milliseconds kFramePeriod{30};
+constexpr int kFrameShareDivisor = 3;
 
 void Pump()
 {
@@ -379,11 +399,14 @@ void Pump()
     if (p->x11)
         DeliverX11HotKeys();
     const auto now = std::chrono::steady_clock::now();
-    if (now - p->lastFrame < kFramePeriod)
+    const auto period = std::max<std::chrono::steady_clock::duration>(kFramePeriod,
+                                                                      p->lastFrameCost * kFrameShareDivisor);
+    if (now - p->lastFrame < period)
         return;
     p->lastFrame = now;
     SyncWindows(*p);
     SyncCursor(*p);
+    p->lastFrameCost = std::chrono::steady_clock::now() - now;
 }
 
 } // namespace
@@ -414,6 +437,8 @@ bool StartPresentation(std::string* whyNot)
         SetScreenSize(bounds.w, bounds.h);
     p->x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 && OpenX11Grab();
     SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+    if (p->x11)
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     SDL_StartTextInput();
     g_presenter = std::move(p);
     if (g_presenter->x11)

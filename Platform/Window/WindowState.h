@@ -209,6 +209,7 @@ struct UserState {
         HWND window = nullptr;
         UINT message = 0;
         uint64_t time = 0;
+        uint64_t displayTime = 0; // the display's own time of the press, 0 when not known
         POINT point{0, 0};
     } lastClick;
     UINT doubleClickTime = 500;

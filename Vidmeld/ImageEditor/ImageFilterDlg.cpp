@@ -87,13 +87,16 @@ void KeepAlphaOf(const ImageKit::KitImage& from, ImageKit::KitImage& to)
         to.AlphaSetFrom(alpha);
 }
 
-bool ContainsLayer(const CVidmeldProjMan* doc, const ImageLayer* layer)
+// The layer's index in the document, -1 when it is not there.
+int FilterLayerIndex(const CVidmeldProjMan* doc, const ImageLayer* layer)
 {
-    for (INT_PTR i = 0; i < doc->m_arrLayers.GetSize(); ++i)
+    for (INT_PTR i = 0; doc && i < doc->m_arrLayers.GetSize(); ++i)
         if (doc->m_arrLayers[i] == layer)
-            return true;
-    return false;
+            return static_cast<int>(i);
+    return -1;
 }
+
+bool ContainsLayer(const CVidmeldProjMan* doc, const ImageLayer* layer) { return FilterLayerIndex(doc, layer) >= 0; }
 
 } // namespace
 
@@ -347,8 +350,7 @@ LRESULT CImageFilterDlg::OnWorkerDone(WPARAM, LPARAM)
         delete m_pWorkImage;
         m_pWorkImage = nullptr;
     }
-    if (CQorEditorApp* app = QorApp())
-        app->m_projManager.NotifyViews(kMsgLayerRedraw, 0, 0);
+    NotifyFilteredLayer();
     return 0;
 }
 
@@ -374,6 +376,15 @@ void CImageFilterDlg::PutBack(std::unique_ptr<Gdiplus::Bitmap> result)
     doc->LayerChanged(layer);
     // Kept for Undo (Ctrl+Z in the main window).
     doc->KeepReplacedPicture(layer, std::unique_ptr<Gdiplus::Bitmap>(old));
+}
+
+void CImageFilterDlg::NotifyFilteredLayer()
+{
+    // The canvas repaints the layer's area, the timeline the row of the
+    // layer the filter ran on (its thumbnail).
+    const int index = std::max(FilterLayerIndex(m_pSourceDoc, m_pSourceLayer), 0);
+    if (CQorEditorApp* app = QorApp())
+        app->m_projManager.NotifyViews(kMsgLayerRedraw, 0, index);
 }
 
 int CImageFilterDlg::RunDialogCommand(UINT id)
@@ -808,8 +819,7 @@ int CImageFilterDlg::RunDirectCommand(UINT id)
     }
     if (changed) {
         PutBack(MakeLayerPicture(work));
-        if (CQorEditorApp* app = QorApp())
-            app->m_projManager.NotifyViews(kMsgLayerRedraw, 0, 0);
+        NotifyFilteredLayer();
     }
     return 1;
 }

@@ -120,6 +120,8 @@ protected:
     // layer is still in the current document with the same picture; the
     // copy is released either way when it was a worker's.
     void PutBack(std::unique_ptr<Gdiplus::Bitmap> result);
+    // WM_USER+4004 with the index of the layer the filter ran on.
+    void NotifyFilteredLayer();
     int RunDialogCommand(UINT id);
     // The threshold dialog's statistics of the working copy: its mean
     // lightness and its optimal thresholds without and with a contrast

@@ -457,6 +457,33 @@ void CVidmeldProjMan::DrawTextLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* 
     DrawTextEffect(dc, rect, &picture, *text);
 }
 
+bool CVidmeldProjMan::DrawTurnedLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect)
+{
+    // Drawn unturned into a transparent picture of the layer's size, which
+    // is then drawn turned about the rectangle's centre, clockwise as the
+    // canvas's handle turned it (as an image layer is).
+    constexpr int kLargestTurnedSide = 8192;
+    const int width = rect.Width(), height = rect.Height();
+    if (!target || width <= 0 || height <= 0 || width > kLargestTurnedSide || height > kLargestTurnedSide)
+        return false;
+    Gdiplus::Bitmap alone(width, height, PixelFormat32bppARGB);
+    if (alone.GetLastStatus() != Gdiplus::Ok)
+        return false;
+    const CRect inside(0, 0, width, height);
+    if (layer->nKind == 1)
+        DrawShapeLayer(layer, dc, &alone, inside);
+    else
+        DrawTextLayer(layer, dc, &alone, inside);
+    Gdiplus::Graphics graphics(target);
+    const float cx = rect.left + width / 2.0f, cy = rect.top + height / 2.0f;
+    graphics.TranslateTransform(cx, cy);
+    graphics.RotateTransform(static_cast<Gdiplus::REAL>(layer->nAngle % 360));
+    graphics.TranslateTransform(-cx, -cy);
+    graphics.DrawImage(&alone, Gdiplus::RectF(static_cast<float>(rect.left), static_cast<float>(rect.top),
+                                              static_cast<float>(width), static_cast<float>(height)));
+    return true;
+}
+
 Gdiplus::Bitmap* CVidmeldProjMan::CropToPolygon(Gdiplus::Image* image, const Gdiplus::PointF* points, int count)
 {
     if (!image || !points || count < 3)
@@ -519,11 +546,14 @@ int CVidmeldProjMan::DrawLayers(CDC* dc, Gdiplus::Image* target, int, float offs
             rect = frame;
         const CRect pixels(TruncPixels(rect.X), TruncPixels(rect.Y), TruncPixels(rect.X + rect.Width),
                            TruncPixels(rect.Y + rect.Height));
+        // A turned shape or text goes through a picture of its own.
+        const bool turned = layer->nAngle % 360 != 0 && (layer->nKind == 1 || layer->nKind == 2) &&
+                            DrawTurnedLayer(layer, dc, target, pixels);
         if (layer->nKind == 0)
             DrawImageLayer(layer, target, rect);
-        else if (layer->nKind == 1)
+        else if (layer->nKind == 1 && !turned)
             DrawShapeLayer(layer, dc, target, pixels);
-        else if (layer->nKind == 2)
+        else if (layer->nKind == 2 && !turned)
             DrawTextLayer(layer, dc, target, pixels);
         if (layerIndex != -1)
             break;
@@ -531,24 +561,53 @@ int CVidmeldProjMan::DrawLayers(CDC* dc, Gdiplus::Image* target, int, float offs
     return 0;
 }
 
+namespace {
+
+// The bytes of a kept picture's pixels.
+uint64_t KeptPictureBytes(const std::unique_ptr<Gdiplus::Bitmap>& picture)
+{
+    if (!picture)
+        return 0;
+    const uint64_t bits = std::max<UINT>(Gdiplus::GetPixelFormatSize(picture->GetPixelFormat()), 1);
+    return (uint64_t(picture->GetWidth()) * bits + 7) / 8 * picture->GetHeight();
+}
+
+} // namespace
+
 void CVidmeldProjMan::KeepReplacedPicture(ImageLayer* layer, std::unique_ptr<Gdiplus::Bitmap> replaced)
 {
     if (!layer || !replaced)
         return;
     m_redoPictures.clear();
     m_undoPictures.push_back({layer, std::move(replaced)});
+    // The oldest changes go first once there are too many or they hold too
+    // many pixels; the newest one always stays.
+    uint64_t kept = 0;
+    for (const PictureChange& change : m_undoPictures)
+        kept += KeptPictureBytes(change.picture);
+    size_t dropped = 0;
+    while (m_undoPictures.size() - dropped > 1 &&
+           (m_undoPictures.size() - dropped > m_nMaxPictureChanges || kept > m_nMaxPictureChangeBytes)) {
+        kept -= KeptPictureBytes(m_undoPictures[dropped].picture);
+        ++dropped;
+    }
+    m_undoPictures.erase(m_undoPictures.begin(), m_undoPictures.begin() + static_cast<std::ptrdiff_t>(dropped));
 }
 
-bool CVidmeldProjMan::SwapPictureChange(std::vector<PictureChange>& from, std::vector<PictureChange>& to)
+bool CVidmeldProjMan::SwapPictureChange(std::vector<PictureChange>& from, std::vector<PictureChange>& to,
+                                        int* layerIndex)
 {
     while (!from.empty()) {
         PictureChange change = std::move(from.back());
         from.pop_back();
-        bool present = false;
-        for (int i = 0; i < LayerCount() && !present; ++i)
-            present = GetLayer(i) == change.layer;
-        if (!present || change.layer->nKind != 0)
+        int index = -1;
+        for (int i = 0; i < LayerCount() && index < 0; ++i)
+            if (GetLayer(i) == change.layer)
+                index = i;
+        if (index < 0 || change.layer->nKind != 0)
             continue;
+        if (layerIndex)
+            *layerIndex = index;
         Gdiplus::Bitmap* current = static_cast<Gdiplus::Bitmap*>(change.layer->pData);
         change.layer->pData = change.picture.release();
         change.picture.reset(current);
@@ -559,9 +618,15 @@ bool CVidmeldProjMan::SwapPictureChange(std::vector<PictureChange>& from, std::v
     return false;
 }
 
-bool CVidmeldProjMan::UndoPictureChange() { return SwapPictureChange(m_undoPictures, m_redoPictures); }
+bool CVidmeldProjMan::UndoPictureChange(int* layerIndex)
+{
+    return SwapPictureChange(m_undoPictures, m_redoPictures, layerIndex);
+}
 
-bool CVidmeldProjMan::RedoPictureChange() { return SwapPictureChange(m_redoPictures, m_undoPictures); }
+bool CVidmeldProjMan::RedoPictureChange(int* layerIndex)
+{
+    return SwapPictureChange(m_redoPictures, m_undoPictures, layerIndex);
+}
 
 void CVidmeldProjMan::ForgetPictureChanges(const ImageLayer* layer)
 {

@@ -109,12 +109,23 @@ public:
     int ThumbnailCount() const { return static_cast<int>(m_thumbnails.size()); }
     // The picture a filter replaced on an image layer, kept (owned) so that
     // the change can be taken back; a new change forgets what was redone.
+    // At most kMaxPictureChanges changes holding at most
+    // kMaxPictureChangeBytes of pixels are kept (limits a caller may
+    // lower), the oldest dropped first.
+    static constexpr size_t kMaxPictureChanges = 20;
+    static constexpr uint64_t kMaxPictureChangeBytes = uint64_t(256) << 20;
+    void SetPictureChangeLimits(size_t changes, uint64_t bytes)
+    {
+        m_nMaxPictureChanges = changes;
+        m_nMaxPictureChangeBytes = bytes;
+    }
     void KeepReplacedPicture(ImageLayer* layer, std::unique_ptr<Gdiplus::Bitmap> replaced);
     // Takes the newest picture change back, or makes the newest taken-back
     // change again: the layer gets the kept picture and the kept one becomes
-    // its current picture. False when there is none for a layer still here.
-    bool UndoPictureChange();
-    bool RedoPictureChange();
+    // its current picture. False when there is none for a layer still here;
+    // the changed layer's index goes to layerIndex when given.
+    bool UndoPictureChange(int* layerIndex = nullptr);
+    bool RedoPictureChange(int* layerIndex = nullptr);
     int UndoablePictureChanges() const { return static_cast<int>(m_undoPictures.size()); }
 
     // "%s-%d" from the name ("Untitled" when empty) with the smallest number
@@ -151,6 +162,9 @@ private:
     void DrawImageLayer(ImageLayer* layer, Gdiplus::Image* target, const Gdiplus::RectF& rect);
     void DrawShapeLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect);
     void DrawTextLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect);
+    // A shape or text layer turned by its angle; false (nothing drawn) when
+    // it has no target or no drawable size.
+    bool DrawTurnedLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect);
 
     Gdiplus::Bitmap* CachedThumbnail(ImageLayer* layer, int width, int height);
 
@@ -160,11 +174,13 @@ private:
         ImageLayer* layer = nullptr;
         std::unique_ptr<Gdiplus::Bitmap> picture;
     };
-    bool SwapPictureChange(std::vector<PictureChange>& from, std::vector<PictureChange>& to);
+    bool SwapPictureChange(std::vector<PictureChange>& from, std::vector<PictureChange>& to, int* layerIndex);
     void ForgetPictureChanges(const ImageLayer* layer);
 
     std::vector<Thumbnail> m_thumbnails;
     std::vector<PictureChange> m_undoPictures, m_redoPictures;
+    size_t m_nMaxPictureChanges = kMaxPictureChanges;
+    uint64_t m_nMaxPictureChangeBytes = kMaxPictureChangeBytes;
 };
 
 // The current document, and every document made while the program runs.

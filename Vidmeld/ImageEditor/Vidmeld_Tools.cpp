@@ -154,6 +154,10 @@ int CVidmeld_Tools::AddShapeLayer()
     // (so that the first save writes what every later save writes).
     CalloutItem shape;
     shape.record.SetKindIdentifier(ids->GetAt(k).Left(36));
+    // A new shape is white with a black outline and black text: a zeroed
+    // record would fill it with the text's own black.
+    shape.record.SetU32<156>(kNewShapeFill);
+    shape.record.SetTextColour(RGB(0, 0, 0));
     if (paths && k < paths->GetSize())
         shape.SetSvgPath(paths->GetAt(k));
     LayerDesc desc;

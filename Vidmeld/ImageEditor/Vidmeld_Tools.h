@@ -23,6 +23,8 @@ public:
     // Items of the two tools that add layers.
     static constexpr int kTextTool = 4;
     static constexpr int kShapeTool = 5;
+    // The fill of a new shape layer: opaque white.
+    static constexpr uint32_t kNewShapeFill = 0xFFFFFFFFu;
 
     explicit CVidmeld_Tools(CWnd* parent = nullptr);
 

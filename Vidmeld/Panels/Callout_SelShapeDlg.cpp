@@ -48,7 +48,15 @@ BOOL CCallout_SelShapeDlg::OnInitDialog()
         m_rcButtons[b] = CRect(m_rcNavigation.left, first + 30 * b, m_rcNavigation.left + 20, first + 30 * b + 20);
     // At the screen's top-left, one gap right of the buttons' column and
     // three below the grid.
-    MoveWindow(0, 0, m_rcNavigation.right + kGap, m_rcGrid.bottom + 3 * kGap);
+    // The gallery opens where it was asked for: its top-left corner at the
+    // pointer (on the button or item clicked), kept whole on the screen.
+    const int width = m_rcNavigation.right + kGap, height = m_rcGrid.bottom + 3 * kGap;
+    CPoint at;
+    ::GetCursorPos(&at);
+    const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN), screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    at.x = std::max(0, std::min<int>(at.x, screenWidth - width));
+    at.y = std::max(0, std::min<int>(at.y, screenHeight - height));
+    MoveWindow(at.x, at.y, width, height);
     return TRUE;
 }
 

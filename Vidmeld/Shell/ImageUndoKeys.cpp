@@ -12,10 +12,15 @@ BOOL CQorEditorDlg::PreTranslateMessage(MSG* msg)
     const bool keyDown = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
     if (keyDown && document && (::GetKeyState(VK_CONTROL) & 0x8000) && !(::GetKeyState(VK_MENU) & 0x8000) &&
         (msg->wParam == 'Z' || msg->wParam == 'Y')) {
-        const bool changed = msg->wParam == 'Z' ? document->UndoPictureChange() : document->RedoPictureChange();
+        int changedLayer = -1;
+        const bool changed = msg->wParam == 'Z' ? document->UndoPictureChange(&changedLayer)
+                                                : document->RedoPictureChange(&changedLayer);
+        // The canvas draws the picture again, the layer's row its thumbnail.
         if (changed)
-            if (CQorEditorApp* app = QorApp())
+            if (CQorEditorApp* app = QorApp()) {
                 app->m_projManager.NotifyViews(kMsgLayerSelected, 0, document->m_nCurLayer);
+                app->m_projManager.NotifyViews(kMsgLayerRedraw, 0, changedLayer);
+            }
         return TRUE;
     }
     return CDialog::PreTranslateMessage(msg);

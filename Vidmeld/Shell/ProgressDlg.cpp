@@ -5,6 +5,16 @@
 
 std::atomic<int> g_nProgress{0};
 
+namespace {
+
+// Timer 1 shows the value once a second; timer 2 looks for the end ten
+// times a second, so that the popup lets the mouse go within a tenth of a
+// second of 100 (a click right after the work is not eaten).
+constexpr UINT_PTR kProgressRefreshTimer = 1, kProgressEndTimer = 2;
+constexpr UINT kProgressEndPollMs = 100;
+
+} // namespace
+
 BEGIN_MESSAGE_MAP(CProgressDlg, CDialog)
     ON_WM_PAINT()
     ON_WM_TIMER()
@@ -28,8 +38,10 @@ BOOL CProgressDlg::OnInitDialog()
     CDialog::OnInitDialog();
     Layout();
     // A modal run refreshes and ends itself like a shown popup.
-    if (m_bModal)
-        m_nTimerId = SetTimer(1, 1000, nullptr);
+    if (m_bModal) {
+        m_nTimerId = SetTimer(kProgressRefreshTimer, 1000, nullptr);
+        SetTimer(kProgressEndTimer, kProgressEndPollMs, nullptr);
+    }
     return TRUE;
 }
 
@@ -52,7 +64,8 @@ void CProgressDlg::Show(BOOL reset, BOOL capture)
     }
     if (capture)
         SetCapture();
-    m_nTimerId = SetTimer(1, 1000, nullptr);
+    m_nTimerId = SetTimer(kProgressRefreshTimer, 1000, nullptr);
+    SetTimer(kProgressEndTimer, kProgressEndPollMs, nullptr);
 }
 
 void CProgressDlg::Close()
@@ -95,9 +108,11 @@ void CProgressDlg::Layout()
     m_rcBarF = Gdiplus::Rect(m_rcBar.left, m_rcBar.top, m_rcBar.Width(), m_rcBar.Height());
 }
 
-void CProgressDlg::OnTimer(UINT_PTR)
+void CProgressDlg::OnTimer(UINT_PTR id)
 {
     const int value = g_nProgress;
+    if (id == kProgressEndTimer && value < 100)
+        return;
     m_strPercent.Format("%d%%", value);
     UpdateData(FALSE);
     {
@@ -106,6 +121,7 @@ void CProgressDlg::OnTimer(UINT_PTR)
     }
     if (value >= 100) {
         KillTimer(m_nTimerId);
+        KillTimer(kProgressEndTimer);
         Close();
     }
 }

@@ -47,6 +47,21 @@ constexpr RECT kFirstTile{5, 134, 164, 239};
 constexpr RECT kLayerPane{1113, 140, 1280, 300};
 constexpr RECT kPagePanel{5, 95, 195, 600};
 constexpr RECT kMessageBox{503, 320, 777, 481};
+constexpr RECT kShapeGallery{81, 462, 351, 800};
+constexpr RECT kShapeGalleryCaption{100, 462, 300, 492};
+constexpr RECT kBubbleInside{228, 66, 308, 112}; // the callout over the bars
+constexpr RECT kBarsThumbnail{1115, 221, 1151, 257};
+// The file name field of the open and save dialogs.
+constexpr RECT kFileNameField{520, 492, 760, 512};
+// The longest wait for the program to answer one step; the sanitizer
+// build runs several times slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr milliseconds kSlowWait{30000};
+constexpr std::chrono::seconds kWalkLimit{1200};
+#else
+constexpr milliseconds kSlowWait{8000};
+constexpr std::chrono::seconds kWalkLimit{420};
+#endif
 // The caption colour of the open and save dialogs.
 constexpr int kDialogCaption = 0x0A246A;
 
@@ -57,6 +72,13 @@ public:
         m_shots = fs::path(VM_TEST_OUTPUT_DIR) / "roads" / "1-picture";
         fs::remove_all(m_shots);
         fs::create_directories(m_shots);
+    }
+
+    // A walk that failed leaves the screen as it was at the failure.
+    ~PictureWalk()
+    {
+        if (::testing::Test::HasFailure())
+            Shot("failed");
     }
 
     // A numbered screenshot of the step just done.
@@ -73,7 +95,7 @@ public:
     // The main window up: the clip bin's panel grey in the left column.
     bool MainWindowShown() const
     {
-        return WaitFor([this] { return m_screen.ColourAt(98, 115) == 0xA2A2A2; }, milliseconds(40000));
+        return WaitFor([this] { return m_screen.ColourAt(98, 115) == 0xA2A2A2; }, kSlowWait * 5);
     }
 
     // A path typed into the open or save dialog and confirmed by its button.
@@ -82,6 +104,8 @@ public:
         if (!WaitFor([this] { return m_screen.ColourAt(600, 255) == kDialogCaption; }, milliseconds(4000)))
             return false;
         Do({"mousemove", "639", "502", "click", "1", "sleep", "0.4", "type", "--delay", "20", path});
+        // Open once the typed name has landed (a slow build takes a while).
+        WaitForStill(m_screen, kFileNameField, milliseconds(1000), kSlowWait);
         return ClickUntil(804, 502, [this] { return m_screen.ColourAt(600, 255) != kDialogCaption; });
     }
 
@@ -149,20 +173,20 @@ std::string IdentifiedSize(const fs::path& picture)
 
 TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The walk's waits are sized for the plain build; under the sanitizer
-    // the started program's dialogs outlast them.
-    GTEST_SKIP() << "the walk runs in the plain build";
-#endif
     testfiles::TempFolder folder("picture-walk");
     const fs::path program = CopyProgramFolder(VM_PROGRAM_DIR, folder.Path() / "program");
-    const fs::path samples = folder.Path() / "program" / "Datas" / "samples";
+    // The user's own pictures, outside the program folder (whose samples
+    // the clip bin shows from the start).
+    const fs::path samples = folder.Path() / "pictures";
+    fs::create_directories(samples);
+    for (const char* name : {"bars.png", "fractal.png"})
+        fs::copy_file(folder.Path() / "program" / "Datas" / "samples" / name, samples / name);
     const fs::path project = folder.Path() / "walk.vmx";
 
     testfiles::XvfbDisplay display(kScreenWidth, kScreenHeight);
     ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
     ASSERT_TRUE(OpenX11Grab());
-    testfiles::Watchdog watchdog("the picture walk", std::chrono::seconds(420));
+    testfiles::Watchdog watchdog("the picture walk", kWalkLimit);
     watchdog.Guard(display.Pid());
     PictureWalk walk(folder.Path());
     const Screen& screen = walk.Display();
@@ -179,7 +203,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     ASSERT_TRUE(ClickUntil(88, 20, screen.Changes(kNewImageDialog)));
     ASSERT_TRUE(ClickUntil(779, 346, screen.Changes({573, 356, 789, 462})));
     walk.Shot("new-image-presets");
-    ASSERT_TRUE(ClickUntil(590, 402, screen.Changes({572, 366, 661, 386})));
+    ASSERT_TRUE(ClickUntil(590, 415, screen.Changes({572, 366, 661, 386})));
     walk.Shot("new-image-vga");
     ASSERT_TRUE(ClickUntil(661, 503, [&] { return screen.ColourAt(640, 600) == 0xFFFFFF; }));
     walk.Shot("new-picture");
@@ -188,16 +212,22 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     for (const char* name : {"bars.png", "fractal.png"}) {
         watchdog.Step(std::string("import ") + name);
         const auto imported = screen.Changes(kFirstTile);
-        ASSERT_TRUE(ClickUntil(72, 113, [&] { return screen.ColourAt(600, 255) == kDialogCaption; }));
+        // The second import's button acts on the first click: the first
+        // import's progress popup has let the mouse go.
+        const bool first = std::string(name) == "bars.png";
+        ASSERT_TRUE(ClickUntil(72, 113, [&] { return screen.ColourAt(600, 255) == kDialogCaption; }, first ? 4 : 1,
+                               kSlowWait))
+            << "the click on Import after an import";
         ASSERT_TRUE(walk.AnswerFileDialog((samples / name).string())) << name;
-        ASSERT_TRUE(WaitFor(imported, milliseconds(8000))) << name << " is not in the clip bin";
+        ASSERT_TRUE(WaitFor(imported, kSlowWait)) << name << " is not in the clip bin";
     }
     walk.Shot("clip-bin");
-    // The bin shows the newest first: bars second, fractal first.
+    // The bin shows the newest first: bars second, fractal first; a
+    // double click on a tile puts it on the layers.
     for (int tileY : {290, 185}) {
         watchdog.Step("add to layers");
-        ASSERT_TRUE(ClickUntil(84, tileY, screen.Changes({5, tileY - 50, 164, tileY + 50})));
-        ASSERT_TRUE(ClickUntil(124, 113, screen.Changes(kLayerPane)));
+        ASSERT_TRUE(ClickUntil(84, tileY, screen.Changes(kLayerPane), 4, milliseconds(4000), 2))
+            << "a double click on the tile at " << tileY;
     }
     walk.Shot("on-the-layers");
 
@@ -223,9 +253,12 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     ASSERT_TRUE(ClickUntil(98, 68, screen.Changes({10, 90, 197, 277})));
     ASSERT_TRUE(ClickUntil(111, 203, screen.Changes(kPagePanel)));
     walk.Shot("tools-page");
-    ASSERT_TRUE(ClickUntil(81, 710, screen.Changes({0, 0, 270, 45}), 4, milliseconds(4000), 2));
+    // The gallery opens at the shape tool, pushed up to stay on the screen.
+    const auto screenCorner = screen.Changes({0, 0, 270, 45});
+    ASSERT_TRUE(ClickUntil(81, 710, screen.Changes(kShapeGalleryCaption), 4, milliseconds(4000), 2));
+    EXPECT_FALSE(screenCorner()) << "the gallery opened at the screen's corner";
     walk.Shot("shape-gallery");
-    ASSERT_TRUE(ClickUntil(180, 57, screen.Changes(kCanvasTopLeft)));
+    ASSERT_TRUE(ClickUntil(kShapeGallery.left + 180, kShapeGallery.top + 57, screen.Changes(kCanvasTopLeft)));
     walk.Shot("shape-added");
     ASSERT_TRUE(ClickUntil(268, 100, screen.Changes({445, 237, 835, 562}), 4, milliseconds(4000), 2));
     walk.Shot("callout-properties");
@@ -234,6 +267,9 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     walk.Shot("callout-typed");
     ASSERT_TRUE(ClickUntil(691, 540, [&] { return screen.ColourAt(640, 300) == 0xFFFFFF; }));
     walk.Shot("callout");
+    // The bubble is white and its text dark on it.
+    EXPECT_GT(screen.CountPixels(kBubbleInside, [](int c) { return c == 0xFFFFFF; }), 1000) << "the bubble's white";
+    EXPECT_GT(screen.CountPixels(kBubbleInside, [](int c) { return (c & 0xC0C0C0) == 0; }), 20) << "its text";
 
     // A filter of each menu of the filter page on the first picture (the
     // bars): Colors > Negative, Filters > Linear > Emboss, Image Tools >
@@ -261,8 +297,10 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
         }
         return changed();
     };
+    const auto barsThumbnail = screen.Changes(kBarsThumbnail);
     ASSERT_TRUE(runFilter(129, 0, 80, 157, "colors-menu")) << "Colors > Negative";
     walk.Shot("negative");
+    EXPECT_TRUE(WaitFor(barsThumbnail, milliseconds(3000))) << "the layer's row shows the filtered picture";
     ASSERT_TRUE(runFilter(174, 202, 260, 202, "filters-menu")) << "Filters > Linear > Emboss";
     walk.Shot("emboss");
     const uint64_t beforeMirror = bars();
@@ -280,7 +318,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     watchdog.Step("save");
     ASSERT_TRUE(ClickUntil(160, 20, [&] { return screen.ColourAt(600, 255) == kDialogCaption; }));
     ASSERT_TRUE(walk.AnswerFileDialog(project.string()));
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(project); }, milliseconds(8000)));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(project); }, kSlowWait));
     walk.Shot("saved");
     walk.LearnBoxCaption();
     ASSERT_TRUE(walk.CloseMessageBox(640));
@@ -290,7 +328,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     ASSERT_TRUE(ClickUntil(1268, 11, screen.Changes(kMessageBox)));
     walk.Shot("exit-question");
     Do({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
-    EXPECT_EQ(WaitForProgramEnd(pid, milliseconds(15000)), 0) << "the program did not end after Yes";
+    EXPECT_EQ(WaitForProgramEnd(pid, kSlowWait * 2), 0) << "the program did not end after Yes";
     const testfiles::Bytes saved = testfiles::ReadBytes(CString(project.string()));
 
     // Started again: the logo menu's Project > Recent projects, the walk's
@@ -307,7 +345,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     Do({"mousemove", "288", "92", "sleep", "0.3", "click", "1", "sleep", "1"});
     walk.Shot("recent-projects");
     Do({"mousemove", "360", "92", "sleep", "0.2", "mousemove", "490", "89", "sleep", "0.3", "click", "1"});
-    ASSERT_TRUE(WaitFor([&] { return screen.ColourAt(640, 600) == 0xFFFFFF; }, milliseconds(8000)))
+    ASSERT_TRUE(WaitFor([&] { return screen.ColourAt(640, 600) == 0xFFFFFF; }, kSlowWait))
         << "the project did not open";
     walk.Shot("reopened");
 
@@ -329,7 +367,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
         walk.Shot(std::string("output-") + type);
         ASSERT_TRUE(ClickUntil(587, 476, [&] { return screen.ColourAt(600, 255) == kDialogCaption; }));
         ASSERT_TRUE(walk.AnswerFileDialog((folder.Path() / file).string()));
-        EXPECT_TRUE(WaitFor([&] { return fs::exists(folder.Path() / file); }, milliseconds(8000))) << file;
+        EXPECT_TRUE(WaitFor([&] { return fs::exists(folder.Path() / file); }, kSlowWait)) << file;
         walk.Shot(std::string("exported-") + type);
     }
 
@@ -343,7 +381,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
 
     ASSERT_TRUE(ClickUntil(1268, 11, screen.Changes(kMessageBox)));
     Do({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
-    EXPECT_EQ(WaitForProgramEnd(pid, milliseconds(15000)), 0);
+    EXPECT_EQ(WaitForProgramEnd(pid, kSlowWait * 2), 0);
     CloseX11Grab();
 
     // The files: both at the chosen size; the PNG is the saved project's

@@ -11,6 +11,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/XvfbDriving.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -80,6 +81,18 @@ public:
                 }
         return hash;
     }
+    // How many pixels of an area (as 0xRRGGBB) satisfy `counted`.
+    int CountPixels(const RECT& r, const std::function<bool(int)>& counted) const
+    {
+        const std::vector<BYTE> bits = Grab();
+        int count = 0;
+        for (int y = std::max<int>(0, r.top); y < std::min<int>(m_height, r.bottom) && !bits.empty(); ++y)
+            for (int x = std::max<int>(0, r.left); x < std::min<int>(m_width, r.right); ++x) {
+                const BYTE* p = &bits[(size_t(y) * m_width + x) * 4];
+                count += counted((p[2] << 16) | (p[1] << 8) | p[0]) ? 1 : 0;
+            }
+        return count;
+    }
     // A predicate: the area differs from what it shows now.
     std::function<bool()> Changes(const RECT& r) const
     {
@@ -97,6 +110,27 @@ public:
 private:
     int m_width, m_height;
 };
+
+// True once an area has shown the same pixels for `quiet` (polled every
+// 100 ms), for at most `limit`: typed text has landed, a repaint is done.
+inline bool WaitForStill(const Screen& screen, const RECT& area, std::chrono::milliseconds quiet,
+                         std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    uint64_t shown = screen.Digest(area);
+    auto since = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const uint64_t now = screen.Digest(area);
+        if (now != shown) {
+            shown = now;
+            since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - since >= quiet) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // xdotool steps run to their end.
 inline bool Do(std::vector<std::string> steps) { return xvfbdriving::Xdotool(std::move(steps)) == 0; }

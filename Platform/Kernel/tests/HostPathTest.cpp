@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -26,6 +27,21 @@ TEST_F(HostPathTest, ExistingNamesResolveWithoutRegardToCase)
     HostPath resolved = ResolveHostPath(windows.c_str());
     ASSERT_TRUE(resolved.valid);
     EXPECT_EQ(resolved.path, (root / "Datas" / "Tips" / "x.dat").string());
+}
+
+TEST_F(HostPathTest, OfTwoSpellingsTheOneHoldingTheRestWins)
+{
+    // "datas" and "Datas" side by side, each with files of its own.
+    fs::create_directories(root / "datas");
+    std::ofstream(root / "datas" / "format01.dat") << "format";
+    for (auto [given, expected] : {std::pair{"\\datas\\tips\\x.dat", fs::path("Datas") / "Tips" / "x.dat"},
+                                   std::pair{"\\DATAS\\Format01.dat", fs::path("datas") / "format01.dat"},
+                                   std::pair{"\\datas\\new.dat", fs::path("datas") / "new.dat"}}) {
+        const std::string windows = root.string() + given;
+        HostPath resolved = ResolveHostPath(windows.c_str());
+        ASSERT_TRUE(resolved.valid);
+        EXPECT_EQ(resolved.path, (root / expected).string()) << given;
+    }
 }
 
 TEST_F(HostPathTest, MissingNamesKeepTheirSpellingAndSeparatorsFold)

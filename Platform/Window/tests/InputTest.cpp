@@ -1,5 +1,6 @@
 // Mouse and keyboard: routing, capture, focus, activation, keys and
 // characters, double clicks, hover and leave, cursors, caption drags.
+#include "Platform/Window/InputInjection.h"
 #include "WindowTestSupport.h"
 
 using InputTest = WindowTest;
@@ -174,6 +175,28 @@ TEST_F(InputTest, DoubleClicksNeedTheClassStyleTheTimeAndThePlace)
     driver.Click(dbl, POINT{40, 40});
     EXPECT_EQ(CountOf(dbl, WM_LBUTTONDOWN), 3) << "too late, then too far";
     EXPECT_EQ(CountOf(dbl, WM_LBUTTONDBLCLK), 0);
+}
+
+TEST_F(InputTest, ADoubleClickTakenLateCountsFromItsOwnTime)
+{
+    HWND dbl = Top(200, 0, 100, 100, WS_POPUP | WS_VISIBLE, nullptr, 0, kDoubleClickClass);
+    driver.Pump();
+    POINT at{210, 10};
+    // The second press happened 80 ms after the first on the display's
+    // clock but is taken after a busy second; without display times the
+    // taking time counts.
+    const DWORD late = GetDoubleClickTime() + 500;
+    for (uint64_t first : {uint64_t(0), uint64_t(5000)}) {
+        Log().clear();
+        InjectMouseButton(MouseButton::Left, true, at, first);
+        InjectMouseButton(MouseButton::Left, false, at, first);
+        driver.Advance(late);
+        InjectMouseButton(MouseButton::Left, true, at, first ? first + 80 : 0);
+        InjectMouseButton(MouseButton::Left, false, at, first ? first + 80 : 0);
+        driver.Pump();
+        EXPECT_EQ(CountOf(dbl, WM_LBUTTONDBLCLK), first ? 1 : 0) << "display time " << first;
+        driver.Advance(late);
+    }
 }
 
 TEST_F(InputTest, LeaveTrackingPostsOneLeaveAndHoverFiresAfterItsTime)

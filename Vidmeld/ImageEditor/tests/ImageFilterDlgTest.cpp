@@ -48,12 +48,15 @@ using dialogtests::TextOf;
 class CountingView : public CWnd {
 public:
     int m_nRedraws = 0;
+    LPARAM m_nLastRedrawn = -1; // the layer index of the last broadcast
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == kMsgLayerRedraw)
+        if (message == kMsgLayerRedraw) {
             ++m_nRedraws;
+            m_nLastRedrawn = lParam;
+        }
         return CWnd::WindowProc(message, wParam, lParam);
     }
 };
@@ -258,6 +261,24 @@ TEST_F(FilterPageTest, EveryMenuCommandTravelsItsRoute)
             EXPECT_EQ(page().m_pWorkImage, nullptr) << "the copy is released once back: " << id;
         }
     EXPECT_EQ(driver.MenuMisses(), 0);
+}
+
+TEST_F(FilterPageTest, TheFilteredLayersRowIsTheOneRedrawn)
+{
+    // Another layer on top: the picture is layer 1, not 0.
+    LayerDesc top;
+    top.kind = 2;
+    top.name = "Top";
+    top.data = "Top";
+    doc->AddLayer(top);
+    doc->m_nCurLayer = 1;
+    ASSERT_EQ(Layer()->nKind, 0);
+    for (auto [button, id] : {std::pair{2, 32774u}, std::pair{0, 32809u}}) { // Mirror (worker), Lighten (direct)
+        const int redraws = view.m_nRedraws;
+        Choose(button, id);
+        EXPECT_EQ(view.m_nRedraws, redraws + 1) << id;
+        EXPECT_EQ(view.m_nLastRedrawn, 1) << "the filtered layer's index: " << id;
+    }
 }
 
 TEST_F(FilterPageTest, WorkerCommandsKeepTransparency)

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -111,6 +113,106 @@ TEST_F(LayerEditsTest, AFilterChangeGoesBackAndComesAgain)
     doc.DeleteLayer(1);
     EXPECT_EQ(doc.UndoablePictureChanges(), 0);
     EXPECT_FALSE(doc.UndoPictureChange());
+}
+
+TEST_F(LayerEditsTest, TheUndoListDropsItsOldestChangesFirst)
+{
+    CVidmeldProjMan doc;
+    const auto original = RedBluePicture(4, 2);
+    doc.AddLayer(LayerEditsDesc(0, "Picture", original.get()));
+    ImageLayer* layer = doc.GetLayer(0);
+    // Changes past the count: the oldest kept picture goes first.
+    std::vector<Gdiplus::Bitmap*> replaced;
+    const int changes = static_cast<int>(CVidmeldProjMan::kMaxPictureChanges) + 5;
+    for (int i = 0; i < changes; ++i) {
+        replaced.push_back(static_cast<Gdiplus::Bitmap*>(layer->pData));
+        auto* next = new Gdiplus::Bitmap(4, 2, PixelFormat32bppARGB);
+        layer->pData = next;
+        doc.KeepReplacedPicture(layer, std::unique_ptr<Gdiplus::Bitmap>(replaced.back()));
+    }
+    EXPECT_EQ(doc.UndoablePictureChanges(), static_cast<int>(CVidmeldProjMan::kMaxPictureChanges));
+    int taken = 0, index = -1;
+    while (doc.UndoPictureChange(&index))
+        ++taken;
+    EXPECT_EQ(taken, static_cast<int>(CVidmeldProjMan::kMaxPictureChanges));
+    EXPECT_EQ(index, 0) << "the changed layer's index";
+    EXPECT_EQ(layer->pData, replaced[changes - CVidmeldProjMan::kMaxPictureChanges])
+        << "the oldest change still kept is the last one taken back";
+
+    // Pictures past the bytes (here 3 of 100 x 100 at 32 bits): the older
+    // ones go, and the newest change stays however big it is.
+    CVidmeldProjMan big;
+    big.SetPictureChangeLimits(CVidmeldProjMan::kMaxPictureChanges, 3 * 100 * 100 * 4);
+    big.AddLayer(LayerEditsDesc(0, "Picture", original.get()));
+    ImageLayer* bigLayer = big.GetLayer(0);
+    const auto keepChange = [&](int side) {
+        auto* old = static_cast<Gdiplus::Bitmap*>(bigLayer->pData);
+        bigLayer->pData = new Gdiplus::Bitmap(side, side, PixelFormat32bppARGB);
+        big.KeepReplacedPicture(bigLayer, std::unique_ptr<Gdiplus::Bitmap>(old));
+    };
+    keepChange(100); // keeps the 4 x 2 original
+    for (int i = 0; i < 4; ++i)
+        keepChange(100);
+    EXPECT_EQ(big.UndoablePictureChanges(), 3) << "three 100 x 100 pictures fill the bytes";
+    keepChange(400); // keeps a 100 x 100 one
+    keepChange(100); // keeps the 400 x 400 one, past the bytes alone
+    EXPECT_EQ(big.UndoablePictureChanges(), 1) << "the newest change stays";
+}
+
+// The pixels of a picture that are not transparent, as a box.
+RECT LayerEditsDrawnBox(Gdiplus::Bitmap& picture)
+{
+    RECT box{INT_MAX, INT_MAX, -1, -1};
+    for (UINT y = 0; y < picture.GetHeight(); ++y)
+        for (UINT x = 0; x < picture.GetWidth(); ++x)
+            if (LayerEditsPixel(picture, static_cast<int>(x), static_cast<int>(y)) >> 24) {
+                box.left = std::min<LONG>(box.left, static_cast<LONG>(x));
+                box.top = std::min<LONG>(box.top, static_cast<LONG>(y));
+                box.right = std::max<LONG>(box.right, static_cast<LONG>(x) + 1);
+                box.bottom = std::max<LONG>(box.bottom, static_cast<LONG>(y) + 1);
+            }
+    return box;
+}
+
+TEST_F(LayerEditsTest, TurnedShapeAndTextLayersDrawTurnedAboutTheirCentre)
+{
+    CStringArray ids, paths;
+    ids.Add("7A1C0001_5DE4_4116_B854_BF0950FD0007");
+    paths.Add("path=\"M0 0;L100 0;L100 100;L0 100Z\"");
+    CVidmeldProjMan doc;
+    doc.m_nWidth = 100;
+    doc.m_nHeight = 100;
+    doc.m_pShapeKindIds = &ids;
+    doc.m_pShapePaths = &paths;
+    std::unique_ptr<CalloutItem> shape(doc.CreateShapeRecord(0, 0, 0, 100, 100));
+    shape->record.SetU32<156>(RGB(255, 0, 0));
+    doc.AddLayer(LayerEditsDesc(1, "Shape", shape.get()));
+    doc.AddLayer(LayerEditsDesc(2, "Text", "WWWWWWWW"));
+    // Both a wide bar across the middle of a 100 x 100 frame: (10, 45) to
+    // (90, 55).
+    const float bar[4] = {10, 45, 80, 10};
+    for (int i = 0; i < 2; ++i)
+        std::copy(bar, bar + 4, doc.GetLayer(i)->rcPos);
+    for (int index : {0, 1}) {
+        const char* what = index == 1 ? "the shape" : "the text";
+        for (int angle : {0, 90, 450}) {
+            doc.GetLayer(index)->nAngle = angle;
+            Gdiplus::Bitmap target(100, 100, PixelFormat32bppARGB);
+            doc.DrawLayers(nullptr, &target, 0, 0, 0, Gdiplus::RectF(0, 0, 100, 100), index, 0);
+            const RECT box = LayerEditsDrawnBox(target);
+            ASSERT_GE(box.right, 0) << what << " drew nothing at " << angle;
+            const LONG width = box.right - box.left, height = box.bottom - box.top;
+            if (angle % 180 == 0) {
+                EXPECT_GT(width, height) << what << " unturned lies wide";
+            } else {
+                EXPECT_GT(height, width) << what << " turned a quarter stands tall";
+                EXPECT_NEAR((box.left + box.right) / 2.0, 50, 3) << what << " turns about its centre";
+                if (index == 1) { // the text's letters need not fill its box
+                    EXPECT_NEAR((box.top + box.bottom) / 2.0, 50, 3) << what << " turns about its centre";
+                }
+            }
+        }
+    }
 }
 
 TEST_F(LayerEditsTest, DrawingAShapeLeavesItsFileAsItWas)

@@ -11,6 +11,7 @@
 #include "ReUse/kvtTimeline/ProjectMessages.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/ImageEditor/Vidmeld_Tools.h"
+#include "Vidmeld/Panels/Callout_SelShapeDlg.h"
 #include "Vidmeld/Shell/DataManDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/QorEditorDlg.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -184,6 +186,47 @@ TEST_F(ToolsTest, TextToolWithoutDocumentAsksTheMainWindowThenAddsText)
     // A page switch puts the current tool back to 0.
     container.ShowPage(0, FALSE);
     EXPECT_EQ(g_nCurrentTool, 0);
+}
+
+TEST_F(ToolsTest, ANewShapeIsWhiteWithItsTextDarkOnIt)
+{
+    app.m_projManager.m_shapePaths[0] = "path=\"M0 0;L100 0;L100 100;L0 100Z\""; // a square
+    driver.DoubleClick(tools().m_picker.GetSafeHwnd(), Cell(0));
+    CVidmeldProjMan* doc = g_pCurVidmeldProjMan;
+    ASSERT_NE(doc, nullptr);
+    DialogDriver dialogs(driver);
+    dialogs.AnswerDialog(IDD_CALLOUT_SELSHAPE).Do([](HWND window) {
+        auto* gallery = dynamic_cast<CCallout_SelShapeDlg*>(CWnd::FromHandlePermanent(window));
+        ASSERT_NE(gallery, nullptr);
+        const CPoint first = gallery->m_cells.at(0).CenterPoint();
+        ::SendMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(first.x, first.y));
+    });
+    ASSERT_EQ(tools().AddShapeLayer(), 1);
+    ASSERT_EQ(doc->LayerCount(), 2);
+    ImageLayer* layer = doc->GetLayer(0);
+    ASSERT_EQ(layer->nKind, 1);
+    auto* shape = static_cast<CalloutItem*>(layer->pData);
+    EXPECT_EQ(shape->record.U32<156>(), CVidmeld_Tools::kNewShapeFill);
+    EXPECT_EQ(shape->record.TextColour(), RGB(0, 0, 0));
+
+    // Drawn with a text over the whole canvas: white around dark letters.
+    shape->text = "Hello";
+    shape->record.SetTextLength(5);
+    const float whole[4] = {0, 0, 100, 100};
+    std::copy(whole, whole + 4, layer->rcPos);
+    Gdiplus::Bitmap picture(200, 150, PixelFormat32bppARGB);
+    doc->DrawLayers(nullptr, &picture, 0, 0, 0, Gdiplus::RectF(0, 0, 200, 150), 0, 0);
+    int white = 0, dark = 0;
+    for (int y = 20; y < 130; ++y)
+        for (int x = 20; x < 180; ++x) {
+            Gdiplus::Color c;
+            picture.GetPixel(x, y, &c);
+            white += c.GetR() == 255 && c.GetG() == 255 && c.GetB() == 255;
+            dark += c.GetA() == 255 && c.GetR() < 64 && c.GetG() < 64 && c.GetB() < 64;
+        }
+    EXPECT_GT(white, 110 * 160 / 2) << "the shape is white";
+    EXPECT_GT(dark, 20) << "its text shows dark on it";
+    EXPECT_LT(dark, 110 * 160 / 4) << "not black on black";
 }
 
 TEST_F(ToolsTest, CancelledGalleryAddsNoShape)

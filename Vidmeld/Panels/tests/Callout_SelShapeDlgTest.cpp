@@ -70,6 +70,7 @@ TEST_F(ShapeGalleryTest, FifteenShapesMakeOnePage)
     Fill(15);
     int pageAfterNext = -1, pageAfterLast = -1;
     CRect window;
+    ::SetCursorPos(300, 200); // the button that opened it
     EXPECT_EQ(Run([&](CCallout_SelShapeDlg& dialog) {
                   ClickButton(dialog, 2);
                   pageAfterNext = dialog.m_nPage;
@@ -95,13 +96,23 @@ TEST_F(ShapeGalleryTest, FifteenShapesMakeOnePage)
               IDCANCEL);
     EXPECT_EQ(pageAfterNext, 0);
     EXPECT_EQ(pageAfterLast, 0);
-    // At the screen's top-left: one gap right of the buttons' column and
-    // three gaps below the grid.
-    EXPECT_EQ(window.TopLeft(), CPoint(0, 0));
+    // At the pointer that opened it: one gap right of the buttons' column
+    // and three gaps below the grid.
+    EXPECT_EQ(window.TopLeft(), CPoint(300, 200));
     EXPECT_EQ(window.Width(), gallery.m_rcNavigation.right + 10);
     EXPECT_EQ(window.Width(), 10 + 3 * 70 + 10 + 30 + 10);
     EXPECT_EQ(window.Height(), gallery.m_rcGrid.bottom + 30);
     EXPECT_EQ(gallery.m_rcGrid.Height(), 5 * 55);
+}
+
+TEST_F(ShapeGalleryTest, OpenedNearTheScreensEdgeItStaysWhole)
+{
+    Fill(15);
+    CRect window;
+    ::SetCursorPos(1000, 740);
+    Run([&](CCallout_SelShapeDlg& dialog) { dialog.GetWindowRect(&window); });
+    EXPECT_EQ(window.BottomRight(), CPoint(1024, 768)) << "pushed left and up onto the screen";
+    EXPECT_EQ(window.Width(), gallery.m_rcNavigation.right + 10);
 }
 
 TEST_F(ShapeGalleryTest, SecondPageOfSixteen)

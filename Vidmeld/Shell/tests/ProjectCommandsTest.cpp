@@ -144,7 +144,7 @@ TEST_F(ProjectCommandsTest, NewProjectsGetUniqueNamesAndABackgroundLayer)
     ASSERT_NE(view, nullptr);
     app.m_projManager.AddView(view);
 
-    AnswerNewImage("  Logo ", 0);
+    AnswerNewImage("  Logo ", 1);
     window.OnCommand(ID_PROJECT_NEW, 0);
     CVidmeldProjMan* first = g_pCurVidmeldProjMan;
     ASSERT_NE(first, nullptr);
@@ -175,10 +175,10 @@ TEST_F(ProjectCommandsTest, NewProjectsGetUniqueNamesAndABackgroundLayer)
     EXPECT_STREQ(g_pCurVidmeldProjMan->m_pszName, "Logo-2");
     EXPECT_EQ(g_pCurVidmeldProjMan->m_nWidth, 454) << "no preset: the dialog's size";
     EXPECT_EQ(g_pCurVidmeldProjMan->m_crBackground, 0x00FFFFFFu) << "transparent";
-    AnswerNewImage("logo", 3);
+    AnswerNewImage("logo", 4);
     window.OnCommand(ID_PROJECT_NEW, 0);
     EXPECT_STREQ(g_pCurVidmeldProjMan->m_pszName, "logo-3");
-    AnswerNewImage("   ", 3);
+    AnswerNewImage("   ", 4);
     window.OnCommand(ID_PROJECT_NEW, 0);
     EXPECT_STREQ(g_pCurVidmeldProjMan->m_pszName, "Untitled-1");
     EXPECT_EQ(g_arrVidmeldProjMans.GetSize(), 4);
@@ -189,7 +189,7 @@ TEST_F(ProjectCommandsTest, NewProjectsGetUniqueNamesAndABackgroundLayer)
     EXPECT_EQ(g_arrVidmeldProjMans.GetSize(), 4);
     std::ofstream(folder.Path() / "Datas" / "cltShapes.dat", std::ios::trunc).flush();
     LoadShapes(window);
-    AnswerNewImage("Empty", 0);
+    AnswerNewImage("Empty", 1);
     window.OnCommand(ID_PROJECT_NEW, 0);
     EXPECT_EQ(g_pCurVidmeldProjMan->LayerCount(), 0);
     EXPECT_EQ(dialogs.PendingAnswers(), 0u);
@@ -201,7 +201,7 @@ TEST_F(ProjectCommandsTest, SaveAsksOnceKeepsFilesOnNoAndOnFailureAndOpenKeepsTh
 {
     CQorEditorDlg window(nullptr);
     LoadShapes(window);
-    AnswerNewImage("Card", 0);
+    AnswerNewImage("Card", 1);
     window.OnCommand(ID_PROJECT_NEW, 0);
     CVidmeldProjMan* document = g_pCurVidmeldProjMan;
     ASSERT_NE(document, nullptr);
@@ -292,7 +292,7 @@ TEST_F(ProjectCommandsTest, SavedAndOpenedPicturesHeadTheRecentListAndOpenFromIt
     };
     CQorEditorDlg window(nullptr);
     LoadShapes(window);
-    AnswerNewImage("Card", 0);
+    AnswerNewImage("Card", 1);
     window.OnCommand(ID_PROJECT_NEW, 0);
     const CString card = folder.File("card.vmx");
     AnswerFile(card);
@@ -332,7 +332,7 @@ TEST_F(ProjectCommandsTest, ProduceAndShareWritesThePictureOfTheChosenType)
     CQorEditorDlg window(nullptr);
     LoadShapes(window);
     window.OnCommand(ID_PRODUCE_SHARE, 0); // no document: nothing asked
-    AnswerNewImage("Shot", 0);
+    AnswerNewImage("Shot", 1);
     window.OnCommand(ID_PROJECT_NEW, 0);
     dialogs.AnswerDialog(IDD_VIDMELD_OUTPUT).SelectIndex(IDC_OUTPUT_TYPE, 1).Press(IDOK);
     AnswerFile(folder.File("shot"));
@@ -368,7 +368,7 @@ TEST_F(ProjectCommandsTest, CommandTableFromTheRunningWindow)
         CQorProjManager& project = main->m_projManager;
 
         // Caption button 3 makes a document; the layer pane is told.
-        AnswerNewImage("Button", 0);
+        AnswerNewImage("Button", 1);
         driver.Click(hwnd, Centre(main->HitRect(3)));
         driver.Pump();
         ASSERT_NE(g_pCurVidmeldProjMan, nullptr);

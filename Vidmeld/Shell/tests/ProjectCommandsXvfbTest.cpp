@@ -89,8 +89,8 @@ void CALLBACK AnswerAsUser(HWND, UINT, UINT_PTR, DWORD)
         return;
     if (HWND common = ::GetDlgItem(dialog, IDC_BASECFG_COMMON)) {
         if (!g_presetChosen) {
-            // The first preset, as the drop-down list confirms a choice.
-            ::SendMessageA(common, CB_SETCURSEL, 0, 0);
+            // "Banner", as the drop-down list confirms a choice.
+            ::SendMessageA(common, CB_SETCURSEL, 1, 0);
             ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_BASECFG_COMMON, CBN_SELENDOK),
                            reinterpret_cast<LPARAM>(common));
             g_presetChosen = true;

@@ -177,20 +177,26 @@ TEST_F(ProjectSettingsDlgsTest, DimensionCommandOpensOnTheFrameSizeAndSetsIt)
 
 TEST_F(ProjectSettingsDlgsTest, PresetsFillTheSizeAndBadSizesAreRefused)
 {
-    // The shipped presets, in file order without the heading line.
+    // The shipped presets, in file order without the heading line: the
+    // first one, shown when the dialog opens, is the size it opens with.
     InstallShippedPresets();
     CBaseConfigsDlg shipped(nullptr);
-    std::string first, size;
+    std::string first, opened, firstSize, size;
     dialogs.AnswerDialog(IDD_BASECONFIGS)
         .Do([&](HWND w) {
             first = TextOf(w, IDC_BASECFG_COMMON);
+            opened = TextOf(w, IDC_BASECFG_WIDTH) + "x" + TextOf(w, IDC_BASECFG_HEIGHT);
             ChoosePreset(w, 0);
+            firstSize = TextOf(w, IDC_BASECFG_WIDTH) + "x" + TextOf(w, IDC_BASECFG_HEIGHT);
+            ChoosePreset(w, 1);
             size = TextOf(w, IDC_BASECFG_WIDTH) + "x" + TextOf(w, IDC_BASECFG_HEIGHT);
         })
         .Press(IDOK);
     ASSERT_EQ(shipped.DoModal(), IDOK);
-    EXPECT_EQ(first, "Banner");
-    EXPECT_EQ(size, "468x60");
+    EXPECT_EQ(first, "Default");
+    EXPECT_EQ(opened, "454x340");
+    EXPECT_EQ(firstSize, opened) << "the preset shown is the size shown";
+    EXPECT_EQ(size, "468x60") << "Banner";
     EXPECT_EQ(shipped.m_nWidth, 468);
     EXPECT_EQ(shipped.m_nHeight, 60);
     EXPECT_EQ(shipped.m_strName, "Untitled");

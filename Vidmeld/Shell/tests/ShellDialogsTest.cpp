@@ -462,9 +462,12 @@ TEST_F(ShellDialogsTest, ProgressBarFollowsTheSharedValueAndClosesAt100)
         green += picture.Pixel(x, 66) == RGB(144, 238, 144);
     EXPECT_EQ(green, 0);
 
+    g_nProgress = 60;
+    driver.Advance(500);
+    EXPECT_EQ(popup.m_strPercent, "45%") << "shown once a second";
     g_nProgress = 100;
-    driver.Advance(1000);
-    EXPECT_FALSE(::IsWindow(window)) << "closed at 100";
+    driver.Advance(100);
+    EXPECT_FALSE(::IsWindow(window)) << "closed (the mouse let go) within a poll of 100";
     EXPECT_EQ(popup.m_strPercent, "100%");
 
     // Shown again later it is created anew; a modal run ends itself at 100.

@@ -18,6 +18,7 @@
 #include "Vidmeld/Views/tests/LibraryTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/ProcessRun.h"
+#include "tests/support/ProgramDriving.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/XvfbDisplay.h"
 #include "tests/support/XvfbDriving.h"
@@ -25,9 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,19 +41,6 @@ constexpr int kWidth = 1024, kHeight = 768;
 // The task-page container in the maximised main window: below the caption
 // band, 200 wide, above the status pane.
 const CRect kContainer(0, 49, 200, kHeight - 21);
-
-void CopyProgram(const fs::path& to)
-{
-    const fs::path built = VM_PROGRAM_DIR;
-    fs::copy_file(built / "vidmeld", to / "vidmeld");
-    for (const char* folder : {"Lang", "Datas", "playdata"})
-        fs::copy(built / folder, to / folder, fs::copy_options::recursive);
-    for (const char* file : {"DataManFunc.dat", "metal_back_01.dat", "metal_back_02.dat", "dropdown.dat"})
-        fs::copy_file(built / file, to / file);
-    const CString settings = CString((to / "LogConfig.dat").string());
-    CQorEditorApp::WriteDefaultSettings(settings);
-    WriteIniInt(settings, "LogConfig", "ShowLangSel", 0);
-}
 
 CPoint Centre(const RECT& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 
@@ -192,30 +178,17 @@ std::vector<CRect> RowRects(const fs::path& program)
     return rows;
 }
 
+const programdriving::Screen& LibraryScreen()
+{
+    static const programdriving::Screen screen(kWidth, kHeight);
+    return screen;
+}
+
+// A click, then a pause for the program to answer.
 bool ClickAt(CPoint at, int button = 1)
 {
-    const bool clicked = xvfbdriving::Xdotool({"mousemove", std::to_string(at.x), std::to_string(at.y), "click",
-                                               std::to_string(button)}) == 0;
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    return clicked;
-}
-
-std::vector<BYTE> Screen()
-{
-    std::vector<BYTE> bits(static_cast<size_t>(kWidth) * kHeight * 4);
-    if (!GrabX11Screen(bits.data(), kWidth, kHeight, kWidth * 4))
-        bits.clear();
-    return bits;
-}
-
-// The grey of a screen pixel (all three channels equal), or -1.
-int GreyAt(int x, int y)
-{
-    const std::vector<BYTE> bits = Screen();
-    if (bits.empty())
-        return -1;
-    const BYTE* p = &bits[(static_cast<size_t>(y) * kWidth + x) * 4];
-    return p[0] == p[1] && p[1] == p[2] ? p[0] : -1;
+    return programdriving::Do({"mousemove", std::to_string(at.x), std::to_string(at.y), "click",
+                               std::to_string(button), "sleep", "0.6"});
 }
 
 // Pixels darker than 100 in a rectangle: the strokes of a text.
@@ -231,17 +204,6 @@ int DarkPixels(const std::vector<BYTE>& bits, const CRect& r)
     return dark;
 }
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return done();
-}
-
 size_t LibraryRecords(const fs::path& program)
 {
     std::error_code error;
@@ -250,13 +212,13 @@ size_t LibraryRecords(const fs::path& program)
 }
 
 // Starts the program and waits for its main window (the clip bin's panel
-// grey in the left column).
-pid_t StartProgram(const fs::path& program)
+// grey in the left column); 0 when it did not show.
+pid_t StartLibraryProgram(const fs::path& program)
 {
-    const pid_t pid = SpawnTool({(program / "vidmeld").string()}, true);
-    if (pid && !WaitFor([] { return GreyAt(98, 49 + 46 + 20) == 162; }, std::chrono::seconds(30))) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+    const pid_t pid = programdriving::StartProgram(program / "vidmeld");
+    if (pid && !programdriving::WaitFor([] { return LibraryScreen().ColourAt(98, 49 + 46 + 20) == 0xA2A2A2; },
+                                        std::chrono::seconds(30))) {
+        programdriving::WaitForProgramEnd(pid, std::chrono::milliseconds(0));
         return 0;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
@@ -265,30 +227,17 @@ pid_t StartProgram(const fs::path& program)
 
 // The close button, then "Yes"; the program's exit status (-1 when it did
 // not end and was killed).
-int ExitProgram(pid_t pid, CPoint yes)
+int ExitLibraryProgram(pid_t pid, CPoint yes)
 {
-    const int underYes = GreyAt(yes.x, yes.y);
+    const int underYes = LibraryScreen().ColourAt(yes.x, yes.y);
     bool confirmation = false;
     for (int attempt = 0; attempt < 6 && !confirmation; ++attempt) {
         ClickAt(CPoint(kWidth - 12, 12));
-        confirmation = WaitFor([&] { return GreyAt(yes.x, yes.y) != underYes; }, std::chrono::seconds(5));
+        confirmation = programdriving::WaitFor([&] { return LibraryScreen().ColourAt(yes.x, yes.y) != underYes; },
+                                               std::chrono::seconds(5));
     }
     ClickAt(yes);
-    int status = -1;
-    const bool ended = WaitFor(
-        [&] {
-            int raw = 0;
-            if (waitpid(pid, &raw, WNOHANG) != pid)
-                return false;
-            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-            return true;
-        },
-        std::chrono::seconds(20));
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    return status;
+    return programdriving::WaitForProgramEnd(pid, std::chrono::seconds(20));
 }
 
 } // namespace
@@ -296,7 +245,7 @@ int ExitProgram(pid_t pid, CPoint yes)
 TEST(MediaLibraryXvfbTest, ANewFolderAndAClipBinSampleSurviveARestart)
 {
     TempFolder folder;
-    CopyProgram(folder.Path());
+    programdriving::CopyProgramFolder(VM_PROGRAM_DIR, folder.Path());
     const Places places = FindPlaces(folder.Path());
     ASSERT_GT(places.newFolder.x, 0) << "the library menu's first item";
     ASSERT_GT(places.addToLibrary.x, 0) << "the clip menu's Add to media library";
@@ -306,23 +255,23 @@ TEST(MediaLibraryXvfbTest, ANewFolderAndAClipBinSampleSurviveARestart)
     ASSERT_TRUE(OpenX11Grab());
 
     // First run: the default folders appear in the file at once.
-    pid_t program = StartProgram(folder.Path());
+    pid_t program = StartLibraryProgram(folder.Path());
     ASSERT_NE(program, 0) << "the main window did not show";
     EXPECT_EQ(LibraryRecords(folder.Path()), 3u);
     ClickAt(places.header);
     ClickAt(places.libraryChoice);
     ClickAt(places.treeSpot, 3);
     ClickAt(places.newFolder);
-    EXPECT_TRUE(WaitFor([&] { return LibraryRecords(folder.Path()) == 4; }, std::chrono::seconds(10)))
+    EXPECT_TRUE(programdriving::WaitFor([&] { return LibraryRecords(folder.Path()) == 4; }, std::chrono::seconds(10)))
         << "New folder was not written";
     ClickAt(places.header);
     ClickAt(places.clipBinChoice);
     ClickAt(places.firstThumb);
     ClickAt(places.clipMenuIcon);
     ClickAt(places.addToLibrary);
-    EXPECT_TRUE(WaitFor([&] { return LibraryRecords(folder.Path()) == 5; }, std::chrono::seconds(10)))
+    EXPECT_TRUE(programdriving::WaitFor([&] { return LibraryRecords(folder.Path()) == 5; }, std::chrono::seconds(10)))
         << "the sample was not added";
-    EXPECT_EQ(ExitProgram(program, places.yes), 0);
+    EXPECT_EQ(ExitLibraryProgram(program, places.yes), 0);
 
     const std::vector<MediaLibItem> records = FileRecords(CString((folder.Path() / "Medias.mlb").string()));
     ASSERT_EQ(records.size(), 5u);
@@ -335,11 +284,11 @@ TEST(MediaLibraryXvfbTest, ANewFolderAndAClipBinSampleSurviveARestart)
     // After a restart the library page shows both.
     const std::vector<CRect> rows = RowRects(folder.Path());
     ASSERT_EQ(rows.size(), 5u);
-    program = StartProgram(folder.Path());
+    program = StartLibraryProgram(folder.Path());
     ASSERT_NE(program, 0) << "the main window did not show again";
     ClickAt(places.header);
     ClickAt(places.libraryChoice);
-    const std::vector<BYTE> shown = Screen();
+    const std::vector<BYTE> shown = LibraryScreen().Grab();
     ASSERT_FALSE(shown.empty());
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_GT(DarkPixels(shown, rows[i]), 10) << "row " << i << " shows its name";
@@ -362,6 +311,6 @@ TEST(MediaLibraryXvfbTest, ANewFolderAndAClipBinSampleSurviveARestart)
             }
         SavePicturePng(picture, (std::string(VM_TEST_OUTPUT_DIR) + "/media-library-restart.png").c_str());
     }
-    EXPECT_EQ(ExitProgram(program, places.yes), 0);
+    EXPECT_EQ(ExitLibraryProgram(program, places.yes), 0);
     CloseX11Grab();
 }
