@@ -53,6 +53,58 @@ bool ComparesWithOwnRows(const Internal::ImageData& image)
     return Internal::FastPaths() && image.format == PixelFormat32bppARGB && image.OwnsRows();
 }
 
+// A picture of only opaque and clear black pixels (32-bit ARGB rows of its
+// own, packed) is lent as it stands: GDI draws on its rows, with a note of
+// which pixels were opaque for the release (one byte each in `opaque`).
+HDC LendOwnRows(Internal::ImageData& image, std::vector<BYTE>& opaque)
+{
+    const UINT width = image.width, height = image.height;
+    if (!Internal::FastPaths() || image.format != PixelFormat32bppARGB || !image.OwnsRows() ||
+        image.stride != static_cast<INT>(width) * 4 || width == 0 || height == 0)
+        return nullptr;
+    opaque.resize(static_cast<size_t>(width) * height);
+    for (UINT y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const ARGB*>(image.Row(y));
+        BYTE* was = opaque.data() + static_cast<size_t>(y) * width;
+        if (Internal::RowOpaque(row, width)) {
+            std::memset(was, 1, width);
+            continue;
+        }
+        for (UINT x = 0; x < width; ++x) {
+            was[x] = BYTE(row[x] >> 24 == 0xFF);
+            if (!was[x] && row[x] != 0) {
+                opaque.clear();
+                return nullptr;
+            }
+        }
+    }
+    const BITMAPINFO info = TopDownDibInfo32(static_cast<int>(width), static_cast<int>(height));
+    HBITMAP section = CreateDIBSectionOnBits(&info, image.scan0);
+    if (!section) {
+        opaque.clear();
+        return nullptr;
+    }
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, section);
+    return dc;
+}
+
+// The lent rows back as a lent copy's release leaves them: a pixel that was
+// opaque stays opaque with the colour it has now; a clear one becomes
+// opaque where GDI gave it a colour other than black, else stays clear.
+void TakeBackOwnRows(Internal::ImageData& image, const std::vector<BYTE>& opaque)
+{
+    const UINT width = image.width;
+    for (UINT y = 0; y < image.height; ++y) {
+        auto* row = reinterpret_cast<ARGB*>(image.Row(y));
+        const BYTE* was = opaque.data() + static_cast<size_t>(y) * width;
+        for (UINT x = 0; x < width; ++x) {
+            const ARGB rgb = row[x] & 0x00FFFFFFu;
+            row[x] = (was[x] || rgb != 0) ? (rgb | 0xFF000000u) : 0;
+        }
+    }
+}
+
 } // namespace
 
 // ------------------------------------------------------------ construction
@@ -1169,6 +1221,10 @@ HDC Graphics::GetHDC()
     // out again and again is not faulted in each time.
     const UINT width = m_image->width, height = m_image->height;
     const size_t bytes = static_cast<size_t>(width) * height * 4;
+    if (HDC dc = LendOwnRows(*m_image, m_borrowedCopy)) {
+        m_borrowedDc = dc;
+        return dc;
+    }
     void* bits = nullptr;
     try {
         bits = Internal::TakePixelBlock(bytes);
@@ -1204,7 +1260,10 @@ void Graphics::ReleaseHDC(HDC hdc)
     HBITMAP section = static_cast<HBITMAP>(GetCurrentObject(hdc, OBJ_BITMAP));
     DIBSECTION dib{};
     void* bits = nullptr;
-    if (m_image && section && GetObjectA(section, sizeof(dib), &dib) && dib.dsBm.bmBits) {
+    if (m_image && section && GetObjectA(section, sizeof(dib), &dib) && dib.dsBm.bmBits == m_image->scan0) {
+        m_image->opaqueKnown = false;
+        TakeBackOwnRows(*m_image, m_borrowedCopy);
+    } else if (m_image && section && GetObjectA(section, sizeof(dib), &dib) && dib.dsBm.bmBits) {
         bits = dib.dsBm.bmBits;
         m_image->opaqueKnown = false;
         const UINT width = m_image->width;
