@@ -54,34 +54,52 @@ bool ComparesWithOwnRows(const Internal::ImageData& image)
 }
 
 // A picture of only opaque and clear black pixels (32-bit ARGB rows of its
-// own, packed) is lent as it stands: GDI draws on its rows, with a note of
-// which pixels were opaque for the release (one byte each in `opaque`).
-HDC LendOwnRows(Internal::ImageData& image, std::vector<BYTE>& opaque)
+// own, packed) is lent as it stands: GDI draws on its rows. `notes` keeps
+// for the release which pixels were opaque: a byte per row (0 all clear,
+// 1 all opaque, 2 both), then a byte per pixel of each row with both.
+enum : BYTE { kRowClear, kRowOpaque, kRowBoth };
+
+bool RowClear(const ARGB* row, UINT count)
+{
+    ARGB any = 0;
+    for (UINT x = 0; x < count; ++x)
+        any |= row[x];
+    return any == 0;
+}
+
+HDC LendOwnRows(Internal::ImageData& image, std::vector<BYTE>& notes)
 {
     const UINT width = image.width, height = image.height;
     if (!Internal::FastPaths() || image.format != PixelFormat32bppARGB || !image.OwnsRows() ||
         image.stride != static_cast<INT>(width) * 4 || width == 0 || height == 0)
         return nullptr;
-    opaque.resize(static_cast<size_t>(width) * height);
+    notes.reserve(height + static_cast<size_t>(width) * height);
+    notes.assign(height, kRowClear);
+    std::vector<BYTE> was(width);
     for (UINT y = 0; y < height; ++y) {
         const auto* row = reinterpret_cast<const ARGB*>(image.Row(y));
-        BYTE* was = opaque.data() + static_cast<size_t>(y) * width;
         if (Internal::RowOpaque(row, width)) {
-            std::memset(was, 1, width);
+            notes[y] = kRowOpaque;
             continue;
         }
+        if (RowClear(row, width))
+            continue;
+        bool other = false;
         for (UINT x = 0; x < width; ++x) {
             was[x] = BYTE(row[x] >> 24 == 0xFF);
-            if (!was[x] && row[x] != 0) {
-                opaque.clear();
-                return nullptr;
-            }
+            other |= !was[x] && row[x] != 0;
         }
+        if (other) {
+            notes.clear();
+            return nullptr;
+        }
+        notes[y] = kRowBoth;
+        notes.insert(notes.end(), was.begin(), was.end());
     }
     const BITMAPINFO info = TopDownDibInfo32(static_cast<int>(width), static_cast<int>(height));
     HBITMAP section = CreateDIBSectionOnBits(&info, image.scan0);
     if (!section) {
-        opaque.clear();
+        notes.clear();
         return nullptr;
     }
     HDC dc = CreateCompatibleDC(nullptr);
@@ -92,16 +110,22 @@ HDC LendOwnRows(Internal::ImageData& image, std::vector<BYTE>& opaque)
 // The lent rows back as a lent copy's release leaves them: a pixel that was
 // opaque stays opaque with the colour it has now; a clear one becomes
 // opaque where GDI gave it a colour other than black, else stays clear.
-void TakeBackOwnRows(Internal::ImageData& image, const std::vector<BYTE>& opaque)
+void TakeBackOwnRows(Internal::ImageData& image, const std::vector<BYTE>& notes)
 {
     const UINT width = image.width;
+    const BYTE* was = notes.data() + image.height;
     for (UINT y = 0; y < image.height; ++y) {
         auto* row = reinterpret_cast<ARGB*>(image.Row(y));
-        const BYTE* was = opaque.data() + static_cast<size_t>(y) * width;
+        const BYTE kind = notes[y];
+        if (kind == kRowOpaque ? Internal::RowOpaque(row, width) : kind == kRowClear && RowClear(row, width))
+            continue; // as it was, or only opaque colours on opaque pixels
         for (UINT x = 0; x < width; ++x) {
             const ARGB rgb = row[x] & 0x00FFFFFFu;
-            row[x] = (was[x] || rgb != 0) ? (rgb | 0xFF000000u) : 0;
+            const bool opaque = kind == kRowOpaque || (kind == kRowBoth && was[x]) || rgb != 0;
+            row[x] = opaque ? (rgb | 0xFF000000u) : 0;
         }
+        if (kind == kRowBoth)
+            was += width;
     }
 }
 
