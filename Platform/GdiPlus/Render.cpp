@@ -541,11 +541,12 @@ SurfacePtr PremultipliedSurface(const ImageData& image, const Rect& part, const 
 SurfacePtr SourceSurface(const ImageData& image, const Rect& part, const ImageAttributes* attributes)
 {
     bool recolour = attributes && attributes->Changes();
-    // Rows of its own only, which no target of drawing in place shares.
+    // Rows of its own only, which no target of drawing in place shares;
+    // opaque and clear black pixels are the same premultiplied.
+    const RECT box{part.X, part.Y, part.GetRight(), part.GetBottom()};
     bool borrow = g_fastPaths && !recolour && image.OwnsRows() &&
                   (image.format == PixelFormat32bppPARGB ||
-                   (image.format == PixelFormat32bppARGB &&
-                    BoxOpaque(image, RECT{part.X, part.Y, part.GetRight(), part.GetBottom()})));
+                   (image.format == PixelFormat32bppARGB && (BoxOpaque(image, box) || BoxOpaqueOrClear(image, box))));
     if (!borrow)
         return PremultipliedSurface(image, part, attributes);
     BYTE* first = image.Row(part.Y) + static_cast<size_t>(part.X) * 4;

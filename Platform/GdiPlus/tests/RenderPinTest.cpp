@@ -291,7 +291,7 @@ const Target kTargets[] = {
 };
 const Source kSources[] = {
     {PixelFormat32bppARGB, Fill::Opaque}, {PixelFormat32bppARGB, Fill::Mixed}, {PixelFormat32bppPARGB, Fill::Translucent},
-    {PixelFormat32bppPARGB, Fill::Opaque}, {PixelFormat24bppRGB, Fill::Opaque},
+    {PixelFormat32bppPARGB, Fill::Opaque}, {PixelFormat24bppRGB, Fill::Opaque}, {PixelFormat32bppARGB, Fill::Holes},
 };
 
 // Drawings of pictures onto device contexts: the operations of the table
