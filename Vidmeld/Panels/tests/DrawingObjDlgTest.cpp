@@ -14,6 +14,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/TransparencyDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,7 @@ TEST_F(ObjectCanvasTest, ALayerTurnsByItsHandleAndAShapeTakesItsTextOnADoubleCli
 
 TEST_F(ObjectCanvasTest, ShapeMenuOnlyOnShapeLayersAndItsCommands)
 {
+    testfiles::TextCheckScope textCheck;
     AddLayers();
     // No menu over a text or an image layer: nothing to style.
     for (const char* name : {"Title", "Photo"}) {
