@@ -117,15 +117,23 @@ void TakeBackOwnRows(Internal::ImageData& image, const std::vector<BYTE>& notes)
     for (UINT y = 0; y < image.height; ++y) {
         auto* row = reinterpret_cast<ARGB*>(image.Row(y));
         const BYTE kind = notes[y];
-        if (kind == kRowOpaque ? Internal::RowOpaque(row, width) : kind == kRowClear && RowClear(row, width))
-            continue; // as it was, or only opaque colours on opaque pixels
-        for (UINT x = 0; x < width; ++x) {
-            const ARGB rgb = row[x] & 0x00FFFFFFu;
-            const bool opaque = kind == kRowOpaque || (kind == kRowBoth && was[x]) || rgb != 0;
-            row[x] = opaque ? (rgb | 0xFF000000u) : 0;
-        }
+        const BYTE* rowWas = was;
         if (kind == kRowBoth)
             was += width;
+        if (kind == kRowOpaque ? Internal::RowOpaque(row, width) : kind == kRowClear && RowClear(row, width))
+            continue; // as it was, or only opaque colours on opaque pixels
+        auto wanted = [&](UINT x) {
+            const ARGB rgb = row[x] & 0x00FFFFFFu;
+            const bool opaque = kind == kRowOpaque || (kind == kRowBoth && rowWas[x]) || rgb != 0;
+            return opaque ? (rgb | 0xFF000000u) : ARGB(0);
+        };
+        // Rows GDI left alone are only read.
+        ARGB differs = 0;
+        for (UINT x = 0; x < width; ++x)
+            differs |= wanted(x) ^ row[x];
+        if (differs)
+            for (UINT x = 0; x < width; ++x)
+                row[x] = wanted(x);
     }
 }
 

@@ -173,10 +173,15 @@ bool StraightenBox(ImageData& image, const RECT& box)
     bool opaque = true;
     for (LONG y = box.top; y < box.bottom; ++y) {
         ARGB* row = reinterpret_cast<ARGB*>(image.Row(y)) + box.left;
-        if (!RowOpaque(row, w)) {
+        if (RowOpaque(row, w))
+            continue;
+        opaque = false;
+        // Opaque and clear black values are their own straight values.
+        bool changes = false;
+        for (UINT x = 0; x < w; ++x)
+            changes |= row[x] != 0 && (row[x] >> 24) != 0xFF;
+        if (changes)
             UnpremultiplyRow(row, row, w);
-            opaque = false;
-        }
     }
     return opaque;
 }
