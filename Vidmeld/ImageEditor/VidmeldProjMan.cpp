@@ -115,6 +115,10 @@ bool LayerPictureOpaque(Gdiplus::Bitmap* picture)
     for (UINT y = 0; y < data->height; ++y)
         if (!Gdiplus::Internal::RowOpaque(reinterpret_cast<const Gdiplus::ARGB*>(data->Row(y)), data->width))
             return false;
+    // Noted with the picture as its drawing notes it, so that the next paint
+    // need not look again.
+    if (data->format == PixelFormat32bppARGB && data->OwnsRows())
+        data->opaqueKnown = true;
     return true;
 }
 
