@@ -1245,7 +1245,7 @@ HDC Graphics::GetHDC()
         m_borrowedDc = m_hdc;
         return m_hdc;
     }
-    if (!m_image)
+    if (!m_image || m_image->locked)
         return nullptr;
     // A context on a 32-bit DIB section holding the image's colours; what
     // GDI draws there comes back opaque when the context is released. The
@@ -1253,8 +1253,11 @@ HDC Graphics::GetHDC()
     // out again and again is not faulted in each time.
     const UINT width = m_image->width, height = m_image->height;
     const size_t bytes = static_cast<size_t>(width) * height * 4;
+    // While its context is out the picture is busy, as under LockBits:
+    // nothing draws it or on it until the context comes back.
     if (HDC dc = LendOwnRows(*m_image, m_borrowedCopy)) {
         m_borrowedDc = dc;
+        m_image->locked = true;
         return dc;
     }
     void* bits = nullptr;
@@ -1279,6 +1282,7 @@ HDC Graphics::GetHDC()
     HDC dc = CreateCompatibleDC(nullptr);
     SelectObject(dc, section);
     m_borrowedDc = dc;
+    m_image->locked = true;
     return dc;
 }
 
@@ -1289,6 +1293,8 @@ void Graphics::ReleaseHDC(HDC hdc)
     m_borrowedDc = nullptr;
     if (hdc == m_hdc)
         return;
+    if (m_image)
+        m_image->locked = false;
     HBITMAP section = static_cast<HBITMAP>(GetCurrentObject(hdc, OBJ_BITMAP));
     DIBSECTION dib{};
     void* bits = nullptr;

@@ -236,8 +236,8 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     ASSERT_TRUE(ClickUntil(691, 540, [&] { return screen.ColourAt(640, 300) == 0xFFFFFF; }));
     walk.Shot("callout");
 
-    // A right click on the callout opens its shape menu ("Effect" alone);
-    // Escape closes it.
+    // A right click on the callout opens its shape menu ("Effect" alone,
+    // its submenu opening under the pointer); Escape closes each level.
     watchdog.Step("shape menu");
     constexpr RECT kBesideTheCallout{272, 104, 420, 130};
     const auto menuShown = screen.Changes(kBesideTheCallout);
@@ -248,8 +248,11 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     ASSERT_TRUE(menuShown()) << "no menu over the callout";
     walk.Shot("shape-menu");
     const auto menuClosed = screen.Changes(kBesideTheCallout);
-    Do({"key", "Escape"});
-    ASSERT_TRUE(WaitFor(menuClosed, milliseconds(3000))) << "the shape menu stayed open";
+    for (int level = 0; level < 3 && !menuClosed(); ++level) {
+        Do({"key", "Escape"});
+        WaitFor(menuClosed, milliseconds(1500));
+    }
+    ASSERT_TRUE(menuClosed()) << "the shape menu stayed open";
 
     // A filter of each menu of the filter page on the first picture (the
     // bars): Colors > Negative, Filters > Linear > Emboss, Image Tools >

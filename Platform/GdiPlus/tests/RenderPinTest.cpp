@@ -124,6 +124,8 @@ const std::vector<Operation>& Operations()
                  Graphics onContext(dc);
                  SolidBrush b(Color(120, 10, 250, 40));
                  onContext.FillEllipse(&b, 3, 1, 22, 14);
+                 // The picture itself is busy while its context is out.
+                 EXPECT_EQ(onContext.DrawImage(g_target, 4, 3), WrongState);
              }
              g.ReleaseHDC(dc);
          }},
