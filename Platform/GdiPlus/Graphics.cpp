@@ -51,6 +51,90 @@ bool ComparesWithOwnRows(const Internal::ImageData& image)
     return Internal::FastPaths() && image.format == PixelFormat32bppARGB && image.OwnsRows();
 }
 
+// A picture of only opaque and clear black pixels (32-bit ARGB rows of its
+// own, packed) is lent as it stands: GDI draws on its rows. `notes` keeps
+// for the release which pixels were opaque: a byte per row (0 all clear,
+// 1 all opaque, 2 both), then a byte per pixel of each row with both.
+enum : BYTE { kRowClear, kRowOpaque, kRowBoth };
+
+bool RowClear(const ARGB* row, UINT count)
+{
+    ARGB any = 0;
+    for (UINT x = 0; x < count; ++x)
+        any |= row[x];
+    return any == 0;
+}
+
+HDC LendOwnRows(Internal::ImageData& image, std::vector<BYTE>& notes)
+{
+    const UINT width = image.width, height = image.height;
+    if (!Internal::FastPaths() || image.format != PixelFormat32bppARGB || !image.OwnsRows() ||
+        image.stride != static_cast<INT>(width) * 4 || width == 0 || height == 0)
+        return nullptr;
+    notes.reserve(height + static_cast<size_t>(width) * height);
+    notes.assign(height, kRowClear);
+    std::vector<BYTE> was(width);
+    for (UINT y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const ARGB*>(image.Row(y));
+        if (Internal::RowOpaque(row, width)) {
+            notes[y] = kRowOpaque;
+            continue;
+        }
+        if (RowClear(row, width))
+            continue;
+        bool other = false;
+        for (UINT x = 0; x < width; ++x) {
+            was[x] = BYTE(row[x] >> 24 == 0xFF);
+            other |= !was[x] && row[x] != 0;
+        }
+        if (other) {
+            notes.clear();
+            return nullptr;
+        }
+        notes[y] = kRowBoth;
+        notes.insert(notes.end(), was.begin(), was.end());
+    }
+    const BITMAPINFO info = TopDownDibInfo32(static_cast<int>(width), static_cast<int>(height));
+    HBITMAP section = CreateDIBSectionOnBits(&info, image.scan0);
+    if (!section) {
+        notes.clear();
+        return nullptr;
+    }
+    HDC dc = CreateCompatibleDC(nullptr);
+    SelectObject(dc, section);
+    return dc;
+}
+
+// The lent rows back as a lent copy's release leaves them: a pixel that was
+// opaque stays opaque with the colour it has now; a clear one becomes
+// opaque where GDI gave it a colour other than black, else stays clear.
+void TakeBackOwnRows(Internal::ImageData& image, const std::vector<BYTE>& notes)
+{
+    const UINT width = image.width;
+    const BYTE* was = notes.data() + image.height;
+    for (UINT y = 0; y < image.height; ++y) {
+        auto* row = reinterpret_cast<ARGB*>(image.Row(y));
+        const BYTE kind = notes[y];
+        const BYTE* rowWas = was;
+        if (kind == kRowBoth)
+            was += width;
+        if (kind == kRowOpaque ? Internal::RowOpaque(row, width) : kind == kRowClear && RowClear(row, width))
+            continue; // as it was, or only opaque colours on opaque pixels
+        auto wanted = [&](UINT x) {
+            const ARGB rgb = row[x] & 0x00FFFFFFu;
+            const bool opaque = kind == kRowOpaque || (kind == kRowBoth && rowWas[x]) || rgb != 0;
+            return opaque ? (rgb | 0xFF000000u) : ARGB(0);
+        };
+        // Rows GDI left alone are only read.
+        ARGB differs = 0;
+        for (UINT x = 0; x < width; ++x)
+            differs |= wanted(x) ^ row[x];
+        if (differs)
+            for (UINT x = 0; x < width; ++x)
+                row[x] = wanted(x);
+    }
+}
+
 } // namespace
 
 // ------------------------------------------------------------ construction
@@ -1159,7 +1243,7 @@ HDC Graphics::GetHDC()
         m_borrowedDc = m_hdc;
         return m_hdc;
     }
-    if (!m_image)
+    if (!m_image || m_image->locked)
         return nullptr;
     // A context on a 32-bit DIB section holding the image's colours; what
     // GDI draws there comes back opaque when the context is released. The
@@ -1167,6 +1251,13 @@ HDC Graphics::GetHDC()
     // out again and again is not faulted in each time.
     const UINT width = m_image->width, height = m_image->height;
     const size_t bytes = static_cast<size_t>(width) * height * 4;
+    // While its context is out the picture is busy, as under LockBits:
+    // nothing draws it or on it until the context comes back.
+    if (HDC dc = LendOwnRows(*m_image, m_borrowedCopy)) {
+        m_borrowedDc = dc;
+        m_image->locked = true;
+        return dc;
+    }
     void* bits = nullptr;
     try {
         bits = Internal::TakePixelBlock(bytes);
@@ -1189,6 +1280,7 @@ HDC Graphics::GetHDC()
     HDC dc = CreateCompatibleDC(nullptr);
     SelectObject(dc, section);
     m_borrowedDc = dc;
+    m_image->locked = true;
     return dc;
 }
 
@@ -1199,10 +1291,15 @@ void Graphics::ReleaseHDC(HDC hdc)
     m_borrowedDc = nullptr;
     if (hdc == m_hdc)
         return;
+    if (m_image)
+        m_image->locked = false;
     HBITMAP section = static_cast<HBITMAP>(GetCurrentObject(hdc, OBJ_BITMAP));
     DIBSECTION dib{};
     void* bits = nullptr;
-    if (m_image && section && GetObjectA(section, sizeof(dib), &dib) && dib.dsBm.bmBits) {
+    if (m_image && section && GetObjectA(section, sizeof(dib), &dib) && dib.dsBm.bmBits == m_image->scan0) {
+        m_image->opaqueKnown = false;
+        TakeBackOwnRows(*m_image, m_borrowedCopy);
+    } else if (m_image && section && GetObjectA(section, sizeof(dib), &dib) && dib.dsBm.bmBits) {
         bits = dib.dsBm.bmBits;
         m_image->opaqueKnown = false;
         const UINT width = m_image->width;

@@ -173,10 +173,15 @@ bool StraightenBox(ImageData& image, const RECT& box)
     bool opaque = true;
     for (LONG y = box.top; y < box.bottom; ++y) {
         ARGB* row = reinterpret_cast<ARGB*>(image.Row(y)) + box.left;
-        if (!RowOpaque(row, w)) {
+        if (RowOpaque(row, w))
+            continue;
+        opaque = false;
+        // Opaque and clear black values are their own straight values.
+        bool changes = false;
+        for (UINT x = 0; x < w; ++x)
+            changes |= row[x] != 0 && (row[x] >> 24) != 0xFF;
+        if (changes)
             UnpremultiplyRow(row, row, w);
-            opaque = false;
-        }
     }
     return opaque;
 }
@@ -386,6 +391,13 @@ public:
         if (!target)
             return nullptr;
         int w = box.right - box.left, h = box.bottom - box.top;
+        // Top-down 32-bit rows whose fourth bytes are all clear (as GDI
+        // leaves them) are Cairo's own format: drawn in place, and only
+        // the fourth bytes cleared again afterwards.
+        m_inPlace = g_fastPaths && target->BitCount() == 32 && target->TopDown() && FourthBytesClear(*target, box);
+        if (m_inPlace)
+            return cairo_image_surface_create_for_data(target->Row(box.top) + static_cast<size_t>(box.left) * 4,
+                                                       CAIRO_FORMAT_RGB24, w, h, target->Stride());
         // 32-bit rows are compared with the target itself when the box is
         // put back (nothing else draws there meanwhile).
         m_comparesTarget = g_fastPaths && target->BitCount() == 32;
@@ -420,6 +432,14 @@ public:
         cairo_surface_flush(surface);
         cairo_surface_destroy(surface);
         Surface* target = TargetSurface();
+        if (m_inPlace) {
+            // What the general way writes back: every changed pixel with a
+            // clear fourth byte, the others as they were (clear too).
+            m_inPlace = false;
+            if (target)
+                ClearFourthBytes(*target, box);
+            return;
+        }
         if (target && m_scratch.surface && m_comparesTarget) {
             // A colour's raw 32-bit value is its red, green and blue as
             // Cairo keeps them, with a zero high byte.
@@ -449,9 +469,33 @@ private:
         return dc ? dc->Target() : nullptr;
     }
 
+    static bool FourthBytesClear(Surface& target, const RECT& box)
+    {
+        const int w = box.right - box.left;
+        for (LONG y = box.top; y < box.bottom; ++y) {
+            const uint32_t* row = reinterpret_cast<const uint32_t*>(target.Row(y)) + box.left;
+            uint32_t high = 0;
+            for (int x = 0; x < w; ++x)
+                high |= row[x];
+            if (high & 0xFF000000u)
+                return false;
+        }
+        return true;
+    }
+    static void ClearFourthBytes(Surface& target, const RECT& box)
+    {
+        const int w = box.right - box.left;
+        for (LONG y = box.top; y < box.bottom; ++y) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(target.Row(y)) + box.left;
+            for (int x = 0; x < w; ++x)
+                row[x] &= 0x00FFFFFFu;
+        }
+    }
+
     HDC m_dc;
     Scratch m_scratch;
     bool m_comparesTarget = false; // the open box is compared with the target's rows
+    bool m_inPlace = false;        // the open box is the target's own rows
 };
 
 } // namespace
@@ -502,11 +546,12 @@ SurfacePtr PremultipliedSurface(const ImageData& image, const Rect& part, const 
 SurfacePtr SourceSurface(const ImageData& image, const Rect& part, const ImageAttributes* attributes)
 {
     bool recolour = attributes && attributes->Changes();
-    // Rows of its own only, which no target of drawing in place shares.
+    // Rows of its own only, which no target of drawing in place shares;
+    // opaque and clear black pixels are the same premultiplied.
+    const RECT box{part.X, part.Y, part.GetRight(), part.GetBottom()};
     bool borrow = g_fastPaths && !recolour && image.OwnsRows() &&
                   (image.format == PixelFormat32bppPARGB ||
-                   (image.format == PixelFormat32bppARGB &&
-                    BoxOpaque(image, RECT{part.X, part.Y, part.GetRight(), part.GetBottom()})));
+                   (image.format == PixelFormat32bppARGB && (BoxOpaque(image, box) || BoxOpaqueOrClear(image, box))));
     if (!borrow)
         return PremultipliedSurface(image, part, attributes);
     BYTE* first = image.Row(part.Y) + static_cast<size_t>(part.X) * 4;

@@ -1,6 +1,7 @@
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 
 #include "Platform/Gdi/WinGdi.h"
+#include "Platform/GdiPlus/ImageData.h"
 #include "ReUse/kvtTimeline/ProjPlayer.h"
 #include "ReUse/kvtTimeline/ProjectMessages.h"
 #include "Vidmeld/Effects/FrameEffects.h"
@@ -99,6 +100,49 @@ int TruncPixels(float value)
         return 0;
     constexpr float kLimit = 1 << 28;
     return static_cast<int>(std::clamp(value, -kLimit, kLimit));
+}
+
+// Whether every pixel of a picture is opaque.
+bool LayerPictureOpaque(Gdiplus::Bitmap* picture)
+{
+    const Gdiplus::Internal::ImageData* data = Gdiplus::Internal::ImageDataOf(picture);
+    if (!data || data->locked)
+        return false;
+    if (data->format == PixelFormat24bppRGB || data->opaqueKnown)
+        return true;
+    if (data->format != PixelFormat32bppARGB && data->format != PixelFormat32bppPARGB)
+        return false;
+    for (UINT y = 0; y < data->height; ++y)
+        if (!Gdiplus::Internal::RowOpaque(reinterpret_cast<const Gdiplus::ARGB*>(data->Row(y)), data->width))
+            return false;
+    // Noted with the picture as its drawing notes it, so that the next paint
+    // need not look again.
+    if (data->format == PixelFormat32bppARGB && data->OwnsRows())
+        data->opaqueKnown = true;
+    return true;
+}
+
+// The highest layer (the lowest index) of a document that is an opaque
+// picture over the whole target, not turned: it leaves nothing of the
+// layers under it to be seen, each of its pixels being put as it is. The
+// bottom layer's index when there is none.
+template <class PlaceOf>
+int TopCoveringLayer(const CVidmeldProjMan& document, Gdiplus::Image* target, const PlaceOf& placeOf)
+{
+    const int count = document.LayerCount();
+    if (!Gdiplus::Internal::FastPaths())
+        return count - 1;
+    const float width = static_cast<float>(target->GetWidth()), height = static_cast<float>(target->GetHeight());
+    for (int i = 0; i < count; ++i) {
+        const ImageLayer* layer = document.GetLayer(i);
+        if (!layer || !layer->bVisible || layer->nKind != 0 || !layer->pData || layer->nAngle % 360 != 0)
+            continue;
+        const Gdiplus::RectF rect = placeOf(layer);
+        if (rect.X <= 0 && rect.Y <= 0 && rect.X + rect.Width >= width && rect.Y + rect.Height >= height &&
+            LayerPictureOpaque(static_cast<Gdiplus::Bitmap*>(layer->pData)))
+            return i;
+    }
+    return count - 1;
 }
 
 // The drawing services of the application's frame effects (the effects
@@ -532,18 +576,24 @@ int CVidmeldProjMan::DrawLayers(CDC* dc, Gdiplus::Image* target, int, float offs
                                 Gdiplus::RectF frame, int layerIndex, INT_PTR fill)
 {
     const int count = LayerCount();
-    for (int i = count - 1; i >= 0; --i) {
+    auto placeOf = [&](const ImageLayer* layer) {
+        if (fill)
+            return frame;
+        return Gdiplus::RectF(frame.X + frame.Width * layer->rcPos[0] / 100 + offsetX,
+                              frame.Y + frame.Height * layer->rcPos[1] / 100 + offsetY,
+                              frame.Width * layer->rcPos[2] / 100, frame.Height * layer->rcPos[3] / 100);
+    };
+    int bottom = count - 1;
+    if (layerIndex == -1 && target)
+        bottom = TopCoveringLayer(*this, target, placeOf);
+    for (int i = bottom; i >= 0; --i) {
         ImageLayer* layer = GetLayer(layerIndex == -1 ? i : layerIndex);
         if (!layer || !layer->bVisible) {
             if (layerIndex != -1)
                 break;
             continue;
         }
-        Gdiplus::RectF rect(frame.X + frame.Width * layer->rcPos[0] / 100 + offsetX,
-                            frame.Y + frame.Height * layer->rcPos[1] / 100 + offsetY,
-                            frame.Width * layer->rcPos[2] / 100, frame.Height * layer->rcPos[3] / 100);
-        if (fill)
-            rect = frame;
+        const Gdiplus::RectF rect = placeOf(layer);
         const CRect pixels(TruncPixels(rect.X), TruncPixels(rect.Y), TruncPixels(rect.X + rect.Width),
                            TruncPixels(rect.Y + rect.Height));
         // A turned shape or text goes through a picture of its own.

@@ -8,6 +8,8 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
+#include <cstring>
+
 namespace {
 
 // wParam the item mode: 2 edits the current layer, another value nothing.
@@ -142,15 +144,39 @@ void CDrawingObjDlg::DrawCanvas(CDC* dc, const CRect& client)
         }
     }
     if (g_pCurVidmeldProjMan && !client.IsRectEmpty()) {
-        Gdiplus::Bitmap picture(client.Width(), client.Height(), PixelFormat32bppARGB);
-        g_pCurVidmeldProjMan->DrawLayers(dc, &picture, 0, 0, 0,
-                                         Gdiplus::RectF(0, 0, static_cast<float>(client.Width()),
-                                                        static_cast<float>(client.Height())),
-                                         -1, 0);
-        graphics.DrawImage(&picture, client.left, client.top, client.Width(), client.Height());
+        if (Gdiplus::Bitmap* picture = ClearLayersPicture(client.Width(), client.Height())) {
+            g_pCurVidmeldProjMan->DrawLayers(dc, picture, 0, 0, 0,
+                                             Gdiplus::RectF(0, 0, static_cast<float>(client.Width()),
+                                                            static_cast<float>(client.Height())),
+                                             -1, 0);
+            graphics.DrawImage(picture, client.left, client.top, client.Width(), client.Height());
+        }
     }
     DrawItemFrames(dc);
     DrawSelectionHandles(dc);
+}
+
+Gdiplus::Bitmap* CDrawingObjDlg::ClearLayersPicture(int width, int height)
+{
+    Gdiplus::Bitmap* picture = m_pLayersPicture.get();
+    if (picture && picture->GetWidth() == UINT(width) && picture->GetHeight() == UINT(height)) {
+        // Transparent black again, as a new picture is.
+        Gdiplus::BitmapData rows{};
+        Gdiplus::Rect all(0, 0, width, height);
+        if (picture->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &rows) == Gdiplus::Ok) {
+            for (int y = 0; y < height; ++y)
+                std::memset(static_cast<BYTE*>(rows.Scan0) + static_cast<ptrdiff_t>(y) * rows.Stride, 0,
+                            static_cast<size_t>(width) * 4);
+            picture->UnlockBits(&rows);
+            return picture;
+        }
+    }
+    m_pLayersPicture.reset();
+    auto fresh = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
+    if (fresh->GetLastStatus() != Gdiplus::Ok || fresh->GetWidth() != UINT(width))
+        return nullptr;
+    m_pLayersPicture = std::move(fresh);
+    return m_pLayersPicture.get();
 }
 
 void CDrawingObjDlg::OnPaint()

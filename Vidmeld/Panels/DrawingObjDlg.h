@@ -6,6 +6,7 @@
 
 #include "Vidmeld/Views/GraphicDesignerBaseDlg.h"
 
+#include <memory>
 #include <vector>
 
 class CVidmeldProjMan;
@@ -51,11 +52,16 @@ public:
     CVidmeldProjMan* m_pShapeDocument = nullptr;
     // The layer's record as it was then: only compared, never read.
     const void* m_pShapeData = nullptr;
+    // The picture the layers are drawn into, kept from paint to paint.
+    std::unique_ptr<Gdiplus::Bitmap> m_pLayersPicture;
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void DrawBand(const Gdiplus::PointF& from, const Gdiplus::PointF& to);
     void RepaintNow();
+    // The kept picture for the layers at the given size, transparent black;
+    // null when memory runs out.
+    Gdiplus::Bitmap* ClearLayersPicture(int width, int height);
     afx_msg void OnPaint();
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnRButtonUp(UINT flags, CPoint point);

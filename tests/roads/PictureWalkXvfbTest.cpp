@@ -2,7 +2,8 @@
 // from a copy of its folder on a private X display (1280 x 800), driven by
 // xdotool alone and watched through the screen. New picture "VGA"; two
 // pictures imported into the clip bin and put on the layers; the second
-// dragged and turned by its handle; a callout with a typed text; a filter of
+// dragged and turned by its handle; a callout with a typed text, its shape
+// menu opened by a right click; a filter of
 // each of the filter page's three menus on the first picture, one taken back
 // and made again; saved under a typed name; Exit with Yes; started again,
 // the project opened from "Recent projects" and exported as PNG and JPEG at
@@ -270,6 +271,24 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     // The bubble is white and its text dark on it.
     EXPECT_GT(screen.CountPixels(kBubbleInside, [](int c) { return c == 0xFFFFFF; }), 1000) << "the bubble's white";
     EXPECT_GT(screen.CountPixels(kBubbleInside, [](int c) { return (c & 0xC0C0C0) == 0; }), 20) << "its text";
+
+    // A right click on the callout opens its shape menu ("Effect" alone,
+    // its submenu opening under the pointer); Escape closes each level.
+    watchdog.Step("shape menu");
+    constexpr RECT kBesideTheCallout{272, 104, 420, 130};
+    const auto menuShown = screen.Changes(kBesideTheCallout);
+    for (int attempt = 0; attempt < 3 && !menuShown(); ++attempt) {
+        Do({"mousemove", "268", "100", "sleep", "0.2", "click", "3"});
+        WaitFor(menuShown, milliseconds(3000));
+    }
+    ASSERT_TRUE(menuShown()) << "no menu over the callout";
+    walk.Shot("shape-menu");
+    const auto menuClosed = screen.Changes(kBesideTheCallout);
+    for (int level = 0; level < 3 && !menuClosed(); ++level) {
+        Do({"key", "Escape"});
+        WaitFor(menuClosed, milliseconds(1500));
+    }
+    ASSERT_TRUE(menuClosed()) << "the shape menu stayed open";
 
     // A filter of each menu of the filter page on the first picture (the
     // bars): Colors > Negative, Filters > Linear > Emboss, Image Tools >

@@ -114,6 +114,19 @@ const std::vector<Operation>& Operations()
              SetPixel(dc, 30, 6, RGB(1, 2, 3));
              // The colour a pixel already has: it keeps its alpha.
              SetPixel(dc, 20, 15, GetPixel(dc, 20, 15));
+             // Black over clear and opaque pixels alike, a patterned
+             // stroke and a translucent GDI+ fill on the context.
+             SetPixel(dc, 4, 20, RGB(0, 0, 0));
+             SetPixel(dc, 25, 20, RGB(0, 0, 0));
+             PatBlt(dc, 0, 17, 36, 2, BLACKNESS);
+             PatBlt(dc, 6, 0, 3, 22, DSTINVERT);
+             {
+                 Graphics onContext(dc);
+                 SolidBrush b(Color(120, 10, 250, 40));
+                 onContext.FillEllipse(&b, 3, 1, 22, 14);
+                 // The picture itself is busy while its context is out.
+                 EXPECT_EQ(onContext.DrawImage(g_target, 4, 3), WrongState);
+             }
              g.ReleaseHDC(dc);
          }},
         {"image at place", [](Graphics& g, Bitmap& s) { g.DrawImage(&s, 0, 0); }},
@@ -280,7 +293,7 @@ const Target kTargets[] = {
 };
 const Source kSources[] = {
     {PixelFormat32bppARGB, Fill::Opaque}, {PixelFormat32bppARGB, Fill::Mixed}, {PixelFormat32bppPARGB, Fill::Translucent},
-    {PixelFormat32bppPARGB, Fill::Opaque}, {PixelFormat24bppRGB, Fill::Opaque},
+    {PixelFormat32bppPARGB, Fill::Opaque}, {PixelFormat24bppRGB, Fill::Opaque}, {PixelFormat32bppARGB, Fill::Holes},
 };
 
 // Drawings of pictures onto device contexts: the operations of the table
@@ -300,13 +313,15 @@ const std::vector<Operation>& DcOperations()
 }
 
 // A memory context on a DIB section (32 or 24 bits, top-down or not) whose
-// bytes, the fourth byte of 32-bit pixels too, are coded by place; with a
-// clip region and moved origins when asked.
+// bytes, the fourth byte of 32-bit pixels too unless it is to be clear (as
+// GDI leaves it), are coded by place; with a clip region and moved origins
+// when asked.
 struct DcCase {
     int bits;
     bool topDown;
     bool clipped;
     const char* name;
+    bool clearFourth = false;
 };
 
 std::vector<BYTE> DrawOnDc(const DcCase& c, const Source& s, const Operation& op, int seed)
@@ -324,7 +339,7 @@ std::vector<BYTE> DrawOnDc(const DcCase& c, const Source& s, const Operation& op
     HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     const size_t stride = (size_t(w) * c.bits / 8 + 3) & ~size_t(3);
     for (size_t i = 0; i < stride * h; ++i)
-        static_cast<BYTE*>(bits)[i] = BYTE(i * 29 + seed);
+        static_cast<BYTE*>(bits)[i] = c.clearFourth && c.bits == 32 && i % 4 == 3 ? 0 : BYTE(i * 29 + seed);
     HGDIOBJ old = SelectObject(dc, dib);
     if (c.clipped) {
         HRGN ellipse = CreateEllipticRgn(3, 2, 33, 21);
@@ -346,6 +361,9 @@ std::vector<BYTE> DrawOnDc(const DcCase& c, const Source& s, const Operation& op
 const DcCase kDcCases[] = {
     {32, true, false, "DIB32 top-down"},
     {32, false, true, "DIB32 bottom-up clipped"},
+    {32, true, false, "DIB32 top-down, clear fourth bytes", true},
+    {32, true, true, "DIB32 top-down clipped, clear fourth bytes", true},
+    {32, false, false, "DIB32 bottom-up, clear fourth bytes", true},
     {24, true, true, "DIB24 clipped"},
 };
 

@@ -2,6 +2,7 @@
 // duplicates get their own data and style entries, deleting leaves the
 // current index, drawing goes from the bottom layer up (pictures, shapes and
 // texts), and a polygon crops a picture.
+#include "Platform/GdiPlus/ImageData.h"
 #include "Platform/Window/TestDriver.h"
 #include "Platform/Window/WinUser.h"
 #include "ReUse/kvtTimeline/ProjectMessages.h"
@@ -125,6 +126,77 @@ TEST_F(VidmeldProjManTest, DrawingGoesFromTheBottomUpAndSkipsHiddenLayers)
     EXPECT_EQ(pixel(6, 6), 0u) << "a hidden layer alone draws nothing";
     doc.DrawLayers(nullptr, &target, 0, 0, 0, Gdiplus::RectF(0, 0, 100, 100), 1, 1);
     EXPECT_EQ(pixel(90, 90), 0xFF0000FFu) << "the fill flag covers the frame";
+}
+
+// Layers under an opaque picture over the whole target are left out of the
+// drawing: the result is the same byte for byte as drawing every layer
+// (the platform's fast ways switched off), for covers that qualify and
+// covers that do not.
+TEST_F(VidmeldProjManTest, LayersUnderAnOpaqueWholePictureLeftOutDrawTheSame)
+{
+    struct Cover {
+        const char* name;
+        Gdiplus::PixelFormat format;
+        bool translucentPixel;
+        float pos[4];
+        int angle;
+        bool visible;
+        INT_PTR fill;
+    };
+    const Cover covers[] = {
+        {"opaque over all", PixelFormat32bppARGB, false, {0, 0, 100, 100}, 0, true, 0},
+        {"one translucent pixel", PixelFormat32bppARGB, true, {0, 0, 100, 100}, 0, true, 0},
+        {"short of the right edge", PixelFormat32bppARGB, false, {0, 0, 97, 100}, 0, true, 0},
+        {"turned", PixelFormat32bppARGB, false, {0, 0, 100, 100}, 90, true, 0},
+        {"24-bit beyond every edge", PixelFormat24bppRGB, false, {-10, -10, 120, 120}, 0, true, 0},
+        {"hidden", PixelFormat32bppARGB, false, {0, 0, 100, 100}, 0, false, 0},
+        {"small, every layer filling the frame", PixelFormat32bppARGB, false, {10, 10, 20, 20}, 0, true, 1},
+    };
+    auto picture = [](Gdiplus::PixelFormat format, int w, int h, BYTE alpha, int seed) {
+        auto p = std::make_unique<Gdiplus::Bitmap>(w, h, format);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p->SetPixel(x, y, Gdiplus::Color(alpha, BYTE(x * 11 + seed), BYTE(y * 7), BYTE(seed * 40)));
+        return p;
+    };
+    auto draw = [&](const Cover& c) {
+        CVidmeldProjMan doc;
+        auto under = picture(PixelFormat32bppARGB, 13, 9, 120, 1);
+        auto small = picture(PixelFormat32bppARGB, 5, 4, 255, 2);
+        auto cover = picture(c.format, 17, 11, 255, 3);
+        if (c.translucentPixel)
+            cover->SetPixel(8, 5, Gdiplus::Color(200, 1, 2, 3));
+        auto over = picture(PixelFormat32bppARGB, 6, 6, 160, 4);
+        doc.AddLayer(Desc(0, "Under", under.get()));
+        doc.AddLayer(Desc(2, "Caption", "Text"));
+        doc.AddLayer(Desc(0, "Small", small.get()));
+        float* pos = doc.GetLayer(0)->rcPos;
+        pos[0] = 30, pos[1] = 20, pos[2] = 40, pos[3] = 50;
+        doc.AddLayer(Desc(0, "Cover", cover.get()));
+        ImageLayer* layer = doc.GetLayer(0);
+        std::copy(c.pos, c.pos + 4, layer->rcPos);
+        layer->nAngle = c.angle;
+        layer->bVisible = c.visible;
+        doc.AddLayer(Desc(0, "Over", over.get()));
+        pos = doc.GetLayer(0)->rcPos;
+        pos[0] = 50, pos[1] = 40, pos[2] = 30, pos[3] = 30;
+        Gdiplus::Bitmap target(64, 48, PixelFormat32bppARGB);
+        doc.DrawLayers(nullptr, &target, 0, 0, 0, Gdiplus::RectF(0, 0, 64, 48), -1, c.fill);
+        std::vector<Gdiplus::ARGB> pixels;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                Gdiplus::Color colour;
+                target.GetPixel(x, y, &colour);
+                pixels.push_back(colour.GetValue());
+            }
+        return pixels;
+    };
+    for (const Cover& c : covers) {
+        Gdiplus::Internal::SetFastPaths(false);
+        const std::vector<Gdiplus::ARGB> general = draw(c);
+        Gdiplus::Internal::SetFastPaths(true);
+        EXPECT_TRUE(draw(c) == general) << c.name;
+    }
 }
 
 TEST_F(VidmeldProjManTest, ShapeRecordsAndDocumentNames)

@@ -18,6 +18,7 @@
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,7 @@ TEST_F(CalloutPageTest, StyleCommandsChangeTheRecordAndNotify)
 
 TEST_F(CalloutPageTest, RowClickCommitsAndTheCanvasSelectsARow)
 {
+    testfiles::TextCheckScope textCheck;
     AddAt(0);
     AddAt(2500);
     manager.m_currentTime = 0;
@@ -267,6 +269,8 @@ TEST_F(CalloutPageTest, RowClickCommitsAndTheCanvasSelectsARow)
 
     driver.Pump();
     driver.SavePng(page.GetSafeHwnd(), std::string(VM_TEST_OUTPUT_DIR) + "/callouts-page.png");
+    for (const char* text : {"Name", "Start time(s)", "Duration(s)", "Rounded rectangle1", "2.500"})
+        textCheck.ExpectShown(text);
 }
 
 } // namespace

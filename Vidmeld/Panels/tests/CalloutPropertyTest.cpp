@@ -12,6 +12,7 @@
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,7 @@ protected:
 
 TEST_F(CalloutDialogsTest, PropertySlidersRectangleAndText)
 {
+    testfiles::TextCheckScope textCheck;
     PercentRect rect{33.33f, 12.0f, 20.0f, 10.0f};
     std::string shown;
     dialogs.AnswerDialog(IDD_CALLOUTPROPERTY)
@@ -72,6 +74,8 @@ TEST_F(CalloutDialogsTest, PropertySlidersRectangleAndText)
             ::GetDlgItemTextA(window, IDC_CLTPROP_SHOWTEXT, text, sizeof text);
             shown = text;
             driver.SavePng(window, OutputPng("callout-property.png"));
+            for (const char* label : {"Name:", "Show duration:", "Fading out duration:", "10 s", "Font"})
+                textCheck.ExpectShown(label);
         })
         .Press(IDOK);
     ASSERT_EQ(RunProperty(rect), IDOK);
@@ -109,6 +113,7 @@ TEST_F(CalloutDialogsTest, BlankNameKeepsThePropertyDialogOpen)
 
 TEST_F(CalloutDialogsTest, TextDialogReturnsTextAndChosenFont)
 {
+    testfiles::TextCheckScope textCheck;
     CCalloutText dialog;
     dialog.m_strText = callout.text;
     dialog.m_font = CalloutFont(callout.record);
@@ -126,11 +131,16 @@ TEST_F(CalloutDialogsTest, TextDialogReturnsTextAndChosenFont)
 
 TEST_F(CalloutDialogsTest, HotspotActionAndTarget)
 {
+    testfiles::TextCheckScope textCheck;
     CCallout_FlashHotspotDlg open;
     dialogs.AnswerDialog(IDD_CALLOUT_HOTSPOT)
         .Click(IDC_HOTSPOT_LINK_RADIO)
         .SetText(IDC_HOTSPOT_LINK, "https://example.org/")
-        .Do([&](HWND window) { driver.SavePng(window, OutputPng("callout-hotspot.png")); })
+        .Do([&](HWND window) {
+            driver.SavePng(window, OutputPng("callout-hotspot.png"));
+            for (const char* label : {"Pause Hot at the end of Callout", "Go to frame(Duration)", "Open link"})
+                textCheck.ExpectShown(label);
+        })
         .Press(IDOK);
     ASSERT_EQ(open.DoModal(), IDOK);
     EXPECT_EQ(open.m_nAction, 3);

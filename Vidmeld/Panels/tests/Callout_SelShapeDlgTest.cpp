@@ -6,6 +6,7 @@
 #include "Vidmeld/Panels/Callout_SelShapeDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,7 @@ protected:
 
 TEST_F(ShapeGalleryTest, FifteenShapesMakeOnePage)
 {
+    testfiles::TextCheckScope textCheck;
     Fill(15);
     int pageAfterNext = -1, pageAfterLast = -1;
     CRect window;

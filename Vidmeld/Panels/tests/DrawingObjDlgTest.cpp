@@ -14,6 +14,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/TransparencyDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,7 @@ TEST_F(ObjectCanvasTest, ALayerTurnsByItsHandleAndAShapeTakesItsTextOnADoubleCli
 
 TEST_F(ObjectCanvasTest, ShapeMenuOnlyOnShapeLayersAndItsCommands)
 {
+    testfiles::TextCheckScope textCheck;
     AddLayers();
     // No menu over a text or an image layer: nothing to style.
     for (const char* name : {"Title", "Photo"}) {
@@ -274,6 +276,37 @@ TEST_F(ObjectCanvasTest, ShapeMenuOnlyOnShapeLayersAndItsCommands)
     canvas.SendMessage(WM_COMMAND, ID_CALLOUT_BORDER_1PX, 0);
     EXPECT_EQ(canvas.ShapeUnderEdit(), nullptr);
     EXPECT_TRUE(spy.redraws.empty());
+}
+
+// The picture the layers are drawn into is kept from paint to paint: a
+// layer moved away leaves the grey ground behind, as on a first paint.
+TEST_F(ObjectCanvasTest, ARepaintShowsNothingOfAMovedLayersOldPlace)
+{
+    Gdiplus::Bitmap small(8, 8, PixelFormat32bppARGB);
+    Gdiplus::Graphics(&small).Clear(Gdiplus::Color(200, 250, 20, 20));
+    LayerDesc desc;
+    desc.name = "Small";
+    desc.data = &small;
+    doc.AddLayer(desc);
+    float* pos = doc.GetLayer(0)->rcPos;
+    pos[0] = 0, pos[1] = 0, pos[2] = 25, pos[3] = 25;
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 320, -240, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc.GetSafeHdc(), section);
+    auto at = [&](int x, int y) { return static_cast<const uint32_t*>(bits)[y * 320 + x] & 0xFFFFFFu; };
+    canvas.DrawCanvas(&dc, CRect(0, 0, 320, 240));
+    const uint32_t layerColour = at(20, 20);
+    EXPECT_NE(layerColour, 0x808080u);
+    pos[0] = 50, pos[1] = 50;
+    canvas.DrawCanvas(&dc, CRect(0, 0, 320, 240));
+    EXPECT_EQ(at(20, 20), 0x808080u) << "the old place shows the ground";
+    EXPECT_EQ(at(180, 140), layerColour) << "the new place the layer";
+    SelectObject(dc.GetSafeHdc(), old);
+    DeleteObject(section);
 }
 
 TEST_F(ObjectCanvasTest, MarksOfToolOne)

@@ -5,6 +5,7 @@
 #include "Vidmeld/Panels/GradientConfigDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@ protected:
 
 TEST_F(GradientEditorTest, StartsRedAndGreenAndTakesTheChosenType)
 {
+    testfiles::TextCheckScope textCheck;
     CGradientConfigDlg editor;
     EXPECT_EQ(editor.StopColour(0), RGB(255, 0, 0));
     EXPECT_EQ(editor.StopColour(1), RGB(0, 255, 0));
@@ -43,6 +45,7 @@ TEST_F(GradientEditorTest, StartsRedAndGreenAndTakesTheChosenType)
 
 TEST_F(GradientEditorTest, NewColourOfStopOneShowsAtTheBarsEnd)
 {
+    testfiles::TextCheckScope textCheck;
     CGradientConfigDlg editor;
     COLORREF barEnd = 0;
     dialogs.AnswerDialog(IDD_GRADIENTCONFIG)
@@ -57,6 +60,8 @@ TEST_F(GradientEditorTest, NewColourOfStopOneShowsAtTheBarsEnd)
             barEnd = ::GetPixel(dc, editor.m_rcBar.right - 2, editor.m_rcBar.CenterPoint().y);
             ::ReleaseDC(window, dc);
             driver.SavePng(window, std::string(VM_TEST_OUTPUT_DIR) + "/gradient-edit.png");
+            for (const char* label : {"Gradient Edit", "Type:", "Horizontal", "Color:"})
+                textCheck.ExpectShown(label);
         })
         .Press(IDOK);
     ASSERT_EQ(editor.DoModal(), IDOK);
