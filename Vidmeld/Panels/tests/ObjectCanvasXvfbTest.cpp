@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -141,7 +143,8 @@ TEST(ObjectCanvasXvfbTest, EffectMenuOverAShapeLayerAndAPictureDragged)
         ASSERT_EQ(doc->LayerCount(), 2);
 
         // The shape tool: a double click on its item, and a click on the
-        // gallery's first shape once it shows at the screen's top-left.
+        // gallery's first shape once it shows; the gallery (270 x 338) opens
+        // at the pointer, kept whole on the screen.
         watchdog.Step("the shape tool");
         container.ShowPage(2, FALSE);
         PumpUntil([] { return false; }, std::chrono::milliseconds(300));
@@ -149,9 +152,11 @@ TEST(ObjectCanvasXvfbTest, EffectMenuOverAShapeLayerAndAPictureDragged)
         const Gdiplus::RectF cell = tools.m_picker.m_arrCells[CVidmeld_Tools::kShapeTool];
         CPoint shapeTool(static_cast<int>(cell.X + cell.Width / 2), static_cast<int>(cell.Y + cell.Height / 2));
         tools.m_picker.ClientToScreen(&shapeTool);
+        const CPoint gallery(std::clamp<int>(shapeTool.x, 0, ::GetSystemMetrics(SM_CXSCREEN) - 270),
+                             std::clamp<int>(shapeTool.y, 0, ::GetSystemMetrics(SM_CYSCREEN) - 338));
         const pid_t script = testfiles::SpawnTool({"xdotool", "mousemove", Str(shapeTool.x), Str(shapeTool.y), "click",
                                                    "--repeat", "2", "--delay", "80", "1", "sleep", "2", "mousemove",
-                                                   "40", "60", "click", "1"},
+                                                   Str(gallery.x + 40), Str(gallery.y + 60), "click", "1"},
                                                   true);
         ASSERT_NE(script, 0);
         watchdog.Guard(script);
