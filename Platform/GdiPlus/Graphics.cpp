@@ -171,6 +171,11 @@ Status Graphics::Restore(GraphicsState state)
     return Ok;
 }
 
+double Graphics::ShapeOffset() const
+{
+    return m_state.pixelOffset == PixelOffsetModeHalf || m_state.pixelOffset == PixelOffsetModeHighQuality ? 0 : 0.5;
+}
+
 bool Graphics::Smooth() const
 {
     return m_state.smoothing == SmoothingModeAntiAlias || m_state.smoothing == SmoothingModeHighQuality ||
@@ -419,6 +424,24 @@ Status Graphics::Render(const RECT& deviceBounds, Placement placement, const Dra
     if (box.right <= box.left || box.bottom <= box.top)
         return Ok;
 
+    // Shapes set everything they use (path, fill rule or pen, source) and
+    // stay inside their device bounds: without a clip they are drawn through
+    // the canvas's kept context where it has one.
+    const bool copies = m_state.compositing == CompositingModeSourceCopy;
+    if (placement == Placement::Shape && !deviceClip && !m_state.clip)
+        if (cairo_t* kept = m_canvas->KeptContext(opaque || !copies)) {
+            cairo_identity_matrix(kept);
+            cairo_set_operator(kept, copies ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+            cairo_set_antialias(kept, Smooth() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+            Matrix toDevice = WorldToDevice();
+            toDevice.Translate(REAL(ShapeOffset()), REAL(ShapeOffset()), MatrixOrderAppend);
+            cairo_matrix_t absolute = Internal::ToCairo(toDevice);
+            cairo_transform(kept, &absolute);
+            draw(kept, absolute, ShapeOffset());
+            cairo_new_path(kept);
+            return Ok;
+        }
+
     cairo_surface_t* surface = m_canvas->Open(box);
     if (!surface)
         return Fail(OutOfMemory);
@@ -455,10 +478,7 @@ Status Graphics::Render(const RECT& deviceBounds, Placement placement, const Dra
 
     // World to device: pixel centres on whole coordinates for shapes unless
     // the pixel offset mode says half.
-    double offset = 0;
-    if (placement == Placement::Shape && m_state.pixelOffset != PixelOffsetModeHalf &&
-        m_state.pixelOffset != PixelOffsetModeHighQuality)
-        offset = 0.5;
+    const double offset = placement == Placement::Shape ? ShapeOffset() : 0;
     Matrix toDevice = WorldToDevice();
     toDevice.Translate(REAL(offset), REAL(offset), MatrixOrderAppend);
     cairo_matrix_t absolute = Internal::ToCairo(toDevice);
@@ -522,7 +542,7 @@ Status Graphics::StrokeShape(const Pen* pen, const GraphicsPath& path)
     double scale = std::max(std::hypot(m.m[0], m.m[1]), std::hypot(m.m[2], m.m[3]));
     // A join may reach out by the miter limit; a single segment has none,
     // and a square cap's corner lies half the width times root two away.
-    const double reach = path.GetPointCount() <= 2 ? 1.5 : std::max<double>(pen->GetMiterLimit(), 1);
+    const double reach = path.GetPointCount() <= 2 ? 1.5 : std::max<double>(pen->GetMiterLimit(), 1.5);
     double grow = std::max<double>(pen->GetWidth(), 1) * scale * reach / 2 + 2;
     return Render(DeviceBounds(bounds, grow), Placement::Shape, [&](cairo_t* cr, const cairo_matrix_t& absolute, double offset) {
         Internal::AppendPath(cr, path);

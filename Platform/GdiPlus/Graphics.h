@@ -276,6 +276,9 @@ private:
     RECT DeviceBounds(const RectF& world, double grow) const;
     // The antialiasing of shapes.
     bool Smooth() const;
+    // Where shapes put pixel centres: 0.5 moves whole coordinates onto them
+    // unless the pixel offset mode says half.
+    double ShapeOffset() const;
     Status CombineClip(const Region& worldRegion, CombineMode mode);
     // The matrix from world to device coordinates (the context origin included).
     Matrix WorldToDevice() const;
