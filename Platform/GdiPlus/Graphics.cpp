@@ -171,6 +171,12 @@ Status Graphics::Restore(GraphicsState state)
     return Ok;
 }
 
+GraphicsPath& Graphics::EmptyShapePath()
+{
+    m_shapePath.Reset();
+    return m_shapePath;
+}
+
 double Graphics::ShapeOffset() const
 {
     return m_state.pixelOffset == PixelOffsetModeHalf || m_state.pixelOffset == PixelOffsetModeHighQuality ? 0 : 0.5;
@@ -221,7 +227,8 @@ Matrix Graphics::WorldToDevice() const
     Matrix m = m_state.transform;
     if (m_canvas) {
         POINT origin = m_canvas->Origin();
-        m.Translate(REAL(origin.x), REAL(origin.y), MatrixOrderAppend);
+        if (origin.x || origin.y)
+            m.Translate(REAL(origin.x), REAL(origin.y), MatrixOrderAppend);
     }
     return m;
 }
@@ -539,7 +546,9 @@ Status Graphics::StrokeShape(const Pen* pen, const GraphicsPath& path)
     RectF bounds;
     path.GetBounds(&bounds);
     const Matrix& m = m_state.transform;
-    double scale = std::max(std::hypot(m.m[0], m.m[1]), std::hypot(m.m[2], m.m[3]));
+    // (A transform without turn or shear needs no root.)
+    const double scale = m.m[1] == 0 && m.m[2] == 0 ? std::max(std::fabs(m.m[0]), std::fabs(m.m[3]))
+                                                    : std::max(std::hypot(m.m[0], m.m[1]), std::hypot(m.m[2], m.m[3]));
     // A join may reach out by the miter limit; a single segment has none,
     // and a square cap's corner lies half the width times root two away.
     const double reach = path.GetPointCount() <= 2 ? 1.5 : std::max<double>(pen->GetMiterLimit(), 1.5);
@@ -556,7 +565,7 @@ Status Graphics::StrokeShape(const Pen* pen, const GraphicsPath& path)
 
 Status Graphics::FillRectangle(const Brush* brush, const RectF& rect)
 {
-    GraphicsPath path;
+    GraphicsPath& path = EmptyShapePath();
     path.AddRectangle(rect);
     return FillShape(brush, path);
 }
@@ -665,7 +674,7 @@ Status Graphics::FillRegion(const Brush* brush, const Region* region)
 
 Status Graphics::DrawLine(const Pen* pen, const PointF& pt1, const PointF& pt2)
 {
-    GraphicsPath path;
+    GraphicsPath& path = EmptyShapePath();
     path.AddLine(pt1, pt2);
     return StrokeShape(pen, path);
 }
@@ -681,7 +690,7 @@ Status Graphics::DrawLine(const Pen* pen, INT x1, INT y1, INT x2, INT y2)
 
 Status Graphics::DrawLines(const Pen* pen, const PointF* points, INT count)
 {
-    GraphicsPath path;
+    GraphicsPath& path = EmptyShapePath();
     if (!points || count < 2 || path.AddLines(points, count) != Ok)
         return Fail(InvalidParameter);
     return StrokeShape(pen, path);
@@ -689,7 +698,7 @@ Status Graphics::DrawLines(const Pen* pen, const PointF* points, INT count)
 
 Status Graphics::DrawLines(const Pen* pen, const Point* points, INT count)
 {
-    GraphicsPath path;
+    GraphicsPath& path = EmptyShapePath();
     if (!points || count < 2 || path.AddLines(points, count) != Ok)
         return Fail(InvalidParameter);
     return StrokeShape(pen, path);
@@ -702,7 +711,7 @@ Status Graphics::DrawRectangle(const Pen* pen, const RectF& rect)
     RectF r = rect;
     if (pen->GetAlignment() == PenAlignmentInset && pen->GetWidth() > 1)
         r.Inflate(-pen->GetWidth() / 2, -pen->GetWidth() / 2);
-    GraphicsPath path;
+    GraphicsPath& path = EmptyShapePath();
     path.AddRectangle(r);
     return StrokeShape(pen, path);
 }
