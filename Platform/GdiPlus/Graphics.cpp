@@ -4,6 +4,7 @@
 #include "Platform/Gdi/TextCheck.h"
 #include "Platform/GdiPlus/Render.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,10 @@ using Internal::ContextPtr;
 using Internal::SurfacePtr;
 
 namespace {
+
+// Device coordinates up to which shapes are drawn through a kept context:
+// far inside Cairo's fixed-point range.
+constexpr double kKeptShapeReach = 1 << 20;
 
 RectF ToF(const Rect& r) { return RectF(REAL(r.X), REAL(r.Y), REAL(r.Width), REAL(r.Height)); }
 PointF ToF(const Point& p) { return PointF(REAL(p.X), REAL(p.Y)); }
@@ -431,24 +436,6 @@ Status Graphics::Render(const RECT& deviceBounds, Placement placement, const Dra
     if (box.right <= box.left || box.bottom <= box.top)
         return Ok;
 
-    // Shapes set everything they use (path, fill rule or pen, source) and
-    // stay inside their device bounds: without a clip they are drawn through
-    // the canvas's kept context where it has one.
-    const bool copies = m_state.compositing == CompositingModeSourceCopy;
-    if (placement == Placement::Shape && !deviceClip && !m_state.clip)
-        if (cairo_t* kept = m_canvas->KeptContext(opaque || !copies)) {
-            cairo_identity_matrix(kept);
-            cairo_set_operator(kept, copies ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
-            cairo_set_antialias(kept, Smooth() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
-            Matrix toDevice = WorldToDevice();
-            toDevice.Translate(REAL(ShapeOffset()), REAL(ShapeOffset()), MatrixOrderAppend);
-            cairo_matrix_t absolute = Internal::ToCairo(toDevice);
-            cairo_transform(kept, &absolute);
-            draw(kept, absolute, ShapeOffset());
-            cairo_new_path(kept);
-            return Ok;
-        }
-
     cairo_surface_t* surface = m_canvas->Open(box);
     if (!surface)
         return Fail(OutOfMemory);
@@ -506,6 +493,33 @@ Status Graphics::Render(const RECT& deviceBounds, Placement placement, const Dra
     return Ok;
 }
 
+bool Graphics::DrawKeptShape(const RectF& worldBounds, double worldReach, const Drawing& draw)
+{
+    const bool copies = m_state.compositing == CompositingModeSourceCopy;
+    cairo_t* kept = m_canvas && !m_state.clip ? m_canvas->KeptContext(!copies) : nullptr;
+    if (!kept || m_canvas->DeviceClip())
+        return false;
+    const double offset = ShapeOffset();
+    Matrix toDevice = WorldToDevice();
+    toDevice.m[4] += offset, toDevice.m[5] += offset;
+    // Coordinates that are not numbers or lie far beyond any picture are
+    // left to the general way, which keeps them inside a bounded box.
+    const double far = std::max({std::fabs(double(worldBounds.X)), std::fabs(double(worldBounds.Y)),
+                                 std::fabs(double(worldBounds.X) + worldBounds.Width),
+                                 std::fabs(double(worldBounds.Y) + worldBounds.Height)}) + worldReach;
+    const double deviceFar = (std::fabs(toDevice.m[0]) + std::fabs(toDevice.m[1]) + std::fabs(toDevice.m[2]) +
+                              std::fabs(toDevice.m[3])) * far + std::fabs(toDevice.m[4]) + std::fabs(toDevice.m[5]);
+    if (!(deviceFar < kKeptShapeReach))
+        return false;
+    const cairo_matrix_t absolute = Internal::ToCairo(toDevice);
+    cairo_set_matrix(kept, &absolute);
+    cairo_set_operator(kept, copies ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+    cairo_set_antialias(kept, Smooth() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    draw(kept, absolute, offset);
+    cairo_new_path(kept);
+    return true;
+}
+
 Status Graphics::Clear(const Color& color)
 {
     if (!m_canvas)
@@ -527,14 +541,15 @@ Status Graphics::FillShape(const Brush* brush, const GraphicsPath& path)
         return Ok;
     RectF bounds;
     path.GetBounds(&bounds);
-    return Render(DeviceBounds(bounds, 1), Placement::Shape, [&](cairo_t* cr, const cairo_matrix_t& absolute, double offset) {
+    auto fill = [&](cairo_t* cr, const cairo_matrix_t& absolute, double offset) {
         Internal::AppendPath(cr, path);
         Internal::SetFillRule(cr, path.GetFillMode());
         cairo_pattern_t* pattern = brush->CreatePattern(absolute, offset);
         cairo_set_source(cr, pattern);
         cairo_pattern_destroy(pattern);
         cairo_fill(cr);
-    });
+    };
+    return DrawKeptShape(bounds, 0, fill) ? Ok : Render(DeviceBounds(bounds, 1), Placement::Shape, fill);
 }
 
 Status Graphics::StrokeShape(const Pen* pen, const GraphicsPath& path)
@@ -545,22 +560,26 @@ Status Graphics::StrokeShape(const Pen* pen, const GraphicsPath& path)
         return Ok;
     RectF bounds;
     path.GetBounds(&bounds);
-    const Matrix& m = m_state.transform;
-    // (A transform without turn or shear needs no root.)
-    const double scale = m.m[1] == 0 && m.m[2] == 0 ? std::max(std::fabs(m.m[0]), std::fabs(m.m[3]))
-                                                    : std::max(std::hypot(m.m[0], m.m[1]), std::hypot(m.m[2], m.m[3]));
-    // A join may reach out by the miter limit; a single segment has none,
-    // and a square cap's corner lies half the width times root two away.
-    const double reach = path.GetPointCount() <= 2 ? 1.5 : std::max<double>(pen->GetMiterLimit(), 1.5);
-    double grow = std::max<double>(pen->GetWidth(), 1) * scale * reach / 2 + 2;
-    return Render(DeviceBounds(bounds, grow), Placement::Shape, [&](cairo_t* cr, const cairo_matrix_t& absolute, double offset) {
+    auto stroke = [&](cairo_t* cr, const cairo_matrix_t& absolute, double offset) {
         Internal::AppendPath(cr, path);
         Internal::ApplyPen(cr, *pen, !Smooth());
         cairo_pattern_t* pattern = pen->BrushRef().CreatePattern(absolute, offset);
         cairo_set_source(cr, pattern);
         cairo_pattern_destroy(pattern);
         cairo_stroke(cr);
-    });
+    };
+    // A join may reach out by the miter limit; a single segment has none,
+    // and a square cap's corner lies half the width times root two away.
+    const double reach = path.GetPointCount() <= 2 ? 1.5 : std::max<double>(pen->GetMiterLimit(), 1.5);
+    const double worldReach = std::max<double>(pen->GetWidth(), 1) * reach / 2;
+    if (DrawKeptShape(bounds, worldReach, stroke))
+        return Ok;
+    const Matrix& m = m_state.transform;
+    // (A transform without turn or shear needs no root.)
+    const double scale = m.m[1] == 0 && m.m[2] == 0 ? std::max(std::fabs(m.m[0]), std::fabs(m.m[3]))
+                                                    : std::max(std::hypot(m.m[0], m.m[1]), std::hypot(m.m[2], m.m[3]));
+    double grow = worldReach * scale + 2;
+    return Render(DeviceBounds(bounds, grow), Placement::Shape, stroke);
 }
 
 Status Graphics::FillRectangle(const Brush* brush, const RectF& rect)

@@ -292,6 +292,12 @@ private:
     // `opaque`: the drawing leaves opaque pixels opaque whatever operator
     // it takes (a clear with an opaque colour).
     Status Render(const RECT& deviceBounds, Placement placement, const Drawing& draw, bool opaque = false);
+    // A shape drawn through the canvas's kept context, when it has one and
+    // no clip applies: the shape's pixels are drawn on the target as they
+    // are, with no box around them (a shape stays inside the device bounds
+    // Render would take; `worldReach`: how far its pixels reach beyond the
+    // bounds, in world units). False when it must take Render.
+    bool DrawKeptShape(const RectF& worldBounds, double worldReach, const Drawing& draw);
     // Device bounds of a world-space box, grown by `grow` device pixels.
     RECT DeviceBounds(const RectF& world, double grow) const;
     // The antialiasing of shapes.

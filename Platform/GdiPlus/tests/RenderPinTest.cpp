@@ -160,7 +160,11 @@ const std::vector<Operation>& Operations()
              g.DrawImage(&s, 2, 1);
              Pen pen(Color(255, 9, 200, 9), 3);
              g.DrawLine(&pen, 1, 20, 30, 2);
-             g.Clear(Color(120, 40, 50, 60));
+             // A translucent part: the picture is no longer all opaque.
+             g.SetCompositingMode(CompositingModeSourceCopy);
+             SolidBrush glass(Color(120, 40, 50, 60));
+             g.FillRectangle(&glass, 20, 0, 17, 12);
+             g.SetCompositingMode(CompositingModeSourceOver);
              PinStrokes(g);
          }},
         {"gradient", [](Graphics& g, Bitmap&) {
