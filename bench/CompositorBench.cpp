@@ -3,10 +3,13 @@
 // frame effects: the overlay drawn scaled into its target), per frame, paired
 // with the ffmpeg tool scaling the second picture to 768 x 432 and laying it
 // over the first at 256, 144 in BGRA, per frame of a 300-frame run on one
-// filter thread. The same frame with a transition of the first track
-// running (the previous clip's picture going to the incoming one), per frame
-// against the frame budget of the default 15 frames per second, and paired
-// with the frame without it.
+// filter thread, its two pictures decoded once (raw BGRA frames looped, as
+// our side keeps its decoded pictures): by CPU time (our thread against all
+// of the tool's threads, its start-up spread over the run) with the wall
+// times beside. The same frame with each transition of the first track
+// running (the previous clip's picture going to the incoming one), each
+// effect timed alone, per frame against the frame budget of the default 15
+// frames per second.
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "Platform/Gdi/DibSection.h"
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
@@ -21,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,6 +58,8 @@ public:
         auto b = Gradient(kWidth, kHeight, 0xFFA02020, 0xFF20A060);
         SaveImageFile(a.get(), "image/png", CString(A().c_str()));
         SaveImageFile(b.get(), "image/png", CString(B().c_str()));
+        SaveRaw(*a, RawA());
+        SaveRaw(*b, RawB());
 
         m_manager.CreateDefaultTimeline();
         TimelineItem& timeline = *m_manager.GetCurrentTimeline();
@@ -85,6 +91,9 @@ public:
 
     std::string A() const { return (m_folder / "a.png").string(); }
     std::string B() const { return (m_folder / "b.png").string(); }
+    // The same pictures as raw BGRA frames.
+    std::string RawA() const { return (m_folder / "a.bgra").string(); }
+    std::string RawB() const { return (m_folder / "b.bgra").string(); }
 
     // Seconds per composed frame, by the wall clock or this thread's CPU clock.
     double Compose(bool cpu = false)
@@ -98,6 +107,17 @@ public:
     }
 
 private:
+    static void SaveRaw(Gdiplus::Bitmap& picture, const std::string& path)
+    {
+        Gdiplus::BitmapData data;
+        Gdiplus::Rect all(0, 0, kWidth, kHeight);
+        picture.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data);
+        std::ofstream out(path, std::ios::binary);
+        for (int y = 0; y < kHeight; ++y)
+            out.write(static_cast<const char*>(data.Scan0) + ptrdiff_t(y) * data.Stride, kWidth * 4);
+        picture.UnlockBits(&data);
+    }
+
     void AddPicture(int track, const std::string& path, bool pip, int64_t start = 0, int64_t duration = 60000,
                     int effect = 0)
     {
@@ -130,18 +150,30 @@ private:
     HGDIOBJ m_old = nullptr;
 };
 
-// The tool's seconds per frame of the same composition.
+// The tool's seconds per frame of the same composition, from raw frames
+// decoded once: CPU seconds (all its threads), the last run's wall-clock
+// seconds in `wall`.
 class Overlay {
 public:
     Overlay(const std::string& a, const std::string& b)
-        : m_arguments{"ffmpeg", "-nostdin", "-v", "error", "-filter_threads", "1", "-loop", "1", "-i", a,
-                      "-loop", "1", "-i", b, "-filter_complex",
-                      "[1]scale=768:432[p];[0][p]overlay=256:144,format=bgra", "-frames:v",
-                      std::to_string(kToolFrames), "-f", "null", "-"}
     {
+        const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+        m_arguments = {"ffmpeg", "-nostdin", "-v", "error", "-filter_threads", "1"};
+        for (const std::string& input : {a, b})
+            m_arguments.insert(m_arguments.end(), {"-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", size,
+                                                   "-framerate", "25", "-stream_loop", "-1", "-i", input});
+        m_arguments.insert(m_arguments.end(), {"-filter_complex", "[1]scale=768:432[p];[0][p]overlay=256:144,format=bgra",
+                                               "-frames:v", std::to_string(kToolFrames), "-f", "null", "-"});
     }
     bool Works() const { return paired::TimeProcess(m_arguments) >= 0; }
-    double operator()() const { return paired::TimeProcess(m_arguments) / kToolFrames; }
+    double operator()(double* wall = nullptr) const
+    {
+        double seconds = 0;
+        const double cpu = paired::ProcessCpuTime(m_arguments, &seconds);
+        if (wall)
+            *wall = seconds / kToolFrames;
+        return cpu / kToolFrames;
+    }
 
 private:
     std::vector<std::string> m_arguments;
@@ -154,13 +186,28 @@ void StillFrameVersusFfmpegOverlay(benchmark::State& state)
     Gdiplus::GdiplusStartup(&token, &input, nullptr);
     {
         Scene scene;
-        Overlay tool(scene.A(), scene.B());
+        Overlay tool(scene.RawA(), scene.RawB());
         if (!tool.Works()) {
             state.SkipWithError("the ffmpeg tool is missing");
             for (auto _ : state) {
             }
         } else {
-            paired::Report(state, [&] { return scene.Compose(); }, std::cref(tool), 7);
+            std::vector<double> ourWalls, toolWalls;
+            paired::Report(
+                state,
+                [&] {
+                    ourWalls.push_back(scene.Compose());
+                    return scene.Compose(true);
+                },
+                [&] {
+                    double wall = 0;
+                    const double cpu = tool(&wall);
+                    toolWalls.push_back(wall);
+                    return cpu;
+                },
+                7);
+            state.counters["A_wall_ms"] = paired::Median(ourWalls) * 1e3;
+            state.counters["B_wall_ms"] = paired::Median(toolWalls) * 1e3;
         }
     }
     Gdiplus::GdiplusShutdown(token);
@@ -202,32 +249,13 @@ void TransitionFrame(benchmark::State& state)
     Gdiplus::GdiplusShutdown(token);
 }
 
-// The cross-fade frame (A) against the same frame without a transition (B).
-void TransitionVersusStillFrame(benchmark::State& state)
-{
-    Gdiplus::GdiplusStartupInput input;
-    ULONG_PTR token = 0;
-    Gdiplus::GdiplusStartup(&token, &input, nullptr);
-    {
-        Scene plain, fading(43);
-        paired::Report(state, [&] { return fading.Compose(true); }, [&] { return plain.Compose(true); }, 7);
-    }
-    Gdiplus::GdiplusShutdown(token);
-}
-
 BENCHMARK(StillFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-// Edge wipe, dissolve, stretch, iris, cross-fade and colour-matrix fade.
+// Every transition effect, each timed alone.
 BENCHMARK(TransitionFrame)
-    ->Arg(4)
-    ->Arg(7)
-    ->Arg(26)
-    ->Arg(34)
-    ->Arg(43)
-    ->Arg(44)
+    ->DenseRange(1, 44)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(5);
-BENCHMARK(TransitionVersusStillFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(StillFrameVersusFfmpegOverlay)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

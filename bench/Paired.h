@@ -12,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -139,6 +140,24 @@ inline double TimeProcess(const std::vector<std::string>& arguments)
     const int status = testfiles::RunTool(arguments);
     const double seconds = Since(start);
     return status == 0 ? seconds : -1;
+}
+
+// CPU seconds (user and system, all threads) of a whole process, and its
+// wall-clock seconds in `wall`; negative when it failed.
+inline double ProcessCpuTime(const std::vector<std::string>& arguments, double* wall = nullptr)
+{
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    const double seconds = TimeProcess(arguments);
+    getrusage(RUSAGE_CHILDREN, &after);
+    if (wall)
+        *wall = seconds;
+    if (seconds < 0)
+        return -1;
+    auto total = [](const rusage& r) {
+        return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    };
+    return total(after) - total(before);
 }
 
 // An outside tool's cost of an operation: the command with it less the

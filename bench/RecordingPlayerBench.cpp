@@ -1,8 +1,9 @@
 // The recording player's frame rebuild at 1920 x 1080: for a run of frames
 // (a key frame, then patch frames over it) inflate, lay the patches over the
-// frame pixels and make the frame's picture, against zlib's uncompress of
-// the same frames' data alone (the floor: every byte inflated once).
-// Paired: both sides take turns in one run, ratio = rebuild / uncompress.
+// frame pixels and make the frame's picture, against the same work done
+// plainly: zlib's uncompress of every frame's data, the key frame straight
+// into the picture's rows and each patch frame's row patches copied into
+// them. Paired: both sides take turns in one run, ratio = rebuild / plain.
 #include "Vidmeld/Players/PlayerWinDlg.h"
 #include "Vidmeld/Players/tests/RecordingFixtures.h"
 #include "bench/Paired.h"
@@ -11,6 +12,7 @@
 
 #include <zlib.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -79,32 +81,42 @@ double Rebuild()
     });
 }
 
-double UncompressAlone()
+double InflateAndPatch()
 {
     const Frames& f = TheFrames();
-    std::vector<uint8_t> out(f.frameSize * 2);
+    std::vector<uint8_t> picture(f.frameSize), patches(f.frameSize);
     return paired::CpuTime([&] {
-        uLongf size = static_cast<uLongf>(out.size());
-        uncompress(out.data(), &size, f.key.data(), static_cast<uLong>(f.key.size()));
-        benchmark::DoNotOptimize(out.data());
+        uLongf size = static_cast<uLongf>(picture.size());
+        uncompress(picture.data(), &size, f.key.data(), static_cast<uLong>(f.key.size()));
         for (const recfix::Bytes& patch : f.patches) {
-            size = static_cast<uLongf>(out.size());
-            uncompress(out.data(), &size, patch.data(), static_cast<uLong>(patch.size()));
-            benchmark::DoNotOptimize(out.data());
+            size = static_cast<uLongf>(patches.size());
+            uncompress(patches.data(), &size, patch.data(), static_cast<uLong>(patch.size()));
+            // Each patch: offset and count (32-bit, little-endian), then its bytes.
+            for (size_t at = 0; at + 8 <= size;) {
+                uint32_t offset, count;
+                std::memcpy(&offset, &patches[at], 4);
+                std::memcpy(&count, &patches[at + 4], 4);
+                at += 8;
+                if (count > size - at || size_t(offset) + count > picture.size())
+                    break;
+                std::memcpy(&picture[offset], &patches[at], count);
+                at += count;
+            }
+            benchmark::DoNotOptimize(picture.data());
         }
     });
 }
 
-void BM_RecordingFrameRebuildVsUncompress(benchmark::State& state)
+void BM_RecordingFrameRebuildVsInflateAndPatch(benchmark::State& state)
 {
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
     Gdiplus::GdiplusStartup(&token, &input, nullptr);
     TheFrames();
-    paired::Report(state, Rebuild, UncompressAlone, 9);
+    paired::Report(state, Rebuild, InflateAndPatch, 9);
     Gdiplus::GdiplusShutdown(token);
 }
-BENCHMARK(BM_RecordingFrameRebuildVsUncompress)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RecordingFrameRebuildVsInflateAndPatch)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

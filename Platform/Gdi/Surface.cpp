@@ -1,5 +1,7 @@
 #include "Platform/Gdi/Surface.h"
 
+#include "Platform/Gdi/PixelBlocks.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -9,13 +11,7 @@ namespace {
 
 RGBQUAD Quad(int r, int g, int b) { return RGBQUAD{BYTE(b), BYTE(g), BYTE(r), 0}; }
 
-BYTE* Allocate(size_t size, bool zeroed)
-{
-    void* p = zeroed ? std::calloc(std::max<size_t>(size, 1), 1) : std::malloc(std::max<size_t>(size, 1));
-    if (!p)
-        throw std::bad_alloc();
-    return static_cast<BYTE*>(p);
-}
+BYTE* Allocate(size_t size, bool zeroed) { return static_cast<BYTE*>(PixelBlocks::Take(size, zeroed)); }
 
 } // namespace
 
@@ -68,14 +64,14 @@ Surface::Surface(int width, int height, int bitCount, bool topDown, std::vector<
       m_bitCount(bitCount),
       m_stride(StrideFor(width, bitCount)),
       m_topDown(topDown),
-      m_own(Allocate(static_cast<size_t>(m_stride) * height, zeroed)),
+      m_own(Allocate(static_cast<size_t>(m_stride) * height, zeroed), Free{static_cast<size_t>(m_stride) * height}),
       m_data(m_own.get()),
       m_palette(std::move(palette))
 {
     SetUpPalette();
 }
 
-void Surface::Free::operator()(BYTE* p) const { std::free(p); }
+void Surface::Free::operator()(BYTE* p) const { PixelBlocks::Give(p, bytes); }
 
 Surface::Surface(int width, int height, int bitCount, bool topDown, BYTE* bits, std::vector<RGBQUAD> palette)
     : m_width(width),

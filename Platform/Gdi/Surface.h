@@ -74,10 +74,13 @@ private:
     bool m_topDown;
     bool m_rgb565 = false;
     struct Free {
+        Free() : bytes(0) {}
+        explicit Free(size_t size) : bytes(size) {}
+        size_t bytes;
         void operator()(BYTE* p) const;
     };
-    // The storage, unless the surface is a view. Zeroed storage comes from
-    // calloc, which hands out fresh pages without clearing them again.
+    // The storage, unless the surface is a view: a block of the pixel pool
+    // (Platform/Gdi/PixelBlocks.h).
     std::unique_ptr<BYTE, Free> m_own;
     BYTE* m_data;
     std::vector<RGBQUAD> m_palette;

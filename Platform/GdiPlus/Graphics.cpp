@@ -4,6 +4,7 @@
 #include "Platform/Gdi/TextCheck.h"
 #include "Platform/GdiPlus/Render.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,10 @@ using Internal::SurfacePtr;
 using Internal::ToF;
 
 namespace {
+
+// Device coordinates up to which shapes are drawn through a kept context:
+// far inside Cairo's fixed-point range.
+constexpr double kKeptShapeReach = 1 << 20;
 
 INT TextLength(const WCHAR* string, INT length)
 {
@@ -253,6 +258,17 @@ Status Graphics::Restore(GraphicsState state)
     return Ok;
 }
 
+GraphicsPath& Graphics::EmptyShapePath()
+{
+    m_shapePath.Reset();
+    return m_shapePath;
+}
+
+double Graphics::ShapeOffset() const
+{
+    return m_state.pixelOffset == PixelOffsetModeHalf || m_state.pixelOffset == PixelOffsetModeHighQuality ? 0 : 0.5;
+}
+
 bool Graphics::Smooth() const
 {
     return m_state.smoothing == SmoothingModeAntiAlias || m_state.smoothing == SmoothingModeHighQuality ||
@@ -298,7 +314,8 @@ Matrix Graphics::WorldToDevice() const
     Matrix m = m_state.transform;
     if (m_canvas) {
         POINT origin = m_canvas->Origin();
-        m.Translate(REAL(origin.x), REAL(origin.y), MatrixOrderAppend);
+        if (origin.x || origin.y)
+            m.Translate(REAL(origin.x), REAL(origin.y), MatrixOrderAppend);
     }
     return m;
 }
@@ -537,10 +554,7 @@ Status Graphics::Render(const RECT& deviceBounds, Placement placement, const Dra
 
     // World to device: pixel centres on whole coordinates for shapes unless
     // the pixel offset mode says half.
-    double offset = 0;
-    if (placement == Placement::Shape && m_state.pixelOffset != PixelOffsetModeHalf &&
-        m_state.pixelOffset != PixelOffsetModeHighQuality)
-        offset = 0.5;
+    const double offset = placement == Placement::Shape ? ShapeOffset() : 0;
     Matrix toDevice = WorldToDevice();
     toDevice.Translate(REAL(offset), REAL(offset), MatrixOrderAppend);
     cairo_matrix_t absolute = Internal::ToCairo(toDevice);
@@ -559,6 +573,33 @@ Status Graphics::Render(const RECT& deviceBounds, Placement placement, const Dra
     cr.reset();
     m_canvas->Close(surface, box, keepsOpaque);
     return Ok;
+}
+
+bool Graphics::DrawKeptShape(const RectF& worldBounds, double worldReach, const Drawing& draw)
+{
+    const bool copies = m_state.compositing == CompositingModeSourceCopy;
+    cairo_t* kept = m_canvas && !m_state.clip ? m_canvas->KeptContext(!copies) : nullptr;
+    if (!kept || m_canvas->DeviceClip())
+        return false;
+    const double offset = ShapeOffset();
+    Matrix toDevice = WorldToDevice();
+    toDevice.m[4] += offset, toDevice.m[5] += offset;
+    // Coordinates that are not numbers or lie far beyond any picture are
+    // left to the general way, which keeps them inside a bounded box.
+    const double far = std::max({std::fabs(double(worldBounds.X)), std::fabs(double(worldBounds.Y)),
+                                 std::fabs(double(worldBounds.X) + worldBounds.Width),
+                                 std::fabs(double(worldBounds.Y) + worldBounds.Height)}) + worldReach;
+    const double deviceFar = (std::fabs(toDevice.m[0]) + std::fabs(toDevice.m[1]) + std::fabs(toDevice.m[2]) +
+                              std::fabs(toDevice.m[3])) * far + std::fabs(toDevice.m[4]) + std::fabs(toDevice.m[5]);
+    if (!(deviceFar < kKeptShapeReach))
+        return false;
+    const cairo_matrix_t absolute = Internal::ToCairo(toDevice);
+    cairo_set_matrix(kept, &absolute);
+    cairo_set_operator(kept, copies ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER);
+    cairo_set_antialias(kept, Smooth() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+    draw(kept, absolute, offset);
+    cairo_new_path(kept);
+    return true;
 }
 
 Status Graphics::Clear(const Color& color)
@@ -582,14 +623,15 @@ Status Graphics::FillShape(const Brush* brush, const GraphicsPath& path)
         return Ok;
     RectF bounds;
     path.GetBounds(&bounds);
-    return Render(DeviceBounds(bounds, 1), Placement::Shape, [&](cairo_t* cr, const cairo_matrix_t& absolute, double offset) {
+    auto fill = [&](cairo_t* cr, const cairo_matrix_t& absolute, double offset) {
         Internal::AppendPath(cr, path);
         Internal::SetFillRule(cr, path.GetFillMode());
         cairo_pattern_t* pattern = brush->CreatePattern(absolute, offset);
         cairo_set_source(cr, pattern);
         cairo_pattern_destroy(pattern);
         cairo_fill(cr);
-    });
+    };
+    return DrawKeptShape(bounds, 0, fill) ? Ok : Render(DeviceBounds(bounds, 1), Placement::Shape, fill);
 }
 
 Status Graphics::StrokeShape(const Pen* pen, const GraphicsPath& path)
@@ -600,25 +642,31 @@ Status Graphics::StrokeShape(const Pen* pen, const GraphicsPath& path)
         return Ok;
     RectF bounds;
     path.GetBounds(&bounds);
-    const Matrix& m = m_state.transform;
-    double scale = std::max(std::hypot(m.m[0], m.m[1]), std::hypot(m.m[2], m.m[3]));
-    // A join may reach out by the miter limit; a single segment has none,
-    // and a square cap's corner lies half the width times root two away.
-    const double reach = path.GetPointCount() <= 2 ? 1.5 : std::max<double>(pen->GetMiterLimit(), 1);
-    double grow = std::max<double>(pen->GetWidth(), 1) * scale * reach / 2 + 2;
-    return Render(DeviceBounds(bounds, grow), Placement::Shape, [&](cairo_t* cr, const cairo_matrix_t& absolute, double offset) {
+    auto stroke = [&](cairo_t* cr, const cairo_matrix_t& absolute, double offset) {
         Internal::AppendPath(cr, path);
         Internal::ApplyPen(cr, *pen, !Smooth());
         cairo_pattern_t* pattern = pen->BrushRef().CreatePattern(absolute, offset);
         cairo_set_source(cr, pattern);
         cairo_pattern_destroy(pattern);
         cairo_stroke(cr);
-    });
+    };
+    // A join may reach out by the miter limit; a single segment has none,
+    // and a square cap's corner lies half the width times root two away.
+    const double reach = path.GetPointCount() <= 2 ? 1.5 : std::max<double>(pen->GetMiterLimit(), 1.5);
+    const double worldReach = std::max<double>(pen->GetWidth(), 1) * reach / 2;
+    if (DrawKeptShape(bounds, worldReach, stroke))
+        return Ok;
+    const Matrix& m = m_state.transform;
+    // (A transform without turn or shear needs no root.)
+    const double scale = m.m[1] == 0 && m.m[2] == 0 ? std::max(std::fabs(m.m[0]), std::fabs(m.m[3]))
+                                                    : std::max(std::hypot(m.m[0], m.m[1]), std::hypot(m.m[2], m.m[3]));
+    double grow = worldReach * scale + 2;
+    return Render(DeviceBounds(bounds, grow), Placement::Shape, stroke);
 }
 
 Status Graphics::FillRectangle(const Brush* brush, const RectF& rect)
 {
-    GraphicsPath path;
+    GraphicsPath& path = EmptyShapePath();
     path.AddRectangle(rect);
     return FillShape(brush, path);
 }
@@ -727,7 +775,7 @@ Status Graphics::FillRegion(const Brush* brush, const Region* region)
 
 Status Graphics::DrawLine(const Pen* pen, const PointF& pt1, const PointF& pt2)
 {
-    GraphicsPath path;
+    GraphicsPath& path = EmptyShapePath();
     path.AddLine(pt1, pt2);
     return StrokeShape(pen, path);
 }
@@ -743,7 +791,7 @@ Status Graphics::DrawLine(const Pen* pen, INT x1, INT y1, INT x2, INT y2)
 
 Status Graphics::DrawLines(const Pen* pen, const PointF* points, INT count)
 {
-    GraphicsPath path;
+    GraphicsPath& path = EmptyShapePath();
     if (!points || count < 2 || path.AddLines(points, count) != Ok)
         return Fail(InvalidParameter);
     return StrokeShape(pen, path);
@@ -751,7 +799,7 @@ Status Graphics::DrawLines(const Pen* pen, const PointF* points, INT count)
 
 Status Graphics::DrawLines(const Pen* pen, const Point* points, INT count)
 {
-    GraphicsPath path;
+    GraphicsPath& path = EmptyShapePath();
     if (!points || count < 2 || path.AddLines(points, count) != Ok)
         return Fail(InvalidParameter);
     return StrokeShape(pen, path);
@@ -764,7 +812,7 @@ Status Graphics::DrawRectangle(const Pen* pen, const RectF& rect)
     RectF r = rect;
     if (pen->GetAlignment() == PenAlignmentInset && pen->GetWidth() > 1)
         r.Inflate(-pen->GetWidth() / 2, -pen->GetWidth() / 2);
-    GraphicsPath path;
+    GraphicsPath& path = EmptyShapePath();
     path.AddRectangle(r);
     return StrokeShape(pen, path);
 }

@@ -27,6 +27,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 struct _cairo;
@@ -268,14 +269,44 @@ private:
     // coordinates with the placement's pixel offset, that mapping without
     // the context's own shift (for patterns fixed to the device), and the
     // pixel offset.
-    using Drawing = std::function<void(_cairo*, const _cairo_matrix&, double)>;
+    // It is called during Render only, so it is passed without a copy.
+    class Drawing {
+    public:
+        template <class F>
+            requires(!std::is_same_v<F, Drawing>)
+        Drawing(const F& f)
+            : m_callable(&f), m_call([](const void* callable, _cairo* cr, const _cairo_matrix& absolute, double offset) {
+                  (*static_cast<const F*>(callable))(cr, absolute, offset);
+              })
+        {
+        }
+        void operator()(_cairo* cr, const _cairo_matrix& absolute, double offset) const
+        {
+            m_call(m_callable, cr, absolute, offset);
+        }
+
+    private:
+        const void* m_callable;
+        void (*m_call)(const void*, _cairo*, const _cairo_matrix&, double);
+    };
     // `opaque`: the drawing leaves opaque pixels opaque whatever operator
     // it takes (a clear with an opaque colour).
     Status Render(const RECT& deviceBounds, Placement placement, const Drawing& draw, bool opaque = false);
+    // A shape drawn through the canvas's kept context, when it has one and
+    // no clip applies: the shape's pixels are drawn on the target as they
+    // are, with no box around them (a shape stays inside the device bounds
+    // Render would take; `worldReach`: how far its pixels reach beyond the
+    // bounds, in world units). False when it must take Render.
+    bool DrawKeptShape(const RectF& worldBounds, double worldReach, const Drawing& draw);
     // Device bounds of a world-space box, grown by `grow` device pixels.
     RECT DeviceBounds(const RectF& world, double grow) const;
     // The antialiasing of shapes.
     bool Smooth() const;
+    // Where shapes put pixel centres: 0.5 moves whole coordinates onto them
+    // unless the pixel offset mode says half.
+    double ShapeOffset() const;
+    // The kept path of lines and rectangles, emptied (no allocation per call).
+    GraphicsPath& EmptyShapePath();
     Status CombineClip(const Region& worldRegion, CombineMode mode);
     // The matrix from world to device coordinates (the context origin included).
     Matrix WorldToDevice() const;
@@ -284,6 +315,7 @@ private:
     HDC m_hdc = nullptr;                   // the context drawn on, if any
     Internal::ImageData* m_image = nullptr; // the image drawn on, if any
     State m_state;
+    GraphicsPath m_shapePath;
     std::vector<std::pair<GraphicsState, State>> m_saved;
     GraphicsState m_nextState = 1;
     Unit m_pageUnit = UnitDisplay;

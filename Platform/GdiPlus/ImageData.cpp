@@ -1,94 +1,19 @@
 #include "Platform/GdiPlus/ImageData.h"
 
+#include "Platform/Gdi/PixelBlocks.h"
+
 #include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 namespace Gdiplus::Internal {
 
 static_assert(std::endian::native == std::endian::little, "32-bit rows are read as ARGB values");
 
-namespace {
-
-// Blocks below this size come from the ordinary heap.
-constexpr size_t kSmallestPooledBlock = 256 * 1024;
-// What the pool keeps at most: enough blocks for a repaint of layers of
-// several sizes (each drawing takes a box and its copy).
-constexpr size_t kPooledBlocks = 32;
-constexpr size_t kPooledBytes = 64u << 20;
-
-struct BlockPool {
-    std::mutex mutex;
-    std::vector<std::pair<size_t, void*>> blocks; // oldest first
-    size_t bytes = 0;
-};
-
-BlockPool& Pool()
-{
-    // Never destroyed: pictures may be freed while the program ends.
-    static BlockPool* pool = new BlockPool;
-    return *pool;
-}
-
-} // namespace
-
-// Under the address sanitizer every block is fresh, so that it still finds
-// use after free.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPooling = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kPooling = false;
-#else
-constexpr bool kPooling = true;
-#endif
-#else
-constexpr bool kPooling = true;
-#endif
-
-void* TakePixelBlock(size_t bytes)
-{
-    if (kPooling && bytes >= kSmallestPooledBlock) {
-        BlockPool& pool = Pool();
-        std::lock_guard<std::mutex> lock(pool.mutex);
-        for (size_t i = pool.blocks.size(); i-- > 0;) {
-            if (pool.blocks[i].first == bytes) {
-                void* block = pool.blocks[i].second;
-                pool.blocks.erase(pool.blocks.begin() + static_cast<ptrdiff_t>(i));
-                pool.bytes -= bytes;
-                return block;
-            }
-        }
-    }
-    return ::operator new(bytes);
-}
-
-void GivePixelBlock(void* block, size_t bytes)
-{
-    if (!block)
-        return;
-    if (!kPooling || bytes < kSmallestPooledBlock || bytes > kPooledBytes) {
-        ::operator delete(block);
-        return;
-    }
-    std::vector<void*> freed;
-    {
-        BlockPool& pool = Pool();
-        std::lock_guard<std::mutex> lock(pool.mutex);
-        pool.blocks.emplace_back(bytes, block);
-        pool.bytes += bytes;
-        while (pool.blocks.size() > kPooledBlocks || pool.bytes > kPooledBytes) {
-            freed.push_back(pool.blocks.front().second);
-            pool.bytes -= pool.blocks.front().first;
-            pool.blocks.erase(pool.blocks.begin());
-        }
-    }
-    for (void* old : freed)
-        ::operator delete(old);
-}
+void* TakePixelBlock(size_t bytes) { return PixelBlocks::Take(bytes, false); }
+void GivePixelBlock(void* block, size_t bytes) { PixelBlocks::Give(block, bytes); }
 
 bool ValidImageSize(long long width, long long height)
 {

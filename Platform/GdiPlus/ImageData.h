@@ -19,10 +19,8 @@ constexpr unsigned long long kMaxImagePixels = 1ull << 27;
 
 bool ValidImageSize(long long width, long long height);
 
-// Memory for pixels. Large blocks that are given back are kept a while for
-// the next request of the same size (frames of one size come and go many
-// times a second), so that they need not be mapped and faulted in again.
-// Taken blocks are uninitialised.
+// Memory for pixels, from the pool of Platform/Gdi/PixelBlocks.h. Taken
+// blocks are uninitialised.
 void* TakePixelBlock(size_t bytes);
 void GivePixelBlock(void* block, size_t bytes);
 

@@ -236,6 +236,30 @@ public:
         return true;
     }
 
+    // Cairo's own formats, and 32bppARGB rows of its own known opaque
+    // (straight and premultiplied values alike) that the drawing keeps so.
+    cairo_t* KeptContext(bool keepsOpaque) override
+    {
+        const PixelFormat f = m_image.format;
+        const bool asTheyAre = f == PixelFormat32bppPARGB || f == PixelFormat32bppRGB ||
+                               (f == PixelFormat32bppARGB && keepsOpaque && m_image.OwnsRows() && m_image.opaqueKnown);
+        if (!g_fastPaths || !asTheyAre || m_image.locked || m_image.stride <= 0)
+            return nullptr;
+        const KeptKey key{m_image.scan0, m_image.stride, m_image.width, m_image.height, f};
+        if (m_kept && key == m_keptKey)
+            return m_kept.get();
+        m_kept.reset();
+        SurfacePtr surface(cairo_image_surface_create_for_data(
+            m_image.scan0, f == PixelFormat32bppRGB ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, Width(), Height(),
+            m_image.stride));
+        ContextPtr cr(cairo_create(surface.get()));
+        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
+            return nullptr;
+        m_kept = std::move(cr);
+        m_keptKey = key;
+        return m_kept.get();
+    }
+
     cairo_surface_t* Open(const RECT& box) override
     {
         int w = box.right - box.left, h = box.bottom - box.top;
@@ -310,7 +334,18 @@ public:
     }
 
 private:
+    // The rows the kept context draws on.
+    struct KeptKey {
+        BYTE* rows;
+        INT stride;
+        UINT width, height;
+        PixelFormat format;
+        bool operator==(const KeptKey&) const = default;
+    };
+
     ImageData& m_image;
+    ContextPtr m_kept;
+    KeptKey m_keptKey{};
     Scratch m_scratch;
     bool m_opaque = false;
     bool m_inPlace = false;

@@ -75,6 +75,11 @@ public:
     // what drawing them would leave. False (nothing put) where the canvas
     // cannot take them so.
     virtual bool PutOpaque(const ImageData& source, const Rect& part, POINT at) { return false; }
+    // A context over the whole target for shapes drawn on its pixels as
+    // they are, with no look at them before or after (`keepsOpaque` as for
+    // Close), kept from call to call; null where the target cannot be drawn
+    // so. Its state is what the last drawing left: a caller sets all it uses.
+    virtual cairo_t* KeptContext(bool keepsOpaque) { return nullptr; }
     virtual cairo_surface_t* Open(const RECT& box) = 0;
     // `keepsOpaque`: the drawing leaves opaque pixels opaque (everything was
     // drawn with the OVER operator, or only opaque colours were put).

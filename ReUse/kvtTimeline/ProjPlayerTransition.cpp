@@ -7,6 +7,7 @@
 
 #include "GdiplusPictures.h"
 #include "Platform/Gdi/DibSection.h"
+#include "Platform/Gdi/PixelBlocks.h"
 #include "ProjectTime.h"
 
 #include "Platform/Gdi/WinGdi.h"
@@ -237,14 +238,15 @@ void ClipTransitionStep::Finish()
     const int w = m_part.Width(), h = m_part.Height();
     const size_t count = size_t(w) * size_t(h);
     MemoryPicture shown(w, h);
-    std::vector<uint32_t> incomingRows(count);
+    PixelBlocks::Held incomingBlock(count * sizeof(uint32_t)); // every pixel is read into it
+    auto* incomingRows = static_cast<uint32_t*>(incomingBlock.Data());
     if (!shown.Valid() || !ReadPart(*m_outgoing, m_part, shown.Bits()) ||
-        !ReadPart(*m_context.canvas, m_part, incomingRows.data()))
+        !ReadPart(*m_context.canvas, m_part, incomingRows))
         return;
     m_outgoing.reset();
     MakeOpaque(shown.Bits(), count);
-    MakeOpaque(incomingRows.data(), count);
-    Gdiplus::Bitmap incoming(w, h, w * 4, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(incomingRows.data()));
+    MakeOpaque(incomingRows, count);
+    Gdiplus::Bitmap incoming(w, h, w * 4, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(incomingRows));
     std::unique_ptr<TransitionRenderer> renderer = m_context.transitions->CreateRenderer();
     if (!renderer)
         return;

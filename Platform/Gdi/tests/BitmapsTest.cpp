@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -223,6 +224,37 @@ TEST(DibTest, PaletteDibSectionsAndMonochromeBitmaps)
     DeleteDC(monoDc);
     SelectObject(dc, old);
     DeleteObject(dib);
+    DeleteDC(dc);
+}
+
+} // namespace
+
+namespace {
+
+// DIB sections take their rows from a pool that keeps large blocks given
+// back: a new one is black whatever the block held.
+TEST(BitmapTest, NewBitmapsAreBlackWhateverMemoryTheyReuse)
+{
+    constexpr int w = 700, h = 400; // past the pool's smallest block
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (int round = 0; round < 3; ++round) {
+        void* bits = nullptr;
+        HBITMAP dirty = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(bits, nullptr);
+        std::memset(bits, 0xAB, size_t(w) * h * 4);
+        DeleteObject(dirty);
+        HBITMAP fresh = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(bits, nullptr);
+        const BYTE* bytes = static_cast<const BYTE*>(bits);
+        EXPECT_TRUE(std::all_of(bytes, bytes + size_t(w) * h * 4, [](BYTE b) { return b == 0; })) << round;
+        DeleteObject(fresh);
+    }
     DeleteDC(dc);
 }
 

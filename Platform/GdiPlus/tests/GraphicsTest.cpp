@@ -141,18 +141,22 @@ TEST(Drawing, PixelsOutsideTheFigureKeepTheirExactValues)
 
 // A single segment is drawn in a smaller box than a figure with joins: its
 // caps still come out whole, as the same segment drawn through a middle
-// point (a straight join) draws them, for every cap, width and turn.
+// point (a straight join) draws them, for every cap, width and turn, on an
+// opaque picture (drawn in place) and a translucent one (drawn in a copy
+// of the box).
 TEST(Drawing, SingleLinesKeepTheirWholeCaps)
 {
     const LineCap caps[] = {LineCapFlat, LineCapSquare, LineCapRound, LineCapTriangle};
     for (LineCap cap : caps)
         for (REAL width : {1.0f, 3.0f, 20.0f, 41.0f})
             for (PointF end : {PointF(90, 20), PointF(20, 90), PointF(75, 75), PointF(80, 35)})
-                for (bool smooth : {false, true}) {
+                for (int kind = 0; kind < 4; ++kind) {
+                    const bool smooth = kind % 2;
+                    const BYTE ground = kind / 2 ? 200 : 255;
                     auto draw = [&](bool throughMiddle) {
                         auto picture = std::make_unique<Bitmap>(110, 110, PixelFormat32bppARGB);
                         Graphics g(picture.get());
-                        g.Clear(Color(255, 255, 255, 255));
+                        g.Clear(Color(ground, 255, 255, 255));
                         g.SetSmoothingMode(smooth ? SmoothingModeAntiAlias : SmoothingModeNone);
                         Pen pen(Color(kInk), width);
                         pen.SetLineCap(cap, cap, DashCapFlat);
@@ -166,7 +170,8 @@ TEST(Drawing, SingleLinesKeepTheirWholeCaps)
                         return Picture(*picture);
                     };
                     EXPECT_EQ(draw(true), draw(false)) << "cap " << cap << ", width " << width << ", to " << end.X
-                                                       << "," << end.Y << (smooth ? ", smooth" : "");
+                                                       << "," << end.Y << (smooth ? ", smooth" : "")
+                                                       << ", ground alpha " << int(ground);
                 }
 }
 

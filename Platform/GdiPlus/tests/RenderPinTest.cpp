@@ -70,6 +70,43 @@ struct Operation {
     Drawing draw;
 };
 
+// Shapes one after the other, each with its own pen, brush, fill mode and
+// smoothing, some reaching past the edges: a drawing must not take over
+// anything the one before it set.
+void PinStrokes(Graphics& g)
+{
+    Pen wide(Color(255, 200, 30, 40), 7);
+    wide.SetLineCap(LineCapSquare, LineCapRound, DashCapFlat);
+    wide.SetMiterLimit(1);
+    const PointF zigzag[] = {PointF(2, 3), PointF(16, 14), PointF(27, 2), PointF(34, 19)};
+    g.DrawLines(&wide, zigzag, 4);
+    // Square caps turned 45 degrees reach further than joins cut at the limit.
+    Pen broad(Color(255, 30, 30, 140), 24);
+    broad.SetLineCap(LineCapSquare, LineCapSquare, DashCapFlat);
+    broad.SetMiterLimit(1);
+    const PointF vee[] = {PointF(20, 17), PointF(26, 23), PointF(32, 17)};
+    g.DrawLines(&broad, vee, 3);
+    Pen dashed(Color(160, 20, 220, 90), 2);
+    dashed.SetDashStyle(DashStyleDashDot);
+    g.DrawRectangle(&dashed, 3, 2, 26, 15);
+    g.SetSmoothingMode(SmoothingModeAntiAlias);
+    Pen round(Color(255, 0, 0, 250), 3.5f);
+    round.SetLineJoin(LineJoinRound);
+    g.DrawEllipse(&round, -6.5f, 8.25f, 22.0f, 19.0f);
+    const PointF star[] = {PointF(20, 1), PointF(25, 20), PointF(9, 7), PointF(31, 7), PointF(15, 20)};
+    SolidBrush fill(Color(140, 90, 10, 200));
+    g.FillPolygon(&fill, star, 5, FillModeAlternate);
+    g.SetSmoothingMode(SmoothingModeNone);
+    g.FillPolygon(&fill, star, 5, FillModeWinding);
+    Pen thin(Color(255, 250, 250, 0), 0);
+    for (int i = 0; i < 9; ++i)
+        g.DrawLine(&thin, REAL(-3 + i * 5), REAL(30 - i * 4), REAL(40 - i * 2), REAL(i * 3 - 2));
+    Pen bevel(Color(255, 90, 60, 30), 4);
+    bevel.SetLineJoin(LineJoinBevel);
+    bevel.SetStartCap(LineCapTriangle);
+    g.DrawBezier(&bevel, PointF(1, 22), PointF(12, -8), PointF(24, 30), PointF(38, 4));
+}
+
 const std::vector<Operation>& Operations()
 {
     static const std::vector<Operation> table = {
@@ -99,6 +136,36 @@ const std::vector<Operation>& Operations()
              g.DrawRectangle(&p, 4, 3, 20, 14);
              Pen thin(Color(255, 0, 0, 255), 1);
              g.DrawLine(&thin, 0, 0, 36, 22);
+         }},
+        {"strokes in a row", [](Graphics& g, Bitmap&) { PinStrokes(g); }},
+        {"strokes moved, turned and scaled", [](Graphics& g, Bitmap&) {
+             g.TranslateTransform(3.5f, -2);
+             g.RotateTransform(17);
+             g.ScaleTransform(1.3f, 0.8f);
+             PinStrokes(g);
+             g.ResetTransform();
+             g.SetPixelOffsetMode(PixelOffsetModeHalf);
+             PinStrokes(g);
+         }},
+        {"strokes in copy mode", [](Graphics& g, Bitmap&) {
+             g.SetCompositingMode(CompositingModeSourceCopy);
+             PinStrokes(g);
+         }},
+        {"strokes between clips and clears", [](Graphics& g, Bitmap& s) {
+             g.Clear(Color(255, 40, 50, 60));
+             PinStrokes(g);
+             g.SetClip(Rect(4, 3, 15, 12));
+             PinStrokes(g);
+             g.ResetClip();
+             g.DrawImage(&s, 2, 1);
+             Pen pen(Color(255, 9, 200, 9), 3);
+             g.DrawLine(&pen, 1, 20, 30, 2);
+             // A translucent part: the picture is no longer all opaque.
+             g.SetCompositingMode(CompositingModeSourceCopy);
+             SolidBrush glass(Color(120, 40, 50, 60));
+             g.FillRectangle(&glass, 20, 0, 17, 12);
+             g.SetCompositingMode(CompositingModeSourceOver);
+             PinStrokes(g);
          }},
         {"gradient", [](Graphics& g, Bitmap&) {
              LinearGradientBrush b(PointF(0, 0), PointF(30, 20), Color(255, 255, 0, 0), Color(60, 0, 0, 255));
