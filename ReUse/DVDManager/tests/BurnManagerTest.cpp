@@ -7,6 +7,7 @@
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/DialogTests.h"
 
 #include <gtest/gtest.h>
 
@@ -362,9 +363,7 @@ TEST_F(BurnManagerRealTools, PalDiscFolderAndImage)
     const auto listing = testfiles::RunToolCapturing({"isoinfo", "-l", "-i", image}, STDOUT_FILENO,
                                                      std::chrono::seconds(30));
     EXPECT_NE(listing.text.find("VIDEO_TS.IFO"), std::string::npos) << listing.text;
-    const fs::path kept = fs::current_path() / ".." / "ReUse" / "DVDManager";
-    if (fs::is_directory(kept))
-        fs::copy_file(image, kept / "dvd-sample.iso", fs::copy_options::overwrite_existing);
+    fs::copy_file(image, dialogtests::OutputPng("dvd-sample.iso"), fs::copy_options::overwrite_existing);
     EXPECT_FALSE(fs::exists(folder.Path() / "Temp" / "1.vob"));
 }
 

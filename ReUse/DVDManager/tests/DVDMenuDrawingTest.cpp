@@ -5,6 +5,7 @@
 
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/DialogTests.h"
 
 #include <gtest/gtest.h>
 
@@ -45,9 +46,7 @@ int MenuPixelsOf(Gdiplus::Bitmap& page, const CRect& rect, Gdiplus::Color colour
 
 void KeepMenuPage(Gdiplus::Bitmap& page, const char* name)
 {
-    const fs::path kept = fs::current_path() / ".." / "ReUse" / "DVDManager";
-    if (fs::is_directory(kept))
-        EXPECT_TRUE(SaveImageFile(&page, "image/png", CString((kept / name).c_str())));
+    EXPECT_TRUE(SaveImageFile(&page, "image/png", CString(dialogtests::OutputPng(name).c_str())));
 }
 
 class DVDMenuDrawingPages : public ::testing::Test {

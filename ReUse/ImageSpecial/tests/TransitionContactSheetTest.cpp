@@ -1,10 +1,11 @@
 // A contact sheet of every effect 1 to 44 at steps 25, 50 and 75 of 100,
-// saved as "transition-contact-sheet.png" in the tests' folder of the build
+// saved as "transition-contact-sheet.png" in the module's build folder
 // to be looked at. Each cell is drawn as the compositor draws a frame: the
 // from-picture on a frame of the cell's size, a fresh renderer, one step.
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/ImageSpecial/ImageSpecial.h"
 #include "ReUse/ImageSpecial/tests/TransitionFixture.h"
+#include "tests/support/DialogTests.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +80,7 @@ TEST(TransitionContactSheet, EveryEffectAtThreeSteps)
     SelectObject(copyDc, old);
     DeleteDC(copyDc);
     Gdiplus::Bitmap image(copy, nullptr);
-    const std::string path = (std::filesystem::current_path() / "transition-contact-sheet.png").string();
+    const std::string path = dialogtests::OutputPng("transition-contact-sheet.png");
     EXPECT_TRUE(SaveImageFile(&image, "image/png", CString(path.c_str())));
     DeleteObject(copy);
     EXPECT_GT(std::filesystem::file_size(path), 1000u);

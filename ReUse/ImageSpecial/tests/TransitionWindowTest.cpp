@@ -9,6 +9,7 @@
 #include "ReUse/ImageSpecial/tests/TransitionFixture.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/TextCheck.h"
+#include "tests/support/DialogTests.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ TEST_F(TransitionWindow, AWholeRunOnTheVirtualClock)
     EXPECT_EQ(GetBValue(ClientPixel(100, 75)), kToTag);
     EXPECT_EQ(GetBValue(ClientPixel(6, 6)), kToTag);
     EXPECT_NE(GetBValue(ClientPixel(2, 2)), kToTag);
-    EXPECT_TRUE(driver.SavePng(window, "transition-window.png"));
+    EXPECT_TRUE(driver.SavePng(window, dialogtests::OutputPng("transition-window.png")));
 
     // Paused, the hold does not count.
     special.Pause();

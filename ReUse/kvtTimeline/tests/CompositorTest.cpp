@@ -12,6 +12,7 @@
 
 #include "Platform/Afx/AfxGdi.h"
 #include "Platform/Gdi/WinGdi.h"
+#include "tests/support/DialogTests.h"
 
 #include <cmath>
 #include <filesystem>
@@ -686,10 +687,7 @@ TEST_F(CompositorTest, StillFramePictureIsWritten)
     Surface out(640, 480);
     player.RenderFrameWithQuiz(&out.dc, &rect);
     std::unique_ptr<Bitmap> shot(Bitmap::FromHBITMAP(out.bitmap, nullptr));
-    std::filesystem::path png = std::filesystem::current_path().parent_path() / "ReUse" / "kvtTimeline";
-    std::filesystem::create_directories(png);
-    png /= "still-frame.png";
-    ASSERT_TRUE(SaveImageFile(shot.get(), "image/png", CString(png.string().c_str())));
+    ASSERT_TRUE(SaveImageFile(shot.get(), "image/png", CString(dialogtests::OutputPng("still-frame.png").c_str())));
     EXPECT_EQ(At(shot.get(), 320, 240), kBlue);
 }
 

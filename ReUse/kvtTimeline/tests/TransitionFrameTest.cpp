@@ -13,6 +13,7 @@
 
 #include "Platform/Afx/AfxGdi.h"
 #include "Platform/Gdi/WinGdi.h"
+#include "tests/support/DialogTests.h"
 
 #include <cmath>
 #include <cstdio>
@@ -346,7 +347,7 @@ TEST_F(TransitionFrameTest, ContactSheetOfEveryEffectAtHalfWay)
         EXPECT_EQ(Ok, g.DrawString(label.c_str(), -1, &font, PointF(REAL(x), REAL(y)), &ink));
         g.DrawImage(frame, Rect(x, y + kLabel, kCellW, kCellH));
     }
-    const std::filesystem::path png = std::filesystem::current_path() / "transition-frames-at-half.png";
+    const std::filesystem::path png = dialogtests::OutputPng("transition-frames-at-half.png");
     ASSERT_TRUE(SaveImageFile(&sheet, "image/png", CString(png.string().c_str())));
     EXPECT_GT(std::filesystem::file_size(png), 1000u);
 }

@@ -43,10 +43,12 @@ TEST(SvgOutline, MapPointToRectAgreesWithTheScaleAndPinsASharedFarEdge)
         // The box's far corner lands on the destination's far corner; exactly
         // so where the far edge is shared.
         const PointF corner = MapPointToRect(PointF(c.source.GetRight(), c.source.GetBottom()), c.destination, c.source);
-        if (c.source.GetRight() == c.destination.GetRight() && c.source.X != c.destination.X)
+        if (c.source.GetRight() == c.destination.GetRight() && c.source.X != c.destination.X) {
             EXPECT_EQ(corner.X, c.destination.Width);
-        if (c.source.GetBottom() == c.destination.GetBottom() && c.source.Y != c.destination.Y)
+        }
+        if (c.source.GetBottom() == c.destination.GetBottom() && c.source.Y != c.destination.Y) {
             EXPECT_EQ(corner.Y, c.destination.Height);
+        }
         EXPECT_NEAR(corner.X, c.destination.Width, 1e-3);
         EXPECT_NEAR(corner.Y, c.destination.Height, 1e-3);
     }

@@ -11,6 +11,7 @@
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/Kernel/CRand.h"
+#include "tests/support/DialogTests.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,7 @@ TEST(VideoEffectsSweep, ContactSheetOfEveryId)
             graphics.DrawString(label.c_str(), -1, &font, Gdiplus::PointF(Gdiplus::REAL(x), Gdiplus::REAL(y + 90)), &white);
         }
     }
-    EXPECT_EQ(1, SaveImageFile(&sheet, "image/png", "video-effects.png"));
+    EXPECT_EQ(1, SaveImageFile(&sheet, "image/png", CString(dialogtests::OutputPng("video-effects.png").c_str())));
 }
 
 TEST(VideoEffectsSweep, SnowOnADeviceContextWhitensPixelsInsideItsRectangle)
