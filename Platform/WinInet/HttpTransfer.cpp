@@ -164,6 +164,8 @@ DWORD HttpTransfer::Await(size_t want, size_t* held)
 size_t HttpTransfer::Take(char* out, size_t size)
 {
     const size_t count = std::min(size, m_reply.size() - m_replyStart);
+    if (count == 0)
+        return 0;
     std::memcpy(out, m_reply.data() + m_replyStart, count);
     m_replyStart += count;
     // Read bytes go, so that small reads of a long reply keep it short.
