@@ -222,13 +222,15 @@ DWORD HttpTransfer::Failure() const
     case CURLE_OUT_OF_MEMORY:
         return ERROR_NOT_ENOUGH_MEMORY;
     case CURLE_PEER_FAILED_VERIFICATION: {
-        // The certificate verification's own result; none when the chain
-        // was good and the name did not match.
+        // The certificate verification's result (X.509 codes): a good
+        // chain whose name did not match leaves none, a host or address
+        // mismatch, or the 1 of libcurl's own name check.
         long verify = 0;
         curl_easy_getinfo(Easy(m_easy), CURLINFO_SSL_VERIFYRESULT, &verify);
-        if (verify == 0)
+        constexpr long kNameCheckFailed = 1, kCertificateNotYetValid = 9, kCertificateExpired = 10,
+                       kHostMismatch = 62, kAddressMismatch = 64;
+        if (verify == 0 || verify == kNameCheckFailed || verify == kHostMismatch || verify == kAddressMismatch)
             return ERROR_INTERNET_SEC_CERT_CN_INVALID;
-        constexpr long kCertificateNotYetValid = 9, kCertificateExpired = 10;
         return verify == kCertificateNotYetValid || verify == kCertificateExpired ? ERROR_INTERNET_SEC_CERT_DATE_INVALID
                                                                                  : ERROR_INTERNET_INVALID_CA;
     }

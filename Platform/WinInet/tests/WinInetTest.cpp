@@ -1,11 +1,13 @@
 // The internet functions against a loopback server of the test: replies
 // read in pieces and larger than any read, a streamed body with the
 // caller's headers in order, failures with their error codes (a refused
-// connection, a server hanging up, a stalled reply), and handles closed
-// with their parents.
+// connection, a server hanging up, a stalled reply, certificates that do
+// not check out), and handles closed with their parents.
 #include "Platform/WinInet/WinInet.h"
 
 #include "tests/support/LoopbackHttpServer.h"
+#include "tests/support/TestCertificates.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +269,54 @@ TEST_F(WinInetTest, ClosingAParentClosesTheHandlesOpenedUnderIt)
     EXPECT_EQ(InternetConnectA(session, "127.0.0.1", 80, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     session = nullptr;
+}
+
+TEST_F(WinInetTest, SecureRequestsTrustTheGivenAuthoritiesAndTheServerNameOnly)
+{
+    testfiles::TempFolder folder;
+    const std::filesystem::path dir = folder.Path();
+    if (testfiles::RunTool({"openssl", "version"}) != 0)
+        GTEST_SKIP() << "the openssl program is not installed";
+    ASSERT_TRUE(testcerts::MakeTestCertificates(dir));
+    replyBody = "over TLS";
+    struct Case {
+        const char* certificate;
+        const char* authority;   // empty: the system's
+        DWORD error;
+    };
+    const Case cases[] = {
+        {"good", "ca", 0},
+        {"good", "other-ca", ERROR_INTERNET_INVALID_CA},
+        {"good", "", ERROR_INTERNET_INVALID_CA},
+        {"misnamed", "ca", ERROR_INTERNET_SEC_CERT_CN_INVALID},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.certificate) + " trusting " + c.authority);
+        const std::string base = (dir / c.certificate).string();
+        loopback::Server tls{[this](const loopback::Request&) { return loopback::Reply{200, replyBody}; },
+                             base + ".pem", base + ".key"};
+        ASSERT_TRUE(tls.Ready());
+        const std::string authority = *c.authority ? (dir / (std::string(c.authority) + ".pem")).string() : "";
+        ASSERT_TRUE(InternetSetTrustedAuthoritiesA(session, authority.c_str()));
+        HINTERNET secure = InternetConnectA(session, "127.0.0.1", static_cast<INTERNET_PORT>(tls.Port()), nullptr,
+                                            nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+        HINTERNET request = HttpOpenRequestA(secure, "GET", "/", nullptr, nullptr, nullptr,
+                                             INTERNET_FLAG_RELOAD | INTERNET_FLAG_SECURE, 0);
+        ASSERT_NE(request, nullptr);
+        const BOOL sent = HttpSendRequestA(request, nullptr, 0, nullptr, 0);
+        if (c.error == 0) {
+            ASSERT_TRUE(sent);
+            char buffer[64];
+            DWORD read = 0;
+            ASSERT_TRUE(InternetReadFile(request, buffer, sizeof buffer, &read));
+            EXPECT_EQ(std::string(buffer, read), "over TLS");
+        } else {
+            EXPECT_FALSE(sent);
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+        EXPECT_TRUE(InternetCloseHandle(secure));
+        EXPECT_EQ(tls.Requests().size(), c.error == 0 ? 1u : 0u);
+    }
 }
 
 } // namespace
