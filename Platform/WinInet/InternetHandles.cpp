@@ -21,9 +21,11 @@ bool CloseInternetTree(HINTERNET handle)
     const auto object = LookupKernelObjectAs<InternetObject>(handle);
     if (!object)
         return false;
-    for (HINTERNET child : object->children)
-        CloseInternetTree(child);
+    // Taken out first: each child leaves its parent's list as it closes.
+    const std::vector<HINTERNET> children = std::move(object->children);
     object->children.clear();
+    for (HINTERNET child : children)
+        CloseInternetTree(child);
     if (const auto parent = object->parent.lock())
         std::erase(parent->children, handle);
     return CloseHandle(handle) != FALSE;

@@ -241,7 +241,8 @@ TEST_F(WinInetTest, ClosingAParentClosesTheHandlesOpenedUnderIt)
     replyBody = WinInetTestBody(500000);
     HINTERNET reading = Open("GET", "/a");
     HINTERNET unsent = Open("GET", "/b");
-    ASSERT_TRUE(reading && unsent);
+    HINTERNET another = Open("POST", "/c");
+    ASSERT_TRUE(reading && unsent && another);
     ASSERT_TRUE(HttpSendRequestA(reading, nullptr, 0, nullptr, 0));
     char buffer[1000];
     DWORD read = 0;
@@ -252,7 +253,7 @@ TEST_F(WinInetTest, ClosingAParentClosesTheHandlesOpenedUnderIt)
 
     // The connection goes with its requests; its sibling stays.
     EXPECT_TRUE(InternetCloseHandle(connection));
-    for (HINTERNET gone : {connection, reading, unsent}) {
+    for (HINTERNET gone : {connection, reading, unsent, another}) {
         EXPECT_FALSE(InternetCloseHandle(gone));
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
     }
