@@ -1,3 +1,4 @@
+// The upload client's reading of a reply and its log-in token line.
 #include "Vidmeld/Production/UploadReply.h"
 
 #include <cstring>
@@ -27,13 +28,22 @@ std::string LoginTokenLine(const char* body, size_t size)
     return {};
 }
 
-size_t TakeUploadReplyHeader(char* line, size_t unit, size_t count, void* reply)
+bool ReadUploadReply(HINTERNET request, std::string* body)
 {
-    static_cast<DownloadReply*>(reply)->HeaderLine(line, unit * count);
-    return unit * count;
-}
-
-size_t TakeUploadReplyChunk(char* chunk, size_t unit, size_t count, void* reply)
-{
-    return static_cast<DownloadReply*>(reply)->Append(chunk, unit * count) ? unit * count : 0;
+    body->clear();
+    for (;;) {
+        DWORD available = 0;
+        if (!InternetQueryDataAvailable(request, &available, 0, 0))
+            return false;
+        if (available == 0)
+            return true;
+        if (available > kUploadReplyCap - body->size())
+            return false;
+        const size_t at = body->size();
+        body->resize(at + available);
+        DWORD read = 0;
+        if (!InternetReadFile(request, body->data() + at, available, &read))
+            return false;
+        body->resize(at + read);
+    }
 }

@@ -1,9 +1,8 @@
-// What the upload client reads from the service: a reply's body kept whole
-// up to a cap (through the picture download's reply reader), and the log-in
-// reply's token line.
+// What the upload client reads from the service: a reply's body, whole up
+// to a cap, and the log-in reply's token line.
 #pragma once
 
-#include "Vidmeld/CxImageDlg/DownloadReply.h"
+#include "Platform/WinInet/WinInet.h"
 
 #include <cstddef>
 #include <string>
@@ -19,7 +18,6 @@ constexpr size_t kUploadReplyCap = 64 * 1024;
 // (the line becomes a request header).
 std::string LoginTokenLine(const char* body, size_t size);
 
-// libcurl's header and body callbacks, filling the DownloadReply given as
-// their user data; a body beyond the reply's cap ends the transfer.
-size_t TakeUploadReplyHeader(char* line, size_t unit, size_t count, void* reply);
-size_t TakeUploadReplyChunk(char* chunk, size_t unit, size_t count, void* reply);
+// Reads the body of an answered request to its end; false when reading
+// failed or the body is longer than kUploadReplyCap.
+bool ReadUploadReply(HINTERNET request, std::string* body);

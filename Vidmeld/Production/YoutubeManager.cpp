@@ -1,3 +1,5 @@
+// The video upload client over the platform's internet functions, and its
+// settings.
 #include "Vidmeld/Production/YoutubeManager.h"
 
 #include "Platform/Kernel/HostPath.h"
@@ -5,25 +7,29 @@
 #include "Vidmeld/Production/ProductionFiles.h"
 #include "Vidmeld/Production/UploadReply.h"
 
-#include <curl/curl.h>
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr const char* kUploadSection = "UploadService";
-constexpr const char* kAcceptTypes = "Accept: text/*";
 constexpr const char* kLoginPath = "/accounts/ClientLogin";
 constexpr const char* kUploadPath = "/action/GetUploadToken";
-// The upload's send buffer: large enough that a big file goes in few writes.
-constexpr long kUploadBufferBytes = 512 * 1024;
+// The pieces the file is sent in: large enough that it goes in few writes.
+constexpr size_t kUploadPieceBytes = 512 * 1024;
+// A connection gives up when it takes this long, and a transfer when it
+// stalls this long.
+constexpr DWORD kUploadConnectMs = 30000;
+constexpr DWORD kUploadStallMs = 120000;
 
 bool AllOf(const std::string& text, bool (*allowed)(unsigned char))
 {
@@ -66,94 +72,31 @@ int OpenVideo(LPCSTR path, long long* length)
     return fd;
 }
 
-// The file's bytes as libcurl asks for them; a file that ends early or
-// fails to read aborts the transfer.
-struct VideoSource {
-    int fd = -1;
-    long long remaining = 0;
-};
-
-size_t ReadVideo(char* buffer, size_t unit, size_t count, void* data)
+// The percent-encoding of a form field: every byte but letters, digits
+// and "-._~".
+std::string FormField(LPCSTR value)
 {
-    auto* source = static_cast<VideoSource*>(data);
-    if (source->remaining == 0)
-        return 0;
-    size_t wanted = unit * count;
-    if (static_cast<long long>(wanted) > source->remaining)
-        wanted = static_cast<size_t>(source->remaining);
-    ssize_t got;
-    do
-        got = ::read(source->fd, buffer, wanted);
-    while (got < 0 && errno == EINTR);
-    if (got <= 0)
-        return CURL_READFUNC_ABORT;
-    source->remaining -= got;
-    return static_cast<size_t>(got);
-}
-
-// The percent-encoding of a form field.
-std::string FormField(CURL* curl, LPCSTR value)
-{
-    const char* text = value ? value : "";
-    char* escaped = curl_easy_escape(curl, text, static_cast<int>(std::strlen(text)));
-    if (!escaped)
-        return {};
-    std::string field(escaped);
-    explicit_bzero(escaped, field.size());
-    curl_free(escaped);
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string field;
+    for (const char* at = value ? value : ""; *at; ++at) {
+        const unsigned char c = static_cast<unsigned char>(*at);
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            field += static_cast<char>(c);
+        } else {
+            field += '%';
+            field += kHex[c >> 4];
+            field += kHex[c & 15];
+        }
+    }
     return field;
 }
 
-// Resets the session for one request to the endpoint: its scheme alone,
-// certificate and name checks, no redirection, and a connection that gives
-// up when the transfer stalls. Plain HTTP goes to the loopback address and
-// never through a proxy. libcurl raises no signal (its writes to a
-// connection the peer closed fail without SIGPIPE).
-void PrepareRequest(CURL* curl, const UploadEndpoint& endpoint, const UploadServiceSettings& settings,
-                    curl_slist* headers, DownloadReply* reply)
+// The request answered with success.
+bool UploadAnsweredWell(HINTERNET request)
 {
-    curl_easy_reset(curl);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, endpoint.https ? "https" : "http");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_VERBOSE, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 120L);
-    if (endpoint.https) {
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-        if (!settings.caFile.empty()) {
-            curl_easy_setopt(curl, CURLOPT_CAINFO, settings.caFile.c_str());
-            curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
-        }
-    } else {
-        curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &TakeUploadReplyHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, reply);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &TakeUploadReplyChunk);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, reply);
-}
-
-// The request went through and the service answered with success.
-bool Succeeded(CURL* curl, CURLcode result)
-{
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    return result == CURLE_OK && status >= 200 && status < 300;
-}
-
-curl_slist* AddHeader(curl_slist* list, const std::string& line)
-{
-    if (!list)
-        return nullptr;
-    curl_slist* grown = curl_slist_append(list, line.c_str());
-    if (!grown)
-        curl_slist_free_all(list);
-    return grown;
+    DWORD status = 0, size = sizeof status;
+    return HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr) &&
+           status >= 200 && status < 300;
 }
 
 } // namespace
@@ -191,6 +134,8 @@ bool ParseUploadEndpoint(const char* text, UploadEndpoint* endpoint)
         return false;
     endpoint->https = https;
     endpoint->host = rest;
+    endpoint->server = bracketed ? host.substr(1, host.size() - 2) : host;
+    endpoint->port = port.empty() ? INTERNET_INVALID_PORT_NUMBER : static_cast<INTERNET_PORT>(std::stoi(port));
     return true;
 }
 
@@ -241,34 +186,20 @@ BOOL CYoutubeManager::Login(LPCSTR account, LPCSTR password)
 {
     explicit_bzero(m_szToken, sizeof m_szToken);
     const UploadServiceSettings settings = ReadUploadServiceSettings(m_strSettingsFile);
-    if (!settings.usable)
-        return FALSE;
-    if (!m_hInternet)
-        m_hInternet = curl_easy_init();
-    CURL* curl = static_cast<CURL*>(m_hInternet);
-    if (!curl)
-        return FALSE;
-    curl_slist* headers = AddHeader(curl_slist_append(nullptr, kAcceptTypes),
-                                    "Content-Type:application/x-www-form-urlencoded");
-    if (!headers)
+    if (!settings.usable || !ConnectTo(settings.account, settings) || !OpenPost(settings.account, kLoginPath))
         return FALSE;
     // The account and the password travel in the body alone, form-encoded.
-    std::string body = "AccountType=HOSTED_OR_GOOGLE&Email=" + FormField(curl, account) +
-                       "&Passwd=" + FormField(curl, password) +
+    std::string body = "AccountType=HOSTED_OR_GOOGLE&Email=" + FormField(account) + "&Passwd=" + FormField(password) +
                        "&service=xapi&source=Fernsparrow-FilmQuartz-v4.5.0";
-    DownloadReply reply(kUploadReplyCap);
-    PrepareRequest(curl, settings.account, settings, headers, &reply);
-    curl_easy_setopt(curl, CURLOPT_URL, settings.account.Url(kLoginPath).c_str());
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    const CURLcode result = curl_easy_perform(curl);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, nullptr);
+    const BOOL sent = HttpSendRequestA(m_hRequest, "Content-Type:application/x-www-form-urlencoded",
+                                       static_cast<DWORD>(-1), body.data(), static_cast<DWORD>(body.size()));
     explicit_bzero(body.data(), body.size());
-    curl_slist_free_all(headers);
-    if (!Succeeded(curl, result))
+    std::string reply;
+    const bool answered = sent && UploadAnsweredWell(m_hRequest) && ReadUploadReply(m_hRequest, &reply);
+    CloseRequest();
+    if (!answered)
         return FALSE;
-    const std::string token = LoginTokenLine(reply.Data().data(), reply.Received());
+    const std::string token = LoginTokenLine(reply.data(), reply.size());
     if (token.empty())
         return FALSE;
     std::memcpy(m_szToken, token.c_str(), token.size() + 1);
@@ -283,46 +214,89 @@ int CYoutubeManager::SendUploadRequest(LPCSTR videoPath, LPCSTR token)
     const size_t tokenLength = token ? std::strlen(token) : 0;
     if (tokenLength == 0 || LoginTokenLine(token, tokenLength) != std::string(token, tokenLength))
         return kUploadNoToken;
-    VideoSource source;
-    source.fd = OpenVideo(videoPath, &source.remaining);
-    if (source.fd < 0)
+    long long length = 0;
+    const int fd = OpenVideo(videoPath, &length);
+    if (fd < 0)
         return kUploadFileUnreadable;
-    const long long length = source.remaining;
-    if (!m_hInternet)
-        m_hInternet = curl_easy_init();
-    CURL* curl = static_cast<CURL*>(m_hInternet);
-    // The service's headers in their order (libcurl sends a given "Host"
-    // line first), then the accepted types.
-    curl_slist* headers = curl ? curl_slist_append(nullptr, ("Host: " + settings.upload.host).c_str()) : nullptr;
-    headers = AddHeader(headers, std::string("Authorization: GoogleLogin ") + token);
-    headers = AddHeader(headers, "X-GData-Client: ytapi-fernsparrow-FilmQuartz-" + settings.developerToken + "-0");
-    headers = AddHeader(headers, "X-GData-Key: key=" + settings.developerKey);
-    headers = AddHeader(headers, "Content-Length: " + std::to_string(length));
-    headers = AddHeader(headers, "Content-Type: application/atom+xml; charset=UTF-8");
-    headers = AddHeader(headers, kAcceptTypes);
-    // The body follows at once, without waiting for an interim answer.
-    headers = AddHeader(headers, "Expect:");
-    if (!headers) {
-        ::close(source.fd);
+    if (!ConnectTo(settings.upload, settings) || !OpenPost(settings.upload, kUploadPath)) {
+        ::close(fd);
         return kUploadFailed;
     }
-    DownloadReply reply(kUploadReplyCap);
-    PrepareRequest(curl, settings.upload, settings, headers, &reply);
-    curl_easy_setopt(curl, CURLOPT_URL, settings.upload.Url(kUploadPath).c_str());
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, &ReadVideo);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &source);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(length));
-    curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kUploadBufferBytes);
-    const CURLcode result = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
-    ::close(source.fd);
-    return Succeeded(curl, result) && source.remaining == 0 ? kUploadDone : kUploadFailed;
+    // The service's headers in their order; the length rules the body's.
+    const std::string headers = "Host: " + settings.upload.host + "\r\n" +
+                                "Authorization: GoogleLogin " + token + "\r\n" +
+                                "X-GData-Client: ytapi-fernsparrow-FilmQuartz-" + settings.developerToken + "-0\r\n" +
+                                "X-GData-Key: key=" + settings.developerKey + "\r\n" +
+                                "Content-Length: " + std::to_string(length) + "\r\n" +
+                                "Content-Type: application/atom+xml; charset=UTF-8\r\n";
+    INTERNET_BUFFERSA buffers{};
+    buffers.dwStructSize = sizeof buffers;
+    buffers.lpcszHeader = headers.c_str();
+    buffers.dwHeadersLength = static_cast<DWORD>(headers.size());
+    bool sent = HttpSendRequestExA(m_hRequest, &buffers, nullptr, 0, 0);
+    // The file streams through in pieces; one that ends early or fails to
+    // read stops the upload.
+    std::vector<char> piece(kUploadPieceBytes);
+    long long remaining = length;
+    while (sent && remaining > 0) {
+        ssize_t got;
+        do
+            got = ::read(fd, piece.data(), static_cast<size_t>(std::min<long long>(remaining, kUploadPieceBytes)));
+        while (got < 0 && errno == EINTR);
+        DWORD written = 0;
+        sent = got > 0 && InternetWriteFile(m_hRequest, piece.data(), static_cast<DWORD>(got), &written);
+        remaining -= got > 0 ? got : 0;
+    }
+    ::close(fd);
+    std::string reply;
+    const bool done = sent && HttpEndRequestA(m_hRequest, nullptr, 0, 0) && UploadAnsweredWell(m_hRequest) &&
+                      ReadUploadReply(m_hRequest, &reply);
+    CloseRequest();
+    return done ? kUploadDone : kUploadFailed;
+}
+
+BOOL CYoutubeManager::ConnectTo(const UploadEndpoint& endpoint, const UploadServiceSettings& settings)
+{
+    if (!m_hInternet) {
+        m_hInternet = InternetOpenA(nullptr, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+        DWORD connectMs = kUploadConnectMs, stallMs = kUploadStallMs;
+        if (!m_hInternet ||
+            !InternetSetOptionA(m_hInternet, INTERNET_OPTION_CONNECT_TIMEOUT, &connectMs, sizeof connectMs) ||
+            !InternetSetOptionA(m_hInternet, INTERNET_OPTION_RECEIVE_TIMEOUT, &stallMs, sizeof stallMs))
+            return FALSE;
+    }
+    if (!InternetSetTrustedAuthoritiesA(m_hInternet, settings.caFile.c_str()))
+        return FALSE;
+    if (m_hConnect)
+        InternetCloseHandle(m_hConnect);
+    m_hRequest = nullptr;
+    m_hConnect = InternetConnectA(m_hInternet, endpoint.server.c_str(), endpoint.port, nullptr, nullptr,
+                                  INTERNET_SERVICE_HTTP, 0, 0);
+    return m_hConnect != nullptr;
+}
+
+BOOL CYoutubeManager::OpenPost(const UploadEndpoint& endpoint, LPCSTR path)
+{
+    const DWORD flags =
+        INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_AUTO_REDIRECT | (endpoint.https ? INTERNET_FLAG_SECURE : 0);
+    m_hRequest = HttpOpenRequestA(m_hConnect, "POST", path, nullptr, nullptr, m_szAcceptTypes, flags, 0);
+    return m_hRequest != nullptr;
+}
+
+void CYoutubeManager::CloseRequest()
+{
+    if (m_hRequest)
+        InternetCloseHandle(m_hRequest);
+    m_hRequest = nullptr;
 }
 
 void CYoutubeManager::CloseConnection()
 {
+    CloseRequest();
+    if (m_hConnect)
+        InternetCloseHandle(m_hConnect);
+    m_hConnect = nullptr;
     if (m_hInternet)
-        curl_easy_cleanup(static_cast<CURL*>(m_hInternet));
+        InternetCloseHandle(m_hInternet);
     m_hInternet = nullptr;
 }

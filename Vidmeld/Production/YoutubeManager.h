@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Platform/Kernel/AfxString.h"
+#include "Platform/WinInet/WinInet.h"
 
 #include <cstddef>
 #include <string>
@@ -26,7 +27,8 @@ enum UploadResult {
 struct UploadEndpoint {
     bool https = true;
     std::string host; // host[:port], as the "Host" header names it
-    std::string Url(const char* path) const { return (https ? "https://" : "http://") + host + path; }
+    std::string server; // the host alone (an IPv6 address without brackets)
+    INTERNET_PORT port = INTERNET_INVALID_PORT_NUMBER; // none given: the scheme's
 };
 
 // Parses an address setting; false for anything else than the forms above
@@ -78,8 +80,19 @@ public:
     CString m_strSettingsFile;
 
 private:
+    // Opens the session (settings applied) unless open, and connects it to
+    // the endpoint in place of an earlier connection.
+    BOOL ConnectTo(const UploadEndpoint& endpoint, const UploadServiceSettings& settings);
+    // Opens a "POST" request for the path on the connection.
+    BOOL OpenPost(const UploadEndpoint& endpoint, LPCSTR path);
+    void CloseRequest();
+
     static constexpr size_t kTokenBufferSize = 1024;
-    // The libcurl session of a log-in and its upload; null when closed.
-    void* m_hInternet = nullptr;
+    LPCSTR m_szAcceptTypes[2] = {"text/*", nullptr};
+    // The session, its connection and the request in progress; null when
+    // closed.
+    HINTERNET m_hInternet = nullptr;
+    HINTERNET m_hConnect = nullptr;
+    HINTERNET m_hRequest = nullptr;
     char m_szToken[kTokenBufferSize]{};
 };

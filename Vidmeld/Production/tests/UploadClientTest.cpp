@@ -10,6 +10,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "tests/support/LoopbackHttpServer.h"
 #include "tests/support/ProcessRun.h"
+#include "tests/support/TestCertificates.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -327,43 +328,13 @@ TEST(UploadEndpoints, HttpsAnywherePlainHttpOnlyToTheLoopbackAddress)
     }
 }
 
-// A certificate authority and server certificates made by the openssl
-// program in a folder: "ca" and "other-ca" authorities, "good" (127.0.0.1,
-// signed by "ca") and "misnamed" (another name, signed by "ca").
-bool MakeUploadTestCertificates(const fs::path& dir)
-{
-    auto run = [](std::vector<std::string> arguments) {
-        return RunToolWithin(std::move(arguments), std::chrono::seconds(60)) == 0;
-    };
-    auto key = [&](const std::string& name) {
-        return run({"openssl", "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out",
-                    (dir / (name + ".key")).string()});
-    };
-    auto authority = [&](const std::string& name) {
-        return key(name) && run({"openssl", "req", "-x509", "-new", "-key", (dir / (name + ".key")).string(),
-                                 "-out", (dir / (name + ".pem")).string(), "-days", "2", "-subj",
-                                 "/CN=Vidmeld test " + name});
-    };
-    auto server = [&](const std::string& name, const std::string& alt) {
-        const std::string base = (dir / name).string();
-        return key(name) &&
-               run({"openssl", "req", "-new", "-key", base + ".key", "-out", base + ".csr", "-subj", "/CN=" + name,
-                    "-addext", "subjectAltName=" + alt}) &&
-               run({"openssl", "x509", "-req", "-in", base + ".csr", "-CA", (dir / "ca.pem").string(), "-CAkey",
-                    (dir / "ca.key").string(), "-CAcreateserial", "-days", "2", "-copy_extensions", "copy", "-out",
-                    base + ".pem"});
-    };
-    return authority("ca") && authority("other-ca") && server("good", "IP:127.0.0.1") &&
-           server("misnamed", "DNS:uploads.example.invalid");
-}
-
 TEST_F(UploadClientTest, TlsTrustsTheConfiguredAuthorityAndTheServerNameOnly)
 {
     const fs::path dir = folder.Path() / "tls";
     fs::create_directories(dir);
     if (RunTool({"openssl", "version"}) != 0)
         GTEST_SKIP() << "the openssl program is not installed";
-    ASSERT_TRUE(MakeUploadTestCertificates(dir));
+    ASSERT_TRUE(testcerts::MakeTestCertificates(dir));
     auto serve = [&](const char* name, loopback::Reply* reply) {
         return std::make_unique<loopback::Server>([reply](const loopback::Request&) { return *reply; },
                                                   (dir / (std::string(name) + ".pem")).string(),
@@ -406,7 +377,7 @@ TEST_F(UploadClientTest, AServiceHangingUpMidUploadFailsItAndTheProgramLives)
 {
     const fs::path dir = folder.Path() / "tls";
     fs::create_directories(dir);
-    const bool tls = RunTool({"openssl", "version"}) == 0 && MakeUploadTestCertificates(dir);
+    const bool tls = RunTool({"openssl", "version"}) == 0 && testcerts::MakeTestCertificates(dir);
     const std::string video = Video(std::string(64 << 20, 'm'));
     for (const bool secure : {false, true}) {
         if (secure && !tls)
