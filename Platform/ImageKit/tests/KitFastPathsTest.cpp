@@ -5,11 +5,11 @@
 #include "Platform/ImageKit/KitFilters.h"
 #include "Platform/ImageKit/KitImage.h"
 #include "Platform/ImageKit/tests/FilterReference.h"
+#include "Platform/ImageKit/tests/KitFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <random>
 #include <string>
 
@@ -29,22 +29,6 @@ Pic FastPathPicture(int w, int h, unsigned seed)
         if (random() % 7 == 0)
             c &= 0xFFFF00FFu;
     }
-    return p;
-}
-
-ImageKit::Image32 FastPathImage(const Pic& p)
-{
-    ImageKit::Image32 image(p.w, p.h);
-    for (int y = 0; y < p.h; ++y)
-        std::memcpy(image.Row(y), &p.px[size_t(y) * size_t(p.w)], 4 * size_t(p.w));
-    return image;
-}
-
-Pic FastPathPic(const ImageKit::Image32& image)
-{
-    Pic p(image.Width(), image.Height());
-    for (int y = 0; y < p.h; ++y)
-        std::memcpy(&p.at(0, y), image.Row(y), 4 * size_t(p.w));
     return p;
 }
 
@@ -127,7 +111,7 @@ TEST(KitFastPaths, NormaliseMatchesThePixelConversions)
         Pic start = FastPathPicture(w, h, unsigned(w * 31 + h));
         for (uint32_t& c : start.px)
             c |= 0xFF000000u;
-        ASSERT_TRUE(image.CreateFromImage32(FastPathImage(start)));
+        ASSERT_TRUE(image.CreateFromImage32(kitfix::ImageOf(start)));
         int lo = 255, hi = 0;
         for (uint32_t c : start.px) {
             const int y = ImageKit::RGBtoYUV(RGBQUAD{BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0}).rgbRed;
@@ -141,7 +125,7 @@ TEST(KitFastPaths, NormaliseMatchesThePixelConversions)
             LumaByPixel(reinterpret_cast<BYTE*>(expected.px.data()), expected.px.size(), table);
         }
         ASSERT_TRUE(image.HistogramNormalize());
-        EXPECT_EQ(FastPathPic(image.ToImage32()), expected);
+        EXPECT_EQ(kitfix::PicOf(image.ToImage32()), expected);
     }
 }
 
@@ -157,14 +141,14 @@ TEST(KitFastPaths, SaturationMatchesThePixelConversions)
             for (uint32_t& c : start.px)
                 c |= 0xFF000000u;
             ImageKit::KitImage image;
-            ASSERT_TRUE(image.CreateFromImage32(FastPathImage(start)));
+            ASSERT_TRUE(image.CreateFromImage32(kitfix::ImageOf(start)));
             BYTE table[256];
             for (int v = 0; v < 256; ++v)
                 table[v] = BYTE(std::clamp(128 + (v - 128LL) * (100 + amount) / 100, 0LL, 255LL));
             Pic expected = start;
             YuvByPixel(reinterpret_cast<BYTE*>(expected.px.data()), expected.px.size(), nullptr, table);
             ASSERT_TRUE(image.Saturate(amount, 0));
-            EXPECT_EQ(FastPathPic(image.ToImage32()), expected) << w << " x " << h << " amount " << amount;
+            EXPECT_EQ(kitfix::PicOf(image.ToImage32()), expected) << w << " x " << h << " amount " << amount;
         }
 }
 
@@ -199,9 +183,9 @@ TEST(KitFastPaths, ConvolutionsMatchTheReference)
                     const Pic start = FastPathPicture(w, h, unsigned(w + 7 * h + divisor));
                     Pic expected = start;
                     kitref::ConvolveN(expected, kernel.data(), n, divisor, offset);
-                    ImageKit::Image32 image = FastPathImage(start);
+                    ImageKit::Image32 image = kitfix::ImageOf(start);
                     ImageKit::Convolve3x3(image, kernel.data(), n, divisor, offset);
-                    ASSERT_EQ(FastPathPic(image), expected) << w << " x " << h << " " << name << " / " << divisor
+                    ASSERT_EQ(kitfix::PicOf(image), expected) << w << " x " << h << " " << name << " / " << divisor
                                                             << " + " << offset;
                 }
 }
@@ -215,9 +199,9 @@ TEST(KitFastPaths, MorphologyAndMedianMatchTheReference)
             const Pic start = FastPathPicture(width, h, unsigned(width * 5 + h));
             Pic expected = start;
             kitref::Median(expected, 3);
-            ImageKit::Image32 image = FastPathImage(start);
+            ImageKit::Image32 image = kitfix::ImageOf(start);
             ImageKit::Median(image, 3);
-            ASSERT_EQ(FastPathPic(image), expected) << width << " x " << h;
+            ASSERT_EQ(kitfix::PicOf(image), expected) << width << " x " << h;
         }
     for (auto [w, h] : kFastPathSizes)
         for (int window = 0; window <= 16; ++window) {
@@ -226,14 +210,14 @@ TEST(KitFastPaths, MorphologyAndMedianMatchTheReference)
             kitref::Erode(least, std::clamp(window, 1, 15));
             kitref::Dilate(greatest, std::clamp(window, 1, 15));
             kitref::Edge(edge, std::clamp(window, 1, 15));
-            ImageKit::Image32 eroded = FastPathImage(start), dilated = FastPathImage(start),
-                              edged = FastPathImage(start);
+            ImageKit::Image32 eroded = kitfix::ImageOf(start), dilated = kitfix::ImageOf(start),
+                              edged = kitfix::ImageOf(start);
             ImageKit::Erode(eroded, window);
             ImageKit::Dilate(dilated, window);
             ImageKit::Edge(edged, window);
-            ASSERT_EQ(FastPathPic(eroded), least) << w << " x " << h << " window " << window;
-            ASSERT_EQ(FastPathPic(dilated), greatest) << w << " x " << h << " window " << window;
-            ASSERT_EQ(FastPathPic(edged), edge) << w << " x " << h << " window " << window;
+            ASSERT_EQ(kitfix::PicOf(eroded), least) << w << " x " << h << " window " << window;
+            ASSERT_EQ(kitfix::PicOf(dilated), greatest) << w << " x " << h << " window " << window;
+            ASSERT_EQ(kitfix::PicOf(edged), edge) << w << " x " << h << " window " << window;
         }
 }
 
@@ -245,8 +229,8 @@ TEST(KitFastPaths, GreyAndThresholdMatchTheReference)
         for (int width : {w, w + 31}) {
             const Pic start = FastPathPicture(width, h, unsigned(width * 3 + h));
             ImageKit::KitImage grey, threshold;
-            ASSERT_TRUE(grey.CreateFromImage32(FastPathImage(start), true));
-            ASSERT_TRUE(threshold.CreateFromImage32(FastPathImage(start), true));
+            ASSERT_TRUE(grey.CreateFromImage32(kitfix::ImageOf(start), true));
+            ASSERT_TRUE(threshold.CreateFromImage32(kitfix::ImageOf(start), true));
             ASSERT_TRUE(grey.GrayScale());
             ASSERT_TRUE(threshold.Threshold(128));
             for (int y = 0; y < h; ++y)
