@@ -242,3 +242,45 @@ TEST(KitFastPaths, GreyAndThresholdMatchTheReference)
                 }
         }
 }
+
+// Quarter turns through eight-by-eight word blocks and their left-over
+// edges: every pixel, its alpha and selection level, and an 8-bit picture's
+// indices land where a pixel-by-pixel turn puts them.
+TEST(KitFastPaths, QuarterTurnsMoveEveryPixel)
+{
+    const auto colour = [](int x, int y) { return ImageKit::Quad(x, y, (5 * x + 3 * y) % 256); };
+    for (auto [w, h] : {std::pair{1, 1}, {7, 9}, {8, 8}, {16, 16}, {17, 23}, {40, 65}, {65, 3}})
+        for (bool left : {true, false})
+            for (int bpp : {24, 8}) {
+                SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + (left ? " left " : " right ") +
+                             std::to_string(bpp));
+                ImageKit::KitImage image;
+                ASSERT_TRUE(image.Create(w, h, bpp));
+                image.AlphaCreate();
+                image.SelectionCreate();
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        if (bpp == 24)
+                            image.SetPixelColor(x, y, colour(x, y));
+                        else
+                            image.SetPixelIndex(x, y, BYTE(x + 7 * y));
+                        image.AlphaRow(y)[x] = BYTE(3 * x + y);
+                        image.SelectionRow(y)[x] = BYTE(x + 11 * y + 1);
+                    }
+                ASSERT_TRUE(left ? image.RotateLeft() : image.RotateRight());
+                ASSERT_EQ(image.Width(), h);
+                ASSERT_EQ(image.Height(), w);
+                int wrong = 0;
+                for (int y = 0; y < w; ++y)
+                    for (int x = 0; x < h; ++x) {
+                        // Anticlockwise on the screen for a left turn.
+                        const int ox = left ? y : w - 1 - y, oy = left ? h - 1 - x : x;
+                        const bool same = (bpp == 24 ? kitfix::SameColour(image.PixelColor(x, y, false), colour(ox, oy))
+                                                     : image.PixelIndex(x, y) == BYTE(ox + 7 * oy)) &&
+                                          image.AlphaGet(x, y) == BYTE(3 * ox + oy) &&
+                                          image.SelectionGet(x, y) == BYTE(ox + 11 * oy + 1);
+                        wrong += !same;
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
+}
