@@ -11,7 +11,10 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <initializer_list>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <immintrin.h>
 
@@ -130,6 +133,26 @@ void TurnPlane(const T* source, ptrdiff_t sourceStep, T* destination, ptrdiff_t 
     TransposeTiles(source + done * sourceStep, sourceStep, destination + done, destinationStep, rows - done, columns);
 }
 
+// A picture's colour rows (null: none) and byte planes (those not empty)
+// of w x h turned a quarter. On the stored rows, the new pixel (x,
+// row) is the old (w - 1 - row, x) for a left turn and the old (row, h - 1 -
+// x) for a right one.
+void TurnPlanes(Image32* colour, std::initializer_list<std::vector<BYTE>*> planes, int w, int h, bool left)
+{
+    if (colour) {
+        Image32 moved(h, w, Image32::Uninitialised{});
+        TurnPlane(reinterpret_cast<const uint32_t*>(colour->Row(0)), colour->Stride() / 4,
+                  reinterpret_cast<uint32_t*>(moved.Row(0)), moved.Stride() / 4, w, h, left);
+        *colour = std::move(moved);
+    }
+    for (std::vector<BYTE>* plane : planes)
+        if (!plane->empty()) {
+            std::vector<BYTE> moved(plane->size());
+            TurnPlane(plane->data(), w, moved.data(), h, w, h, left);
+            *plane = std::move(moved);
+        }
+}
+
 uint32_t PixelWord(RGBQUAD c)
 {
     const BYTE bytes[4] = {c.rgbBlue, c.rgbGreen, c.rgbRed, 255};
@@ -211,32 +234,12 @@ bool KitImage::Flip()
     return true;
 }
 
-void KitImage::QuarterTurn(bool left)
-{
-    // On the stored rows, the new pixel (x, row) is the old (W - 1 - row, x)
-    // for a left turn and the old (row, H - 1 - x) for a right one.
-    const int w = m_width, h = m_height;
-    if (m_bpp == 24) {
-        Image32 moved(h, w, Image32::Uninitialised{});
-        TurnPlane(reinterpret_cast<const uint32_t*>(m_colour.Row(0)), m_colour.Stride() / 4,
-                  reinterpret_cast<uint32_t*>(moved.Row(0)), moved.Stride() / 4, w, h, left);
-        m_colour = std::move(moved);
-    }
-    for (std::vector<BYTE>* plane : {&m_index, &m_alpha, &m_selection})
-        if (!plane->empty()) {
-            std::vector<BYTE> moved(plane->size());
-            TurnPlane(plane->data(), w, moved.data(), h, w, h, left);
-            *plane = std::move(moved);
-        }
-    m_width = h;
-    m_height = w;
-}
-
 bool KitImage::RotateLeft()
 {
     if (!Changeable())
         return false;
-    QuarterTurn(true);
+    TurnPlanes(m_bpp == 24 ? &m_colour : nullptr, {&m_index, &m_alpha, &m_selection}, m_width, m_height, true);
+    std::swap(m_width, m_height);
     return true;
 }
 
@@ -244,7 +247,8 @@ bool KitImage::RotateRight()
 {
     if (!Changeable())
         return false;
-    QuarterTurn(false);
+    TurnPlanes(m_bpp == 24 ? &m_colour : nullptr, {&m_index, &m_alpha, &m_selection}, m_width, m_height, false);
+    std::swap(m_width, m_height);
     return true;
 }
 

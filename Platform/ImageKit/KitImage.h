@@ -614,8 +614,6 @@ private:
     // selection moves too with moveSelection, else it stays as it is.
     template <class SourceOf>
     void Remap(int width, int height, SourceOf sourceOf, RGBQUAD fill, bool moveSelection);
-    // Turns every plane (the selection too) a quarter to the left or right.
-    void QuarterTurn(bool left);
     // Makes destination an 8-bit grey picture of this one's size (palette
     // entry i = (i, i, i)) whose indices are the plane (top-down).
     void GreyPicture(KitImage& destination, std::vector<BYTE> plane) const;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -55,29 +57,43 @@ const std::pair<int, int> kFastPathSizes[] = {{1, 1}, {2, 1}, {1, 3}, {3, 2}, {5
 
 } // namespace
 
-// Every level combination in steps of 5 and random ones, every count
-// from 0 to 9 (the lanes' remainders): the same bytes as the conversions
-// pixel by pixel, the fourth byte kept.
+// Every colour (the lanes round in integers and hand levels near a half to
+// the doubles: any slip shows somewhere among them) and random ones, every
+// count from 0 to 9 (the lanes' remainders): the same bytes and luma range
+// as the conversions pixel by pixel, the fourth byte kept.
 TEST(KitFastPaths, LumaRowsMatchThePixelConversions)
 {
-    std::vector<BYTE> grid;
-    for (int r = 0; r < 256; r += 5)
-        for (int g = 0; g < 256; g += 5)
-            for (int b = 0; b < 256; b += 5)
-                grid.insert(grid.end(), {BYTE(b), BYTE(g), BYTE(r), BYTE(r ^ g ^ b)});
     BYTE table[256];
     for (int v = 0; v < 256; ++v)
         table[v] = BYTE(v * 7 % 256);
-    std::vector<BYTE> expected = grid;
-    LumaByPixel(expected.data(), expected.size() / 4, table);
-    std::vector<BYTE> got = grid;
-    ImageKit::MapLuma(got.data(), got.size() / 4, table);
-    EXPECT_EQ(got, expected);
-    expected = grid;
-    YuvByPixel(expected.data(), expected.size() / 4, nullptr, table);
-    got = grid;
-    ImageKit::MapChroma(got.data(), got.size() / 4, table, table);
-    EXPECT_EQ(got, expected);
+    std::vector<BYTE> slice(4 * 65536);
+    size_t wrongLuma = 0, wrongChroma = 0, wrongRange = 0;
+    for (int r = 0; r < 256; ++r) {
+        for (size_t n = 0; n < 65536; ++n)
+            std::memcpy(&slice[4 * n], std::array<BYTE, 4>{BYTE(n), BYTE(n >> 8), BYTE(r), BYTE(n ^ r)}.data(), 4);
+        for (const BYTE* uv : {static_cast<const BYTE*>(nullptr), static_cast<const BYTE*>(table)}) {
+            std::vector<BYTE> expected = slice, got = slice;
+            YuvByPixel(expected.data(), 65536, uv ? nullptr : table, uv);
+            if (uv)
+                ImageKit::MapChroma(got.data(), 65536, uv, uv);
+            else
+                ImageKit::MapLuma(got.data(), 65536, table);
+            (uv ? wrongChroma : wrongLuma) += got != expected;
+        }
+        // Eight pixels a lane each, their luma rising with blue.
+        for (size_t n = 0; n < 65536; n += 8) {
+            int lo = -1, hi = -1, wantLo = 255, wantHi = 0;
+            ImageKit::LumaRange(&slice[4 * n], 8, lo, hi);
+            for (size_t k = n; k < n + 8; ++k) {
+                const int y = ImageKit::RGBtoYUV(RGBQUAD{slice[4 * k], slice[4 * k + 1], slice[4 * k + 2], 0}).rgbRed;
+                wantLo = std::min(wantLo, y), wantHi = std::max(wantHi, y);
+            }
+            wrongRange += lo != wantLo || hi != wantHi;
+        }
+    }
+    EXPECT_EQ(wrongLuma, 0u);
+    EXPECT_EQ(wrongChroma, 0u);
+    EXPECT_EQ(wrongRange, 0u);
     for (size_t count = 0; count <= 9; ++count) {
         const Pic p = FastPathPicture(int(count) + 1, 1, unsigned(count));
         std::vector<BYTE> bytes(4 * count);
