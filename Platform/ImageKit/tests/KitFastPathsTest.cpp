@@ -300,3 +300,35 @@ TEST(KitFastPaths, QuarterTurnsMoveEveryPixel)
                 EXPECT_EQ(wrong, 0);
             }
 }
+
+// Saturation in HSL four pixels at a time: every colour at one amount, and
+// the amounts' ends on a grid, against the conversions pixel by pixel.
+TEST(KitFastPaths, HslSaturationMatchesThePixelConversions)
+{
+    const auto byPixel = [](uint32_t c, int amount) {
+        const RGBQUAD in{BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0};
+        if (in.rgbRed == in.rgbGreen && in.rgbGreen == in.rgbBlue)
+            return c;
+        RGBQUAD hsl = ImageKit::RGBtoHSL(in);
+        hsl.rgbGreen = BYTE(std::clamp(hsl.rgbGreen + amount, 0, 255));
+        const RGBQUAD out = ImageKit::HSLtoRGB(hsl);
+        return (c & 0xFF000000u) | uint32_t(out.rgbRed) << 16 | uint32_t(out.rgbGreen) << 8 | out.rgbBlue;
+    };
+    size_t wrong = 0;
+    for (auto [amount, step] : {std::pair{25, 1}, {-255, 15}, {255, 15}, {-40, 15}, {1000, 15}})
+        for (int r = 0; r < 256; r += step) {
+            Pic start(256, 256);
+            for (int n = 0; n < 65536; ++n)
+                start.px[size_t(n)] = uint32_t(0x5A000000u) | uint32_t(r) << 16 | uint32_t(n);
+            Pic expected = start;
+            for (uint32_t& c : expected.px)
+                c = byPixel(c, amount);
+            ImageKit::KitImage image;
+            ASSERT_TRUE(image.CreateFromImage32(kitfix::ImageOf(start)));
+            ASSERT_TRUE(image.Saturate(amount, 1));
+            const Pic got = kitfix::PicOf(image.ToImage32());
+            for (size_t n = 0; n < got.px.size(); ++n)
+                wrong += (got.px[n] & 0xFFFFFFu) != (expected.px[n] & 0xFFFFFFu);
+        }
+    EXPECT_EQ(wrong, 0u);
+}
