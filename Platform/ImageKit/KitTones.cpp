@@ -181,7 +181,13 @@ __attribute__((target("avx2"))) size_t SaturateHslLanes(BYTE* pixels, size_t cou
         const __m128i divisor = _mm_max_epi32(
             _mm_blendv_epi8(sum, _mm_sub_epi32(_mm_set1_epi32(510), sum), _mm_cmpgt_epi32(sum, _mm_set1_epi32(255))), one);
         const __m256d spanD = HslDoubles(span);
-        const __m128i s = HslRound(_mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(255.0), spanD), HslDoubles(divisor)));
+        // Round(255 x span / divisor) is (510 x span + divisor) / (2 x divisor)
+        // in integers (the quotient is at most 255, and a half only where it
+        // is exact); single floats divide those without a slip across a
+        // whole number (at most 2^17 over at most 1020).
+        const __m128i s = _mm_cvttps_epi32(
+            _mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_mullo_epi32(span, _mm_set1_epi32(510)), divisor)),
+                       _mm_cvtepi32_ps(_mm_add_epi32(divisor, divisor))));
         const __m128i isR = _mm_cmpeq_epi32(hi, r), isG = _mm_andnot_si128(isR, _mm_cmpeq_epi32(hi, g));
         const __m128i difference =
             _mm_blendv_epi8(_mm_blendv_epi8(_mm_sub_epi32(r, g), _mm_sub_epi32(b, r), isG), _mm_sub_epi32(g, b), isR);
@@ -198,7 +204,8 @@ __attribute__((target("avx2"))) size_t SaturateHslLanes(BYTE* pixels, size_t cou
         const __m128i hue = _mm_and_si128(_mm256_cvttpd_epi32(rounded), byte);
         const __m128i saturation = _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(s, shift), _mm_setzero_si128()), byte);
         // HSLtoRGB.
-        const __m256d angle = _mm256_div_pd(_mm256_mul_pd(HslDoubles(hue), six), _mm256_set1_pd(256.0));
+        // Halving and dividing by 256 are exact: products by their inverses.
+        const __m256d angle = _mm256_mul_pd(_mm256_mul_pd(HslDoubles(hue), six), _mm256_set1_pd(1.0 / 256));
         const __m256d sD = _mm256_div_pd(HslDoubles(saturation), _mm256_set1_pd(255.0));
         const __m256d lD = _mm256_div_pd(HslDoubles(l), _mm256_set1_pd(255.0));
         const __m256d unit = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0);
@@ -216,7 +223,7 @@ __attribute__((target("avx2"))) size_t SaturateHslLanes(BYTE* pixels, size_t cou
         const __m256d red = HslSelect(in2(0, 5), chroma, HslSelect(in2(1, 4), second, zero));
         const __m256d green = HslSelect(in2(1, 2), chroma, HslSelect(in2(0, 3), second, zero));
         const __m256d blue = HslSelect(in2(3, 4), chroma, HslSelect(in2(2, 5), second, zero));
-        const __m256d base = _mm256_sub_pd(lD, _mm256_div_pd(chroma, two));
+        const __m256d base = _mm256_sub_pd(lD, _mm256_mul_pd(chroma, _mm256_set1_pd(0.5)));
         const __m256d scale = _mm256_set1_pd(255.0);
         const __m128i out = _mm_or_si128(
             _mm_and_si128(in, _mm_set1_epi32(int(0xFF000000u))),
