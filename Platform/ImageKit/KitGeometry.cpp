@@ -101,8 +101,11 @@ __attribute__((target("avx2"))) int TransposeWordBlocks(const uint32_t* source, 
                                                         int columns)
 {
     const int blockRows = rows / 8 * 8, blockColumns = columns / 8 * 8;
+    // Destination rows are visited in the order they lie in memory.
+    const bool rising = destinationStep > 0;
     for (int r = 0; r < blockRows; r += 16)
-        for (int c = 0; c < blockColumns; c += 8) {
+        for (int k = 0; k < blockColumns; k += 8) {
+            const int c = rising ? k : blockColumns - 8 - k;
             TransposeWordBlock(source, sourceStep, destination, destinationStep, r, c);
             if (r + 8 < blockRows)
                 TransposeWordBlock(source, sourceStep, destination, destinationStep, r + 8, c);
