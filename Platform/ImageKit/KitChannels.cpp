@@ -107,8 +107,8 @@ struct FixedLevels {
 };
 
 // Row i of the matrix times three lanes of levels, plus an offset, rounded.
-__attribute__((target("avx2"), always_inline)) inline FixedLevels FixedRound(const FixedMatrix& m, int i, int offset, __m256i a,
-                                                              __m256i b, __m256i c)
+__attribute__((target("avx2"), always_inline)) inline FixedLevels FixedRound(const FixedMatrix& m, int i, int offset,
+                                                                             __m256i a, __m256i b, __m256i c)
 {
     __m256i t = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(m.m[i][0]), a),
                                  _mm256_mullo_epi32(_mm256_set1_epi32(m.m[i][1]), b));
@@ -217,26 +217,24 @@ __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, c
         __m256i out = _mm256_or_si256(_mm256_and_si256(in, _mm256_set1_epi32(int(0xFF000000u))),
                                       _mm256_or_si256(_mm256_or_si256(blue.level, _mm256_slli_epi32(green.level, 8)),
                                                       _mm256_slli_epi32(red.level, 16)));
-        __m256i near = _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(y.near, u.near), _mm256_or_si256(v.near, red.near)),
-                                       _mm256_or_si256(green.near, blue.near));
+        __m256i near = _mm256_or_si256(_mm256_or_si256(y.near, u.near), v.near);
+        near = _mm256_or_si256(near, _mm256_or_si256(_mm256_or_si256(red.near, green.near), blue.near));
         if (tables.keepGreys) {
             const __m256i grey = _mm256_and_si256(_mm256_cmpeq_epi32(rgb.red, rgb.green),
                                                   _mm256_cmpeq_epi32(rgb.green, rgb.blue));
             out = _mm256_blendv_epi8(out, in, grey);
             near = _mm256_andnot_si256(grey, near);
         }
-        const unsigned lanes = NearLanes(near);
-        if (lanes) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+        if (unsigned lanes = NearLanes(near)) {
+            // The doubles start again from the pixel as it was.
             alignas(32) uint32_t original[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(original), in);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
-            for (unsigned left = lanes; left; left &= left - 1) {
-                const int lane = __builtin_ctz(left);
+            for (; lanes; lanes &= lanes - 1) {
+                const int lane = __builtin_ctz(lanes);
                 std::memcpy(p + 4 * lane, &original[lane], 4);
                 MapYuvPixel(p + 4 * lane, tables);
             }
-        } else {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
         }
     }
     return whole;

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 #include <initializer_list>
+#include <numbers>
 #include <type_traits>
 #include <utility>
 #include <vector>

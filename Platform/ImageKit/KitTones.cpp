@@ -178,8 +178,8 @@ __attribute__((target("avx2"))) size_t SaturateHslLanes(BYTE* pixels, size_t cou
         const __m128i sum = _mm_add_epi32(hi, lo);
         const __m128i l = _mm_srli_epi32(_mm_add_epi32(sum, one), 1);
         const __m128i span = _mm_blendv_epi8(_mm_sub_epi32(hi, lo), one, grey);
-        const __m128i divisor = _mm_max_epi32(
-            _mm_blendv_epi8(sum, _mm_sub_epi32(_mm_set1_epi32(510), sum), _mm_cmpgt_epi32(sum, _mm_set1_epi32(255))), one);
+        const __m128i upper = _mm_cmpgt_epi32(sum, _mm_set1_epi32(255));
+        const __m128i divisor = _mm_max_epi32(_mm_blendv_epi8(sum, _mm_sub_epi32(_mm_set1_epi32(510), sum), upper), one);
         const __m256d spanD = HslDoubles(span);
         // Round(255 x span / divisor) is (510 x span + divisor) / (2 x divisor)
         // in integers (the quotient is at most 255, and a half only where it
@@ -197,14 +197,14 @@ __attribute__((target("avx2"))) size_t SaturateHslLanes(BYTE* pixels, size_t cou
         const __m256d six = _mm256_set1_pd(6.0);
         h = _mm256_blendv_pd(h, _mm256_sub_pd(h, six), _mm256_cmp_pd(h, six, _CMP_GE_OQ));
         const __m256d x = _mm256_div_pd(_mm256_mul_pd(h, _mm256_set1_pd(256.0)), six);
-        const __m256d whole = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d truncated = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
         const __m256d rounded = _mm256_add_pd(
-            whole, _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(x, whole), _mm256_set1_pd(0.5), _CMP_GE_OQ),
-                                 _mm256_set1_pd(1.0)));
+            truncated, _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(x, truncated), _mm256_set1_pd(0.5), _CMP_GE_OQ),
+                                     _mm256_set1_pd(1.0)));
         const __m128i hue = _mm_and_si128(_mm256_cvttpd_epi32(rounded), byte);
         const __m128i saturation = _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(s, shift), _mm_setzero_si128()), byte);
-        // HSLtoRGB.
-        // Halving and dividing by 256 are exact: products by their inverses.
+        // HSLtoRGB; halving and dividing by 256 are exact, products by their
+        // inverses.
         const __m256d angle = _mm256_mul_pd(_mm256_mul_pd(HslDoubles(hue), six), _mm256_set1_pd(1.0 / 256));
         const __m256d sD = _mm256_div_pd(HslDoubles(saturation), _mm256_set1_pd(255.0));
         const __m256d lD = _mm256_div_pd(HslDoubles(l), _mm256_set1_pd(255.0));
