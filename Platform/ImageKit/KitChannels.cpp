@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include <immintrin.h>
 
@@ -52,8 +53,8 @@ RGBQUAD ApplyOffset(const Matrix& m, const double after[3], RGBQUAD c)
                    Round(Mix(m, 0, in[0], in[1], in[2]) + after[0]), c.rgbReserved};
 }
 
-const Matrix kYuv = {{{0.299, 0.587, 0.114}, {-0.168736, -0.331264, 0.5}, {0.5, -0.418688, -0.081312}}};
-const Matrix kYuvBack = {{{1, 0, 1.402}, {1, -0.344136, -0.714136}, {1, 1.772, 0}}};
+constexpr Matrix kYuv = {{{0.299, 0.587, 0.114}, {-0.168736, -0.331264, 0.5}, {0.5, -0.418688, -0.081312}}};
+constexpr Matrix kYuvBack = {{{1, 0, 1.402}, {1, -0.344136, -0.714136}, {1, 1.772, 0}}};
 const Matrix kYiq = {{{0.299, 0.587, 0.114},
                       {0.595716 * 0.5 / 0.595716, -0.274453 * 0.5 / 0.595716, -0.321263 * 0.5 / 0.595716},
                       {0.211456 * 0.5 / 0.522591, -0.522591 * 0.5 / 0.522591, 0.311135 * 0.5 / 0.522591}}};
@@ -67,54 +68,98 @@ const double kNone[3] = {0, 0, 0};
 
 namespace {
 
-// Four pixels at a time where the processor has AVX2: the same products
-// and sums as Mix in the same order, bounded and truncated as Round does.
+// Eight pixels at a time where the processor has AVX2, in integers: levels
+// times the coefficients rounded to steps of 2^-22. A level rounds there as
+// it does in the doubles unless its exact value lies within kTieMargin steps
+// of a half (rounding the coefficients moves a sum by at most 3 x 255 x 1/2
+// steps, the doubles' own rounding by far less than one); such pixels,
+// mostly the coefficients' exact decimal halves, go through the doubles.
 bool ColourVectorsAvailable()
 {
     static const bool available = __builtin_cpu_supports("avx2");
     return available;
 }
 
-struct ColourLanes {
-    __m256d c0, c1, c2;
+constexpr int kFixedBits = 22;
+constexpr int kFixedOne = 1 << kFixedBits;
+constexpr int kTieMargin = 512;
+
+struct FixedMatrix {
+    int m[3][3];
 };
 
-__attribute__((target("avx2"))) inline __m256d MatrixLane(const Matrix& m, size_t i, const ColourLanes& in)
+constexpr FixedMatrix FixedOf(const Matrix& m)
 {
-    const __m256d a = _mm256_mul_pd(_mm256_set1_pd(m[i][0]), in.c0);
-    const __m256d b = _mm256_mul_pd(_mm256_set1_pd(m[i][1]), in.c1);
-    const __m256d c = _mm256_mul_pd(_mm256_set1_pd(m[i][2]), in.c2);
-    return _mm256_add_pd(_mm256_add_pd(a, b), c);
+    FixedMatrix fixed{};
+    for (size_t i = 0; i < 3; ++i)
+        for (size_t j = 0; j < 3; ++j)
+            fixed.m[i][j] = int(m[i][j] * kFixedOne + (m[i][j] < 0 ? -0.5 : 0.5));
+    return fixed;
 }
 
-__attribute__((target("avx2"))) inline __m128i RoundLanes(__m256d v)
+// Known while compiling, so that zero and unit coefficients cost nothing.
+constexpr FixedMatrix kFixedYuv = FixedOf(kYuv);
+constexpr FixedMatrix kFixedYuvBack = FixedOf(kYuvBack);
+
+struct FixedLevels {
+    __m256i level; // 0 to 255
+    __m256i near;  // all ones where the level is left to the doubles
+};
+
+// Row i of the matrix times three lanes of levels, plus an offset, rounded.
+__attribute__((target("avx2"), always_inline)) inline FixedLevels FixedRound(const FixedMatrix& m, int i, int offset,
+                                                                             __m256i a, __m256i b, __m256i c)
 {
-    const __m256d bounded = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
-    return _mm256_cvttpd_epi32(_mm256_add_pd(bounded, _mm256_set1_pd(0.5)));
+    __m256i t = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(m.m[i][0]), a),
+                                 _mm256_mullo_epi32(_mm256_set1_epi32(m.m[i][1]), b));
+    t = _mm256_add_epi32(t, _mm256_mullo_epi32(_mm256_set1_epi32(m.m[i][2]), c));
+    t = _mm256_add_epi32(t, _mm256_set1_epi32(offset * kFixedOne + kFixedOne / 2));
+    const __m256i steps = _mm256_and_si256(_mm256_add_epi32(t, _mm256_set1_epi32(kTieMargin)),
+                                           _mm256_set1_epi32(kFixedOne - 1));
+    const __m256i level = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(t, kFixedBits), _mm256_setzero_si256()),
+                                           _mm256_set1_epi32(255));
+    return {level, _mm256_cmpgt_epi32(_mm256_set1_epi32(2 * kTieMargin), steps)};
 }
 
-// Red, green and blue of four pixels as doubles.
-__attribute__((target("avx2"))) inline ColourLanes RgbLanes(__m128i pixels)
+struct RgbLevels {
+    __m256i red, green, blue;
+};
+
+__attribute__((target("avx2"))) inline RgbLevels RgbOf(__m256i pixels)
 {
-    const __m128i byte = _mm_set1_epi32(0xFF);
-    return {_mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(pixels, 16), byte)),
-            _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(pixels, 8), byte)),
-            _mm256_cvtepi32_pd(_mm_and_si128(pixels, byte))};
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    return {_mm256_and_si256(_mm256_srli_epi32(pixels, 16), byte), _mm256_and_si256(_mm256_srli_epi32(pixels, 8), byte),
+            _mm256_and_si256(pixels, byte)};
 }
+
+// The lanes whose level is left to the doubles, one bit each.
+__attribute__((target("avx2"))) inline unsigned NearLanes(__m256i near)
+{
+    return unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(near)));
+}
+
+int LumaOf(const BYTE* p) { return Round(Mix(kYuv, 0, p[2], p[1], p[0]) + kChroma[0]); }
 
 __attribute__((target("avx2"))) size_t LumaRangeLanes(const BYTE* pixels, size_t count, int& lo, int& hi)
 {
-    __m128i least = _mm_set1_epi32(lo), greatest = _mm_set1_epi32(hi);
-    const size_t whole = count / 4 * 4;
-    for (size_t n = 0; n < whole; n += 4) {
-        const ColourLanes rgb = RgbLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + 4 * n)));
-        const __m128i y = RoundLanes(_mm256_add_pd(MatrixLane(kYuv, 0, rgb), _mm256_set1_pd(kChroma[0])));
-        least = _mm_min_epi32(least, y), greatest = _mm_max_epi32(greatest, y);
+    constexpr const FixedMatrix& forward = kFixedYuv;
+    __m256i least = _mm256_set1_epi32(lo), greatest = _mm256_set1_epi32(hi);
+    const size_t whole = count / 8 * 8;
+    for (size_t n = 0; n < whole; n += 8) {
+        const RgbLevels rgb = RgbOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 4 * n)));
+        const FixedLevels y = FixedRound(forward, 0, 0, rgb.red, rgb.green, rgb.blue);
+        // Levels left to the doubles count in neither bound here.
+        least = _mm256_min_epi32(least, _mm256_blendv_epi8(y.level, _mm256_set1_epi32(255), y.near));
+        greatest = _mm256_max_epi32(greatest, _mm256_andnot_si256(y.near, y.level));
+        for (unsigned near = NearLanes(y.near); near; near &= near - 1) {
+            const int exact = LumaOf(pixels + 4 * (n + size_t(__builtin_ctz(near))));
+            lo = std::min(lo, exact), hi = std::max(hi, exact);
+        }
     }
-    alignas(16) int lanes[2][4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), least);
-    _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), greatest);
-    for (int i = 0; i < 4; ++i)
+    alignas(32) int lanes[2][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), least);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), greatest);
+    for (int i = 0; i < 8; ++i)
         lo = std::min(lo, lanes[0][i]), hi = std::max(hi, lanes[1][i]);
     return whole;
 }
@@ -125,9 +170,23 @@ struct YuvTables {
     bool keepGreys;
 };
 
-__attribute__((target("avx2"))) inline __m128i LookUpLevels(const int* wide, __m128i levels)
+void MapYuvPixel(BYTE* p, const YuvTables& tables)
 {
-    return wide ? _mm_i32gather_epi32(wide, levels, 4) : levels;
+    const auto look = [&tables](int c, BYTE level) { return tables.level[c] ? tables.level[c][level] : level; };
+    if (tables.keepGreys && p[0] == p[1] && p[1] == p[2])
+        return;
+    const BYTE y = look(0, Round(Mix(kYuv, 0, p[2], p[1], p[0]) + kChroma[0]));
+    const BYTE u = look(1, Round(Mix(kYuv, 1, p[2], p[1], p[0]) + kChroma[1]));
+    const BYTE v = look(2, Round(Mix(kYuv, 2, p[2], p[1], p[0]) + kChroma[2]));
+    const double in[3] = {y - kChroma[0], u - kChroma[1], v - kChroma[2]};
+    p[0] = Round(Mix(kYuvBack, 2, in[0], in[1], in[2]));
+    p[1] = Round(Mix(kYuvBack, 1, in[0], in[1], in[2]));
+    p[2] = Round(Mix(kYuvBack, 0, in[0], in[1], in[2]));
+}
+
+__attribute__((target("avx2"))) inline __m256i LookUpLevels(const int* wide, __m256i levels)
+{
+    return wide ? _mm256_i32gather_epi32(wide, levels, 4) : levels;
 }
 
 __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, const YuvTables& tables)
@@ -140,29 +199,43 @@ __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, c
                 wide[c][v] = tables.level[c][v];
             lookups[c] = wide[c];
         }
-    const __m128i byte = _mm_set1_epi32(0xFF);
-    const size_t whole = count / 4 * 4;
-    for (size_t n = 0; n < whole; n += 4) {
+    constexpr const FixedMatrix &forward = kFixedYuv, &back = kFixedYuvBack;
+    const __m256i chroma = _mm256_set1_epi32(int(kChroma[1]));
+    const size_t whole = count / 8 * 8;
+    for (size_t n = 0; n < whole; n += 8) {
         BYTE* p = pixels + 4 * n;
-        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const ColourLanes rgb = RgbLanes(in);
-        const __m128i y = RoundLanes(_mm256_add_pd(MatrixLane(kYuv, 0, rgb), _mm256_set1_pd(kChroma[0])));
-        const __m128i u = RoundLanes(_mm256_add_pd(MatrixLane(kYuv, 1, rgb), _mm256_set1_pd(kChroma[1])));
-        const __m128i v = RoundLanes(_mm256_add_pd(MatrixLane(kYuv, 2, rgb), _mm256_set1_pd(kChroma[2])));
-        const ColourLanes yuv = {_mm256_sub_pd(_mm256_cvtepi32_pd(LookUpLevels(lookups[0], y)), _mm256_set1_pd(kChroma[0])),
-                                 _mm256_sub_pd(_mm256_cvtepi32_pd(LookUpLevels(lookups[1], u)), _mm256_set1_pd(kChroma[1])),
-                                 _mm256_sub_pd(_mm256_cvtepi32_pd(LookUpLevels(lookups[2], v)), _mm256_set1_pd(kChroma[2]))};
-        const __m128i red = RoundLanes(MatrixLane(kYuvBack, 0, yuv)), green = RoundLanes(MatrixLane(kYuvBack, 1, yuv)),
-                      blue = RoundLanes(MatrixLane(kYuvBack, 2, yuv));
-        __m128i out = _mm_or_si128(_mm_and_si128(in, _mm_set1_epi32(int(0xFF000000u))),
-                                   _mm_or_si128(_mm_or_si128(blue, _mm_slli_epi32(green, 8)), _mm_slli_epi32(red, 16)));
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const RgbLevels rgb = RgbOf(in);
+        const FixedLevels y = FixedRound(forward, 0, int(kChroma[0]), rgb.red, rgb.green, rgb.blue);
+        const FixedLevels u = FixedRound(forward, 1, int(kChroma[1]), rgb.red, rgb.green, rgb.blue);
+        const FixedLevels v = FixedRound(forward, 2, int(kChroma[2]), rgb.red, rgb.green, rgb.blue);
+        const __m256i y2 = LookUpLevels(lookups[0], y.level);
+        const __m256i u2 = _mm256_sub_epi32(LookUpLevels(lookups[1], u.level), chroma);
+        const __m256i v2 = _mm256_sub_epi32(LookUpLevels(lookups[2], v.level), chroma);
+        const FixedLevels red = FixedRound(back, 0, 0, y2, u2, v2), green = FixedRound(back, 1, 0, y2, u2, v2),
+                          blue = FixedRound(back, 2, 0, y2, u2, v2);
+        __m256i out = _mm256_or_si256(_mm256_and_si256(in, _mm256_set1_epi32(int(0xFF000000u))),
+                                      _mm256_or_si256(_mm256_or_si256(blue.level, _mm256_slli_epi32(green.level, 8)),
+                                                      _mm256_slli_epi32(red.level, 16)));
+        __m256i near = _mm256_or_si256(_mm256_or_si256(y.near, u.near), v.near);
+        near = _mm256_or_si256(near, _mm256_or_si256(_mm256_or_si256(red.near, green.near), blue.near));
         if (tables.keepGreys) {
-            const __m128i b = _mm_and_si128(in, byte), g = _mm_and_si128(_mm_srli_epi32(in, 8), byte),
-                          r = _mm_and_si128(_mm_srli_epi32(in, 16), byte);
-            const __m128i grey = _mm_and_si128(_mm_cmpeq_epi32(r, g), _mm_cmpeq_epi32(g, b));
-            out = _mm_blendv_epi8(out, in, grey);
+            const __m256i grey = _mm256_and_si256(_mm256_cmpeq_epi32(rgb.red, rgb.green),
+                                                  _mm256_cmpeq_epi32(rgb.green, rgb.blue));
+            out = _mm256_blendv_epi8(out, in, grey);
+            near = _mm256_andnot_si256(grey, near);
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), out);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), out);
+        if (unsigned lanes = NearLanes(near)) {
+            // The doubles start again from the pixel as it was.
+            alignas(32) uint32_t original[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(original), in);
+            for (; lanes; lanes &= lanes - 1) {
+                const int lane = __builtin_ctz(lanes);
+                std::memcpy(p + 4 * lane, &original[lane], 4);
+                MapYuvPixel(p + 4 * lane, tables);
+            }
+        }
     }
     return whole;
 }
@@ -170,19 +243,8 @@ __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, c
 void MapYuvRows(BYTE* pixels, size_t count, const YuvTables& tables)
 {
     const size_t done = ColourVectorsAvailable() ? MapYuvLanes(pixels, count, tables) : 0;
-    const auto look = [&tables](int c, BYTE level) { return tables.level[c] ? tables.level[c][level] : level; };
-    for (size_t n = done; n < count; ++n) {
-        BYTE* p = pixels + 4 * n;
-        if (tables.keepGreys && p[0] == p[1] && p[1] == p[2])
-            continue;
-        const BYTE y = look(0, Round(Mix(kYuv, 0, p[2], p[1], p[0]) + kChroma[0]));
-        const BYTE u = look(1, Round(Mix(kYuv, 1, p[2], p[1], p[0]) + kChroma[1]));
-        const BYTE v = look(2, Round(Mix(kYuv, 2, p[2], p[1], p[0]) + kChroma[2]));
-        const double in[3] = {y - kChroma[0], u - kChroma[1], v - kChroma[2]};
-        p[0] = Round(Mix(kYuvBack, 2, in[0], in[1], in[2]));
-        p[1] = Round(Mix(kYuvBack, 1, in[0], in[1], in[2]));
-        p[2] = Round(Mix(kYuvBack, 0, in[0], in[1], in[2]));
-    }
+    for (size_t n = done; n < count; ++n)
+        MapYuvPixel(pixels + 4 * n, tables);
 }
 
 } // namespace
@@ -192,8 +254,7 @@ void LumaRange(const BYTE* pixels, size_t count, int& lo, int& hi)
     int least = 255, greatest = 0;
     const size_t done = ColourVectorsAvailable() ? LumaRangeLanes(pixels, count, least, greatest) : 0;
     for (size_t n = done; n < count; ++n) {
-        const BYTE* p = pixels + 4 * n;
-        const int y = Round(Mix(kYuv, 0, p[2], p[1], p[0]) + kChroma[0]);
+        const int y = LumaOf(pixels + 4 * n);
         least = std::min(least, y), greatest = std::max(greatest, y);
     }
     lo = least, hi = greatest;

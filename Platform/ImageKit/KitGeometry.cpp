@@ -10,7 +10,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <numbers>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <immintrin.h>
 
 namespace ImageKit {
 
@@ -33,6 +39,120 @@ void RemapPlane(const T* source, T* destination, int width, int height, SourceOf
                     out[x] = from < 0 ? fill : source[from];
                 }
             }
+        }
+}
+
+// Transposes a plane: destination[c * destinationStep + r] = source[r *
+// sourceStep + c] for r < rows and c < columns (steps in elements; a
+// negative step reverses the rows). A pixel at a time, in tiles.
+template <class T>
+void TransposeTiles(const T* source, ptrdiff_t sourceStep, T* destination, ptrdiff_t destinationStep, int rows,
+                    int columns)
+{
+    for (int tr = 0; tr < rows; tr += kTile)
+        for (int tc = 0; tc < columns; tc += kTile) {
+            const int er = std::min(rows, tr + kTile), ec = std::min(columns, tc + kTile);
+            for (int c = tc; c < ec; ++c) {
+                T* out = destination + c * destinationStep;
+                for (int r = tr; r < er; ++r)
+                    out[r] = source[r * sourceStep + c];
+            }
+        }
+}
+
+bool TurnVectorsAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+// Eight rows of eight words from (r0, c0) as eight columns.
+__attribute__((target("avx2"))) inline void TransposeWordBlock(const uint32_t* source, ptrdiff_t sourceStep,
+                                                                uint32_t* destination, ptrdiff_t destinationStep,
+                                                                int r0, int c0)
+{
+    __m256i in[8];
+    for (int i = 0; i < 8; ++i)
+        in[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + (r0 + i) * sourceStep + c0));
+    __m256i pairs[8], quads[8];
+    for (int i = 0; i < 8; i += 2) {
+        pairs[i] = _mm256_unpacklo_epi32(in[i], in[i + 1]);
+        pairs[i + 1] = _mm256_unpackhi_epi32(in[i], in[i + 1]);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        quads[i] = _mm256_unpacklo_epi64(pairs[i], pairs[i + 2]);
+        quads[i + 1] = _mm256_unpackhi_epi64(pairs[i], pairs[i + 2]);
+        quads[i + 2] = _mm256_unpacklo_epi64(pairs[i + 1], pairs[i + 3]);
+        quads[i + 3] = _mm256_unpackhi_epi64(pairs[i + 1], pairs[i + 3]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + (c0 + i) * destinationStep + r0),
+                            _mm256_permute2x128_si256(quads[i], quads[i + 4], 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + (c0 + i + 4) * destinationStep + r0),
+                            _mm256_permute2x128_si256(quads[i], quads[i + 4], 0x31));
+    }
+}
+
+// Words eight by eight through vector registers, in bands of 16 source
+// rows so that each destination row takes 64 bytes at a time. Answers the
+// rows done (a multiple of 8); the columns left over are done too.
+__attribute__((target("avx2"))) int TransposeWordBlocks(const uint32_t* source, ptrdiff_t sourceStep,
+                                                        uint32_t* destination, ptrdiff_t destinationStep, int rows,
+                                                        int columns)
+{
+    const int blockRows = rows / 8 * 8, blockColumns = columns / 8 * 8;
+    // Destination rows are visited in the order they lie in memory.
+    const bool rising = destinationStep > 0;
+    for (int r = 0; r < blockRows; r += 16)
+        for (int k = 0; k < blockColumns; k += 8) {
+            const int c = rising ? k : blockColumns - 8 - k;
+            TransposeWordBlock(source, sourceStep, destination, destinationStep, r, c);
+            if (r + 8 < blockRows)
+                TransposeWordBlock(source, sourceStep, destination, destinationStep, r + 8, c);
+        }
+    TransposeTiles(source + blockColumns, sourceStep, destination + blockColumns * destinationStep, destinationStep,
+                   blockRows, columns - blockColumns);
+    return blockRows;
+}
+
+// A plane of columns x rows turned a quarter into rows x columns: to the
+// left, the new row n is the old column (columns - 1 - n) top to bottom; to
+// the right, the old column n bottom to top.
+template <class T>
+void TurnPlane(const T* source, ptrdiff_t sourceStep, T* destination, ptrdiff_t destinationStep, int columns, int rows,
+               bool left)
+{
+    if (left) {
+        destination += (columns - 1) * destinationStep;
+        destinationStep = -destinationStep;
+    } else {
+        source += (rows - 1) * sourceStep;
+        sourceStep = -sourceStep;
+    }
+    int done = 0;
+    if constexpr (std::is_same_v<T, uint32_t>)
+        if (TurnVectorsAvailable())
+            done = TransposeWordBlocks(source, sourceStep, destination, destinationStep, rows, columns);
+    TransposeTiles(source + done * sourceStep, sourceStep, destination + done, destinationStep, rows - done, columns);
+}
+
+// A picture's colour rows (null: none) and byte planes (those not empty)
+// of w x h turned a quarter. On the stored rows, the new pixel (x,
+// row) is the old (w - 1 - row, x) for a left turn and the old (row, h - 1 -
+// x) for a right one.
+void TurnPlanes(Image32* colour, std::initializer_list<std::vector<BYTE>*> planes, int w, int h, bool left)
+{
+    if (colour) {
+        Image32 moved(h, w, Image32::Uninitialised{});
+        TurnPlane(reinterpret_cast<const uint32_t*>(colour->Row(0)), colour->Stride() / 4,
+                  reinterpret_cast<uint32_t*>(moved.Row(0)), moved.Stride() / 4, w, h, left);
+        *colour = std::move(moved);
+    }
+    for (std::vector<BYTE>* plane : planes)
+        if (!plane->empty()) {
+            std::vector<BYTE> moved(plane->size());
+            TurnPlane(plane->data(), w, moved.data(), h, w, h, left);
+            *plane = std::move(moved);
         }
 }
 
@@ -121,9 +241,8 @@ bool KitImage::RotateLeft()
 {
     if (!Changeable())
         return false;
-    // The new pixel (x, row) is the old (W - 1 - row, x).
-    const long long w = m_width;
-    Remap(m_height, m_width, [w](int x, int row) { return x * w + (w - 1 - row); }, RGBQUAD{}, true);
+    TurnPlanes(m_bpp == 24 ? &m_colour : nullptr, {&m_index, &m_alpha, &m_selection}, m_width, m_height, true);
+    std::swap(m_width, m_height);
     return true;
 }
 
@@ -131,9 +250,8 @@ bool KitImage::RotateRight()
 {
     if (!Changeable())
         return false;
-    // The new pixel (x, row) is the old (row, H - 1 - x).
-    const long long w = m_width, h = m_height;
-    Remap(m_height, m_width, [w, h](int x, int row) { return (h - 1 - x) * w + row; }, RGBQUAD{}, true);
+    TurnPlanes(m_bpp == 24 ? &m_colour : nullptr, {&m_index, &m_alpha, &m_selection}, m_width, m_height, false);
+    std::swap(m_width, m_height);
     return true;
 }
 

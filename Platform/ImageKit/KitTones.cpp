@@ -116,6 +116,132 @@ void StretchTable(int lo, int hi, BYTE table[256])
         table[v] = Clamp(hi > lo ? (v - lo) * 255 / (hi - lo) : v);
 }
 
+// A saturation step in HSL of one pixel (greys kept), as the conversions
+// do it.
+void SaturateHslPixel(BYTE* p, int amount)
+{
+    if (p[0] == p[1] && p[1] == p[2])
+        return;
+    RGBQUAD hsl = RGBtoHSL(RGBQUAD{p[0], p[1], p[2], 0});
+    hsl.rgbGreen = Clamp(static_cast<long long>(hsl.rgbGreen) + amount);
+    const RGBQUAD c = HSLtoRGB(hsl);
+    p[0] = c.rgbBlue, p[1] = c.rgbGreen, p[2] = c.rgbRed;
+}
+
+bool HslVectorsAvailable()
+{
+    static const bool available = __builtin_cpu_supports("avx2");
+    return available;
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256d HslDoubles(__m128i levels)
+{
+    return _mm256_cvtepi32_pd(levels);
+}
+
+// clamp(round(v)) as the kit's conversions round a level: bounds, then a
+// half and a truncation.
+__attribute__((target("avx2"), always_inline)) inline __m128i HslRound(__m256d v)
+{
+    const __m256d bounded = _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255.0));
+    return _mm256_cvttpd_epi32(_mm256_add_pd(bounded, _mm256_set1_pd(0.5)));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256d HslAbs(__m256d v)
+{
+    return _mm256_andnot_pd(_mm256_set1_pd(-0.0), v);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256d HslSelect(__m128i lanes, __m256d yes, __m256d no)
+{
+    return _mm256_blendv_pd(no, yes, _mm256_castsi256_pd(_mm256_cvtepi32_epi64(lanes)));
+}
+
+// Four pixels at a time: RGBtoHSL, the saturation moved, HSLtoRGB, with the
+// same operations on doubles in the same order (fmod and lround by exact
+// steps), so every byte comes out as the conversions give it.
+__attribute__((target("avx2"))) size_t SaturateHslLanes(BYTE* pixels, size_t count, int amount)
+{
+    const __m128i byte = _mm_set1_epi32(0xFF), one = _mm_set1_epi32(1);
+    const __m128i shift = _mm_set1_epi32(std::clamp(amount, -255, 255));
+    const size_t whole = count / 4 * 4;
+    for (size_t n = 0; n < whole; n += 4) {
+        BYTE* p = pixels + 4 * n;
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i r = _mm_and_si128(_mm_srli_epi32(in, 16), byte), g = _mm_and_si128(_mm_srli_epi32(in, 8), byte),
+                      b = _mm_and_si128(in, byte);
+        const __m128i hi = _mm_max_epi32(r, _mm_max_epi32(g, b)), lo = _mm_min_epi32(r, _mm_min_epi32(g, b));
+        const __m128i grey = _mm_cmpeq_epi32(hi, lo);
+        if (_mm_movemask_epi8(grey) == 0xFFFF)
+            continue;
+        // RGBtoHSL (greys given a span of 1 here and kept at the end).
+        const __m128i sum = _mm_add_epi32(hi, lo);
+        const __m128i l = _mm_srli_epi32(_mm_add_epi32(sum, one), 1);
+        const __m128i span = _mm_blendv_epi8(_mm_sub_epi32(hi, lo), one, grey);
+        const __m128i upper = _mm_cmpgt_epi32(sum, _mm_set1_epi32(255));
+        const __m128i divisor = _mm_max_epi32(_mm_blendv_epi8(sum, _mm_sub_epi32(_mm_set1_epi32(510), sum), upper), one);
+        const __m256d spanD = HslDoubles(span);
+        // Round(255 x span / divisor) is (510 x span + divisor) / (2 x divisor)
+        // in integers (the quotient is at most 255, and a half only where it
+        // is exact); single floats divide those without a slip across a
+        // whole number (at most 2^17 over at most 1020).
+        const __m128i s = _mm_cvttps_epi32(
+            _mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(_mm_mullo_epi32(span, _mm_set1_epi32(510)), divisor)),
+                       _mm_cvtepi32_ps(_mm_add_epi32(divisor, divisor))));
+        const __m128i isR = _mm_cmpeq_epi32(hi, r), isG = _mm_andnot_si128(isR, _mm_cmpeq_epi32(hi, g));
+        const __m128i difference =
+            _mm_blendv_epi8(_mm_blendv_epi8(_mm_sub_epi32(r, g), _mm_sub_epi32(b, r), isG), _mm_sub_epi32(g, b), isR);
+        const __m128i sector =
+            _mm_blendv_epi8(_mm_blendv_epi8(_mm_set1_epi32(4), _mm_set1_epi32(2), isG), _mm_set1_epi32(6), isR);
+        __m256d h = _mm256_add_pd(_mm256_div_pd(HslDoubles(difference), spanD), HslDoubles(sector));
+        const __m256d six = _mm256_set1_pd(6.0);
+        h = _mm256_blendv_pd(h, _mm256_sub_pd(h, six), _mm256_cmp_pd(h, six, _CMP_GE_OQ));
+        const __m256d x = _mm256_div_pd(_mm256_mul_pd(h, _mm256_set1_pd(256.0)), six);
+        const __m256d truncated = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+        const __m256d rounded = _mm256_add_pd(
+            truncated, _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(x, truncated), _mm256_set1_pd(0.5), _CMP_GE_OQ),
+                                     _mm256_set1_pd(1.0)));
+        const __m128i hue = _mm_and_si128(_mm256_cvttpd_epi32(rounded), byte);
+        const __m128i saturation = _mm_min_epi32(_mm_max_epi32(_mm_add_epi32(s, shift), _mm_setzero_si128()), byte);
+        // HSLtoRGB; halving and dividing by 256 are exact, products by their
+        // inverses.
+        const __m256d angle = _mm256_mul_pd(_mm256_mul_pd(HslDoubles(hue), six), _mm256_set1_pd(1.0 / 256));
+        const __m256d sD = _mm256_div_pd(HslDoubles(saturation), _mm256_set1_pd(255.0));
+        const __m256d lD = _mm256_div_pd(HslDoubles(l), _mm256_set1_pd(255.0));
+        const __m256d unit = _mm256_set1_pd(1.0), two = _mm256_set1_pd(2.0);
+        const __m256d chroma =
+            _mm256_mul_pd(_mm256_sub_pd(unit, HslAbs(_mm256_sub_pd(_mm256_mul_pd(two, lD), unit))), sD);
+        const __m256d pairs = _mm256_mul_pd(
+            _mm256_round_pd(_mm256_mul_pd(angle, _mm256_set1_pd(0.5)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), two);
+        const __m256d second =
+            _mm256_mul_pd(chroma, _mm256_sub_pd(unit, HslAbs(_mm256_sub_pd(_mm256_sub_pd(angle, pairs), unit))));
+        const __m128i part = _mm256_cvttpd_epi32(angle);
+        auto in2 = [&part](int a, int b) {
+            return _mm_or_si128(_mm_cmpeq_epi32(part, _mm_set1_epi32(a)), _mm_cmpeq_epi32(part, _mm_set1_epi32(b)));
+        };
+        const __m256d zero = _mm256_setzero_pd();
+        const __m256d red = HslSelect(in2(0, 5), chroma, HslSelect(in2(1, 4), second, zero));
+        const __m256d green = HslSelect(in2(1, 2), chroma, HslSelect(in2(0, 3), second, zero));
+        const __m256d blue = HslSelect(in2(3, 4), chroma, HslSelect(in2(2, 5), second, zero));
+        const __m256d base = _mm256_sub_pd(lD, _mm256_mul_pd(chroma, _mm256_set1_pd(0.5)));
+        const __m256d scale = _mm256_set1_pd(255.0);
+        const __m128i out = _mm_or_si128(
+            _mm_and_si128(in, _mm_set1_epi32(int(0xFF000000u))),
+            _mm_or_si128(_mm_or_si128(HslRound(_mm256_mul_pd(scale, _mm256_add_pd(blue, base))),
+                                      _mm_slli_epi32(HslRound(_mm256_mul_pd(scale, _mm256_add_pd(green, base))), 8)),
+                         _mm_slli_epi32(HslRound(_mm256_mul_pd(scale, _mm256_add_pd(red, base))), 16)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_blendv_epi8(out, in, grey));
+    }
+    return whole;
+}
+
+void SaturateHslRow(BYTE* pixels, size_t count, int amount)
+{
+    const size_t done = HslVectorsAvailable() ? SaturateHslLanes(pixels, count, amount) : 0;
+    for (size_t n = done; n < count; ++n)
+        SaturateHslPixel(pixels + 4 * n, amount);
+}
+
 } // namespace
 
 bool KitImage::MapColours(const std::function<RGBQUAD(RGBQUAD)>& map)
@@ -240,16 +366,19 @@ bool KitImage::AdaptiveThreshold(int method, int box, const KitImage* contrastMa
 
 bool KitImage::Saturate(int amount, int space)
 {
-    if (space == 1)
-        return MapColours([amount](RGBQUAD c) {
-            if (c.rgbRed == c.rgbGreen && c.rgbGreen == c.rgbBlue)
-                return c;
-            RGBQUAD hsl = RGBtoHSL(c);
-            hsl.rgbGreen = Clamp(static_cast<long long>(hsl.rgbGreen) + amount);
-            return HSLtoRGB(hsl);
-        });
     if (!Changeable())
         return false;
+    if (space == 1 && m_bpp < 24)
+        return MapColours([amount](RGBQUAD c) {
+            BYTE p[4] = {c.rgbBlue, c.rgbGreen, c.rgbRed, c.rgbReserved};
+            SaturateHslPixel(p, amount);
+            return RGBQUAD{p[0], p[1], p[2], p[3]};
+        });
+    if (space == 1) {
+        for (int row = 0; row < m_height; ++row)
+            SaturateHslRow(m_colour.Row(row), size_t(m_width), amount);
+        return true;
+    }
     const long long factor = 100LL + amount;
     BYTE chroma[256];
     for (int v = 0; v < 256; ++v)

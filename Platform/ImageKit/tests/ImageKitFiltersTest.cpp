@@ -1,4 +1,5 @@
 #include "Platform/ImageKit/ImageKitFilters.h"
+#include "Platform/ImageKit/tests/KitFixtures.h"
 #include "Platform/ImageKit/tests/KitReference.h"
 
 #include "Platform/Kernel/CRand.h"
@@ -13,29 +14,6 @@ using namespace ImageKit;
 using kitref::Pic;
 
 namespace {
-
-Image32 ToImage(const Pic& p)
-{
-    Image32 image(p.w, p.h);
-    for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x) {
-            const uint32_t c = p.at(x, y);
-            BYTE* q = image.Row(y) + 4 * x;
-            q[0] = BYTE(c), q[1] = BYTE(c >> 8), q[2] = BYTE(c >> 16), q[3] = BYTE(c >> 24);
-        }
-    return image;
-}
-
-Pic ToPic(const Image32& image)
-{
-    Pic p(image.Width(), image.Height());
-    for (int y = 0; y < p.h; ++y)
-        for (int x = 0; x < p.w; ++x) {
-            const BYTE* q = image.Row(y) + 4 * x;
-            p.at(x, y) = kitref::Argb(q[3], q[2], q[1], q[0]);
-        }
-    return p;
-}
 
 // Coordinate-coded, with alpha running down the rows.
 Pic Fixture(int w, int h)
@@ -89,10 +67,10 @@ TEST(ImageKitFilters, EveryOperationFollowsTheFormulaInItsHeader)
     for (const Case& c : cases)
         for (auto size : {std::pair{64, 48}, std::pair{1, 1}, std::pair{2, 3}}) {
             Pic expected = Fixture(size.first, size.second);
-            Image32 image = ToImage(expected);
+            Image32 image = kitfix::ImageOf(expected);
             c.kit(image);
             c.reference(expected);
-            EXPECT_LE(kitref::MaxDiff(ToPic(image), expected), 0) << c.name << " " << size.first;
+            EXPECT_LE(kitref::MaxDiff(kitfix::PicOf(image), expected), 0) << c.name << " " << size.first;
         }
 }
 
@@ -100,23 +78,23 @@ TEST(ImageKitFilters, RandomOperationsDrawFromTheThreadsGenerator)
 {
     for (int n : {0, 1, 2, 10}) {
         const Pic start = Fixture(64, 48);
-        Image32 image = ToImage(start);
+        Image32 image = kitfix::ImageOf(start);
         srand(77);
         RowJitter(image, n);
         Pic expected = start;
         kitref::Lcg rng(77);
         kitref::Jitter(expected, n, rng);
-        EXPECT_EQ(ToPic(image), expected) << n;
+        EXPECT_EQ(kitfix::PicOf(image), expected) << n;
         EXPECT_EQ(rand(), rng.Next()) << "one number per row";
     }
     const Pic start = Fixture(64, 48);
-    Image32 image = ToImage(start);
+    Image32 image = kitfix::ImageOf(start);
     srand(5);
     Noise(image, 80);
     Pic expected = start;
     kitref::Lcg rng(5);
     kitref::Noise(expected, 80, rng);
-    EXPECT_EQ(ToPic(image), expected);
+    EXPECT_EQ(kitfix::PicOf(image), expected);
 }
 
 TEST(ImageKitFilters, BlendingAndReliefFollowTheirFormulas)
@@ -125,35 +103,35 @@ TEST(ImageKitFilters, BlendingAndReliefFollowTheirFormulas)
     Pic over(16, 12);
     for (int i = 0; i < 16 * 12; ++i)
         over.px[size_t(i)] = kitref::Argb(i % 256 * 37 % 256, i * 11 % 256, 200, i % 7 * 30);
-    Image32 target = ToImage(under);
-    DrawOver(ToImage(over), target, 0, 0);
+    Image32 target = kitfix::ImageOf(under);
+    DrawOver(kitfix::ImageOf(over), target, 0, 0);
     Pic expected = under;
     for (size_t i = 0; i < expected.px.size(); ++i)
         kitref::BlendOver(over.px[i], expected.px[i]);
-    EXPECT_LE(kitref::MaxDiff(ToPic(target), expected), 0);
+    EXPECT_LE(kitref::MaxDiff(kitfix::PicOf(target), expected), 0);
 
     Pic texture(5, 3);
     for (int i = 0; i < 15; ++i)
         texture.px[size_t(i)] = kitref::Argb(255, i * 17, 255 - i * 17, i * 5);
-    Image32 relief = ToImage(under);
-    TextureRelief(relief, ToImage(texture), 100);
+    Image32 relief = kitfix::ImageOf(under);
+    TextureRelief(relief, kitfix::ImageOf(texture), 100);
     Pic reliefExpected = under;
     kitref::Relief(reliefExpected, texture, 100);
-    EXPECT_EQ(ToPic(relief), reliefExpected);
+    EXPECT_EQ(kitfix::PicOf(relief), reliefExpected);
 }
 
 TEST(ImageKitFilters, TwirlTurnsTheCentreAndKeepsTheCorners)
 {
     const Pic start = Fixture(40, 40);
-    Image32 image = ToImage(start);
+    Image32 image = kitfix::ImageOf(start);
     CircleTransform(image, 2, 0, 100);
-    const Pic out = ToPic(image);
+    const Pic out = kitfix::PicOf(image);
     EXPECT_EQ(out.at(0, 0), start.at(0, 0));
     EXPECT_EQ(out.at(39, 39), start.at(39, 39));
     EXPECT_NE(out, start);
-    Image32 other = ToImage(start);
+    Image32 other = kitfix::ImageOf(start);
     CircleTransform(other, 5, 0, 100); // not a twirl: unchanged
-    EXPECT_EQ(ToPic(other), start);
+    EXPECT_EQ(kitfix::PicOf(other), start);
 }
 
 TEST(ImageKitFilters, FastPathsKeepTheFormulasExactly)
@@ -168,37 +146,37 @@ TEST(ImageKitFilters, FastPathsKeepTheFormulasExactly)
     const int amounts[][3] = {{100, -100, 30}, {-60, 0, 0}, {50, 50, 80}, {-100, 100, -100}, {37, -11, 73}};
     for (int range = 0; range < 3; ++range)
         for (const auto& a : amounts) {
-            Image32 image = ToImage(levels);
+            Image32 image = kitfix::ImageOf(levels);
             ColourBalance(image, range, a[0], a[1], a[2], true);
             Pic expected = levels;
             kitref::Balance(expected, range, a[0], a[1], a[2]);
-            EXPECT_EQ(ToPic(image), expected) << range << " " << a[0] << " " << a[1] << " " << a[2];
+            EXPECT_EQ(kitfix::PicOf(image), expected) << range << " " << a[0] << " " << a[1] << " " << a[2];
         }
     // Blur windows of every length: summed directly (n <= 7), by 16-bit
     // running sums, by wide running sums (n > 257) and beyond 4095.
     for (auto [w, h, radius] : {std::tuple{90, 70, 1}, {90, 70, 2}, {90, 70, 19}, {90, 70, 21}, {90, 70, 40},
                                 {60, 40, 700}, {20, 15, 6200}}) {
         const Pic start = Fixture(w, h);
-        Image32 image = ToImage(start);
+        Image32 image = kitfix::ImageOf(start);
         GaussianBlur(image, radius);
         Pic expected = start;
         kitref::Blur(expected, radius);
-        EXPECT_EQ(ToPic(image), expected) << "blur " << radius;
+        EXPECT_EQ(kitfix::PicOf(image), expected) << "blur " << radius;
     }
     // A kernel whose sums need more than 16 bits, with a divisor.
     const int strong[9] = {100, -100, 50, 7, 200, -3, -90, 1, 60};
     const Pic start = Fixture(33, 21);
-    Image32 image = ToImage(start);
+    Image32 image = kitfix::ImageOf(start);
     Convolve3x3(image, strong, 3, 7, 3);
     Pic expected = start;
     kitref::Convolve(expected, strong, 7, 3);
-    EXPECT_EQ(ToPic(image), expected);
+    EXPECT_EQ(kitfix::PicOf(image), expected);
 }
 
 TEST(ImageKitFilters, FlatteningOnBlackIsDrawingOverBlack)
 {
     const Pic start = Fixture(64, 48);
-    Image32 image = ToImage(start);
+    Image32 image = kitfix::ImageOf(start);
     EXPECT_FALSE(IsOpaque(image));
     FlattenOnBlack(image);
     Pic expected(64, 48);
@@ -206,11 +184,11 @@ TEST(ImageKitFilters, FlatteningOnBlackIsDrawingOverBlack)
         c = kitref::Argb(255, 0, 0, 0);
     for (size_t i = 0; i < expected.px.size(); ++i)
         kitref::BlendOver(start.px[i], expected.px[i]);
-    EXPECT_EQ(ToPic(image), expected);
+    EXPECT_EQ(kitfix::PicOf(image), expected);
     EXPECT_TRUE(IsOpaque(image));
     EXPECT_TRUE(IsOpaque(Image32()));
     // Inverting an area changes blue, green and red there only.
-    Image32 inverted = ToImage(start);
+    Image32 inverted = kitfix::ImageOf(start);
     Image32 area = AreaOf(inverted, 10, 5, 20, 30);
     Invert(area);
     Pic flipped = start;
@@ -219,7 +197,7 @@ TEST(ImageKitFilters, FlatteningOnBlackIsDrawingOverBlack)
             const uint32_t c = start.at(x, y);
             flipped.at(x, y) = kitref::Argb(kitref::A(c), 255 - kitref::R(c), 255 - kitref::G(c), 255 - kitref::B(c));
         }
-    EXPECT_EQ(ToPic(inverted), flipped);
+    EXPECT_EQ(kitfix::PicOf(inverted), flipped);
     EXPECT_TRUE(AreaOf(image, 70, 0, 5, 5).IsEmpty());
     EXPECT_EQ(AreaOf(image, -3, 40, 10, 20).Width(), 7);
     EXPECT_EQ(AreaOf(image, -3, 40, 10, 20).Height(), 8);

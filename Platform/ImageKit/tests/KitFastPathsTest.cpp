@@ -5,10 +5,12 @@
 #include "Platform/ImageKit/KitFilters.h"
 #include "Platform/ImageKit/KitImage.h"
 #include "Platform/ImageKit/tests/FilterReference.h"
+#include "Platform/ImageKit/tests/KitFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <string>
@@ -29,22 +31,6 @@ Pic FastPathPicture(int w, int h, unsigned seed)
         if (random() % 7 == 0)
             c &= 0xFFFF00FFu;
     }
-    return p;
-}
-
-ImageKit::Image32 FastPathImage(const Pic& p)
-{
-    ImageKit::Image32 image(p.w, p.h);
-    for (int y = 0; y < p.h; ++y)
-        std::memcpy(image.Row(y), &p.px[size_t(y) * size_t(p.w)], 4 * size_t(p.w));
-    return image;
-}
-
-Pic FastPathPic(const ImageKit::Image32& image)
-{
-    Pic p(image.Width(), image.Height());
-    for (int y = 0; y < p.h; ++y)
-        std::memcpy(&p.at(0, y), image.Row(y), 4 * size_t(p.w));
     return p;
 }
 
@@ -71,29 +57,43 @@ const std::pair<int, int> kFastPathSizes[] = {{1, 1}, {2, 1}, {1, 3}, {3, 2}, {5
 
 } // namespace
 
-// Every level combination in steps of 5 and random ones, every count
-// from 0 to 9 (the lanes' remainders): the same bytes as the conversions
-// pixel by pixel, the fourth byte kept.
+// Every colour (the lanes round in integers and hand levels near a half to
+// the doubles: any slip shows somewhere among them) and random ones, every
+// count from 0 to 9 (the lanes' remainders): the same bytes and luma range
+// as the conversions pixel by pixel, the fourth byte kept.
 TEST(KitFastPaths, LumaRowsMatchThePixelConversions)
 {
-    std::vector<BYTE> grid;
-    for (int r = 0; r < 256; r += 5)
-        for (int g = 0; g < 256; g += 5)
-            for (int b = 0; b < 256; b += 5)
-                grid.insert(grid.end(), {BYTE(b), BYTE(g), BYTE(r), BYTE(r ^ g ^ b)});
     BYTE table[256];
     for (int v = 0; v < 256; ++v)
         table[v] = BYTE(v * 7 % 256);
-    std::vector<BYTE> expected = grid;
-    LumaByPixel(expected.data(), expected.size() / 4, table);
-    std::vector<BYTE> got = grid;
-    ImageKit::MapLuma(got.data(), got.size() / 4, table);
-    EXPECT_EQ(got, expected);
-    expected = grid;
-    YuvByPixel(expected.data(), expected.size() / 4, nullptr, table);
-    got = grid;
-    ImageKit::MapChroma(got.data(), got.size() / 4, table, table);
-    EXPECT_EQ(got, expected);
+    std::vector<BYTE> slice(4 * 65536);
+    size_t wrongLuma = 0, wrongChroma = 0, wrongRange = 0;
+    for (int r = 0; r < 256; ++r) {
+        for (size_t n = 0; n < 65536; ++n)
+            std::memcpy(&slice[4 * n], std::array<BYTE, 4>{BYTE(n), BYTE(n >> 8), BYTE(r), BYTE(n ^ r)}.data(), 4);
+        for (const BYTE* uv : {static_cast<const BYTE*>(nullptr), static_cast<const BYTE*>(table)}) {
+            std::vector<BYTE> expected = slice, got = slice;
+            YuvByPixel(expected.data(), 65536, uv ? nullptr : table, uv);
+            if (uv)
+                ImageKit::MapChroma(got.data(), 65536, uv, uv);
+            else
+                ImageKit::MapLuma(got.data(), 65536, table);
+            (uv ? wrongChroma : wrongLuma) += got != expected;
+        }
+        // Eight pixels a lane each, their luma rising with blue.
+        for (size_t n = 0; n < 65536; n += 8) {
+            int lo = -1, hi = -1, wantLo = 255, wantHi = 0;
+            ImageKit::LumaRange(&slice[4 * n], 8, lo, hi);
+            for (size_t k = n; k < n + 8; ++k) {
+                const int y = ImageKit::RGBtoYUV(RGBQUAD{slice[4 * k], slice[4 * k + 1], slice[4 * k + 2], 0}).rgbRed;
+                wantLo = std::min(wantLo, y), wantHi = std::max(wantHi, y);
+            }
+            wrongRange += lo != wantLo || hi != wantHi;
+        }
+    }
+    EXPECT_EQ(wrongLuma, 0u);
+    EXPECT_EQ(wrongChroma, 0u);
+    EXPECT_EQ(wrongRange, 0u);
     for (size_t count = 0; count <= 9; ++count) {
         const Pic p = FastPathPicture(int(count) + 1, 1, unsigned(count));
         std::vector<BYTE> bytes(4 * count);
@@ -127,7 +127,7 @@ TEST(KitFastPaths, NormaliseMatchesThePixelConversions)
         Pic start = FastPathPicture(w, h, unsigned(w * 31 + h));
         for (uint32_t& c : start.px)
             c |= 0xFF000000u;
-        ASSERT_TRUE(image.CreateFromImage32(FastPathImage(start)));
+        ASSERT_TRUE(image.CreateFromImage32(kitfix::ImageOf(start)));
         int lo = 255, hi = 0;
         for (uint32_t c : start.px) {
             const int y = ImageKit::RGBtoYUV(RGBQUAD{BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0}).rgbRed;
@@ -141,7 +141,7 @@ TEST(KitFastPaths, NormaliseMatchesThePixelConversions)
             LumaByPixel(reinterpret_cast<BYTE*>(expected.px.data()), expected.px.size(), table);
         }
         ASSERT_TRUE(image.HistogramNormalize());
-        EXPECT_EQ(FastPathPic(image.ToImage32()), expected);
+        EXPECT_EQ(kitfix::PicOf(image.ToImage32()), expected);
     }
 }
 
@@ -157,14 +157,14 @@ TEST(KitFastPaths, SaturationMatchesThePixelConversions)
             for (uint32_t& c : start.px)
                 c |= 0xFF000000u;
             ImageKit::KitImage image;
-            ASSERT_TRUE(image.CreateFromImage32(FastPathImage(start)));
+            ASSERT_TRUE(image.CreateFromImage32(kitfix::ImageOf(start)));
             BYTE table[256];
             for (int v = 0; v < 256; ++v)
                 table[v] = BYTE(std::clamp(128 + (v - 128LL) * (100 + amount) / 100, 0LL, 255LL));
             Pic expected = start;
             YuvByPixel(reinterpret_cast<BYTE*>(expected.px.data()), expected.px.size(), nullptr, table);
             ASSERT_TRUE(image.Saturate(amount, 0));
-            EXPECT_EQ(FastPathPic(image.ToImage32()), expected) << w << " x " << h << " amount " << amount;
+            EXPECT_EQ(kitfix::PicOf(image.ToImage32()), expected) << w << " x " << h << " amount " << amount;
         }
 }
 
@@ -199,9 +199,9 @@ TEST(KitFastPaths, ConvolutionsMatchTheReference)
                     const Pic start = FastPathPicture(w, h, unsigned(w + 7 * h + divisor));
                     Pic expected = start;
                     kitref::ConvolveN(expected, kernel.data(), n, divisor, offset);
-                    ImageKit::Image32 image = FastPathImage(start);
+                    ImageKit::Image32 image = kitfix::ImageOf(start);
                     ImageKit::Convolve3x3(image, kernel.data(), n, divisor, offset);
-                    ASSERT_EQ(FastPathPic(image), expected) << w << " x " << h << " " << name << " / " << divisor
+                    ASSERT_EQ(kitfix::PicOf(image), expected) << w << " x " << h << " " << name << " / " << divisor
                                                             << " + " << offset;
                 }
 }
@@ -215,9 +215,9 @@ TEST(KitFastPaths, MorphologyAndMedianMatchTheReference)
             const Pic start = FastPathPicture(width, h, unsigned(width * 5 + h));
             Pic expected = start;
             kitref::Median(expected, 3);
-            ImageKit::Image32 image = FastPathImage(start);
+            ImageKit::Image32 image = kitfix::ImageOf(start);
             ImageKit::Median(image, 3);
-            ASSERT_EQ(FastPathPic(image), expected) << width << " x " << h;
+            ASSERT_EQ(kitfix::PicOf(image), expected) << width << " x " << h;
         }
     for (auto [w, h] : kFastPathSizes)
         for (int window = 0; window <= 16; ++window) {
@@ -226,14 +226,14 @@ TEST(KitFastPaths, MorphologyAndMedianMatchTheReference)
             kitref::Erode(least, std::clamp(window, 1, 15));
             kitref::Dilate(greatest, std::clamp(window, 1, 15));
             kitref::Edge(edge, std::clamp(window, 1, 15));
-            ImageKit::Image32 eroded = FastPathImage(start), dilated = FastPathImage(start),
-                              edged = FastPathImage(start);
+            ImageKit::Image32 eroded = kitfix::ImageOf(start), dilated = kitfix::ImageOf(start),
+                              edged = kitfix::ImageOf(start);
             ImageKit::Erode(eroded, window);
             ImageKit::Dilate(dilated, window);
             ImageKit::Edge(edged, window);
-            ASSERT_EQ(FastPathPic(eroded), least) << w << " x " << h << " window " << window;
-            ASSERT_EQ(FastPathPic(dilated), greatest) << w << " x " << h << " window " << window;
-            ASSERT_EQ(FastPathPic(edged), edge) << w << " x " << h << " window " << window;
+            ASSERT_EQ(kitfix::PicOf(eroded), least) << w << " x " << h << " window " << window;
+            ASSERT_EQ(kitfix::PicOf(dilated), greatest) << w << " x " << h << " window " << window;
+            ASSERT_EQ(kitfix::PicOf(edged), edge) << w << " x " << h << " window " << window;
         }
 }
 
@@ -245,8 +245,8 @@ TEST(KitFastPaths, GreyAndThresholdMatchTheReference)
         for (int width : {w, w + 31}) {
             const Pic start = FastPathPicture(width, h, unsigned(width * 3 + h));
             ImageKit::KitImage grey, threshold;
-            ASSERT_TRUE(grey.CreateFromImage32(FastPathImage(start), true));
-            ASSERT_TRUE(threshold.CreateFromImage32(FastPathImage(start), true));
+            ASSERT_TRUE(grey.CreateFromImage32(kitfix::ImageOf(start), true));
+            ASSERT_TRUE(threshold.CreateFromImage32(kitfix::ImageOf(start), true));
             ASSERT_TRUE(grey.GrayScale());
             ASSERT_TRUE(threshold.Threshold(128));
             for (int y = 0; y < h; ++y)
@@ -257,4 +257,78 @@ TEST(KitFastPaths, GreyAndThresholdMatchTheReference)
                     ASSERT_EQ(threshold.PixelIndex(x, y), level > 128 ? 1 : 0) << x << ", " << y;
                 }
         }
+}
+
+// Quarter turns through eight-by-eight word blocks and their left-over
+// edges: every pixel, its alpha and selection level, and an 8-bit picture's
+// indices land where a pixel-by-pixel turn puts them.
+TEST(KitFastPaths, QuarterTurnsMoveEveryPixel)
+{
+    const auto colour = [](int x, int y) { return ImageKit::Quad(x, y, (5 * x + 3 * y) % 256); };
+    for (auto [w, h] : {std::pair{1, 1}, {7, 9}, {8, 8}, {16, 16}, {17, 23}, {40, 65}, {65, 3}})
+        for (bool left : {true, false})
+            for (int bpp : {24, 8}) {
+                SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + (left ? " left " : " right ") +
+                             std::to_string(bpp));
+                ImageKit::KitImage image;
+                ASSERT_TRUE(image.Create(w, h, bpp));
+                image.AlphaCreate();
+                image.SelectionCreate();
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        if (bpp == 24)
+                            image.SetPixelColor(x, y, colour(x, y));
+                        else
+                            image.SetPixelIndex(x, y, BYTE(x + 7 * y));
+                        image.AlphaRow(y)[x] = BYTE(3 * x + y);
+                        image.SelectionRow(y)[x] = BYTE(x + 11 * y + 1);
+                    }
+                ASSERT_TRUE(left ? image.RotateLeft() : image.RotateRight());
+                ASSERT_EQ(image.Width(), h);
+                ASSERT_EQ(image.Height(), w);
+                int wrong = 0;
+                for (int y = 0; y < w; ++y)
+                    for (int x = 0; x < h; ++x) {
+                        // Anticlockwise on the screen for a left turn.
+                        const int ox = left ? y : w - 1 - y, oy = left ? h - 1 - x : x;
+                        const bool same = (bpp == 24 ? kitfix::SameColour(image.PixelColor(x, y, false), colour(ox, oy))
+                                                     : image.PixelIndex(x, y) == BYTE(ox + 7 * oy)) &&
+                                          image.AlphaGet(x, y) == BYTE(3 * ox + oy) &&
+                                          image.SelectionGet(x, y) == BYTE(ox + 11 * oy + 1);
+                        wrong += !same;
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
+}
+
+// Saturation in HSL four pixels at a time: every colour at one amount, and
+// the amounts' ends on a grid, against the conversions pixel by pixel.
+TEST(KitFastPaths, HslSaturationMatchesThePixelConversions)
+{
+    const auto byPixel = [](uint32_t c, int amount) {
+        const RGBQUAD in{BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0};
+        if (in.rgbRed == in.rgbGreen && in.rgbGreen == in.rgbBlue)
+            return c;
+        RGBQUAD hsl = ImageKit::RGBtoHSL(in);
+        hsl.rgbGreen = BYTE(std::clamp(hsl.rgbGreen + amount, 0, 255));
+        const RGBQUAD out = ImageKit::HSLtoRGB(hsl);
+        return (c & 0xFF000000u) | uint32_t(out.rgbRed) << 16 | uint32_t(out.rgbGreen) << 8 | out.rgbBlue;
+    };
+    size_t wrong = 0;
+    for (auto [amount, step] : {std::pair{25, 1}, {-255, 15}, {255, 15}, {-40, 15}, {1000, 15}})
+        for (int r = 0; r < 256; r += step) {
+            Pic start(256, 256);
+            for (int n = 0; n < 65536; ++n)
+                start.px[size_t(n)] = uint32_t(0x5A000000u) | uint32_t(r) << 16 | uint32_t(n);
+            Pic expected = start;
+            for (uint32_t& c : expected.px)
+                c = byPixel(c, amount);
+            ImageKit::KitImage image;
+            ASSERT_TRUE(image.CreateFromImage32(kitfix::ImageOf(start)));
+            ASSERT_TRUE(image.Saturate(amount, 1));
+            const Pic got = kitfix::PicOf(image.ToImage32());
+            for (size_t n = 0; n < got.px.size(); ++n)
+                wrong += (got.px[n] & 0xFFFFFFu) != (expected.px[n] & 0xFFFFFFu);
+        }
+    EXPECT_EQ(wrong, 0u);
 }

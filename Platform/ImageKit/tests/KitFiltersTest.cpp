@@ -9,28 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 namespace {
 
 using kitref::Pic;
 
-Pic PicOf(const ImageKit::Image32& image)
-{
-    Pic p(image.Width(), image.Height());
-    for (int y = 0; y < p.h; ++y)
-        std::memcpy(&p.at(0, y), image.Row(y), 4 * size_t(p.w));
-    return p;
-}
-
-ImageKit::Image32 ImageOf(const Pic& p)
-{
-    ImageKit::Image32 image(p.w, p.h);
-    for (int y = 0; y < p.h; ++y)
-        std::memcpy(image.Row(y), &p.px[size_t(y) * size_t(p.w)], 4 * size_t(p.w));
-    return image;
-}
+using kitfix::ImageOf;
+using kitfix::PicOf;
 
 Pic PicCoded(int w, int h)
 {

@@ -1,13 +1,15 @@
 // Pictures for the kit image's tests: coordinate-coded and random true
-// colour pictures with an alpha plane and a selection, and comparisons of
-// kit pixels.
+// colour pictures with an alpha plane and a selection, comparisons of kit
+// pixels, and reference pictures handed to and from the kit.
 #pragma once
 
 #include "Platform/ImageKit/KitImage.h"
+#include "Platform/ImageKit/tests/KitReference.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 
 namespace kitfix {
@@ -64,6 +66,23 @@ inline bool SameColour(RGBQUAD a, RGBQUAD b)
 inline int LevelDistance(RGBQUAD a, RGBQUAD b)
 {
     return std::max({std::abs(a.rgbRed - b.rgbRed), std::abs(a.rgbGreen - b.rgbGreen), std::abs(a.rgbBlue - b.rgbBlue)});
+}
+
+// A reference picture as kit pixels and back (both are B, G, R, A bytes).
+inline ImageKit::Image32 ImageOf(const kitref::Pic& p)
+{
+    ImageKit::Image32 image(p.w, p.h);
+    for (int y = 0; y < p.h; ++y)
+        std::memcpy(image.Row(y), &p.px[size_t(y) * size_t(p.w)], 4 * size_t(p.w));
+    return image;
+}
+
+inline kitref::Pic PicOf(const ImageKit::Image32& image)
+{
+    kitref::Pic p(image.Width(), image.Height());
+    for (int y = 0; y < p.h; ++y)
+        std::memcpy(&p.at(0, y), image.Row(y), 4 * size_t(p.w));
+    return p;
 }
 
 } // namespace kitfix

@@ -106,14 +106,7 @@ namespace {
 using ImageKit::KitImage;
 using kitref::Pic;
 
-Pic PicOf(const KitImage& image)
-{
-    const ImageKit::Image32 pixels = image.ToImage32();
-    Pic p(pixels.Width(), pixels.Height());
-    for (int y = 0; y < p.h; ++y)
-        std::memcpy(&p.at(0, y), pixels.Row(y), 4 * size_t(p.w));
-    return p;
-}
+Pic PicOf(const KitImage& image) { return kitfix::PicOf(image.ToImage32()); }
 
 KitImage Filled(int w, int h, const std::function<RGBQUAD(int, int)>& colour, bool alpha = false)
 {
