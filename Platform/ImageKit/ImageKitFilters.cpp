@@ -2,6 +2,7 @@
 
 #include "Platform/ImageKit/EdgeRows.h"
 #include "Platform/ImageKit/PixelMap.h"
+#include "Platform/ImageKit/CpuFeatures.h"
 #include "Platform/Kernel/CRand.h"
 
 #include <algorithm>
@@ -367,7 +368,8 @@ private:
 // The sums of one row of an n x n convolution over every byte of rows
 // widened by n / 2 edge pixels (byte i reads bytes i, i + 4, .. of each).
 template <int N, class Sum>
-__attribute__((target_clones("avx2", "default"))) void ConvolveSums(const BYTE* const rows[N], const Sum k[N * N], int bytes, Sum* sums)
+__attribute__((always_inline)) inline void ConvolveSumsLoop(const BYTE* const rows[N], const Sum k[N * N], int bytes,
+                                                            Sum* sums)
 {
     for (int i = 0; i < bytes; ++i) {
         Sum s = 0;
@@ -376,6 +378,24 @@ __attribute__((target_clones("avx2", "default"))) void ConvolveSums(const BYTE* 
                 s = static_cast<Sum>(s + k[N * j + t] * rows[j][i + 4 * t]);
         sums[i] = s;
     }
+}
+
+// The same loop compiled for AVX2 (a function template cannot be cloned
+// per instruction set by every compiler, so the choice is made by hand).
+template <int N, class Sum>
+__attribute__((target("avx2"))) void ConvolveSumsAvx2(const BYTE* const rows[N], const Sum k[N * N], int bytes,
+                                                      Sum* sums)
+{
+    ConvolveSumsLoop<N, Sum>(rows, k, bytes, sums);
+}
+
+template <int N, class Sum>
+void ConvolveSums(const BYTE* const rows[N], const Sum k[N * N], int bytes, Sum* sums)
+{
+    if (CpuHasAvx2())
+        ConvolveSumsAvx2<N, Sum>(rows, k, bytes, sums);
+    else
+        ConvolveSumsLoop<N, Sum>(rows, k, bytes, sums);
 }
 
 // The n x n convolution row by row: the rows it reads widened in a ring,

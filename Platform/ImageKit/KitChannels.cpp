@@ -1,5 +1,6 @@
 // The kit's colour spaces and the kit image's channel split and combine.
 #include "Platform/ImageKit/KitImage.h"
+#include "Platform/ImageKit/CpuFeatures.h"
 
 #include <algorithm>
 #include <array>
@@ -74,12 +75,6 @@ namespace {
 // of a half (rounding the coefficients moves a sum by at most 3 x 255 x 1/2
 // steps, the doubles' own rounding by far less than one); such pixels,
 // mostly the coefficients' exact decimal halves, go through the doubles.
-bool ColourVectorsAvailable()
-{
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
-}
-
 constexpr int kFixedBits = 22;
 constexpr int kFixedOne = 1 << kFixedBits;
 constexpr int kTieMargin = 512;
@@ -242,7 +237,7 @@ __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, c
 
 void MapYuvRows(BYTE* pixels, size_t count, const YuvTables& tables)
 {
-    const size_t done = ColourVectorsAvailable() ? MapYuvLanes(pixels, count, tables) : 0;
+    const size_t done = CpuHasAvx2() ? MapYuvLanes(pixels, count, tables) : 0;
     for (size_t n = done; n < count; ++n)
         MapYuvPixel(pixels + 4 * n, tables);
 }
@@ -252,7 +247,7 @@ void MapYuvRows(BYTE* pixels, size_t count, const YuvTables& tables)
 void LumaRange(const BYTE* pixels, size_t count, int& lo, int& hi)
 {
     int least = 255, greatest = 0;
-    const size_t done = ColourVectorsAvailable() ? LumaRangeLanes(pixels, count, least, greatest) : 0;
+    const size_t done = CpuHasAvx2() ? LumaRangeLanes(pixels, count, least, greatest) : 0;
     for (size_t n = done; n < count; ++n) {
         const int y = LumaOf(pixels + 4 * n);
         least = std::min(least, y), greatest = std::max(greatest, y);

@@ -6,6 +6,7 @@
 #include "Platform/ImageKit/ImageKitDistort.h"
 #include "Platform/ImageKit/KitPalette.h"
 #include "Platform/ImageKit/KitSampling.h"
+#include "Platform/ImageKit/CpuFeatures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -60,11 +61,6 @@ void TransposeTiles(const T* source, ptrdiff_t sourceStep, T* destination, ptrdi
         }
 }
 
-bool TurnVectorsAvailable()
-{
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
-}
 
 // Eight rows of eight words from (r0, c0) as eight columns.
 __attribute__((target("avx2"))) inline void TransposeWordBlock(const uint32_t* source, ptrdiff_t sourceStep,
@@ -131,7 +127,7 @@ void TurnPlane(const T* source, ptrdiff_t sourceStep, T* destination, ptrdiff_t 
     }
     int done = 0;
     if constexpr (std::is_same_v<T, uint32_t>)
-        if (TurnVectorsAvailable())
+        if (CpuHasAvx2())
             done = TransposeWordBlocks(source, sourceStep, destination, destinationStep, rows, columns);
     TransposeTiles(source + done * sourceStep, sourceStep, destination + done, destinationStep, rows - done, columns);
 }

@@ -300,7 +300,7 @@ void SampleRow(const SampleSource& source, Interpolation method, const KernelTab
         }
     }
     for (int x = 0; x < count; ++x, colours += 4, sx += dsx, sy += dsy) {
-        BYTE out[4];
+        BYTE out[4] = {};
         SampleAt(source, method, kernel, sx, sy, out);
         colours[0] = out[0], colours[1] = out[1], colours[2] = out[2], colours[3] = 255;
         if (alpha)

@@ -2,6 +2,7 @@
 // gamma and the histogram tables.
 #include "Platform/ImageKit/KitFilters.h"
 #include "Platform/ImageKit/KitImage.h"
+#include "Platform/ImageKit/CpuFeatures.h"
 
 #include <algorithm>
 #include <bit>
@@ -128,12 +129,6 @@ void SaturateHslPixel(BYTE* p, int amount)
     p[0] = c.rgbBlue, p[1] = c.rgbGreen, p[2] = c.rgbRed;
 }
 
-bool HslVectorsAvailable()
-{
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
-}
-
 __attribute__((target("avx2"), always_inline)) inline __m256d HslDoubles(__m128i levels)
 {
     return _mm256_cvtepi32_pd(levels);
@@ -237,7 +232,7 @@ __attribute__((target("avx2"))) size_t SaturateHslLanes(BYTE* pixels, size_t cou
 
 void SaturateHslRow(BYTE* pixels, size_t count, int amount)
 {
-    const size_t done = HslVectorsAvailable() ? SaturateHslLanes(pixels, count, amount) : 0;
+    const size_t done = CpuHasAvx2() ? SaturateHslLanes(pixels, count, amount) : 0;
     for (size_t n = done; n < count; ++n)
         SaturateHslPixel(pixels + 4 * n, amount);
 }
