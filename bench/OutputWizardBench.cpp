@@ -122,7 +122,7 @@ void BM_DevicePageAgainstPugixmlAlone(benchmark::State& state)
                     }
                 });
             };
-            paired::Report(state, load, parse, 21);
+            paired::Report(state, load, parse, 61);
             state.counters["profiles"] = static_cast<double>(page.m_profiles.size());
             benchmark::DoNotOptimize(shown);
             page.DestroyWindow();
@@ -163,7 +163,7 @@ void BM_DevicePageParts(benchmark::State& state)
                     DecryptFileData(file, GetDataFileKey(), 0, 0, &buffer, &length);
                     delete[] static_cast<BYTE*>(buffer);
                 } else if (state.range(0) == 1) {
-                    std::vector<DeviceProfile> profiles;
+                    DeviceProfileList profiles;
                     LoadDeviceProfiles(file, profiles);
                     benchmark::DoNotOptimize(profiles.data());
                 } else {

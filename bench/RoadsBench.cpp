@@ -222,21 +222,21 @@ BENCHMARK(BM_PictureRoadWindowsVsCalls)->Unit(benchmark::kMillisecond)->UseRealT
 // stereo, into `output`; false when the profiles cannot be read.
 bool Mp4Settings(const char* output, OutputSettings* settings)
 {
-    std::vector<DeviceProfile> profiles;
+    DeviceProfileList profiles;
     if (!LoadDeviceProfiles(CString((fs::path(VM_PROGRAM_DIR) / "datas/format01.dat").string()), profiles))
         return false;
     for (const DeviceProfile& p : profiles) {
         if (p.name != "MP4")
             continue;
-        CopySettingText(settings->videoEncoder, p.defaultVideoEncoder);
-        CopySettingText(settings->audioEncoder, p.defaultAudioEncoder);
+        CopySettingText(settings->videoEncoder, ProfileString(p.defaultVideoEncoder));
+        CopySettingText(settings->audioEncoder, ProfileString(p.defaultAudioEncoder));
         settings->framesPerSecond = 25;
         settings->width = 1280;
         settings->height = 720;
-        settings->videoBitRate = std::atoi(p.defaultVideoBitRate) / 1000;
+        settings->videoBitRate = LeadingInt(ProfileString(p.defaultVideoBitRate)) / 1000;
         settings->sampleRate = 44100;
         settings->channels = 2;
-        settings->audioBitRate = std::atoi(p.defaultAudioBitRate) / 1000;
+        settings->audioBitRate = LeadingInt(ProfileString(p.defaultAudioBitRate)) / 1000;
         CopySettingText(settings->outputPath, output);
         return true;
     }

@@ -145,30 +145,37 @@ std::string DriveRootFolder(char driveLetter)
     std::string root = configured && *configured ? std::string(configured)
                                                  : HomeDataFolder() + "/vidmeld/drives";
     std::string folder = root + "/" + static_cast<char>(std::tolower(static_cast<unsigned char>(driveLetter)));
-    MakeFolders(folder);
+    struct stat status;
+    if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode))
+        MakeFolders(folder);
     return folder;
 }
 
-HostPath ResolveHostPath(const char* windowsPath, bool allowWildcards)
-{
-    HostPath result;
-    if (!windowsPath || !*windowsPath)
-        return result;
-    std::string text = windowsPath;
-    result.trailingSeparator = IsSeparator(text.back());
+namespace {
 
+// A Windows-style path taken apart: where it starts (a drive root, the host
+// root "" or the current folder ".") and its names, each legal.
+struct SplitPath {
     std::string base;
+    std::vector<std::string> names;
+    bool trailingSeparator = false;
+};
+
+bool SplitWindowsPath(const char* windowsPath, bool allowWildcards, SplitPath& split)
+{
+    if (!windowsPath || !*windowsPath)
+        return false;
+    const std::string text = windowsPath;
+    split.trailingSeparator = IsSeparator(text.back());
     size_t pos = 0;
     if (text.size() >= 2 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':') {
-        base = DriveRootFolder(text[0]);
+        split.base = DriveRootFolder(text[0]);
         pos = 2;
     } else if (IsSeparator(text[0])) {
-        base = "";   // absolute host path
+        split.base = "";   // absolute host path
     } else {
-        base = ".";
+        split.base = ".";
     }
-
-    std::vector<std::string> names;
     while (pos < text.size()) {
         while (pos < text.size() && IsSeparator(text[pos]))
             ++pos;
@@ -176,30 +183,72 @@ HostPath ResolveHostPath(const char* windowsPath, bool allowWildcards)
         while (end < text.size() && !IsSeparator(text[end]))
             ++end;
         if (end > pos)
-            names.push_back(text.substr(pos, end - pos));
+            split.names.push_back(text.substr(pos, end - pos));
         pos = end;
     }
+    for (size_t i = 0; i < split.names.size(); ++i)
+        if (!NameIsLegal(split.names[i], allowWildcards && i + 1 == split.names.size()))
+            return false;
+    return true;
+}
 
-    std::string path = base;
-    for (size_t i = 0; i < names.size(); ++i) {
-        bool last = i + 1 == names.size();
-        if (!NameIsLegal(names[i], allowWildcards && last))
-            return result;
-        std::string folder = path.empty() ? "/" : path;
-        std::string name = names[i].find_first_of("*?") == std::string::npos
-                               ? MatchInFolder(folder, names[i], last ? nullptr : &names[i + 1])
-                               : names[i];
-        path = (path.empty() || path == "/" ? "/" : path + "/") + name;
-        if (path.rfind("//", 0) == 0)
-            path.erase(0, 1);
-    }
+void AppendHostName(std::string& path, const std::string& name)
+{
+    path = (path.empty() || path == "/" ? "/" : path + "/") + name;
+    if (path.rfind("//", 0) == 0)
+        path.erase(0, 1);
+}
+
+HostPath FinishedHostPath(std::string path, bool trailingSeparator)
+{
     if (path.empty())
         path = "/";
     if (path.rfind("./", 0) == 0 && path.size() > 2)
         path.erase(0, 2);
-    result.path = path;
+    HostPath result;
+    result.path = std::move(path);
+    result.trailingSeparator = trailingSeparator;
     result.valid = true;
     return result;
+}
+
+HostPath ResolveSplitByNames(const SplitPath& split)
+{
+    const std::vector<std::string>& names = split.names;
+    std::string path = split.base;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const bool last = i + 1 == names.size();
+        const std::string folder = path.empty() ? "/" : path;
+        AppendHostName(path, names[i].find_first_of("*?") == std::string::npos
+                                 ? MatchInFolder(folder, names[i], last ? nullptr : &names[i + 1])
+                                 : names[i]);
+    }
+    return FinishedHostPath(std::move(path), split.trailingSeparator);
+}
+
+} // namespace
+
+HostPath ResolveHostPathByNames(const char* windowsPath, bool allowWildcards)
+{
+    SplitPath split;
+    return SplitWindowsPath(windowsPath, allowWildcards, split) ? ResolveSplitByNames(split) : HostPath{};
+}
+
+HostPath ResolveHostPath(const char* windowsPath, bool allowWildcards)
+{
+    SplitPath split;
+    if (!SplitWindowsPath(windowsPath, allowWildcards, split))
+        return HostPath{};
+    // A path that exists as spelled is what the lookup name by name finds
+    // too: each name exists as given and holds the next as given. One
+    // status call stands for a call or two per name.
+    std::string spelled = split.base;
+    for (const std::string& name : split.names)
+        AppendHostName(spelled, name);
+    HostPath exact = FinishedHostPath(std::move(spelled), split.trailingSeparator);
+    if (Exists(exact.path))
+        return exact;
+    return ResolveSplitByNames(split);
 }
 
 std::string UserHomeFolder()

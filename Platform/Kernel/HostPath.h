@@ -24,6 +24,9 @@ struct HostPath {
 // hold "*" and "?" (for searches); any other use of "*", "?", ":" (outside
 // the drive prefix), "<", ">", "|" or "\"" inside a name makes it invalid.
 HostPath ResolveHostPath(const char* windowsPath, bool allowWildcards = false);
+// The same lookup name by name, without ResolveHostPath's shortcut for a
+// path that exists as spelled; the two always agree.
+HostPath ResolveHostPathByNames(const char* windowsPath, bool allowWildcards = false);
 
 // The folder under which drive letters live (see above); created on demand.
 std::string DriveRootFolder(char driveLetter);

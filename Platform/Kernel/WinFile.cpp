@@ -172,18 +172,22 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
         return FailHandle(ERROR_INVALID_PARAMETER);
 
     const std::string& path = resolved.path;
+    // Opening only what exists needs no look first: the status comes from
+    // the opened file, and a failed open looks to tell why.
+    const bool openOnly = !resolved.trailingSeparator &&
+                          (creationDisposition == OPEN_EXISTING || creationDisposition == TRUNCATE_EXISTING);
     struct stat status;
-    bool existed = stat(path.c_str(), &status) == 0;
-    if (existed && S_ISDIR(status.st_mode))
-        return FailHandle(ERROR_ACCESS_DENIED);
-    if (resolved.trailingSeparator)   // a separator at the end names a folder only
-        return FailHandle(ERROR_INVALID_NAME);
-    if (existed && creationDisposition == CREATE_NEW)
-        return FailHandle(ERROR_FILE_EXISTS);
-    if (!existed && (creationDisposition == OPEN_EXISTING || creationDisposition == TRUNCATE_EXISTING))
-        return FailHandle(MissingPathError(path));
+    bool existed = openOnly || stat(path.c_str(), &status) == 0;
+    if (!openOnly) {
+        if (existed && S_ISDIR(status.st_mode))
+            return FailHandle(ERROR_ACCESS_DENIED);
+        if (resolved.trailingSeparator)   // a separator at the end names a folder only
+            return FailHandle(ERROR_INVALID_NAME);
+        if (existed && creationDisposition == CREATE_NEW)
+            return FailHandle(ERROR_FILE_EXISTS);
+    }
     bool truncate = existed && (creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING);
-    if (existed && IsReadOnly(status) && ((accessBits & kAccessWrite) || truncate))
+    if (!openOnly && existed && IsReadOnly(status) && ((accessBits & kAccessWrite) || truncate))
         return FailHandle(ERROR_ACCESS_DENIED);
 
     int flags = O_CLOEXEC;
@@ -206,7 +210,11 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     }
     if (fd < 0) {
         int error = errno;
-        if (error == ENOENT)
+        if (openOnly && error != EISDIR)
+            existed = stat(path.c_str(), &status) == 0;
+        if (openOnly && (error == EISDIR || (existed && S_ISDIR(status.st_mode))))
+            return FailHandle(ERROR_ACCESS_DENIED);
+        if (error == ENOENT || (openOnly && !existed))
             return FailHandle(MissingPathError(path));
         if (error == EEXIST)
             return FailHandle(ERROR_FILE_EXISTS);
@@ -214,6 +222,10 @@ HANDLE CreateFileA(LPCSTR fileName, DWORD desiredAccess, DWORD shareMode,
     }
     struct stat opened;
     fstat(fd, &opened);
+    if (openOnly && (S_ISDIR(opened.st_mode) || (IsReadOnly(opened) && ((accessBits & kAccessWrite) || truncate)))) {
+        close(fd);
+        return FailHandle(ERROR_ACCESS_DENIED);
+    }
     if (ConflictLocked(opened, accessBits, shareMode & (FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE))) {
         close(fd);
         return FailHandle(ERROR_SHARING_VIOLATION);
@@ -271,7 +283,10 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead
     DWORD done = 0;
     bool ok = true;
     while (done < bytesToRead) {
-        ssize_t n = pread(file->fd, static_cast<char*>(buffer) + done, bytesToRead - done, start + done);
+        // A read at the file pointer moves it on by itself.
+        char* into = static_cast<char*>(buffer) + done;
+        ssize_t n = overlapped ? pread(file->fd, into, bytesToRead - done, start + done)
+                               : read(file->fd, into, bytesToRead - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -283,7 +298,8 @@ BOOL ReadFile(HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead
             break;
         done += static_cast<DWORD>(n);
     }
-    lseek(file->fd, start + done, SEEK_SET);
+    if (overlapped)
+        lseek(file->fd, start + done, SEEK_SET);
     if (bytesRead)
         *bytesRead = done;
     if (overlapped)

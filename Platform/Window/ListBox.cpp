@@ -205,11 +205,15 @@ void EnsureVisible(HWND list, ListBoxState& s, int index)
 
 void Changed(HWND list, ListBoxState& s)
 {
-    s.top = std::clamp(s.top, 0, MaxTop(list, s));
-    UpdateScrollBar(list, s);
+    if (s.top > 0) // a list at its first item stays there
+        s.top = std::clamp(s.top, 0, MaxTop(list, s));
     // A list out of sight (a closed drop list, a hidden page's) is painted
-    // whole when it is shown.
-    if (IsWindowVisible(list))
+    // whole when it is shown; a closed drop list takes its scroll bar then
+    // too (see WM_WINDOWPOSCHANGED).
+    const bool visible = IsWindowVisible(list);
+    if (visible || !s.combo)
+        UpdateScrollBar(list, s);
+    if (visible)
         InvalidateRect(list, nullptr, TRUE);
 }
 
@@ -354,9 +358,10 @@ bool IsSelected(const ListBoxState& s, int index)
     return MultiSelect(s) ? s.items[static_cast<size_t>(index)].selected : s.current == index;
 }
 
+// An item of a list out of sight needs no repainting (see Changed).
 void InvalidateItem(HWND list, const ListBoxState& s, int index)
 {
-    if (!Valid(s, index))
+    if (!Valid(s, index) || !IsWindowVisible(list))
         return;
     RECT r = ItemRect(list, s, index);
     InvalidateRect(list, &r, TRUE);
@@ -798,6 +803,10 @@ LRESULT CALLBACK ListBoxProc(HWND list, UINT message, WPARAM wParam, LPARAM lPar
         DetachControlState<ListBoxState>(list);
         return DefWindowProcA(list, message, wParam, lParam);
     case WM_SIZE: Changed(list, s); return 0;
+    case WM_WINDOWPOSCHANGED:
+        if (s.combo && (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW))
+            Changed(list, s);
+        return DefWindowProcA(list, message, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(list, s); return 0;
     case WM_SETFONT:

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #ifndef VIDMELD_DATA_KEY
 #error "VIDMELD_DATA_KEY is set by the build (ReUse/CMakeLists.txt)"
@@ -68,10 +68,15 @@ bool SourceStretch(DWORD size, int from, int to, bool wholeFile, DWORD& count)
     return count <= static_cast<DWORD>(INT_MAX) - kCipherBlockSize - kTrailerSize;
 }
 
+// Room after a stretch read for the padding to whole blocks, the trailer
+// and a terminating zero.
+constexpr DWORD kStretchSlack = kCipherBlockSize + kTrailerSize;
+
 // Reads the stretch of a source that a call transforms (see SourceStretch)
-// through one opening of the file: `count` bytes into `data`. False for a
-// missing or unreadable source or a stretch outside it.
-bool ReadStretch(const CString& path, int from, int to, bool wholeFile, std::vector<BYTE>& data, DWORD& count)
+// through one opening of the file: `count` bytes into a new `data`, followed
+// by kStretchSlack zero bytes, so that the transform works in place. False
+// for a missing or unreadable source or a stretch outside it.
+bool ReadStretch(const CString& path, int from, int to, bool wholeFile, std::unique_ptr<BYTE[]>& data, DWORD& count)
 {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -80,11 +85,13 @@ bool ReadStretch(const CString& path, int from, int to, bool wholeFile, std::vec
     const DWORD size = GetFileSize(file, nullptr);
     DWORD read = 0;
     bool ok = size != INVALID_FILE_SIZE && SourceStretch(size, from, to, wholeFile, count);
-    if (ok && count > 0) {
-        data.assign(count, 0);
+    if (ok) {
+        data.reset(new BYTE[count + kStretchSlack]);
+        std::memset(data.get() + count, 0, kStretchSlack);
         // A file just opened is read from its start.
-        ok = (from == 0 || SetFilePointer(file, from, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER) &&
-             ReadFile(file, data.data(), count, &read, nullptr) && read == count;
+        ok = count == 0 ||
+             ((from == 0 || SetFilePointer(file, from, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER) &&
+              ReadFile(file, data.get(), count, &read, nullptr) && read == count);
     }
     CloseHandle(file);
     return ok;
@@ -123,18 +130,17 @@ BOOL EncryptFileData(const CString& source, const CString& destination, const CS
 {
     const bool wholeFile = to <= 0;
     DWORD n = 0;
-    std::vector<BYTE> data;
+    std::unique_ptr<BYTE[]> data;
     if (!ReadStretch(source, from, to, wholeFile, data, n))
         return FALSE;
     const DWORD blocks = static_cast<DWORD>(CipherBlocksSize(n));
-    data.resize(blocks + kTrailerSize, 0);
-    CipherFromKeyText(key).EncryptBlocks(data.data(), n, data.data());
+    CipherFromKeyText(key).EncryptBlocks(data.get(), n, data.get());
     DWORD length = blocks;
     if (wholeFile) {
-        PutInt32(data.data() + blocks, static_cast<int32_t>(n));
+        PutInt32(data.get() + blocks, static_cast<int32_t>(n));
         length += kTrailerSize;
     }
-    return WriteThroughTemporary(destination, data.data(), length, writeOffset);
+    return WriteThroughTemporary(destination, data.get(), length, writeOffset);
 }
 
 BOOL DecryptFileData(const CString& source, const CString& key, int from, int to, void** buffer,
@@ -146,8 +152,8 @@ BOOL DecryptFileData(const CString& source, const CString& key, int from, int to
     *length = 0;
     const bool wholeFile = to <= 0;
     DWORD stretch = 0;
-    std::vector<BYTE> read;
-    if (!ReadStretch(source, from, to, wholeFile, read, stretch))
+    std::unique_ptr<BYTE[]> data;
+    if (!ReadStretch(source, from, to, wholeFile, data, stretch))
         return FALSE;
     // The transformed bytes: in the whole-file form everything before the
     // trailer, which must be whole blocks.
@@ -157,19 +163,19 @@ BOOL DecryptFileData(const CString& source, const CString& key, int from, int to
             return FALSE;
         c = stretch - kTrailerSize;
     }
-    read.resize(std::max<DWORD>(stretch, static_cast<DWORD>(CipherBlocksSize(c))), 0);
     int32_t plainLength = static_cast<int32_t>(c);
     if (wholeFile) {
         // The stored length must be what the blocks were padded from.
-        plainLength = GetInt32(read.data() + c);
+        plainLength = GetInt32(data.get() + c);
         if (plainLength < 0 || CipherBlocksSize(static_cast<unsigned>(plainLength)) != c)
             return FALSE;
     }
-    BYTE* output = new BYTE[CipherBlocksSize(c) + 1]();
-    CipherFromKeyText(key).DecryptBlocks(read.data(), c, output);
+    // Deciphered where it was read; the blocks end in a zero byte (the
+    // slack or the trailer's first byte once cleared).
+    CipherFromKeyText(key).DecryptBlocks(data.get(), c, data.get());
     if (wholeFile)
-        std::fill(output + plainLength, output + c, BYTE{0});
-    *buffer = output;
+        std::fill(data.get() + plainLength, data.get() + c + 1, BYTE{0});
+    *buffer = data.release();
     *length = plainLength;
     return TRUE;
 }

@@ -30,8 +30,8 @@ CString GetDataFileKey();
 BOOL EncryptFileData(const CString& source, const CString& destination, const CString& key, int from,
                      int to, int writeOffset);
 
-// Deciphers a whole-file form (or the stretch from..to) into a new buffer of
-// 16 * ceil(c / 16) + 1 bytes, c being the transformed bytes read, so the
+// Deciphers a whole-file form (or the stretch from..to) into a new buffer of at
+// least 16 * ceil(c / 16) + 1 bytes, c being the transformed bytes read, so the
 // plain bytes are always followed by a zero byte. *length receives the plain
 // length (the trailer's value, or c in the range form). FALSE, with nothing
 // handed back, for a missing or unreadable source, a range outside the

@@ -8,26 +8,36 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <strings.h>
 
 namespace {
 
-// The attribute whose name matches case-insensitively; "" when none.
-CString AttributeText(const pugi::xml_node& node, const char* name)
+// The Format and icon attributes, their names matched case-insensitively,
+// in one walk over the attributes; the first of a name wins.
+void ReadProfileAttributes(const pugi::xml_node& node, DeviceProfile& profile)
 {
-    for (const pugi::xml_attribute& attribute : node.attributes())
-        if (strcasecmp(attribute.name(), name) == 0)
-            return attribute.value();
-    return CString();
+    bool format = false, icon = false;
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute && !(format && icon);
+         attribute = attribute.next_attribute()) {
+        const char* name = attribute.name();
+        if (!format && strcasecmp(name, "Format") == 0) {
+            profile.format = attribute.value();
+            format = true;
+        } else if (!icon && strcasecmp(name, "icon") == 0) {
+            profile.icon = attribute.value();
+            icon = true;
+        }
+    }
 }
 
 // A profile's text fields and the names of the child elements they come
-// from.
+// from, in the order the documents list them.
 struct ChildField {
     const char* name;
-    CString DeviceProfile::*member;
+    std::string_view DeviceProfile::*member;
 };
 
 constexpr ChildField kProfileFields[] = {
@@ -55,86 +65,124 @@ constexpr ChildField kDefaultFields[] = {
     {"VideoBitrate", &DeviceProfile::defaultVideoBitRate},
 };
 
+// Whether two element names are equal; most differ at their first letter.
+bool SameElementName(const char* a, const char* b)
+{
+    while (*a && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
 // Sets each field to the text of the node's first child of its name, in one
 // walk over the children; fields without such a child are left as they are.
+// The search for a child's field starts after the field found last, where
+// the next child's usually is. Returns the first child named `other` (null
+// without one, or without a name given).
 template <size_t N>
-void FillFromChildren(const pugi::xml_node& node, const ChildField (&fields)[N], DeviceProfile& profile)
+pugi::xml_node FillFromChildren(const pugi::xml_node& node, const ChildField (&fields)[N], DeviceProfile& profile,
+                                const char* other = nullptr)
 {
     bool filled[N] = {};
+    size_t next = 0;
+    pugi::xml_node found;
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         const char* name = child.name();
-        for (size_t i = 0; i < N; ++i) {
-            if (!filled[i] && std::strcmp(name, fields[i].name) == 0) {
+        bool matched = false;
+        for (size_t k = 0, i = next; k < N; ++k, i = i + 1 == N ? 0 : i + 1) {
+            if (!filled[i] && SameElementName(name, fields[i].name)) {
                 profile.*fields[i].member = child.text().get();
-                filled[i] = true;
+                filled[i] = matched = true;
+                next = i + 1 == N ? 0 : i + 1;
                 break;
             }
         }
+        if (!matched && other && !found && SameElementName(name, other))
+            found = child;
     }
+    return found;
 }
 
-// Appends the profiles of a parsed document (see ParseDeviceProfiles).
+// The profiles of a parsed document (see ParseDeviceProfiles).
 void CollectProfiles(const pugi::xml_document& document, std::vector<DeviceProfile>& profiles)
 {
     for (const pugi::xml_node product : document.children("Product")) {
-        for (const pugi::xml_node node : product.children("FormatInfo")) {
+        const auto infos = product.children("FormatInfo");
+        profiles.reserve(profiles.size() + static_cast<size_t>(std::distance(infos.begin(), infos.end())));
+        for (const pugi::xml_node node : infos) {
             DeviceProfile& profile = profiles.emplace_back();
-            profile.format = AttributeText(node, "Format");
-            FillFromChildren(node, kProfileFields, profile);
-            if (profile.format.IsEmpty() || profile.name.IsEmpty()) {
+            ReadProfileAttributes(node, profile);
+            const pugi::xml_node defaults = FillFromChildren(node, kProfileFields, profile, "EncParam");
+            if (profile.format.empty() || profile.name.empty()) {
                 profiles.pop_back();
                 continue;
             }
-            profile.icon = AttributeText(node, "icon");
-            if (const pugi::xml_node defaults = node.child("EncParam"))
+            if (defaults)
                 FillFromChildren(defaults, kDefaultFields, profile);
         }
     }
 }
 
+// A document parsed where its bytes lie, with the bytes: its texts point
+// into them.
+struct ParsedProfileDocument {
+    std::unique_ptr<BYTE[]> bytes;
+    pugi::xml_document document;
+};
+
+BOOL ParseInPlace(std::unique_ptr<BYTE[]> bytes, size_t size, DeviceProfileList& profiles)
+{
+    profiles.clear();
+    profiles.document.reset();
+    auto parsed = std::make_shared<ParsedProfileDocument>();
+    parsed->bytes = std::move(bytes);
+    if (size < 1 || !parsed->document.load_buffer_inplace(parsed->bytes.get(), size))
+        return FALSE;
+    CollectProfiles(parsed->document, profiles);
+    profiles.document = std::move(parsed);
+    return TRUE;
+}
+
 } // namespace
 
-BOOL ParseDeviceProfiles(const char* text, size_t size, std::vector<DeviceProfile>& profiles)
+BOOL ParseDeviceProfiles(const char* text, size_t size, DeviceProfileList& profiles)
 {
-    pugi::xml_document document;
-    if (!document.load_buffer(text, size))
-        return FALSE;
-    CollectProfiles(document, profiles);
-    return TRUE;
+    std::unique_ptr<BYTE[]> bytes(new BYTE[size + 1]);
+    if (size > 0)
+        std::memcpy(bytes.get(), text, size);
+    bytes[size] = '\0';
+    return ParseInPlace(std::move(bytes), size, profiles);
 }
 
-BOOL LoadDeviceProfiles(const CString& path, std::vector<DeviceProfile>& profiles)
+BOOL LoadDeviceProfiles(const CString& path, DeviceProfileList& profiles)
 {
-    // The deciphered bytes are parsed where they lie (no copy); the
-    // document keeps pointing into them, so they live as long as it.
+    // The deciphered bytes are parsed where they lie (no copy).
     void* buffer = nullptr;
     int length = 0;
-    if (!DecryptFileData(path, GetDataFileKey(), 0, 0, &buffer, &length))
+    if (!DecryptFileData(path, GetDataFileKey(), 0, 0, &buffer, &length)) {
+        profiles.clear();
+        profiles.document.reset();
         return FALSE;
-    std::unique_ptr<BYTE[]> plain(static_cast<BYTE*>(buffer));
-    pugi::xml_document document;
-    if (length < 1 || !document.load_buffer_inplace(plain.get(), static_cast<size_t>(length)))
-        return FALSE;
-    CollectProfiles(document, profiles);
-    return TRUE;
+    }
+    return ParseInPlace(std::unique_ptr<BYTE[]>(static_cast<BYTE*>(buffer)), static_cast<size_t>(length), profiles);
 }
 
-void SplitProfileList(const CString& list, std::vector<CString>& items)
+void SplitProfileList(std::string_view text, std::vector<CString>& items)
 {
-    const std::string& text = list.str();
     if (text.empty())
         return;
     static constexpr const char* kBlanks = " \t";
     size_t start = 0;
     for (;;) {
         const size_t comma = text.find(',', start);
-        const size_t end = comma == std::string::npos ? text.size() : comma;
+        const size_t end = comma == std::string_view::npos ? text.size() : comma;
         const size_t first = std::min(text.find_first_not_of(kBlanks, start), end);
         size_t last = end;
         while (last > first && (text[last - 1] == ' ' || text[last - 1] == '\t'))
             --last;
-        items.emplace_back(text.substr(first, last - first));
-        if (comma == std::string::npos)
+        items.emplace_back(text.data() + first, static_cast<int>(last - first));
+        if (comma == std::string_view::npos)
             return;
         start = comma + 1;
     }

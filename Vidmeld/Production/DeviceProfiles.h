@@ -8,42 +8,54 @@
 #include "Platform/Kernel/AfxString.h"
 
 #include <cstddef>
+#include <memory>
+#include <string_view>
 #include <vector>
 
+// A profile's texts: views into the document of the list holding it.
 struct DeviceProfile {
-    CString name;
-    CString description;
-    CString format; // appended to the output file name (".mp4")
-    CString defaultSampleRate;
-    CString defaultWidth;
-    CString defaultHeight;
-    CString defaultAudioEncoder;
-    CString defaultVideoEncoder;
-    CString defaultChannels;
-    CString defaultFrameRate;    // thousandths of a frame per second
-    CString defaultAudioBitRate; // bit/s
-    CString defaultVideoBitRate; // bit/s
+    std::string_view name;
+    std::string_view description;
+    std::string_view format; // appended to the output file name (".mp4")
+    std::string_view defaultSampleRate;
+    std::string_view defaultWidth;
+    std::string_view defaultHeight;
+    std::string_view defaultAudioEncoder;
+    std::string_view defaultVideoEncoder;
+    std::string_view defaultChannels;
+    std::string_view defaultFrameRate;    // thousandths of a frame per second
+    std::string_view defaultAudioBitRate; // bit/s
+    std::string_view defaultVideoBitRate; // bit/s
     // Comma-separated lists of items.
-    CString videoEncoders;
-    CString frameRates;
-    CString resolutions;
-    CString videoBitRates;
-    CString audioEncoders;
-    CString sampleRates;
-    CString channels;
-    CString audioBitRates;
-    CString icon; // picture name: picture folder + "\" + icon + ".dat"
+    std::string_view videoEncoders;
+    std::string_view frameRates;
+    std::string_view resolutions;
+    std::string_view videoBitRates;
+    std::string_view audioEncoders;
+    std::string_view sampleRates;
+    std::string_view channels;
+    std::string_view audioBitRates;
+    std::string_view icon; // picture name: picture folder + "\" + icon + ".dat"
 };
 
-// Appends the profiles of a plain document in document order; a FormatInfo
-// without a Format attribute or without a name is skipped. FALSE when the
-// document does not parse.
-BOOL ParseDeviceProfiles(const char* text, size_t size, std::vector<DeviceProfile>& profiles);
+// The profiles of one document in document order, and the parsed document
+// their texts point into (copies of the list share it).
+struct DeviceProfileList : std::vector<DeviceProfile> {
+    std::shared_ptr<const void> document;
+};
+
+// A profile text as a CString.
+inline CString ProfileString(std::string_view text) { return CString(text.data(), static_cast<int>(text.size())); }
+
+// The profiles of a plain document (replacing the list's); a FormatInfo
+// without a Format attribute or without a name is skipped. FALSE, with the
+// list emptied, when the document does not parse.
+BOOL ParseDeviceProfiles(const char* text, size_t size, DeviceProfileList& profiles);
 // The same from an enciphered profile file; FALSE when it cannot be read.
-BOOL LoadDeviceProfiles(const CString& path, std::vector<DeviceProfile>& profiles);
+BOOL LoadDeviceProfiles(const CString& path, DeviceProfileList& profiles);
 
 // A list's items, each trimmed of blanks (appended).
-void SplitProfileList(const CString& list, std::vector<CString>& items);
+void SplitProfileList(std::string_view list, std::vector<CString>& items);
 
 // The item a default selects: "29.97 fps" for 29970, "25 fps" for 25000.
 CString FrameRateItem(int thousandths);

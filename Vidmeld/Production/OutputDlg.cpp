@@ -178,7 +178,7 @@ void COutputDlg::CollectProfilePage(COutput_DeviceDlg& page, BOOL withPicture)
         return;
     OutputSettings& s = m_settings;
     CopySettingText(s.outputFolder, page.m_strFolder);
-    CopySettingText(s.outputPath, page.m_strFolder + "\\" + page.m_strName + profile->format);
+    CopySettingText(s.outputPath, page.m_strFolder + "\\" + page.m_strName + ProfileString(profile->format));
     CopySettingText(s.videoEncoder, page.SelectedText(IDC_OUTDEV_VENCODER));
     s.framesPerSecond = LeadingFloat(page.SelectedText(IDC_OUTDEV_FRAMERATE));
     int width = 0, height = 0;
@@ -193,7 +193,7 @@ void COutputDlg::CollectProfilePage(COutput_DeviceDlg& page, BOOL withPicture)
     s.audioBitRate = LeadingInt(page.SelectedText(IDC_OUTDEV_ABITRATE));
     if (withPicture) {
         s.profilePicture = page.PictureAt(page.m_nSelected);
-        CopySettingText(s.profilePicturePath, page.m_strPictureFolder + "\\" + profile->icon + ".dat");
+        CopySettingText(s.profilePicturePath, page.m_strPictureFolder + "\\" + ProfileString(profile->icon) + ".dat");
     }
 }
 

@@ -9,6 +9,9 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
+#include <algorithm>
+#include <strings.h>
+
 namespace {
 
 const int kVideoCombos[] = {IDC_OUTDEV_VENCODER, IDC_OUTDEV_FRAMERATE, IDC_OUTDEV_RESOLUTION, IDC_OUTDEV_VBITRATE};
@@ -78,16 +81,16 @@ void COutput_DeviceDlg::LoadProfiles()
     FreePictures();
     m_arrNames.RemoveAll();
     m_arrIconNames.RemoveAll();
-    std::vector<DeviceProfile> profiles;
+    DeviceProfileList profiles;
     if (!LoadDeviceProfiles(m_strProfileFile, profiles))
         return;
     m_arrNames.SetSize(static_cast<INT_PTR>(profiles.size()));
     m_arrIconNames.SetSize(static_cast<INT_PTR>(profiles.size()));
     for (size_t i = 0; i < profiles.size(); ++i) {
-        m_arrNames[static_cast<INT_PTR>(i)] = profiles[i].name;
-        m_arrIconNames[static_cast<INT_PTR>(i)] = profiles[i].icon;
+        m_arrNames[static_cast<INT_PTR>(i)] = ProfileString(profiles[i].name);
+        m_arrIconNames[static_cast<INT_PTR>(i)] = ProfileString(profiles[i].icon);
     }
-    m_profiles.swap(profiles);
+    m_profiles = std::move(profiles);
     m_nProfileCount = static_cast<int>(m_arrNames.GetSize());
 }
 
@@ -97,8 +100,9 @@ void COutput_DeviceDlg::LoadPictures()
         return;
     FreePictures();
     for (const DeviceProfile& profile : m_profiles)
-        m_arrPictures.Add(profile.icon.IsEmpty() ? nullptr
-                                                 : LoadEncryptedImage(m_strPictureFolder + "\\" + profile.icon + ".dat"));
+        m_arrPictures.Add(profile.icon.empty() ? nullptr
+                                               : LoadEncryptedImage(m_strPictureFolder + "\\" +
+                                                                    ProfileString(profile.icon) + ".dat"));
 }
 
 Gdiplus::Image* COutput_DeviceDlg::PictureAt(int index)
@@ -126,13 +130,15 @@ CString COutput_DeviceDlg::SelectedText(int id) const
     return text;
 }
 
-void COutput_DeviceDlg::FillComboFromList(int id, const CString& list)
+std::vector<CString> COutput_DeviceDlg::FillComboFromList(int id, std::string_view list)
 {
-    SendDlgItemMessage(id, CB_RESETCONTENT);
+    HWND combo = ::GetDlgItem(m_hWnd, id);
+    ::SendMessageA(combo, CB_RESETCONTENT, 0, 0);
     std::vector<CString> items;
     SplitProfileList(list, items);
     for (const CString& item : items)
-        SendDlgItemMessage(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.GetString()));
+        ::SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item.GetString()));
+    return items;
 }
 
 void COutput_DeviceDlg::SelectStarting(int id, const CString& text)
@@ -153,41 +159,42 @@ void COutput_DeviceDlg::ShowProfile()
     }
     // The profiles change only when the page reads its file again.
     const DeviceProfile& profile = *selected;
-    FillComboFromList(IDC_OUTDEV_VENCODER, profile.videoEncoders);
-    const bool video = SendDlgItemMessage(IDC_OUTDEV_VENCODER, CB_GETCOUNT) > 0;
+    const bool video = !FillComboFromList(IDC_OUTDEV_VENCODER, profile.videoEncoders).empty();
     for (int id : kVideoCombos)
-        GetDlgItem(id)->EnableWindow(video);
+        ::EnableWindow(::GetDlgItem(m_hWnd, id), video);
     if (video) {
-        CString encoder = profile.defaultVideoEncoder;
-        if (encoder.IsEmpty()) {
+        if (profile.defaultVideoEncoder.empty())
             SendDlgItemMessage(IDC_OUTDEV_VENCODER, CB_SETCURSEL, 0);
-            encoder = SelectedText(IDC_OUTDEV_VENCODER);
-        }
-        SelectStarting(IDC_OUTDEV_VENCODER, encoder);
+        else
+            SelectStarting(IDC_OUTDEV_VENCODER, ProfileString(profile.defaultVideoEncoder));
         FillComboFromList(IDC_OUTDEV_FRAMERATE, profile.frameRates);
-        SelectStarting(IDC_OUTDEV_FRAMERATE, FrameRateItem(LeadingInt(profile.defaultFrameRate)));
-        FillComboFromList(IDC_OUTDEV_RESOLUTION, profile.resolutions);
-        SelectStarting(IDC_OUTDEV_RESOLUTION, profile.defaultWidth + "*" + profile.defaultHeight);
-        if (SendDlgItemMessage(IDC_OUTDEV_RESOLUTION, CB_GETCURSEL) < 0)
-            SelectStarting(IDC_OUTDEV_RESOLUTION, profile.defaultWidth + " * " + profile.defaultHeight);
+        SelectStarting(IDC_OUTDEV_FRAMERATE, FrameRateItem(LeadingInt(ProfileString(profile.defaultFrameRate))));
+        // The default as "640*480", else as "640 * 480".
+        const std::vector<CString> resolutions = FillComboFromList(IDC_OUTDEV_RESOLUTION, profile.resolutions);
+        const CString width = ProfileString(profile.defaultWidth);
+        const CString height = ProfileString(profile.defaultHeight);
+        const CString joined = width + "*" + height;
+        const bool listed = std::any_of(resolutions.begin(), resolutions.end(), [&](const CString& item) {
+            return strncasecmp(item.GetString(), joined.GetString(), static_cast<size_t>(joined.GetLength())) == 0;
+        });
+        SelectStarting(IDC_OUTDEV_RESOLUTION, listed ? joined : width + " * " + height);
         FillComboFromList(IDC_OUTDEV_VBITRATE, profile.videoBitRates);
-        SelectStarting(IDC_OUTDEV_VBITRATE, BitRateItem(LeadingInt(profile.defaultVideoBitRate)));
+        SelectStarting(IDC_OUTDEV_VBITRATE, BitRateItem(LeadingInt(ProfileString(profile.defaultVideoBitRate))));
     }
-    FillComboFromList(IDC_OUTDEV_AENCODER, profile.audioEncoders);
-    const bool audio = SendDlgItemMessage(IDC_OUTDEV_AENCODER, CB_GETCOUNT) > 0;
+    const bool audio = !FillComboFromList(IDC_OUTDEV_AENCODER, profile.audioEncoders).empty();
     for (int id : kAudioCombos)
-        GetDlgItem(id)->EnableWindow(audio);
+        ::EnableWindow(::GetDlgItem(m_hWnd, id), audio);
     if (audio) {
-        if (profile.defaultAudioEncoder.IsEmpty())
+        if (profile.defaultAudioEncoder.empty())
             SendDlgItemMessage(IDC_OUTDEV_AENCODER, CB_SETCURSEL, 0);
         else
-            SelectStarting(IDC_OUTDEV_AENCODER, profile.defaultAudioEncoder);
+            SelectStarting(IDC_OUTDEV_AENCODER, ProfileString(profile.defaultAudioEncoder));
         FillComboFromList(IDC_OUTDEV_SAMPLERATE, profile.sampleRates);
-        SelectStarting(IDC_OUTDEV_SAMPLERATE, profile.defaultSampleRate);
+        SelectStarting(IDC_OUTDEV_SAMPLERATE, ProfileString(profile.defaultSampleRate));
         FillComboFromList(IDC_OUTDEV_CHANNELS, profile.channels);
-        SelectStarting(IDC_OUTDEV_CHANNELS, profile.defaultChannels);
+        SelectStarting(IDC_OUTDEV_CHANNELS, ProfileString(profile.defaultChannels));
         FillComboFromList(IDC_OUTDEV_ABITRATE, profile.audioBitRates);
-        SelectStarting(IDC_OUTDEV_ABITRATE, BitRateItem(LeadingInt(profile.defaultAudioBitRate)));
+        SelectStarting(IDC_OUTDEV_ABITRATE, BitRateItem(LeadingInt(ProfileString(profile.defaultAudioBitRate))));
     }
 }
 

@@ -41,7 +41,7 @@ public:
     CString m_strFolder;
     CString m_strProfileFile;
     CString m_strPictureFolder;
-    std::vector<DeviceProfile> m_profiles;
+    DeviceProfileList m_profiles;
     int m_nSelected = 0;
     CPtrArray m_arrPictures; // of Gdiplus::Image*, owned; see LoadPictures
     CPtrArray m_arrNameLists;
@@ -55,9 +55,10 @@ public:
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     void FreePictures();
-    // Empties the combo and appends the comma-separated list's items, trimmed.
-    void FillComboFromList(int id, const CString& list);
-    // Enables the combos and selects the item that begins with the text.
+    // Empties the combo and appends the comma-separated list's items,
+    // trimmed; returns them.
+    std::vector<CString> FillComboFromList(int id, std::string_view list);
+    // Selects the item that begins with the text.
     void SelectStarting(int id, const CString& text);
     afx_msg void OnLButtonDown(UINT flags, CPoint point);
     afx_msg LRESULT OnProfilePicked(WPARAM, LPARAM);

@@ -7,16 +7,16 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize)
 {
-    std::vector<DeviceProfile> profiles;
+    DeviceProfileList profiles;
     ParseDeviceProfiles(reinterpret_cast<const char*>(input), inputSize, profiles);
     for (const DeviceProfile& profile : profiles) {
         std::vector<CString> items;
-        for (const CString* list : {&profile.videoEncoders, &profile.frameRates, &profile.resolutions,
-                                    &profile.videoBitRates, &profile.audioEncoders, &profile.sampleRates,
-                                    &profile.channels, &profile.audioBitRates})
-            SplitProfileList(*list, items);
-        FrameRateItem(LeadingInt(profile.defaultFrameRate));
-        BitRateItem(LeadingInt(profile.defaultVideoBitRate));
+        for (std::string_view list : {profile.videoEncoders, profile.frameRates, profile.resolutions,
+                                      profile.videoBitRates, profile.audioEncoders, profile.sampleRates,
+                                      profile.channels, profile.audioBitRates})
+            SplitProfileList(list, items);
+        FrameRateItem(LeadingInt(ProfileString(profile.defaultFrameRate)));
+        BitRateItem(LeadingInt(ProfileString(profile.defaultVideoBitRate)));
         for (const CString& item : items) {
             int width = 0, height = 0;
             ParseResolution(item, width, height);

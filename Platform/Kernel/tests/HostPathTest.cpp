@@ -44,6 +44,30 @@ TEST_F(HostPathTest, OfTwoSpellingsTheOneHoldingTheRestWins)
     }
 }
 
+TEST_F(HostPathTest, APathThatExistsAsSpelledResolvesAsNameByName)
+{
+    // Both spellings exist side by side and each holds the rest as given,
+    // so the path as spelled is taken; other spellings go name by name.
+    fs::create_directories(root / "datas" / "Tips");
+    std::ofstream(root / "datas" / "Tips" / "x.dat") << "other";
+    fs::create_directories(root / "Datas" / "tips");
+    for (const char* given : {"\\Datas\\Tips\\x.dat", "\\datas\\Tips\\x.dat", "/Datas/tips", "\\datas\\TIPS\\X.DAT",
+                              "\\DATAS\\tips\\x.dat", "\\Datas\\Tips\\..\\tips", "\\datas\\Tips\\", "\\Datas\\new.dat",
+                              "\\DATAS\\Tips\\x.dat\\more"}) {
+        const std::string windows = root.string() + given;
+        const HostPath quick = ResolveHostPath(windows.c_str());
+        const HostPath byNames = ResolveHostPathByNames(windows.c_str());
+        ASSERT_TRUE(quick.valid) << given;
+        EXPECT_EQ(quick.path, byNames.path) << given;
+        EXPECT_EQ(quick.trailingSeparator, byNames.trailingSeparator) << given;
+    }
+    EXPECT_EQ(ResolveHostPath((root.string() + "\\datas\\Tips\\x.dat").c_str()).path,
+              (root / "datas" / "Tips" / "x.dat").string());
+    EXPECT_EQ(ResolveHostPath((root.string() + "\\Datas\\Tips\\x.dat").c_str()).path,
+              (root / "Datas" / "Tips" / "x.dat").string());
+    EXPECT_FALSE(ResolveHostPath((root.string() + "\\Datas\\a|b\\x.dat").c_str()).valid);
+}
+
 TEST_F(HostPathTest, MissingNamesKeepTheirSpellingAndSeparatorsFold)
 {
     std::string windows = root.string() + "\\\\DATAS//New\\File.TXT\\";

@@ -98,3 +98,33 @@ TEST_F(ComboBoxScrollBarTest, TheBarBelongsToTheOpenListNotTheClosedCombo)
         DestroyWindow(barred);
     }
 }
+
+TEST_F(ComboBoxScrollBarTest, ItemsChangedWhileClosedShowInTheBarOnOpening)
+{
+    parent = Top(40, 40, 200, 120);
+    HWND combo = MakeCombo(10, CBS_DROPDOWNLIST | WS_VSCROLL);
+    auto openBar = [&] {
+        SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+        driver.Pump();
+        SCROLLINFO bar{};
+        bar.cbSize = sizeof bar;
+        bar.fMask = SIF_ALL;
+        HWND list = OpenDropListWindow();
+        EXPECT_TRUE(list && GetScrollInfo(list, SB_VERT, &bar));
+        SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+        driver.Pump();
+        return bar;
+    };
+    EXPECT_EQ(openBar().nMax, 29);
+    // Refilled while closed: the list opens at the same size, its bar
+    // counts the new items.
+    for (int count : {40, 3, 30}) {
+        SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+        for (int i = 0; i < count; ++i)
+            SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(i).c_str()));
+        const SCROLLINFO bar = openBar();
+        EXPECT_EQ(bar.nMax, count - 1) << count;
+        EXPECT_EQ(bar.nPos, 0) << count;
+    }
+    DestroyWindow(combo);
+}

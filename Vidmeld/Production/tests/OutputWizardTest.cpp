@@ -239,11 +239,11 @@ TEST_F(OutputWizardTest, DevicePageReadsFixtureProfilesInMemory)
 TEST_F(OutputWizardTest, ShippedProfilesParseAndEachDefaultFindsItsItem)
 {
     for (const char* name : {"Datas/format01.dat", "Datas/format02.dat"}) {
-        std::vector<DeviceProfile> profiles;
+        DeviceProfileList profiles;
         ASSERT_TRUE(LoadDeviceProfiles((folder.Path() / name).string().c_str(), profiles)) << name;
         EXPECT_GE(profiles.size(), 5u) << name;
         for (const DeviceProfile& p : profiles) {
-            auto has = [](const CString& list, const CString& prefix) {
+            auto has = [](std::string_view list, const CString& prefix) {
                 std::vector<CString> items;
                 SplitProfileList(list, items);
                 for (const CString& item : items)
@@ -251,19 +251,23 @@ TEST_F(OutputWizardTest, ShippedProfilesParseAndEachDefaultFindsItsItem)
                         return true;
                 return false;
             };
-            EXPECT_TRUE(has(p.videoEncoders, p.defaultVideoEncoder)) << p.name.str();
-            EXPECT_TRUE(has(p.frameRates, FrameRateItem(LeadingInt(p.defaultFrameRate)))) << p.name.str();
-            EXPECT_TRUE(has(p.resolutions, p.defaultWidth + " * " + p.defaultHeight)) << p.name.str();
-            EXPECT_TRUE(has(p.audioEncoders, p.defaultAudioEncoder)) << p.name.str();
-            EXPECT_TRUE(has(p.sampleRates, p.defaultSampleRate)) << p.name.str();
-            EXPECT_TRUE(has(p.channels, p.defaultChannels)) << p.name.str();
-            if (!p.videoBitRates.IsEmpty()) {
-                EXPECT_TRUE(has(p.videoBitRates, BitRateItem(LeadingInt(p.defaultVideoBitRate)))) << p.name.str();
+            const std::string shown(p.name);
+            EXPECT_TRUE(has(p.videoEncoders, ProfileString(p.defaultVideoEncoder))) << shown;
+            EXPECT_TRUE(has(p.frameRates, FrameRateItem(LeadingInt(ProfileString(p.defaultFrameRate))))) << shown;
+            EXPECT_TRUE(has(p.resolutions, ProfileString(p.defaultWidth) + " * " + ProfileString(p.defaultHeight)))
+                << shown;
+            EXPECT_TRUE(has(p.audioEncoders, ProfileString(p.defaultAudioEncoder))) << shown;
+            EXPECT_TRUE(has(p.sampleRates, ProfileString(p.defaultSampleRate))) << shown;
+            EXPECT_TRUE(has(p.channels, ProfileString(p.defaultChannels))) << shown;
+            if (!p.videoBitRates.empty()) {
+                EXPECT_TRUE(has(p.videoBitRates, BitRateItem(LeadingInt(ProfileString(p.defaultVideoBitRate)))))
+                    << shown;
             }
-            if (!p.audioBitRates.IsEmpty()) {
-                EXPECT_TRUE(has(p.audioBitRates, BitRateItem(LeadingInt(p.defaultAudioBitRate)))) << p.name.str();
+            if (!p.audioBitRates.empty()) {
+                EXPECT_TRUE(has(p.audioBitRates, BitRateItem(LeadingInt(ProfileString(p.defaultAudioBitRate)))))
+                    << shown;
             }
-            EXPECT_TRUE(fs::exists(folder.Path() / "Datas/formatimage" / (p.icon.str() + ".dat"))) << p.icon.str();
+            EXPECT_TRUE(fs::exists(folder.Path() / "Datas/formatimage" / (std::string(p.icon) + ".dat"))) << p.icon;
         }
     }
     // No profile file: an empty selector, disabled combos, Next stays.
@@ -368,16 +372,39 @@ TEST(OutputWizardProfileLists, SplitAsTheStringSplitterAndFirstChildOfANameWins)
             EXPECT_EQ(items[i + 1].str(), expected[i].str()) << '"' << list << "\" item " << i;
     }
 
+    // Children in any order; the first of a name wins. The texts stay with
+    // a copy of the list after the list that parsed them is gone.
     const std::string document =
         "<Product><FormatInfo Format=\".mp4\"><name>First</name><name>Second</name><FrameRate>25 fps</FrameRate>"
         "<EncParam><FrameRate>25000</FrameRate><Width>640</Width><Width>320</Width></EncParam></FormatInfo>"
-        "<FormatInfo Format=\".avi\"><description>no name</description></FormatInfo></Product>";
-    std::vector<DeviceProfile> profiles;
-    ASSERT_TRUE(ParseDeviceProfiles(document.data(), document.size(), profiles));
-    ASSERT_EQ(profiles.size(), 1u);
-    EXPECT_EQ(profiles[0].name.str(), "First");
-    EXPECT_EQ(profiles[0].frameRates.str(), "25 fps");
-    EXPECT_EQ(profiles[0].defaultFrameRate.str(), "25000");
-    EXPECT_EQ(profiles[0].defaultWidth.str(), "640");
-    EXPECT_TRUE(profiles[0].defaultHeight.IsEmpty());
+        "<FormatInfo Format=\".avi\"><description>no name</description></FormatInfo>"
+        "<FormatInfo FORMAT=\".mov\" icon=\"m\" Icon=\"n\"><AudioBitrate>96 kbps</AudioBitrate><Channel>1 channel</Channel>"
+        "<name>Last</name><description>Backwards</description><name>Again</name><FrameRate>5 fps</FrameRate>"
+        "<EncParam><VideoBitrate>800000</VideoBitrate><Height>480</Height><SampleRate>22050</SampleRate>"
+        "</EncParam></FormatInfo></Product>";
+    DeviceProfileList kept;
+    {
+        DeviceProfileList profiles;
+        ASSERT_TRUE(ParseDeviceProfiles(document.data(), document.size(), profiles));
+        kept = profiles;
+    }
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].name, "First");
+    EXPECT_EQ(kept[0].frameRates, "25 fps");
+    EXPECT_EQ(kept[0].defaultFrameRate, "25000");
+    EXPECT_EQ(kept[0].defaultWidth, "640");
+    EXPECT_TRUE(kept[0].defaultHeight.empty());
+    EXPECT_EQ(kept[1].name, "Last");
+    EXPECT_EQ(kept[1].description, "Backwards");
+    EXPECT_EQ(kept[1].frameRates, "5 fps");
+    EXPECT_EQ(kept[1].channels, "1 channel");
+    EXPECT_EQ(kept[1].audioBitRates, "96 kbps");
+    EXPECT_EQ(kept[1].defaultVideoBitRate, "800000");
+    EXPECT_EQ(kept[1].defaultHeight, "480");
+    EXPECT_EQ(kept[1].defaultSampleRate, "22050");
+    EXPECT_EQ(kept[1].format, ".mov");
+    EXPECT_EQ(kept[1].icon, "m");
+    // A document that does not parse leaves no profiles behind.
+    EXPECT_FALSE(ParseDeviceProfiles("<Product><FormatInfo", 20, kept));
+    EXPECT_TRUE(kept.empty());
 }

@@ -75,15 +75,15 @@ protected:
     static OutputSettings Defaults(const DeviceProfile& p, const CString& output)
     {
         OutputSettings s;
-        CopySettingText(s.videoEncoder, p.defaultVideoEncoder);
-        CopySettingText(s.audioEncoder, p.defaultAudioEncoder);
-        s.framesPerSecond = static_cast<float>(std::atoi(p.defaultFrameRate)) / 1000.0f;
-        s.width = std::atoi(p.defaultWidth);
-        s.height = std::atoi(p.defaultHeight);
-        s.videoBitRate = std::atoi(p.defaultVideoBitRate) / 1000;
-        s.sampleRate = std::atoi(p.defaultSampleRate);
-        s.channels = static_cast<int8_t>(std::atoi(p.defaultChannels));
-        s.audioBitRate = std::atoi(p.defaultAudioBitRate) / 1000;
+        CopySettingText(s.videoEncoder, ProfileString(p.defaultVideoEncoder));
+        CopySettingText(s.audioEncoder, ProfileString(p.defaultAudioEncoder));
+        s.framesPerSecond = static_cast<float>(LeadingInt(ProfileString(p.defaultFrameRate))) / 1000.0f;
+        s.width = LeadingInt(ProfileString(p.defaultWidth));
+        s.height = LeadingInt(ProfileString(p.defaultHeight));
+        s.videoBitRate = LeadingInt(ProfileString(p.defaultVideoBitRate)) / 1000;
+        s.sampleRate = LeadingInt(ProfileString(p.defaultSampleRate));
+        s.channels = static_cast<int8_t>(LeadingInt(ProfileString(p.defaultChannels)));
+        s.audioBitRate = LeadingInt(ProfileString(p.defaultAudioBitRate)) / 1000;
         CopySettingText(s.outputPath, output);
         return s;
     }
@@ -100,7 +100,7 @@ protected:
     }
 
     testfiles::TempFolder folder;
-    std::vector<DeviceProfile> profiles;
+    DeviceProfileList profiles;
     CQorProjManager manager;
     CAVProducer producer;
 };
@@ -115,7 +115,7 @@ TEST_F(ProfileProductionTest, Mp4ProfileGivesH264AndAacOfTheProjectsLength)
     // The chosen items are items of the profile's lists.
     for (const auto& [list, item] : {std::pair{mp4->frameRates, "25 fps"}, {mp4->resolutions, "320 * 240"},
                                      {mp4->sampleRates, "44100 Hz"}, {mp4->channels, "2 channels (stereo)"}})
-        EXPECT_NE(list.Find(item), -1) << item;
+        EXPECT_NE(list.find(item), std::string_view::npos) << item;
     const std::string kept = std::string(VM_TEST_OUTPUT_DIR) + "/produced.mp4";
     fs::remove(kept);
     OutputSettings s = Defaults(*mp4, CString(kept));
@@ -145,7 +145,7 @@ TEST_F(ProfileProductionTest, EveryShippedFileProfilesDefaultsMakeAOneSecondFile
     MakeProject(1000);
     ASSERT_GE(profiles.size(), 7u);
     for (const DeviceProfile& profile : profiles) {
-        SCOPED_TRACE(profile.name.GetString());
+        SCOPED_TRACE(std::string(profile.name));
         const CString output = folder.File("out" + std::string(profile.format));
         const OutputSettings s = Defaults(profile, output);
         ASSERT_TRUE(Produce(s));
