@@ -77,11 +77,6 @@ bool WriteDamagedWalkRecording(const fs::path& path, const fs::path& work)
 
 TEST(DamagedInputXvfbTest, EveryOpenPathRefusesBrokenFilesAndKeepsTheProject)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizer the program's first file dialog does not take
-    // the typed answer within the walk's waits (not yet understood).
-    GTEST_SKIP() << "the walk runs in the plain build";
-#endif
     testfiles::TempFolder folder("damaged-walk");
     const fs::path program = CopyProgramFolder(VM_PROGRAM_DIR, folder.Path() / "program");
     const fs::path samples = folder.Path() / "program" / "Datas" / "samples";
