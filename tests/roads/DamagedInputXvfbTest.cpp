@@ -77,6 +77,13 @@ bool WriteDamagedWalkRecording(const fs::path& path, const fs::path& work)
 
 TEST(DamagedInputXvfbTest, EveryOpenPathRefusesBrokenFilesAndKeepsTheProject)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // The walk passes in the sanitizer build (about 90 processor-seconds);
+    // beside the picture walk it would cost that build's suite more than
+    // it can spare, and the readers of these files replay their fuzz seeds
+    // there already.
+    GTEST_SKIP() << "the walk runs in the plain build";
+#endif
     testfiles::TempFolder folder("damaged-walk");
     const fs::path program = CopyProgramFolder(VM_PROGRAM_DIR, folder.Path() / "program");
     const fs::path samples = folder.Path() / "program" / "Datas" / "samples";
