@@ -234,9 +234,13 @@ PangoState& State()
 } // namespace
 
 #if defined(__SANITIZE_ADDRESS__)
-// Fontconfig keeps its caches behind encoded pointers that the leak checker
-// cannot follow, so they would be reported as leaks.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// System libraries' own allocations that the leak checker cannot follow,
+// which it would report at every exit of the program: fontconfig keeps its
+// caches behind encoded pointers; libdbus drops a read buffer of the bus
+// connection the display library opens when it starts (it stays open for
+// the process). The GDI+ layer links this library, so one list serves
+// both.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 #endif
 
 FontMetrics MeasureFont(const LOGFONTA& font)

@@ -16,13 +16,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
-// Fontconfig keeps its caches behind encoded pointers that the leak checker
-// cannot follow. Weak, so that the same suppression in the GDI text engine
-// wins when both are linked.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
-
 namespace Gdiplus {
 
 namespace {

@@ -736,11 +736,23 @@ int CAVProducer::StartPlayback()
     m_player.m_soundCallback = ProduceSoundCallback;
     m_player.m_callbackContext = this;
     m_player.m_clock.m_consumerReady = 1;
-    if (!m_player.PlayToDC(&m_targetDC, &m_rcFrame, &m_settings)) {
+    if (!PlayWholeTimeline()) {
         CancelProduce();
         return 0;
     }
     return 1;
+}
+
+bool CAVProducer::PlayWholeTimeline()
+{
+    // The compositor plays from the project's current time: a production
+    // takes the timeline from its start wherever the user's cursor stands,
+    // and leaves the cursor where it was.
+    const int64_t cursor = m_project->m_currentTime;
+    m_project->m_currentTime = 0;
+    const bool started = m_player.PlayToDC(&m_targetDC, &m_rcFrame, &m_settings) != FALSE;
+    m_project->m_currentTime = cursor;
+    return started;
 }
 
 void CAVProducer::StopPlayback() { m_player.Stop(); }
@@ -778,7 +790,7 @@ int CAVProducer::ProduceToAvi(const PlaySettingsOverride* settings, const CStrin
     m_player.m_soundCallback = nullptr;
     m_player.m_callbackContext = this;
     m_player.m_clock.m_consumerReady = 1;
-    if (!m_player.PlayToDC(&m_targetDC, &m_rcFrame, &m_settings)) {
+    if (!PlayWholeTimeline()) {
         m_producing = false;
         CloseAvi();
         DeleteIfPresent(m_strAviPath);

@@ -215,6 +215,8 @@ private:
     // Installs the callbacks on the compositor and plays into the target;
     // 1 when the playback started.
     int StartPlayback();
+    // Plays the timeline from its start into the target; true when started.
+    bool PlayWholeTimeline();
     // Stops the compositor's playback and waits for its threads.
     void StopPlayback();
     // Sets up the compositor for a production; false without a timeline.

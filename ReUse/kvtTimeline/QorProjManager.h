@@ -122,6 +122,9 @@ public:
     // (cut to the clip's duration) when the clip's file has no second
     // record, else that record when it is audio. secondPath is not read.
     BOOL NewProjectFromClip(const ClipItem& clip, const CString& soundPath, const CString& secondPath);
+    // With flag 1: the file's probed clips at the current time on the
+    // current track; a movie put on a video track brings its sound onto
+    // the first audio track, under its picture.
     BOOL AddMediaFile(int flag, const CString& path);
     // AddClipAtCurrentTime for each record in order.
     void AddClipList(const std::vector<ClipItem>& records, const CString& path);

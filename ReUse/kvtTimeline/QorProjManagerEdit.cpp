@@ -409,7 +409,30 @@ BOOL CQorProjManager::AddMediaFile(int flag, const CString& path)
         picture.record.SetMediaPath(path.GetString());
         records.push_back(std::move(picture));
     }
+    const TrackItem* track = GetCurrentTrack();
+    const bool onVideoTrack = track && track->record.Kind() == kTrackVideo;
+    const size_t clipsBefore = track ? track->clips.size() : 0;
     AddClipList(records, path);
+    // A movie's sound goes with its picture: a movie added to a video track
+    // gets its sound on the first audio track, from the start the picture
+    // got and as long as it, so that producing or playing the project
+    // sounds it (the compositor sounds the audio tracks only).
+    track = GetCurrentTrack();
+    if (type == kMediaVideo && onVideoTrack && records.size() >= 2 &&
+        records[0].record.MediaKind() == kMediaVideo && records[1].record.MediaKind() == kMediaAudio && track &&
+        track->clips.size() > clipsBefore && m_lastAddedClipIndex >= 0 &&
+        static_cast<size_t>(m_lastAddedClipIndex) < track->clips.size()) {
+        const ClipRecord picture = track->clips[static_cast<size_t>(m_lastAddedClipIndex)].record;
+        ClipItem sound = records[1];
+        sound.record.SetInPoint(picture.InPoint());
+        sound.record.SetSourceLength(picture.Duration());
+        const int64_t savedTime = m_currentTime;
+        const int savedClip = m_currentClip;
+        m_currentTime = picture.Start();
+        AddClipOnTrackOfItsKind(path, sound);
+        m_currentTime = savedTime;
+        m_currentClip = savedClip;
+    }
     return TRUE;
 }
 

@@ -34,7 +34,8 @@ BOOL CCallout_SelShapeDlg::OnInitDialog()
     CBaseSkinDlg::OnInitDialog();
     CRect client;
     GetClientRect(&client);
-    const int left = client.left + kGap, top = client.top + CaptionHeight();
+    // The grid keeps a gap from the caption as between its rows.
+    const int left = client.left + kGap, top = client.top + CaptionHeight() + kGap;
     m_cells.clear();
     for (int r = 0; r < kRows; ++r)
         for (int c = 0; c < kColumns; ++c) {
@@ -46,9 +47,8 @@ BOOL CCallout_SelShapeDlg::OnInitDialog()
     const int first = m_rcGrid.top + (m_rcGrid.Height() - (3 * 30 + 20)) / 2;
     for (int b = 0; b < 4; ++b)
         m_rcButtons[b] = CRect(m_rcNavigation.left, first + 30 * b, m_rcNavigation.left + 20, first + 30 * b + 20);
-    // At the screen's top-left, one gap right of the buttons' column and
-    // three below the grid.
-    // The gallery opens where it was asked for: its top-left corner at the
+    // One gap right of the buttons' column and three below the grid. The
+    // gallery opens where it was asked for: its top-left corner at the
     // pointer (on the button or item clicked), kept whole on the screen.
     const int width = m_rcNavigation.right + kGap, height = m_rcGrid.bottom + 3 * kGap;
     CPoint at;

@@ -436,13 +436,11 @@ int CTimelineDlg::AddMediaFileToTimeline(const CString &path) {
     }
   }
   UpdateRowWidths();
-  RebuildRowItems(m_nSelRow);
-  if (m_nSelRow >= 0 && m_nSelRow < static_cast<int>(m_rows.size())) {
-    const CRect &r = m_rows[m_nSelRow].rect;
-    CRect area(m_rcHeader.right, r.top + m_nVOffset, m_rcTrack.right,
-               r.bottom + m_nVOffset);
-    InvalidateRect(&area, FALSE);
-  }
+  // A movie's sound lands on an audio row besides the selected one.
+  for (int row = 0; row < static_cast<int>(m_rows.size()); ++row)
+    if (IsTrackRow(row))
+      RebuildRowItems(row);
+  InvalidateRect(&m_rcTrack, FALSE);
   return 1;
 }
 

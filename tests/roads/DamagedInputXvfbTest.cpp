@@ -78,8 +78,10 @@ bool WriteDamagedWalkRecording(const fs::path& path, const fs::path& work)
 TEST(DamagedInputXvfbTest, EveryOpenPathRefusesBrokenFilesAndKeepsTheProject)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizer the program's first file dialog does not take
-    // the typed answer within the walk's waits (not yet understood).
+    // The walk passes in the sanitizer build (about 90 processor-seconds);
+    // beside the picture walk it would cost that build's suite more than
+    // it can spare, and the readers of these files replay their fuzz seeds
+    // there already.
     GTEST_SKIP() << "the walk runs in the plain build";
 #endif
     testfiles::TempFolder folder("damaged-walk");

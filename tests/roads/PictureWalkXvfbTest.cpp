@@ -48,8 +48,8 @@ constexpr RECT kFirstTile{5, 134, 164, 239};
 constexpr RECT kLayerPane{1113, 140, 1280, 300};
 constexpr RECT kPagePanel{5, 95, 195, 600};
 constexpr RECT kMessageBox{503, 320, 777, 481};
-constexpr RECT kShapeGallery{81, 462, 351, 800};
-constexpr RECT kShapeGalleryCaption{100, 462, 300, 492};
+constexpr RECT kShapeGallery{81, 452, 351, 800};
+constexpr RECT kShapeGalleryCaption{100, 452, 300, 482};
 constexpr RECT kBubbleInside{228, 66, 308, 112}; // the callout over the bars
 constexpr RECT kBarsThumbnail{1115, 221, 1151, 257};
 // The file name field of the open and save dialogs.
@@ -174,11 +174,6 @@ std::string IdentifiedSize(const fs::path& picture)
 
 TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizer every step passes, but the started program ends
-    // with status 1 at both Exits (not yet understood).
-    GTEST_SKIP() << "the walk runs in the plain build";
-#endif
     testfiles::TempFolder folder("picture-walk");
     const fs::path program = CopyProgramFolder(VM_PROGRAM_DIR, folder.Path() / "program");
     // The user's own pictures, outside the program folder (whose samples

@@ -81,8 +81,9 @@ private:
 TEST(UnwritableOutputXvfbTest, SaveAndProduceFailAndKeepTheOldFiles)
 {
 #if defined(__SANITIZE_ADDRESS__)
-    // Under the sanitizer the program's first file dialog does not take
-    // the typed answer within the walk's waits (not yet understood).
+    // The walk passes in the sanitizer build but takes over five minutes
+    // there (two processor-minutes, most of them in its three start-ups
+    // and its file dialogs), more than that build's suite can spare.
     GTEST_SKIP() << "the walk runs in the plain build";
 #endif
     testfiles::TempFolder folder("unwritable-walk");

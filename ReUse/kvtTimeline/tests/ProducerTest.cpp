@@ -908,3 +908,103 @@ TEST_F(ProducerPlaybackTest, CancelDuringTheEndOnTheClockWaitsForItAndAbandonsTh
     EXPECT_FALSE(FileExists(output));
     EXPECT_EQ(producer.PartialPath(), "");
 }
+
+// ---- Movies with sound added as the timeline adds them
+
+namespace {
+
+// Rising zero crossings per second of the output's first channel between
+// two times (s), decoded by the ffmpeg tool at 44100 Hz.
+double MovieToneAt(const CString& movie, double from, double to)
+{
+    int status = -1;
+    const std::string pcm = enginetest::ProgramOutput(
+        {"ffmpeg", "-v", "error", "-i", HostSpelling(movie), "-map", "0:a", "-ac", "1", "-ar", "44100", "-f", "s16le",
+         "-"},
+        &status);
+    const size_t first = static_cast<size_t>(from * 44100), last = static_cast<size_t>(to * 44100);
+    if (status != 0 || pcm.size() < last * 2)
+        return 0;
+    int crossings = 0;
+    int16_t previous = 0;
+    for (size_t i = first; i < last; ++i) {
+        int16_t sample = 0;
+        std::memcpy(&sample, pcm.data() + i * 2, 2);
+        if (i > first && previous < 0 && sample >= 0)
+            ++crossings;
+        previous = sample;
+    }
+    return crossings / (to - from);
+}
+
+class ProducerMovieSoundTest : public ProducerTest {
+protected:
+    void SetUp() override
+    {
+        ProducerTest::SetUp();
+        if (!enginetest::HaveFFmpegTool() || !enginetest::LibrariesReady())
+            GTEST_SKIP() << "needs Debian's ffmpeg tool and the FFmpeg libraries";
+        manager.SetMediaServices(&MediaEngineServices());
+        enginetest::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
+                               "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:v", "mpeg4",
+                               "-c:a", "aac", "-shortest", HostSpelling(program + "\\sample.mp4")});
+    }
+    // A 160 x 120 movie of the given seconds with a tone of the given pitch.
+    CString Movie(const char* name, int seconds, int pitch)
+    {
+        const CString path = temp.File(name);
+        const std::string length = std::to_string(seconds);
+        enginetest::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=" + length, "-f", "lavfi",
+                               "-i", "sine=frequency=" + std::to_string(pitch) + ":sample_rate=44100:duration=" + length,
+                               "-ac", "2", "-c:v", "mpeg4", "-c:a", "aac", "-shortest", HostSpelling(path)});
+        return path;
+    }
+};
+
+// Two movies appended on the video track as the timeline pane adds them
+// (the cursor after the first): each one's sound joins the audio track
+// under its picture, and the production takes the whole timeline with
+// both sounds, the cursor left where it stood.
+TEST_F(ProducerMovieSoundTest, TwoMoviesAddedToTheVideoTrackAreProducedWholeWithTheirSound)
+{
+    const CString first = Movie("first.mp4", 2, 440), second = Movie("second.mp4", 1, 880);
+    manager.m_currentTrack = 0;
+    manager.m_currentTime = 0;
+    ASSERT_TRUE(manager.AddMediaFile(1, first));
+    manager.m_currentTime = manager.GetTimelineDuration();
+    ASSERT_TRUE(manager.AddMediaFile(1, second));
+    EXPECT_EQ(manager.m_currentTime, 2000);
+    EXPECT_EQ(manager.m_currentTrack, 0);
+    ASSERT_EQ(manager.GetClipCount(0), 2);
+    ASSERT_EQ(manager.GetClipCount(1), 2);
+    for (int i = 0; i < 2; ++i) {
+        const ClipRecord& picture = Timeline().tracks[0].clips[static_cast<size_t>(i)].record;
+        const ClipRecord& sound = Timeline().tracks[1].clips[static_cast<size_t>(i)].record;
+        EXPECT_EQ(sound.MediaKind(), kMediaAudio) << i;
+        EXPECT_EQ(sound.MediaPath(), picture.MediaPath()) << i;
+        EXPECT_EQ(sound.Start(), picture.Start()) << i;
+        EXPECT_EQ(sound.Duration(), picture.Duration()) << i;
+    }
+    ASSERT_EQ(manager.GetTimelineDuration(), 3000);
+
+    const CString movie = temp.File("both.mp4");
+    const PlaySettingsOverride s = Settings(movie, 10, 160, 120);
+    ASSERT_EQ(producer.StartProduce(&s), 1);
+    for (int i = 0; i < 3000 && producer.IsProducing(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    producer.m_player.Stop();
+    ASSERT_EQ(producer.LastResult(), 1);
+    EXPECT_EQ(manager.m_currentTime, 2000);
+    ASSERT_EQ(producer.MuxAudio(), 0);
+    const enginetest::Probed probed = enginetest::Probe(HostSpelling(movie));
+    ASSERT_TRUE(probed.ok);
+    ASSERT_NE(probed.Of("video"), nullptr);
+    EXPECT_EQ(probed.Of("video")->packets, 30);
+    ASSERT_NE(probed.Of("audio"), nullptr);
+    EXPECT_NEAR(probed.Of("audio")->duration, 3.0, 0.15);
+    EXPECT_NEAR(probed.duration, 3.0, 0.15);
+    EXPECT_NEAR(MovieToneAt(movie, 0.3, 1.7), 440, 15);
+    EXPECT_NEAR(MovieToneAt(movie, 2.2, 2.8), 880, 25);
+}
+
+} // namespace

@@ -93,6 +93,21 @@ TEST_F(ShapeGalleryTest, FifteenShapesMakeOnePage)
                   }
                   EXPECT_GT(inside, 15 * 60);
                   EXPECT_EQ(gaps, 0);
+                  // The first row stands a gap below the caption, as the
+                  // rows stand apart: the dialog's ground above each of
+                  // its cells, the square's top outline shown whole.
+                  const COLORREF ground = shown.Pixel(dialog.m_cells[0].right + 5, dialog.m_cells[0].top + 20);
+                  for (size_t c = 0; c < 3; ++c) {
+                      const CRect cell = dialog.m_cells[c];
+                      for (int y = cell.top - CCallout_SelShapeDlg::kGap + 1; y < cell.top; ++y)
+                          EXPECT_EQ(shown.Pixel(cell.CenterPoint().x, y), ground) << "above cell " << c << " at " << y;
+                  }
+                  const CRect square = dialog.m_cells[1];
+                  int outline = 0;
+                  for (int x = square.left + 5; x < square.right - 5; ++x)
+                      outline += GetRValue(shown.Pixel(x, square.top)) < 100 ||
+                                 GetRValue(shown.Pixel(x, square.top + 1)) < 100;
+                  EXPECT_EQ(outline, square.Width() - 10) << "the first row's top outline";
                   driver.SavePng(dialog.GetSafeHwnd(), std::string(VM_TEST_OUTPUT_DIR) + "/callout-shapes.png");
               }),
               IDCANCEL);

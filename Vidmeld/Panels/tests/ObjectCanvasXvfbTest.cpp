@@ -143,7 +143,7 @@ TEST(ObjectCanvasXvfbTest, EffectMenuOverAShapeLayerAndAPictureDragged)
         ASSERT_EQ(doc->LayerCount(), 2);
 
         // The shape tool: a double click on its item, and a click on the
-        // gallery's first shape once it shows; the gallery (270 x 338) opens
+        // gallery's first shape once it shows; the gallery (270 x 348) opens
         // at the pointer, kept whole on the screen.
         watchdog.Step("the shape tool");
         container.ShowPage(2, FALSE);
@@ -153,7 +153,7 @@ TEST(ObjectCanvasXvfbTest, EffectMenuOverAShapeLayerAndAPictureDragged)
         CPoint shapeTool(static_cast<int>(cell.X + cell.Width / 2), static_cast<int>(cell.Y + cell.Height / 2));
         tools.m_picker.ClientToScreen(&shapeTool);
         const CPoint gallery(std::clamp<int>(shapeTool.x, 0, ::GetSystemMetrics(SM_CXSCREEN) - 270),
-                             std::clamp<int>(shapeTool.y, 0, ::GetSystemMetrics(SM_CYSCREEN) - 338));
+                             std::clamp<int>(shapeTool.y, 0, ::GetSystemMetrics(SM_CYSCREEN) - 348));
         const pid_t script = testfiles::SpawnTool({"xdotool", "mousemove", Str(shapeTool.x), Str(shapeTool.y), "click",
                                                    "--repeat", "2", "--delay", "80", "1", "sleep", "2", "mousemove",
                                                    Str(gallery.x + 40), Str(gallery.y + 60), "click", "1"},

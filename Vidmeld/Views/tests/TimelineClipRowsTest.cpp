@@ -85,6 +85,13 @@ public:
     header.SetFramesPerSecond(25.0f);
     probe.length = 8000;
     probe.videoHeaders.emplace_back(header.Bytes(), header.Bytes() + QorVideoHeader::kSize);
+    if (movieSound) {
+      QorAudioHeader sound;
+      sound.SetSampleRate(44100);
+      sound.SetBitsPerSample(16);
+      sound.SetChannels(2);
+      probe.audioHeaders.emplace_back(sound.Bytes(), sound.Bytes() + QorAudioHeader::kSize);
+    }
     return TRUE;
   }
   BOOL GetAudioFileInfo(const CString &, MediaProbe &probe) override {
@@ -98,6 +105,8 @@ public:
   }
   PicturePtr GrabFrame(const CString &, ClipReader *, int, int64_t) override { return nullptr; }
   PicturePtr SeekAndGrab(ClipReader *, int, int64_t) override { return nullptr; }
+  // Movies carry a sound stream too.
+  bool movieSound = false;
 };
 
 class TimelineClipRowsTest : public ::testing::Test {
@@ -441,6 +450,30 @@ TEST_F(TimelineClipRowsTest, AddedMediaGivesTheFrameAndTheSound) {
   EXPECT_EQ(timeline->record.SampleRate(), 22050);
   EXPECT_EQ(timeline->record.BitsPerSample(), 8);
   EXPECT_EQ(timeline->record.Channels(), 1);
+  manager.SetMediaServices(nullptr);
+}
+
+TEST_F(TimelineClipRowsTest, AMovieWithSoundShowsOnTheVideoRowAndItsSoundOnTheAudioRow) {
+  media.movieSound = true;
+  manager.SetMediaServices(&media);
+  TimelineItem *timeline = manager.GetCurrentTimeline();
+  timeline->tracks[0].clips.clear();
+  timeline->tracks[1].clips.clear();
+  pane.RefreshFromProject();
+  pane.m_nSelRow = 2;
+  const int selected = manager.m_currentClip;
+  ASSERT_EQ(pane.AddMediaFileToTimeline("C:\\media\\talk.mp4"), 1);
+  ASSERT_EQ(manager.GetClipCount(0), 1);
+  ASSERT_EQ(manager.GetClipCount(1), 1);
+  // Adding the sound leaves the selection as adding the movie made it.
+  EXPECT_EQ(manager.m_currentClip, selected);
+  EXPECT_EQ(manager.m_currentTrack, 0);
+  EXPECT_EQ(pane.m_rows[2].itemCount, 1);
+  EXPECT_EQ(pane.m_rows[3].itemCount, 1);
+  const ClipRecord &sound = timeline->tracks[1].clips[0].record;
+  EXPECT_EQ(sound.MediaPath(), "C:\\media\\talk.mp4");
+  EXPECT_EQ(sound.Duration(), 8000);
+  EXPECT_EQ(timeline->record.SampleRate(), 44100);
   manager.SetMediaServices(nullptr);
 }
 
