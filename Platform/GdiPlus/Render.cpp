@@ -154,14 +154,9 @@ bool BoxOpaque(const ImageData& image, const RECT& box)
 bool BoxOpaqueOrClear(const ImageData& image, const RECT& box)
 {
     const UINT w = box.right - box.left;
-    for (LONG y = box.top; y < box.bottom; ++y) {
-        const ARGB* row = reinterpret_cast<const ARGB*>(image.Row(y)) + box.left;
-        if (RowOpaque(row, w))
-            continue;
-        for (UINT x = 0; x < w; ++x)
-            if (row[x] != 0 && (row[x] >> 24) != 0xFF)
-                return false;
-    }
+    for (LONG y = box.top; y < box.bottom; ++y)
+        if (!RowOpaqueOrClear(reinterpret_cast<const ARGB*>(image.Row(y)) + box.left, w))
+            return false;
     return true;
 }
 
@@ -177,10 +172,7 @@ bool StraightenBox(ImageData& image, const RECT& box)
             continue;
         opaque = false;
         // Opaque and clear black values are their own straight values.
-        bool changes = false;
-        for (UINT x = 0; x < w; ++x)
-            changes |= row[x] != 0 && (row[x] >> 24) != 0xFF;
-        if (changes)
+        if (!RowOpaqueOrClear(row, w))
             UnpremultiplyRow(row, row, w);
     }
     return opaque;
@@ -507,24 +499,16 @@ private:
     static bool FourthBytesClear(Surface& target, const RECT& box)
     {
         const int w = box.right - box.left;
-        for (LONG y = box.top; y < box.bottom; ++y) {
-            const uint32_t* row = reinterpret_cast<const uint32_t*>(target.Row(y)) + box.left;
-            uint32_t high = 0;
-            for (int x = 0; x < w; ++x)
-                high |= row[x];
-            if (high & 0xFF000000u)
+        for (LONG y = box.top; y < box.bottom; ++y)
+            if (RowBits(reinterpret_cast<const ARGB*>(target.Row(y)) + box.left, w) & 0xFF000000u)
                 return false;
-        }
         return true;
     }
     static void ClearFourthBytes(Surface& target, const RECT& box)
     {
         const int w = box.right - box.left;
-        for (LONG y = box.top; y < box.bottom; ++y) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(target.Row(y)) + box.left;
-            for (int x = 0; x < w; ++x)
-                row[x] &= 0x00FFFFFFu;
-        }
+        for (LONG y = box.top; y < box.bottom; ++y)
+            MaskRow(reinterpret_cast<ARGB*>(target.Row(y)) + box.left, w, 0x00FFFFFFu);
     }
 
     HDC m_dc;
