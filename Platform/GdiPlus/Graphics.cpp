@@ -146,7 +146,7 @@ void TakeBackOwnRows(Internal::ImageData& image, const std::vector<BYTE>& notes)
     for (LONG y = box.top; y < box.bottom; ++y) {
         auto* row = reinterpret_cast<ARGB*>(image.Row(y)) + left;
         const BYTE kind = kinds[y - box.top];
-        // The row's runs: (end, opaque) from x = 0.
+        // The row's runs from x = 0, opaque and clear by turns.
         uint32_t count = 1;
         const BYTE* ends = nullptr;
         if (kind == kRowClearFirst || kind == kRowOpaqueFirst) {
@@ -154,30 +154,16 @@ void TakeBackOwnRows(Internal::ImageData& image, const std::vector<BYTE>& notes)
             ends = runs;
             runs += count * sizeof(uint32_t);
         }
-        auto eachRun = [&](auto&& f) {
-            const BYTE* at = ends;
-            bool opaque = kind == kRowOpaque || kind == kRowOpaqueFirst;
-            UINT x = 0;
-            for (uint32_t i = 0; i < count; ++i, opaque = !opaque) {
-                const UINT end = ends ? ReadNote(at) : w;
-                if (!f(x, end, opaque))
-                    return false;
-                x = end;
-            }
-            return true;
-        };
-        // As it was, or only opaque colours on opaque pixels: nothing to do.
-        if (eachRun([&](UINT x, UINT end, bool opaque) {
-                return opaque ? Internal::RowOpaque(row + x, end - x) : Internal::RowClear(row + x, end - x);
-            }))
-            continue;
-        eachRun([&](UINT x, UINT end, bool opaque) {
-            for (; x < end; ++x) {
-                const ARGB rgb = row[x] & 0x00FFFFFFu;
-                row[x] = opaque || rgb != 0 ? (rgb | 0xFF000000u) : ARGB(0);
-            }
-            return true;
-        });
+        // A run as it was, or with only opaque colours on opaque pixels,
+        // stays.
+        const BYTE* at = ends;
+        bool opaque = kind == kRowOpaque || kind == kRowOpaqueFirst;
+        for (uint32_t i = 0, x = 0; i < count; ++i, opaque = !opaque) {
+            const UINT end = ends ? ReadNote(at) : w;
+            if (!(opaque ? Internal::RowOpaque(row + x, end - x) : Internal::RowClear(row + x, end - x)))
+                Internal::OpaqueRow(row + x, end - x, !opaque);
+            x = end;
+        }
     }
 }
 

@@ -317,6 +317,25 @@ void MaskRow(ARGB* row, UINT count, ARGB mask)
         row[i] &= mask;
 }
 
+void OpaqueRow(ARGB* row, UINT count, bool blackClear)
+{
+    const RowWords colour = {0x00FFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu};
+    const RowWords alpha = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+    const RowWords zero = {0, 0, 0, 0};
+    UINT i = 0;
+    for (; i + 4 <= count; i += 4) {
+        RowWords w;
+        std::memcpy(&w, row + i, sizeof(w));
+        w &= colour;
+        w = blackClear ? (w | alpha) & RowWords(w != zero) : w | alpha;
+        std::memcpy(row + i, &w, sizeof(w));
+    }
+    for (; i < count; ++i) {
+        const ARGB rgb = row[i] & 0x00FFFFFFu;
+        row[i] = blackClear && rgb == 0 ? 0 : rgb | 0xFF000000u;
+    }
+}
+
 BYTE NearestPaletteIndex(const std::vector<ARGB>& palette, ARGB color)
 {
     int best = 0;

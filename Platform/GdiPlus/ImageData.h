@@ -139,6 +139,9 @@ UINT ClearRunEnd(const ARGB* row, UINT x, UINT count);
 ARGB RowBits(const ARGB* row, UINT count);
 // Every value of the row and-ed with a mask.
 void MaskRow(ARGB* row, UINT count, ARGB mask);
+// Every value of the row made opaque with its colour; with `blackClear`
+// black ones become clear black instead.
+void OpaqueRow(ARGB* row, UINT count, bool blackClear);
 // The nearest entry of a palette (alpha counts like a colour channel).
 BYTE NearestPaletteIndex(const std::vector<ARGB>& palette, ARGB color);
 
