@@ -139,9 +139,12 @@ void CDrawingObjDlg::DrawCanvas(CDC* dc, const CRect& client)
     damage.IntersectRect(&damage, &client);
     if (damage.IsRectEmpty())
         return;
+    // The grey ground through GDI: the same pixels as an opaque fill of
+    // the graphics, in one pass.
+    HBRUSH grey = ::CreateSolidBrush(RGB(128, 128, 128));
+    ::FillRect(dc->GetSafeHdc(), &damage, grey);
+    ::DeleteObject(grey);
     Gdiplus::Graphics graphics(dc->GetSafeHdc());
-    Gdiplus::SolidBrush grey(Gdiplus::Color(255, 128, 128, 128));
-    graphics.FillRectangle(&grey, Gdiplus::Rect(damage.left, damage.top, damage.Width(), damage.Height()));
     if (PolylineMode() && !m_marks.empty()) {
         Gdiplus::Pen blue(Gdiplus::Color(255, 0, 0, 255), 1.0f);
         blue.SetDashStyle(Gdiplus::DashStyleDash);
