@@ -123,7 +123,7 @@ HDC LendOwnRows(Internal::ImageData& image, const RECT& box, std::vector<BYTE>& 
             AppendNote(notes, end);
     }
     const BITMAPINFO info = TopDownDibInfo32(static_cast<int>(width), static_cast<int>(height));
-    HBITMAP section = CreateDIBSectionOnBits(&info, image.scan0);
+    HBITMAP section = CreateDIBSectionOnBits(&info, image.scan0, true);
     if (!section) {
         notes.clear();
         return nullptr;
@@ -1354,7 +1354,7 @@ HDC Graphics::GetHDC()
         return nullptr;
     }
     const BITMAPINFO info = TopDownDibInfo32(static_cast<int>(width), static_cast<int>(height));
-    HBITMAP section = CreateDIBSectionOnBits(&info, bits);
+    HBITMAP section = CreateDIBSectionOnBits(&info, bits, true);
     if (!section) {
         Internal::GivePixelBlock(bits, bytes);
         return nullptr;

@@ -420,8 +420,11 @@ public:
         int w = box.right - box.left, h = box.bottom - box.top;
         // Top-down 32-bit rows whose fourth bytes are all clear (as GDI
         // leaves them) are Cairo's own format: drawn in place, and only
-        // the fourth bytes cleared again afterwards.
-        m_inPlace = g_fastPaths && target->BitCount() == 32 && target->TopDown() && FourthBytesClear(*target, box);
+        // the fourth bytes cleared again afterwards; rows whose fourth
+        // bytes are free are drawn in place as they are.
+        m_fourthBytesFree = target->FourthBytesFree();
+        m_inPlace = g_fastPaths && target->BitCount() == 32 && target->TopDown() &&
+                    (m_fourthBytesFree || FourthBytesClear(*target, box));
         if (m_inPlace)
             return cairo_image_surface_create_for_data(target->Row(box.top) + static_cast<size_t>(box.left) * 4,
                                                        CAIRO_FORMAT_RGB24, w, h, target->Stride());
@@ -463,7 +466,7 @@ public:
             // What the general way writes back: every changed pixel with a
             // clear fourth byte, the others as they were (clear too).
             m_inPlace = false;
-            if (target)
+            if (target && !m_fourthBytesFree)
                 ClearFourthBytes(*target, box);
             return;
         }
@@ -515,6 +518,7 @@ private:
     Scratch m_scratch;
     bool m_comparesTarget = false; // the open box is compared with the target's rows
     bool m_inPlace = false;        // the open box is the target's own rows
+    bool m_fourthBytesFree = false; // the target's fourth bytes may keep what Cairo leaves
 };
 
 } // namespace
