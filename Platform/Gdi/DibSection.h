@@ -10,8 +10,10 @@ HBITMAP CreateDIBSectionForOverwrite(const BITMAPINFO* info, void** bits);
 
 // A DIB section as CreateDIBSection makes it (DIB_RGB_COLORS), on rows that
 // the caller stores at `bits`, laid out as the header says: they are
-// neither cleared nor freed with the section and must outlive it.
-HBITMAP CreateDIBSectionOnBits(const BITMAPINFO* info, void* bits);
+// neither cleared nor freed with the section and must outlive it. With
+// `fourthBytesFree` the caller reads back only the colours of its 32-bit
+// rows, so drawing may leave any value in their fourth bytes.
+HBITMAP CreateDIBSectionOnBits(const BITMAPINFO* info, void* bits, bool fourthBytesFree = false);
 
 // The header of a 32-bit top-down BI_RGB DIB of width x height.
 inline BITMAPINFO TopDownDibInfo32(int width, int height)

@@ -252,13 +252,14 @@ HBITMAP CreateDIBSectionForOverwrite(const BITMAPINFO* info, void** bits)
     return NewDibSection(nullptr, info, DIB_RGB_COLORS, bits, nullptr, false);
 }
 
-HBITMAP CreateDIBSectionOnBits(const BITMAPINFO* info, void* bits)
+HBITMAP CreateDIBSectionOnBits(const BITMAPINFO* info, void* bits, bool fourthBytesFree)
 {
     DibFormat format;
     if (!bits || !ParseDib(info, DIB_RGB_COLORS, nullptr, format))
         return nullptr;
     try {
         std::shared_ptr<Surface> view = DibView(format, format.height, bits);
+        view->SetFourthBytesFree(fourthBytesFree && view->BitCount() == 32);
         return NewGdiHandle<HBITMAP>(std::make_shared<GdiBitmap>(std::move(view), true));
     } catch (const std::bad_alloc&) {
         return nullptr;

@@ -47,6 +47,11 @@ public:
     // 16-bit pixels as 5-6-5 instead of 5-5-5 (bit-field masks 0xF800, 0x07E0, 0x001F).
     void SetRgb565(bool rgb565) { m_rgb565 = rgb565; }
     bool Rgb565() const { return m_rgb565; }
+    // 32-bit rows whose fourth bytes mean nothing to their owner (a picture
+    // lent to GDI takes back only colours): drawing may leave any value
+    // there.
+    void SetFourthBytesFree(bool free) { m_fourthBytesFree = free; }
+    bool FourthBytesFree() const { return m_fourthBytesFree; }
 
     // Row y counted from the top of the picture.
     BYTE* Row(int y) { return m_data + static_cast<size_t>(m_topDown ? y : m_height - 1 - y) * m_stride; }
@@ -73,6 +78,7 @@ private:
     int m_stride;
     bool m_topDown;
     bool m_rgb565 = false;
+    bool m_fourthBytesFree = false;
     struct Free {
         Free() : bytes(0) {}
         explicit Free(size_t size) : bytes(size) {}

@@ -56,51 +56,74 @@ bool ComparesWithOwnRows(const Internal::ImageData& image)
     return Internal::FastPaths() && image.format == PixelFormat32bppARGB && image.OwnsRows();
 }
 
-// A picture of only opaque and clear black pixels (32-bit ARGB rows of its
-// own, packed) is lent as it stands: GDI draws on its rows. `notes` keeps
-// for the release which pixels were opaque: a byte per row (0 all clear,
-// 1 all opaque, 2 both), then a byte per pixel of each row with both.
-enum : BYTE { kRowClear, kRowOpaque, kRowBoth };
-
-bool RowClear(const ARGB* row, UINT count)
+// A context lent by a graphics with a clip draws only inside the clip's
+// bounds.
+void ClipLentContext(HDC dc, const RECT& box)
 {
-    ARGB any = 0;
-    for (UINT x = 0; x < count; ++x)
-        any |= row[x];
-    return any == 0;
+    HRGN region = CreateRectRgn(box.left, box.top, box.right, box.bottom);
+    SelectClipRgn(dc, region);
+    DeleteObject(region);
 }
 
-HDC LendOwnRows(Internal::ImageData& image, std::vector<BYTE>& notes)
+// A picture of only opaque and clear black pixels (32-bit ARGB rows of its
+// own, packed) is lent as it stands: GDI draws on its rows. `notes` keeps
+// for the release the box looked at and which of its pixels were opaque:
+// the box, a byte per row of it (all clear, all opaque, or runs of both
+// starting with a clear or an opaque one), then for each row of runs their
+// count and their ends (32-bit values).
+enum : BYTE { kRowClear, kRowOpaque, kRowClearFirst, kRowOpaqueFirst };
+
+void AppendNote(std::vector<BYTE>& notes, uint32_t value)
+{
+    BYTE bytes[sizeof(value)];
+    std::memcpy(bytes, &value, sizeof(value));
+    notes.insert(notes.end(), bytes, bytes + sizeof(value));
+}
+
+uint32_t ReadNote(const BYTE*& at)
+{
+    uint32_t value;
+    std::memcpy(&value, at, sizeof(value));
+    at += sizeof(value);
+    return value;
+}
+
+HDC LendOwnRows(Internal::ImageData& image, const RECT& box, std::vector<BYTE>& notes)
 {
     const UINT width = image.width, height = image.height;
     if (!Internal::FastPaths() || image.format != PixelFormat32bppARGB || !image.OwnsRows() ||
         image.stride != static_cast<INT>(width) * 4 || width == 0 || height == 0)
         return nullptr;
-    notes.reserve(height + static_cast<size_t>(width) * height);
-    notes.assign(height, kRowClear);
-    std::vector<BYTE> was(width);
-    for (UINT y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const ARGB*>(image.Row(y));
-        if (Internal::RowOpaque(row, width)) {
-            notes[y] = kRowOpaque;
+    const UINT left = box.left, w = box.right - box.left;
+    notes.assign(sizeof(RECT) + (box.bottom - box.top), kRowClear);
+    std::memcpy(notes.data(), &box, sizeof(RECT));
+    std::vector<uint32_t> ends;
+    for (LONG y = box.top; y < box.bottom; ++y) {
+        const auto* row = reinterpret_cast<const ARGB*>(image.Row(y)) + left;
+        ends.clear();
+        const bool opaqueFirst = w > 0 && row[0] >> 24 == 0xFF;
+        bool opaque = opaqueFirst;
+        for (UINT x = 0; x < w; opaque = !opaque) {
+            const UINT end = opaque ? Internal::OpaqueRunEnd(row, x, w) : Internal::ClearRunEnd(row, x, w);
+            if (end == x) { // neither opaque nor clear black
+                notes.clear();
+                return nullptr;
+            }
+            ends.push_back(end);
+            x = end;
+        }
+        BYTE& kind = notes[sizeof(RECT) + (y - box.top)];
+        if (ends.size() <= 1) {
+            kind = opaqueFirst ? kRowOpaque : kRowClear;
             continue;
         }
-        if (RowClear(row, width))
-            continue;
-        bool other = false;
-        for (UINT x = 0; x < width; ++x) {
-            was[x] = BYTE(row[x] >> 24 == 0xFF);
-            other |= !was[x] && row[x] != 0;
-        }
-        if (other) {
-            notes.clear();
-            return nullptr;
-        }
-        notes[y] = kRowBoth;
-        notes.insert(notes.end(), was.begin(), was.end());
+        kind = opaqueFirst ? kRowOpaqueFirst : kRowClearFirst;
+        AppendNote(notes, static_cast<uint32_t>(ends.size()));
+        for (uint32_t end : ends)
+            AppendNote(notes, end);
     }
     const BITMAPINFO info = TopDownDibInfo32(static_cast<int>(width), static_cast<int>(height));
-    HBITMAP section = CreateDIBSectionOnBits(&info, image.scan0);
+    HBITMAP section = CreateDIBSectionOnBits(&info, image.scan0, true);
     if (!section) {
         notes.clear();
         return nullptr;
@@ -110,33 +133,37 @@ HDC LendOwnRows(Internal::ImageData& image, std::vector<BYTE>& notes)
     return dc;
 }
 
-// The lent rows back as a lent copy's release leaves them: a pixel that was
+// The lent box back as a lent copy's release leaves it: a pixel that was
 // opaque stays opaque with the colour it has now; a clear one becomes
 // opaque where GDI gave it a colour other than black, else stays clear.
 void TakeBackOwnRows(Internal::ImageData& image, const std::vector<BYTE>& notes)
 {
-    const UINT width = image.width;
-    const BYTE* was = notes.data() + image.height;
-    for (UINT y = 0; y < image.height; ++y) {
-        auto* row = reinterpret_cast<ARGB*>(image.Row(y));
-        const BYTE kind = notes[y];
-        const BYTE* rowWas = was;
-        if (kind == kRowBoth)
-            was += width;
-        if (kind == kRowOpaque ? Internal::RowOpaque(row, width) : kind == kRowClear && RowClear(row, width))
-            continue; // as it was, or only opaque colours on opaque pixels
-        auto wanted = [&](UINT x) {
-            const ARGB rgb = row[x] & 0x00FFFFFFu;
-            const bool opaque = kind == kRowOpaque || (kind == kRowBoth && rowWas[x]) || rgb != 0;
-            return opaque ? (rgb | 0xFF000000u) : ARGB(0);
-        };
-        // Rows GDI left alone are only read.
-        ARGB differs = 0;
-        for (UINT x = 0; x < width; ++x)
-            differs |= wanted(x) ^ row[x];
-        if (differs)
-            for (UINT x = 0; x < width; ++x)
-                row[x] = wanted(x);
+    RECT box;
+    std::memcpy(&box, notes.data(), sizeof(RECT));
+    const BYTE* kinds = notes.data() + sizeof(RECT);
+    const UINT left = box.left, w = box.right - box.left;
+    const BYTE* runs = kinds + (box.bottom - box.top);
+    for (LONG y = box.top; y < box.bottom; ++y) {
+        auto* row = reinterpret_cast<ARGB*>(image.Row(y)) + left;
+        const BYTE kind = kinds[y - box.top];
+        // The row's runs from x = 0, opaque and clear by turns.
+        uint32_t count = 1;
+        const BYTE* ends = nullptr;
+        if (kind == kRowClearFirst || kind == kRowOpaqueFirst) {
+            count = ReadNote(runs);
+            ends = runs;
+            runs += count * sizeof(uint32_t);
+        }
+        // A run as it was, or with only opaque colours on opaque pixels,
+        // stays.
+        const BYTE* at = ends;
+        bool opaque = kind == kRowOpaque || kind == kRowOpaqueFirst;
+        for (uint32_t i = 0, x = 0; i < count; ++i, opaque = !opaque) {
+            const UINT end = ends ? ReadNote(at) : w;
+            if (!(opaque ? Internal::RowOpaque(row + x, end - x) : Internal::RowClear(row + x, end - x)))
+                Internal::OpaqueRow(row + x, end - x, !opaque);
+            x = end;
+        }
     }
 }
 
@@ -1299,9 +1326,23 @@ HDC Graphics::GetHDC()
     // out again and again is not faulted in each time.
     const UINT width = m_image->width, height = m_image->height;
     const size_t bytes = static_cast<size_t>(width) * height * 4;
+    // A clip of the graphics holds for the context too: it draws only
+    // inside the clip's bounds (and of a picture lent as it stands only
+    // that box is looked at).
+    RECT box{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    if (m_state.clip) {
+        Rect clipBox;
+        m_state.clip->GetBounds(&clipBox, this);
+        box = RECT{std::clamp<LONG>(clipBox.X, 0, box.right), std::clamp<LONG>(clipBox.Y, 0, box.bottom),
+                   std::clamp<LONG>(clipBox.GetRight(), 0, box.right), std::clamp<LONG>(clipBox.GetBottom(), 0, box.bottom)};
+        box.right = std::max(box.right, box.left);
+        box.bottom = std::max(box.bottom, box.top);
+    }
     // While its context is out the picture is busy, as under LockBits:
     // nothing draws it or on it until the context comes back.
-    if (HDC dc = LendOwnRows(*m_image, m_borrowedCopy)) {
+    if (HDC dc = LendOwnRows(*m_image, box, m_borrowedCopy)) {
+        if (m_state.clip)
+            ClipLentContext(dc, box);
         m_borrowedDc = dc;
         m_image->locked = true;
         return dc;
@@ -1313,7 +1354,7 @@ HDC Graphics::GetHDC()
         return nullptr;
     }
     const BITMAPINFO info = TopDownDibInfo32(static_cast<int>(width), static_cast<int>(height));
-    HBITMAP section = CreateDIBSectionOnBits(&info, bits);
+    HBITMAP section = CreateDIBSectionOnBits(&info, bits, true);
     if (!section) {
         Internal::GivePixelBlock(bits, bytes);
         return nullptr;
@@ -1327,10 +1368,13 @@ HDC Graphics::GetHDC()
         m_borrowedCopy.assign(static_cast<BYTE*>(bits), static_cast<BYTE*>(bits) + bytes);
     HDC dc = CreateCompatibleDC(nullptr);
     SelectObject(dc, section);
+    if (m_state.clip)
+        ClipLentContext(dc, box);
     m_borrowedDc = dc;
     m_image->locked = true;
     return dc;
 }
+
 
 void Graphics::ReleaseHDC(HDC hdc)
 {

@@ -217,6 +217,125 @@ bool RowOpaque(const ARGB* row, UINT count)
     return (all >> 24) == 0xFF;
 }
 
+namespace {
+
+using RowWords = uint32_t __attribute__((vector_size(16)));
+using RowMask = int32_t __attribute__((vector_size(16)));
+constexpr UINT kRowBlock = 16; // values per step: four vectors
+
+// Per lane all ones where the value is opaque or clear black.
+inline RowMask OpaqueOrClearLanes(RowWords w)
+{
+    const RowWords zero = {0, 0, 0, 0};
+    return RowMask(w >= RowWords{0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u}) | RowMask(w == zero);
+}
+
+inline bool BlockOpaque(const ARGB* at)
+{
+    RowWords w[4];
+    std::memcpy(w, at, sizeof(w));
+    const RowWords all = (w[0] & w[1]) & (w[2] & w[3]);
+    return ((all[0] & all[1] & all[2] & all[3]) >> 24) == 0xFF;
+}
+
+inline bool BlockClear(const ARGB* at)
+{
+    RowWords w[4];
+    std::memcpy(w, at, sizeof(w));
+    const RowWords any = (w[0] | w[1]) | (w[2] | w[3]);
+    return (any[0] | any[1] | any[2] | any[3]) == 0;
+}
+
+} // namespace
+
+bool RowClear(const ARGB* row, UINT count)
+{
+    return ClearRunEnd(row, 0, count) == count;
+}
+
+bool RowOpaqueOrClear(const ARGB* row, UINT count)
+{
+    UINT i = 0;
+    for (; i + kRowBlock <= count; i += kRowBlock) {
+        RowWords w[4];
+        std::memcpy(w, row + i, sizeof(w));
+        const RowMask all = (OpaqueOrClearLanes(w[0]) & OpaqueOrClearLanes(w[1])) &
+                            (OpaqueOrClearLanes(w[2]) & OpaqueOrClearLanes(w[3]));
+        if ((all[0] & all[1] & all[2] & all[3]) != -1)
+            return false;
+    }
+    for (; i < count; ++i)
+        if (row[i] != 0 && (row[i] >> 24) != 0xFF)
+            return false;
+    return true;
+}
+
+UINT OpaqueRunEnd(const ARGB* row, UINT x, UINT count)
+{
+    while (x + kRowBlock <= count && BlockOpaque(row + x))
+        x += kRowBlock;
+    while (x < count && (row[x] >> 24) == 0xFF)
+        ++x;
+    return x;
+}
+
+UINT ClearRunEnd(const ARGB* row, UINT x, UINT count)
+{
+    while (x + kRowBlock <= count && BlockClear(row + x))
+        x += kRowBlock;
+    while (x < count && row[x] == 0)
+        ++x;
+    return x;
+}
+
+ARGB RowBits(const ARGB* row, UINT count)
+{
+    RowWords any = {0, 0, 0, 0};
+    UINT i = 0;
+    for (; i + 4 <= count; i += 4) {
+        RowWords w;
+        std::memcpy(&w, row + i, sizeof(w));
+        any |= w;
+    }
+    ARGB bits = any[0] | any[1] | any[2] | any[3];
+    for (; i < count; ++i)
+        bits |= row[i];
+    return bits;
+}
+
+void MaskRow(ARGB* row, UINT count, ARGB mask)
+{
+    const RowWords m = {mask, mask, mask, mask};
+    UINT i = 0;
+    for (; i + 4 <= count; i += 4) {
+        RowWords w;
+        std::memcpy(&w, row + i, sizeof(w));
+        w &= m;
+        std::memcpy(row + i, &w, sizeof(w));
+    }
+    for (; i < count; ++i)
+        row[i] &= mask;
+}
+
+void OpaqueRow(ARGB* row, UINT count, bool blackClear)
+{
+    const RowWords colour = {0x00FFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu};
+    const RowWords alpha = {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u};
+    const RowWords zero = {0, 0, 0, 0};
+    UINT i = 0;
+    for (; i + 4 <= count; i += 4) {
+        RowWords w;
+        std::memcpy(&w, row + i, sizeof(w));
+        w &= colour;
+        w = blackClear ? (w | alpha) & RowWords(w != zero) : w | alpha;
+        std::memcpy(row + i, &w, sizeof(w));
+    }
+    for (; i < count; ++i) {
+        const ARGB rgb = row[i] & 0x00FFFFFFu;
+        row[i] = blackClear && rgb == 0 ? 0 : rgb | 0xFF000000u;
+    }
+}
+
 BYTE NearestPaletteIndex(const std::vector<ARGB>& palette, ARGB color)
 {
     int best = 0;

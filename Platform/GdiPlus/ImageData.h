@@ -126,6 +126,22 @@ void PremultiplyRow(const ARGB* in, ARGB* out, UINT count);
 void UnpremultiplyRow(const ARGB* in, ARGB* out, UINT count);
 // True when every value of the row has alpha 255.
 bool RowOpaque(const ARGB* row, UINT count);
+// True when every value of the row is 0 (clear black).
+bool RowClear(const ARGB* row, UINT count);
+// True when every value of the row has alpha 255 or is clear black: the
+// values that are the same straight and premultiplied.
+bool RowOpaqueOrClear(const ARGB* row, UINT count);
+// The end of the run of opaque (or of clear black) values starting at x:
+// the first x' >= x below count whose value is not, else count.
+UINT OpaqueRunEnd(const ARGB* row, UINT x, UINT count);
+UINT ClearRunEnd(const ARGB* row, UINT x, UINT count);
+// The bits set in any value of the row.
+ARGB RowBits(const ARGB* row, UINT count);
+// Every value of the row and-ed with a mask.
+void MaskRow(ARGB* row, UINT count, ARGB mask);
+// Every value of the row made opaque with its colour; with `blackClear`
+// black ones become clear black instead.
+void OpaqueRow(ARGB* row, UINT count, bool blackClear);
 // The nearest entry of a palette (alpha counts like a colour channel).
 BYTE NearestPaletteIndex(const std::vector<ARGB>& palette, ARGB color);
 

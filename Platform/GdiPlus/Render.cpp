@@ -154,14 +154,9 @@ bool BoxOpaque(const ImageData& image, const RECT& box)
 bool BoxOpaqueOrClear(const ImageData& image, const RECT& box)
 {
     const UINT w = box.right - box.left;
-    for (LONG y = box.top; y < box.bottom; ++y) {
-        const ARGB* row = reinterpret_cast<const ARGB*>(image.Row(y)) + box.left;
-        if (RowOpaque(row, w))
-            continue;
-        for (UINT x = 0; x < w; ++x)
-            if (row[x] != 0 && (row[x] >> 24) != 0xFF)
-                return false;
-    }
+    for (LONG y = box.top; y < box.bottom; ++y)
+        if (!RowOpaqueOrClear(reinterpret_cast<const ARGB*>(image.Row(y)) + box.left, w))
+            return false;
     return true;
 }
 
@@ -177,10 +172,7 @@ bool StraightenBox(ImageData& image, const RECT& box)
             continue;
         opaque = false;
         // Opaque and clear black values are their own straight values.
-        bool changes = false;
-        for (UINT x = 0; x < w; ++x)
-            changes |= row[x] != 0 && (row[x] >> 24) != 0xFF;
-        if (changes)
+        if (!RowOpaqueOrClear(row, w))
             UnpremultiplyRow(row, row, w);
     }
     return opaque;
@@ -428,8 +420,11 @@ public:
         int w = box.right - box.left, h = box.bottom - box.top;
         // Top-down 32-bit rows whose fourth bytes are all clear (as GDI
         // leaves them) are Cairo's own format: drawn in place, and only
-        // the fourth bytes cleared again afterwards.
-        m_inPlace = g_fastPaths && target->BitCount() == 32 && target->TopDown() && FourthBytesClear(*target, box);
+        // the fourth bytes cleared again afterwards; rows whose fourth
+        // bytes are free are drawn in place as they are.
+        m_fourthBytesFree = target->FourthBytesFree();
+        m_inPlace = g_fastPaths && target->BitCount() == 32 && target->TopDown() &&
+                    (m_fourthBytesFree || FourthBytesClear(*target, box));
         if (m_inPlace)
             return cairo_image_surface_create_for_data(target->Row(box.top) + static_cast<size_t>(box.left) * 4,
                                                        CAIRO_FORMAT_RGB24, w, h, target->Stride());
@@ -471,7 +466,7 @@ public:
             // What the general way writes back: every changed pixel with a
             // clear fourth byte, the others as they were (clear too).
             m_inPlace = false;
-            if (target)
+            if (target && !m_fourthBytesFree)
                 ClearFourthBytes(*target, box);
             return;
         }
@@ -507,30 +502,23 @@ private:
     static bool FourthBytesClear(Surface& target, const RECT& box)
     {
         const int w = box.right - box.left;
-        for (LONG y = box.top; y < box.bottom; ++y) {
-            const uint32_t* row = reinterpret_cast<const uint32_t*>(target.Row(y)) + box.left;
-            uint32_t high = 0;
-            for (int x = 0; x < w; ++x)
-                high |= row[x];
-            if (high & 0xFF000000u)
+        for (LONG y = box.top; y < box.bottom; ++y)
+            if (RowBits(reinterpret_cast<const ARGB*>(target.Row(y)) + box.left, w) & 0xFF000000u)
                 return false;
-        }
         return true;
     }
     static void ClearFourthBytes(Surface& target, const RECT& box)
     {
         const int w = box.right - box.left;
-        for (LONG y = box.top; y < box.bottom; ++y) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(target.Row(y)) + box.left;
-            for (int x = 0; x < w; ++x)
-                row[x] &= 0x00FFFFFFu;
-        }
+        for (LONG y = box.top; y < box.bottom; ++y)
+            MaskRow(reinterpret_cast<ARGB*>(target.Row(y)) + box.left, w, 0x00FFFFFFu);
     }
 
     HDC m_dc;
     Scratch m_scratch;
     bool m_comparesTarget = false; // the open box is compared with the target's rows
     bool m_inPlace = false;        // the open box is the target's own rows
+    bool m_fourthBytesFree = false; // the target's fourth bytes may keep what Cairo leaves
 };
 
 } // namespace

@@ -145,6 +145,14 @@ int TopCoveringLayer(const CVidmeldProjMan& document, Gdiplus::Image* target, co
     return count - 1;
 }
 
+// A graphics on a layer's target drawing only inside the damage, if any.
+void ClipToDamage(Gdiplus::Graphics& graphics, const RECT* damage)
+{
+    if (damage)
+        graphics.SetClip(Gdiplus::Rect(damage->left, damage->top, damage->right - damage->left,
+                                       damage->bottom - damage->top));
+}
+
 // The drawing services of the application's frame effects (the effects
 // module's own when no application runs).
 FrameEffectServices& DocumentEffects()
@@ -427,12 +435,14 @@ Gdiplus::Bitmap* CVidmeldProjMan::CachedThumbnail(ImageLayer* layer, int width, 
     return m_thumbnails.back().picture.get();
 }
 
-void CVidmeldProjMan::DrawImageLayer(ImageLayer* layer, Gdiplus::Image* target, const Gdiplus::RectF& rect)
+void CVidmeldProjMan::DrawImageLayer(ImageLayer* layer, Gdiplus::Image* target, const Gdiplus::RectF& rect,
+                                     const RECT* damage)
 {
     if (!layer->pData || !target)
         return;
     auto* picture = static_cast<Gdiplus::Bitmap*>(layer->pData);
     Gdiplus::Graphics graphics(target);
+    ClipToDamage(graphics, damage);
     // A turned layer turns about its rectangle's centre, clockwise as the
     // canvas's handle turned it.
     if (layer->nAngle % 360 != 0) {
@@ -459,7 +469,8 @@ void CVidmeldProjMan::DrawImageLayer(ImageLayer* layer, Gdiplus::Image* target, 
     graphics.DrawImage(picture, rect);
 }
 
-void CVidmeldProjMan::DrawShapeLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect)
+void CVidmeldProjMan::DrawShapeLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect,
+                                     const RECT* damage)
 {
     auto* shape = static_cast<CalloutItem*>(layer->pData);
     if (!shape)
@@ -484,8 +495,10 @@ void CVidmeldProjMan::DrawShapeLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image*
         return;
     }
     // A context on the target itself, so that what the callout draws
-    // through GDI (a text box's text) lands in the picture too.
+    // through GDI (a text box's text) lands in the picture too; clipped
+    // to the damage with the graphics.
     Gdiplus::Graphics graphics(target);
+    ClipToDamage(graphics, damage);
     if (HDC onTarget = graphics.GetHDC()) {
         draw(onTarget);
         graphics.ReleaseHDC(onTarget);
@@ -501,7 +514,8 @@ void CVidmeldProjMan::DrawTextLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* 
     DrawTextEffect(dc, rect, &picture, *text);
 }
 
-bool CVidmeldProjMan::DrawTurnedLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect)
+bool CVidmeldProjMan::DrawTurnedLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect,
+                                      const RECT* damage)
 {
     // Drawn unturned into a transparent picture of the layer's size, which
     // is then drawn turned about the rectangle's centre, clockwise as the
@@ -519,6 +533,7 @@ bool CVidmeldProjMan::DrawTurnedLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image
     else
         DrawTextLayer(layer, dc, &alone, inside);
     Gdiplus::Graphics graphics(target);
+    ClipToDamage(graphics, damage);
     const float cx = rect.left + width / 2.0f, cy = rect.top + height / 2.0f;
     graphics.TranslateTransform(cx, cy);
     graphics.RotateTransform(static_cast<Gdiplus::REAL>(layer->nAngle % 360));
@@ -573,7 +588,7 @@ void CVidmeldProjMan::AttachShapeLibrary()
 }
 
 int CVidmeldProjMan::DrawLayers(CDC* dc, Gdiplus::Image* target, int, float offsetX, float offsetY,
-                                Gdiplus::RectF frame, int layerIndex, INT_PTR fill)
+                                Gdiplus::RectF frame, int layerIndex, INT_PTR fill, const RECT* damage)
 {
     const int count = LayerCount();
     auto placeOf = [&](const ImageLayer* layer) {
@@ -598,11 +613,11 @@ int CVidmeldProjMan::DrawLayers(CDC* dc, Gdiplus::Image* target, int, float offs
                            TruncPixels(rect.Y + rect.Height));
         // A turned shape or text goes through a picture of its own.
         const bool turned = layer->nAngle % 360 != 0 && (layer->nKind == 1 || layer->nKind == 2) &&
-                            DrawTurnedLayer(layer, dc, target, pixels);
+                            DrawTurnedLayer(layer, dc, target, pixels, damage);
         if (layer->nKind == 0)
-            DrawImageLayer(layer, target, rect);
+            DrawImageLayer(layer, target, rect, damage);
         else if (layer->nKind == 1 && !turned)
-            DrawShapeLayer(layer, dc, target, pixels);
+            DrawShapeLayer(layer, dc, target, pixels, damage);
         else if (layer->nKind == 2 && !turned)
             DrawTextLayer(layer, dc, target, pixels);
         if (layerIndex != -1)

@@ -77,9 +77,12 @@ public:
     static void FreeLayer(ImageLayer* layer);
     // Draws the visible layers from the bottom up into target (layerIndex
     // -1), or the one layer of that index; positions are in percent of the
-    // frame, or each drawn layer covers the frame when fill is not 0.
+    // frame, or each drawn layer covers the frame when fill is not 0. With
+    // `damage` (pixels of the target) only the pixels inside it are sure to
+    // be drawn, as a drawing of the whole target draws them; outside it the
+    // target may be left as it was or drawn on.
     int DrawLayers(CDC* dc, Gdiplus::Image* target, int unused, float offsetX, float offsetY, Gdiplus::RectF frame,
-                   int layerIndex, INT_PTR fill);
+                   int layerIndex, INT_PTR fill, const RECT* damage = nullptr);
     // A new 32bppARGB bitmap of the part of the image inside the polygon
     // (points in percent of the image), transparent outside it; null without
     // an image, with fewer than three points or for an empty part.
@@ -159,12 +162,16 @@ private:
     };
 
     void InsertOnTop(ImageLayer* layer);
-    void DrawImageLayer(ImageLayer* layer, Gdiplus::Image* target, const Gdiplus::RectF& rect);
-    void DrawShapeLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect);
+    // The drawings of one layer; `damage` as DrawLayers takes it.
+    void DrawImageLayer(ImageLayer* layer, Gdiplus::Image* target, const Gdiplus::RectF& rect,
+                        const RECT* damage = nullptr);
+    void DrawShapeLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect,
+                        const RECT* damage = nullptr);
     void DrawTextLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect);
     // A shape or text layer turned by its angle; false (nothing drawn) when
     // it has no target or no drawable size.
-    bool DrawTurnedLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect);
+    bool DrawTurnedLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect,
+                         const RECT* damage = nullptr);
 
     Gdiplus::Bitmap* CachedThumbnail(ImageLayer* layer, int width, int height);
 

@@ -8,6 +8,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -130,9 +131,20 @@ void CDrawingObjDlg::DrawCanvas(CDC* dc)
 
 void CDrawingObjDlg::DrawCanvas(CDC* dc, const CRect& client)
 {
+    // Only the damaged part (the paint's clip box) is drawn, at every step,
+    // as a drawing of the whole canvas draws it.
+    CRect damage;
+    if (::GetClipBox(dc->GetSafeHdc(), &damage) == ERROR)
+        damage = client;
+    damage.IntersectRect(&damage, &client);
+    if (damage.IsRectEmpty())
+        return;
+    // The grey ground through GDI: the same pixels as an opaque fill of
+    // the graphics, in one pass.
+    HBRUSH grey = ::CreateSolidBrush(RGB(128, 128, 128));
+    ::FillRect(dc->GetSafeHdc(), &damage, grey);
+    ::DeleteObject(grey);
     Gdiplus::Graphics graphics(dc->GetSafeHdc());
-    Gdiplus::SolidBrush grey(Gdiplus::Color(255, 128, 128, 128));
-    graphics.FillRectangle(&grey, Gdiplus::Rect(client.left, client.top, client.Width(), client.Height()));
     if (PolylineMode() && !m_marks.empty()) {
         Gdiplus::Pen blue(Gdiplus::Color(255, 0, 0, 255), 1.0f);
         blue.SetDashStyle(Gdiplus::DashStyleDash);
@@ -143,30 +155,36 @@ void CDrawingObjDlg::DrawCanvas(CDC* dc, const CRect& client)
             from = to;
         }
     }
-    if (g_pCurVidmeldProjMan && !client.IsRectEmpty()) {
-        if (Gdiplus::Bitmap* picture = ClearLayersPicture(client.Width(), client.Height())) {
+    if (g_pCurVidmeldProjMan) {
+        // The damage in the picture's pixels.
+        CRect inPicture = damage;
+        inPicture.OffsetRect(-client.left, -client.top);
+        if (Gdiplus::Bitmap* picture = ClearLayersPicture(client.Width(), client.Height(), inPicture)) {
+            const bool whole = inPicture == CRect(0, 0, client.Width(), client.Height());
             g_pCurVidmeldProjMan->DrawLayers(dc, picture, 0, 0, 0,
                                              Gdiplus::RectF(0, 0, static_cast<float>(client.Width()),
                                                             static_cast<float>(client.Height())),
-                                             -1, 0);
-            graphics.DrawImage(picture, client.left, client.top, client.Width(), client.Height());
+                                             -1, 0, whole ? nullptr : static_cast<const RECT*>(&inPicture));
+            graphics.DrawImage(picture, Gdiplus::Rect(damage.left, damage.top, damage.Width(), damage.Height()),
+                               inPicture.left, inPicture.top, inPicture.Width(), inPicture.Height(),
+                               Gdiplus::UnitPixel);
         }
     }
     DrawItemFrames(dc);
     DrawSelectionHandles(dc);
 }
 
-Gdiplus::Bitmap* CDrawingObjDlg::ClearLayersPicture(int width, int height)
+Gdiplus::Bitmap* CDrawingObjDlg::ClearLayersPicture(int width, int height, const CRect& part)
 {
     Gdiplus::Bitmap* picture = m_pLayersPicture.get();
     if (picture && picture->GetWidth() == UINT(width) && picture->GetHeight() == UINT(height)) {
         // Transparent black again, as a new picture is.
         Gdiplus::BitmapData rows{};
-        Gdiplus::Rect all(0, 0, width, height);
-        if (picture->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &rows) == Gdiplus::Ok) {
-            for (int y = 0; y < height; ++y)
+        Gdiplus::Rect box(part.left, part.top, part.Width(), part.Height());
+        if (picture->LockBits(&box, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &rows) == Gdiplus::Ok) {
+            for (int y = 0; y < box.Height; ++y)
                 std::memset(static_cast<BYTE*>(rows.Scan0) + static_cast<ptrdiff_t>(y) * rows.Stride, 0,
-                            static_cast<size_t>(width) * 4);
+                            static_cast<size_t>(box.Width) * 4);
             picture->UnlockBits(&rows);
             return picture;
         }
@@ -272,6 +290,29 @@ LRESULT CDrawingObjDlg::OnLayerRedraw(WPARAM, LPARAM)
 
 // ---- The mouse ----
 
+CRect CDrawingObjDlg::CurrentLayerReach() const
+{
+    CRect client;
+    GetClientRect(&client);
+    const ImageLayer* layer = g_pCurVidmeldProjMan ? g_pCurVidmeldProjMan->GetCurrentLayer() : nullptr;
+    if (!layer || layer->nKind != 0)
+        return client;
+    const float* pos = layer->rcPos;
+    const CPoint a = ToPixels(Gdiplus::PointF(pos[0], pos[1]));
+    const CPoint b = ToPixels(Gdiplus::PointF(pos[0] + pos[2], pos[1] + pos[3]));
+    CRect rect(a.x, a.y, b.x, b.y);
+    rect.NormalizeRect();
+    if (layer->nAngle % 360 != 0) {
+        const CPoint centre = rect.CenterPoint();
+        const int radius = static_cast<int>(std::hypot(double(rect.Width()), double(rect.Height())) / 2) + 1;
+        rect.SetRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius);
+    }
+    // The frame's handles and the turning handle beside it.
+    constexpr int kHandlesReach = 48;
+    rect.InflateRect(kHandlesReach, kHandlesReach);
+    return rect;
+}
+
 void CDrawingObjDlg::DrawBand(const Gdiplus::PointF& from, const Gdiplus::PointF& to)
 {
     CClientDC dc(this);
@@ -313,9 +354,14 @@ void CDrawingObjDlg::OnLButtonUp(UINT flags, CPoint point)
         m_marks.push_back(m_ptBandEnd);
         return;
     }
+    const CRect before = CurrentLayerReach();
     CGraphicDesignerBaseDlg::OnLButtonUp(flags, point);
     if (m_bChanged) {
-        RepaintNow();
+        // The layer's old and new places are painted again, nothing more.
+        InvalidateRect(&before, FALSE);
+        const CRect after = CurrentLayerReach();
+        InvalidateRect(&after, FALSE);
+        UpdateWindow();
         m_bChanged = FALSE;
     }
     m_bDragging = FALSE;

@@ -25,7 +25,8 @@ public:
     void OnLButtonUp(UINT flags, CPoint point) override;
 
     // Draws the canvas: the grey ground, the marks in polyline mode, the
-    // document's visible layers, and the item frames.
+    // document's visible layers, and the item frames; only inside the
+    // context's clip box.
     void DrawCanvas(CDC* dc);
     // The same over a given client rectangle.
     void DrawCanvas(CDC* dc, const CRect& client);
@@ -58,10 +59,16 @@ public:
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void DrawBand(const Gdiplus::PointF& from, const Gdiplus::PointF& to);
+    // The part of the canvas the current layer with its frame, handles and
+    // turning handle covers: a picture layer's rectangle (turned, the
+    // square around its centre through its corners) widened by the
+    // handles; all of it for a shape or text layer, which may draw beyond
+    // its rectangle.
+    CRect CurrentLayerReach() const;
     void RepaintNow();
-    // The kept picture for the layers at the given size, transparent black;
-    // null when memory runs out.
-    Gdiplus::Bitmap* ClearLayersPicture(int width, int height);
+    // The kept picture for the layers at the given size, transparent black
+    // in `part` (all of a new one); null when memory runs out.
+    Gdiplus::Bitmap* ClearLayersPicture(int width, int height, const CRect& part);
     afx_msg void OnPaint();
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnRButtonUp(UINT flags, CPoint point);

@@ -141,12 +141,21 @@ void CQorEditorDlg::RememberRecentProject(const CString& path)
 {
     constexpr INT_PTR kRecentLimit = 10;
     LoadRecentProjects();
+    CStringArray listed;
+    listed.Copy(m_arrRecent);
     for (INT_PTR i = m_arrRecent.GetSize() - 1; i >= 0; --i)
         if (m_arrRecent[i].CompareNoCase(path) == 0)
             m_arrRecent.RemoveAt(i);
     m_arrRecent.InsertAt(0, path);
     if (m_arrRecent.GetSize() > kRecentLimit)
         m_arrRecent.SetSize(kRecentLimit);
+    // A project that already heads the list (opened again) changes nothing
+    // to write.
+    bool same = listed.GetSize() == m_arrRecent.GetSize();
+    for (INT_PTR i = 0; same && i < listed.GetSize(); ++i)
+        same = listed[i] == m_arrRecent[i];
+    if (same)
+        return;
     CString text;
     for (INT_PTR i = 0; i < m_arrRecent.GetSize(); ++i)
         text += m_arrRecent[i] + "\r\n";

@@ -196,6 +196,28 @@ const std::vector<Operation>& Operations()
              }
              g.ReleaseHDC(dc);
          }},
+        {"gdi through a clipped context", [](Graphics& g, Bitmap&) {
+             // Only inside the clip's bounds: a pixel outside stays.
+             Color outside, after;
+             g_target->GetPixel(1, 1, &outside);
+             g.SetClip(Rect(5, 4, 14, 10));
+             HDC dc = g.GetHDC();
+             ASSERT_NE(dc, nullptr);
+             HBRUSH brush = CreateSolidBrush(RGB(20, 230, 70));
+             RECT box{0, 0, 30, 9};
+             FillRect(dc, &box, brush);
+             DeleteObject(brush);
+             SetPixel(dc, 1, 1, RGB(1, 2, 3));
+             PatBlt(dc, 9, 0, 3, 22, DSTINVERT);
+             {
+                 Graphics onContext(dc);
+                 SolidBrush b(Color(120, 10, 40, 250));
+                 onContext.FillEllipse(&b, 0, 2, 30, 16);
+             }
+             g.ReleaseHDC(dc);
+             g_target->GetPixel(1, 1, &after);
+             EXPECT_EQ(after.GetValue(), outside.GetValue());
+         }},
         {"image at place", [](Graphics& g, Bitmap& s) { g.DrawImage(&s, 0, 0); }},
         {"image shifted", [](Graphics& g, Bitmap& s) { g.DrawImage(&s, 3, -2); }},
         {"image half shifted", [](Graphics& g, Bitmap& s) { g.DrawImage(&s, 2.5f, 1.25f); }},

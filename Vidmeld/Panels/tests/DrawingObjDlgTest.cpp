@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -279,7 +281,9 @@ TEST_F(ObjectCanvasTest, ShapeMenuOnlyOnShapeLayersAndItsCommands)
 }
 
 // The picture the layers are drawn into is kept from paint to paint: a
-// layer moved away leaves the grey ground behind, as on a first paint.
+// layer moved away leaves the grey ground behind, as on a first paint. A
+// drag paints only the layer's old and new places, byte for byte as a
+// paint of the whole canvas draws them.
 TEST_F(ObjectCanvasTest, ARepaintShowsNothingOfAMovedLayersOldPlace)
 {
     Gdiplus::Bitmap small(8, 8, PixelFormat32bppARGB);
@@ -305,6 +309,42 @@ TEST_F(ObjectCanvasTest, ARepaintShowsNothingOfAMovedLayersOldPlace)
     canvas.DrawCanvas(&dc, CRect(0, 0, 320, 240));
     EXPECT_EQ(at(20, 20), 0x808080u) << "the old place shows the ground";
     EXPECT_EQ(at(180, 140), layerColour) << "the new place the layer";
+
+    // On the window: the photo current, under a shape and a text and over
+    // the translucent picture, all at fractions of a pixel.
+    AddLayers();
+    const float places[4][4] = {{10.3f, 50.7f, 60, 20}, {30.1f, 35.2f, 40, 30}, {10, 10, 20, 20}, {3.3f, 5.1f, 60, 55}};
+    for (int i = 0; i < 4; ++i)
+        std::copy(places[i], places[i] + 4, doc.GetLayer(i)->rcPos);
+    const int photo = IndexOf("Photo");
+    ASSERT_EQ(photo, 2);
+    Select(photo);
+    ASSERT_EQ(canvas.GetItemCount(), 1);
+    auto shown = [&] {
+        HDC window = ::GetDC(canvas.GetSafeHwnd());
+        BitBlt(dc.GetSafeHdc(), 0, 0, 320, 240, window, 0, 0, SRCCOPY);
+        ::ReleaseDC(canvas.GetSafeHwnd(), window);
+        const auto* pixels = static_cast<const uint32_t*>(bits);
+        return std::vector<uint32_t>(pixels, pixels + 320 * 240);
+    };
+    // A pixel far from the layer, marked: only a paint of the whole canvas
+    // covers it.
+    HDC window = ::GetDC(canvas.GetSafeHwnd());
+    ::SetPixel(window, 300, 220, RGB(1, 2, 3));
+    ::ReleaseDC(canvas.GetSafeHwnd(), window);
+    driver.Drag(canvas.GetSafeHwnd(), CPoint(64, 48), CPoint(96, 72));
+    driver.Pump();
+    EXPECT_NEAR(doc.GetLayer(photo)->rcPos[0], 20.0f, 0.5f) << "moved";
+    std::vector<uint32_t> partly = shown();
+    EXPECT_EQ(partly[220 * 320 + 300] & 0xFFFFFFu, 0x010203u) << "only the damage painted";
+    canvas.Invalidate(FALSE);
+    canvas.UpdateWindow();
+    const std::vector<uint32_t> wholly = shown();
+    partly[220 * 320 + 300] = wholly[220 * 320 + 300];
+    int differing = 0;
+    for (size_t i = 0; i < wholly.size(); ++i)
+        differing += (partly[i] ^ wholly[i]) & 0xFFFFFFu ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "pixels where the damage differs from a whole paint";
     SelectObject(dc.GetSafeHdc(), old);
     DeleteObject(section);
 }
