@@ -22,6 +22,7 @@ using namespace winsys;
 
 constexpr size_t kDefaultLimit = 30000;
 constexpr size_t kLargestLimit = 0x7FFFFFFE;
+constexpr LRESULT kBulletCodePoint = 0x25CF; // what EM_GETPASSWORDCHAR gives for the bullet
 
 struct Line {
     size_t start = 0;
@@ -43,7 +44,9 @@ struct EditState {
     bool canUndo = false;
     bool typingRun = false;
 
-    char passwordChar = '*';
+    // What a password edit shows for each character: a bullet (U+25CF)
+    // until EM_SETPASSWORDCHAR gives a character of its own.
+    std::string passwordMark = "\xE2\x97\x8F";
     HFONT font = nullptr;
     int leftMargin = 1, rightMargin = 1;
     int xOffset = 0;      // horizontal scroll in pixels
@@ -216,7 +219,11 @@ public:
         size_t count = 0;
         for (size_t p = from; p < to; p = NextPos(m_s.text, p))
             ++count;
-        return std::string(count, m_s.passwordChar);
+        std::string shown;
+        shown.reserve(count * m_s.passwordMark.size());
+        for (size_t i = 0; i < count; ++i)
+            shown += m_s.passwordMark;
+        return shown;
     }
 
     size_t LineOf(size_t pos) const
@@ -1095,13 +1102,16 @@ LRESULT CALLBACK EditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
     case EM_SETPASSWORDCHAR: {
         const DWORD style = StyleOf(edit);
         if (wParam)
-            s.passwordChar = static_cast<char>(wParam);
+            s.passwordMark.assign(1, static_cast<char>(wParam));
         SetWindowLongPtrA(edit, GWL_STYLE, static_cast<LONG_PTR>(wParam ? style | ES_PASSWORD : style & ~ES_PASSWORD));
         InvalidateRect(edit, nullptr, FALSE);
         UpdateCaret(edit, s);
         return 0;
     }
-    case EM_GETPASSWORDCHAR: return (StyleOf(edit) & ES_PASSWORD) ? static_cast<unsigned char>(s.passwordChar) : 0;
+    case EM_GETPASSWORDCHAR:
+        if (!(StyleOf(edit) & ES_PASSWORD))
+            return 0;
+        return s.passwordMark.size() == 1 ? static_cast<unsigned char>(s.passwordMark[0]) : kBulletCodePoint;
     case EM_SETMARGINS: {
         EditView view(edit, s);
         const int fromFont = view.AveCharWidth() / 2;

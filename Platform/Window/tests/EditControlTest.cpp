@@ -241,13 +241,15 @@ TEST_F(EditTest, APasswordEditHidesItsTextButKeepsIt)
     HWND edit = Edit(ES_AUTOHSCROLL | ES_PASSWORD);
     driver.Type("secret");
     EXPECT_EQ(WindowText(edit), "secret");
-    EXPECT_EQ(SendMessageA(edit, EM_GETPASSWORDCHAR, 0, 0), '*');
+    EXPECT_EQ(SendMessageA(edit, EM_GETPASSWORDCHAR, 0, 0), 0x25CF) << "bullets unless told otherwise";
     SendMessageA(edit, EM_SETSEL, 0, -1);
     OpenClipboard(nullptr);
     EmptyClipboard();
     CloseClipboard();
     SendMessageA(edit, WM_COPY, 0, 0);
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT)) << "a password is not copied";
+    SendMessageA(edit, EM_SETPASSWORDCHAR, '*', 0);
+    EXPECT_EQ(SendMessageA(edit, EM_GETPASSWORDCHAR, 0, 0), '*');
     SendMessageA(edit, EM_SETPASSWORDCHAR, 0, 0);
     EXPECT_FALSE(GetWindowLongPtrA(edit, GWL_STYLE) & ES_PASSWORD);
 }
