@@ -2,6 +2,7 @@
 
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Shell/ResourceText.h"
 #include "Vidmeld/Views/ClipBinDlg.h"
 #include "Vidmeld/res/resource.h"
 
@@ -68,13 +69,19 @@ BOOL CPreviewMediaDlg::PlayMedia()
 {
     if (!GetSafeHwnd())
         Create(IDD_PREVIEWMEDIA, GetParent());
-    ShowWindow(SW_SHOW);
     m_pSnapshot.reset();
     m_dlgPlayWin.m_strProgramFolder = m_strProgramFolder;
     m_dlgPlayWin.m_strTempFolder = m_strTempFolder;
     m_projManager.m_programFolder = m_strProgramFolder;
     m_projManager.m_tempFolder = m_strTempFolder;
-    m_projManager.NewProjectFromMedia(m_strMediaPath);
+    // A file that cannot be read is said so, instead of an empty preview.
+    if (!m_projManager.NewProjectFromMedia(m_strMediaPath)) {
+        m_player.Stop();
+        ShowWindow(SW_HIDE);
+        AfxMessageBox(LoadText(IDS_MEDIA_UNREADABLE), MB_OK);
+        return TRUE;
+    }
+    ShowWindow(SW_SHOW);
     m_dlgPlayWin.m_pProjManager = &m_projManager;
     m_dlgPlayWin.m_pPlayer = &m_player;
     if (m_dlgPlayWin.GetSafeHwnd()) {

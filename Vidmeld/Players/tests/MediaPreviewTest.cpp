@@ -7,10 +7,12 @@
 
 #include "Vidmeld/Players/tests/PlayerTestSupport.h"
 #include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/TestFiles.h"
 
 #include "Platform/GdiPlus/GdiPlus.h"
+#include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
 #include "tests/support/TextCheck.h"
@@ -22,6 +24,7 @@
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +95,33 @@ TEST_F(MediaPreviewTest, PlayMediaPlaysAOneClipProjectInThePaneAndCloseStopsIt)
     EXPECT_EQ(dialog.m_player.m_playing, 0);
     EXPECT_FALSE(dialog.m_player.m_clock.IsRunning());
     EXPECT_FALSE(dialog.IsWindowVisible());
+}
+
+TEST_F(MediaPreviewTest, AFileThatCannotBeReadIsSaidSoAndNoEmptyPreviewShows)
+{
+    std::ofstream(media.Path() / "notes.mp4") << "not a movie at all";
+    dialog.m_strMediaPath = media.File("notes.mp4");
+    DialogDriver dialogs(driver);
+    std::string told;
+    dialogs.AnswerDialog(IDD_TIPDLG)
+        .Do([&](HWND window) {
+            if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(window)))
+                for (INT_PTR i = 0; i < box->m_arrLines.GetSize(); ++i)
+                    told += box->m_arrLines[i].str();
+        })
+        .Press(IDC_TIP_OK);
+    dialog.ResetState();
+    EXPECT_TRUE(dialog.PlayMedia());
+    EXPECT_EQ(told, "The media file cannot be read.");
+    EXPECT_FALSE(dialog.IsWindowVisible());
+    EXPECT_EQ(dialog.m_player.m_playing, 0);
+
+    // A readable file afterwards plays as ever.
+    dialog.m_strMediaPath = media.File("clip.mp4");
+    dialog.ResetState();
+    EXPECT_TRUE(dialog.PlayMedia());
+    EXPECT_TRUE(dialog.IsWindowVisible());
+    EXPECT_EQ(dialog.m_player.m_playing, 1);
 }
 
 TEST_F(MediaPreviewTest, CatchSavesATimeNamedPictureForTheClipBin)
