@@ -16,27 +16,6 @@
 
 namespace {
 
-// A full-size 32-bit copy of the image (straight or premultiplied alpha);
-// null when none can be made.
-std::unique_ptr<Gdiplus::Bitmap> CopyArgb(Gdiplus::Image* image, Gdiplus::PixelFormat format = PixelFormat32bppARGB)
-{
-    int w = static_cast<int>(image->GetWidth());
-    int h = static_cast<int>(image->GetHeight());
-    if (w < 1 || h < 1)
-        return nullptr;
-    if (auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(image)) {
-        std::unique_ptr<Gdiplus::Bitmap> copy(bitmap->Clone(0, 0, w, h, format));
-        if (copy && copy->GetLastStatus() == Gdiplus::Ok)
-            return copy;
-    }
-    auto copy = std::make_unique<Gdiplus::Bitmap>(w, h, format);
-    if (copy->GetLastStatus() != Gdiplus::Ok)
-        return nullptr;
-    Gdiplus::Graphics g(copy.get());
-    g.DrawImage(image, 0, 0, w, h);
-    return copy;
-}
-
 // The identity colour matrix with an alpha factor.
 Gdiplus::ColorMatrix AlphaMatrix(float alpha)
 {
@@ -131,18 +110,25 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
     FrameEffectServices& effects = *context.effects;
     const ClipVideoSettings* settings = clip.videoSettings ? &*clip.videoSettings : nullptr;
 
+    // A picture clip's own picture is kept in 32-bit ARGB beside it, so
+    // that no frame converts it again.
+    Gdiplus::Bitmap* argb = nullptr;
+    if (auto* own = dynamic_cast<GdiplusClipPicture*>(clip.picture.get()); own && own->Image() == frame)
+        argb = own->Argb();
     // The copy the steps change; the frame itself serves while no step does.
     std::unique_ptr<Gdiplus::Bitmap> copy;
     auto work = [&]() -> Gdiplus::Bitmap* {
         if (!copy)
-            copy = CopyArgb(frame);
+            copy = CopyToArgb(argb ? argb : frame);
         return copy.get();
     };
+    // The frame in ARGB as the steps so far left it, for a step that only reads it.
+    auto current = [&]() -> Gdiplus::Bitmap* { return copy ? copy.get() : argb ? argb : work(); };
 
     if (settings) {
         PercentRect crop = settings->CropRect();
         if (crop.width > 0) {
-            Gdiplus::Bitmap* source = work();
+            Gdiplus::Bitmap* source = current();
             if (!source)
                 return;
             int w = static_cast<int>(source->GetWidth());
@@ -163,7 +149,7 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
             copy->RotateFlip(settings->Flip() == 1 ? Gdiplus::RotateNoneFlipX : Gdiplus::RotateNoneFlipY);
         }
         if (settings->Rotation() > 0) {
-            Gdiplus::Bitmap* source = work();
+            Gdiplus::Bitmap* source = current();
             if (!source)
                 return;
             int w = static_cast<int>(source->GetWidth());
@@ -234,11 +220,16 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
     // A running transition keeps the outgoing picture before the clip is drawn.
     ClipTransitionStep transition(context, trackIndex, clip, target, time);
 
-    Gdiplus::Bitmap* picture = copy ? copy.get() : dynamic_cast<Gdiplus::Bitmap*>(frame);
+    // The kept ARGB form draws as the frame itself does, unless the frame's
+    // premultiplied values are what is drawn.
+    Gdiplus::Bitmap* picture = copy ? copy.get()
+                               : argb && !(frame->GetPixelFormat() & PixelFormatPAlpha)
+                                   ? argb
+                                   : dynamic_cast<Gdiplus::Bitmap*>(frame);
     if (clip.pip) {
-        // The overlay styles the picture in place: it gets the compositor's
-        // own copy, never the clip's frame.
-        picture = work();
+        // An overlay that changes the picture gets the compositor's own
+        // copy, never the clip's frame.
+        picture = effects.PipOverlayNeedsOwnPicture(&*clip.pip, clip.pipMask.get()) ? work() : current();
         MaskPictureListPtr masks = effects.MaskPictures();
         if (picture)
             effects.DrawPipOverlay(context.graphics, &target, picture, &*clip.pip, clip.pipMask.get(), masks.get(),
