@@ -220,12 +220,11 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
     // A running transition keeps the outgoing picture before the clip is drawn.
     ClipTransitionStep transition(context, trackIndex, clip, target, time);
 
-    // The kept ARGB form draws as the frame itself does, unless the frame's
+    Gdiplus::Bitmap* picture = copy ? copy.get() : dynamic_cast<Gdiplus::Bitmap*>(frame);
+    // The kept ARGB form draws as a bitmap frame does, unless the frame's
     // premultiplied values are what is drawn.
-    Gdiplus::Bitmap* picture = copy ? copy.get()
-                               : argb && !(frame->GetPixelFormat() & PixelFormatPAlpha)
-                                   ? argb
-                                   : dynamic_cast<Gdiplus::Bitmap*>(frame);
+    if (!copy && picture && argb && !(frame->GetPixelFormat() & PixelFormatPAlpha))
+        picture = argb;
     if (clip.pip) {
         // An overlay that changes the picture gets the compositor's own
         // copy, never the clip's frame.

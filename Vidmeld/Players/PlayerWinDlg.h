@@ -76,6 +76,8 @@ public:
     // for rows that a picture cannot lie over); null before Allocate.
     std::shared_ptr<Gdiplus::Bitmap> Picture() const;
 
+    // The frame pixels (their size stays as Allocate made it: the picture
+    // lies over them).
     const QorFramePicture& Frame() const { return m_kept->frame; }
     QorFramePicture& Frame() { return m_kept->frame; }
     std::vector<uint8_t>& Compressed() { return m_compressed; }
