@@ -40,6 +40,14 @@ inline Gdiplus::Image* GdiplusImageOf(const PicturePtr& picture)
     return held ? held->Image() : nullptr;
 }
 
+// The 32-bit ARGB form kept with a picture that nobody changes (a picture
+// clip's own, a play item's copy of it); null for a picture of another kind.
+inline Gdiplus::Bitmap* KeptArgbOf(const PicturePtr& picture)
+{
+    auto* held = dynamic_cast<GdiplusClipPicture*>(picture.get());
+    return held ? held->Argb() : nullptr;
+}
+
 // A full-size 32-bit straight ARGB copy of the image; null when none can
 // be made.
 std::unique_ptr<Gdiplus::Bitmap> CopyToArgb(Gdiplus::Image* image);

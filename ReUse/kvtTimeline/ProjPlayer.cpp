@@ -100,7 +100,7 @@ void ApplyClipMotion(FrameEffectServices& effects, MotionState* state, CRect* ta
 }
 
 void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipItem& clip, Gdiplus::Image* frame,
-                      int64_t time)
+                      int64_t time, Gdiplus::Bitmap* argb)
 {
     if (!frame || frame->GetWidth() == 0 || frame->GetHeight() == 0)
         return;
@@ -110,11 +110,6 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
     FrameEffectServices& effects = *context.effects;
     const ClipVideoSettings* settings = clip.videoSettings ? &*clip.videoSettings : nullptr;
 
-    // A picture clip's own picture is kept in 32-bit ARGB beside it, so
-    // that no frame converts it again.
-    Gdiplus::Bitmap* argb = nullptr;
-    if (auto* own = dynamic_cast<GdiplusClipPicture*>(clip.picture.get()); own && own->Image() == frame)
-        argb = own->Argb();
     // The copy the steps change; the frame itself serves while no step does.
     std::unique_ptr<Gdiplus::Bitmap> copy;
     auto work = [&]() -> Gdiplus::Bitmap* {
@@ -360,7 +355,9 @@ void CProjPlayer::ComposeFrame(int64_t time, CDC* dc, const CRect* rect, int kee
             continue;
         if (keepFrame == 1)
             clip->lastFrame = frame;
-        ComposeClipFrame(context, static_cast<int>(i), *clip, GdiplusImageOf(frame), time);
+        // A picture clip's frame is its own picture, kept in ARGB beside it.
+        ComposeClipFrame(context, static_cast<int>(i), *clip, GdiplusImageOf(frame), time,
+                         frame == clip->picture ? KeptArgbOf(frame) : nullptr);
     }
 
     m_lastFrame = canvasPicture;

@@ -1,8 +1,7 @@
-// A picture clip composed from its own picture (whose 32-bit ARGB form the
-// clip keeps) lays the same bytes on the canvas as the same clip composed
-// from a separate copy of the picture (converted afresh, the general way):
-// picture formats, sizes, alpha values, placements, crops, turns and
-// picture-in-picture.
+// A picture clip composed from its picture with the picture's kept 32-bit
+// ARGB form lays the same bytes on the canvas as the same clip composed from
+// the picture alone (converted afresh, the general way): picture formats,
+// sizes, alpha values, placements, crops, turns and picture-in-picture.
 #include "PictureTestSupport.h"
 
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
@@ -48,8 +47,8 @@ std::unique_ptr<Bitmap> PinPicture(int w, int h, PixelFormat format, bool transl
 }
 
 // The canvas's raw premultiplied bytes after composing the clip from frame
-// over a translucent ground.
-std::vector<BYTE> PinCompose(CQorProjManager& manager, int track, ClipItem& clip, Image* frame)
+// (and its kept form argb) over a translucent ground.
+std::vector<BYTE> PinCompose(CQorProjManager& manager, int track, ClipItem& clip, Image* frame, Bitmap* argb)
 {
     Bitmap canvas(kPinW, kPinH, PixelFormat32bppPARGB);
     {
@@ -67,7 +66,7 @@ std::vector<BYTE> PinCompose(CQorProjManager& manager, int track, ClipItem& clip
         context.rect = CRect(0, 0, kPinW, kPinH);
         context.canvas = &canvas;
         context.graphics = &graphics;
-        ComposeClipFrame(context, track, clip, frame, 0);
+        ComposeClipFrame(context, track, clip, frame, 0, argb);
     }
     std::vector<BYTE> bytes(size_t(kPinW) * kPinH * 4);
     BitmapData data{};
@@ -80,7 +79,7 @@ std::vector<BYTE> PinCompose(CQorProjManager& manager, int track, ClipItem& clip
     return bytes;
 }
 
-TEST(KeptPicturePinTest, AClipsOwnPictureComposesAsACopyOfItDoes)
+TEST(KeptPicturePinTest, APictureWithItsKeptFormComposesAsThePictureAloneDoes)
 {
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
@@ -142,13 +141,13 @@ TEST(KeptPicturePinTest, AClipsOwnPictureComposesAsACopyOfItDoes)
                     clip.picture = picturetest::Picture(PinPicture(size.Width, size.Height, f.format, f.translucent, f.raw));
                     Image* own = GdiplusImageOf(clip.picture);
                     ASSERT_EQ(own->GetPixelFormat(), f.format);
-                    std::unique_ptr<Image> separate(own->Clone());
-                    const std::vector<BYTE> general = PinCompose(manager, setup.track, clip, separate.get());
-                    const std::vector<BYTE> kept = PinCompose(manager, setup.track, clip, own);
-                    ASSERT_EQ(kept, general);
-                    // The picture itself stays as it was.
-                    std::unique_ptr<Image> after(own->Clone());
-                    ASSERT_EQ(PinCompose(manager, setup.track, clip, after.get()), general);
+                    const std::vector<BYTE> general = PinCompose(manager, setup.track, clip, own, nullptr);
+                    Bitmap* argb = KeptArgbOf(clip.picture);
+                    ASSERT_NE(argb, nullptr);
+                    ASSERT_EQ(PinCompose(manager, setup.track, clip, own, argb), general);
+                    // Neither the picture nor its kept form changed.
+                    ASSERT_EQ(PinCompose(manager, setup.track, clip, own, nullptr), general);
+                    ASSERT_EQ(PinCompose(manager, setup.track, clip, own, argb), general);
                 }
     }
     Gdiplus::GdiplusShutdown(token);
