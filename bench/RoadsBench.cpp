@@ -235,7 +235,7 @@ BENCHMARK(BM_PictureRoadWindowsVsCalls)->Unit(benchmark::kMillisecond)->UseRealT
 bool Mp4Settings(const char* output, OutputSettings* settings)
 {
     std::vector<DeviceProfile> profiles;
-    if (!LoadDeviceProfiles(CString((fs::path(VM_PROGRAM_DIR) / "datas/format01.dat").string()), profiles))
+    if (!LoadDeviceProfiles(CString((fs::path(VM_PROGRAM_DIR) / "Datas/format01.dat").string()), profiles))
         return false;
     for (const DeviceProfile& p : profiles) {
         if (p.name != "MP4")
