@@ -9,7 +9,8 @@
 // times beside. The same frame with each transition of the first track
 // running (the previous clip's picture going to the incoming one), each
 // effect timed alone, per frame against the frame budget of the default 15
-// frames per second.
+// frames per second. The still frame also with 24-bit pictures (as photos
+// decode), which the compositor keeps converted to 32 bits.
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "Platform/Gdi/DibSection.h"
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
@@ -49,15 +50,18 @@ std::unique_ptr<Gdiplus::Bitmap> Gradient(int w, int h, Gdiplus::ARGB from, Gdip
 class Scene {
 public:
     // effect: 0 none, else the first track's second clip starts at 1000 ms
-    // with a 3000 ms transition of that effect number.
-    explicit Scene(int effect = 0)
+    // with a 3000 ms transition of that effect number. The pictures are
+    // stored in `format`.
+    explicit Scene(int effect = 0, Gdiplus::PixelFormat format = PixelFormat32bppARGB)
     {
         m_folder = std::filesystem::temp_directory_path() / ("compositor-bench-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_folder);
         auto a = Gradient(kWidth, kHeight, 0xFF2040A0, 0xFFE0C020);
         auto b = Gradient(kWidth, kHeight, 0xFFA02020, 0xFF20A060);
-        SaveImageFile(a.get(), "image/png", CString(A().c_str()));
-        SaveImageFile(b.get(), "image/png", CString(B().c_str()));
+        std::unique_ptr<Gdiplus::Bitmap> storedA(a->Clone(0, 0, kWidth, kHeight, format)),
+            storedB(b->Clone(0, 0, kWidth, kHeight, format));
+        SaveImageFile(storedA.get(), "image/png", CString(A().c_str()));
+        SaveImageFile(storedB.get(), "image/png", CString(B().c_str()));
         SaveRaw(*a, RawA());
         SaveRaw(*b, RawB());
 
@@ -213,14 +217,15 @@ void StillFrameVersusFfmpegOverlay(benchmark::State& state)
     Gdiplus::GdiplusShutdown(token);
 }
 
-// The composition alone, per frame, in this thread's CPU time.
+// The composition alone, per frame, in this thread's CPU time; with 24-bit
+// pictures for a range of 24.
 void StillFrame(benchmark::State& state)
 {
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
     Gdiplus::GdiplusStartup(&token, &input, nullptr);
     {
-        Scene scene;
+        Scene scene(0, state.range(0) == 24 ? PixelFormat24bppRGB : PixelFormat32bppARGB);
         for (auto _ : state)
             state.SetIterationTime(scene.Compose(true));
     }
@@ -249,7 +254,7 @@ void TransitionFrame(benchmark::State& state)
     Gdiplus::GdiplusShutdown(token);
 }
 
-BENCHMARK(StillFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(StillFrame)->Arg(32)->Arg(24)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 // Every transition effect, each timed alone.
 BENCHMARK(TransitionFrame)
     ->DenseRange(1, 44)

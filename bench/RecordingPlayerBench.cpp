@@ -1,6 +1,6 @@
 // The recording player's frame rebuild at 1920 x 1080: for a run of frames
 // (a key frame, then patch frames over it) inflate, lay the patches over the
-// frame pixels and make the frame's picture, against the same work done
+// frame pixels and take the frame's picture, against the same work done
 // plainly: zlib's uncompress of every frame's data, the key frame straight
 // into the picture's rows and each patch frame's row patches copied into
 // them. Paired: both sides take turns in one run, ratio = rebuild / plain.
@@ -71,11 +71,11 @@ double Rebuild()
     buffers.Allocate(f.video);
     return paired::CpuTime([&] {
         buffers.InflateKeyFrame(f.key.data(), f.key.size());
-        std::unique_ptr<Gdiplus::Bitmap> picture(buffers.MakePicture());
+        std::shared_ptr<Gdiplus::Bitmap> picture = buffers.Picture();
         benchmark::DoNotOptimize(picture.get());
         for (const recfix::Bytes& patch : f.patches) {
             buffers.ApplyPatchFrame(patch.data(), patch.size());
-            picture.reset(buffers.MakePicture());
+            picture = buffers.Picture();
             benchmark::DoNotOptimize(picture.get());
         }
     });

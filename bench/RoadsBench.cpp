@@ -12,6 +12,14 @@
 //   (a process: this benchmark started again with a task), against the
 //   ffmpeg tool joining the same pictures, drawing the same caption's text
 //   over them and encoding the same MP4 with the tone.
+// - The compositor's project (two 10 s 1280 x 720 picture tracks, the second
+//   as picture-in-picture at 20, 20, 60, 60 percent, 25 frames a second)
+//   produced to MP4 by the producer, against the ffmpeg tool laying the same
+//   pictures, decoded once (raw BGRA frames looped), over each other and
+//   encoding them with the same x264 settings (the settings line x264 writes
+//   into each output is compared: same_x264_settings), whole process
+//   against whole process, by the wall clock with each side's CPU time
+//   beside.
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/MediaManager.h"
@@ -33,8 +41,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -47,6 +58,7 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 
 constexpr const char* kProduceMp4Task = "--produce-mp4";
+constexpr const char* kProducePipMp4Task = "--produce-pip-mp4";
 // The loader's fixed pauses at start (1000 + 1300 + 2000 + 1500 + 1000 ms)
 // and the driver's own waits (the produce submenu's two hovers).
 constexpr double kLoaderPauses = 6.8, kDriverWaits = 0.6;
@@ -223,7 +235,7 @@ BENCHMARK(BM_PictureRoadWindowsVsCalls)->Unit(benchmark::kMillisecond)->UseRealT
 bool Mp4Settings(const char* output, OutputSettings* settings)
 {
     DeviceProfileList profiles;
-    if (!LoadDeviceProfiles(CString((fs::path(VM_PROGRAM_DIR) / "datas/format01.dat").string()), profiles))
+    if (!LoadDeviceProfiles(CString((fs::path(VM_PROGRAM_DIR) / "Datas/format01.dat").string()), profiles))
         return false;
     for (const DeviceProfile& p : profiles) {
         if (p.name != "MP4")
@@ -243,18 +255,25 @@ bool Mp4Settings(const char* output, OutputSettings* settings)
     return false;
 }
 
-// A picture clip of the video track from `start` for 5 s.
-void AddRoadsBenchPicture(TimelineItem& timeline, const char* path, int64_t start)
+// A picture clip of a video track from `start` for `duration` ms; with
+// `pip`, picture-in-picture at 20, 20, 60, 60 percent of the frame.
+void AddRoadsBenchPicture(TimelineItem& timeline, size_t track, const char* path, int64_t start,
+                          int64_t duration = 5000, bool pip = false)
 {
     ClipItem clip;
     clip.record.SetMediaKind(kMediaImage);
     clip.record.SetStart(start);
-    clip.record.SetDuration(5000);
-    clip.record.SetSourceLength(5000);
+    clip.record.SetDuration(duration);
+    clip.record.SetSourceLength(duration);
     clip.record.SetMediaPath(path);
     clip.picture = std::make_shared<GdiplusClipPicture>(std::unique_ptr<Gdiplus::Image>(LoadImageFile(path)));
-    clip.videoSettings.emplace();
-    timeline.tracks[0].clips.push_back(std::move(clip));
+    ClipVideoSettings& settings = clip.videoSettings.emplace();
+    if (pip) {
+        settings.SetDestinationRect({20, 20, 60, 60});
+        clip.pip.emplace();
+    }
+    clip.SyncSlots();
+    timeline.tracks[track].clips.push_back(std::move(clip));
 }
 
 // The timed child: the two pictures one after the other for 5 s each, the
@@ -278,8 +297,8 @@ int ProduceMp4(const char* folder, const char* first, const char* second, const 
         timeline.record.SetWidth(1280);
         timeline.record.SetHeight(720);
         timeline.record.SetFramesPerSecond(25);
-        AddRoadsBenchPicture(timeline, first, 0);
-        AddRoadsBenchPicture(timeline, second, 5000);
+        AddRoadsBenchPicture(timeline, 0, first, 0);
+        AddRoadsBenchPicture(timeline, 0, second, 5000);
         manager.m_currentTime = 0;
         manager.m_currentTrack = manager.FindLastTrackOfKind(kTrackAudio);
         const bool added = manager.AddMediaFile(1, tone);
@@ -366,12 +385,142 @@ void BM_ProduceMp4VsTool(benchmark::State& state)
 }
 BENCHMARK(BM_ProduceMp4VsTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The timed child of the picture-in-picture pairing: the two pictures as
+// two tracks for 10 s, the second as picture-in-picture, produced to
+// folder/pip.mp4 (the folder, as the program folder, holds the encoder's
+// template "sample.mp4"). 0 when written.
+int ProducePipMp4(const char* folder, const char* first, const char* second)
+{
+    InitFFmpegOnce("");
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    int result = 1;
+    {
+        CQorProjManager manager;
+        CFrameEffects effects;
+        InstallApplicationServices(manager, effects);
+        manager.CreateDefaultTimeline();
+        TimelineItem& timeline = *manager.GetCurrentTimeline();
+        timeline.record.SetWidth(1280);
+        timeline.record.SetHeight(720);
+        timeline.record.SetFramesPerSecond(25);
+        manager.InsertTrack(1, kTrackVideo, &timeline);
+        AddRoadsBenchPicture(timeline, 0, first, 0, 10000);
+        AddRoadsBenchPicture(timeline, 1, second, 0, 10000, true);
+        timeline.record.SetCachedLength(10000);
+
+        CAVProducer producer;
+        producer.m_project = &manager;
+        producer.m_strProgramFolder = folder;
+        producer.m_strTempFolder = folder;
+        const std::string output = std::string(folder) + "/pip.mp4";
+        fs::remove(output);
+        OutputSettings settings;
+        if (Mp4Settings(output.c_str(), &settings) && producer.StartProduce(&settings) == 1) {
+            for (int i = 0; i < 12000 && producer.IsProducing(); ++i)
+                std::this_thread::sleep_for(milliseconds(10));
+            producer.m_player.Stop();
+            result = producer.LastResult() == 1 && producer.MuxAudio() == 0 && fs::exists(output) ? 0 : 1;
+        }
+    }
+    Gdiplus::GdiplusShutdown(token);
+    return result;
+}
+
+// The settings line that x264 writes into the stream it encodes (empty when
+// the file holds none).
+std::string X264Settings(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = bytes.find("options: ");
+    if (at == std::string::npos)
+        return {};
+    const size_t end = bytes.find('\0', at);
+    return bytes.substr(at + 9, end == std::string::npos ? std::string::npos : end - at - 9);
+}
+
+// The raw BGRA frame of a picture file.
+bool SaveRoadsBenchRaw(const std::string& picture, const std::string& raw)
+{
+    std::unique_ptr<Gdiplus::Image> image(LoadImageFile(CString(picture.c_str())));
+    auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(image.get());
+    if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok)
+        return false;
+    const int w = static_cast<int>(bitmap->GetWidth()), h = static_cast<int>(bitmap->GetHeight());
+    Gdiplus::BitmapData data{};
+    Gdiplus::Rect all(0, 0, w, h);
+    if (bitmap->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+        return false;
+    std::ofstream out(raw, std::ios::binary);
+    for (int y = 0; y < h; ++y)
+        out.write(static_cast<const char*>(data.Scan0) + ptrdiff_t(y) * data.Stride, std::streamsize(w) * 4);
+    bitmap->UnlockBits(&data);
+    return bool(out);
+}
+
+void BM_ProducePipMp4VsToolFromDecodedFrames(benchmark::State& state)
+{
+    RoadsBenchFolder folder;
+    const std::string first = (folder.path / "first.png").string(), second = (folder.path / "second.png").string();
+    bool made = true;
+    for (const auto& [path, source] : {std::pair{first, "testsrc2"}, std::pair{second, "smptebars"}})
+        made = made && testfiles::RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                           std::string(source) + "=size=1280x720:rate=1:duration=1", "-frames:v",
+                                           "1", path}) == 0;
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    const std::string rawFirst = first + ".bgra", rawSecond = second + ".bgra";
+    made = made && SaveRoadsBenchRaw(first, rawFirst) && SaveRoadsBenchRaw(second, rawSecond);
+    Gdiplus::GdiplusShutdown(token);
+    OutputSettings settings;
+    if (!made || !Mp4Settings("", &settings)) {
+        state.SkipWithError("the inputs or the MP4 profile could not be made");
+        return;
+    }
+    fs::copy_file(fs::path(VM_PROGRAM_DIR) / "sample.mp4", folder.path / "sample.mp4");
+    const std::vector<std::string> producer = {paired::SelfPath(), kProducePipMp4Task, folder.path.string(), first,
+                                               second};
+    // The tool: the same frames, the same overlay, x264 with the settings
+    // the producer's engine gives it (x264's own defaults; the profile's
+    // bit rate does not reach it), no sound (the project has none).
+    std::vector<std::string> tool = {"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y"};
+    for (const std::string& raw : {rawFirst, rawSecond})
+        tool.insert(tool.end(), {"-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", "1280x720", "-framerate", "25",
+                                 "-stream_loop", "-1", "-i", raw});
+    tool.insert(tool.end(), {"-filter_complex", "[1]scale=768:432[p];[0][p]overlay=256:144,format=yuv420p",
+                             "-frames:v", "250", "-c:v", "libx264", (folder.path / "tool.mp4").string()});
+    bool failed = false;
+    std::vector<double> cpu[2];
+    const auto timed = [&](const std::vector<std::string>& arguments, int side) {
+        double wall = 0;
+        const double seconds = paired::ProcessCpuTime(arguments, &wall);
+        failed = failed || seconds < 0;
+        cpu[side].push_back(seconds);
+        return std::max(wall, 1e-6);
+    };
+    paired::Report(state, [&] { return timed(producer, 0); }, [&] { return timed(tool, 1); }, 5);
+    state.counters["A_cpu_ms"] = paired::Median(cpu[0]) * 1e3;
+    state.counters["B_cpu_ms"] = paired::Median(cpu[1]) * 1e3;
+    const std::string ours = X264Settings(folder.path / "pip.mp4"), theirs = X264Settings(folder.path / "tool.mp4");
+    state.counters["same_x264_settings"] = !ours.empty() && ours == theirs;
+    if (ours != theirs)
+        std::fprintf(stderr, "x264 settings differ:\n  producer: %s\n  tool:     %s\n", ours.c_str(), theirs.c_str());
+    if (failed)
+        state.SkipWithError("a run failed");
+}
+BENCHMARK(BM_ProducePipMp4VsToolFromDecodedFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 6 && std::strcmp(argv[1], kProduceMp4Task) == 0)
         return ProduceMp4(argv[2], argv[3], argv[4], argv[5]);
+    if (argc == 5 && std::strcmp(argv[1], kProducePipMp4Task) == 0)
+        return ProducePipMp4(argv[2], argv[3], argv[4]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -652,10 +652,15 @@ Bitmap* Bitmap::Clone(const Rect& rect, PixelFormat format)
     if (format == PixelFormatDontCare)
         format = m_data->format;
     auto copy = std::make_unique<ImageData>();
-    if (!copy->Allocate(rect.Width, rect.Height, format)) {
+    // Pixels of a byte or more are each written whole below; smaller ones
+    // are set bit by bit into zeroed rows.
+    const bool wholeBytes = GetPixelFormatSize(format) >= 8;
+    if (!copy->Allocate(rect.Width, rect.Height, format, !wholeBytes)) {
         SetStatus(Internal::StorableFormat(format) ? OutOfMemory : InvalidParameter);
         return nullptr;
     }
+    if (wholeBytes)
+        copy->ClearRowEnds();
     copy->dpiX = m_data->dpiX;
     copy->dpiY = m_data->dpiY;
     copy->rawFormat = m_data->rawFormat;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -70,10 +71,21 @@ bool ImageData::Allocate(UINT w, UINT h, PixelFormat f, bool zeroed)
     return true;
 }
 
+void ImageData::ClearRowEnds()
+{
+    const size_t used = (static_cast<size_t>(width) * GetPixelFormatSize(format) + 7) / 8;
+    const size_t rowBytes = static_cast<size_t>(std::abs(stride));
+    if (used >= rowBytes)
+        return;
+    for (UINT y = 0; y < height; ++y)
+        std::memset(Row(y) + used, 0, rowBytes - used);
+}
+
 std::unique_ptr<ImageData> ImageData::Copy() const
 {
     auto copy = std::make_unique<ImageData>();
-    if (!copy->Allocate(width, height, format))
+    // Every byte of every row is copied below.
+    if (!copy->Allocate(width, height, format, false))
         return nullptr;
     size_t rowBytes = std::min<size_t>(copy->stride, std::abs(stride));
     // Whether 32bppARGB pixels are opaque is found while the rows are at hand.

@@ -105,6 +105,9 @@ struct ImageData {
     // that writes every row); false when the size or format is refused or
     // memory runs out.
     bool Allocate(UINT w, UINT h, PixelFormat f, bool zeroed = true);
+    // Zeroes the bytes of each row past its pixels, for rows allocated
+    // without zeroing whose pixels are all written.
+    void ClearRowEnds();
     BYTE* Row(UINT y) const { return scan0 + static_cast<ptrdiff_t>(y) * stride; }
     // A deep copy of the pixels and palette (not the lock state).
     std::unique_ptr<ImageData> Copy() const;

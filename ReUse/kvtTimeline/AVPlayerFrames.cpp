@@ -528,7 +528,9 @@ void CAVPlayer::RenderPlaybackFrame()
             Gdiplus::Bitmap* pointer = dynamic_cast<Gdiplus::Bitmap*>(image);
             if (m_effectsCallback)
                 m_effectsCallback(pos, &pointer, item, m_effectsContext);
-            ComposeClipFrame(context, item->trackIndex, *item->clip, image, pos);
+            // The item's copy of a picture serves every frame, kept in ARGB beside it.
+            ComposeClipFrame(context, item->trackIndex, *item->clip, image, pos,
+                             node->frame == item->pictureCopy ? KeptArgbOf(node->frame) : nullptr);
             if (item->ownRecording && node->recorded)
                 overlays.push_back({item, node->recorded.get(), node->sourceTime, PlacementOf(item, rect)});
             shown.push_back(std::move(node));

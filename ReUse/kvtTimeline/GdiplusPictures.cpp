@@ -38,6 +38,38 @@ PicturePtr GdiplusClipPicture::Resized(int width, int height) const
     return std::make_shared<GdiplusClipPicture>(std::unique_ptr<Gdiplus::Image>(copy));
 }
 
+Gdiplus::Bitmap* GdiplusClipPicture::Argb() const
+{
+    std::call_once(m_argbOnce, [this] {
+        auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(m_image.get());
+        if (bitmap && bitmap->GetPixelFormat() == PixelFormat32bppARGB) {
+            m_argb = bitmap;
+            return;
+        }
+        m_converted = CopyToArgb(m_image.get());
+        m_argb = m_converted.get();
+    });
+    return m_argb;
+}
+
+std::unique_ptr<Gdiplus::Bitmap> CopyToArgb(Gdiplus::Image* image)
+{
+    const INT w = static_cast<INT>(image->GetWidth()), h = static_cast<INT>(image->GetHeight());
+    if (w < 1 || h < 1)
+        return nullptr;
+    if (auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(image)) {
+        std::unique_ptr<Gdiplus::Bitmap> copy(bitmap->Clone(0, 0, w, h, PixelFormat32bppARGB));
+        if (copy && copy->GetLastStatus() == Gdiplus::Ok)
+            return copy;
+    }
+    auto copy = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
+    if (copy->GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+    Gdiplus::Graphics g(copy.get());
+    g.DrawImage(image, 0, 0, w, h);
+    return copy;
+}
+
 std::shared_ptr<GdiplusClipPicture> LoadClipPicture(const CString& path)
 {
     std::unique_ptr<Gdiplus::Image> image(LoadImageFile(path));

@@ -9,6 +9,7 @@
 #include "Platform/GdiPlus/GdiPlus.h"
 
 #include <memory>
+#include <mutex>
 
 // A clip picture held as a GDI+ image.
 class GdiplusClipPicture : public ClipPicture {
@@ -19,9 +20,17 @@ public:
     // Null for a size that no picture can have.
     PicturePtr Resized(int width, int height) const override;
     Gdiplus::Image* Image() const { return m_image.get(); }
+    // The picture in 32-bit straight ARGB, converted on the first call and
+    // kept (the image itself when it is a bitmap stored so); null when no
+    // conversion can be made. For pictures that nobody changes, such as a
+    // picture clip's own.
+    Gdiplus::Bitmap* Argb() const;
 
 private:
     std::unique_ptr<Gdiplus::Image> m_image;
+    mutable std::once_flag m_argbOnce;
+    mutable std::unique_ptr<Gdiplus::Bitmap> m_converted;
+    mutable Gdiplus::Bitmap* m_argb = nullptr;
 };
 
 // The GDI+ image behind a clip picture (null for a picture of another kind).
@@ -30,6 +39,18 @@ inline Gdiplus::Image* GdiplusImageOf(const PicturePtr& picture)
     auto* held = dynamic_cast<GdiplusClipPicture*>(picture.get());
     return held ? held->Image() : nullptr;
 }
+
+// The 32-bit ARGB form kept with a picture that nobody changes (a picture
+// clip's own, a play item's copy of it); null for a picture of another kind.
+inline Gdiplus::Bitmap* KeptArgbOf(const PicturePtr& picture)
+{
+    auto* held = dynamic_cast<GdiplusClipPicture*>(picture.get());
+    return held ? held->Argb() : nullptr;
+}
+
+// A full-size 32-bit straight ARGB copy of the image; null when none can
+// be made.
+std::unique_ptr<Gdiplus::Bitmap> CopyToArgb(Gdiplus::Image* image);
 
 // The picture of a picture file; null when the file gives no picture.
 std::shared_ptr<GdiplusClipPicture> LoadClipPicture(const CString& path);

@@ -16,27 +16,6 @@
 
 namespace {
 
-// A full-size 32-bit copy of the image (straight or premultiplied alpha);
-// null when none can be made.
-std::unique_ptr<Gdiplus::Bitmap> CopyArgb(Gdiplus::Image* image, Gdiplus::PixelFormat format = PixelFormat32bppARGB)
-{
-    int w = static_cast<int>(image->GetWidth());
-    int h = static_cast<int>(image->GetHeight());
-    if (w < 1 || h < 1)
-        return nullptr;
-    if (auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(image)) {
-        std::unique_ptr<Gdiplus::Bitmap> copy(bitmap->Clone(0, 0, w, h, format));
-        if (copy && copy->GetLastStatus() == Gdiplus::Ok)
-            return copy;
-    }
-    auto copy = std::make_unique<Gdiplus::Bitmap>(w, h, format);
-    if (copy->GetLastStatus() != Gdiplus::Ok)
-        return nullptr;
-    Gdiplus::Graphics g(copy.get());
-    g.DrawImage(image, 0, 0, w, h);
-    return copy;
-}
-
 // The identity colour matrix with an alpha factor.
 Gdiplus::ColorMatrix AlphaMatrix(float alpha)
 {
@@ -121,7 +100,7 @@ void ApplyClipMotion(FrameEffectServices& effects, MotionState* state, CRect* ta
 }
 
 void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipItem& clip, Gdiplus::Image* frame,
-                      int64_t time)
+                      int64_t time, Gdiplus::Bitmap* argb)
 {
     if (!frame || frame->GetWidth() == 0 || frame->GetHeight() == 0)
         return;
@@ -135,14 +114,16 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
     std::unique_ptr<Gdiplus::Bitmap> copy;
     auto work = [&]() -> Gdiplus::Bitmap* {
         if (!copy)
-            copy = CopyArgb(frame);
+            copy = CopyToArgb(argb ? argb : frame);
         return copy.get();
     };
+    // The frame in ARGB as the steps so far left it, for a step that only reads it.
+    auto current = [&]() -> Gdiplus::Bitmap* { return copy ? copy.get() : argb ? argb : work(); };
 
     if (settings) {
         PercentRect crop = settings->CropRect();
         if (crop.width > 0) {
-            Gdiplus::Bitmap* source = work();
+            Gdiplus::Bitmap* source = current();
             if (!source)
                 return;
             int w = static_cast<int>(source->GetWidth());
@@ -163,7 +144,7 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
             copy->RotateFlip(settings->Flip() == 1 ? Gdiplus::RotateNoneFlipX : Gdiplus::RotateNoneFlipY);
         }
         if (settings->Rotation() > 0) {
-            Gdiplus::Bitmap* source = work();
+            Gdiplus::Bitmap* source = current();
             if (!source)
                 return;
             int w = static_cast<int>(source->GetWidth());
@@ -235,10 +216,14 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
     ClipTransitionStep transition(context, trackIndex, clip, target, time);
 
     Gdiplus::Bitmap* picture = copy ? copy.get() : dynamic_cast<Gdiplus::Bitmap*>(frame);
+    // The kept ARGB form draws as a bitmap frame does, unless the frame's
+    // premultiplied values are what is drawn.
+    if (!copy && picture && argb && !(frame->GetPixelFormat() & PixelFormatPAlpha))
+        picture = argb;
     if (clip.pip) {
-        // The overlay styles the picture in place: it gets the compositor's
-        // own copy, never the clip's frame.
-        picture = work();
+        // An overlay that changes the picture gets the compositor's own
+        // copy, never the clip's frame.
+        picture = effects.PipOverlayNeedsOwnPicture(&*clip.pip, clip.pipMask.get()) ? work() : current();
         MaskPictureListPtr masks = effects.MaskPictures();
         if (picture)
             effects.DrawPipOverlay(context.graphics, &target, picture, &*clip.pip, clip.pipMask.get(), masks.get(),
@@ -370,7 +355,9 @@ void CProjPlayer::ComposeFrame(int64_t time, CDC* dc, const CRect* rect, int kee
             continue;
         if (keepFrame == 1)
             clip->lastFrame = frame;
-        ComposeClipFrame(context, static_cast<int>(i), *clip, GdiplusImageOf(frame), time);
+        // A picture clip's frame is its own picture, kept in ARGB beside it.
+        ComposeClipFrame(context, static_cast<int>(i), *clip, GdiplusImageOf(frame), time,
+                         frame == clip->picture ? KeptArgbOf(frame) : nullptr);
     }
 
     m_lastFrame = canvasPicture;

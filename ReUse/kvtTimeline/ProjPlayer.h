@@ -59,9 +59,11 @@ struct ClipComposeContext {
 
 // Draws the clip's frame of one video track at the time into the canvas:
 // the first track (index 0) directly at its target, the others through the
-// picture-in-picture overlay. The frame is not changed.
+// picture-in-picture overlay. The frame is not changed. argb: the frame's
+// 32-bit ARGB form kept by its holder (KeptArgbOf), which the steps start
+// from instead of converting the frame; null for none.
 void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipItem& clip, Gdiplus::Image* frame,
-                      int64_t time);
+                      int64_t time, Gdiplus::Bitmap* argb = nullptr);
 
 // The motion of a picture-in-picture clip at the time: moves and scales the
 // target, may turn the graphics (transformed = TRUE) and set an opacity.

@@ -185,6 +185,13 @@ public:
     virtual void DrawPipOverlay(Gdiplus::Graphics* target, const CRect* placement, Gdiplus::Bitmap* picture,
                                 const ClipPipSettings* record, const PipMaskSettings* mask,
                                 const MaskPictureList* maskPictures, Gdiplus::Bitmap* background);
+    // Whether DrawPipOverlay, for this block and mask, changes or locks the
+    // picture it is given (then it gets a copy of its own, else it may get
+    // a picture that other drawing shares). The default's does neither.
+    virtual bool PipOverlayNeedsOwnPicture(const ClipPipSettings* record, const PipMaskSettings* mask)
+    {
+        return false;
+    }
     // The frame into the target rectangle with its mask picture over it.
     virtual void DrawMask(Gdiplus::Graphics* graphics, const CRect* target, Gdiplus::Image* frame,
                           const PipMaskSettings* mask) {}

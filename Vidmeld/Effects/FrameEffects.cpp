@@ -47,6 +47,13 @@ void CFrameEffects::DrawPipOverlay(Gdiplus::Graphics* target, const CRect* place
     ::DrawPipOverlay(target, placement, picture, record, mask, maskPictures, background);
 }
 
+bool CFrameEffects::PipOverlayNeedsOwnPicture(const ClipPipSettings* record, const PipMaskSettings* mask)
+{
+    // The flips turn the picture in place; a mask cut-out locks it to read.
+    return (record && (record->FlipHorizontal() != 0 || record->FlipVertical() != 0)) ||
+           (mask && mask->MaskNumber() > 0);
+}
+
 void CFrameEffects::DrawMask(Gdiplus::Graphics* graphics, const CRect* target, Gdiplus::Image* frame,
                              const PipMaskSettings* mask)
 {

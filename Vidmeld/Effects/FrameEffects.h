@@ -32,6 +32,7 @@ public:
     void DrawPipOverlay(Gdiplus::Graphics* target, const CRect* placement, Gdiplus::Bitmap* picture,
                         const ClipPipSettings* record, const PipMaskSettings* mask,
                         const MaskPictureList* maskPictures, Gdiplus::Bitmap* background) override;
+    bool PipOverlayNeedsOwnPicture(const ClipPipSettings* record, const PipMaskSettings* mask) override;
     void DrawMask(Gdiplus::Graphics* graphics, const CRect* target, Gdiplus::Image* frame,
                   const PipMaskSettings* mask) override;
     MaskPictureListPtr MaskPictures() override;

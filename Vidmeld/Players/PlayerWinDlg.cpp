@@ -74,6 +74,8 @@ void SetRecordingSoundPlayerFactory(std::function<std::unique_ptr<RecordingSound
 
 // ------------------------------------------------------------ frame buffers
 
+CRecordingFrameBuffers::CRecordingFrameBuffers() : m_kept(std::make_shared<KeptFrame>()) {}
+
 bool CRecordingFrameBuffers::Allocate(const QorVideoHeader& video)
 {
     const int32_t width = video.Width(), height = video.Height();
@@ -83,10 +85,18 @@ bool CRecordingFrameBuffers::Allocate(const QorVideoHeader& video)
     const int64_t stride = frameSize / height;
     if (frameSize <= 0 || frameSize > kQorMaxFileSize / 6 || stride < int64_t(width) * 3)
         return false;
-    m_frame.width = width;
-    m_frame.height = height;
-    m_frame.stride = static_cast<int32_t>(stride);
-    m_frame.bits.assign(static_cast<size_t>(frameSize), 0);
+    // New pixels: a picture handed out before keeps the old ones.
+    auto kept = std::make_shared<KeptFrame>();
+    QorFramePicture& frame = kept->frame;
+    frame.width = width;
+    frame.height = height;
+    frame.stride = static_cast<int32_t>(stride);
+    frame.bits.assign(static_cast<size_t>(frameSize), 0);
+    auto picture = std::make_unique<Gdiplus::Bitmap>(width, height, frame.stride, PixelFormat24bppRGB,
+                                                     frame.bits.data());
+    if (picture->GetLastStatus() == Gdiplus::Ok)
+        kept->picture = std::move(picture);
+    m_kept = std::move(kept);
     m_patches.resize(static_cast<size_t>(frameSize) * 2 + kPatchSlack);
     m_compressed.clear();
     return true;
@@ -94,19 +104,21 @@ bool CRecordingFrameBuffers::Allocate(const QorVideoHeader& video)
 
 bool CRecordingFrameBuffers::InflateKeyFrame(const uint8_t* data, size_t length)
 {
-    if (m_frame.bits.empty())
+    std::vector<uint8_t>& bits = m_kept->frame.bits;
+    if (bits.empty())
         return false;
-    return InflateQorData(data, length, m_frame.bits.data(), m_frame.bits.size()) >= 0;
+    return InflateQorData(data, length, bits.data(), bits.size()) >= 0;
 }
 
 int CRecordingFrameBuffers::ApplyPatchFrame(const uint8_t* data, size_t length)
 {
-    if (m_frame.bits.empty())
+    std::vector<uint8_t>& bits = m_kept->frame.bits;
+    if (bits.empty())
         return -1;
     const int64_t produced = InflateQorData(data, length, m_patches.data(), m_patches.size());
     if (produced < 0)
         return -1;
-    return ApplyPatches(m_patches.data(), static_cast<size_t>(produced), m_frame.bits.data(), m_frame.bits.size());
+    return ApplyPatches(m_patches.data(), static_cast<size_t>(produced), bits.data(), bits.size());
 }
 
 int CRecordingFrameBuffers::ApplyPatches(const uint8_t* patches, size_t length, uint8_t* frame, size_t frameSize)
@@ -128,15 +140,11 @@ int CRecordingFrameBuffers::ApplyPatches(const uint8_t* patches, size_t length, 
     return applied;
 }
 
-Gdiplus::Bitmap* CRecordingFrameBuffers::MakePicture() const
+std::shared_ptr<Gdiplus::Bitmap> CRecordingFrameBuffers::Picture() const
 {
-    if (m_frame.IsEmpty())
-        return nullptr;
-    // A picture over the frame pixels, cloned so that it owns its rows.
-    Gdiplus::Bitmap view(m_frame.width, m_frame.height, m_frame.stride, PixelFormat24bppRGB,
-                         const_cast<BYTE*>(m_frame.bits.data()));
-    Gdiplus::Bitmap* picture = view.Clone(0, 0, m_frame.width, m_frame.height, PixelFormat24bppRGB);
-    return picture ? picture : QorPictureToBitmap(m_frame);
+    if (m_kept->picture)
+        return std::shared_ptr<Gdiplus::Bitmap>(m_kept, m_kept->picture.get());
+    return std::shared_ptr<Gdiplus::Bitmap>(QorPictureToBitmap(m_kept->frame));
 }
 
 // ------------------------------------------------------------------ window
@@ -206,11 +214,10 @@ std::shared_ptr<Gdiplus::Bitmap> CPlayerWinDlg::CurrentPicture() const
     return m_currentPicture;
 }
 
-void CPlayerWinDlg::SetCurrentPicture(Gdiplus::Bitmap* picture)
+void CPlayerWinDlg::SetCurrentPicture(std::shared_ptr<Gdiplus::Bitmap> picture)
 {
-    std::shared_ptr<Gdiplus::Bitmap> next(picture);
     std::lock_guard<std::mutex> guard(m_pictureLock);
-    m_currentPicture = std::move(next);
+    m_currentPicture = std::move(picture);
 }
 
 int64_t CPlayerWinDlg::FrameTimeMs(int64_t index) const
@@ -484,28 +491,34 @@ void CPlayerWinDlg::PlaybackThread()
             m_nCachedKey = frame;
             if (length > 0) {
                 data.resize(static_cast<size_t>(length));
-                if (file.ReadAt(at, data.data(), data.size()))
+                if (file.ReadAt(at, data.data(), data.size())) {
+                    std::lock_guard<std::mutex> drawing(m_drawLock);
                     buffers.InflateKeyFrame(data.data(), data.size());
+                }
             }
             rebuilt = true;
         } else {
             if (reference != m_nCachedKey) {
                 QorPictureBytes key;
-                if (ReadQorCompressedFrameAt(m_strMediaPath, reference, FALSE, FALSE, key, nullptr, nullptr))
+                if (ReadQorCompressedFrameAt(m_strMediaPath, reference, FALSE, FALSE, key, nullptr, nullptr)) {
+                    std::lock_guard<std::mutex> drawing(m_drawLock);
                     buffers.InflateKeyFrame(key.data(), key.size());
+                }
                 m_nCachedKey = reference;
                 rebuilt = true;
             }
             if (changed == 1 && length > 0) {
                 data.resize(static_cast<size_t>(length));
-                if (file.ReadAt(at, data.data(), data.size()))
+                if (file.ReadAt(at, data.data(), data.size())) {
+                    std::lock_guard<std::mutex> drawing(m_drawLock);
                     buffers.ApplyPatchFrame(data.data(), data.size());
+                }
                 rebuilt = true;
             }
         }
         at += length;
         if (rebuilt)
-            SetCurrentPicture(buffers.MakePicture());
+            SetCurrentPicture(buffers.Picture());
         if (cursorData) {
             if (!file.ReadRecord(at, m_frameCursor)) {
                 PlayerStopFlag = 1;
@@ -585,7 +598,7 @@ BOOL CPlayerWinDlg::ShowFrameAsPicture(int32_t index)
     }
     m_frameCursor = cursor;
     m_nMarker = static_cast<int8_t>(marker);
-    SetCurrentPicture(picture.release());
+    SetCurrentPicture(std::move(picture));
     if (GetSafeHwnd())
         SendMessage(kMsgPlayerFrame, 0, 0);
     m_nCurrentFrame = index;
@@ -629,7 +642,10 @@ void CPlayerWinDlg::DrawFrame(CDC* dc)
     if (!picture)
         return;
     const HDC hdc = dc->GetSafeHdc();
-    DrawImageToDC(hdc, picture.get(), m_rcFrame.left, m_rcFrame.top, m_rcFrame.Width(), m_rcFrame.Height());
+    {
+        std::lock_guard<std::mutex> drawing(m_drawLock);
+        DrawImageToDC(hdc, picture.get(), m_rcFrame.left, m_rcFrame.top, m_rcFrame.Width(), m_rcFrame.Height());
+    }
     if (m_userInfo.ShowText()) {
         LOGFONT font = m_userInfo.Font();
         CFont textFont;

@@ -52,9 +52,12 @@ void SetRecordingSoundPlayerFactory(std::function<std::unique_ptr<RecordingSound
 
 // The buffers of one playback: the compressed data of a record, its
 // inflated patches and the frame pixels that carry over from frame to
-// frame, all sized from the recording's frame size.
+// frame, all sized from the recording's frame size. The frame pixels are
+// also the rows of the frame's picture, which outlives the buffers while
+// anyone holds it.
 class CRecordingFrameBuffers {
 public:
+    CRecordingFrameBuffers();
     // False for a header whose frames no recording can have.
     bool Allocate(const QorVideoHeader& video);
     // Inflates a key frame's zlib data into the frame pixels (bytes past
@@ -68,17 +71,27 @@ public:
     // remains, skips one that would write outside the frame. The number
     // applied.
     static int ApplyPatches(const uint8_t* patches, size_t length, uint8_t* frame, size_t frameSize);
-    // A new 24-bit picture of the frame pixels that owns its rows.
-    Gdiplus::Bitmap* MakePicture() const;
+    // The 24-bit picture of the frame pixels: the pixels themselves, so
+    // the next inflate or patch changes it (a copy, made anew on each call,
+    // for rows that a picture cannot lie over); null before Allocate.
+    std::shared_ptr<Gdiplus::Bitmap> Picture() const;
 
-    const QorFramePicture& Frame() const { return m_frame; }
-    QorFramePicture& Frame() { return m_frame; }
+    // The frame pixels (their size stays as Allocate made it: the picture
+    // lies over them).
+    const QorFramePicture& Frame() const { return m_kept->frame; }
+    QorFramePicture& Frame() { return m_kept->frame; }
     std::vector<uint8_t>& Compressed() { return m_compressed; }
 
 private:
+    // The frame pixels and the picture over them, freed together.
+    struct KeptFrame {
+        QorFramePicture frame;
+        std::unique_ptr<Gdiplus::Bitmap> picture;
+    };
+
     std::vector<uint8_t> m_compressed;
     std::vector<uint8_t> m_patches;
-    QorFramePicture m_frame;
+    std::shared_ptr<KeptFrame> m_kept;
 };
 
 class CPlayerWinDlg : public CDialog {
@@ -182,12 +195,15 @@ private:
     void PlaybackThread();
     void FinishPlayback();
     void SelectCursorStyle(int32_t frame);
-    void SetCurrentPicture(Gdiplus::Bitmap* picture);
+    void SetCurrentPicture(std::shared_ptr<Gdiplus::Bitmap> picture);
     void ForEachSound(const std::function<void(RecordingSoundPlayer&)>& action);
     void DeleteCursorBitmaps();
 
     mutable std::mutex m_pictureLock;
     std::shared_ptr<Gdiplus::Bitmap> m_currentPicture;
+    // Held by the playback thread while it changes the frame pixels under
+    // the current picture and by the window while it draws the picture.
+    std::mutex m_drawLock;
     std::vector<HBITMAP> m_cursorBitmaps;
     std::vector<HBITMAP> m_markerBitmaps;
     std::atomic<bool> m_threadRunning{false};

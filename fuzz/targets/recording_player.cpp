@@ -34,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     buffers.ApplyPatchFrame(data + 2, size - 2);
     std::vector<uint8_t>& bits = buffers.Frame().bits;
     CRecordingFrameBuffers::ApplyPatches(data + 2, size - 2, bits.data(), bits.size());
-    std::unique_ptr<Gdiplus::Bitmap> picture(buffers.MakePicture());
+    const std::shared_ptr<Gdiplus::Bitmap> picture = buffers.Picture();
     return 0;
 }

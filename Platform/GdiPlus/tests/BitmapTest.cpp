@@ -138,6 +138,52 @@ TEST(Clone, PartsInsideAreCopiedAndPartsOutsideGiveNull)
     EXPECT_EQ(PixelAt(*picture, 9, 9) | 0xFF000000u, PixelAt(*opaque, 9, 9));
 }
 
+// Clones and copies are written into memory left by other pictures: the
+// bytes past each row's pixels come out clear all the same.
+TEST(Clone, CopiesInReusedMemoryHaveClearRowEnds)
+{
+    constexpr int w = 641, h = 90;
+    const Rect all(0, 0, w, h);
+    auto rowEndsClear = [&](Bitmap& picture) {
+        BitmapData data;
+        EXPECT_EQ(Ok, picture.LockBits(&all, ImageLockModeRead, picture.GetPixelFormat(), &data));
+        bool clear = true;
+        const int used = w * 3;
+        for (int y = 0; y < h; ++y)
+            for (int i = used; i < data.Stride; ++i)
+                clear = clear && static_cast<const BYTE*>(data.Scan0)[y * data.Stride + i] == 0;
+        picture.UnlockBits(&data);
+        return clear;
+    };
+    auto argb = TestPicture(w, h, PixelFormat32bppARGB, true);
+    auto rgb = TestPicture(w, h, PixelFormat24bppRGB, false);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto dirty = [&] {
+            Bitmap used(w, h, PixelFormat24bppRGB);
+            BitmapData data;
+            ASSERT_EQ(Ok, used.LockBits(&all, ImageLockModeWrite, PixelFormat24bppRGB, &data));
+            std::memset(data.Scan0, 0xAB, size_t(data.Stride) * h);
+            used.UnlockBits(&data);
+        };
+        dirty();
+        std::unique_ptr<Bitmap> converted(argb->Clone(all, PixelFormat24bppRGB));
+        ASSERT_NE(nullptr, converted);
+        EXPECT_TRUE(rowEndsClear(*converted));
+        EXPECT_EQ(PixelAt(*argb, w - 1, h - 1) | 0xFF000000u, PixelAt(*converted, w - 1, h - 1));
+        dirty();
+        std::unique_ptr<Bitmap> same(rgb->Clone(all, PixelFormat24bppRGB));
+        ASSERT_NE(nullptr, same);
+        EXPECT_TRUE(rowEndsClear(*same));
+        EXPECT_EQ(PixelAt(*rgb, w - 1, h - 1), PixelAt(*same, w - 1, h - 1));
+        dirty();
+        std::unique_ptr<Image> whole(rgb->Clone());
+        ASSERT_NE(nullptr, whole);
+        EXPECT_TRUE(rowEndsClear(*static_cast<Bitmap*>(whole.get())));
+        EXPECT_EQ(PixelAt(*rgb, 0, 0), PixelAt(*static_cast<Bitmap*>(whole.get()), 0, 0));
+    }
+}
+
 TEST(RotateFlip, QuarterTurnsAndFlipsMoveEveryPixel)
 {
     auto picture = TestPicture(5, 3, PixelFormat32bppARGB, true);

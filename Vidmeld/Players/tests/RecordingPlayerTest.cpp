@@ -8,6 +8,7 @@
 
 #include "ReUse/Audio/DXAudioPlayer.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
+#include "ReUse/QorMan/QorOverlay.h"
 #include "Vidmeld/Players/tests/RecordingFixtures.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/ProcessRun.h"
@@ -238,6 +239,52 @@ TEST_F(RecordingPlayerTest, FrameBuffersApplyOnlyPatchesThatFit)
     QorVideoHeader narrow = video;
     narrow.SetFrameSize(4 * 2); // rows shorter than their pixels
     EXPECT_FALSE(buffers.Allocate(narrow));
+}
+
+// The frame's picture shows the frame pixels as a copy of them would, for
+// rows a picture can lie over and for rows it cannot (a stride that is not
+// a multiple of four), and one handed out keeps its pixels past the buffers.
+TEST_F(RecordingPlayerTest, FrameBuffersPictureShowsTheFramePixels)
+{
+    struct Case {
+        int width, height, strideExtra;
+    };
+    for (const Case c : {Case{1, 1, 0}, Case{3, 2, 0}, Case{5, 3, 0}, Case{4, 2, 1}, Case{7, 3, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " +" << c.strideExtra);
+        const int stride = QorRowStride(c.width) + c.strideExtra;
+        QorVideoHeader video;
+        video.SetWidth(c.width);
+        video.SetHeight(c.height);
+        video.SetFrameSize(stride * c.height);
+        Bytes pixels(size_t(stride) * c.height);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<uint8_t>(i * 37 + 11);
+        std::shared_ptr<Gdiplus::Bitmap> picture, earlier;
+        {
+            CRecordingFrameBuffers buffers;
+            ASSERT_TRUE(buffers.Allocate(video));
+            const Bytes key = Deflate(pixels);
+            ASSERT_TRUE(buffers.InflateKeyFrame(key.data(), key.size()));
+            earlier = buffers.Picture();
+            const Bytes patch = Deflate(PatchData({{stride * (c.height - 1), 3, {1, 2, 3}}}));
+            ASSERT_EQ(buffers.ApplyPatchFrame(patch.data(), patch.size()), 1);
+            picture = buffers.Picture();
+            ASSERT_TRUE(picture);
+            std::unique_ptr<Gdiplus::Bitmap> copy(QorPictureToBitmap(buffers.Frame()));
+            for (int y = 0; y < c.height; ++y)
+                for (int x = 0; x < c.width; ++x)
+                    ASSERT_EQ(PictureColour(picture.get(), x, y), PictureColour(copy.get(), x, y)) << x << "," << y;
+            EXPECT_EQ(PictureColour(picture.get(), 0, c.height - 1), RGB(3, 2, 1));
+            ASSERT_TRUE(buffers.Allocate(video)); // new pixels, zeroed
+            EXPECT_EQ(PictureColour(buffers.Picture().get(), 0, c.height - 1), RGB(0, 0, 0));
+        }
+        EXPECT_EQ(PictureColour(picture.get(), 0, c.height - 1), RGB(3, 2, 1));
+        // Kept pixels show the patch in a picture taken before it; a copy does not.
+        EXPECT_EQ(PictureColour(earlier.get(), 0, c.height - 1),
+                  c.strideExtra ? RGB(pixels[stride * (c.height - 1) + 2], pixels[stride * (c.height - 1) + 1],
+                                      pixels[stride * (c.height - 1)])
+                                : RGB(3, 2, 1));
+    }
 }
 
 TEST_F(RecordingPlayerTest, AQuizHoldsThePlaybackBeforeItsFrameUntilItIsAnswered)
