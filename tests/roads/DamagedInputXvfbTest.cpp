@@ -1,8 +1,9 @@
 // The damaged-input road: the built program on a private X display, driven
 // by xdotool alone, given broken files on each of its open paths (the clip
-// bin's import, Open project, Recent projects): a text file named .mp4, a
-// 0-byte .png, a cut mp4, a 10-byte .vmx, a cut project and a cut own
-// recording. Each time the program says so in a message, the project on
+// bin's import, Open project, Recent projects, the media library's
+// preview): a text file named .mp4, a 0-byte .png, a cut mp4, a 10-byte
+// .vmx, a cut project and a cut own recording. Each time the program says
+// so in a message, the project on
 // the screen (canvas, layers, title) stays as it was, and at the end the
 // program still saves that project to the same bytes as before. Every step
 // leaves a numbered screenshot in build/Vidmeld/roads/3-damaged/.
@@ -30,6 +31,7 @@ namespace {
 // What the walk watches of the project on screen: title, canvas, layers.
 constexpr RECT kDamagedWalkProject{208, 0, 1280, 778};
 constexpr RECT kDamagedWalkTiles{5, 134, 164, 450};
+constexpr RECT kDamagedWalkLibraryTree{20, 145, 176, 300};
 
 void WriteDamagedWalkFile(const fs::path& path, const std::string& bytes)
 {
@@ -195,6 +197,29 @@ TEST(DamagedInputXvfbTest, EveryOpenPathRefusesBrokenFilesAndKeepsTheProject)
     walk.Shot("saved-again");
     walk.CloseMessage();
     EXPECT_TRUE(testfiles::ReadBytes(CString(project.string())) == kept) << "the project was saved otherwise";
+
+    // The media library takes a file's path as it is; the preview of the
+    // broken movie says the file cannot be read and shows no player.
+    watchdog.Step("media library");
+    ASSERT_TRUE(ClickUntil(150, 68, screen.Changes({10, 90, 197, 277})));
+    walk.Shot("page-chooser");
+    ASSERT_TRUE(ClickUntil(111, 163, screen.Changes({0, 95, 200, 300})));
+    const auto listed = screen.Changes(kDamagedWalkLibraryTree);
+    Do({"mousemove", "54", "153", "click", "1", "sleep", "0.4"});
+    ASSERT_TRUE(ClickUntil(12, 107, screen.Changes({24, 118, 208, 290})));
+    ASSERT_TRUE(ClickUntil(110, 204, [&] { return walk.FileDialogShown(milliseconds(100)); }));
+    ASSERT_TRUE(walk.AnswerFileDialog((broken / "notes.mp4").string()));
+    ASSERT_TRUE(WaitFor(listed, milliseconds(8000))) << "the file is not in the library";
+    walk.Shot("media-library-notes-mp4");
+    const auto told = screen.Changes(WalkScreen::kMessageBox);
+    ASSERT_TRUE(ClickUntil(80, 169, screen.Changes({40, 161, 176, 177})));
+    ASSERT_TRUE(ClickUntil(48, 107, screen.Changes({60, 118, 240, 266})));
+    ASSERT_TRUE(ClickUntil(128, 154, told));
+    EXPECT_TRUE(walk.MessageShown(told)) << "no message";
+    walk.Shot("media-library-preview-notes-mp4");
+    ASSERT_TRUE(walk.CloseMessage());
+    EXPECT_TRUE(WaitFor([&] { return screen.Digest(kDamagedWalkProject) == onScreen; }, milliseconds(3000)))
+        << "a preview or the project on screen changed";
 
     watchdog.Step("exit");
     ASSERT_TRUE(ClickUntil(1268, 11, screen.Changes(WalkScreen::kMessageBox)));
