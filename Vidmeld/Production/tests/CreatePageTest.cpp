@@ -7,6 +7,7 @@
 // merge.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
+#include "ReUse/kvtFFMpeg/EngineStartup.h"
 #include "Vidmeld/Players/PreviewMediaDlg.h"
 #include "Vidmeld/Production/Output_CreateDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
@@ -128,6 +129,7 @@ protected:
         production.program = folder.Folder();
         production.temp = folder.File("Temp");
         output = folder.File("lesson.png");
+        InitFFmpegOnce(""); // the player reads the output through the media engine, as the program does
         fs::copy_file(fs::path(VM_PROGRAM_DIR) / "Datas/samples/bars.png", HostSpelling(output));
         CopySettingText(settings.outputPath, output);
         ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));

@@ -12,6 +12,7 @@
 #include "Platform/Window/Menus.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
+#include "ReUse/kvtFFMpeg/EngineStartup.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Players/PreviewMediaDlg.h"
 #include "Vidmeld/Shell/DataManDlg.h"
@@ -582,6 +583,7 @@ TEST_F(MediaLibTest, AddToLayersPreviewAndProperties)
     Lib().SendMessage(WM_COMMAND, ID_LIB_PROPERTIES, 0);
     EXPECT_NE(box->find("FileName: " + In("photo.png").str()), std::string::npos) << *box;
     ASSERT_EQ(Lib().m_pPreviewDlg, nullptr);
+    InitFFmpegOnce(""); // the preview reads the picture through the media engine
     CClipBinDlg bin;
     Lib().m_pClipBin = &bin;
     Lib().SendMessage(WM_COMMAND, ID_LIB_PREVIEW, 0);
