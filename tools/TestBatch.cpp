@@ -1,0 +1,191 @@
+// test_batch: runs a test program's tests in one process and answers CTest's per-test commands from that run.
+//
+// Every test is still its own CTest entry, but starting one process per test
+// cost more than most tests themselves (the sanitizer build's start and exit
+// checks especially). Two modes:
+//   test_batch --whole <program> [patterns...]   (a CTest fixture)
+//       runs every test of the program in one process (those matching the
+//       framework's filter patterns after the program are left out) and, when
+//       the run is trustworthy, writes the passed and skipped tests to
+//       "<program>.wholerun". Always ends with 0 so that the tests requiring
+//       it still run.
+//   test_batch <program> <arguments...>   (the command of each CTest entry)
+//       a test of one name that passed or was skipped in a fresh whole run of
+//       this very program is reported as such; anything else (failed,
+//       crashed, left out, no whole run) runs alone as before, by exec.
+// A run is trusted when it ended with 0, or with 1 and its report lists a
+// failed test (the framework's own failure): a sanitizer's report at exit or
+// a crash leaves no trusted results, so every test then runs alone.
+#include <pugixml.hpp>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kFilterPrefix = "--gtest_filter=";
+constexpr const char* kAlsoDisabled = "--gtest_also_run_disabled_tests";
+// A whole run that takes longer is stopped (and its tests run alone).
+constexpr int kWholeRunLimitSeconds = 900;
+
+std::string ResultsPath(const std::string& program) { return program + ".wholerun"; }
+
+// The program's identity: a rebuilt program makes earlier results stale.
+std::string Stamp(const std::string& program)
+{
+    struct stat st {};
+    if (stat(program.c_str(), &st) != 0)
+        return {};
+    return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+           std::to_string(st.st_size);
+}
+
+// The program's exit status; -1 when it could not start, crashed or was
+// stopped (with everything it started) after `limitSeconds`.
+int RunAndWait(const std::vector<std::string>& args, int limitSeconds)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (started != 0)
+        return -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0 && errno != EINTR)
+            return -1;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int Whole(const std::string& program, const std::vector<std::string>& leftOut)
+{
+    const std::string results = ResultsPath(program), report = program + ".wholerun.xml";
+    std::remove(results.c_str());
+    std::remove(report.c_str());
+    const std::string stamp = Stamp(program);
+
+    std::vector<std::string> args{program, "--gtest_output=xml:" + report, kAlsoDisabled};
+    if (!leftOut.empty()) {
+        std::string filter = std::string(kFilterPrefix) + "-";
+        for (size_t i = 0; i < leftOut.size(); ++i)
+            filter += (i ? ":" : "") + leftOut[i];
+        args.push_back(filter);
+    }
+    const int rc = RunAndWait(args, kWholeRunLimitSeconds);
+
+    pugi::xml_document doc;
+    const bool read = doc.load_file(report.c_str());
+    std::remove(report.c_str());
+    std::vector<std::string> passed, skipped;
+    int failed = 0;
+    if (read)
+        for (pugi::xml_node suite : doc.child("testsuites").children("testsuite"))
+            for (pugi::xml_node test : suite.children("testcase")) {
+                const std::string name = std::string(suite.attribute("name").value()) + "." +
+                                         test.attribute("name").value();
+                if (test.child("failure") || test.child("error"))
+                    ++failed;
+                else if (std::strcmp(test.attribute("result").value(), "skipped") == 0)
+                    skipped.push_back(name);
+                else if (std::strcmp(test.attribute("status").value(), "run") == 0)
+                    passed.push_back(name);
+            }
+    const bool trusted = read && !stamp.empty() && (rc == 0 || (rc == 1 && failed > 0));
+    if (!trusted) {
+        std::printf("test_batch: the whole run of %s ended with %d%s: each test runs alone\n", program.c_str(), rc,
+                    read ? "" : " and no report");
+        return 0;
+    }
+    const std::string partial = results + ".part";
+    {
+        std::ofstream out(partial, std::ios::trunc);
+        out << stamp << '\n';
+        for (const std::string& name : passed)
+            out << "P " << name << '\n';
+        for (const std::string& name : skipped)
+            out << "S " << name << '\n';
+        if (!out.flush()) {
+            std::printf("test_batch: %s could not be written: each test runs alone\n", results.c_str());
+            std::remove(partial.c_str());
+            return 0;
+        }
+    }
+    std::rename(partial.c_str(), results.c_str());
+    std::printf("test_batch: %s: %zu passed, %zu skipped, %d failed (run alone again)\n", program.c_str(),
+                passed.size(), skipped.size(), failed);
+    return 0;
+}
+
+// 'P' or 'S' when the named test passed or was skipped in a fresh whole run.
+char WholeRunResult(const std::string& program, const std::string& name)
+{
+    std::ifstream in(ResultsPath(program));
+    std::string line;
+    if (!std::getline(in, line) || line.empty() || line != Stamp(program))
+        return 0;
+    while (std::getline(in, line))
+        if (line.size() == name.size() + 2 && line.compare(2, std::string::npos, name) == 0)
+            return line[0];
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "--whole") == 0)
+        return Whole(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: test_batch --whole <program> [left-out patterns...] | <program> [arguments...]\n");
+        return 2;
+    }
+    const std::string program = argv[1];
+    if (argc == 4 && std::strncmp(argv[2], kFilterPrefix, std::strlen(kFilterPrefix)) == 0 &&
+        std::strcmp(argv[3], kAlsoDisabled) == 0) {
+        const std::string name = argv[2] + std::strlen(kFilterPrefix);
+        switch (WholeRunResult(program, name)) {
+        case 'P':
+            std::printf("[       OK ] %s (in the whole run of its program)\n", name.c_str());
+            return 0;
+        case 'S':
+            std::printf("[  SKIPPED ] %s (in the whole run of its program)\n", name.c_str());
+            return 0;
+        default:
+            break;
+        }
+    }
+    execv(program.c_str(), argv + 1);
+    std::fprintf(stderr, "test_batch: %s cannot be started: %s\n", program.c_str(), std::strerror(errno));
+    return 127;
+}
