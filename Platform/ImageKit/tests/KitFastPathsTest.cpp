@@ -301,7 +301,7 @@ TEST(KitFastPaths, QuarterTurnsMoveEveryPixel)
             }
 }
 
-// Saturation in HSL four pixels at a time: every colour at one amount, and
+// Saturation in HSL eight pixels at a time: every colour at one amount, and
 // the amounts' ends on a grid, against the conversions pixel by pixel.
 TEST(KitFastPaths, HslSaturationMatchesThePixelConversions)
 {
