@@ -136,8 +136,9 @@ void SaturateHslPixel(BYTE* p, int amount)
 // 512 - 256|), each rounded half up; the hue is round(128 (q span + d) /
 // (3 span)) with q and d the conversion's sextant and difference. The
 // doubles land on the same side of every half except at exact halves,
-// where they may not: such pixels (k is even, so only the hue and the
-// third level can be halves) go through the conversions themselves.
+// where they may not (k is even, so only the hue and the third level can
+// be halves): a third level at a half is taken from HSLtoRGB's own steps
+// in doubles, a pixel whose hue is at a half goes through the conversions.
 __attribute__((target("avx2"), always_inline)) inline __m256i HslFloorDivide(__m256i numerator, float inverse)
 {
     // Half a step keeps the product clear of whole numbers; the quotients
@@ -145,6 +146,24 @@ __attribute__((target("avx2"), always_inline)) inline __m256i HslFloorDivide(__m
     const __m256 scaled = _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(numerator), _mm256_set1_ps(0.5f)),
                                         _mm256_set1_ps(inverse));
     return _mm256_cvttps_epi32(_mm256_floor_ps(scaled));
+}
+
+// HSLtoRGB's level of the channel that is neither strongest nor weakest,
+// its steps in doubles in its order, for four pixels (j as above).
+__attribute__((target("avx2"), always_inline)) inline __m128i HslMiddleByDoubles(__m128i j, __m128i saturation,
+                                                                                __m128i lightness)
+{
+    const __m256d one = _mm256_set1_pd(1.0), scale = _mm256_set1_pd(255.0);
+    const __m256d l = _mm256_div_pd(_mm256_cvtepi32_pd(lightness), scale);
+    const __m256d s = _mm256_div_pd(_mm256_cvtepi32_pd(saturation), scale);
+    const __m256d away = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(_mm256_add_pd(l, l), one));
+    const __m256d chroma = _mm256_mul_pd(_mm256_sub_pd(one, away), s);
+    // 1 - |angle mod 2 - 1| is j / 256 exactly.
+    const __m256d second = _mm256_mul_pd(chroma, _mm256_mul_pd(_mm256_cvtepi32_pd(j), _mm256_set1_pd(1.0 / 256)));
+    const __m256d base = _mm256_sub_pd(l, _mm256_mul_pd(chroma, _mm256_set1_pd(0.5)));
+    const __m256d level = _mm256_mul_pd(scale, _mm256_add_pd(second, base));
+    const __m256d bounded = _mm256_min_pd(_mm256_max_pd(level, _mm256_setzero_pd()), scale);
+    return _mm256_cvttpd_epi32(_mm256_add_pd(bounded, _mm256_set1_pd(0.5)));
 }
 
 __attribute__((target("avx2"), always_inline)) inline __m256i HslIn2(__m256i sextant, int a, int b)
@@ -215,7 +234,15 @@ __attribute__((target("avx2"))) size_t SaturateHslLanes(BYTE* pixels, size_t cou
         const __m256i middleSteps = HslFloorDivide(_mm256_srai_epi32(middleTop, 8), 1.0f / 255);
         const __m256i middleHalf =
             _mm256_cmpeq_epi32(_mm256_mullo_epi32(middleSteps, _mm256_set1_epi32(65280)), middleTop);
-        const __m256i middle = _mm256_add_epi32(l, middleSteps);
+        __m256i middle = _mm256_add_epi32(l, middleSteps);
+        if (!_mm256_testz_si256(middleHalf, middleHalf)) {
+            const __m128i low = HslMiddleByDoubles(_mm256_castsi256_si128(j), _mm256_castsi256_si128(saturation),
+                                                   _mm256_castsi256_si128(l));
+            const __m128i high = HslMiddleByDoubles(_mm256_extracti128_si256(j, 1),
+                                                    _mm256_extracti128_si256(saturation, 1),
+                                                    _mm256_extracti128_si256(l, 1));
+            middle = _mm256_blendv_epi8(middle, _mm256_set_m128i(high, low), middleHalf);
+        }
         const __m256i red = _mm256_blendv_epi8(
             _mm256_blendv_epi8(weak, middle, HslIn2(sextant, 1, 4)), strong, HslIn2(sextant, 0, 5));
         const __m256i green = _mm256_blendv_epi8(
@@ -226,7 +253,7 @@ __attribute__((target("avx2"))) size_t SaturateHslLanes(BYTE* pixels, size_t cou
             _mm256_and_si256(in, _mm256_set1_epi32(int(0xFF000000u))),
             _mm256_or_si256(_mm256_or_si256(blue, _mm256_slli_epi32(green, 8)), _mm256_slli_epi32(red, 16)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(out, in, grey));
-        const __m256i halves = _mm256_andnot_si256(grey, _mm256_or_si256(hueHalf, middleHalf));
+        const __m256i halves = _mm256_andnot_si256(grey, hueHalf);
         if (unsigned lanes = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(halves)))) {
             alignas(32) uint32_t original[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(original), in);
