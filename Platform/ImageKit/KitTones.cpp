@@ -129,16 +129,8 @@ void SaturateHslPixel(BYTE* p, int amount)
     p[0] = c.rgbBlue, p[1] = c.rgbGreen, p[2] = c.rgbRed;
 }
 
-// Saturation in HSL eight pixels at a time, in integers. With k = 255 -
-// |2 L - 255| and S' the new saturation, HSLtoRGB's levels are exactly
-// L + k S' / 510 (the sextant's strongest channel), L - k S' / 510 (its
-// weakest) and L + k S' (j - 128) / 65280 (the other, j = 256 - |6 H mod
-// 512 - 256|), each rounded half up; the hue is round(128 (q span + d) /
-// (3 span)) with q and d the conversion's sextant and difference. The
-// doubles land on the same side of every half except at exact halves,
-// where they may not (k is even, so only the hue and the third level can
-// be halves): a third level at a half is taken from HSLtoRGB's own steps
-// in doubles, a pixel whose hue is at a half goes through the conversions.
+// floor(numerator / divisor) for lanes whose quotients stay below a few
+// hundred, inverse being 1 / divisor.
 __attribute__((target("avx2"), always_inline)) inline __m256i HslFloorDivide(__m256i numerator, float inverse)
 {
     // Half a step keeps the product clear of whole numbers; the quotients
@@ -172,6 +164,16 @@ __attribute__((target("avx2"), always_inline)) inline __m256i HslIn2(__m256i sex
                            _mm256_cmpeq_epi32(sextant, _mm256_set1_epi32(b)));
 }
 
+// Saturation in HSL eight pixels at a time, in integers. With k = 255 -
+// |2 L - 255| and S' the new saturation, HSLtoRGB's levels are exactly
+// L + k S' / 510 (the sextant's strongest channel), L - k S' / 510 (its
+// weakest) and L + k S' (j - 128) / 65280 (the other, j = 256 - |6 H mod
+// 512 - 256|), each rounded half up; the hue is round(128 (q span + d) /
+// (3 span)) with q and d the conversion's sextant and difference. The
+// doubles land on the same side of every half except at exact halves,
+// where they may not (k is even, so only the hue and the third level can
+// be halves): a third level at a half is taken from HSLtoRGB's own steps
+// in doubles, a pixel whose hue is at a half goes through the conversions.
 __attribute__((target("avx2"))) size_t SaturateHslLanes(BYTE* pixels, size_t count, int amount)
 {
     const __m256i byte = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
