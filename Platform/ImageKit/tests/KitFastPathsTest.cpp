@@ -301,8 +301,9 @@ TEST(KitFastPaths, QuarterTurnsMoveEveryPixel)
             }
 }
 
-// Saturation in HSL four pixels at a time: every colour at one amount, and
-// the amounts' ends on a grid, against the conversions pixel by pixel.
+// Saturation in HSL eight pixels at a time: every colour at one amount, the
+// amounts' ends on a grid, and odd widths, against the conversions pixel by
+// pixel.
 TEST(KitFastPaths, HslSaturationMatchesThePixelConversions)
 {
     const auto byPixel = [](uint32_t c, int amount) {
@@ -331,4 +332,17 @@ TEST(KitFastPaths, HslSaturationMatchesThePixelConversions)
                 wrong += (got.px[n] & 0xFFFFFFu) != (expected.px[n] & 0xFFFFFFu);
         }
     EXPECT_EQ(wrong, 0u);
+    // Widths that leave pixels past the last whole eight, greys among them.
+    for (auto [w, h] : kFastPathSizes) {
+        Pic start = FastPathPicture(w, h, unsigned(w * 7 + h));
+        for (size_t i = 0; i < start.px.size(); ++i)
+            start.px[i] = 0xFF000000u | (i % 4 ? start.px[i] : (start.px[i] & 0xFFu) * 0x010101u);
+        Pic expected = start;
+        for (uint32_t& c : expected.px)
+            c = byPixel(c, -60);
+        ImageKit::KitImage image;
+        ASSERT_TRUE(image.CreateFromImage32(kitfix::ImageOf(start)));
+        ASSERT_TRUE(image.Saturate(-60, 1));
+        EXPECT_EQ(kitfix::PicOf(image.ToImage32()), expected) << w << " x " << h;
+    }
 }
