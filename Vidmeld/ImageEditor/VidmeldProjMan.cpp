@@ -122,24 +122,28 @@ bool LayerPictureOpaque(Gdiplus::Bitmap* picture)
     return true;
 }
 
-// The highest layer (the lowest index) of a document that is an opaque
-// picture over the whole target, not turned: it leaves nothing of the
-// layers under it to be seen, each of its pixels being put as it is. The
-// bottom layer's index when there is none.
+// Whether a layer placed at `rect` is an opaque picture over the whole of
+// a width x height target, not turned: it leaves nothing under it to be
+// seen, each of its pixels being put as it is.
+bool CoversTarget(const ImageLayer* layer, const Gdiplus::RectF& rect, float width, float height)
+{
+    if (!layer || !layer->bVisible || layer->nKind != 0 || !layer->pData || layer->nAngle % 360 != 0)
+        return false;
+    return rect.X <= 0 && rect.Y <= 0 && rect.X + rect.Width >= width && rect.Y + rect.Height >= height &&
+           LayerPictureOpaque(static_cast<Gdiplus::Bitmap*>(layer->pData));
+}
+
+// The highest layer (the lowest index) of a document that covers the whole
+// target; the bottom layer's index when there is none.
 template <class PlaceOf>
-int TopCoveringLayer(const CVidmeldProjMan& document, Gdiplus::Image* target, const PlaceOf& placeOf)
+int TopCoveringLayer(const CVidmeldProjMan& document, float width, float height, const PlaceOf& placeOf)
 {
     const int count = document.LayerCount();
     if (!Gdiplus::Internal::FastPaths())
         return count - 1;
-    const float width = static_cast<float>(target->GetWidth()), height = static_cast<float>(target->GetHeight());
     for (int i = 0; i < count; ++i) {
         const ImageLayer* layer = document.GetLayer(i);
-        if (!layer || !layer->bVisible || layer->nKind != 0 || !layer->pData || layer->nAngle % 360 != 0)
-            continue;
-        const Gdiplus::RectF rect = placeOf(layer);
-        if (rect.X <= 0 && rect.Y <= 0 && rect.X + rect.Width >= width && rect.Y + rect.Height >= height &&
-            LayerPictureOpaque(static_cast<Gdiplus::Bitmap*>(layer->pData)))
+        if (layer && CoversTarget(layer, placeOf(layer), width, height))
             return i;
     }
     return count - 1;
@@ -440,9 +444,14 @@ void CVidmeldProjMan::DrawImageLayer(ImageLayer* layer, Gdiplus::Image* target, 
 {
     if (!layer->pData || !target)
         return;
-    auto* picture = static_cast<Gdiplus::Bitmap*>(layer->pData);
     Gdiplus::Graphics graphics(target);
     ClipToDamage(graphics, damage);
+    DrawImageLayerWith(graphics, layer, rect);
+}
+
+void CVidmeldProjMan::DrawImageLayerWith(Gdiplus::Graphics& graphics, ImageLayer* layer, const Gdiplus::RectF& rect)
+{
+    auto* picture = static_cast<Gdiplus::Bitmap*>(layer->pData);
     // A turned layer turns about its rectangle's centre, clockwise as the
     // canvas's handle turned it.
     if (layer->nAngle % 360 != 0) {
@@ -600,7 +609,8 @@ int CVidmeldProjMan::DrawLayers(CDC* dc, Gdiplus::Image* target, int, float offs
     };
     int bottom = count - 1;
     if (layerIndex == -1 && target)
-        bottom = TopCoveringLayer(*this, target, placeOf);
+        bottom = TopCoveringLayer(*this, static_cast<float>(target->GetWidth()), static_cast<float>(target->GetHeight()),
+                                  placeOf);
     for (int i = bottom; i >= 0; --i) {
         ImageLayer* layer = GetLayer(layerIndex == -1 ? i : layerIndex);
         if (!layer || !layer->bVisible) {
@@ -624,6 +634,35 @@ int CVidmeldProjMan::DrawLayers(CDC* dc, Gdiplus::Image* target, int, float offs
             break;
     }
     return 0;
+}
+
+bool CVidmeldProjMan::DrawCoveringLayer(HDC dc, POINT origin, int width, int height, const RECT* damage)
+{
+    if (!dc || width <= 0 || height <= 0 || !Gdiplus::Internal::FastPaths())
+        return false;
+    // The first visible layer is the only one to be seen when it covers the
+    // target; the layers above it are hidden.
+    ImageLayer* top = nullptr;
+    for (int i = 0; i < LayerCount() && !top; ++i)
+        if (ImageLayer* layer = GetLayer(i); layer && layer->bVisible)
+            top = layer;
+    if (!top)
+        return false;
+    const Gdiplus::RectF rect(static_cast<float>(width) * top->rcPos[0] / 100,
+                              static_cast<float>(height) * top->rcPos[1] / 100,
+                              static_cast<float>(width) * top->rcPos[2] / 100,
+                              static_cast<float>(height) * top->rcPos[3] / 100);
+    if (!CoversTarget(top, rect, static_cast<float>(width), static_cast<float>(height)))
+        return false;
+    // Placed at the target's origin on the context, inside the target.
+    const RECT inside = damage ? *damage : RECT{0, 0, width, height};
+    const RECT onContext{inside.left + origin.x, inside.top + origin.y, inside.right + origin.x,
+                         inside.bottom + origin.y};
+    Gdiplus::Graphics graphics(dc);
+    ClipToDamage(graphics, &onContext);
+    DrawImageLayerWith(graphics, top, Gdiplus::RectF(rect.X + static_cast<float>(origin.x),
+                                                      rect.Y + static_cast<float>(origin.y), rect.Width, rect.Height));
+    return true;
 }
 
 namespace {
