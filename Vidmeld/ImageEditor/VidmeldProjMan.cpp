@@ -133,6 +133,18 @@ bool CoversTarget(const ImageLayer* layer, const Gdiplus::RectF& rect, float wid
            LayerPictureOpaque(static_cast<Gdiplus::Bitmap*>(layer->pData));
 }
 
+// Where DrawLayers puts a layer: at its percent of the frame, moved by the
+// offset, or over the whole frame with `fill`.
+Gdiplus::RectF PlaceOfLayer(const ImageLayer* layer, const Gdiplus::RectF& frame, float offsetX, float offsetY,
+                            INT_PTR fill)
+{
+    if (fill)
+        return frame;
+    return Gdiplus::RectF(frame.X + frame.Width * layer->rcPos[0] / 100 + offsetX,
+                          frame.Y + frame.Height * layer->rcPos[1] / 100 + offsetY, frame.Width * layer->rcPos[2] / 100,
+                          frame.Height * layer->rcPos[3] / 100);
+}
+
 // The highest layer (the lowest index) of a document that covers the whole
 // target; the bottom layer's index when there is none.
 template <class PlaceOf>
@@ -600,13 +612,7 @@ int CVidmeldProjMan::DrawLayers(CDC* dc, Gdiplus::Image* target, int, float offs
                                 Gdiplus::RectF frame, int layerIndex, INT_PTR fill, const RECT* damage)
 {
     const int count = LayerCount();
-    auto placeOf = [&](const ImageLayer* layer) {
-        if (fill)
-            return frame;
-        return Gdiplus::RectF(frame.X + frame.Width * layer->rcPos[0] / 100 + offsetX,
-                              frame.Y + frame.Height * layer->rcPos[1] / 100 + offsetY,
-                              frame.Width * layer->rcPos[2] / 100, frame.Height * layer->rcPos[3] / 100);
-    };
+    auto placeOf = [&](const ImageLayer* layer) { return PlaceOfLayer(layer, frame, offsetX, offsetY, fill); };
     int bottom = count - 1;
     if (layerIndex == -1 && target)
         bottom = TopCoveringLayer(*this, static_cast<float>(target->GetWidth()), static_cast<float>(target->GetHeight()),
@@ -636,32 +642,42 @@ int CVidmeldProjMan::DrawLayers(CDC* dc, Gdiplus::Image* target, int, float offs
     return 0;
 }
 
-bool CVidmeldProjMan::DrawCoveringLayer(HDC dc, POINT origin, int width, int height, const RECT* damage)
+bool CVidmeldProjMan::DrawLayersStraight(HDC dc, POINT origin, int width, int height, const RECT* damage)
 {
     if (!dc || width <= 0 || height <= 0 || !Gdiplus::Internal::FastPaths())
         return false;
-    // The first visible layer is the only one to be seen when it covers the
-    // target; the layers above it are hidden.
-    ImageLayer* top = nullptr;
-    for (int i = 0; i < LayerCount() && !top; ++i)
-        if (ImageLayer* layer = GetLayer(i); layer && layer->bVisible)
-            top = layer;
-    if (!top)
+    const Gdiplus::RectF frame(0, 0, static_cast<float>(width), static_cast<float>(height));
+    auto placeOf = [&](const ImageLayer* layer) { return PlaceOfLayer(layer, frame, 0, 0, 0); };
+    const int covering = TopCoveringLayer(*this, frame.Width, frame.Height, placeOf);
+    const ImageLayer* bottom = GetLayer(covering);
+    if (!bottom || !CoversTarget(bottom, placeOf(bottom), frame.Width, frame.Height))
         return false;
-    const Gdiplus::RectF rect(static_cast<float>(width) * top->rcPos[0] / 100,
-                              static_cast<float>(height) * top->rcPos[1] / 100,
-                              static_cast<float>(width) * top->rcPos[2] / 100,
-                              static_cast<float>(height) * top->rcPos[3] / 100);
-    if (!CoversTarget(top, rect, static_cast<float>(width), static_cast<float>(height)))
-        return false;
-    // Placed at the target's origin on the context, inside the target.
+    // Over it only pictures, which land on its opaque pixels as they land
+    // on the same pixels of the layers' picture.
+    for (int i = 0; i < covering; ++i)
+        if (const ImageLayer* layer = GetLayer(i); layer && layer->bVisible && layer->nKind != 0)
+            return false;
+    // Placed at the target's origin on the context, inside the target; a
+    // context whose own clip lies inside needs no clip of the graphics.
     const RECT inside = damage ? *damage : RECT{0, 0, width, height};
     const RECT onContext{inside.left + origin.x, inside.top + origin.y, inside.right + origin.x,
                          inside.bottom + origin.y};
-    Gdiplus::Graphics graphics(dc);
-    ClipToDamage(graphics, &onContext);
-    DrawImageLayerWith(graphics, top, Gdiplus::RectF(rect.X + static_cast<float>(origin.x),
-                                                      rect.Y + static_cast<float>(origin.y), rect.Width, rect.Height));
+    RECT clipBox{};
+    const bool clipped = ::GetClipBox(dc, &clipBox) != ERROR && clipBox.left >= onContext.left &&
+                         clipBox.top >= onContext.top && clipBox.right <= onContext.right &&
+                         clipBox.bottom <= onContext.bottom;
+    for (int i = covering; i >= 0; --i) {
+        ImageLayer* layer = GetLayer(i);
+        if (!layer || !layer->bVisible || !layer->pData)
+            continue;
+        const Gdiplus::RectF rect = placeOf(layer);
+        Gdiplus::Graphics graphics(dc);
+        if (!clipped)
+            ClipToDamage(graphics, &onContext);
+        DrawImageLayerWith(graphics, layer,
+                           Gdiplus::RectF(rect.X + static_cast<float>(origin.x), rect.Y + static_cast<float>(origin.y),
+                                          rect.Width, rect.Height));
+    }
     return true;
 }
 

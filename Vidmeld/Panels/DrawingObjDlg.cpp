@@ -145,10 +145,10 @@ void CDrawingObjDlg::DrawCanvas(CDC* dc, const CRect& client)
     const bool whole = inPicture == CRect(0, 0, client.Width(), client.Height());
     const RECT* layerDamage = whole ? nullptr : static_cast<const RECT*>(&inPicture);
     // An opaque picture over the whole canvas hides the ground and the
-    // marks: drawn straight onto the context, it puts the pixels the way
-    // through the layers' picture would.
+    // marks: it and the pictures over it, drawn straight onto the context,
+    // put the pixels the way through the layers' picture would.
     CVidmeldProjMan* document = g_pCurVidmeldProjMan;
-    if (!document || !document->DrawCoveringLayer(dc->GetSafeHdc(), client.TopLeft(), client.Width(),
+    if (!document || !document->DrawLayersStraight(dc->GetSafeHdc(), client.TopLeft(), client.Width(),
                                                   client.Height(), layerDamage)) {
         DrawGroundAndLayers(dc, client, damage, inPicture, layerDamage);
     }

@@ -282,10 +282,11 @@ TEST_F(ObjectCanvasTest, ShapeMenuOnlyOnShapeLayersAndItsCommands)
     EXPECT_TRUE(spy.redraws.empty());
 }
 
-// An opaque picture over the whole canvas goes straight onto the context:
-// byte for byte what the way through the layers' picture draws, over a
-// whole paint, a damaged part and a canvas away from the context's corner.
-// A visible layer over it, or a picture short of an edge, takes that way.
+// An opaque picture over the whole canvas, with pictures over it, goes
+// straight onto the context: byte for byte what the way through the
+// layers' picture draws, over a whole paint, a damaged part, a canvas away
+// from the context's corner and a turned picture over it. A text over it,
+// or a picture short of an edge, takes that way.
 TEST_F(ObjectCanvasTest, ACoveringPictureDrawsAsThroughTheLayersPicture)
 {
     // Every pixel its own colour, so that the scaling blends them.
@@ -302,9 +303,14 @@ TEST_F(ObjectCanvasTest, ACoveringPictureDrawsAsThroughTheLayersPicture)
         desc.data = bitmap;
         doc.AddLayer(desc);
     }
-    ASSERT_EQ(IndexOf("Cover"), 1);
-    const float places[3][4] = {{10, 10, 20, 20}, {-3.5f, -2.25f, 108.1f, 104.7f}, {0, 0, 50, 50}};
-    for (int i = 0; i < 3; ++i)
+    LayerDesc text;
+    text.kind = 2;
+    text.name = "Title";
+    text.data = "Hello";
+    doc.AddLayer(text);
+    ASSERT_EQ(IndexOf("Cover"), 2);
+    const float places[4][4] = {{5, 60, 50, 20}, {10.4f, 10, 20, 21.3f}, {-3.5f, -2.25f, 108.1f, 104.7f}, {0, 0, 50, 50}};
+    for (int i = 0; i < 4; ++i)
         std::copy(places[i], places[i] + 4, doc.GetLayer(i)->rcPos);
 
     BITMAPINFO info{};
@@ -317,16 +323,18 @@ TEST_F(ObjectCanvasTest, ACoveringPictureDrawsAsThroughTheLayersPicture)
     struct Paint {
         const char* name;
         CRect client, clip; // an empty clip: none
-        bool overShown;
+        int overAngle;
+        bool textShown;
         float coverLeft;
         bool straight; // drawn straight onto the context
     };
     const Paint paints[] = {
-        {"whole", CRect(0, 0, 320, 240), CRect(), false, -3.5f, true},
-        {"damaged part", CRect(0, 0, 320, 240), CRect(33, 17, 201, 150), false, -3.5f, true},
-        {"away from the corner", CRect(9, 6, 329, 246), CRect(20, 11, 300, 200), false, -3.5f, true},
-        {"a layer over it", CRect(0, 0, 320, 240), CRect(), true, -3.5f, false},
-        {"short of the left edge", CRect(0, 0, 320, 240), CRect(), false, 0.5f, false},
+        {"whole", CRect(0, 0, 320, 240), CRect(), 0, false, -3.5f, true},
+        {"damaged part", CRect(0, 0, 320, 240), CRect(33, 17, 201, 150), 0, false, -3.5f, true},
+        {"away from the corner", CRect(9, 6, 329, 246), CRect(20, 11, 300, 200), 0, false, -3.5f, true},
+        {"a turned picture over it", CRect(0, 0, 320, 240), CRect(), 30, false, -3.5f, true},
+        {"a text over it", CRect(0, 0, 320, 240), CRect(), 0, true, -3.5f, false},
+        {"short of the left edge", CRect(0, 0, 320, 240), CRect(), 0, false, 0.5f, false},
     };
     auto draw = [&](const Paint& p) {
         auto* pixels = static_cast<uint32_t*>(bits);
@@ -339,13 +347,16 @@ TEST_F(ObjectCanvasTest, ACoveringPictureDrawsAsThroughTheLayersPicture)
         return std::vector<uint32_t>(pixels, pixels + 340 * 260);
     };
     for (const Paint& p : paints) {
-        doc.GetLayer(0)->bVisible = p.overShown;
-        doc.GetLayer(1)->rcPos[0] = p.coverLeft;
+        doc.GetLayer(0)->bVisible = p.textShown;
+        doc.GetLayer(1)->nAngle = p.overAngle;
+        doc.GetLayer(2)->rcPos[0] = p.coverLeft;
         Gdiplus::Internal::SetFastPaths(false);
         const std::vector<uint32_t> general = draw(p);
         Gdiplus::Internal::SetFastPaths(true);
-        EXPECT_TRUE(draw(p) == general) << p.name;
-        EXPECT_EQ(doc.DrawCoveringLayer(dc.GetSafeHdc(), p.client.TopLeft(), 320, 240), p.straight) << p.name;
+        const std::vector<uint32_t> straight = draw(p);
+        EXPECT_TRUE(straight == general) << p.name;
+        EXPECT_NE(straight[100 * 340 + 100], 0x00123456u) << p.name;
+        EXPECT_EQ(doc.DrawLayersStraight(dc.GetSafeHdc(), p.client.TopLeft(), 320, 240), p.straight) << p.name;
     }
     SelectObject(dc.GetSafeHdc(), old);
     DeleteObject(section);
