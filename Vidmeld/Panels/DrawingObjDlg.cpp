@@ -68,6 +68,7 @@ private:
 
 BEGIN_MESSAGE_MAP(CDrawingObjDlg, CGraphicDesignerBaseDlg)
     ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
     ON_WM_SIZE()
     ON_WM_RBUTTONUP()
     ON_WM_LBUTTONDBLCLK()
@@ -215,6 +216,10 @@ void CDrawingObjDlg::OnPaint()
     CPaintDC dc(this);
     DrawCanvas(&dc);
 }
+
+// The paint puts every pixel of the damage (the ground or an opaque
+// picture over the canvas): an erase first would only be painted over.
+BOOL CDrawingObjDlg::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CDrawingObjDlg::RepaintNow()
 {

@@ -75,6 +75,7 @@ protected:
     // in `part` (all of a new one); null when memory runs out.
     Gdiplus::Bitmap* ClearLayersPicture(int width, int height, const CRect& part);
     afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnRButtonUp(UINT flags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
