@@ -329,6 +329,28 @@ void MaskRow(ARGB* row, UINT count, ARGB mask)
         row[i] &= mask;
 }
 
+void PutColoursRow(ARGB* row, const ARGB* from, UINT count)
+{
+    const RowWords colour = {0x00FFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu};
+    const RowWords zero = {0, 0, 0, 0};
+    UINT i = 0;
+    for (; i + 4 <= count; i += 4) {
+        RowWords w, put;
+        std::memcpy(&w, row + i, sizeof(w));
+        std::memcpy(&put, from + i, sizeof(put));
+        put &= colour;
+        // All bits set in the lanes whose colour changes.
+        const RowWords changes = reinterpret_cast<RowWords>(((w ^ put) & colour) != zero);
+        w = (put & changes) | (w & ~changes);
+        std::memcpy(row + i, &w, sizeof(w));
+    }
+    for (; i < count; ++i) {
+        const ARGB put = from[i] & 0x00FFFFFFu;
+        if ((row[i] ^ put) & 0x00FFFFFFu)
+            row[i] = put;
+    }
+}
+
 void OpaqueRow(ARGB* row, UINT count, bool blackClear)
 {
     const RowWords colour = {0x00FFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu};

@@ -142,6 +142,10 @@ UINT ClearRunEnd(const ARGB* row, UINT x, UINT count);
 ARGB RowBits(const ARGB* row, UINT count);
 // Every value of the row and-ed with a mask.
 void MaskRow(ARGB* row, UINT count, ARGB mask);
+// The colours of `from` with a clear fourth byte written over the values
+// of `row` whose colours differ; a value of the same colour keeps its
+// fourth byte.
+void PutColoursRow(ARGB* row, const ARGB* from, UINT count);
 // Every value of the row made opaque with its colour; with `blackClear`
 // black ones become clear black instead.
 void OpaqueRow(ARGB* row, UINT count, bool blackClear);

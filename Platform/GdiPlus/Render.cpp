@@ -364,12 +364,7 @@ public:
         dc->Visible().ForEachSpanIn(box, [&](int y, int x0, int x1) {
             const UINT count = x1 - x0;
             const ARGB* from = ArgbRun(source, part.Y + (y - at.y), part.X + (x0 - at.x), count, buffer);
-            uint32_t* to = reinterpret_cast<uint32_t*>(target->Row(y)) + x0;
-            for (UINT i = 0; i < count; ++i) {
-                const uint32_t raw = from[i] & 0x00FFFFFFu;
-                if ((to[i] ^ raw) & 0x00FFFFFFu)
-                    to[i] = raw;
-            }
+            PutColoursRow(reinterpret_cast<ARGB*>(target->Row(y)) + x0, from, count);
         });
         return true;
     }
@@ -479,9 +474,7 @@ public:
                 uint32_t* row = reinterpret_cast<uint32_t*>(target->Row(box.top + y)) + box.left;
                 if (std::memcmp(drawn, row, rowBytes) == 0)
                     continue;
-                for (int x = 0; x < m_scratch.width; ++x)
-                    if ((drawn[x] ^ row[x]) & 0x00FFFFFFu)
-                        row[x] = drawn[x] & 0x00FFFFFFu;
+                PutColoursRow(row, drawn, static_cast<UINT>(m_scratch.width));
             }
         } else if (target && m_scratch.surface) {
             m_scratch.ForEachChange(0x00FFFFFFu, [&](int x, int y, uint32_t pixel) {

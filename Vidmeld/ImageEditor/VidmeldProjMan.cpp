@@ -122,24 +122,40 @@ bool LayerPictureOpaque(Gdiplus::Bitmap* picture)
     return true;
 }
 
-// The highest layer (the lowest index) of a document that is an opaque
-// picture over the whole target, not turned: it leaves nothing of the
-// layers under it to be seen, each of its pixels being put as it is. The
-// bottom layer's index when there is none.
+// Whether a layer placed at `rect` is an opaque picture over the whole of
+// a width x height target, not turned: it leaves nothing under it to be
+// seen, each of its pixels being put as it is.
+bool CoversTarget(const ImageLayer* layer, const Gdiplus::RectF& rect, float width, float height)
+{
+    if (!layer || !layer->bVisible || layer->nKind != 0 || !layer->pData || layer->nAngle % 360 != 0)
+        return false;
+    return rect.X <= 0 && rect.Y <= 0 && rect.X + rect.Width >= width && rect.Y + rect.Height >= height &&
+           LayerPictureOpaque(static_cast<Gdiplus::Bitmap*>(layer->pData));
+}
+
+// Where DrawLayers puts a layer: at its percent of the frame, moved by the
+// offset, or over the whole frame with `fill`.
+Gdiplus::RectF PlaceOfLayer(const ImageLayer* layer, const Gdiplus::RectF& frame, float offsetX, float offsetY,
+                            INT_PTR fill)
+{
+    if (fill)
+        return frame;
+    return Gdiplus::RectF(frame.X + frame.Width * layer->rcPos[0] / 100 + offsetX,
+                          frame.Y + frame.Height * layer->rcPos[1] / 100 + offsetY, frame.Width * layer->rcPos[2] / 100,
+                          frame.Height * layer->rcPos[3] / 100);
+}
+
+// The highest layer (the lowest index) of a document that covers the whole
+// target; the bottom layer's index when there is none.
 template <class PlaceOf>
-int TopCoveringLayer(const CVidmeldProjMan& document, Gdiplus::Image* target, const PlaceOf& placeOf)
+int TopCoveringLayer(const CVidmeldProjMan& document, float width, float height, const PlaceOf& placeOf)
 {
     const int count = document.LayerCount();
     if (!Gdiplus::Internal::FastPaths())
         return count - 1;
-    const float width = static_cast<float>(target->GetWidth()), height = static_cast<float>(target->GetHeight());
     for (int i = 0; i < count; ++i) {
         const ImageLayer* layer = document.GetLayer(i);
-        if (!layer || !layer->bVisible || layer->nKind != 0 || !layer->pData || layer->nAngle % 360 != 0)
-            continue;
-        const Gdiplus::RectF rect = placeOf(layer);
-        if (rect.X <= 0 && rect.Y <= 0 && rect.X + rect.Width >= width && rect.Y + rect.Height >= height &&
-            LayerPictureOpaque(static_cast<Gdiplus::Bitmap*>(layer->pData)))
+        if (layer && CoversTarget(layer, placeOf(layer), width, height))
             return i;
     }
     return count - 1;
@@ -440,9 +456,14 @@ void CVidmeldProjMan::DrawImageLayer(ImageLayer* layer, Gdiplus::Image* target, 
 {
     if (!layer->pData || !target)
         return;
-    auto* picture = static_cast<Gdiplus::Bitmap*>(layer->pData);
     Gdiplus::Graphics graphics(target);
     ClipToDamage(graphics, damage);
+    DrawImageLayerWith(graphics, layer, rect);
+}
+
+void CVidmeldProjMan::DrawImageLayerWith(Gdiplus::Graphics& graphics, ImageLayer* layer, const Gdiplus::RectF& rect)
+{
+    auto* picture = static_cast<Gdiplus::Bitmap*>(layer->pData);
     // A turned layer turns about its rectangle's centre, clockwise as the
     // canvas's handle turned it.
     if (layer->nAngle % 360 != 0) {
@@ -591,16 +612,11 @@ int CVidmeldProjMan::DrawLayers(CDC* dc, Gdiplus::Image* target, int, float offs
                                 Gdiplus::RectF frame, int layerIndex, INT_PTR fill, const RECT* damage)
 {
     const int count = LayerCount();
-    auto placeOf = [&](const ImageLayer* layer) {
-        if (fill)
-            return frame;
-        return Gdiplus::RectF(frame.X + frame.Width * layer->rcPos[0] / 100 + offsetX,
-                              frame.Y + frame.Height * layer->rcPos[1] / 100 + offsetY,
-                              frame.Width * layer->rcPos[2] / 100, frame.Height * layer->rcPos[3] / 100);
-    };
+    auto placeOf = [&](const ImageLayer* layer) { return PlaceOfLayer(layer, frame, offsetX, offsetY, fill); };
     int bottom = count - 1;
     if (layerIndex == -1 && target)
-        bottom = TopCoveringLayer(*this, target, placeOf);
+        bottom = TopCoveringLayer(*this, static_cast<float>(target->GetWidth()), static_cast<float>(target->GetHeight()),
+                                  placeOf);
     for (int i = bottom; i >= 0; --i) {
         ImageLayer* layer = GetLayer(layerIndex == -1 ? i : layerIndex);
         if (!layer || !layer->bVisible) {
@@ -624,6 +640,45 @@ int CVidmeldProjMan::DrawLayers(CDC* dc, Gdiplus::Image* target, int, float offs
             break;
     }
     return 0;
+}
+
+bool CVidmeldProjMan::DrawLayersStraight(HDC dc, POINT origin, int width, int height, const RECT* damage)
+{
+    if (!dc || width <= 0 || height <= 0 || !Gdiplus::Internal::FastPaths())
+        return false;
+    const Gdiplus::RectF frame(0, 0, static_cast<float>(width), static_cast<float>(height));
+    auto placeOf = [&](const ImageLayer* layer) { return PlaceOfLayer(layer, frame, 0, 0, 0); };
+    const int covering = TopCoveringLayer(*this, frame.Width, frame.Height, placeOf);
+    const ImageLayer* bottom = GetLayer(covering);
+    if (!bottom || !CoversTarget(bottom, placeOf(bottom), frame.Width, frame.Height))
+        return false;
+    // Over it only pictures, which land on its opaque pixels as they land
+    // on the same pixels of the layers' picture.
+    for (int i = 0; i < covering; ++i)
+        if (const ImageLayer* layer = GetLayer(i); layer && layer->bVisible && layer->nKind != 0)
+            return false;
+    // Placed at the target's origin on the context, inside the target; a
+    // context whose own clip lies inside needs no clip of the graphics.
+    const RECT inside = damage ? *damage : RECT{0, 0, width, height};
+    const RECT onContext{inside.left + origin.x, inside.top + origin.y, inside.right + origin.x,
+                         inside.bottom + origin.y};
+    RECT clipBox{};
+    const bool clipped = ::GetClipBox(dc, &clipBox) != ERROR && clipBox.left >= onContext.left &&
+                         clipBox.top >= onContext.top && clipBox.right <= onContext.right &&
+                         clipBox.bottom <= onContext.bottom;
+    for (int i = covering; i >= 0; --i) {
+        ImageLayer* layer = GetLayer(i);
+        if (!layer || !layer->bVisible || !layer->pData)
+            continue;
+        const Gdiplus::RectF rect = placeOf(layer);
+        Gdiplus::Graphics graphics(dc);
+        if (!clipped)
+            ClipToDamage(graphics, &onContext);
+        DrawImageLayerWith(graphics, layer,
+                           Gdiplus::RectF(rect.X + static_cast<float>(origin.x), rect.Y + static_cast<float>(origin.y),
+                                          rect.Width, rect.Height));
+    }
+    return true;
 }
 
 namespace {

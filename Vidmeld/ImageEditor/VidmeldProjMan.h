@@ -83,6 +83,14 @@ public:
     // target may be left as it was or drawn on.
     int DrawLayers(CDC* dc, Gdiplus::Image* target, int unused, float offsetX, float offsetY, Gdiplus::RectF frame,
                    int layerIndex, INT_PTR fill, const RECT* damage = nullptr);
+    // The visible layers straight onto a context, when one of them is an
+    // opaque picture over the whole of a width x height target (positions
+    // in percent of it) with only pictures over it: the pixels that drawing
+    // them into a picture of that size (DrawLayers, layerIndex -1, fill 0)
+    // and putting it at `origin` gives. `damage` in pixels of the target,
+    // as DrawLayers takes it. False, drawing nothing, when the layers need
+    // the picture.
+    bool DrawLayersStraight(HDC dc, POINT origin, int width, int height, const RECT* damage = nullptr);
     // A new 32bppARGB bitmap of the part of the image inside the polygon
     // (points in percent of the image), transparent outside it; null without
     // an image, with fewer than three points or for an empty part.
@@ -165,6 +173,8 @@ private:
     // The drawings of one layer; `damage` as DrawLayers takes it.
     void DrawImageLayer(ImageLayer* layer, Gdiplus::Image* target, const Gdiplus::RectF& rect,
                         const RECT* damage = nullptr);
+    // The same with a graphics of the caller's, clipped as it needs.
+    void DrawImageLayerWith(Gdiplus::Graphics& graphics, ImageLayer* layer, const Gdiplus::RectF& rect);
     void DrawShapeLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect,
                         const RECT* damage = nullptr);
     void DrawTextLayer(ImageLayer* layer, CDC* dc, Gdiplus::Image* target, const CRect& rect);

@@ -68,6 +68,7 @@ private:
 
 BEGIN_MESSAGE_MAP(CDrawingObjDlg, CGraphicDesignerBaseDlg)
     ON_WM_PAINT()
+    ON_WM_ERASEBKGND()
     ON_WM_SIZE()
     ON_WM_RBUTTONUP()
     ON_WM_LBUTTONDBLCLK()
@@ -139,6 +140,26 @@ void CDrawingObjDlg::DrawCanvas(CDC* dc, const CRect& client)
     damage.IntersectRect(&damage, &client);
     if (damage.IsRectEmpty())
         return;
+    // The damage in the picture's pixels.
+    CRect inPicture = damage;
+    inPicture.OffsetRect(-client.left, -client.top);
+    const bool whole = inPicture == CRect(0, 0, client.Width(), client.Height());
+    const RECT* layerDamage = whole ? nullptr : static_cast<const RECT*>(&inPicture);
+    // An opaque picture over the whole canvas hides the ground and the
+    // marks: it and the pictures over it, drawn straight onto the context,
+    // put the pixels the way through the layers' picture would.
+    CVidmeldProjMan* document = g_pCurVidmeldProjMan;
+    if (!document || !document->DrawLayersStraight(dc->GetSafeHdc(), client.TopLeft(), client.Width(),
+                                                  client.Height(), layerDamage)) {
+        DrawGroundAndLayers(dc, client, damage, inPicture, layerDamage);
+    }
+    DrawItemFrames(dc);
+    DrawSelectionHandles(dc);
+}
+
+void CDrawingObjDlg::DrawGroundAndLayers(CDC* dc, const CRect& client, const CRect& damage, const CRect& inPicture,
+                                         const RECT* layerDamage)
+{
     // The grey ground through GDI: the same pixels as an opaque fill of
     // the graphics, in one pass.
     HBRUSH grey = ::CreateSolidBrush(RGB(128, 128, 128));
@@ -155,23 +176,16 @@ void CDrawingObjDlg::DrawCanvas(CDC* dc, const CRect& client)
             from = to;
         }
     }
-    if (g_pCurVidmeldProjMan) {
-        // The damage in the picture's pixels.
-        CRect inPicture = damage;
-        inPicture.OffsetRect(-client.left, -client.top);
-        if (Gdiplus::Bitmap* picture = ClearLayersPicture(client.Width(), client.Height(), inPicture)) {
-            const bool whole = inPicture == CRect(0, 0, client.Width(), client.Height());
-            g_pCurVidmeldProjMan->DrawLayers(dc, picture, 0, 0, 0,
-                                             Gdiplus::RectF(0, 0, static_cast<float>(client.Width()),
-                                                            static_cast<float>(client.Height())),
-                                             -1, 0, whole ? nullptr : static_cast<const RECT*>(&inPicture));
-            graphics.DrawImage(picture, Gdiplus::Rect(damage.left, damage.top, damage.Width(), damage.Height()),
-                               inPicture.left, inPicture.top, inPicture.Width(), inPicture.Height(),
-                               Gdiplus::UnitPixel);
-        }
+    if (!g_pCurVidmeldProjMan)
+        return;
+    if (Gdiplus::Bitmap* picture = ClearLayersPicture(client.Width(), client.Height(), inPicture)) {
+        g_pCurVidmeldProjMan->DrawLayers(
+            dc, picture, 0, 0, 0,
+            Gdiplus::RectF(0, 0, static_cast<float>(client.Width()), static_cast<float>(client.Height())), -1, 0,
+            layerDamage);
+        graphics.DrawImage(picture, Gdiplus::Rect(damage.left, damage.top, damage.Width(), damage.Height()),
+                           inPicture.left, inPicture.top, inPicture.Width(), inPicture.Height(), Gdiplus::UnitPixel);
     }
-    DrawItemFrames(dc);
-    DrawSelectionHandles(dc);
 }
 
 Gdiplus::Bitmap* CDrawingObjDlg::ClearLayersPicture(int width, int height, const CRect& part)
@@ -202,6 +216,10 @@ void CDrawingObjDlg::OnPaint()
     CPaintDC dc(this);
     DrawCanvas(&dc);
 }
+
+// The paint puts every pixel of the damage (the ground or an opaque
+// picture over the canvas): an erase first would only be painted over.
+BOOL CDrawingObjDlg::OnEraseBkgnd(CDC*) { return TRUE; }
 
 void CDrawingObjDlg::RepaintNow()
 {

@@ -66,10 +66,16 @@ protected:
     // its rectangle.
     CRect CurrentLayerReach() const;
     void RepaintNow();
+    // The grey ground, the marks and the layers through the kept picture,
+    // inside `damage` (`inPicture` the same in the picture's pixels;
+    // `layerDamage` null when it is the whole canvas).
+    void DrawGroundAndLayers(CDC* dc, const CRect& client, const CRect& damage, const CRect& inPicture,
+                             const RECT* layerDamage);
     // The kept picture for the layers at the given size, transparent black
     // in `part` (all of a new one); null when memory runs out.
     Gdiplus::Bitmap* ClearLayersPicture(int width, int height, const CRect& part);
     afx_msg void OnPaint();
+    afx_msg BOOL OnEraseBkgnd(CDC* dc);
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnRButtonUp(UINT flags, CPoint point);
     afx_msg void OnLButtonDblClk(UINT flags, CPoint point);

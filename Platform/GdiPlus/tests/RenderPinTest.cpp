@@ -564,6 +564,22 @@ TEST(RenderPinTest, TranslucentValuesAreFoundAnywhereInARow)
     EXPECT_TRUE(Internal::RowOpaque(nullptr, 0));
 }
 
+// Colours put over a row: the changed ones with a clear fourth byte, the
+// unchanged ones as they were, in the vector part and the rest alike.
+TEST(RenderPinTest, PutColoursKeepTheFourthBytesOfUnchangedColours)
+{
+    for (UINT count : {1u, 4u, 5u, 17u}) {
+        std::vector<ARGB> row(count), from(count), expected(count);
+        for (UINT i = 0; i < count; ++i) {
+            row[i] = (i % 3 == 0 ? 0x7F000000u : 0u) | (0x102030u + i);
+            from[i] = (i % 2 ? 0xFF000000u | (0x102030u + i) : 0xFF405060u);
+            expected[i] = i % 2 ? row[i] : 0x00405060u;
+        }
+        Internal::PutColoursRow(row.data(), from.data(), count);
+        EXPECT_EQ(row, expected) << count;
+    }
+}
+
 // Memory of a frame that went away serves the next frame of its size; the
 // new frame is still transparent black, and so are the lock's buffers.
 TEST(RenderPinTest, NewBitmapsAreClearWhateverMemoryTheyReuse)

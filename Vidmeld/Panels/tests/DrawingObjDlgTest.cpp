@@ -2,6 +2,7 @@
 // layer: which layer becomes the item, a drag and a resize in percent, the
 // shape menu and its commands with their notices, the marks of tool 1, a
 // styled layer deleted, and a picture with the menu open.
+#include "Platform/GdiPlus/ImageData.h"
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/MenuState.h"
@@ -22,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -278,6 +280,86 @@ TEST_F(ObjectCanvasTest, ShapeMenuOnlyOnShapeLayersAndItsCommands)
     canvas.SendMessage(WM_COMMAND, ID_CALLOUT_BORDER_1PX, 0);
     EXPECT_EQ(canvas.ShapeUnderEdit(), nullptr);
     EXPECT_TRUE(spy.redraws.empty());
+}
+
+// An opaque picture over the whole canvas, with pictures over it, goes
+// straight onto the context: byte for byte what the way through the
+// layers' picture draws, over a whole paint, a damaged part, a canvas away
+// from the context's corner and a turned picture over it. A text over it,
+// or a picture short of an edge, takes that way.
+TEST_F(ObjectCanvasTest, ACoveringPictureDrawsAsThroughTheLayersPicture)
+{
+    // Every pixel its own colour, so that the scaling blends them.
+    Gdiplus::Bitmap cover(37, 29, PixelFormat32bppARGB);
+    for (int y = 0; y < 29; ++y)
+        for (int x = 0; x < 37; ++x)
+            cover.SetPixel(x, y, Gdiplus::Color(255, BYTE(x * 7), BYTE(y * 9), BYTE(x * y)));
+    Gdiplus::Bitmap under(8, 8, PixelFormat32bppARGB), over(8, 8, PixelFormat32bppARGB);
+    Gdiplus::Graphics(&under).Clear(Gdiplus::Color(200, 250, 20, 20));
+    Gdiplus::Graphics(&over).Clear(Gdiplus::Color(128, 20, 20, 250));
+    for (auto [name, bitmap] : {std::pair{"Under", &under}, std::pair{"Cover", &cover}, std::pair{"Over", &over}}) {
+        LayerDesc desc;
+        desc.name = name;
+        desc.data = bitmap;
+        doc.AddLayer(desc);
+    }
+    LayerDesc text;
+    text.kind = 2;
+    text.name = "Title";
+    text.data = "Hello";
+    doc.AddLayer(text);
+    ASSERT_EQ(IndexOf("Cover"), 2);
+    const float places[4][4] = {{5, 60, 50, 20}, {10.4f, 10, 20, 21.3f}, {-3.5f, -2.25f, 108.1f, 104.7f}, {0, 0, 50, 50}};
+    for (int i = 0; i < 4; ++i)
+        std::copy(places[i], places[i] + 4, doc.GetLayer(i)->rcPos);
+
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 340, -260, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc.GetSafeHdc(), section);
+    struct Paint {
+        const char* name;
+        CRect client, clip; // an empty clip: none
+        int overAngle;
+        bool textShown;
+        float coverLeft;
+        bool straight; // drawn straight onto the context
+    };
+    const Paint paints[] = {
+        {"whole", CRect(0, 0, 320, 240), CRect(), 0, false, -3.5f, true},
+        {"damaged part", CRect(0, 0, 320, 240), CRect(33, 17, 201, 150), 0, false, -3.5f, true},
+        {"away from the corner", CRect(9, 6, 329, 246), CRect(20, 11, 300, 200), 0, false, -3.5f, true},
+        {"a turned picture over it", CRect(0, 0, 320, 240), CRect(), 30, false, -3.5f, true},
+        {"a text over it", CRect(0, 0, 320, 240), CRect(), 0, true, -3.5f, false},
+        {"short of the left edge", CRect(0, 0, 320, 240), CRect(), 0, false, 0.5f, false},
+    };
+    auto draw = [&](const Paint& p) {
+        auto* pixels = static_cast<uint32_t*>(bits);
+        std::fill(pixels, pixels + 340 * 260, 0x00123456u);
+        const int saved = dc.SaveDC();
+        if (!p.clip.IsRectEmpty())
+            dc.IntersectClipRect(&p.clip);
+        canvas.DrawCanvas(&dc, p.client);
+        dc.RestoreDC(saved);
+        return std::vector<uint32_t>(pixels, pixels + 340 * 260);
+    };
+    for (const Paint& p : paints) {
+        doc.GetLayer(0)->bVisible = p.textShown;
+        doc.GetLayer(1)->nAngle = p.overAngle;
+        doc.GetLayer(2)->rcPos[0] = p.coverLeft;
+        Gdiplus::Internal::SetFastPaths(false);
+        const std::vector<uint32_t> general = draw(p);
+        Gdiplus::Internal::SetFastPaths(true);
+        const std::vector<uint32_t> straight = draw(p);
+        EXPECT_TRUE(straight == general) << p.name;
+        EXPECT_NE(straight[100 * 340 + 100], 0x00123456u) << p.name;
+        EXPECT_EQ(doc.DrawLayersStraight(dc.GetSafeHdc(), p.client.TopLeft(), 320, 240), p.straight) << p.name;
+    }
+    SelectObject(dc.GetSafeHdc(), old);
+    DeleteObject(section);
 }
 
 // The picture the layers are drawn into is kept from paint to paint: a
