@@ -39,7 +39,7 @@ namespace {
 constexpr const char* kFilterPrefix = "--gtest_filter=";
 constexpr const char* kAlsoDisabled = "--gtest_also_run_disabled_tests";
 // A whole run that takes longer is stopped (and its tests run alone).
-constexpr int kWholeRunLimitSeconds = 900;
+constexpr int kWholeRunLimitSeconds = 600;
 
 std::string ResultsPath(const std::string& program) { return program + ".wholerun"; }
 

@@ -45,7 +45,9 @@ void WindowTestDriver::Advance(DWORD milliseconds)
     for (;;) {
         Pump();
         const uint64_t next = NextDueTime();
-        if (next > end)
+        // A due time no retrieval serves (left by windows of an earlier
+        // driver) must not hold the clock back once the span is over.
+        if (next > end || m_clock.NowMs() >= end)
             break;
         // Pumping leaves nothing due; the step of 1 only guards against a
         // timer that no retrieval takes.
