@@ -199,7 +199,10 @@ thread_local std::chrono::steady_clock::time_point t_lastPump;
 constexpr std::chrono::milliseconds kDisplayPoll{10};
 
 // Lets the display turn its events into input and show what was painted;
-// at most once per poll period. True when it ran.
+// at most once per poll period, unless its last run gave the thread input:
+// the display's next event (the next key of a typed word) then follows as
+// soon as the thread looks again, as from a real input queue, instead of
+// one event per poll period. True when it ran.
 bool PumpDisplay()
 {
     if (!t_displayPump)
@@ -210,6 +213,10 @@ bool PumpDisplay()
     t_lastPump = now;
     auto pump = t_displayPump; // it may replace itself
     pump();
+    const auto queue = CurrentQueue();
+    std::lock_guard<std::mutex> guard(queue->mutex);
+    if (!queue->input.empty())
+        t_lastPump = {};
     return true;
 }
 

@@ -392,8 +392,10 @@ void Pump()
     SDL_Event e;
     while (p == g_presenter.get() && SDL_PollEvent(&e)) {
         Handle(e);
+        // ASCII text input is dropped (its keys typed it): no input to wait for.
+        const bool asciiText = e.type == SDL_TEXTINPUT && static_cast<unsigned char>(e.text.text[0]) < 0x80;
         if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_KEYDOWN ||
-            e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT || e.type == SDL_DROPFILE)
+            e.type == SDL_KEYUP || (e.type == SDL_TEXTINPUT && !asciiText) || e.type == SDL_DROPFILE)
             break;
     }
     if (p->x11)

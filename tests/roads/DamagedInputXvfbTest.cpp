@@ -111,7 +111,7 @@ TEST(DamagedInputXvfbTest, EveryOpenPathRefusesBrokenFilesAndKeepsTheProject)
     ASSERT_TRUE(OpenX11Grab());
     testfiles::Watchdog watchdog("the damaged-input walk", std::chrono::seconds(420));
     watchdog.Guard(display.Pid());
-    WalkScreen walk("3-damaged");
+    WalkScreen walk("3-damaged", [] { return ::testing::Test::HasFailure(); });
     const Screen& screen = walk.Display();
 
     watchdog.Step("start");
