@@ -243,8 +243,11 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
         for (int attempt = 0; attempt < 3 && !changed(); ++attempt) {
             if (!ClickUntil(100, y, screen.Changes({10, y + 16, 190, y + 60})))
                 continue;
-            if (submenuY > 0)
-                Do({"mousemove", "62", std::to_string(submenuY), "sleep", "0.8"});
+            if (submenuY > 0) {
+                const auto submenuShown = screen.Changes({215, submenuY - 8, 330, submenuY + 8});
+                Do({"mousemove", "62", std::to_string(submenuY)});
+                WaitFor(submenuShown, milliseconds(3000));
+            }
             if (attempt == 0)
                 walk.Shot(shot);
             Do({"mousemove", std::to_string(itemX), std::to_string(itemY), "sleep", "0.3", "click", "1"});
@@ -297,7 +300,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     watchdog.Step("recent projects");
     ASSERT_TRUE(ClickUntil(18, 18, screen.Changes({36, 36, 216, 134})));
     ASSERT_TRUE(ClickUntil(90, 47, screen.Changes({213, 33, 393, 155})));
-    Do({"mousemove", "288", "92", "sleep", "0.3", "click", "1", "sleep", "1"});
+    ASSERT_TRUE(ClickUntil(288, 92, screen.Changes({400, 80, 600, 100}))) << "the list of recent projects";
     walk.Shot("recent-projects");
     Do({"mousemove", "360", "92", "sleep", "0.2", "mousemove", "490", "89", "sleep", "0.3", "click", "1"});
     ASSERT_TRUE(WaitFor([&] { return screen.ColourAt(640, 600) == 0xFFFFFF; }, kSlowWait))

@@ -77,12 +77,6 @@ private:
 
 TEST(UnwritableOutputXvfbTest, SaveAndProduceFailAndKeepTheOldFiles)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The walk passes in the sanitizer build but takes over five minutes
-    // there (two processor-minutes, most of them in its three start-ups
-    // and its file dialogs), more than that build's suite can spare.
-    GTEST_SKIP() << "the walk runs in the plain build";
-#endif
     testfiles::TempFolder folder("unwritable-walk");
     const fs::path program = CopyProgramFolder(VM_PROGRAM_DIR, folder.Path() / "program");
     const fs::path samples = folder.Path() / "program" / "Datas" / "samples";

@@ -119,7 +119,7 @@ bool MakeVideoWalkMovie(const fs::path& movie)
     return testfiles::RunToolWithin({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                      "testsrc=size=1280x720:rate=25:duration=" + seconds, "-f", "lavfi", "-i",
                                      "sine=frequency=440:sample_rate=44100:duration=" + seconds, "-c:v", "libx264",
-                                     "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", movie.string()},
+                                     "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", movie.string()},
                                     milliseconds(60000)) == 0;
 }
 
@@ -259,10 +259,10 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     const auto [seekLeft, seekRight] = walk.SeekBarEnds();
     ASSERT_GT(seekRight - seekLeft, 100) << "the preview's seek bar";
     EXPECT_TRUE(WaitFor(screen.Changes(kVideoPreviewPicture), milliseconds(4000))) << "the mp4 does not play";
-    // Two seconds of the ten played at least: the knob a fifth along.
-    std::this_thread::sleep_for(milliseconds(2000));
+    // Within two seconds of playing the knob is a tenth along.
+    EXPECT_TRUE(WaitFor([&] { return walk.SeekKnobX() > seekLeft + (seekRight - seekLeft) / 10; }, milliseconds(2000)))
+        << "the knob lags the time played";
     walk.Shot("preview-playing");
-    EXPECT_GT(walk.SeekKnobX(), seekLeft + (seekRight - seekLeft) / 10) << "the knob lags the time played";
 
     // Paused: the picture and the time stand still.
     watchdog.Step("pause");
@@ -272,7 +272,7 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
         return screen.Digest(kVideoPreviewTime) == before;
     }));
     const uint64_t pausedPicture = screen.Digest(kVideoPreviewPicture);
-    std::this_thread::sleep_for(milliseconds(1500));
+    std::this_thread::sleep_for(milliseconds(800));
     EXPECT_EQ(screen.Digest(kVideoPreviewPicture), pausedPicture) << "the paused picture moves";
     walk.Shot("paused");
     const int pausedKnob = walk.SeekKnobX();
@@ -285,7 +285,7 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     const auto sought = screen.Changes(kVideoPreviewPicture);
     Do({"mousemove", std::to_string(seekX), std::to_string(kVideoSeekBarY), "sleep", "0.2", "click", "1"});
     ASSERT_TRUE(WaitFor(sought, milliseconds(5000))) << "the seek bar's click did not move the picture";
-    std::this_thread::sleep_for(milliseconds(500));
+    walk.Settled(kVideoPreviewPicture);
     walk.Shot("sought");
     EXPECT_NEAR(walk.SeekKnobX(), seekX, 3) << "the knob after the seek (it stood at " << pausedKnob << ")";
     const fs::path atSought = folder.Path() / "sought.png", earlier = folder.Path() / "earlier.png";
@@ -316,7 +316,7 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     // Played on: from the sought time forwards, the knob keeping pace.
     watchdog.Step("play on");
     ASSERT_TRUE(ClickUntil(kVideoPlayPauseX, kVideoTransportY, screen.Changes(kVideoPreviewTime)));
-    std::this_thread::sleep_for(milliseconds(1000));
+    WaitFor([&] { return walk.SeekKnobX() > seekX + 3; }, milliseconds(3000));
     const int playedKnob = walk.SeekKnobX();
     walk.Shot("played-on");
     EXPECT_GT(playedKnob, seekX) << "playing on did not go on from the sought time";

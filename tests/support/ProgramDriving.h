@@ -260,8 +260,8 @@ public:
         constexpr RECT kWholeDialog{428, 243, 852, 557}, kNameField{500, 490, 780, 514};
         if (!FileDialogShown(std::chrono::milliseconds(15000)) || !Settled(kWholeDialog))
             return false;
-        Do({"mousemove", "639", "502", "click", "1", "sleep", "0.1", "type", "--delay", "4", path});
-        WaitForTyped(m_screen, kNameField, std::chrono::milliseconds(250), std::chrono::milliseconds(15000));
+        Do({"mousemove", "639", "502", "click", "1", "sleep", "0.1", "type", "--delay", "1", path});
+        WaitForTyped(m_screen, kNameField, std::chrono::milliseconds(150), std::chrono::milliseconds(15000));
         return ClickUntil(804, 502, [this] { return m_screen.ColourAt(600, 255) != kDialogCaption; });
     }
     // A message box shown within `limit` after `before` was taken (the
