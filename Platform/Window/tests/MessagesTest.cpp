@@ -198,7 +198,9 @@ TEST_F(MessagesTest, RetrievalTakesPostedThenInputThenQuitThenPaintThenTimers)
 
 // A display holding a typed word gives its keys one per run of its pump, as
 // the presentation does; the thread takes them all in one look at its queue
-// (it does not wait a poll period for each key).
+// (it does not wait a poll period for each key). A loop looking only for
+// other messages meanwhile does not draw the later keys in ahead of those
+// waiting (their shift state would overtake them).
 TEST_F(MessagesTest, KeysWaitingAtTheDisplayComeInOneLook)
 {
     HWND w = Top(0, 0, 100, 100);
@@ -210,8 +212,11 @@ TEST_F(MessagesTest, KeysWaitingAtTheDisplayComeInOneLook)
         if (waiting > 0 && InjectKey('A', true))
             --waiting;
     });
-    int keys = 0, looksWithKeys = 0;
     MSG msg;
+    for (int look = 0; look < 20; ++look)
+        PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_REMOVE);
+    EXPECT_LE(20 - waiting, 2) << "keys drawn in while a key waited";
+    int keys = 0, looksWithKeys = 0;
     for (int look = 0; look < 2000 && keys < 20; ++look) {
         int taken = 0;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
