@@ -3,9 +3,13 @@
 // - The picture road through the windows: the built program started on a
 //   private X display and driven by xdotool (New "VGA", a picture imported
 //   into the clip bin and put on the layers, Produce and share as an
-//   800 x 600 PNG) from its launch to the PNG on disk, less the loader's
-//   fixed pauses and the driver's own waits, against the same steps' calls
-//   in this process without windows (the bin's thumbnail, a 640 x 480
+//   800 x 600 PNG), timed as the program's own time: from its launch to its
+//   main window less the loader's fixed pauses, and from each input's
+//   delivery (xdotool has returned) to the program's answer on the screen
+//   or on disk, summed; the driver's own time (starting xdotool, its
+//   pauses, typing) is left out and given beside (A_wall_less_pauses_ms:
+//   launch to the PNG less the loader's pauses). Against the same steps'
+//   calls in this process without windows (the bin's thumbnail, a 640 x 480
 //   document, the picture as a layer, the export).
 // - A project of two 5 s 1280 x 720 picture clips, a tone under them and a
 //   caption produced to MP4 with the MP4 profile's encoders by the producer
@@ -59,9 +63,8 @@ using std::chrono::milliseconds;
 
 constexpr const char* kProduceMp4Task = "--produce-mp4";
 constexpr const char* kProducePipMp4Task = "--produce-pip-mp4";
-// The loader's fixed pauses at start (1000 + 1300 + 2000 + 1500 + 1000 ms)
-// and the driver's own waits (the produce submenu's two hovers).
-constexpr double kLoaderPauses = 6.8, kDriverWaits = 0.6;
+// The loader's fixed pauses at start (1000 + 1300 + 2000 + 1500 + 1000 ms).
+constexpr double kLoaderPauses = 6.8;
 constexpr const char* kCaptionText = "Roads bench";
 
 // A folder of the benchmark's files, removed at its end.
@@ -74,17 +77,25 @@ struct RoadsBenchFolder {
     fs::path path;
 };
 
-// done() polled every 5 ms for at most `limit` (the tests' 100 ms would
-// round every step of the timed road).
+// The seconds the program took to answer, over a round of the road.
+double g_roadsBenchAnswering = 0;
+
+// done() polled every 2 ms for at most `limit`, from the input just given:
+// the time goes to g_roadsBenchAnswering.
 bool RoadsBenchWait(const std::function<bool()>& done, milliseconds limit = milliseconds(20000))
 {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto start = paired::Clock::now();
+    const auto deadline = start + limit;
+    bool answered = true;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(milliseconds(5));
+        if (paired::Clock::now() > deadline) {
+            answered = false;
+            break;
+        }
+        std::this_thread::sleep_for(milliseconds(2));
     }
-    return true;
+    g_roadsBenchAnswering += paired::Since(start);
+    return answered;
 }
 
 // Clicks the program missed and were given again, over the whole run.
@@ -102,15 +113,15 @@ bool RoadsBenchClick(int x, int y, const std::function<bool()>& done)
     return false;
 }
 
-// The seconds of each part of the timed road, round by round.
+// The seconds of each part of the timed road (the program's own time),
+// round by round, and the launch to the PNG less the loader's pauses.
 struct RoadsBenchPhases {
-    std::vector<double> start, newPicture, layers, produce;
+    std::vector<double> start, newPicture, layers, produce, wall;
 };
 
-// The picture road through the program's windows: seconds from launch to
-// the PNG on disk, less the pauses; negative when a step failed. Its parts
-// go to *phases (the start less the loader's pauses, the produce part less
-// the driver's waits).
+// The picture road through the program's windows: the program's own
+// seconds (its start less the loader's pauses, and each input to its
+// answer); negative when a step failed. Its parts go to *phases.
 double PictureRoadThroughWindows(const fs::path& program, const fs::path& picture, const fs::path& output,
                                  RoadsBenchPhases* phases)
 {
@@ -122,26 +133,28 @@ double PictureRoadThroughWindows(const fs::path& program, const fs::path& pictur
         return RoadsBenchClick(804, 502, [&] { return !fileDialog(); });
     };
     fs::remove(output);
+    g_roadsBenchAnswering = 0;
     const auto start = paired::Clock::now();
     const pid_t pid = programdriving::StartProgram(program);
     bool ok = pid != 0 && RoadsBenchWait([&] { return screen.ColourAt(98, 115) == 0xA2A2A2; }, milliseconds(40000));
-    auto mark = start;
-    const auto phase = [&](std::vector<double>& into, double less) {
-        into.push_back(paired::Since(mark) - less);
-        mark = paired::Clock::now();
+    g_roadsBenchAnswering -= kLoaderPauses;
+    double mark = 0;
+    const auto phase = [&](std::vector<double>& into) {
+        into.push_back(g_roadsBenchAnswering - mark);
+        mark = g_roadsBenchAnswering;
     };
-    phase(phases->start, kLoaderPauses);
+    phase(phases->start);
     ok = ok && RoadsBenchClick(88, 20, screen.Changes({467, 265, 811, 535})) &&
               RoadsBenchClick(779, 346, screen.Changes({573, 356, 789, 462})) &&
               RoadsBenchClick(590, 402, screen.Changes({572, 366, 661, 386})) &&
               RoadsBenchClick(661, 503, [&] { return screen.ColourAt(640, 600) == 0xFFFFFF; });
-    phase(phases->newPicture, 0);
+    phase(phases->newPicture);
     if (ok) {
         const auto imported = screen.Changes({5, 134, 164, 239});
         ok = RoadsBenchClick(72, 113, fileDialog) && typeIntoFileDialog(picture) && RoadsBenchWait(imported) &&
              RoadsBenchClick(84, 185, screen.Changes({5, 135, 164, 235})) &&
              RoadsBenchClick(124, 113, screen.Changes({1113, 140, 1280, 300}));
-        phase(phases->layers, 0);
+        phase(phases->layers);
         ok = ok && RoadsBenchClick(18, 18, screen.Changes({36, 36, 216, 134})) &&
              RoadsBenchClick(119, 71, screen.Changes({233, 57, 393, 105}));
     }
@@ -158,11 +171,11 @@ double PictureRoadThroughWindows(const fs::path& program, const fs::path& pictur
         ok = RoadsBenchClick(587, 476, fileDialog) && typeIntoFileDialog(output) &&
              RoadsBenchWait([&] { return fs::exists(output); });
     }
-    phase(phases->produce, kDriverWaits);
-    const double seconds = paired::Since(start);
+    phase(phases->produce);
+    phases->wall.push_back(paired::Since(start) - kLoaderPauses);
     if (pid)
         testfiles::EndTool(pid);
-    return ok ? seconds - kLoaderPauses - kDriverWaits : -1;
+    return ok ? g_roadsBenchAnswering : -1;
 }
 
 // The same steps' calls in this process: seconds, negative on failure.
@@ -219,8 +232,9 @@ void BM_PictureRoadWindowsVsCalls(benchmark::State& state)
         [&] { return failedIfNegative(PictureRoadByCalls(picture, folder.path / "calls.png")); }, 5);
     // Where side A's time goes: its parts' medians, and the clicks that
     // had to be given again.
-    for (const auto& [name, values] : {std::pair{"A_start_ms", &phases.start}, {"A_new_ms", &phases.newPicture},
-                                       {"A_layers_ms", &phases.layers}, {"A_produce_ms", &phases.produce}})
+    for (const auto& [name, values] :
+         {std::pair{"A_start_ms", &phases.start}, {"A_new_ms", &phases.newPicture}, {"A_layers_ms", &phases.layers},
+          {"A_produce_ms", &phases.produce}, {"A_wall_less_pauses_ms", &phases.wall}})
         state.counters[name] = paired::Median(*values) * 1e3;
     state.counters["A_repeated_clicks"] = g_roadsBenchRepeatedClicks;
     Gdiplus::GdiplusShutdown(token);

@@ -198,18 +198,35 @@ thread_local std::chrono::steady_clock::time_point t_lastPump;
 // How often a waiting thread that presents windows looks at its display.
 constexpr std::chrono::milliseconds kDisplayPoll{10};
 
+// Whether the display's last run gave the calling thread input.
+thread_local bool t_pumpGaveInput = false;
+
+bool InputPending(ThreadQueue& queue)
+{
+    std::lock_guard<std::mutex> guard(queue.mutex);
+    return !queue.input.empty();
+}
+
 // Lets the display turn its events into input and show what was painted;
-// at most once per poll period. True when it ran.
+// at most once per poll period, unless its last run gave the thread input
+// that the thread has taken since: the display's next event (the next key of
+// a typed word) then follows at once, as from a real input queue, instead of
+// one event per poll period. While that input waits in the queue (a loop
+// looking for other messages), the next event waits for the period, so a
+// key's shift state is not overtaken by later keys. True when it ran.
 bool PumpDisplay()
 {
     if (!t_displayPump)
         return false;
     const auto now = std::chrono::steady_clock::now();
-    if (now - t_lastPump < kDisplayPoll)
+    const auto queue = CurrentQueue();
+    const bool taken = t_pumpGaveInput && !InputPending(*queue);
+    if (now - t_lastPump < kDisplayPoll && !taken)
         return false;
     t_lastPump = now;
     auto pump = t_displayPump; // it may replace itself
     pump();
+    t_pumpGaveInput = InputPending(*queue);
     return true;
 }
 

@@ -388,12 +388,22 @@ void Pump()
         return;
     // Input that can move the focus or capture is taken one event per call:
     // the thread dispatches what it caused before the next event picks its
-    // window, as a real input queue does.
+    // window, as a real input queue does. While its input waits in its queue
+    // no event is taken: a key translated later would otherwise see the
+    // shift state of keys after it.
+    bool inputWaits;
+    {
+        const auto queue = CurrentQueue();
+        std::lock_guard<std::mutex> guard(queue->mutex);
+        inputWaits = !queue->input.empty();
+    }
     SDL_Event e;
-    while (p == g_presenter.get() && SDL_PollEvent(&e)) {
+    while (!inputWaits && p == g_presenter.get() && SDL_PollEvent(&e)) {
         Handle(e);
+        // ASCII text input is dropped (its keys typed it): no input to wait for.
+        const bool asciiText = e.type == SDL_TEXTINPUT && static_cast<unsigned char>(e.text.text[0]) < 0x80;
         if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_KEYDOWN ||
-            e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT || e.type == SDL_DROPFILE)
+            e.type == SDL_KEYUP || (e.type == SDL_TEXTINPUT && !asciiText) || e.type == SDL_DROPFILE)
             break;
     }
     if (p->x11)

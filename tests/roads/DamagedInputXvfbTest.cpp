@@ -79,13 +79,6 @@ bool WriteDamagedWalkRecording(const fs::path& path, const fs::path& work)
 
 TEST(DamagedInputXvfbTest, EveryOpenPathRefusesBrokenFilesAndKeepsTheProject)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The walk passes in the sanitizer build (about 90 processor-seconds);
-    // beside the picture walk it would cost that build's suite more than
-    // it can spare, and the readers of these files replay their fuzz seeds
-    // there already.
-    GTEST_SKIP() << "the walk runs in the plain build";
-#endif
     testfiles::TempFolder folder("damaged-walk");
     const fs::path program = CopyProgramFolder(VM_PROGRAM_DIR, folder.Path() / "program");
     const fs::path samples = folder.Path() / "program" / "Datas" / "samples";
@@ -111,7 +104,7 @@ TEST(DamagedInputXvfbTest, EveryOpenPathRefusesBrokenFilesAndKeepsTheProject)
     ASSERT_TRUE(OpenX11Grab());
     testfiles::Watchdog watchdog("the damaged-input walk", std::chrono::seconds(420));
     watchdog.Guard(display.Pid());
-    WalkScreen walk("3-damaged");
+    WalkScreen walk("3-damaged", [] { return ::testing::Test::HasFailure(); });
     const Screen& screen = walk.Display();
 
     watchdog.Step("start");
@@ -182,7 +175,8 @@ TEST(DamagedInputXvfbTest, EveryOpenPathRefusesBrokenFilesAndKeepsTheProject)
         if (!ClickUntil(18, 18, screen.Changes({36, 36, 216, 134})) ||
             !ClickUntil(90, 47, screen.Changes({213, 33, 393, 155})))
             return false;
-        Do({"mousemove", "288", "92", "sleep", "0.3", "click", "1", "sleep", "1"});
+        if (!ClickUntil(288, 92, screen.Changes({400, 80, 600, 100})))
+            return false;
         walk.Shot("recent-projects-menu");
         Do({"mousemove", "360", "92", "sleep", "0.2", "mousemove", "490", "89", "sleep", "0.3", "click", "1"});
         return true;

@@ -43,17 +43,13 @@ constexpr int kExportWidth = 800, kExportHeight = 600;
 // Areas of the screen the walk watches.
 constexpr RECT kCanvasTopLeft{220, 60, 320, 140};   // where new layers land
 constexpr RECT kNewImageDialog{467, 265, 811, 535};
-constexpr RECT kFileDialog{428, 243, 852, 557};
 constexpr RECT kFirstTile{5, 134, 164, 239};
 constexpr RECT kLayerPane{1113, 140, 1280, 300};
 constexpr RECT kPagePanel{5, 95, 195, 600};
-constexpr RECT kMessageBox{503, 320, 777, 481};
 constexpr RECT kShapeGallery{81, 452, 351, 800};
 constexpr RECT kShapeGalleryCaption{100, 452, 300, 482};
 constexpr RECT kBubbleInside{228, 66, 308, 112}; // the callout over the bars
 constexpr RECT kBarsThumbnail{1115, 221, 1151, 257};
-// The file name field of the open and save dialogs.
-constexpr RECT kFileNameField{520, 492, 760, 512};
 // The longest wait for the program to answer one step; the sanitizer
 // build runs several times slower.
 #if defined(__SANITIZE_ADDRESS__)
@@ -63,66 +59,6 @@ constexpr std::chrono::seconds kWalkLimit{1200};
 constexpr milliseconds kSlowWait{8000};
 constexpr std::chrono::seconds kWalkLimit{420};
 #endif
-// The caption colour of the open and save dialogs.
-constexpr int kDialogCaption = 0x0A246A;
-
-class PictureWalk {
-public:
-    explicit PictureWalk(const fs::path& folder) : m_folder(folder), m_screen(kScreenWidth, kScreenHeight)
-    {
-        m_shots = fs::path(VM_TEST_OUTPUT_DIR) / "roads" / "1-picture";
-        fs::remove_all(m_shots);
-        fs::create_directories(m_shots);
-    }
-
-    // A walk that failed leaves the screen as it was at the failure.
-    ~PictureWalk()
-    {
-        if (::testing::Test::HasFailure())
-            Shot("failed");
-    }
-
-    // A numbered screenshot of the step just done.
-    void Shot(const std::string& what)
-    {
-        char name[96];
-        std::snprintf(name, sizeof name, "%02d-%s.png", ++m_shotNumber, what.c_str());
-        m_screen.SavePng((m_shots / name).string());
-    }
-    const Screen& Display() const { return m_screen; }
-    const fs::path& Folder() const { return m_folder; }
-    const fs::path& ShotsFolder() const { return m_shots; }
-
-    // The main window up: the clip bin's panel grey in the left column.
-    bool MainWindowShown() const
-    {
-        return WaitFor([this] { return m_screen.ColourAt(98, 115) == 0xA2A2A2; }, kSlowWait * 5);
-    }
-
-    // A path typed into the open or save dialog and confirmed by its button.
-    bool AnswerFileDialog(const std::string& path)
-    {
-        if (!WaitFor([this] { return m_screen.ColourAt(600, 255) == kDialogCaption; }, milliseconds(4000)))
-            return false;
-        Do({"mousemove", "639", "502", "click", "1", "sleep", "0.4", "type", "--delay", "20", path});
-        // Open once the typed name has landed (a slow build takes a while).
-        WaitForStill(m_screen, kFileNameField, milliseconds(1000), kSlowWait);
-        return ClickUntil(804, 502, [this] { return m_screen.ColourAt(600, 255) != kDialogCaption; });
-    }
-
-    // A message box's only button (its "Ok" or "Yes") clicked until it goes.
-    bool CloseMessageBox(int x)
-    {
-        return ClickUntil(x, 459, [this] { return m_screen.ColourAt(520, 340) != m_boxCaption; });
-    }
-    void LearnBoxCaption() { m_boxCaption = m_screen.ColourAt(520, 340); }
-
-private:
-    fs::path m_folder, m_shots;
-    Screen m_screen;
-    int m_shotNumber = 0;
-    int m_boxCaption = -1;
-};
 
 // The shape library of the program folder, as the program reads it: its
 // kind identifiers, names and path data.
@@ -189,14 +125,14 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     ASSERT_TRUE(OpenX11Grab());
     testfiles::Watchdog watchdog("the picture walk", kWalkLimit);
     watchdog.Guard(display.Pid());
-    PictureWalk walk(folder.Path());
+    WalkScreen walk("1-picture", [] { return ::testing::Test::HasFailure(); });
     const Screen& screen = walk.Display();
 
     watchdog.Step("start");
     pid_t pid = StartProgram(program);
     ASSERT_NE(pid, 0);
     watchdog.Guard(pid);
-    ASSERT_TRUE(walk.MainWindowShown()) << "the main window did not show";
+    ASSERT_TRUE(walk.MainWindowShown(kSlowWait * 5)) << "the main window did not show";
     walk.Shot("started");
 
     // New (caption button 3), the "VGA" preset, OK.
@@ -216,7 +152,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
         // The second import's button acts on the first click: the first
         // import's progress popup has let the mouse go.
         const bool first = std::string(name) == "bars.png";
-        ASSERT_TRUE(ClickUntil(72, 113, [&] { return screen.ColourAt(600, 255) == kDialogCaption; }, first ? 4 : 1,
+        ASSERT_TRUE(ClickUntil(72, 113, [&] { return screen.ColourAt(600, 255) == WalkScreen::kDialogCaption; }, first ? 4 : 1,
                                kSlowWait))
             << "the click on Import after an import";
         ASSERT_TRUE(walk.AnswerFileDialog((samples / name).string())) << name;
@@ -307,8 +243,11 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
         for (int attempt = 0; attempt < 3 && !changed(); ++attempt) {
             if (!ClickUntil(100, y, screen.Changes({10, y + 16, 190, y + 60})))
                 continue;
-            if (submenuY > 0)
-                Do({"mousemove", "62", std::to_string(submenuY), "sleep", "0.8"});
+            if (submenuY > 0) {
+                const auto submenuShown = screen.Changes({215, submenuY - 8, 330, submenuY + 8});
+                Do({"mousemove", "62", std::to_string(submenuY)});
+                WaitFor(submenuShown, milliseconds(3000));
+            }
             if (attempt == 0)
                 walk.Shot(shot);
             Do({"mousemove", std::to_string(itemX), std::to_string(itemY), "sleep", "0.3", "click", "1"});
@@ -335,16 +274,16 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
 
     // Save with a typed name.
     watchdog.Step("save");
-    ASSERT_TRUE(ClickUntil(160, 20, [&] { return screen.ColourAt(600, 255) == kDialogCaption; }));
+    ASSERT_TRUE(ClickUntil(160, 20, [&] { return screen.ColourAt(600, 255) == WalkScreen::kDialogCaption; }));
     ASSERT_TRUE(walk.AnswerFileDialog(project.string()));
     ASSERT_TRUE(WaitFor([&] { return fs::exists(project); }, kSlowWait));
+    ASSERT_TRUE(walk.MessageShown([] { return true; }));
     walk.Shot("saved");
-    walk.LearnBoxCaption();
-    ASSERT_TRUE(walk.CloseMessageBox(640));
+    ASSERT_TRUE(walk.CloseMessage());
 
     // Exit with Yes.
     watchdog.Step("exit");
-    ASSERT_TRUE(ClickUntil(1268, 11, screen.Changes(kMessageBox)));
+    ASSERT_TRUE(ClickUntil(1268, 11, screen.Changes(WalkScreen::kMessageBox)));
     walk.Shot("exit-question");
     Do({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
     EXPECT_EQ(WaitForProgramEnd(pid, kSlowWait * 2), 0) << "the program did not end after Yes";
@@ -356,12 +295,12 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     pid = StartProgram(program);
     ASSERT_NE(pid, 0);
     watchdog.Guard(pid);
-    ASSERT_TRUE(walk.MainWindowShown());
+    ASSERT_TRUE(walk.MainWindowShown(kSlowWait * 5));
     walk.Shot("started-again");
     watchdog.Step("recent projects");
     ASSERT_TRUE(ClickUntil(18, 18, screen.Changes({36, 36, 216, 134})));
     ASSERT_TRUE(ClickUntil(90, 47, screen.Changes({213, 33, 393, 155})));
-    Do({"mousemove", "288", "92", "sleep", "0.3", "click", "1", "sleep", "1"});
+    ASSERT_TRUE(ClickUntil(288, 92, screen.Changes({400, 80, 600, 100}))) << "the list of recent projects";
     walk.Shot("recent-projects");
     Do({"mousemove", "360", "92", "sleep", "0.2", "mousemove", "490", "89", "sleep", "0.3", "click", "1"});
     ASSERT_TRUE(WaitFor([&] { return screen.ColourAt(640, 600) == 0xFFFFFF; }, kSlowWait))
@@ -381,10 +320,10 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
         ASSERT_TRUE(ClickUntil(742, 354, screen.Changes({603, 362, 753, 418})));
         ASSERT_TRUE(ClickUntil(615, typeY, screen.Changes({603, 345, 735, 362})));
         for (const auto& [y, value] : {std::pair{387, kExportWidth}, std::pair{420, kExportHeight}})
-            Do({"mousemove", "647", std::to_string(y), "click", "1", "sleep", "0.3", "key", "End", "BackSpace",
+            Do({"mousemove", "647", std::to_string(y), "click", "1", "sleep", "0.05", "key", "End", "BackSpace",
                 "BackSpace", "BackSpace", "BackSpace", "BackSpace", "type", std::to_string(value)});
         walk.Shot(std::string("output-") + type);
-        ASSERT_TRUE(ClickUntil(587, 476, [&] { return screen.ColourAt(600, 255) == kDialogCaption; }));
+        ASSERT_TRUE(ClickUntil(587, 476, [&] { return screen.ColourAt(600, 255) == WalkScreen::kDialogCaption; }));
         ASSERT_TRUE(walk.AnswerFileDialog((folder.Path() / file).string()));
         EXPECT_TRUE(WaitFor([&] { return fs::exists(folder.Path() / file); }, kSlowWait)) << file;
         walk.Shot(std::string("exported-") + type);
@@ -392,13 +331,13 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
 
     // Saved again: the same bytes.
     watchdog.Step("save again");
-    ASSERT_TRUE(ClickUntil(160, 20, screen.Changes(kMessageBox)));
+    ASSERT_TRUE(ClickUntil(160, 20, screen.Changes(WalkScreen::kMessageBox)));
+    ASSERT_TRUE(walk.MessageShown([] { return true; }));
     walk.Shot("saved-again");
-    walk.LearnBoxCaption();
-    walk.CloseMessageBox(640);
+    walk.CloseMessage();
     EXPECT_TRUE(testfiles::ReadBytes(CString(project.string())) == saved) << "the second save wrote other bytes";
 
-    ASSERT_TRUE(ClickUntil(1268, 11, screen.Changes(kMessageBox)));
+    ASSERT_TRUE(ClickUntil(1268, 11, screen.Changes(WalkScreen::kMessageBox)));
     Do({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
     EXPECT_EQ(WaitForProgramEnd(pid, kSlowWait * 2), 0);
     CloseX11Grab();

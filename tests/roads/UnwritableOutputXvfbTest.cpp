@@ -1,9 +1,9 @@
 // The unwritable-output road: the built program on a private X display,
 // driven by xdotool alone, saving and producing a picture project where it
 // cannot write: Save project as and Produce and share (PNG) into a folder
-// without write permission (over old files and as new files), then, started
-// again under a file-size limit smaller than its files, Save and Produce and
-// share over its own earlier files. After the failed Save as, Save still
+// without write permission (over old files and as new files), then, under
+// a file-size limit smaller than its files (set on the running program),
+// Save and Produce and share over its own earlier files. After the failed Save as, Save still
 // writes the project's own file. Each time the failure is said, the old
 // files keep their bytes and nothing partial is left. Under root, which
 // write permissions do not stop, the program runs as the user "nobody".
@@ -41,18 +41,15 @@ std::map<std::string, testfiles::Bytes> UnwritableWalkFolder(const fs::path& fol
     return files;
 }
 
-// The program started as the walk's user (nobody under root) and, when
-// `fileSizeLimit` is not 0, with files that may not grow past it.
-pid_t StartUnwritableWalkProgram(const fs::path& program, rlim_t fileSizeLimit)
+// A command line run as the walk's user: nobody under root (whose missing
+// right to change another user's limits the walk cannot count on).
+std::vector<std::string> AsUnwritableWalkUser(const std::vector<std::string>& command)
 {
     std::vector<std::string> arguments;
-    if (fileSizeLimit)
-        arguments = {"prlimit", "--fsize=" + std::to_string(fileSizeLimit), "--"};
     if (geteuid() == 0)
-        for (const char* word : {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"})
-            arguments.push_back(word);
-    arguments.push_back(program.string());
-    return testfiles::SpawnTool(arguments, true);
+        arguments = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    return arguments;
 }
 
 // HOME pointed at a folder for the test's time.
@@ -80,12 +77,6 @@ private:
 
 TEST(UnwritableOutputXvfbTest, SaveAndProduceFailAndKeepTheOldFiles)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The walk passes in the sanitizer build but takes over five minutes
-    // there (two processor-minutes, most of them in its three start-ups
-    // and its file dialogs), more than that build's suite can spare.
-    GTEST_SKIP() << "the walk runs in the plain build";
-#endif
     testfiles::TempFolder folder("unwritable-walk");
     const fs::path program = CopyProgramFolder(VM_PROGRAM_DIR, folder.Path() / "program");
     const fs::path samples = folder.Path() / "program" / "Datas" / "samples";
@@ -109,7 +100,7 @@ TEST(UnwritableOutputXvfbTest, SaveAndProduceFailAndKeepTheOldFiles)
     ASSERT_TRUE(OpenX11Grab());
     testfiles::Watchdog watchdog("the unwritable-output walk", std::chrono::seconds(480));
     watchdog.Guard(display.Pid());
-    WalkScreen walk("4-unwritable");
+    WalkScreen walk("4-unwritable", [] { return ::testing::Test::HasFailure(); });
     const Screen& screen = walk.Display();
     const auto fileDialog = [&] { return walk.FileDialogShown(milliseconds(100)); };
 
@@ -129,7 +120,7 @@ TEST(UnwritableOutputXvfbTest, SaveAndProduceFailAndKeepTheOldFiles)
             !ClickUntil(615, 384, screen.Changes({603, 345, 735, 362})))
             return false;
         for (const auto& [y, value] : {std::pair{387, 800}, std::pair{420, 600}})
-            Do({"mousemove", "647", std::to_string(y), "click", "1", "sleep", "0.3", "key", "End", "BackSpace",
+            Do({"mousemove", "647", std::to_string(y), "click", "1", "sleep", "0.05", "key", "End", "BackSpace",
                 "BackSpace", "BackSpace", "BackSpace", "BackSpace", "type", std::to_string(value)});
         return ClickUntil(587, 476, fileDialog);
     };
@@ -167,14 +158,9 @@ TEST(UnwritableOutputXvfbTest, SaveAndProduceFailAndKeepTheOldFiles)
         ASSERT_TRUE(walk.CloseMessage());
         EXPECT_TRUE(UnwritableWalkFolder(path.parent_path()) == before) << "the folder's files changed";
     };
-    const auto exitProgram = [&](pid_t pid) {
-        ASSERT_TRUE(ClickUntil(1268, 11, screen.Changes(WalkScreen::kMessageBox)));
-        Do({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
-        EXPECT_EQ(WaitForProgramEnd(pid, milliseconds(15000)), 0);
-    };
 
     watchdog.Step("start");
-    pid_t pid = StartUnwritableWalkProgram(program, 0);
+    const pid_t pid = testfiles::SpawnTool(AsUnwritableWalkUser({program.string()}), true);
     ASSERT_NE(pid, 0);
     watchdog.Guard(pid);
     ASSERT_TRUE(walk.MainWindowShown()) << "the main window did not show";
@@ -225,22 +211,13 @@ TEST(UnwritableOutputXvfbTest, SaveAndProduceFailAndKeepTheOldFiles)
         EXPECT_TRUE(UnwritableWalkFolder(out) == before) << "the same project gives the same files";
     }
 
-    // Started again with files limited to half the smaller of the two: the
-    // project from Recent projects, saved and produced over its files.
-    watchdog.Step("start with a file-size limit");
-    exitProgram(pid);
+    // Files limited to half the smaller of the two: the project saved and
+    // produced over its files.
+    watchdog.Step("a file-size limit");
     const rlim_t limit = std::min(fs::file_size(out / "kept.vmx"), fs::file_size(out / "kept.png")) / 2;
-    pid = StartUnwritableWalkProgram(program, limit);
-    ASSERT_NE(pid, 0);
-    watchdog.Guard(pid);
-    ASSERT_TRUE(walk.MainWindowShown()) << "the main window did not show under the limit";
-    ASSERT_TRUE(ClickUntil(18, 18, screen.Changes({36, 36, 216, 134})));
-    ASSERT_TRUE(ClickUntil(90, 47, screen.Changes({213, 33, 393, 155})));
-    Do({"mousemove", "288", "92", "sleep", "0.3", "click", "1", "sleep", "1"});
-    Do({"mousemove", "360", "92", "sleep", "0.2", "mousemove", "490", "89", "sleep", "0.3", "click", "1"});
-    ASSERT_TRUE(WaitFor([&] { return screen.ColourAt(640, 600) == 0xFFFFFF; }, milliseconds(20000)))
-        << "the project did not open";
-    walk.Shot("reopened-under-the-limit");
+    ASSERT_EQ(testfiles::RunTool(AsUnwritableWalkUser(
+                  {"prlimit", "--pid", std::to_string(pid), "--fsize=" + std::to_string(limit)})),
+              0);
     {
         SCOPED_TRACE("save under the limit");
         watchdog.Step("save under the limit");
@@ -255,6 +232,8 @@ TEST(UnwritableOutputXvfbTest, SaveAndProduceFailAndKeepTheOldFiles)
     }
     refusedWrite("produce-limited", produce, out / "kept.png", false);
     refusedWrite("produce-limited", produce, out / "new.png", false);
-    exitProgram(pid);
+    ASSERT_TRUE(ClickUntil(1268, 11, screen.Changes(WalkScreen::kMessageBox)));
+    Do({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
+    EXPECT_EQ(WaitForProgramEnd(pid, milliseconds(15000)), 0);
     CloseX11Grab();
 }

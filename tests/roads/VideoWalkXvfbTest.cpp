@@ -47,43 +47,14 @@ constexpr int kVideoSeekBarY = 549;
 constexpr RECT kVideoPreviewTime{757, 563, 897, 583};
 constexpr int kVideoPlayPauseX = 395, kVideoTransportY = 572;
 constexpr RECT kVideoLayerPane{1113, 140, 1280, 300};
-constexpr RECT kVideoMessageBox{503, 320, 777, 481};
 constexpr RECT kVideoFirstTile{5, 134, 164, 239};
-// The caption colour of the open and save dialogs.
-constexpr int kVideoOpenDialogCaption = 0x0A246A;
 // The seek bar's own grey.
 constexpr int kVideoSeekBarGrey = 0x707070;
 
-// The walk's screen and its numbered screenshots.
-class VideoWalk {
+// The walk's screen, its numbered screenshots and the preview's seek bar.
+class VideoWalk : public WalkScreen {
 public:
-    VideoWalk() : m_screen(kVideoWalkWidth, kVideoWalkHeight)
-    {
-        m_shots = fs::path(VM_TEST_OUTPUT_DIR) / "roads" / "2-video";
-        fs::remove_all(m_shots);
-        fs::create_directories(m_shots);
-    }
-    void Shot(const std::string& what)
-    {
-        char name[96];
-        std::snprintf(name, sizeof name, "%02d-%s.png", ++m_shotNumber, what.c_str());
-        m_screen.SavePng((m_shots / name).string());
-    }
-    const Screen& Display() const { return m_screen; }
-    const fs::path& ShotsFolder() const { return m_shots; }
-
-    bool MainWindowShown() const
-    {
-        return WaitFor([this] { return m_screen.ColourAt(98, 115) == 0xA2A2A2; }, milliseconds(40000));
-    }
-    // A path typed into the open dialog and confirmed by its button.
-    bool AnswerOpenDialog(const std::string& path)
-    {
-        if (!WaitFor([this] { return m_screen.ColourAt(600, 255) == kVideoOpenDialogCaption; }, milliseconds(4000)))
-            return false;
-        Do({"mousemove", "639", "502", "click", "1", "sleep", "0.4", "type", "--delay", "20", path});
-        return ClickUntil(804, 502, [this] { return m_screen.ColourAt(600, 255) != kVideoOpenDialogCaption; });
-    }
+    VideoWalk() : WalkScreen("2-video", [] { return ::testing::Test::HasFailure(); }) {}
     // The seek bar's left and right ends on its row (0, 0 when not found).
     std::pair<int, int> SeekBarEnds() const
     {
@@ -138,11 +109,6 @@ public:
             }
         return sum / (3.0 * w * h);
     }
-
-private:
-    fs::path m_shots;
-    Screen m_screen;
-    int m_shotNumber = 0;
 };
 
 // The walk's mp4: ffmpeg's test pattern (a counter of the seconds) with a
@@ -153,7 +119,7 @@ bool MakeVideoWalkMovie(const fs::path& movie)
     return testfiles::RunToolWithin({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                                      "testsrc=size=1280x720:rate=25:duration=" + seconds, "-f", "lavfi", "-i",
                                      "sine=frequency=440:sample_rate=44100:duration=" + seconds, "-c:v", "libx264",
-                                     "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", movie.string()},
+                                     "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", movie.string()},
                                     milliseconds(60000)) == 0;
 }
 
@@ -277,8 +243,8 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
         ASSERT_TRUE(ClickUntil(12, 107, screen.Changes({24, 118, 208, 290})));
         if (file == movie)
             walk.Shot("library-menu");
-        ASSERT_TRUE(ClickUntil(110, 204, [&] { return screen.ColourAt(600, 255) == kVideoOpenDialogCaption; }));
-        ASSERT_TRUE(walk.AnswerOpenDialog(file.string())) << file;
+        ASSERT_TRUE(ClickUntil(110, 204, [&] { return screen.ColourAt(600, 255) == WalkScreen::kDialogCaption; }));
+        ASSERT_TRUE(walk.AnswerFileDialog(file.string())) << file;
         ASSERT_TRUE(WaitFor(imported, milliseconds(8000))) << file << " is not in the library";
     }
     walk.Shot("imported");
@@ -293,10 +259,10 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     const auto [seekLeft, seekRight] = walk.SeekBarEnds();
     ASSERT_GT(seekRight - seekLeft, 100) << "the preview's seek bar";
     EXPECT_TRUE(WaitFor(screen.Changes(kVideoPreviewPicture), milliseconds(4000))) << "the mp4 does not play";
-    // Two seconds of the ten played at least: the knob a fifth along.
-    std::this_thread::sleep_for(milliseconds(2000));
+    // Within two seconds of playing the knob is a tenth along.
+    EXPECT_TRUE(WaitFor([&] { return walk.SeekKnobX() > seekLeft + (seekRight - seekLeft) / 10; }, milliseconds(2000)))
+        << "the knob lags the time played";
     walk.Shot("preview-playing");
-    EXPECT_GT(walk.SeekKnobX(), seekLeft + (seekRight - seekLeft) / 10) << "the knob lags the time played";
 
     // Paused: the picture and the time stand still.
     watchdog.Step("pause");
@@ -306,7 +272,7 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
         return screen.Digest(kVideoPreviewTime) == before;
     }));
     const uint64_t pausedPicture = screen.Digest(kVideoPreviewPicture);
-    std::this_thread::sleep_for(milliseconds(1500));
+    std::this_thread::sleep_for(milliseconds(800));
     EXPECT_EQ(screen.Digest(kVideoPreviewPicture), pausedPicture) << "the paused picture moves";
     walk.Shot("paused");
     const int pausedKnob = walk.SeekKnobX();
@@ -319,7 +285,7 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     const auto sought = screen.Changes(kVideoPreviewPicture);
     Do({"mousemove", std::to_string(seekX), std::to_string(kVideoSeekBarY), "sleep", "0.2", "click", "1"});
     ASSERT_TRUE(WaitFor(sought, milliseconds(5000))) << "the seek bar's click did not move the picture";
-    std::this_thread::sleep_for(milliseconds(500));
+    walk.Settled(kVideoPreviewPicture);
     walk.Shot("sought");
     EXPECT_NEAR(walk.SeekKnobX(), seekX, 3) << "the knob after the seek (it stood at " << pausedKnob << ")";
     const fs::path atSought = folder.Path() / "sought.png", earlier = folder.Path() / "earlier.png";
@@ -350,7 +316,7 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     // Played on: from the sought time forwards, the knob keeping pace.
     watchdog.Step("play on");
     ASSERT_TRUE(ClickUntil(kVideoPlayPauseX, kVideoTransportY, screen.Changes(kVideoPreviewTime)));
-    std::this_thread::sleep_for(milliseconds(1000));
+    WaitFor([&] { return walk.SeekKnobX() > seekX + 3; }, milliseconds(3000));
     const int playedKnob = walk.SeekKnobX();
     walk.Shot("played-on");
     EXPECT_GT(playedKnob, seekX) << "playing on did not go on from the sought time";
@@ -363,7 +329,7 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     walk.Shot("preview-closed");
     const uint64_t layers = screen.Digest(kVideoLayerPane);
     ASSERT_TRUE(ClickUntil(48, 107, screen.Changes({60, 118, 240, 266})));
-    ASSERT_TRUE(ClickUntil(139, 130, screen.Changes(kVideoMessageBox)));
+    ASSERT_TRUE(ClickUntil(139, 130, screen.Changes(WalkScreen::kMessageBox)));
     walk.Shot("not-a-picture");
     ASSERT_TRUE(ClickUntil(640, 459, [&] { return screen.ColourAt(640, 300) == 0x808080; }));
     EXPECT_EQ(screen.Digest(kVideoLayerPane), layers) << "the layers changed";

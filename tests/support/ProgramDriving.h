@@ -20,6 +20,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace programdriving {
@@ -37,14 +38,16 @@ inline fs::path CopyProgramFolder(const fs::path& built, const fs::path& to)
     return to / "vidmeld";
 }
 
-// True once done() holds, polled every 100 ms for at most `limit`.
+// True once done() holds, polled every 20 ms for at most `limit` (the
+// screen's polls grab only the area they look at, so a fast poll costs the
+// program under test little).
 inline bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         if (done())
             return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return done();
 }
@@ -71,26 +74,20 @@ public:
     // A digest of an area's pixels: equal areas give equal digests.
     uint64_t Digest(const RECT& r) const
     {
-        const std::vector<BYTE> bits = Grab();
         uint64_t hash = 1469598103934665603ull;
-        for (int y = std::max<int>(0, r.top); y < std::min<int>(m_height, r.bottom) && !bits.empty(); ++y)
-            for (int x = std::max<int>(0, r.left); x < std::min<int>(m_width, r.right); ++x)
-                for (int c = 0; c < 3; ++c) {
-                    hash ^= bits[(size_t(y) * m_width + x) * 4 + c];
-                    hash *= 1099511628211ull;
-                }
+        for (BYTE byte : GrabArea(r)) {
+            hash ^= byte;
+            hash *= 1099511628211ull;
+        }
         return hash;
     }
     // How many pixels of an area (as 0xRRGGBB) satisfy `counted`.
     int CountPixels(const RECT& r, const std::function<bool(int)>& counted) const
     {
-        const std::vector<BYTE> bits = Grab();
+        const std::vector<BYTE> bits = GrabArea(r);
         int count = 0;
-        for (int y = std::max<int>(0, r.top); y < std::min<int>(m_height, r.bottom) && !bits.empty(); ++y)
-            for (int x = std::max<int>(0, r.left); x < std::min<int>(m_width, r.right); ++x) {
-                const BYTE* p = &bits[(size_t(y) * m_width + x) * 4];
-                count += counted((p[2] << 16) | (p[1] << 8) | p[0]) ? 1 : 0;
-            }
+        for (size_t i = 0; i + 3 < bits.size(); i += 4)
+            count += counted((bits[i + 2] << 16) | (bits[i + 1] << 8) | bits[i]) ? 1 : 0;
         return count;
     }
     // A predicate: the area differs from what it shows now.
@@ -108,26 +105,43 @@ public:
     int Height() const { return m_height; }
 
 private:
+    // An area's pixels clipped to the screen, as 32-bit rows (empty when
+    // it could not be grabbed).
+    std::vector<BYTE> GrabArea(const RECT& r) const
+    {
+        const int left = std::max<int>(0, r.left), top = std::max<int>(0, r.top);
+        const int width = std::min<int>(m_width, r.right) - left, height = std::min<int>(m_height, r.bottom) - top;
+        if (width <= 0 || height <= 0)
+            return {};
+        std::vector<BYTE> bits(size_t(width) * height * 4);
+        if (!GrabX11Area(left, top, bits.data(), width, height, width * 4))
+            bits.clear();
+        return bits;
+    }
+
     int m_width, m_height;
 };
 
-// True once an area has shown the same pixels for `quiet` (polled every
-// 100 ms), for at most `limit`: typed text has landed, a repaint is done.
-inline bool WaitForStill(const Screen& screen, const RECT& area, std::chrono::milliseconds quiet,
+// True once an area has shown nothing new for `quiet` (polled every 40 ms),
+// for at most `limit`: typed text has landed. A blinking caret only brings
+// back one of the two pictures seen last, which is nothing new.
+inline bool WaitForTyped(const Screen& screen, const RECT& area, std::chrono::milliseconds quiet,
                          std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    uint64_t shown = screen.Digest(area);
+    uint64_t shown = screen.Digest(area), before = shown;
     auto since = std::chrono::steady_clock::now();
     while (std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
         const uint64_t now = screen.Digest(area);
-        if (now != shown) {
-            shown = now;
+        if (now != shown && now != before)
             since = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - since >= quiet) {
-            return true;
+        if (now != shown) {
+            before = shown;
+            shown = now;
         }
+        if (std::chrono::steady_clock::now() - since >= quiet)
+            return true;
     }
     return false;
 }
@@ -142,7 +156,7 @@ inline bool ClickUntil(int x, int y, const std::function<bool()>& done, int trie
                        std::chrono::milliseconds each = std::chrono::milliseconds(4000), int count = 1)
 {
     for (int attempt = 0; attempt < tries; ++attempt) {
-        Do({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.2", "click", "--repeat",
+        Do({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05", "click", "--repeat",
             std::to_string(count), "--delay", "80", "1"});
         if (WaitFor(done, each))
             return true;
@@ -153,14 +167,14 @@ inline bool ClickUntil(int x, int y, const std::function<bool()>& done, int trie
 // A press at one point, moves in steps and a release at another.
 inline bool Drag(int fromX, int fromY, int toX, int toY)
 {
-    std::vector<std::string> steps{"mousemove", std::to_string(fromX), std::to_string(fromY), "sleep", "0.2",
+    std::vector<std::string> steps{"mousemove", std::to_string(fromX), std::to_string(fromY), "sleep", "0.05",
                                    "mousedown", "1"};
     for (int i = 1; i <= 5; ++i)
         for (const std::string& step :
-             {std::string("sleep"), std::string("0.1"), std::string("mousemove"),
+             {std::string("sleep"), std::string("0.05"), std::string("mousemove"),
               std::to_string(fromX + (toX - fromX) * i / 5), std::to_string(fromY + (toY - fromY) * i / 5)})
             steps.push_back(step);
-    for (const char* step : {"sleep", "0.2", "mouseup", "1"})
+    for (const char* step : {"sleep", "0.05", "mouseup", "1"})
         steps.push_back(step);
     return Do(steps);
 }
@@ -184,19 +198,27 @@ inline int WaitForProgramEnd(pid_t pid, std::chrono::milliseconds limit)
 namespace programdriving {
 
 // A walk's screen on the 1280 x 800 display of the walks: numbered
-// screenshots in its folder of build/Vidmeld/roads/, the main window's
-// arrival, the open and save dialogs answered by a typed path and the
-// program's message boxes seen and closed.
+// screenshots in its folder of build/Vidmeld/roads/ (and one of the screen
+// at a failure), the main window's arrival, the open and save dialogs
+// answered by a typed path and the program's message boxes seen and closed.
 class WalkScreen {
 public:
     static constexpr RECT kMessageBox{503, 320, 777, 481};
     static constexpr int kDialogCaption = 0x0A246A; // the open and save dialogs' caption
 
-    explicit WalkScreen(const std::string& shotsFolder) : m_screen(1280, 800)
+    // `failed` tells at the walk's end whether it failed (a test passes
+    // its framework's HasFailure).
+    explicit WalkScreen(const std::string& shotsFolder, std::function<bool()> failed = {})
+        : m_screen(1280, 800), m_failed(std::move(failed))
     {
         m_shots = fs::path(VM_TEST_OUTPUT_DIR) / "roads" / shotsFolder;
         fs::remove_all(m_shots);
         fs::create_directories(m_shots);
+    }
+    ~WalkScreen()
+    {
+        if (m_failed && m_failed())
+            Shot("failed");
     }
     const Screen& Display() const { return m_screen; }
     const fs::path& ShotsFolder() const { return m_shots; }
@@ -208,22 +230,22 @@ public:
         m_screen.SavePng((m_shots / name).string());
     }
     // The main window up: the clip bin's panel grey in the left column.
-    bool MainWindowShown() const
+    bool MainWindowShown(std::chrono::milliseconds limit = std::chrono::milliseconds(40000)) const
     {
-        return WaitFor([this] { return m_screen.ColourAt(98, 115) == 0xA2A2A2; }, std::chrono::milliseconds(40000));
+        return WaitFor([this] { return m_screen.ColourAt(98, 115) == 0xA2A2A2; }, limit);
     }
     bool FileDialogShown(std::chrono::milliseconds limit = std::chrono::milliseconds(4000)) const
     {
         return WaitFor([this] { return m_screen.ColourAt(600, 255) == kDialogCaption; }, limit);
     }
-    // True once an area shows the same pixels 300 ms apart (at most `limit`):
+    // True once an area shows the same pixels 150 ms apart (at most `limit`):
     // the program has drawn what it was given.
     bool Settled(const RECT& area, std::chrono::milliseconds limit = std::chrono::milliseconds(15000)) const
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         uint64_t last = m_screen.Digest(area);
         while (std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
             const uint64_t now = m_screen.Digest(area);
             if (now == last)
                 return true;
@@ -238,8 +260,8 @@ public:
         constexpr RECT kWholeDialog{428, 243, 852, 557}, kNameField{500, 490, 780, 514};
         if (!FileDialogShown(std::chrono::milliseconds(15000)) || !Settled(kWholeDialog))
             return false;
-        Do({"mousemove", "639", "502", "click", "1", "sleep", "0.4", "type", "--delay", "20", path});
-        Settled(kNameField);
+        Do({"mousemove", "639", "502", "click", "1", "sleep", "0.1", "type", "--delay", "1", path});
+        WaitForTyped(m_screen, kNameField, std::chrono::milliseconds(150), std::chrono::milliseconds(15000));
         return ClickUntil(804, 502, [this] { return m_screen.ColourAt(600, 255) != kDialogCaption; });
     }
     // A message box shown within `limit` after `before` was taken (the
@@ -250,7 +272,7 @@ public:
         if (!WaitFor(boxAreaChanged, limit))
             return false;
         // The box draws its caption a moment after its frame.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Settled(kMessageBox);
         m_boxCaption = m_screen.ColourAt(520, 340);
         return true;
     }
@@ -263,6 +285,7 @@ public:
 
 private:
     Screen m_screen;
+    std::function<bool()> m_failed;
     fs::path m_shots;
     int m_shotNumber = 0;
     int m_boxCaption = -1;

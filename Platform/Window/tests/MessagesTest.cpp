@@ -1,6 +1,8 @@
 // Message queues: sending within and across threads, posting, retrieval
 // order and filters, quitting nested loops, timers, hooks.
 #include "WindowTestSupport.h"
+#include "Platform/Window/InputInjection.h"
+#include "Platform/Window/WindowState.h"
 #include "tests/support/TestWindows.h"
 
 #include <atomic>
@@ -192,6 +194,42 @@ TEST_F(MessagesTest, RetrievalTakesPostedThenInputThenQuitThenPaintThenTimers)
     }
     EXPECT_EQ(order, (std::vector<UINT>{WM_USER, WM_MOUSEMOVE, WM_QUIT, WM_PAINT, WM_TIMER}));
     KillTimer(w, 1);
+}
+
+// A display holding a typed word gives its keys one per run of its pump, as
+// the presentation does; the thread takes them all in one look at its queue
+// (it does not wait a poll period for each key). A loop looking only for
+// other messages meanwhile does not draw the later keys in ahead of those
+// waiting (their shift state would overtake them).
+TEST_F(MessagesTest, KeysWaitingAtTheDisplayComeInOneLook)
+{
+    HWND w = Top(0, 0, 100, 100);
+    SetForegroundWindow(w);
+    SetFocus(w);
+    driver.Pump();
+    int waiting = 20;
+    winsys::SetDisplayPump([&] {
+        if (waiting > 0 && InjectKey('A', true))
+            --waiting;
+    });
+    MSG msg;
+    for (int look = 0; look < 20; ++look)
+        PeekMessageA(&msg, nullptr, WM_USER, WM_USER, PM_REMOVE);
+    EXPECT_LE(20 - waiting, 2) << "keys drawn in while a key waited";
+    int keys = 0, looksWithKeys = 0;
+    for (int look = 0; look < 2000 && keys < 20; ++look) {
+        int taken = 0;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            taken += msg.message == WM_KEYDOWN;
+            DispatchMessageA(&msg);
+        }
+        keys += taken;
+        looksWithKeys += taken > 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    winsys::SetDisplayPump(nullptr);
+    EXPECT_EQ(keys, 20);
+    EXPECT_EQ(looksWithKeys, 1);
 }
 
 TEST_F(MessagesTest, FiltersSelectByWindowAndRange)

@@ -726,7 +726,9 @@ TEST_F(ProducerTest, CaptureAndSaveBitmapHelpers)
 
 // ---- Through the play clock
 
-class ProducerPlaybackTest : public ProducerTest {
+// A project on the media engine, the program folder holding the MP4
+// output's template "sample.mp4".
+class ProducerEngineTest : public ProducerTest {
 protected:
     void SetUp() override
     {
@@ -737,6 +739,16 @@ protected:
         enginetest::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
                                "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:v", "mpeg4",
                                "-c:a", "aac", "-shortest", HostSpelling(program + "\\sample.mp4")});
+    }
+};
+
+class ProducerPlaybackTest : public ProducerEngineTest {
+protected:
+    void SetUp() override
+    {
+        ProducerEngineTest::SetUp();
+        if (IsSkipped())
+            return;
         const CString tone = temp.File("tone.wav");
         enginetest::MakeMedia({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2",
                                HostSpelling(tone)});
@@ -937,18 +949,8 @@ double MovieToneAt(const CString& movie, double from, double to)
     return crossings / (to - from);
 }
 
-class ProducerMovieSoundTest : public ProducerTest {
+class ProducerMovieSoundTest : public ProducerEngineTest {
 protected:
-    void SetUp() override
-    {
-        ProducerTest::SetUp();
-        if (!enginetest::HaveFFmpegTool() || !enginetest::LibrariesReady())
-            GTEST_SKIP() << "needs Debian's ffmpeg tool and the FFmpeg libraries";
-        manager.SetMediaServices(&MediaEngineServices());
-        enginetest::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=2", "-f", "lavfi", "-i",
-                               "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:v", "mpeg4",
-                               "-c:a", "aac", "-shortest", HostSpelling(program + "\\sample.mp4")});
-    }
     // A 160 x 120 movie of the given seconds with a tone of the given pitch.
     CString Movie(const char* name, int seconds, int pitch)
     {
