@@ -10,8 +10,8 @@
 //       "<program>.wholerun". Always ends with 0 so that the tests requiring
 //       it still run.
 //   test_batch <program> <arguments...>   (the command of each CTest entry)
-//       a test of one name that passed or was skipped in a fresh whole run of
-//       this very program is reported as such; anything else (failed,
+//       a test of one name that passed or was skipped in this CTest run's
+//       whole run of this very program is reported as such; anything else (failed,
 //       crashed, left out, no whole run) runs alone as before, by exec.
 // A run is trusted when it ended with 0, or with 1 and its report lists a
 // failed test (the framework's own failure): a sanitizer's report at exit or
@@ -43,14 +43,16 @@ constexpr int kWholeRunLimitSeconds = 600;
 
 std::string ResultsPath(const std::string& program) { return program + ".wholerun"; }
 
-// The program's identity: a rebuilt program makes earlier results stale.
+// The program's identity and the CTest run that started this process: a
+// rebuilt program or a later run (`ctest -R Name -FA ".*"`) finds earlier
+// results stale.
 std::string Stamp(const std::string& program)
 {
     struct stat st {};
     if (stat(program.c_str(), &st) != 0)
         return {};
     return std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
-           std::to_string(st.st_size);
+           std::to_string(st.st_size) + " " + std::to_string(getppid());
 }
 
 // The program's exit status; -1 when it could not start, crashed or was
