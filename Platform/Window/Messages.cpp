@@ -201,12 +201,6 @@ constexpr std::chrono::milliseconds kDisplayPoll{10};
 // Whether the display's last run gave the calling thread input.
 thread_local bool t_pumpGaveInput = false;
 
-bool InputPending(ThreadQueue& queue)
-{
-    std::lock_guard<std::mutex> guard(queue.mutex);
-    return !queue.input.empty();
-}
-
 // Lets the display turn its events into input and show what was painted;
 // at most once per poll period, unless its last run gave the thread input
 // that the thread has taken since: the display's next event (the next key of
@@ -302,6 +296,12 @@ void Retrieved(ThreadQueue& queue, const MSG& msg)
 // -------------------------------------------------------------- internals
 
 namespace winsys {
+
+bool InputPending(ThreadQueue& queue)
+{
+    std::lock_guard<std::mutex> guard(queue.mutex);
+    return !queue.input.empty();
+}
 
 void SetDisplayPump(std::function<void()> pump) { t_displayPump = std::move(pump); }
 

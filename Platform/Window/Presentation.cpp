@@ -391,12 +391,7 @@ void Pump()
     // window, as a real input queue does. While its input waits in its queue
     // no event is taken: a key translated later would otherwise see the
     // shift state of keys after it.
-    bool inputWaits;
-    {
-        const auto queue = CurrentQueue();
-        std::lock_guard<std::mutex> guard(queue->mutex);
-        inputWaits = !queue->input.empty();
-    }
+    const bool inputWaits = InputPending(*CurrentQueue());
     SDL_Event e;
     while (!inputWaits && p == g_presenter.get() && SDL_PollEvent(&e)) {
         Handle(e);

@@ -240,6 +240,8 @@ DWORD ThisThread();
 // The queue of the calling thread, made on first use.
 std::shared_ptr<ThreadQueue> CurrentQueue();
 std::shared_ptr<ThreadQueue> QueueOfThread(DWORD threadId);
+// Whether input waits in a thread's queue.
+bool InputPending(ThreadQueue& queue);
 HANDLE NewUserHandle();
 std::shared_ptr<WindowClass> FindClass(LPCSTR name); // user lock held
 
