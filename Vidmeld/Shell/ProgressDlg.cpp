@@ -136,6 +136,12 @@ void CProgressDlg::DrawProgress(CDC* dc)
 {
     CRect client;
     GetClientRect(&client);
+    // The bar and its percentage are painted from one reading of the shared
+    // value, so a paint between two refreshes never shows a full bar
+    // beside an older percentage.
+    const int value = g_nProgress.load();
+    CString percent;
+    percent.Format("%d%%", value);
     {
         Gdiplus::Graphics graphics(dc->GetSafeHdc());
         if (m_pBackImage)
@@ -146,7 +152,7 @@ void CProgressDlg::DrawProgress(CDC* dc)
         graphics.DrawRectangle(&outline, Gdiplus::Rect(client.left, client.top, client.Width(), client.Height()));
         Gdiplus::SolidBrush track(Gdiplus::Color(255, 173, 216, 230));
         graphics.FillRectangle(&track, m_rcBarF);
-        const int w = (m_rcBar.Width() - 4) * g_nProgress.load() / 100;
+        const int w = (m_rcBar.Width() - 4) * value / 100;
         if (w > 0) {
             Gdiplus::SolidBrush green(Gdiplus::Color(255, 144, 238, 144));
             graphics.FillRectangle(&green, Gdiplus::Rect(m_rcBar.left + 2, m_rcBar.top + 2, w, m_rcBar.Height() - 4));
@@ -157,7 +163,7 @@ void CProgressDlg::DrawProgress(CDC* dc)
     dc->SetBkMode(TRANSPARENT);
     dc->SetTextColor(kText);
     for (auto [id, text] : {std::pair<int, CString*>{IDC_PROGRESS_STATUS, &m_strStatus},
-                            std::pair<int, CString*>{IDC_PROGRESS_PERCENT, &m_strPercent}}) {
+                            std::pair<int, CString*>{IDC_PROGRESS_PERCENT, &percent}}) {
         CWnd* control = GetDlgItem(id);
         if (!control)
             continue;

@@ -462,9 +462,18 @@ TEST_F(ShellDialogsTest, ProgressBarFollowsTheSharedValueAndClosesAt100)
         green += picture.Pixel(x, 66) == RGB(144, 238, 144);
     EXPECT_EQ(green, 0);
 
+    // Painted between two refreshes, the percentage agrees with the bar.
     g_nProgress = 60;
     driver.Advance(500);
-    EXPECT_EQ(popup.m_strPercent, "45%") << "shown once a second";
+    EXPECT_EQ(popup.m_strPercent, "45%") << "refreshed once a second";
+    popup.Invalidate();
+    WindowPicture between;
+    ASSERT_TRUE(RenderWindowAlone(window, &between));
+    driver.Advance(500);
+    EXPECT_EQ(popup.m_strPercent, "60%");
+    popup.Invalidate();
+    ASSERT_TRUE(RenderWindowAlone(window, &picture));
+    EXPECT_TRUE(between.rgba == picture.rgba) << "the percentage painted between refreshes differs";
     g_nProgress = 100;
     driver.Advance(100);
     EXPECT_FALSE(::IsWindow(window)) << "closed (the mouse let go) within a poll of 100";
