@@ -641,16 +641,6 @@ void FilterFileSeeds()
     Seed("palette_files", "full.pal", WritePaletteFile(palette, 256));
     const std::string jasc = "JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 128 0\r\n1 2 3\r\n";
     Seed("palette_files", "jasc.pal", Bytes(jasc.begin(), jasc.end()));
-
-    // Replies as a web server sends them: with a content length, without
-    // one after a redirection, and with a length no reply can carry.
-    const std::string sized = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello";
-    Seed("download_reply", "sized.txt", Bytes(sized.begin(), sized.end()));
-    const std::string moved = "HTTP/1.1 302 Found\r\nContent-Length: 3\r\n\r\nHTTP/1.1 200 OK\r\n"
-                              "Content-Type: image/png\r\n\r\n" + std::string(3000, 'x');
-    Seed("download_reply", "moved.txt", Bytes(moved.begin(), moved.end()));
-    const std::string huge = "HTTP/1.0 200 OK\r\ncontent-length:\t99999999999999999999\r\n\r\n" + std::string(5000, 'y');
-    Seed("download_reply", "huge.txt", Bytes(huge.begin(), huge.end()));
 // The production wizard's user presets, written by the wizard's writer.
 void ProductionPresetSeeds()
 {

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstring>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -126,6 +127,7 @@ HINTERNET HttpOpenRequestA(HINTERNET hConnect, LPCSTR lpszVerb, LPCSTR lpszObjec
                                                                               : INTERNET_DEFAULT_HTTP_PORT;
     setup.url = (setup.secure ? "https://" : "http://") + connection->server + ":" + std::to_string(port) + object;
     setup.verb = verb;
+    setup.followRedirects = verb == "GET" && !(dwFlags & INTERNET_FLAG_NO_AUTO_REDIRECT);
     setup.agent = session.agent;
     setup.proxy = session.proxy && !RequestLoopbackServer(connection->server);
     setup.connectTimeoutMs = session.connectTimeoutMs;
@@ -143,7 +145,17 @@ HINTERNET HttpOpenRequestA(HINTERNET hConnect, LPCSTR lpszVerb, LPCSTR lpszObjec
         accepted += (accepted.empty() ? "" : ", ") + std::string(*type);
     if (!accepted.empty())
         request->openHeaders.push_back("Accept: " + accepted);
-    return RegisterInternetObject(request, connection);
+    HINTERNET handle = RegisterInternetObject(request, connection);
+    if (handle && dwContext != 0 && request->statusCallback) {
+        // The callback may close the request: the waiting call then ends.
+        const INTERNET_STATUS_CALLBACK callback = request->statusCallback;
+        const InternetObject* opened = request.get();
+        request->transfer.SetWaitHook([handle, opened, callback, dwContext] {
+            callback(handle, dwContext, INTERNET_STATUS_RECEIVING_RESPONSE, nullptr, 0);
+            return LookupKernelObjectAs<InternetObject>(handle).get() == opened;
+        });
+    }
+    return handle;
 }
 
 BOOL HttpSendRequestA(HINTERNET hRequest, LPCSTR lpszHeaders, DWORD dwHeadersLength, LPVOID lpOptional,
@@ -215,7 +227,22 @@ BOOL HttpQueryInfoA(HINTERNET hRequest, DWORD dwInfoLevel, LPVOID lpBuffer, LPDW
     const auto request = AnsweredRequest(hRequest);
     if (!request)
         return FALSE;
-    if (dwInfoLevel != (HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER) || !lpdwBufferLength)
+    if (!lpdwBufferLength)
+        return InternetResult(ERROR_HTTP_INVALID_QUERY_REQUEST);
+    if (dwInfoLevel == HTTP_QUERY_CONTENT_LENGTH) {
+        const long long length = request->transfer.ContentLength();
+        if (length < 0)
+            return InternetResult(ERROR_HTTP_HEADER_NOT_FOUND);
+        const std::string text = std::to_string(length);
+        if (!lpBuffer || *lpdwBufferLength < text.size() + 1) {
+            *lpdwBufferLength = static_cast<DWORD>(text.size() + 1);
+            return InternetResult(ERROR_INSUFFICIENT_BUFFER);
+        }
+        std::memcpy(lpBuffer, text.c_str(), text.size() + 1);
+        *lpdwBufferLength = static_cast<DWORD>(text.size());
+        return TRUE;
+    }
+    if (dwInfoLevel != (HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER))
         return InternetResult(ERROR_HTTP_INVALID_QUERY_REQUEST);
     if (!lpBuffer || *lpdwBufferLength < sizeof(DWORD)) {
         *lpdwBufferLength = sizeof(DWORD);

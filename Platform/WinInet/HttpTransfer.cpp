@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <strings.h>
 
 namespace {
 
@@ -16,6 +17,7 @@ namespace {
 // looks at the transfer.
 constexpr size_t kTransferReadAhead = 64 * 1024;
 constexpr int kTransferPollMs = 1000;
+constexpr int kTransferHookPollMs = 50;
 // The send buffer: large enough that a big body goes in few writes.
 constexpr long kTransferSendBuffer = 512 * 1024;
 
@@ -73,8 +75,16 @@ DWORD HttpTransfer::Start(const HttpTransferSetup& setup)
 
     CURL* curl = Easy(m_easy);
     curl_easy_setopt(curl, CURLOPT_URL, setup.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, setup.secure ? "https" : "http");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    m_followRedirects = setup.followRedirects;
+    if (m_followRedirects) {
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, setup.secure ? "https" : "http");
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    }
     // No signal: writes to a connection the peer closed fail without SIGPIPE.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
@@ -193,8 +203,11 @@ DWORD HttpTransfer::Drive(Done done)
             }
         if (m_finished || done())
             break;
-        if (curl_multi_poll(Multi(m_multi), nullptr, 0, kTransferPollMs, nullptr) != CURLM_OK)
+        if (curl_multi_poll(Multi(m_multi), nullptr, 0, m_waitHook ? kTransferHookPollMs : kTransferPollMs,
+                            nullptr) != CURLM_OK)
             return ERROR_INTERNET_INTERNAL_ERROR;
+        if (m_waitHook && !m_waitHook())
+            return ERROR_INTERNET_OPERATION_CANCELLED;
     }
     if (m_finished && m_result != CURLE_OK)
         return Failure();
@@ -279,16 +292,30 @@ size_t HttpTransfer::TakeReply(char* chunk, size_t unit, size_t count, void* sel
     return size;
 }
 
-// The empty line after the headers of a final reply (not an interim 1xx)
-// makes its status known.
+long long HttpTransfer::ContentLength() const
+{
+    curl_off_t length = -1;
+    if (!m_answered || curl_easy_getinfo(Easy(m_easy), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
+        return -1;
+    return length;
+}
+
+// The empty line after the headers of a final reply (not an interim 1xx,
+// nor a redirection that is followed) makes its status known.
 size_t HttpTransfer::TakeHeader(char* line, size_t unit, size_t count, void* self)
 {
     auto* transfer = static_cast<HttpTransfer*>(self);
     const size_t size = unit * count;
+    if (size >= 5 && std::memcmp(line, "HTTP/", 5) == 0)
+        transfer->m_replyHasLocation = false;
+    else if (size >= 9 && strncasecmp(line, "location:", 9) == 0)
+        transfer->m_replyHasLocation = true;
     if (size > 0 && size <= 2 && (line[0] == '\r' || line[0] == '\n')) {
         long status = 0;
         curl_easy_getinfo(Easy(transfer->m_easy), CURLINFO_RESPONSE_CODE, &status);
-        if (status >= 200) {
+        const bool followed = transfer->m_followRedirects && transfer->m_replyHasLocation &&
+                              (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
+        if (status >= 200 && !followed) {
             transfer->m_status = status;
             transfer->m_answered = true;
         }

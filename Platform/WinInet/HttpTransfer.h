@@ -9,6 +9,7 @@
 #include "Platform/Kernel/WinTypes.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@ struct HttpTransferSetup {
     std::string authorityFile; // empty: the system's authorities
     std::vector<std::string> headers; // in the order sent
     long long bodyLength = 0;
+    bool followRedirects = false; // up to ten, to HTTP or HTTPS addresses
 };
 
 class HttpTransfer {
@@ -39,9 +41,14 @@ public:
     DWORD Write(const char* data, size_t size);
     // After the whole body: waits for the reply's status and headers.
     DWORD FinishSending();
+    // Called about every 50 ms while a call waits for the server; false
+    // cancels the call (ERROR_INTERNET_OPERATION_CANCELLED).
+    void SetWaitHook(std::function<bool()> hook) { m_waitHook = std::move(hook); }
     bool Started() const { return m_easy != nullptr; }
     bool Answered() const { return m_answered; }
     long Status() const { return m_status; }
+    // The body length the reply announced, -1 when it announced none.
+    long long ContentLength() const;
     // Waits until `want` bytes of the reply's body are held or it ended;
     // the count held.
     DWORD Await(size_t want, size_t* held);
@@ -73,6 +80,9 @@ private:
     bool m_receivePaused = false;
     bool m_answered = false;
     long m_status = 0;
+    bool m_followRedirects = false;
+    bool m_replyHasLocation = false; // the reply being read names a new address
     bool m_finished = false;
     int m_result = 0; // libcurl's code of the finished transfer
+    std::function<bool()> m_waitHook;
 };

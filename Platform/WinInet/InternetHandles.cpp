@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -65,8 +66,10 @@ HINTERNET RegisterInternetObject(const std::shared_ptr<InternetObject>& object,
     }
     object->handle = RegisterKernelObject(object);
     object->parent = parent;
-    if (parent)
+    if (parent) {
         parent->children.push_back(object->handle);
+        object->statusCallback = parent->statusCallback;
+    }
     return object->handle;
 }
 
@@ -130,6 +133,17 @@ BOOL InternetSetOptionA(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer, DW
     (dwOption == INTERNET_OPTION_CONNECT_TIMEOUT ? session->connectTimeoutMs : session->stallTimeoutMs) =
         static_cast<long>(std::min<DWORD>(milliseconds, 0x7FFFFFFF));
     return TRUE;
+}
+
+INTERNET_STATUS_CALLBACK InternetSetStatusCallback(HINTERNET hInternet, INTERNET_STATUS_CALLBACK lpfnInternetCallback)
+{
+    std::lock_guard<std::mutex> guard(InternetTreeLock());
+    const auto object = LookupKernelObjectAs<InternetObject>(hInternet);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return INTERNET_INVALID_STATUS_CALLBACK;
+    }
+    return std::exchange(object->statusCallback, lpfnInternetCallback);
 }
 
 BOOL InternetSetTrustedAuthoritiesA(HINTERNET hInternet, LPCSTR lpszAuthorityFile)

@@ -17,6 +17,7 @@ public:
     HINTERNET handle = nullptr;
     std::weak_ptr<InternetObject> parent;
     std::vector<HINTERNET> children;
+    INTERNET_STATUS_CALLBACK statusCallback = nullptr;
 };
 
 class InternetSession : public InternetObject {

@@ -6,9 +6,12 @@
 // code (or a kernel one for bad handles and arguments).
 //
 // Within that: HTTP and HTTPS (INTERNET_FLAG_SECURE) only, peers checked
-// against the trusted authorities by certificate and name; redirections
-// are not followed (a 3xx reply is the request's reply); no cache, so
-// INTERNET_FLAG_RELOAD is what every request does anyway.
+// against the trusted authorities by certificate and name; a GET request
+// follows up to ten redirections to HTTP or HTTPS addresses unless
+// INTERNET_FLAG_NO_AUTO_REDIRECT is given (other verbs never: a 3xx reply
+// is their reply); no cache, so INTERNET_FLAG_RELOAD is what every request
+// does anyway and INTERNET_FLAG_NO_CACHE_WRITE and
+// INTERNET_FLAG_KEEP_CONNECTION change nothing.
 #pragma once
 
 #include "Platform/Kernel/KernelHandle.h"
@@ -31,6 +34,8 @@ typedef WORD INTERNET_PORT;
 #define INTERNET_FLAG_RELOAD 0x80000000u
 #define INTERNET_FLAG_SECURE 0x00800000u
 #define INTERNET_FLAG_NO_AUTO_REDIRECT 0x00200000u
+#define INTERNET_FLAG_NO_CACHE_WRITE 0x04000000u
+#define INTERNET_FLAG_KEEP_CONNECTION 0x00400000u
 
 // Session options of InternetSetOptionA: a DWORD of milliseconds. The
 // receive timeout ends a request whose transfer stalls that long, in
@@ -38,6 +43,7 @@ typedef WORD INTERNET_PORT;
 #define INTERNET_OPTION_CONNECT_TIMEOUT 2
 #define INTERNET_OPTION_RECEIVE_TIMEOUT 6
 
+#define HTTP_QUERY_CONTENT_LENGTH 5
 #define HTTP_QUERY_STATUS_CODE 19
 #define HTTP_QUERY_FLAG_NUMBER 0x20000000u
 
@@ -57,6 +63,8 @@ typedef WORD INTERNET_PORT;
 #define ERROR_INTERNET_INVALID_CA 12045L
 #define ERROR_HTTP_INVALID_SERVER_RESPONSE 12152L
 #define ERROR_HTTP_INVALID_HEADER 12153L
+#define ERROR_INTERNET_OPERATION_CANCELLED 12017L
+#define ERROR_HTTP_HEADER_NOT_FOUND 12150L
 #define ERROR_HTTP_INVALID_QUERY_REQUEST 12154L
 #define ERROR_INTERNET_SECURITY_CHANNEL_ERROR 12157L
 
@@ -74,6 +82,14 @@ typedef struct _INTERNET_BUFFERSA {
     DWORD dwOffsetHigh;
 } INTERNET_BUFFERSA, *LPINTERNET_BUFFERSA;
 
+// The status callback: told INTERNET_STATUS_RECEIVING_RESPONSE about every
+// 50 ms while a call on a request waits for the server, on the calling
+// thread, with the context the request was opened with.
+typedef void (*INTERNET_STATUS_CALLBACK)(HINTERNET hInternet, DWORD_PTR dwContext, DWORD dwInternetStatus,
+                                         LPVOID lpvStatusInformation, DWORD dwStatusInformationLength);
+#define INTERNET_STATUS_RECEIVING_RESPONSE 40
+#define INTERNET_INVALID_STATUS_CALLBACK (reinterpret_cast<INTERNET_STATUS_CALLBACK>(-1L))
+
 // A session: the agent names the "User-Agent" header (none when null).
 HINTERNET InternetOpenA(LPCSTR lpszAgent, DWORD dwAccessType, LPCSTR lpszProxy, LPCSTR lpszProxyBypass,
                         DWORD dwFlags);
@@ -83,7 +99,14 @@ HINTERNET InternetConnectA(HINTERNET hInternet, LPCSTR lpszServerName, INTERNET_
                            LPCSTR lpszUserName, LPCSTR lpszPassword, DWORD dwService, DWORD dwFlags,
                            DWORD_PTR dwContext);
 // Closes a handle and every handle opened under it, ending their transfers.
+// A request's handle closed by the status callback during a call cancels
+// that call (ERROR_INTERNET_OPERATION_CANCELLED).
 BOOL InternetCloseHandle(HINTERNET hInternet);
+// Sets the status callback of a handle, which the handles opened under it
+// afterwards take; a request calls it only when opened with a non-zero
+// context. The previous callback, INTERNET_INVALID_STATUS_CALLBACK for a
+// bad handle.
+INTERNET_STATUS_CALLBACK InternetSetStatusCallback(HINTERNET hInternet, INTERNET_STATUS_CALLBACK lpfnInternetCallback);
 BOOL InternetSetOptionA(HINTERNET hInternet, DWORD dwOption, LPVOID lpBuffer, DWORD dwBufferLength);
 // The platform's own: a file of certificate authorities (PEM) that the
 // session's secure requests trust in place of the system's.
@@ -109,7 +132,10 @@ BOOL InternetWriteFile(HINTERNET hFile, LPCVOID lpBuffer, DWORD dwNumberOfBytesT
 // waits for the reply's status and headers.
 BOOL HttpEndRequestA(HINTERNET hRequest, LPINTERNET_BUFFERSA lpBuffersOut, DWORD dwFlags, DWORD_PTR dwContext);
 // The reply's status code as a number (HTTP_QUERY_STATUS_CODE |
-// HTTP_QUERY_FLAG_NUMBER into a DWORD).
+// HTTP_QUERY_FLAG_NUMBER into a DWORD), or its announced body length as
+// text (HTTP_QUERY_CONTENT_LENGTH: the digits and a zero byte; the length
+// without the zero byte comes back; ERROR_HTTP_HEADER_NOT_FOUND when the
+// reply announced none).
 BOOL HttpQueryInfoA(HINTERNET hRequest, DWORD dwInfoLevel, LPVOID lpBuffer, LPDWORD lpdwBufferLength,
                     LPDWORD lpdwIndex);
 // Waits for bytes of the reply's body; their count, 0 at its end.

@@ -1,12 +1,19 @@
+// The download dialog: one file over HTTP into memory through the internet
+// functions, the window served while they wait.
 #include "Vidmeld/CxImageDlg/DlgURL.h"
 
+#include "Platform/WinInet/AfxInet.h"
 #include "Vidmeld/res/resource.h"
 
-#include <curl/curl.h>
+#include <cstdlib>
 
 namespace {
 
+constexpr char kCannotOpenSession[] = "cannot open internet session";
+constexpr char kCannotConnect[] = "cannot connect to remote server";
+constexpr char kCannotOpenRequest[] = "Failed in call to HttpOpenRequest";
 constexpr char kReadFailed[] = "An error occurred while downloading the file";
+constexpr DWORD kUrlChunk = 1024;
 
 } // namespace
 
@@ -20,11 +27,7 @@ CDlgURL::CDlgURL(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_URL, parent)
     m_strTitle.LoadString(IDS_FILTERDLG_URL);
 }
 
-CDlgURL::~CDlgURL()
-{
-    if (session)
-        curl_easy_cleanup(static_cast<CURL*>(session));
-}
+CDlgURL::~CDlgURL() { CloseHandles(); }
 
 void CDlgURL::DoDataExchange(CDataExchange* dx)
 {
@@ -56,31 +59,14 @@ void CDlgURL::ServeMessages()
     }
 }
 
-size_t CDlgURL::TakeHeader(char* line, size_t unit, size_t count, void* dialog)
+void CDlgURL::WaitingForServer(HINTERNET handle, DWORD_PTR dialog, DWORD, LPVOID, DWORD)
 {
-    static_cast<CDlgURL*>(dialog)->m_pReply->HeaderLine(line, unit * count);
-    return unit * count;
-}
-
-size_t CDlgURL::TakeChunk(char* chunk, size_t unit, size_t count, void* dialog)
-{
-    auto* self = static_cast<CDlgURL*>(dialog);
+    auto* self = reinterpret_cast<CDlgURL*>(dialog);
     self->ServeMessages();
-    if (self->abortRequested)
-        return 0;
-    if (!self->m_pReply->Append(chunk, unit * count)) {
-        self->m_bTooLarge = true;
-        return 0;
+    if (self->abortRequested && handle == self->request) {
+        ::InternetCloseHandle(self->request);
+        self->request = nullptr;
     }
-    self->SetDlgItemText(IDC_URL_STATUS, self->m_pReply->Status().c_str());
-    return unit * count;
-}
-
-int CDlgURL::TakeProgress(void* dialog, long long, long long, long long, long long)
-{
-    auto* self = static_cast<CDlgURL*>(dialog);
-    self->ServeMessages();
-    return self->abortRequested ? 1 : 0;
 }
 
 void CDlgURL::OnOK()
@@ -90,66 +76,104 @@ void CDlgURL::OnOK()
     m_btnDownload.EnableWindow(FALSE);
     finished = 0;
     abortRequested = 0;
-    m_bTooLarge = false;
+    size = 0;
+    data.assign(1, '\0');
     SetDlgItemText(IDC_URL_STATUS, "Connecting to site...");
-    if (!session)
-        session = curl_easy_init();
-    CURL* curl = static_cast<CURL*>(session);
-    if (!curl) {
-        Finish("cannot open internet session");
+    CloseHandles();
+
+    DWORD service = 0;
+    CString server, object;
+    INTERNET_PORT port = 0;
+    AfxParseURL(url, service, server, object, port);
+    CWinApp* app = AfxGetApp();
+    session = ::InternetOpenA(app ? app->m_pszAppName : nullptr, INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+    if (!session) {
+        Finish(kCannotOpenSession);
         return;
     }
-    curl_easy_reset(curl);
-    DownloadReply reply(maxBytes);
-    m_pReply = &reply;
-    curl_easy_setopt(curl, CURLOPT_URL, url.GetString());
-    // A URL without a scheme is HTTP; nothing but HTTP and HTTPS is
-    // fetched, redirections included.
-    curl_easy_setopt(curl, CURLOPT_DEFAULT_PROTOCOL, "http");
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Vidmeld");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 1024L);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CDlgURL::TakeHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CDlgURL::TakeChunk);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CDlgURL::TakeProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    const CURLcode result = curl_easy_perform(curl);
-    m_pReply = nullptr;
+    ::InternetSetStatusCallback(session, &CDlgURL::WaitingForServer);
+    const auto context = reinterpret_cast<DWORD_PTR>(this);
+    ServeMessages();
     if (abortRequested) {
         Finish(nullptr);
         return;
     }
-    switch (result) {
-    case CURLE_OK:
-        data = reply.Data();
-        size = static_cast<int>(reply.Received());
-        Finish(nullptr);
-        return;
-    case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_CONNECT:
-        Finish("cannot connect to remote server");
-        return;
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-        Finish("Failed in call to HttpOpenRequest");
-        return;
-    default:
-        Finish(kReadFailed);
+    connection = ::InternetConnectA(session, server, port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, context);
+    if (!connection) {
+        Finish(kCannotConnect);
         return;
     }
+    ServeMessages();
+    if (abortRequested) {
+        Finish(nullptr);
+        return;
+    }
+    // Only HTTP and HTTPS addresses make a request.
+    LPCSTR accepted[] = {"*/*", nullptr};
+    const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION |
+                        (service == AFX_INET_SERVICE_HTTPS ? INTERNET_FLAG_SECURE : 0);
+    if (service == AFX_INET_SERVICE_HTTP || service == AFX_INET_SERVICE_HTTPS)
+        request = ::HttpOpenRequestA(connection, "GET", object, nullptr, nullptr, accepted, flags, context);
+    if (!request) {
+        Finish(kCannotOpenRequest);
+        return;
+    }
+    ServeMessages();
+    if (abortRequested) {
+        Finish(nullptr);
+        return;
+    }
+    // A server that cannot be reached says so; any other failure of the
+    // request shows when its body is read.
+    if (!::HttpSendRequestA(request, nullptr, 0, nullptr, 0) && !abortRequested) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_INTERNET_CANNOT_CONNECT || error == ERROR_INTERNET_NAME_NOT_RESOLVED) {
+            Finish(kCannotConnect);
+            return;
+        }
+    }
+    char length[32] = "";
+    DWORD lengthSize = sizeof length;
+    const long long total = request && ::HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, length, &lengthSize,
+                                                        nullptr)
+                                ? std::atoll(length)
+                                : 0;
+    const char* error = ReadBody(total);
+    Finish(abortRequested ? nullptr : error);
+}
+
+const char* CDlgURL::ReadBody(long long total)
+{
+    char chunk[kUrlChunk];
+    for (;;) {
+        DWORD read = 0;
+        if (abortRequested)
+            return nullptr;
+        if (!request || !::InternetReadFile(request, chunk, kUrlChunk, &read))
+            return kReadFailed;
+        if (read == 0)
+            break;
+        ServeMessages();
+        if (abortRequested)
+            return nullptr;
+        if (read > maxBytes - static_cast<size_t>(size))
+            return kReadFailed;
+        data.insert(data.end() - 1, chunk, chunk + read);
+        size += static_cast<int>(read);
+        CString status;
+        status.Format("%d/%d", size, static_cast<int>(total));
+        SetDlgItemText(IDC_URL_STATUS, status);
+    }
+    return nullptr;
 }
 
 void CDlgURL::Finish(const char* error)
 {
     finished = 1;
+    if (abortRequested || error) {
+        size = 0;
+        data.assign(1, '\0');
+    }
     if (abortRequested) {
         EndDialog(IDCANCEL);
         return;
@@ -182,11 +206,17 @@ void CDlgURL::OnCancel()
         OnClose();
 }
 
+void CDlgURL::CloseHandles()
+{
+    for (HINTERNET* handle : {&request, &connection, &session})
+        if (*handle) {
+            ::InternetCloseHandle(*handle);
+            *handle = nullptr;
+        }
+}
+
 void CDlgURL::OnDestroy()
 {
-    if (session) {
-        curl_easy_cleanup(static_cast<CURL*>(session));
-        session = nullptr;
-    }
+    CloseHandles();
     CBaseSkinDlg::OnDestroy();
 }

@@ -1,11 +1,11 @@
 // Downloads one file over HTTP or HTTPS into memory: the user types a URL
 // and presses "Download"; a status line counts the bytes and the dialog
 // closes with OK once the body is in. A close request during the transfer
-// aborts it at the next chunk and closes with Cancel; a failure says why
-// and closes with Cancel.
+// aborts it at the next chunk or while it waits for the server, and closes
+// with Cancel; a failure says why and closes with Cancel.
 #pragma once
 
-#include "Vidmeld/CxImageDlg/DownloadReply.h"
+#include "Platform/WinInet/WinInet.h"
 #include "Vidmeld/CxImageDlg/xTargetButton.h"
 #include "Vidmeld/Shell/BaseSkinDlg.h"
 
@@ -27,9 +27,10 @@ public:
     // The body followed by a terminating zero byte, and its size.
     std::vector<char> data{'\0'};
     int size = 0;
-    // The transfer (a libcurl easy handle), open from the first download
-    // until the window goes.
-    void* session = nullptr;
+    // The open internet handles of the transfer.
+    HINTERNET session = nullptr;
+    HINTERNET connection = nullptr;
+    HINTERNET request = nullptr;
     int abortRequested = 0;
     int finished = 1;
     CString errorText;
@@ -45,13 +46,13 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    static size_t TakeChunk(char* chunk, size_t unit, size_t count, void* dialog);
-    static size_t TakeHeader(char* line, size_t unit, size_t count, void* dialog);
-    static int TakeProgress(void* dialog, long long, long long, long long, long long);
+    // While a call waits for the server: serves the window's messages and,
+    // once an abort is asked for, closes the request, which ends the call.
+    static void WaitingForServer(HINTERNET handle, DWORD_PTR dialog, DWORD status, LPVOID, DWORD);
     // Serves the window's messages so that a close request gets through.
     void ServeMessages();
+    // The body's chunks until its end; the error text of a failure.
+    const char* ReadBody(long long total);
     void Finish(const char* error);
-
-    DownloadReply* m_pReply = nullptr;
-    bool m_bTooLarge = false;
+    void CloseHandles();
 };

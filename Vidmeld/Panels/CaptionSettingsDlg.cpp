@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* const kTransparencies[] = {"不透明", "半透明", "全透明"};
+const char* const kCaptionTransparencies[] = {"不透明", "半透明", "全透明"};
 const char* const kAlignments[] = {"靠左", "居中", "靠右"};
 const char* const kPositions[] = {"在视频上", "在视频下"};
 
@@ -41,7 +41,7 @@ void CCaptionSettingsDlg::DoDataExchange(CDataExchange* dx)
 
 BOOL CCaptionSettingsDlg::OnInitDialog()
 {
-    FillCaptionSettingsCombo(this, IDC_CAPTIONSET_TRANSPARENCY, kTransparencies);
+    FillCaptionSettingsCombo(this, IDC_CAPTIONSET_TRANSPARENCY, kCaptionTransparencies);
     FillCaptionSettingsCombo(this, IDC_CAPTIONSET_ALIGN, kAlignments);
     FillCaptionSettingsCombo(this, IDC_CAPTIONSET_POSITION, kPositions);
     CDialog::OnInitDialog();

@@ -23,7 +23,7 @@ const char* const kShapes[] = {"无",       "正方形",     "圆角正方形", 
                                "向右三角形", "向上三角形", "向下三角形", "八边形",   "菱形",       "五边形",
                                "六边形",   "圆",         "椭圆",       "环",       "星形",       "十字形",
                                "向左箭头", "向右箭头",   "向上箭头",   "向下箭头", "左上箭头",   "花形"};
-const char* const kTransparencies[] = {"不透明", "半透明", "全透明"};
+const char* const kCursorTransparencies[] = {"不透明", "半透明", "全透明"};
 
 constexpr int kShapeCombos[] = {IDC_CURSORSET_DECOSHAPE, IDC_CURSORSET_LEFTSHAPE, IDC_CURSORSET_RIGHTSHAPE};
 
@@ -165,7 +165,7 @@ BOOL CCursorSettingDlg::OnInitDialog()
     for (int id : kShapeCombos)
         for (const char* shape : kShapes)
             SendDlgItemMessage(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(shape));
-    for (const char* item : kTransparencies)
+    for (const char* item : kCursorTransparencies)
         SendDlgItemMessage(IDC_CURSORSET_TRANSPARENCY, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
     SendDlgItemMessage(IDC_CURSORSET_CURSORSIZE, TBM_SETRANGE, FALSE, MAKELPARAM(1, 180));
     for (int id : {IDC_CURSORSET_DECOSIZE, IDC_CURSORSET_LEFTSIZE, IDC_CURSORSET_RIGHTSIZE})

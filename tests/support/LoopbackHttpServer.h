@@ -50,6 +50,7 @@ struct Request {
 struct Reply {
     int status = 200;
     std::string body;
+    std::string location; // a "Location" header when not empty
 };
 
 class Server {
@@ -220,9 +221,10 @@ private:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_requests.push_back(std::move(request));
         }
+        const std::string location = reply.location.empty() ? "" : "Location: " + reply.location + "\r\n";
         link.Write("HTTP/1.1 " + std::to_string(reply.status) + " Answer\r\nContent-Length: " +
-                   std::to_string(reply.body.size()) + "\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n" +
-                   reply.body);
+                   std::to_string(reply.body.size()) + "\r\nContent-Type: text/plain\r\n" + location +
+                   "Connection: close\r\n\r\n" + reply.body);
     }
 
     Handler m_handler;

@@ -2,7 +2,10 @@
 // read in pieces and larger than any read, a streamed body with the
 // caller's headers in order, failures with their error codes (a refused
 // connection, a server hanging up, a stalled reply, certificates that do
-// not check out), and handles closed with their parents.
+// not check out), handles closed with their parents, redirections followed
+// by GET requests only, the announced length as text, the status callback
+// and the URL parser.
+#include "Platform/WinInet/AfxInet.h"
 #include "Platform/WinInet/WinInet.h"
 
 #include "tests/support/LoopbackHttpServer.h"
@@ -12,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,6 +67,10 @@ protected:
     loopback::Server server{[this](const loopback::Request& request) {
         if (request.target == "/stall")
             std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        if (request.target == "/slow")
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        if (request.target == "/moved")
+            return loopback::Reply{302, "gone", "/file"};
         return loopback::Reply{request.method == "POST" ? 201 : 200, replyBody};
     }};
     HINTERNET session = nullptr;
@@ -166,6 +174,127 @@ TEST_F(WinInetTest, AStreamedBodyGoesWholeAfterTheCallersHeadersInOrder)
         "Host: " + server.HostPort(), "User-Agent: vidmeld-test/1",
         "Content-Type:application/x-www-form-urlencoded", "Content-Length: 7", "Accept: text/*, application/json"};
     EXPECT_EQ(requests[1].headers, expectedForm);
+}
+
+TEST_F(WinInetTest, AGetFollowsRedirectionsAndTellsTheAnnouncedLength)
+{
+    replyBody = WinInetTestBody(1234);
+    struct Case {
+        const char* verb;
+        DWORD flags;
+        DWORD status;
+        const char* length;
+    };
+    // A GET follows unless told not to; a POST never does.
+    const Case cases[] = {{"GET", 0, 200, "1234"},
+                          {"GET", INTERNET_FLAG_NO_AUTO_REDIRECT, 302, "4"},
+                          {"POST", 0, 302, "4"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.verb) + " " + std::to_string(c.flags));
+        HINTERNET request = HttpOpenRequestA(connection, c.verb, "/moved", nullptr, nullptr, nullptr,
+                                             c.flags | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION, 0);
+        ASSERT_NE(request, nullptr);
+        ASSERT_TRUE(HttpSendRequestA(request, nullptr, 0, nullptr, 0));
+        EXPECT_EQ(StatusOf(request), c.status);
+        char text[32] = "";
+        DWORD size = static_cast<DWORD>(std::strlen(c.length)); // no room for the zero byte
+        EXPECT_FALSE(HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+        EXPECT_EQ(size, std::strlen(c.length) + 1);
+        size = sizeof text;
+        ASSERT_TRUE(HttpQueryInfoA(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr));
+        EXPECT_STREQ(text, c.length);
+        EXPECT_EQ(size, std::strlen(c.length));
+        std::string received;
+        std::vector<char> buffer(1024);
+        DWORD read = 0;
+        while (InternetReadFile(request, buffer.data(), 1024, &read) && read > 0)
+            received.append(buffer.data(), read);
+        EXPECT_TRUE(received == (c.status == 200 ? replyBody : "gone")) << received.size();
+        EXPECT_TRUE(InternetCloseHandle(request));
+    }
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[1].target, "/file");
+}
+
+// What the status callback saw, and the call after which it closes the
+// request.
+struct WinInetTestCallbackLog {
+    int calls = 0;
+    int closeAt = 0;
+    DWORD_PTR context = 0;
+    DWORD status = 0;
+};
+WinInetTestCallbackLog g_winInetCallbackLog;
+
+void WinInetTestStatus(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID, DWORD)
+{
+    WinInetTestCallbackLog& log = g_winInetCallbackLog;
+    ++log.calls;
+    log.context = context;
+    log.status = status;
+    if (log.calls == log.closeAt)
+        InternetCloseHandle(handle);
+}
+
+TEST_F(WinInetTest, AStatusCallbackHearsTheWaitAndMayCancelIt)
+{
+    EXPECT_EQ(InternetSetStatusCallback(session, WinInetTestStatus), nullptr);
+    EXPECT_EQ(InternetSetStatusCallback(nullptr, WinInetTestStatus), INTERNET_INVALID_STATUS_CALLBACK);
+    HINTERNET withCallback = InternetConnectA(session, "127.0.0.1", static_cast<INTERNET_PORT>(server.Port()),
+                                              nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    // Without a context the callback is not called; with one it hears the
+    // wait, and closing the request there cancels the call.
+    g_winInetCallbackLog = {};
+    HINTERNET quiet = HttpOpenRequestA(withCallback, "GET", "/slow", nullptr, nullptr, nullptr, 0, 0);
+    EXPECT_TRUE(HttpSendRequestA(quiet, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(g_winInetCallbackLog.calls, 0);
+    g_winInetCallbackLog = {0, 2, 0, 0};
+    HINTERNET told = HttpOpenRequestA(withCallback, "GET", "/slow", nullptr, nullptr, nullptr, 0, 77);
+    EXPECT_FALSE(HttpSendRequestA(told, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_OPERATION_CANCELLED));
+    EXPECT_EQ(g_winInetCallbackLog.calls, 2);
+    EXPECT_EQ(g_winInetCallbackLog.context, 77u);
+    EXPECT_EQ(g_winInetCallbackLog.status, static_cast<DWORD>(INTERNET_STATUS_RECEIVING_RESPONSE));
+    EXPECT_FALSE(InternetCloseHandle(told)) << "closed by the callback";
+    EXPECT_EQ(InternetSetStatusCallback(session, nullptr), WinInetTestStatus);
+}
+
+TEST(AfxParseUrlTest, SplitsServiceServerObjectAndPort)
+{
+    struct Case {
+        const char* url;
+        BOOL parsed;
+        DWORD service;
+        const char* server;
+        const char* object;
+        INTERNET_PORT port;
+    };
+    const Case cases[] = {
+        {"http://example.org/a/b.png", TRUE, AFX_INET_SERVICE_HTTP, "example.org", "/a/b.png", 80},
+        {"127.0.0.1:8080/x", TRUE, AFX_INET_SERVICE_HTTP, "127.0.0.1", "/x", 8080},
+        {"HTTPS://host", TRUE, AFX_INET_SERVICE_HTTPS, "host", "/", 443},
+        {"ftp://host:2121/f#part", TRUE, AFX_INET_SERVICE_FTP, "host", "/f", 2121},
+        {"http://[::1]:81?q=1", TRUE, AFX_INET_SERVICE_HTTP, "[::1]", "/?q=1", 81},
+        {"gopher://host/", TRUE, AFX_INET_SERVICE_UNK, "host", "/", 0},
+        {"http://", FALSE, AFX_INET_SERVICE_UNK, "", "", 0},
+        {"http://user:pw@host/", FALSE, AFX_INET_SERVICE_UNK, "", "", 0},
+        {"http://host:0/", FALSE, AFX_INET_SERVICE_UNK, "", "", 0},
+        {"http://host:65536/", FALSE, AFX_INET_SERVICE_UNK, "", "", 0},
+        {"http://host:8x/", FALSE, AFX_INET_SERVICE_UNK, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        DWORD service = 99;
+        CString server = "old", object = "old";
+        INTERNET_PORT port = 99;
+        EXPECT_EQ(AfxParseURL(c.url, service, server, object, port), c.parsed);
+        EXPECT_EQ(service, c.service);
+        EXPECT_EQ(server, c.server);
+        EXPECT_EQ(object, c.object);
+        EXPECT_EQ(port, c.port);
+    }
 }
 
 TEST_F(WinInetTest, FailuresGiveTheirCodesAndNoCrash)

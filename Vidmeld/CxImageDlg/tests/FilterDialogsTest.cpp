@@ -25,7 +25,6 @@
 #include "Vidmeld/CxImageDlg/DlgRepair.h"
 #include "Vidmeld/CxImageDlg/DlgShadow.h"
 #include "Vidmeld/CxImageDlg/DlgURL.h"
-#include "Vidmeld/CxImageDlg/DownloadReply.h"
 #include "Vidmeld/CxImageDlg/PaletteFile.h"
 #include "Vidmeld/CxImageDlg/DlgCustomFilter.h"
 #include "Vidmeld/CxImageDlg/DlgDataExt.h"
@@ -824,28 +823,6 @@ std::shared_ptr<std::string> DownloadMessage(DialogDriver& dialogs)
         })
         .Press(IDC_TIP_OK);
     return text;
-}
-
-TEST_F(FilterDialogsTest, DownloadReplyCountsAndCaps)
-{
-    DownloadReply reply(2048);
-    const std::string line = "content-LENGTH:\t 1024 \r\n";
-    reply.HeaderLine(line.data(), line.size());
-    EXPECT_EQ(reply.Total(), 1024);
-    const std::string chunk(1024, 'a');
-    EXPECT_TRUE(reply.Append(chunk.data(), chunk.size()));
-    EXPECT_EQ(reply.Status(), "1024/1024");
-    EXPECT_TRUE(reply.Append(chunk.data(), chunk.size()));
-    EXPECT_FALSE(reply.Append("b", 1)) << "beyond the cap";
-    EXPECT_EQ(reply.Received(), 2048u);
-    EXPECT_EQ(reply.Data().back(), '\0');
-    // A new status line forgets the length; an unreadable one gives 0.
-    for (const char* header : {"HTTP/1.1 200 OK\r\n", "Content-Length: 12x\r\n", "Content-Length: \r\n",
-                               "Content-Length: 1234567890123456789\r\n"}) {
-        reply.HeaderLine(header, std::strlen(header));
-        EXPECT_EQ(reply.Total(), 0) << header;
-    }
-    EXPECT_EQ(reply.Status(), "2048/0");
 }
 
 TEST_F(FilterDialogsTest, DownloadFromALoopbackServer)
