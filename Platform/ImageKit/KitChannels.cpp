@@ -316,11 +316,29 @@ constexpr std::array<BYTE, 256> kIdentityLevels = [] {
 
 #define KIT_WIDE_LANES __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vnni")))
 
-KIT_WIDE_LANES inline __m512i WideDot(__m512i bytes, const DotDigits& d)
+// A vector the compiler takes as unknown, so that it keeps it in a register
+// (or on the stack) for the whole loop instead of making it anew each time.
+KIT_WIDE_LANES inline __m512i WideKept(__m512i v)
 {
-    __m512i sum = _mm512_dpbusd_epi32(_mm512_setzero_si512(), bytes, _mm512_set1_epi32(d.high));
-    sum = _mm512_dpbusd_epi32(_mm512_slli_epi32(sum, 7), bytes, _mm512_set1_epi32(d.middle));
-    return _mm512_dpbusd_epi32(_mm512_slli_epi32(sum, 7), bytes, _mm512_set1_epi32(d.low));
+    __asm__("" : "+v"(v));
+    return v;
+}
+
+struct WideDigits {
+    __m512i high, middle, low;
+};
+
+KIT_WIDE_LANES inline WideDigits WideDigitsOf(const DotDigits& d)
+{
+    return {WideKept(_mm512_set1_epi32(d.high)), WideKept(_mm512_set1_epi32(d.middle)),
+            WideKept(_mm512_set1_epi32(d.low))};
+}
+
+KIT_WIDE_LANES inline __m512i WideDot(__m512i bytes, const WideDigits& d)
+{
+    __m512i sum = _mm512_dpbusd_epi32(_mm512_setzero_si512(), bytes, d.high);
+    sum = _mm512_dpbusd_epi32(_mm512_slli_epi32(sum, 7), bytes, d.middle);
+    return _mm512_dpbusd_epi32(_mm512_slli_epi32(sum, 7), bytes, d.low);
 }
 
 // The lanes whose sum lies within the margin of a half (the margin already
@@ -330,10 +348,24 @@ KIT_WIDE_LANES inline __mmask16 WideNear(__m512i sum, int bits, int margin)
     return _mm512_testn_epi32_mask(sum, _mm512_set1_epi32(((1 << bits) - 1) & ~(2 * margin - 1)));
 }
 
-// The pixels of count as blocks of 16, the last one partial.
+// The pixels of count as blocks of 16, the last one partial (read and
+// written through a mask, whole ones plainly).
 KIT_WIDE_LANES inline __mmask16 WideBlock(size_t n, size_t count)
 {
     return count - n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - n)) - 1);
+}
+
+KIT_WIDE_LANES inline __m512i WideLoad(const BYTE* p, __mmask16 block)
+{
+    return block == 0xFFFF ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi32(block, p);
+}
+
+KIT_WIDE_LANES inline void WideStore(BYTE* p, __mmask16 block, __m512i pixels)
+{
+    if (block == 0xFFFF)
+        _mm512_storeu_si512(p, pixels);
+    else
+        _mm512_mask_storeu_epi32(p, block, pixels);
 }
 
 // The fourth byte of each pixel set to 1.
@@ -345,10 +377,11 @@ KIT_WIDE_LANES inline __m512i WithUnitFourth(__m512i pixels)
 KIT_WIDE_LANES void LumaRangeWide(const BYTE* pixels, size_t count, int& lo, int& hi)
 {
     __m512i least = _mm512_set1_epi32(lo), greatest = _mm512_set1_epi32(hi);
+    const WideDigits luma = WideDigitsOf(kWideForward[0]);
     for (size_t n = 0; n < count; n += 16) {
         const __mmask16 block = WideBlock(n, count);
-        const __m512i in = _mm512_maskz_loadu_epi32(block, pixels + 4 * n);
-        const __m512i sum = WideDot(WithUnitFourth(in), kWideForward[0]);
+        const __m512i in = WideLoad(pixels + 4 * n, block);
+        const __m512i sum = WideDot(WithUnitFourth(in), luma);
         const __mmask16 near = WideNear(sum, kForwardBits, kWideTieMargin) & block;
         const __m512i y = _mm512_srai_epi32(sum, kForwardBits);
         least = _mm512_mask_min_epi32(least, block & ~near, least, y);
@@ -361,7 +394,12 @@ KIT_WIDE_LANES void LumaRangeWide(const BYTE* pixels, size_t count, int& lo, int
     lo = std::min(lo, _mm512_reduce_min_epi32(least)), hi = std::max(hi, _mm512_reduce_max_epi32(greatest));
 }
 
-KIT_WIDE_LANES void MapYuvWide(BYTE* pixels, size_t count, const YuvTables& tables)
+// Which tables a pass looks up, fixed while compiling: Y's, one for U
+// and V both, or each of U and V its own.
+enum class WideMaps { Luma, Chroma, Any };
+
+template <WideMaps kMaps>
+KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& tables)
 {
     // Bytes of each word: u (as a signed byte), Y, v (likewise), 128.
     constexpr __mmask64 uBytes = 0x1111111111111111ull, yBytes = uBytes << 1, vBytes = uBytes << 2;
@@ -369,7 +407,6 @@ KIT_WIDE_LANES void MapYuvWide(BYTE* pixels, size_t count, const YuvTables& tabl
     const WideTable y = LoadWideTable(level[0] ? level[0] : kIdentityLevels.data());
     const WideTable u = LoadWideTable(level[1] ? level[1] : kIdentityLevels.data(), true);
     const WideTable v = LoadWideTable(level[2] ? level[2] : kIdentityLevels.data(), true);
-    const bool sameChroma = level[1] == level[2];
     // A missing table for U or V: the signed byte back to the level.
     const __m512i unsignedChroma = _mm512_set1_epi32((level[1] ? 0 : 0x80) | (level[2] ? 0 : 0x800000));
     // Greys come back as they were unless a table moves Y or U, V of 128.
@@ -378,33 +415,37 @@ KIT_WIDE_LANES void MapYuvWide(BYTE* pixels, size_t count, const YuvTables& tabl
     // The level of each word at bit 21 into a byte (multishift picks 8 bits
     // at any offset of each 64-bit pair of pixels).
     const __m512i levelBits = _mm512_set1_epi64(0x3535353515151515ll);
+    const WideDigits forward[3] = {WideDigitsOf(kWideForward[0]), WideDigitsOf(kWideForward[1]),
+                                   WideDigitsOf(kWideForward[2])};
+    const WideDigits back[3] = {WideDigitsOf(kWideBack[0]), WideDigitsOf(kWideBack[1]), WideDigitsOf(kWideBack[2])};
     const __m512i interleave = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
     for (size_t n = 0; n < count; n += 16) {
         BYTE* p = pixels + 4 * n;
         const __mmask16 block = WideBlock(n, count);
-        const __m512i in = _mm512_maskz_loadu_epi32(block, p);
+        const __m512i in = WideLoad(p, block);
         const __m512i unit = WithUnitFourth(in);
-        const __m512i sy = WideDot(unit, kWideForward[0]), su = WideDot(unit, kWideForward[1]),
-                      sv = WideDot(unit, kWideForward[2]);
+        const __m512i sy = WideDot(unit, forward[0]), su = WideDot(unit, forward[1]), sv = WideDot(unit, forward[2]);
         __mmask16 near = WideNear(sy, kForwardBits, kWideTieMargin) | WideNear(su, kForwardBits, kWideTieMargin) |
                          WideNear(sv, kForwardBits, kWideTieMargin);
         __m512i yuv = _mm512_set1_epi32(int(0x80000000u));
         yuv = _mm512_mask_multishift_epi64_epi8(yuv, uBytes, levelBits, su);
         yuv = _mm512_mask_multishift_epi64_epi8(yuv, yBytes, levelBits, sy);
         yuv = _mm512_mask_multishift_epi64_epi8(yuv, vBytes, levelBits, sv);
-        __m512i mapped = _mm512_xor_si512(yuv, unsignedChroma);
-        if (level[0])
-            mapped = _mm512_mask_mov_epi8(mapped, yBytes, LookUpWide(y, yuv));
-        if (level[1] && sameChroma) {
+        __m512i mapped = yuv;
+        if constexpr (kMaps == WideMaps::Luma) {
+            mapped = _mm512_mask_mov_epi8(_mm512_xor_si512(yuv, unsignedChroma), yBytes, LookUpWide(y, yuv));
+        } else if constexpr (kMaps == WideMaps::Chroma) {
             mapped = _mm512_mask_mov_epi8(mapped, uBytes | vBytes, LookUpWide(u, yuv));
         } else {
+            mapped = _mm512_xor_si512(yuv, unsignedChroma);
+            if (level[0])
+                mapped = _mm512_mask_mov_epi8(mapped, yBytes, LookUpWide(y, yuv));
             if (level[1])
                 mapped = _mm512_mask_mov_epi8(mapped, uBytes, LookUpWide(u, yuv));
             if (level[2])
                 mapped = _mm512_mask_mov_epi8(mapped, vBytes, LookUpWide(v, yuv));
         }
-        const __m512i sr = WideDot(mapped, kWideBack[0]), sg = WideDot(mapped, kWideBack[1]),
-                      sb = WideDot(mapped, kWideBack[2]);
+        const __m512i sr = WideDot(mapped, back[0]), sg = WideDot(mapped, back[1]), sb = WideDot(mapped, back[2]);
         near |= WideNear(sr, kBackBits, kBackTieMargin) | WideNear(sg, kBackBits, kBackTieMargin) |
                 WideNear(sb, kBackBits, kBackTieMargin);
         // Saturating packs clamp the levels to 0 .. 255 as the doubles do.
@@ -417,7 +458,7 @@ KIT_WIDE_LANES void MapYuvWide(BYTE* pixels, size_t count, const YuvTables& tabl
             out = _mm512_mask_mov_epi32(out, grey, in);
             near &= ~grey;
         }
-        _mm512_mask_storeu_epi32(p, block, out);
+        WideStore(p, block, out);
         for (unsigned lanes = near & block; lanes; lanes &= lanes - 1) {
             // The doubles start again from the pixel as it was.
             const int lane = __builtin_ctz(lanes);
@@ -427,6 +468,17 @@ KIT_WIDE_LANES void MapYuvWide(BYTE* pixels, size_t count, const YuvTables& tabl
             MapYuvPixel(p + 4 * lane, tables);
         }
     }
+}
+
+KIT_WIDE_LANES void MapYuvWide(BYTE* pixels, size_t count, const YuvTables& tables)
+{
+    const BYTE* const* level = tables.level;
+    if (level[0] && !level[1] && !level[2])
+        MapYuvWideAs<WideMaps::Luma>(pixels, count, tables);
+    else if (!level[0] && level[1] && level[1] == level[2])
+        MapYuvWideAs<WideMaps::Chroma>(pixels, count, tables);
+    else
+        MapYuvWideAs<WideMaps::Any>(pixels, count, tables);
 }
 
 #undef KIT_WIDE_LANES
