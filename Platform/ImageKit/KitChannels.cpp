@@ -249,6 +249,7 @@ constexpr int kForwardBits = 21;
 constexpr int kBackBits = 20;
 constexpr int kWideTieMargin = 512;
 constexpr int kBackTieMargin = 256;
+constexpr size_t kWideRun = 64; // blocks of 16 pixels between visits to the doubles
 
 constexpr int FixedAt(double c, int bits) { return int(c * (1 << bits) + (c < 0 ? -0.5 : 0.5)); }
 
@@ -378,6 +379,7 @@ KIT_WIDE_LANES void LumaRangeWide(const BYTE* pixels, size_t count, int& lo, int
 {
     __m512i least = _mm512_set1_epi32(lo), greatest = _mm512_set1_epi32(hi);
     const WideDigits luma = WideDigitsOf(kWideForward[0]);
+    __mmask16 nearBlocks[kWideRun]; // as in MapYuvWideAs
     for (size_t n = 0; n < count; n += 16) {
         const __mmask16 block = WideBlock(n, count);
         const __m512i in = WideLoad(pixels + 4 * n, block);
@@ -386,10 +388,14 @@ KIT_WIDE_LANES void LumaRangeWide(const BYTE* pixels, size_t count, int& lo, int
         const __m512i y = _mm512_srai_epi32(sum, kForwardBits);
         least = _mm512_mask_min_epi32(least, block & ~near, least, y);
         greatest = _mm512_mask_max_epi32(greatest, block & ~near, greatest, y);
-        for (unsigned lanes = near; lanes; lanes &= lanes - 1) {
-            const int exact = LumaOf(pixels + 4 * (n + size_t(__builtin_ctz(lanes))));
-            lo = std::min(lo, exact), hi = std::max(hi, exact);
-        }
+        const size_t b = n / 16 % kWideRun;
+        nearBlocks[b] = near;
+        if (b == kWideRun - 1 || n + 16 >= count)
+            for (size_t k = 0; k <= b; ++k)
+                for (unsigned lanes = nearBlocks[k]; lanes; lanes &= lanes - 1) {
+                    const int exact = LumaOf(pixels + 4 * (n - 16 * (b - k) + size_t(__builtin_ctz(lanes))));
+                    lo = std::min(lo, exact), hi = std::max(hi, exact);
+                }
     }
     lo = std::min(lo, _mm512_reduce_min_epi32(least)), hi = std::max(hi, _mm512_reduce_max_epi32(greatest));
 }
@@ -419,6 +425,10 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
                                    WideDigitsOf(kWideForward[2])};
     const WideDigits back[3] = {WideDigitsOf(kWideBack[0]), WideDigitsOf(kWideBack[1]), WideDigitsOf(kWideBack[2])};
     const __m512i interleave = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    // Lanes left to the doubles keep the pixel as it was and are noted per
+    // block; they are done after a run of blocks, which keeps the vector
+    // loop free of branches that its data decide.
+    __mmask16 nearBlocks[kWideRun];
     for (size_t n = 0; n < count; n += 16) {
         BYTE* p = pixels + 4 * n;
         const __mmask16 block = WideBlock(n, count);
@@ -458,15 +468,13 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
             out = _mm512_mask_mov_epi32(out, grey, in);
             near &= ~grey;
         }
-        WideStore(p, block, out);
-        for (unsigned lanes = near & block; lanes; lanes &= lanes - 1) {
-            // The doubles start again from the pixel as it was.
-            const int lane = __builtin_ctz(lanes);
-            const uint32_t original = uint32_t(_mm_cvtsi128_si32(
-                _mm512_castsi512_si128(_mm512_maskz_compress_epi32(__mmask16(1u << lane), in))));
-            std::memcpy(p + 4 * lane, &original, 4);
-            MapYuvPixel(p + 4 * lane, tables);
-        }
+        WideStore(p, block, _mm512_mask_mov_epi32(out, near, in));
+        const size_t b = n / 16 % kWideRun;
+        nearBlocks[b] = near & block;
+        if (b == kWideRun - 1 || n + 16 >= count)
+            for (size_t k = 0; k <= b; ++k)
+                for (unsigned lanes = nearBlocks[k]; lanes; lanes &= lanes - 1)
+                    MapYuvPixel(pixels + 4 * (n - 16 * (b - k) + size_t(__builtin_ctz(lanes))), tables);
     }
 }
 
