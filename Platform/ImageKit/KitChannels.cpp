@@ -241,10 +241,12 @@ __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, c
 // a pixel's four bytes with byte digits of the coefficients (three steps of
 // 7 bits, the multiplies of VNNI), U and V come out as signed bytes about
 // 128 and go through the tables with their halves swapped (the permutes of
-// VBMI), and levels within kWideTieMargin steps of a half go through the
-// doubles. Forward steps are 2^-21 (rounding the coefficients moves a level
-// by at most 3 x 255 x 1/2 steps), backward 2^-20 with the bytes u', Y', v'
-// and 128 (at most 2 x 128 x 1/2 steps).
+// VBMI), and pixels with a level near a half go through the doubles.
+// Forward steps are 2^-21 (rounding the coefficients moves a level by at
+// most 3 x 255 x 1/2 steps, under kWideTieMargin), backward 2^-20 over the
+// bytes u', Y', v' and 128 (at most 2 x 128 x 1/2, under kBackTieMargin).
+// The doubles' own rounding is far below one step; compiled without fused
+// multiply-adds, the doubles round here as they do pixel by pixel.
 constexpr int kForwardBits = 21;
 constexpr int kBackBits = 20;
 constexpr int kWideTieMargin = 512;

@@ -396,3 +396,59 @@ TEST(KitFastPaths, HslSaturationMatchesThePixelConversions)
         EXPECT_EQ(kitfix::PicOf(image.ToImage32()), expected) << w << " x " << h;
     }
 }
+
+// Saturation in YUV and normalising on whole pictures whose widths leave
+// part of a block of 16, with an alpha plane, true colour and paletted:
+// each colour (or palette entry) as the conversions give it pixel by pixel,
+// alpha and indices as they were.
+TEST(KitFastPaths, YuvTonesKeepAlphaAndPalettes)
+{
+    const auto byPixel = [](RGBQUAD c, const BYTE* y, const BYTE* uv) {
+        BYTE p[4] = {c.rgbBlue, c.rgbGreen, c.rgbRed, 0};
+        YuvByPixel(p, 1, y, uv);
+        return RGBQUAD{p[0], p[1], p[2], 0};
+    };
+    BYTE chroma[256];
+    for (int v = 0; v < 256; ++v)
+        chroma[v] = BYTE(std::clamp(128 + (v - 128LL) * 125 / 100, 0LL, 255LL));
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{23, 5}, std::pair{67, 2}})
+        for (bool paletted : {false, true})
+            for (bool normalise : {false, true}) {
+                SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + (paletted ? ", 8 bits" : ", 24 bits") +
+                             (normalise ? ", normalise" : ", saturate"));
+                ImageKit::KitImage image = kitfix::Coded(w, h, false, false);
+                if (paletted) {
+                    ASSERT_TRUE(image.DecreaseBpp(8, false));
+                }
+                image.AlphaCreate();
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        image.AlphaRow(y)[x] = kitfix::CodedAlpha(x, y);
+                const ImageKit::KitImage before = image;
+                int lo = 255, hi = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const int luma = ImageKit::RGBtoYUV(before.PixelColor(x, y, false)).rgbRed;
+                        lo = std::min(lo, luma), hi = std::max(hi, luma);
+                    }
+                BYTE stretch[256];
+                for (int v = 0; v < 256; ++v)
+                    stretch[v] = BYTE(std::clamp((v - lo) * 255 / std::max(1, hi - lo), 0, 255));
+                ASSERT_TRUE(normalise ? image.HistogramNormalize() : image.Saturate(25, 0));
+                ASSERT_EQ(image.Bpp(), before.Bpp());
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        // One level of luma throughout: normalising leaves the picture.
+                        const RGBQUAD want = normalise && hi <= lo ? before.PixelColor(x, y, false)
+                                             : byPixel(before.PixelColor(x, y, false), normalise ? stretch : nullptr,
+                                                       normalise ? nullptr : chroma);
+                        const RGBQUAD got = image.PixelColor(x, y, false);
+                        const auto levels = [](RGBQUAD c) { return std::array<int, 3>{c.rgbBlue, c.rgbGreen, c.rgbRed}; };
+                        ASSERT_EQ(levels(got), levels(want)) << x << ", " << y;
+                        ASSERT_EQ(image.AlphaGet(x, y), kitfix::CodedAlpha(x, y));
+                        if (paletted) {
+                            ASSERT_EQ(image.PixelIndex(x, y), before.PixelIndex(x, y));
+                        }
+                    }
+            }
+}
