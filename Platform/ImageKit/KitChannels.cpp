@@ -242,15 +242,16 @@ __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, c
 // 7 bits, the multiplies of VNNI), U and V come out as signed bytes about
 // 128 and go through the tables with their halves swapped (the permutes of
 // VBMI), and pixels with a level near a half go through the doubles.
-// Forward steps are 2^-21 (rounding the coefficients moves a level by at
-// most 3 x 255 x 1/2 steps, under kWideTieMargin), backward 2^-20 over the
-// bytes u', Y', v' and 128 (at most 2 x 128 x 1/2, under kBackTieMargin).
-// The doubles' own rounding is far below one step; compiled without fused
-// multiply-adds, the doubles round here as they do pixel by pixel.
+// Forward steps are 2^-21, backward 2^-20 over the bytes u', Y', v' and
+// 128. A level is near a half when it lies within its row's margin, which
+// exceeds what rounding the coefficients can move it (checked below: the
+// coefficients' slips times the largest levels, 255 forward and 128 about
+// 128 back); the doubles' own rounding is far below one step, and compiled
+// without fused multiply-adds they round here as they do pixel by pixel.
 constexpr int kForwardBits = 21;
 constexpr int kBackBits = 20;
-constexpr int kWideTieMargin = 512;
-constexpr int kBackTieMargin = 256;
+constexpr int kForwardMargins[3] = {512, 32, 256}; // Y, U, V
+constexpr int kBackMargin = 128;                    // R, G, B
 constexpr size_t kWideRun = 64; // blocks of 16 pixels between visits to the doubles
 
 constexpr int FixedAt(double c, int bits) { return int(c * (1 << bits) + (c < 0 ? -0.5 : 0.5)); }
@@ -292,7 +293,7 @@ constexpr DotDigits DotOf(int b0, int b1, int b2, int b3)
 constexpr DotDigits ForwardDot(const Matrix& m, size_t i)
 {
     return DotOf(FixedAt(m[i][2], kForwardBits), FixedAt(m[i][1], kForwardBits), FixedAt(m[i][0], kForwardBits),
-                 (1 << (kForwardBits - 1)) + kWideTieMargin);
+                 (1 << (kForwardBits - 1)) + kForwardMargins[i]);
 }
 
 // Back row i over the bytes u', Y', v' and 128, which takes 128 off u' and
@@ -300,10 +301,29 @@ constexpr DotDigits ForwardDot(const Matrix& m, size_t i)
 constexpr DotDigits BackDot(const Matrix& m, size_t i)
 {
     const int u = FixedAt(m[i][1], kBackBits), v = FixedAt(m[i][2], kBackBits);
-    return DotOf(u, 1 << kBackBits, v, -(u + v) + ((1 << (kBackBits - 1)) + kBackTieMargin) / 128);
+    return DotOf(u, 1 << kBackBits, v, -(u + v) + ((1 << (kBackBits - 1)) + kBackMargin) / 128);
 }
 
-static_assert(((1 << (kBackBits - 1)) + kBackTieMargin) % 128 == 0);
+static_assert(((1 << (kBackBits - 1)) + kBackMargin) % 128 == 0);
+
+// The most that rounding row i's coefficients (from column first on) moves
+// a sum over levels up to span, in steps.
+constexpr double WorstSlip(const Matrix& m, size_t i, size_t first, int bits, double span)
+{
+    double slip = 0;
+    for (size_t j = first; j < 3; ++j) {
+        const double d = FixedAt(m[i][j], bits) - m[i][j] * (1 << bits);
+        slip += (d < 0 ? -d : d) * span;
+    }
+    return slip;
+}
+
+static_assert(WorstSlip(kYuv, 0, 0, kForwardBits, 255) < kForwardMargins[0] &&
+              WorstSlip(kYuv, 1, 0, kForwardBits, 255) < kForwardMargins[1] &&
+              WorstSlip(kYuv, 2, 0, kForwardBits, 255) < kForwardMargins[2]);
+static_assert(WorstSlip(kYuvBack, 0, 1, kBackBits, 128) < kBackMargin &&
+              WorstSlip(kYuvBack, 1, 1, kBackBits, 128) < kBackMargin &&
+              WorstSlip(kYuvBack, 2, 1, kBackBits, 128) < kBackMargin);
 
 constexpr DotDigits kWideForward[3] = {ForwardDot(kYuv, 0), ForwardDot(kYuv, 1), ForwardDot(kYuv, 2)};
 constexpr DotDigits kWideBack[3] = {BackDot(kYuvBack, 0), BackDot(kYuvBack, 1), BackDot(kYuvBack, 2)};
@@ -386,7 +406,7 @@ KIT_WIDE_LANES void LumaRangeWide(const BYTE* pixels, size_t count, int& lo, int
         const __mmask16 block = WideBlock(n, count);
         const __m512i in = WideLoad(pixels + 4 * n, block);
         const __m512i sum = WideDot(WithUnitFourth(in), luma);
-        const __mmask16 near = WideNear(sum, kForwardBits, kWideTieMargin) & block;
+        const __mmask16 near = WideNear(sum, kForwardBits, kForwardMargins[0]) & block;
         const __m512i y = _mm512_srai_epi32(sum, kForwardBits);
         least = _mm512_mask_min_epi32(least, block & ~near, least, y);
         greatest = _mm512_mask_max_epi32(greatest, block & ~near, greatest, y);
@@ -437,8 +457,8 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
         const __m512i in = WideLoad(p, block);
         const __m512i unit = WithUnitFourth(in);
         const __m512i sy = WideDot(unit, forward[0]), su = WideDot(unit, forward[1]), sv = WideDot(unit, forward[2]);
-        __mmask16 near = WideNear(sy, kForwardBits, kWideTieMargin) | WideNear(su, kForwardBits, kWideTieMargin) |
-                         WideNear(sv, kForwardBits, kWideTieMargin);
+        __mmask16 near = WideNear(sy, kForwardBits, kForwardMargins[0]) |
+                         WideNear(su, kForwardBits, kForwardMargins[1]) | WideNear(sv, kForwardBits, kForwardMargins[2]);
         __m512i yuv = _mm512_set1_epi32(int(0x80000000u));
         yuv = _mm512_mask_multishift_epi64_epi8(yuv, uBytes, levelBits, su);
         yuv = _mm512_mask_multishift_epi64_epi8(yuv, yBytes, levelBits, sy);
@@ -458,8 +478,8 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
                 mapped = _mm512_mask_mov_epi8(mapped, vBytes, LookUpWide(v, yuv));
         }
         const __m512i sr = WideDot(mapped, back[0]), sg = WideDot(mapped, back[1]), sb = WideDot(mapped, back[2]);
-        near |= WideNear(sr, kBackBits, kBackTieMargin) | WideNear(sg, kBackBits, kBackTieMargin) |
-                WideNear(sb, kBackBits, kBackTieMargin);
+        near |= WideNear(sr, kBackBits, kBackMargin) | WideNear(sg, kBackBits, kBackMargin) |
+                WideNear(sb, kBackBits, kBackMargin);
         // Saturating packs clamp the levels to 0 .. 255 as the doubles do.
         const __m512i bg = _mm512_packs_epi32(_mm512_srai_epi32(sb, kBackBits), _mm512_srai_epi32(sg, kBackBits));
         const __m512i ra = _mm512_packs_epi32(_mm512_srai_epi32(sr, kBackBits), _mm512_srli_epi32(in, 24));
