@@ -10,4 +10,19 @@ inline bool CpuHasAvx2()
     return has;
 }
 
+// AVX-512 with byte permutes (VBMI): 64 table lookups at once.
+inline bool CpuHasAvx512Vbmi()
+{
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi");
+    return has;
+}
+
+// The same with the byte dot products of VNNI.
+inline bool CpuHasAvx512Vnni()
+{
+    static const bool has = CpuHasAvx512Vbmi() && __builtin_cpu_supports("avx512vnni");
+    return has;
+}
+
 } // namespace ImageKit

@@ -1,6 +1,7 @@
 // The kit's colour spaces and the kit image's channel split and combine.
 #include "Platform/ImageKit/KitImage.h"
 #include "Platform/ImageKit/CpuFeatures.h"
+#include "Platform/ImageKit/WideTables.h"
 
 #include <algorithm>
 #include <array>
@@ -235,19 +236,303 @@ __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, c
     return whole;
 }
 
-void MapYuvRows(BYTE* pixels, size_t count, const YuvTables& tables)
+// Sixteen pixels at a time where the processor has AVX-512 with VNNI and
+// VBMI, the same rule in other whole numbers: a level is the dot product of
+// a pixel's four bytes with byte digits of the coefficients (three steps of
+// 7 bits, the multiplies of VNNI), U and V come out as signed bytes about
+// 128 and go through the tables with their halves swapped (the permutes of
+// VBMI), and pixels with a level near a half go through the doubles.
+// Forward steps are 2^-21, backward 2^-20 over the bytes u', Y', v' and
+// 128. A level is near a half when it lies within its row's margin, which
+// exceeds what rounding the coefficients can move it (checked below: the
+// coefficients' slips times the largest levels, 255 forward and 128 about
+// 128 back); the doubles' own rounding is far below one step, and compiled
+// without fused multiply-adds they round here as they do pixel by pixel.
+constexpr int kForwardBits = 21;
+constexpr int kBackBits = 20;
+constexpr int kForwardMargins[3] = {512, 32, 256}; // Y, U, V
+constexpr int kBackMargin = 128;                    // R, G, B
+constexpr size_t kWideRun = 64; // blocks of 16 pixels between visits to the doubles
+
+constexpr int FixedAt(double c, int bits) { return int(c * (1 << bits) + (c < 0 ? -0.5 : 0.5)); }
+
+// One coefficient per byte of a pixel as three digits each (c = 16384 high
+// + 128 middle + low, each in -128 .. 127), packed four to a word.
+struct ByteDigits {
+    int high, middle, low;
+};
+
+constexpr ByteDigits DigitsOf(int c)
 {
-    const size_t done = CpuHasAvx2() ? MapYuvLanes(pixels, count, tables) : 0;
+    const int low = ((c % 128) + 128 + 64) % 128 - 64;
+    const int rest = (c - low) / 128;
+    const int middle = ((rest % 128) + 128 + 64) % 128 - 64;
+    return {(rest - middle) / 128, middle, low};
+}
+
+struct DotDigits {
+    int high, middle, low;
+    bool fits; // every high digit within -128 .. 127
+};
+
+constexpr DotDigits DotOf(int b0, int b1, int b2, int b3)
+{
+    const ByteDigits d[4] = {DigitsOf(b0), DigitsOf(b1), DigitsOf(b2), DigitsOf(b3)};
+    DotDigits dot{0, 0, 0, true};
+    for (int i = 0; i < 4; ++i) {
+        dot.fits = dot.fits && d[i].high >= -128 && d[i].high <= 127;
+        dot.high |= int((unsigned(d[i].high) & 0xFF) << (8 * i));
+        dot.middle |= int((unsigned(d[i].middle) & 0xFF) << (8 * i));
+        dot.low |= int((unsigned(d[i].low) & 0xFF) << (8 * i));
+    }
+    return dot;
+}
+
+// Forward row i over the bytes blue, green, red and the fourth byte set to
+// 1, which adds the half and the margin.
+constexpr DotDigits ForwardDot(const Matrix& m, size_t i)
+{
+    return DotOf(FixedAt(m[i][2], kForwardBits), FixedAt(m[i][1], kForwardBits), FixedAt(m[i][0], kForwardBits),
+                 (1 << (kForwardBits - 1)) + kForwardMargins[i]);
+}
+
+// Back row i over the bytes u', Y', v' and 128, which takes 128 off u' and
+// v' and adds the half and the margin.
+constexpr DotDigits BackDot(const Matrix& m, size_t i)
+{
+    const int u = FixedAt(m[i][1], kBackBits), v = FixedAt(m[i][2], kBackBits);
+    return DotOf(u, 1 << kBackBits, v, -(u + v) + ((1 << (kBackBits - 1)) + kBackMargin) / 128);
+}
+
+static_assert(((1 << (kBackBits - 1)) + kBackMargin) % 128 == 0);
+
+// The most that rounding row i's coefficients (from column first on) moves
+// a sum over levels up to span, in steps.
+constexpr double WorstSlip(const Matrix& m, size_t i, size_t first, int bits, double span)
+{
+    double slip = 0;
+    for (size_t j = first; j < 3; ++j) {
+        const double d = FixedAt(m[i][j], bits) - m[i][j] * (1 << bits);
+        slip += (d < 0 ? -d : d) * span;
+    }
+    return slip;
+}
+
+static_assert(WorstSlip(kYuv, 0, 0, kForwardBits, 255) < kForwardMargins[0] &&
+              WorstSlip(kYuv, 1, 0, kForwardBits, 255) < kForwardMargins[1] &&
+              WorstSlip(kYuv, 2, 0, kForwardBits, 255) < kForwardMargins[2]);
+static_assert(WorstSlip(kYuvBack, 0, 1, kBackBits, 128) < kBackMargin &&
+              WorstSlip(kYuvBack, 1, 1, kBackBits, 128) < kBackMargin &&
+              WorstSlip(kYuvBack, 2, 1, kBackBits, 128) < kBackMargin);
+
+constexpr DotDigits kWideForward[3] = {ForwardDot(kYuv, 0), ForwardDot(kYuv, 1), ForwardDot(kYuv, 2)};
+constexpr DotDigits kWideBack[3] = {BackDot(kYuvBack, 0), BackDot(kYuvBack, 1), BackDot(kYuvBack, 2)};
+static_assert(kWideForward[0].fits && kWideForward[1].fits && kWideForward[2].fits && kWideBack[0].fits &&
+              kWideBack[1].fits && kWideBack[2].fits);
+
+constexpr std::array<BYTE, 256> kIdentityLevels = [] {
+    std::array<BYTE, 256> levels{};
+    for (int i = 0; i < 256; ++i)
+        levels[size_t(i)] = BYTE(i);
+    return levels;
+}();
+
+#define KIT_WIDE_LANES __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vnni")))
+
+// A vector the compiler takes as unknown, so that it keeps it in a register
+// (or on the stack) for the whole loop instead of making it anew each time.
+KIT_WIDE_LANES inline __m512i WideKept(__m512i v)
+{
+    __asm__("" : "+v"(v));
+    return v;
+}
+
+struct WideDigits {
+    __m512i high, middle, low;
+};
+
+KIT_WIDE_LANES inline WideDigits WideDigitsOf(const DotDigits& d)
+{
+    return {WideKept(_mm512_set1_epi32(d.high)), WideKept(_mm512_set1_epi32(d.middle)),
+            WideKept(_mm512_set1_epi32(d.low))};
+}
+
+KIT_WIDE_LANES inline __m512i WideDot(__m512i bytes, const WideDigits& d)
+{
+    __m512i sum = _mm512_dpbusd_epi32(_mm512_setzero_si512(), bytes, d.high);
+    sum = _mm512_dpbusd_epi32(_mm512_slli_epi32(sum, 7), bytes, d.middle);
+    return _mm512_dpbusd_epi32(_mm512_slli_epi32(sum, 7), bytes, d.low);
+}
+
+// The lanes whose sum lies within the margin of a half (the margin already
+// added): the low bits below the level, past the margin's, all zero.
+KIT_WIDE_LANES inline __mmask16 WideNear(__m512i sum, int bits, int margin)
+{
+    return _mm512_testn_epi32_mask(sum, _mm512_set1_epi32(((1 << bits) - 1) & ~(2 * margin - 1)));
+}
+
+// The pixels of count as blocks of 16, the last one partial (read and
+// written through a mask, whole ones plainly).
+KIT_WIDE_LANES inline __mmask16 WideBlock(size_t n, size_t count)
+{
+    return count - n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - n)) - 1);
+}
+
+KIT_WIDE_LANES inline __m512i WideLoad(const BYTE* p, __mmask16 block)
+{
+    return block == 0xFFFF ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi32(block, p);
+}
+
+KIT_WIDE_LANES inline void WideStore(BYTE* p, __mmask16 block, __m512i pixels)
+{
+    if (block == 0xFFFF)
+        _mm512_storeu_si512(p, pixels);
+    else
+        _mm512_mask_storeu_epi32(p, block, pixels);
+}
+
+// The fourth byte of each pixel set to 1.
+KIT_WIDE_LANES inline __m512i WithUnitFourth(__m512i pixels)
+{
+    return _mm512_mask_mov_epi8(pixels, 0x8888888888888888ull, _mm512_set1_epi8(1));
+}
+
+KIT_WIDE_LANES void LumaRangeWide(const BYTE* pixels, size_t count, int& lo, int& hi)
+{
+    __m512i least = _mm512_set1_epi32(lo), greatest = _mm512_set1_epi32(hi);
+    const WideDigits luma = WideDigitsOf(kWideForward[0]);
+    __mmask16 nearBlocks[kWideRun]; // as in MapYuvWideAs
+    for (size_t n = 0; n < count; n += 16) {
+        const __mmask16 block = WideBlock(n, count);
+        const __m512i in = WideLoad(pixels + 4 * n, block);
+        const __m512i sum = WideDot(WithUnitFourth(in), luma);
+        const __mmask16 near = WideNear(sum, kForwardBits, kForwardMargins[0]) & block;
+        const __m512i y = _mm512_srai_epi32(sum, kForwardBits);
+        least = _mm512_mask_min_epi32(least, block & ~near, least, y);
+        greatest = _mm512_mask_max_epi32(greatest, block & ~near, greatest, y);
+        const size_t b = n / 16 % kWideRun;
+        nearBlocks[b] = near;
+        if (b == kWideRun - 1 || n + 16 >= count)
+            for (size_t k = 0; k <= b; ++k)
+                for (unsigned lanes = nearBlocks[k]; lanes; lanes &= lanes - 1) {
+                    const int exact = LumaOf(pixels + 4 * (n - 16 * (b - k) + size_t(__builtin_ctz(lanes))));
+                    lo = std::min(lo, exact), hi = std::max(hi, exact);
+                }
+    }
+    lo = std::min(lo, _mm512_reduce_min_epi32(least)), hi = std::max(hi, _mm512_reduce_max_epi32(greatest));
+}
+
+// Which tables a pass looks up, fixed while compiling: Y's, one for U
+// and V both, or each of U and V its own.
+enum class WideMaps { Luma, Chroma, Any };
+
+template <WideMaps kMaps>
+KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& tables)
+{
+    // Bytes of each word: u (as a signed byte), Y, v (likewise), 128.
+    constexpr __mmask64 uBytes = 0x1111111111111111ull, yBytes = uBytes << 1, vBytes = uBytes << 2;
+    const BYTE* const* level = tables.level;
+    const WideTable y = LoadWideTable(level[0] ? level[0] : kIdentityLevels.data());
+    const WideTable u = LoadWideTable(level[1] ? level[1] : kIdentityLevels.data(), true);
+    const WideTable v = LoadWideTable(level[2] ? level[2] : kIdentityLevels.data(), true);
+    // A missing table for U or V: the signed byte back to the level.
+    const __m512i unsignedChroma = _mm512_set1_epi32((level[1] ? 0 : 0x80) | (level[2] ? 0 : 0x800000));
+    // Greys come back as they were unless a table moves Y or U, V of 128.
+    const bool greysMove = tables.keepGreys && (tables.level[0] || (tables.level[1] && tables.level[1][128] != 128) ||
+                                                (tables.level[2] && tables.level[2][128] != 128));
+    // The level of each word at bit 21 into a byte (multishift picks 8 bits
+    // at any offset of each 64-bit pair of pixels).
+    const __m512i levelBits = _mm512_set1_epi64(0x3535353515151515ll);
+    const WideDigits forward[3] = {WideDigitsOf(kWideForward[0]), WideDigitsOf(kWideForward[1]),
+                                   WideDigitsOf(kWideForward[2])};
+    const WideDigits back[3] = {WideDigitsOf(kWideBack[0]), WideDigitsOf(kWideBack[1]), WideDigitsOf(kWideBack[2])};
+    const __m512i interleave = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    // Lanes left to the doubles keep the pixel as it was and are noted per
+    // block; they are done after a run of blocks, which keeps the vector
+    // loop free of branches that its data decide.
+    __mmask16 nearBlocks[kWideRun];
+    for (size_t n = 0; n < count; n += 16) {
+        BYTE* p = pixels + 4 * n;
+        const __mmask16 block = WideBlock(n, count);
+        const __m512i in = WideLoad(p, block);
+        const __m512i unit = WithUnitFourth(in);
+        const __m512i sy = WideDot(unit, forward[0]), su = WideDot(unit, forward[1]), sv = WideDot(unit, forward[2]);
+        __mmask16 near = WideNear(sy, kForwardBits, kForwardMargins[0]) |
+                         WideNear(su, kForwardBits, kForwardMargins[1]) | WideNear(sv, kForwardBits, kForwardMargins[2]);
+        __m512i yuv = _mm512_set1_epi32(int(0x80000000u));
+        yuv = _mm512_mask_multishift_epi64_epi8(yuv, uBytes, levelBits, su);
+        yuv = _mm512_mask_multishift_epi64_epi8(yuv, yBytes, levelBits, sy);
+        yuv = _mm512_mask_multishift_epi64_epi8(yuv, vBytes, levelBits, sv);
+        __m512i mapped = yuv;
+        if constexpr (kMaps == WideMaps::Luma) {
+            mapped = _mm512_mask_mov_epi8(_mm512_xor_si512(yuv, unsignedChroma), yBytes, LookUpWide(y, yuv));
+        } else if constexpr (kMaps == WideMaps::Chroma) {
+            mapped = _mm512_mask_mov_epi8(mapped, uBytes | vBytes, LookUpWide(u, yuv));
+        } else {
+            mapped = _mm512_xor_si512(yuv, unsignedChroma);
+            if (level[0])
+                mapped = _mm512_mask_mov_epi8(mapped, yBytes, LookUpWide(y, yuv));
+            if (level[1])
+                mapped = _mm512_mask_mov_epi8(mapped, uBytes, LookUpWide(u, yuv));
+            if (level[2])
+                mapped = _mm512_mask_mov_epi8(mapped, vBytes, LookUpWide(v, yuv));
+        }
+        const __m512i sr = WideDot(mapped, back[0]), sg = WideDot(mapped, back[1]), sb = WideDot(mapped, back[2]);
+        near |= WideNear(sr, kBackBits, kBackMargin) | WideNear(sg, kBackBits, kBackMargin) |
+                WideNear(sb, kBackBits, kBackMargin);
+        // Saturating packs clamp the levels to 0 .. 255 as the doubles do.
+        const __m512i bg = _mm512_packs_epi32(_mm512_srai_epi32(sb, kBackBits), _mm512_srai_epi32(sg, kBackBits));
+        const __m512i ra = _mm512_packs_epi32(_mm512_srai_epi32(sr, kBackBits), _mm512_srli_epi32(in, 24));
+        __m512i out = _mm512_shuffle_epi8(_mm512_packus_epi16(bg, ra), interleave);
+        if (greysMove) {
+            const __mmask16 grey = _mm512_testn_epi32_mask(_mm512_xor_si512(in, _mm512_srli_epi32(in, 8)),
+                                                           _mm512_set1_epi32(0xFFFF));
+            out = _mm512_mask_mov_epi32(out, grey, in);
+            near &= ~grey;
+        }
+        WideStore(p, block, _mm512_mask_mov_epi32(out, near, in));
+        const size_t b = n / 16 % kWideRun;
+        nearBlocks[b] = near & block;
+        if (b == kWideRun - 1 || n + 16 >= count)
+            for (size_t k = 0; k <= b; ++k)
+                for (unsigned lanes = nearBlocks[k]; lanes; lanes &= lanes - 1)
+                    MapYuvPixel(pixels + 4 * (n - 16 * (b - k) + size_t(__builtin_ctz(lanes))), tables);
+    }
+}
+
+KIT_WIDE_LANES void MapYuvWide(BYTE* pixels, size_t count, const YuvTables& tables)
+{
+    const BYTE* const* level = tables.level;
+    if (level[0] && !level[1] && !level[2])
+        MapYuvWideAs<WideMaps::Luma>(pixels, count, tables);
+    else if (!level[0] && level[1] && level[1] == level[2])
+        MapYuvWideAs<WideMaps::Chroma>(pixels, count, tables);
+    else
+        MapYuvWideAs<WideMaps::Any>(pixels, count, tables);
+}
+
+#undef KIT_WIDE_LANES
+
+void MapYuvRows(BYTE* pixels, size_t count, const YuvTables& tables, KitLanes lanes)
+{
+    if (lanes == KitLanes::Widest && CpuHasAvx512Vnni())
+        return MapYuvWide(pixels, count, tables);
+    const size_t done = lanes != KitLanes::Plain && CpuHasAvx2() ? MapYuvLanes(pixels, count, tables) : 0;
     for (size_t n = done; n < count; ++n)
         MapYuvPixel(pixels + 4 * n, tables);
 }
 
 } // namespace
 
-void LumaRange(const BYTE* pixels, size_t count, int& lo, int& hi)
+void LumaRange(const BYTE* pixels, size_t count, int& lo, int& hi, KitLanes lanes)
 {
     int least = 255, greatest = 0;
-    const size_t done = CpuHasAvx2() ? LumaRangeLanes(pixels, count, least, greatest) : 0;
+    if (lanes == KitLanes::Widest && CpuHasAvx512Vnni()) {
+        LumaRangeWide(pixels, count, least, greatest);
+        lo = least, hi = greatest;
+        return;
+    }
+    const size_t done = lanes != KitLanes::Plain && CpuHasAvx2() ? LumaRangeLanes(pixels, count, least, greatest) : 0;
     for (size_t n = done; n < count; ++n) {
         const int y = LumaOf(pixels + 4 * n);
         least = std::min(least, y), greatest = std::max(greatest, y);
@@ -255,14 +540,14 @@ void LumaRange(const BYTE* pixels, size_t count, int& lo, int& hi)
     lo = least, hi = greatest;
 }
 
-void MapLuma(BYTE* pixels, size_t count, const BYTE table[256])
+void MapLuma(BYTE* pixels, size_t count, const BYTE table[256], KitLanes lanes)
 {
-    MapYuvRows(pixels, count, YuvTables{{table, nullptr, nullptr}, false});
+    MapYuvRows(pixels, count, YuvTables{{table, nullptr, nullptr}, false}, lanes);
 }
 
-void MapChroma(BYTE* pixels, size_t count, const BYTE u[256], const BYTE v[256])
+void MapChroma(BYTE* pixels, size_t count, const BYTE u[256], const BYTE v[256], KitLanes lanes)
 {
-    MapYuvRows(pixels, count, YuvTables{{nullptr, u, v}, true});
+    MapYuvRows(pixels, count, YuvTables{{nullptr, u, v}, true}, lanes);
 }
 
 RGBQUAD RGBtoHSL(RGBQUAD rgb)

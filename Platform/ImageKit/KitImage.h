@@ -82,10 +82,12 @@ RGBQUAD YUVtoRGB(RGBQUAD yuv);
 // byte, giving what they give pixel by pixel: the least and greatest Y;
 // each pixel's Y through a table, U and V kept, back to RGB; and U and V
 // through tables, Y kept, greys (R = G = B) left as they are. The fourth
-// byte is kept.
-void LumaRange(const BYTE* pixels, size_t count, int& lo, int& hi);
-void MapLuma(BYTE* pixels, size_t count, const BYTE table[256]);
-void MapChroma(BYTE* pixels, size_t count, const BYTE u[256], const BYTE v[256]);
+// byte is kept. They take the widest vector loops the processor has unless
+// told otherwise (every choice gives the same bytes).
+enum class KitLanes { Widest, Avx2, Plain };
+void LumaRange(const BYTE* pixels, size_t count, int& lo, int& hi, KitLanes lanes = KitLanes::Widest);
+void MapLuma(BYTE* pixels, size_t count, const BYTE table[256], KitLanes lanes = KitLanes::Widest);
+void MapChroma(BYTE* pixels, size_t count, const BYTE u[256], const BYTE v[256], KitLanes lanes = KitLanes::Widest);
 // YIQ (NTSC), I and Q scaled to fill a byte about 128:
 //   Y = 0.299 R + 0.587 G + 0.114 B
 //   I = 128 + (0.595716 R - 0.274453 G - 0.321263 B) x 0.5 / 0.595716

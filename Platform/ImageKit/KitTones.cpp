@@ -3,6 +3,7 @@
 #include "Platform/ImageKit/KitFilters.h"
 #include "Platform/ImageKit/KitImage.h"
 #include "Platform/ImageKit/CpuFeatures.h"
+#include "Platform/ImageKit/WideTables.h"
 
 #include <algorithm>
 #include <bit>
@@ -30,37 +31,13 @@ void MapRow(BYTE* row, int width, const BYTE red[256], const BYTE green[256], co
     }
 }
 
-// Where the processor looks up 64 bytes at once in a 128-byte table (the
-// byte permutes of AVX-512 VBMI), rows go through their tables 16 pixels at
-// a time: each table is two such halves, chosen by a byte's top bit.
-bool WideLookupsAvailable()
-{
-    static const bool available = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
-    return available;
-}
-
-struct WideTable {
-    __m512i quarter[4];
-};
-
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i Look(const WideTable& t, __m512i bytes)
-{
-    const __m512i low = _mm512_permutex2var_epi8(t.quarter[0], bytes, t.quarter[1]);
-    const __m512i high = _mm512_permutex2var_epi8(t.quarter[2], bytes, t.quarter[3]);
-    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(bytes), low, high);
-}
-
 // The pixels of whole 64-byte blocks of every row (the tables loaded once);
 // answers how many pixels of each row it did.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int MapRowsWide(Image32& rows, int width, int height,
                                                                        const BYTE red[256], const BYTE green[256],
                                                                        const BYTE blue[256])
 {
-    WideTable tables[3];
-    const BYTE* sources[3] = {blue, green, red};
-    for (int c = 0; c < 3; ++c)
-        for (int q = 0; q < 4; ++q)
-            tables[c].quarter[q] = _mm512_loadu_si512(sources[c] + 64 * q);
+    const WideTable tables[3] = {LoadWideTable(blue), LoadWideTable(green), LoadWideTable(red)};
     const bool same = std::memcmp(red, green, 256) == 0 && std::memcmp(red, blue, 256) == 0;
     // Byte lanes of blue, green and red in a block of 16 pixels.
     const __mmask64 blueLanes = 0x1111111111111111ull, greenLanes = blueLanes << 1, redLanes = blueLanes << 2;
@@ -71,11 +48,11 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int MapRowsWide(Image32& 
             const __m512i pixels = _mm512_loadu_si512(row);
             __m512i out;
             if (same) {
-                out = _mm512_mask_blend_epi8(blueLanes | greenLanes | redLanes, pixels, Look(tables[0], pixels));
+                out = _mm512_mask_blend_epi8(blueLanes | greenLanes | redLanes, pixels, LookUpWide(tables[0], pixels));
             } else {
-                out = _mm512_mask_blend_epi8(blueLanes, pixels, Look(tables[0], pixels));
-                out = _mm512_mask_blend_epi8(greenLanes, out, Look(tables[1], pixels));
-                out = _mm512_mask_blend_epi8(redLanes, out, Look(tables[2], pixels));
+                out = _mm512_mask_blend_epi8(blueLanes, pixels, LookUpWide(tables[0], pixels));
+                out = _mm512_mask_blend_epi8(greenLanes, out, LookUpWide(tables[1], pixels));
+                out = _mm512_mask_blend_epi8(redLanes, out, LookUpWide(tables[2], pixels));
             }
             _mm512_storeu_si512(row, out);
         }
@@ -308,7 +285,7 @@ bool KitImage::MapLevels(const BYTE red[256], const BYTE green[256], const BYTE 
         return MapColours([&](RGBQUAD c) {
             return RGBQUAD{blue[c.rgbBlue], green[c.rgbGreen], red[c.rgbRed], c.rgbReserved};
         });
-    const int done = WideLookupsAvailable() ? MapRowsWide(m_colour, m_width, m_height, red, green, blue) : 0;
+    const int done = CpuHasAvx512Vbmi() ? MapRowsWide(m_colour, m_width, m_height, red, green, blue) : 0;
     for (int row = 0; row < m_height; ++row)
         MapRow(m_colour.Row(row) + 4 * done, m_width - done, red, green, blue);
     return true;

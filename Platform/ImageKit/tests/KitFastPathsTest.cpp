@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <cstring>
 #include <random>
 #include <string>
@@ -55,67 +56,116 @@ void LumaByPixel(BYTE* pixels, size_t count, const BYTE table[256]) { YuvByPixel
 
 const std::pair<int, int> kFastPathSizes[] = {{1, 1}, {2, 1}, {1, 3}, {3, 2}, {5, 7}, {7, 5}, {17, 3}, {33, 9}};
 
+// Y, then U and V each through its own table, pixel by pixel.
+void ChromaByPixel(BYTE* pixels, size_t count, const BYTE* u, const BYTE* v)
+{
+    for (size_t n = 0; n < count; ++n, pixels += 4) {
+        if (pixels[0] == pixels[1] && pixels[1] == pixels[2])
+            continue;
+        RGBQUAD yuv = ImageKit::RGBtoYUV(RGBQUAD{pixels[0], pixels[1], pixels[2], 0});
+        yuv.rgbGreen = u[yuv.rgbGreen], yuv.rgbBlue = v[yuv.rgbBlue];
+        const RGBQUAD rgb = ImageKit::YUVtoRGB(yuv);
+        pixels[0] = rgb.rgbBlue, pixels[1] = rgb.rgbGreen, pixels[2] = rgb.rgbRed;
+    }
+}
+
+int LumaOfPixel(const BYTE* p) { return ImageKit::RGBtoYUV(RGBQUAD{p[0], p[1], p[2], 0}).rgbRed; }
+
+// Every choice of loops the processor offers (the widest first).
+constexpr ImageKit::KitLanes kEveryLanes[] = {ImageKit::KitLanes::Widest, ImageKit::KitLanes::Avx2,
+                                             ImageKit::KitLanes::Plain};
+
+std::string LanesName(ImageKit::KitLanes lanes)
+{
+    return lanes == ImageKit::KitLanes::Widest ? "widest" : lanes == ImageKit::KitLanes::Avx2 ? "avx2" : "plain";
+}
+
 } // namespace
 
-// Every colour (the lanes round in integers and hand levels near a half to
-// the doubles: any slip shows somewhere among them) and random ones, every
-// count from 0 to 9 (the lanes' remainders): the same bytes and luma range
-// as the conversions pixel by pixel, the fourth byte kept.
+// Every colour through every choice of loops (the lanes round in integers
+// and hand levels near a half to the doubles: any slip shows somewhere
+// among them), with a Y table, one table for U and V, two tables of which
+// one moves 128 (so greys must be kept by a test of their own), and the
+// luma range of every run of 16 and of 5: the same bytes and range as the
+// conversions pixel by pixel, the fourth byte kept.
 TEST(KitFastPaths, LumaRowsMatchThePixelConversions)
 {
-    BYTE table[256];
+    BYTE table[256], other[256];
     for (int v = 0; v < 256; ++v)
-        table[v] = BYTE(v * 7 % 256);
-    std::vector<BYTE> slice(4 * 65536);
-    size_t wrongLuma = 0, wrongChroma = 0, wrongRange = 0;
+        table[v] = BYTE(v * 7 % 256), other[v] = BYTE(255 - v / 2);
+    constexpr size_t kSlice = 65536;
+    std::vector<BYTE> slice(4 * kSlice);
+    std::map<std::string, size_t> wrong;
     for (int r = 0; r < 256; ++r) {
-        for (size_t n = 0; n < 65536; ++n)
+        for (size_t n = 0; n < kSlice; ++n)
             std::memcpy(&slice[4 * n], std::array<BYTE, 4>{BYTE(n), BYTE(n >> 8), BYTE(r), BYTE(n ^ r)}.data(), 4);
-        for (const BYTE* uv : {static_cast<const BYTE*>(nullptr), static_cast<const BYTE*>(table)}) {
-            std::vector<BYTE> expected = slice, got = slice;
-            YuvByPixel(expected.data(), 65536, uv ? nullptr : table, uv);
-            if (uv)
-                ImageKit::MapChroma(got.data(), 65536, uv, uv);
-            else
-                ImageKit::MapLuma(got.data(), 65536, table);
-            (uv ? wrongChroma : wrongLuma) += got != expected;
-        }
-        // Eight pixels a lane each, their luma rising with blue.
-        for (size_t n = 0; n < 65536; n += 8) {
-            int lo = -1, hi = -1, wantLo = 255, wantHi = 0;
-            ImageKit::LumaRange(&slice[4 * n], 8, lo, hi);
-            for (size_t k = n; k < n + 8; ++k) {
-                const int y = ImageKit::RGBtoYUV(RGBQUAD{slice[4 * k], slice[4 * k + 1], slice[4 * k + 2], 0}).rgbRed;
-                wantLo = std::min(wantLo, y), wantHi = std::max(wantHi, y);
-            }
-            wrongRange += lo != wantLo || hi != wantHi;
+        std::vector<BYTE> luma = slice, chroma = slice, pair = slice;
+        std::vector<int> levels(kSlice);
+        for (size_t n = 0; n < kSlice; ++n)
+            levels[n] = LumaOfPixel(&slice[4 * n]);
+        LumaByPixel(luma.data(), kSlice, table);
+        YuvByPixel(chroma.data(), kSlice, nullptr, table);
+        ChromaByPixel(pair.data(), kSlice, table, other);
+        for (ImageKit::KitLanes lanes : kEveryLanes) {
+            if (lanes == ImageKit::KitLanes::Plain && r % 64 != 5)
+                continue; // the doubles themselves: a few slices suffice
+            const std::string name = LanesName(lanes);
+            std::vector<BYTE> got = slice;
+            ImageKit::MapLuma(got.data(), kSlice, table, lanes);
+            wrong[name + " luma"] += got != luma;
+            got = slice;
+            ImageKit::MapChroma(got.data(), kSlice, table, table, lanes);
+            wrong[name + " chroma"] += got != chroma;
+            got = slice;
+            ImageKit::MapChroma(got.data(), kSlice, table, other, lanes);
+            wrong[name + " two tables"] += got != pair;
+            size_t wrongRanges = 0;
+            for (size_t run : {size_t(16), size_t(5)})
+                for (size_t n = 0; n + run <= kSlice; n += run) {
+                    int lo = -1, hi = -1;
+                    ImageKit::LumaRange(&slice[4 * n], run, lo, hi, lanes);
+                    const auto [least, greatest] = std::minmax_element(&levels[n], &levels[n] + run);
+                    wrongRanges += lo != *least || hi != *greatest;
+                }
+            wrong[name + " range"] += wrongRanges;
         }
     }
-    EXPECT_EQ(wrongLuma, 0u);
-    EXPECT_EQ(wrongChroma, 0u);
-    EXPECT_EQ(wrongRange, 0u);
-    for (size_t count = 0; count <= 9; ++count) {
+    for (const auto& [what, count] : wrong)
+        EXPECT_EQ(count, 0u) << what;
+}
+
+// Every count from 0 to 70 (whole blocks of the lanes and every remainder),
+// random levels with greys among them and any fourth byte.
+TEST(KitFastPaths, LumaRowsOfEveryCountMatch)
+{
+    BYTE table[256], chroma[256];
+    for (int v = 0; v < 256; ++v)
+        table[v] = BYTE(255 - v), chroma[v] = BYTE(std::clamp(128 + (v - 128) * 3 / 2, 0, 255));
+    for (size_t count = 0; count <= 70; ++count) {
         const Pic p = FastPathPicture(int(count) + 1, 1, unsigned(count));
         std::vector<BYTE> bytes(4 * count);
         std::copy_n(reinterpret_cast<const BYTE*>(p.px.data()), bytes.size(), bytes.begin());
-        int lo = -1, hi = -1, wantLo = 255, wantHi = 0;
-        for (size_t n = 0; n < count; ++n) {
-            const int y = ImageKit::RGBtoYUV(RGBQUAD{bytes[4 * n], bytes[4 * n + 1], bytes[4 * n + 2], 0}).rgbRed;
-            wantLo = std::min(wantLo, y), wantHi = std::max(wantHi, y);
+        for (size_t grey = 0; grey < count; grey += 3)
+            bytes[4 * grey + 1] = bytes[4 * grey + 2] = bytes[4 * grey];
+        int wantLo = 255, wantHi = 0;
+        for (size_t n = 0; n < count; ++n)
+            wantLo = std::min(wantLo, LumaOfPixel(&bytes[4 * n])), wantHi = std::max(wantHi, LumaOfPixel(&bytes[4 * n]));
+        std::vector<BYTE> luma = bytes, saturated = bytes;
+        LumaByPixel(luma.data(), count, table);
+        YuvByPixel(saturated.data(), count, nullptr, chroma);
+        for (ImageKit::KitLanes lanes : kEveryLanes) {
+            SCOPED_TRACE(LanesName(lanes) + ", " + std::to_string(count) + " pixels");
+            int lo = -1, hi = -1;
+            ImageKit::LumaRange(bytes.data(), count, lo, hi, lanes);
+            EXPECT_EQ(lo, wantLo);
+            EXPECT_EQ(hi, wantHi);
+            std::vector<BYTE> got = bytes;
+            ImageKit::MapLuma(got.data(), count, table, lanes);
+            EXPECT_EQ(got, luma);
+            got = bytes;
+            ImageKit::MapChroma(got.data(), count, chroma, chroma, lanes);
+            EXPECT_EQ(got, saturated);
         }
-        ImageKit::LumaRange(bytes.data(), count, lo, hi);
-        EXPECT_EQ(lo, wantLo) << count;
-        EXPECT_EQ(hi, wantHi) << count;
-        for (int grey = 0; grey < int(count); grey += 3)
-            bytes[4 * size_t(grey) + 1] = bytes[4 * size_t(grey) + 2] = bytes[4 * size_t(grey)];
-        std::vector<BYTE> want = bytes, chroma = bytes;
-        LumaByPixel(want.data(), count, table);
-        ImageKit::MapLuma(bytes.data(), count, table);
-        EXPECT_EQ(bytes, want) << count;
-        want = chroma;
-        YuvByPixel(want.data(), count, nullptr, table);
-        ImageKit::MapChroma(chroma.data(), count, table, table);
-        EXPECT_EQ(chroma, want) << count;
     }
 }
 
@@ -345,4 +395,60 @@ TEST(KitFastPaths, HslSaturationMatchesThePixelConversions)
         ASSERT_TRUE(image.Saturate(-60, 1));
         EXPECT_EQ(kitfix::PicOf(image.ToImage32()), expected) << w << " x " << h;
     }
+}
+
+// Saturation in YUV and normalising on whole pictures whose widths leave
+// part of a block of 16, with an alpha plane, true colour and paletted:
+// each colour (or palette entry) as the conversions give it pixel by pixel,
+// alpha and indices as they were.
+TEST(KitFastPaths, YuvTonesKeepAlphaAndPalettes)
+{
+    const auto byPixel = [](RGBQUAD c, const BYTE* y, const BYTE* uv) {
+        BYTE p[4] = {c.rgbBlue, c.rgbGreen, c.rgbRed, 0};
+        YuvByPixel(p, 1, y, uv);
+        return RGBQUAD{p[0], p[1], p[2], 0};
+    };
+    BYTE chroma[256];
+    for (int v = 0; v < 256; ++v)
+        chroma[v] = BYTE(std::clamp(128 + (v - 128LL) * 125 / 100, 0LL, 255LL));
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{23, 5}, std::pair{67, 2}})
+        for (bool paletted : {false, true})
+            for (bool normalise : {false, true}) {
+                SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + (paletted ? ", 8 bits" : ", 24 bits") +
+                             (normalise ? ", normalise" : ", saturate"));
+                ImageKit::KitImage image = kitfix::Coded(w, h, false, false);
+                if (paletted) {
+                    ASSERT_TRUE(image.DecreaseBpp(8, false));
+                }
+                image.AlphaCreate();
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        image.AlphaRow(y)[x] = kitfix::CodedAlpha(x, y);
+                const ImageKit::KitImage before = image;
+                int lo = 255, hi = 0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const int luma = ImageKit::RGBtoYUV(before.PixelColor(x, y, false)).rgbRed;
+                        lo = std::min(lo, luma), hi = std::max(hi, luma);
+                    }
+                BYTE stretch[256];
+                for (int v = 0; v < 256; ++v)
+                    stretch[v] = BYTE(std::clamp((v - lo) * 255 / std::max(1, hi - lo), 0, 255));
+                ASSERT_TRUE(normalise ? image.HistogramNormalize() : image.Saturate(25, 0));
+                ASSERT_EQ(image.Bpp(), before.Bpp());
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        // One level of luma throughout: normalising leaves the picture.
+                        const RGBQUAD want = normalise && hi <= lo ? before.PixelColor(x, y, false)
+                                             : byPixel(before.PixelColor(x, y, false), normalise ? stretch : nullptr,
+                                                       normalise ? nullptr : chroma);
+                        const RGBQUAD got = image.PixelColor(x, y, false);
+                        const auto levels = [](RGBQUAD c) { return std::array<int, 3>{c.rgbBlue, c.rgbGreen, c.rgbRed}; };
+                        ASSERT_EQ(levels(got), levels(want)) << x << ", " << y;
+                        ASSERT_EQ(image.AlphaGet(x, y), kitfix::CodedAlpha(x, y));
+                        if (paletted) {
+                            ASSERT_EQ(image.PixelIndex(x, y), before.PixelIndex(x, y));
+                        }
+                    }
+            }
 }
