@@ -145,10 +145,15 @@ BOOL ReadTextFileLines(CStringArray* lines, LPCSTR path, const CString& delimite
 {
     if (!lines || !FileExists(path))
         return FALSE;
-    // Opened once: UTF-16 after a byte order mark, else the bytes up to the
-    // first zero byte.
+    // Opened once (as OpenFileForRead opens it, the file being known to be
+    // there): UTF-16 after a byte order mark, else the bytes up to the first
+    // zero byte.
     std::vector<BYTE> bytes;
-    if (HANDLE file = OpenFileForRead(path, 0)) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (DWORD share : {DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE), DWORD(FILE_SHARE_READ)})
+        if (file == INVALID_HANDLE_VALUE)
+            file = CreateFileA(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
         const DWORD size = GetFileSize(file, nullptr);
         DWORD got = 0;
         if (size != INVALID_FILE_SIZE && size > 0) {
