@@ -22,13 +22,35 @@ CString ReadTextAt(LPCSTR path, LONG offset, DWORD count)
     return CString(buffer.data());
 }
 
+bool IsByteOrderMark(const BYTE* mark)
+{
+    return (mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF);
+}
+
 BOOL StartsWithByteOrderMark(LPCSTR path)
 {
     BYTE mark[2] = {};
     DWORD bytesRead = 0;
     if (!ReadFileAt(path, mark, 0, 2, &bytesRead) || bytesRead < 2)
         return FALSE;
-    return (mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF);
+    return IsByteOrderMark(mark);
+}
+
+// Little-endian UTF-16 units up to the first zero unit (or the last whole
+// unit), in the ANSI code page.
+CString AnsiOfUtf16Bytes(const BYTE* bytes, size_t count)
+{
+    std::u16string wide;
+    for (size_t i = 0; i + 1 < count; i += 2) {
+        char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+        if (unit == 0)
+            break;
+        wide += unit;
+    }
+    char* ansi = WideToAnsiAlloc(wide.c_str());
+    CString text(ansi);
+    std::free(ansi);
+    return text;
 }
 
 // The file's bytes, zero bytes included (for edits that rewrite it).
@@ -70,17 +92,7 @@ CString ReadUnicodeTextFile(LPCSTR path)
     std::vector<BYTE> bytes(size & ~1u, 0);
     DWORD bytesRead = 0;
     ReadFileAt(path, bytes.data(), 2, static_cast<DWORD>(bytes.size() - 2), &bytesRead);
-    std::u16string wide;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-        if (unit == 0)
-            break;
-        wide += unit;
-    }
-    char* ansi = WideToAnsiAlloc(wide.c_str());
-    CString text(ansi);
-    std::free(ansi);
-    return text;
+    return AnsiOfUtf16Bytes(bytes.data(), bytes.size());
 }
 
 CString ReadTextFileAuto(LPCSTR path, BOOL* unicode)
@@ -133,7 +145,31 @@ BOOL ReadTextFileLines(CStringArray* lines, LPCSTR path, const CString& delimite
 {
     if (!lines || !FileExists(path))
         return FALSE;
-    CString text = StartsWithByteOrderMark(path) ? ReadUnicodeTextFile(path) : ReadTextFile(path);
+    // Opened once (as OpenFileForRead opens it, the file being known to be
+    // there): UTF-16 after a byte order mark, else the bytes up to the first
+    // zero byte.
+    std::vector<BYTE> bytes;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (DWORD share : {DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE), DWORD(FILE_SHARE_READ)})
+        if (file == INVALID_HANDLE_VALUE)
+            file = CreateFileA(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        const DWORD size = GetFileSize(file, nullptr);
+        DWORD got = 0;
+        if (size != INVALID_FILE_SIZE && size > 0) {
+            bytes.resize(size);
+            if (!ReadFile(file, bytes.data(), size, &got, nullptr))
+                got = 0;
+        }
+        bytes.resize(got);
+        CloseHandle(file);
+    }
+    CString text;
+    if (bytes.size() >= 2 && IsByteOrderMark(bytes.data()))
+        text = AnsiOfUtf16Bytes(bytes.data() + 2, (bytes.size() & ~size_t(1)) - 2);
+    else
+        text = CString(reinterpret_cast<const char*>(bytes.data()),
+                       static_cast<int>(std::find(bytes.begin(), bytes.end(), BYTE(0)) - bytes.begin()));
     SplitString(text, delimiter, *lines, 0, CString());
     return TRUE;
 }

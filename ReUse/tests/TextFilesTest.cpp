@@ -117,6 +117,22 @@ TEST_F(TextFilesTest, Utf16FilesReadThroughEitherMark)
     EXPECT_EQ(ReadUnicodeTextFile(Put("odd.txt", std::string("\xFF\xFE" "A\0B\0C", 7)).c_str()), "AB"); // odd last byte dropped
     EXPECT_EQ(ReadUnicodeTextFile(Put("mark.txt", "\xFF\xFE").c_str()), "");
     EXPECT_EQ(ReadUnicodeTextFile(Put("stop.txt", std::string("\xFF\xFE" "A\0\0\0B\0", 8)).c_str()), "A");
+
+    // Lines read the same text: an odd last byte dropped, UTF-16 and ANSI
+    // text ending at the first zero.
+    const struct {
+        std::string bytes;
+        std::vector<std::string> lines;
+    } edges[] = {{std::string("\xFF\xFE" "A\0\r\0\n\0" "B\0C", 11), {"A", "B"}},
+                 {std::string("\xFF\xFE" "A\0\0\0B\0", 8), {"A"}},
+                 {"\xFF\xFE", {}},
+                 {std::string("a\r\nb\0c\r\nd", 9), {"a", "b"}},
+                 {"\xFF", {"\xFF"}}};
+    for (const auto& edge : edges) {
+        CStringArray lines;
+        ASSERT_TRUE(ReadTextFileLines(&lines, Put("edge.txt", edge.bytes).c_str()));
+        EXPECT_EQ(ToVector(lines), edge.lines) << edge.bytes;
+    }
 }
 
 TEST_F(TextFilesTest, LinesKeepEmptyAndTrailingFields)

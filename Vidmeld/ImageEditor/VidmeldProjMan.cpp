@@ -217,16 +217,25 @@ uint64_t LayerSignature(const ImageLayer& layer, Gdiplus::Bitmap* picture)
     Mix(hash, &format, sizeof format);
     if (width == 0 || height == 0)
         return hash;
+    // The samples are read (as GetPixel reads them) before any is mixed, so
+    // that the reads of a picture far out of the caches overlap.
+    const Gdiplus::Internal::ImageData* data = Gdiplus::Internal::ImageDataOf(picture);
+    if (!data)
+        return hash;
+    Gdiplus::ARGB samples[kSignatureSamples * kSignatureSamples];
+    Gdiplus::ARGB* sample = samples;
     for (UINT gy = 0; gy < kSignatureSamples; ++gy) {
         const UINT y = static_cast<UINT>((2 * uint64_t(gy) + 1) * height / (2 * kSignatureSamples));
-        for (UINT gx = 0; gx < kSignatureSamples; ++gx) {
+        const BYTE* row = data->Row(y);
+        for (UINT gx = 0; gx < kSignatureSamples; ++gx, ++sample) {
             const UINT x = static_cast<UINT>((2 * uint64_t(gx) + 1) * width / (2 * kSignatureSamples));
-            Gdiplus::Color color;
-            picture->GetPixel(static_cast<INT>(x), static_cast<INT>(y), &color);
-            const Gdiplus::ARGB value = color.GetValue();
-            Mix(hash, &value, sizeof value);
+            if (data->format == PixelFormat32bppARGB)
+                std::memcpy(sample, row + size_t(x) * 4, sizeof *sample);
+            else
+                Gdiplus::Internal::RowToArgb(data->format, row, x, 1, data->palette, sample);
         }
     }
+    Mix(hash, samples, sizeof samples);
     return hash;
 }
 

@@ -371,7 +371,13 @@ void CTimelineDlg::OnPaint() {
   m_ptPlayhead = CPoint(0, 0);
   CRect client = m_rcClient, top = m_rcTop, header = m_rcHeader,
         track = m_rcTrack;
+  // The top, header and track fills cover their parts of the client: the
+  // client's own colour goes only where they do not.
+  const int unclipped = dc.SaveDC();
+  for (const CRect *covered : {&m_rcTop, &m_rcHeader, &m_rcTrack})
+    dc.ExcludeClipRect(covered);
   DrawShape(&dc, m_clrClient, m_clrClient, 0, &client);
+  dc.RestoreDC(unclipped);
   DrawShape(&dc, m_clrTop, m_clrTop, 0, &top);
   DrawShape(&dc, m_clrHeader, m_clrHeader, 0, &header);
   DrawShape(&dc, m_clrTrack, m_clrTrack, 0, &track);

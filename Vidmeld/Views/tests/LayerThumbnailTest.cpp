@@ -119,6 +119,19 @@ TEST(LayerThumbnail, AnEditedLayerGetsANewThumbnail) {
          layer->pData = Bands(blue).release();
        },
        blue.GetValue()},
+      {"replaced by a 24-bit picture, drawn, then cleared in place",
+       [&](CVidmeldProjMan &doc) {
+         ImageLayer *layer = doc.GetLayer(0);
+         delete static_cast<Gdiplus::Bitmap *>(layer->pData);
+         auto *rgb = new Gdiplus::Bitmap(640, 360, PixelFormat24bppRGB);
+         Gdiplus::Graphics(rgb).Clear(Color(255, 200, 60, 40));
+         layer->pData = rgb;
+         Gdiplus::Bitmap kept(36, 36, PixelFormat32bppARGB);
+         doc.DrawLayers(nullptr, &kept, 0, 0, 0, Gdiplus::RectF(0, 0, 36, 36),
+                        0, 0);
+         Gdiplus::Graphics(rgb).Clear(blue);
+       },
+       blue.GetValue()},
       {"deleted, and a new layer added in its place",
        [&](CVidmeldProjMan &doc) {
          doc.DeleteLayer(0);

@@ -172,6 +172,31 @@ TEST_F(TimelinePaneTest, RowsToolbarAndEyesOfAThreeLayerDocument) {
   EXPECT_NE(wide.Pixel(828, 30), RGB(0, 0, 0));
 }
 
+// The pane's ground goes only where the top, header and track fills leave
+// it: whatever the pane showed before, a paint gives the pixels of painting
+// the whole ground first (the pane over its own ground colour).
+TEST_F(TimelinePaneTest, APaintShowsTheSameWhateverWasUnderTheFills) {
+  const auto paintOver = [&](COLORREF under) {
+    CRect client;
+    pane.GetClientRect(&client);
+    HDC dc = ::GetDC(pane.GetSafeHwnd());
+    HBRUSH brush = ::CreateSolidBrush(under);
+    ::FillRect(dc, &client, brush);
+    ::DeleteObject(brush);
+    ::ReleaseDC(pane.GetSafeHwnd(), dc);
+    pane.Invalidate(FALSE);
+    return Render();
+  };
+  const WindowPicture ground = paintOver(pane.m_clrClient);
+  const WindowPicture magenta = paintOver(RGB(255, 0, 255));
+  ASSERT_EQ(ground.width, magenta.width);
+  ASSERT_EQ(ground.height, magenta.height);
+  EXPECT_TRUE(ground.rgba == magenta.rgba);
+  EXPECT_EQ(magenta.Pixel(195, 720), pane.m_clrClient) << "below the track";
+  EXPECT_EQ(magenta.Pixel(120, 600), pane.m_clrTrack) << "the track";
+  EXPECT_EQ(magenta.Pixel(5, 600), pane.m_clrHeader) << "the header";
+}
+
 TEST_F(TimelinePaneTest, ClicksSelectToggleDeleteAndPaste) {
   const HWND window = pane.GetSafeHwnd();
   // Toolbar delete without a selected layer.
