@@ -25,10 +25,8 @@ namespace {
 // One display window standing for a top-level window.
 struct Shown {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
     RECT rect{0, 0, 0, 0};
-    std::vector<BYTE> pixels; // what the texture holds, RGBA
+    std::vector<BYTE> pixels; // what the display window shows, RGBA
     WindowPicture frame;      // the next picture, rendered into the buffer of the one before
     BYTE alpha = 255;
     bool minimised = false; // iconified on the display; its last picture stays
@@ -127,10 +125,6 @@ POINT ScreenPointOf(Uint32 windowId, int x, int y)
 
 void Hide(Shown& s)
 {
-    if (s.texture)
-        SDL_DestroyTexture(s.texture);
-    if (s.renderer)
-        SDL_DestroyRenderer(s.renderer);
     if (s.window)
         SDL_DestroyWindow(s.window);
     s = Shown{};
@@ -198,7 +192,6 @@ void Show(Presenter& p, const TopLevel& top)
         s.window = SDL_CreateWindow(title, top.rect.left, top.rect.top, width, height, flags);
         if (!s.window)
             return;
-        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
     } else if (!EqualRect(&s.rect, &top.rect)) {
         SDL_SetWindowPosition(s.window, top.rect.left, top.rect.top);
         SDL_SetWindowSize(s.window, width, height);
@@ -210,22 +203,22 @@ void Show(Presenter& p, const TopLevel& top)
     const bool resized = !EqualRect(&s.rect, &top.rect);
     s.rect = top.rect;
     WindowPicture& picture = s.frame;
-    if (!s.renderer || !RenderWindowAlone(top.handle, &picture))
+    if (!RenderWindowAlone(top.handle, &picture))
         return;
-    if (!resized && s.texture && picture.rgba == s.pixels)
+    if (!resized && !s.pixels.empty() && picture.rgba == s.pixels)
         return;
-    if (resized || !s.texture) {
-        if (s.texture)
-            SDL_DestroyTexture(s.texture);
-        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, picture.width,
-                                      picture.height);
-    }
-    if (!s.texture)
+    // The picture goes straight into the display window's own pixels (no
+    // texture between them): one conversion and one copy a frame.
+    SDL_Surface* surface = SDL_GetWindowSurface(s.window);
+    if (!surface || SDL_LockSurface(surface) != 0)
         return;
-    SDL_UpdateTexture(s.texture, nullptr, picture.rgba.data(), picture.width * 4);
-    SDL_RenderClear(s.renderer);
-    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
-    SDL_RenderPresent(s.renderer);
+    const int shownWidth = std::min(surface->w, picture.width), shownHeight = std::min(surface->h, picture.height);
+    const bool converted = SDL_ConvertPixels(shownWidth, shownHeight, SDL_PIXELFORMAT_ABGR8888, picture.rgba.data(),
+                                             picture.width * 4, surface->format->format, surface->pixels,
+                                             surface->pitch) == 0;
+    SDL_UnlockSurface(surface);
+    if (!converted || SDL_UpdateWindowSurface(s.window) != 0)
+        return;
     s.pixels.swap(picture.rgba);
 }
 
@@ -430,11 +423,10 @@ bool StartPresentation(std::string* whyNot)
     // SIGINT and SIGTERM are the program's to handle, not turned into
     // display events that no window would see.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The pixels are ours, shown through a software renderer: SDL need not
-    // probe OpenGL (a hidden test window and context, most of a second on a
-    // display without a GPU) before each window's first frame.
+    // The pixels are ours, copied into each display window's own pixels:
+    // SDL need not probe OpenGL (a hidden test window and context, most of a
+    // second on a display without a GPU) before each window's first frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (whyNot)
             *whyNot = SDL_GetError();
