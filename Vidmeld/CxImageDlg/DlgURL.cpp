@@ -2,11 +2,14 @@
 
 #include "Vidmeld/res/resource.h"
 
-#include <curl/curl.h>
+#include "Platform/WinInet/CurlLibrary.h"
 
 namespace {
 
 constexpr char kReadFailed[] = "An error occurred while downloading the file";
+
+// libcurl, loaded by the first download.
+const CurlLibrary& DownloadCurl() { return *LoadedCurl(); }
 
 } // namespace
 
@@ -23,7 +26,7 @@ CDlgURL::CDlgURL(CWnd* parent) : CBaseSkinDlg(IDD_FILTER_URL, parent)
 CDlgURL::~CDlgURL()
 {
     if (session)
-        curl_easy_cleanup(static_cast<CURL*>(session));
+        DownloadCurl().easy_cleanup(static_cast<CURL*>(session));
 }
 
 void CDlgURL::DoDataExchange(CDataExchange* dx)
@@ -92,35 +95,39 @@ void CDlgURL::OnOK()
     abortRequested = 0;
     m_bTooLarge = false;
     SetDlgItemText(IDC_URL_STATUS, "Connecting to site...");
+    if (!LoadedCurl()) {
+        Finish("cannot open internet session");
+        return;
+    }
     if (!session)
-        session = curl_easy_init();
+        session = DownloadCurl().easy_init();
     CURL* curl = static_cast<CURL*>(session);
     if (!curl) {
         Finish("cannot open internet session");
         return;
     }
-    curl_easy_reset(curl);
+    DownloadCurl().easy_reset(curl);
     DownloadReply reply(maxBytes);
     m_pReply = &reply;
-    curl_easy_setopt(curl, CURLOPT_URL, url.GetString());
+    DownloadCurl().easy_setopt(curl, CURLOPT_URL, url.GetString());
     // A URL without a scheme is HTTP; nothing but HTTP and HTTPS is
     // fetched, redirections included.
-    curl_easy_setopt(curl, CURLOPT_DEFAULT_PROTOCOL, "http");
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "Vidmeld");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, 1024L);
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CDlgURL::TakeHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CDlgURL::TakeChunk);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CDlgURL::TakeProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    const CURLcode result = curl_easy_perform(curl);
+    DownloadCurl().easy_setopt(curl, CURLOPT_DEFAULT_PROTOCOL, "http");
+    DownloadCurl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    DownloadCurl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    DownloadCurl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    DownloadCurl().easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+    DownloadCurl().easy_setopt(curl, CURLOPT_USERAGENT, "Vidmeld");
+    DownloadCurl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    DownloadCurl().easy_setopt(curl, CURLOPT_BUFFERSIZE, 1024L);
+    DownloadCurl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CDlgURL::TakeHeader);
+    DownloadCurl().easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    DownloadCurl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CDlgURL::TakeChunk);
+    DownloadCurl().easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    DownloadCurl().easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CDlgURL::TakeProgress);
+    DownloadCurl().easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    DownloadCurl().easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    const CURLcode result = DownloadCurl().easy_perform(curl);
     m_pReply = nullptr;
     if (abortRequested) {
         Finish(nullptr);
@@ -185,7 +192,7 @@ void CDlgURL::OnCancel()
 void CDlgURL::OnDestroy()
 {
     if (session) {
-        curl_easy_cleanup(static_cast<CURL*>(session));
+        DownloadCurl().easy_cleanup(static_cast<CURL*>(session));
         session = nullptr;
     }
     CBaseSkinDlg::OnDestroy();
