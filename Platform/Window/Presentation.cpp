@@ -47,6 +47,9 @@ struct Presenter {
     // loaded machine) spaces the frames out, so that input keeps its share
     // of the thread.
     std::chrono::steady_clock::duration lastFrameCost{};
+    // A click or key was taken since the last frame: its answer is shown as
+    // soon as the thread has taken it, without waiting for the frame period.
+    bool answerDue = false;
     // The X server's time of the last button event taken (0 off X11).
     uint64_t lastButtonTime = 0;
 };
@@ -369,8 +372,9 @@ void Handle(const SDL_Event& e)
     }
 }
 
-// Frames are shown at most this often, and take at most a third of the
-// thread's time; events are taken on every call.
+// Frames are shown at most this often (an answer to input at once), and
+// take at most a third of the thread's time; events are taken on every
+// call.
 constexpr std::chrono::milliseconds kFramePeriod{30};
 constexpr int kFrameShareDivisor = 3;
 
@@ -396,17 +400,29 @@ void Pump()
         // ASCII text input is dropped (its keys typed it): no input to wait for.
         const bool asciiText = e.type == SDL_TEXTINPUT && static_cast<unsigned char>(e.text.text[0]) < 0x80;
         if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_KEYDOWN ||
-            e.type == SDL_KEYUP || (e.type == SDL_TEXTINPUT && !asciiText) || e.type == SDL_DROPFILE)
+            e.type == SDL_KEYUP || (e.type == SDL_TEXTINPUT && !asciiText) || e.type == SDL_DROPFILE) {
+            p->answerDue = true;
             break;
+        }
     }
     if (p->x11)
         DeliverX11HotKeys();
+    // The answer to input the thread has taken shows at once; otherwise
+    // frames come at most every frame period. Either way a frame waits for
+    // three times the last one's cost.
+    bool answering = false;
+    if (p->answerDue) {
+        const auto queue = CurrentQueue();
+        std::lock_guard<std::mutex> guard(queue->mutex);
+        answering = queue->input.empty();
+    }
     const auto now = std::chrono::steady_clock::now();
-    const auto period = std::max<std::chrono::steady_clock::duration>(kFramePeriod,
-                                                                      p->lastFrameCost * kFrameShareDivisor);
+    const auto period = std::max<std::chrono::steady_clock::duration>(
+        answering ? std::chrono::steady_clock::duration::zero() : kFramePeriod, p->lastFrameCost * kFrameShareDivisor);
     if (now - p->lastFrame < period)
         return;
     p->lastFrame = now;
+    p->answerDue = false;
     SyncWindows(*p);
     SyncCursor(*p);
     p->lastFrameCost = std::chrono::steady_clock::now() - now;
