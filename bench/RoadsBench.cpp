@@ -9,8 +9,11 @@
 //   or on disk, summed; the driver's own time (starting xdotool, its
 //   pauses, typing) is left out and given beside (A_wall_less_pauses_ms:
 //   launch to the PNG less the loader's pauses). Against the same steps'
-//   calls in this process without windows (the bin's thumbnail, a 640 x 480
-//   document, the picture as a layer, the export).
+//   calls in this process without windows (the start's work that needs no
+//   window: settings, skins, language module, media engine, the main
+//   window's project and data files; then the bin's thumbnail, a 640 x 480
+//   document, the picture as a layer, the export); B_start_ms is the
+//   start's share and ratio_median_B_without_start the ratio without it.
 // - A project of two 5 s 1280 x 720 picture clips, a tone under them and a
 //   caption produced to MP4 with the MP4 profile's encoders by the producer
 //   (a process: this benchmark started again with a task), against the
@@ -36,6 +39,8 @@
 #include "Vidmeld/Effects/FrameEffects.h"
 #include "Vidmeld/Production/DeviceProfiles.h"
 #include "Vidmeld/Shell/AppServices.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/Views/AddToLayers.h"
 #include "tests/support/ProgramDriving.h"
 #include "tests/support/XvfbDisplay.h"
@@ -178,11 +183,25 @@ double PictureRoadThroughWindows(const fs::path& program, const fs::path& pictur
     return ok ? g_roadsBenchAnswering : -1;
 }
 
-// The same steps' calls in this process: seconds, negative on failure.
-double PictureRoadByCalls(const fs::path& picture, const fs::path& output)
+// The same steps' calls in this process: seconds, negative on failure;
+// *startSeconds gets the start's share.
+double PictureRoadByCalls(const fs::path& programFolder, const fs::path& picture, const fs::path& output,
+                          double* startSeconds)
 {
     fs::remove(output);
     const auto start = paired::Clock::now();
+    // The start without its windows, as the program makes it: the
+    // application's steps before its first window (settings, skins,
+    // language module), the media engine, the main window's object (its
+    // project; never created as a window) and its data files.
+    CQorEditorApp app;
+    app.m_fnProgramFolder = [&] { return CString(programFolder.string().c_str()); };
+    app.PrepareProgram();
+    app.m_fnStartEngine(app.m_strProgramFolder);
+    auto mainWindow = std::make_unique<CQorEditorDlg>(nullptr);
+    mainWindow->LoadCalloutShapes();
+    mainWindow->LoadCaptionImagesAndTips();
+    *startSeconds = paired::Since(start);
     const CString path(picture.string().c_str());
     std::unique_ptr<Gdiplus::Image> loaded(LoadImageFile(path));
     std::unique_ptr<Gdiplus::Image> thumbnail(loaded ? loaded->GetThumbnailImage(60, 60, nullptr, nullptr) : nullptr);
@@ -198,6 +217,8 @@ double PictureRoadByCalls(const fs::path& picture, const fs::path& output)
     const double seconds = paired::Since(start);
     g_arrVidmeldProjMans.RemoveAll();
     g_pCurVidmeldProjMan = nullptr;
+    mainWindow.reset();
+    app.ExitInstance(); // the language module let go
     return ok && fs::exists(output) ? seconds : -1;
 }
 
@@ -224,12 +245,29 @@ void BM_PictureRoadWindowsVsCalls(benchmark::State& state)
         return std::max(seconds, 1e-6);
     };
     RoadsBenchPhases phases;
+    // Each round's sides in order, for the ratio without B's start.
+    std::vector<double> sideA, sideB, sideBStart;
     paired::Report(
         state,
         [&] {
-            return failedIfNegative(PictureRoadThroughWindows(program, picture, folder.path / "walk.png", &phases));
+            sideA.push_back(
+                failedIfNegative(PictureRoadThroughWindows(program, picture, folder.path / "walk.png", &phases)));
+            return sideA.back();
         },
-        [&] { return failedIfNegative(PictureRoadByCalls(picture, folder.path / "calls.png")); }, 5);
+        [&] {
+            double start = 0;
+            sideB.push_back(failedIfNegative(
+                PictureRoadByCalls(program.parent_path(), picture, folder.path / "calls.png", &start)));
+            sideBStart.push_back(start);
+            return sideB.back();
+        },
+        5);
+    // The earlier measure, B without the start's calls (B_start_ms).
+    std::vector<double> withoutStart;
+    for (size_t i = 0; i < sideA.size() && i < sideB.size(); ++i)
+        withoutStart.push_back(sideA[i] / std::max(sideB[i] - sideBStart[i], 1e-6));
+    state.counters["B_start_ms"] = paired::Median(sideBStart) * 1e3;
+    state.counters["ratio_median_B_without_start"] = paired::Median(withoutStart);
     // Where side A's time goes: its parts' medians, and the clicks that
     // had to be given again.
     for (const auto& [name, values] :

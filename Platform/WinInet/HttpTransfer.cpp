@@ -4,11 +4,10 @@
 
 #include "Platform/WinInet/WinInet.h"
 
-#include <curl/curl.h>
+#include "Platform/WinInet/CurlLibrary.h"
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
 #include <strings.h>
 
 namespace {
@@ -20,6 +19,9 @@ constexpr int kTransferPollMs = 1000;
 constexpr int kTransferHookPollMs = 50;
 // The send buffer: large enough that a big body goes in few writes.
 constexpr long kTransferSendBuffer = 512 * 1024;
+
+// libcurl, loaded by the first Start.
+const CurlLibrary& TransferCurl() { return *LoadedCurl(); }
 
 CURL* Easy(void* easy) { return static_cast<CURL*>(easy); }
 CURLM* Multi(void* multi) { return static_cast<CURLM*>(multi); }
@@ -38,20 +40,21 @@ bool TransferHasHeader(const std::vector<std::string>& headers, const char* name
 HttpTransfer::~HttpTransfer()
 {
     if (m_easy) {
-        curl_multi_remove_handle(Multi(m_multi), Easy(m_easy));
-        curl_easy_cleanup(Easy(m_easy));
+        TransferCurl().multi_remove_handle(Multi(m_multi), Easy(m_easy));
+        TransferCurl().easy_cleanup(Easy(m_easy));
     }
     if (m_multi)
-        curl_multi_cleanup(Multi(m_multi));
-    curl_slist_free_all(static_cast<curl_slist*>(m_headerList));
+        TransferCurl().multi_cleanup(Multi(m_multi));
+    if (m_headerList)
+        TransferCurl().slist_free_all(static_cast<curl_slist*>(m_headerList));
 }
 
 DWORD HttpTransfer::Start(const HttpTransferSetup& setup)
 {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    m_multi = curl_multi_init();
-    m_easy = curl_easy_init();
+    if (!LoadedCurl())
+        return ERROR_INTERNET_INTERNAL_ERROR; // libcurl cannot be loaded
+    m_multi = TransferCurl().multi_init();
+    m_easy = TransferCurl().easy_init();
     if (!m_multi || !m_easy)
         return ERROR_NOT_ENOUGH_MEMORY;
     // The caller's headers in order, then the accepted types; libcurl adds
@@ -64,9 +67,9 @@ DWORD HttpTransfer::Start(const HttpTransferSetup& setup)
         lines.push_back("Accept:");
     curl_slist* list = nullptr;
     for (const std::string& line : lines) {
-        curl_slist* grown = curl_slist_append(list, line.c_str());
+        curl_slist* grown = TransferCurl().slist_append(list, line.c_str());
         if (!grown) {
-            curl_slist_free_all(list);
+            TransferCurl().slist_free_all(list);
             return ERROR_NOT_ENOUGH_MEMORY;
         }
         list = grown;
@@ -74,56 +77,56 @@ DWORD HttpTransfer::Start(const HttpTransferSetup& setup)
     m_headerList = list;
 
     CURL* curl = Easy(m_easy);
-    curl_easy_setopt(curl, CURLOPT_URL, setup.url.c_str());
+    TransferCurl().easy_setopt(curl, CURLOPT_URL, setup.url.c_str());
     m_followRedirects = setup.followRedirects;
     if (m_followRedirects) {
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+        TransferCurl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        TransferCurl().easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        TransferCurl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        TransferCurl().easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     } else {
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, setup.secure ? "https" : "http");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        TransferCurl().easy_setopt(curl, CURLOPT_PROTOCOLS_STR, setup.secure ? "https" : "http");
+        TransferCurl().easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     }
     // No signal: writes to a connection the peer closed fail without SIGPIPE.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    TransferCurl().easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    TransferCurl().easy_setopt(curl, CURLOPT_HTTPHEADER, list);
     if (!setup.agent.empty())
-        curl_easy_setopt(curl, CURLOPT_USERAGENT, setup.agent.c_str());
+        TransferCurl().easy_setopt(curl, CURLOPT_USERAGENT, setup.agent.c_str());
     if (!setup.proxy)
-        curl_easy_setopt(curl, CURLOPT_PROXY, "");
+        TransferCurl().easy_setopt(curl, CURLOPT_PROXY, "");
     if (setup.connectTimeoutMs > 0)
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, setup.connectTimeoutMs);
+        TransferCurl().easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, setup.connectTimeoutMs);
     if (setup.stallTimeoutMs > 0) {
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, setup.stallTimeoutMs / 1000));
+        TransferCurl().easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        TransferCurl().easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, setup.stallTimeoutMs / 1000));
     }
     if (setup.secure) {
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+        TransferCurl().easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        TransferCurl().easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        TransferCurl().easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
         if (!setup.authorityFile.empty()) {
-            curl_easy_setopt(curl, CURLOPT_CAINFO, setup.authorityFile.c_str());
-            curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+            TransferCurl().easy_setopt(curl, CURLOPT_CAINFO, setup.authorityFile.c_str());
+            TransferCurl().easy_setopt(curl, CURLOPT_CAPATH, nullptr);
         }
     }
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpTransfer::TakeHeader);
-    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpTransfer::TakeReply);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    TransferCurl().easy_setopt(curl, CURLOPT_HEADERFUNCTION, &HttpTransfer::TakeHeader);
+    TransferCurl().easy_setopt(curl, CURLOPT_HEADERDATA, this);
+    TransferCurl().easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpTransfer::TakeReply);
+    TransferCurl().easy_setopt(curl, CURLOPT_WRITEDATA, this);
     m_bodyLeft = setup.bodyLength;
     if (setup.verb == "GET" && setup.bodyLength == 0) {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        TransferCurl().easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     } else {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_READFUNCTION, &HttpTransfer::ReadBody);
-        curl_easy_setopt(curl, CURLOPT_READDATA, this);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(setup.bodyLength));
-        curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kTransferSendBuffer);
+        TransferCurl().easy_setopt(curl, CURLOPT_POST, 1L);
+        TransferCurl().easy_setopt(curl, CURLOPT_READFUNCTION, &HttpTransfer::ReadBody);
+        TransferCurl().easy_setopt(curl, CURLOPT_READDATA, this);
+        TransferCurl().easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(setup.bodyLength));
+        TransferCurl().easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, kTransferSendBuffer);
         if (setup.verb != "POST")
-            curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, setup.verb.c_str());
+            TransferCurl().easy_setopt(curl, CURLOPT_CUSTOMREQUEST, setup.verb.c_str());
     }
-    if (curl_multi_add_handle(Multi(m_multi), curl) != CURLM_OK)
+    if (TransferCurl().multi_add_handle(Multi(m_multi), curl) != CURLM_OK)
         return ERROR_INTERNET_INTERNAL_ERROR;
     return Drive([this] { return m_sendPaused || m_answered; });
 }
@@ -193,18 +196,18 @@ DWORD HttpTransfer::Drive(Done done)
 {
     while (!m_finished && !done()) {
         int running = 0;
-        if (curl_multi_perform(Multi(m_multi), &running) != CURLM_OK)
+        if (TransferCurl().multi_perform(Multi(m_multi), &running) != CURLM_OK)
             return ERROR_INTERNET_INTERNAL_ERROR;
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(Multi(m_multi), &queued))
+        while (CURLMsg* message = TransferCurl().multi_info_read(Multi(m_multi), &queued))
             if (message->msg == CURLMSG_DONE) {
                 m_finished = true;
                 m_result = message->data.result;
             }
         if (m_finished || done())
             break;
-        if (curl_multi_poll(Multi(m_multi), nullptr, 0, m_waitHook ? kTransferHookPollMs : kTransferPollMs,
-                            nullptr) != CURLM_OK)
+        if (TransferCurl().multi_poll(Multi(m_multi), nullptr, 0, m_waitHook ? kTransferHookPollMs : kTransferPollMs,
+                                      nullptr) != CURLM_OK)
             return ERROR_INTERNET_INTERNAL_ERROR;
         if (m_waitHook && !m_waitHook())
             return ERROR_INTERNET_OPERATION_CANCELLED;
@@ -217,7 +220,8 @@ DWORD HttpTransfer::Drive(Done done)
 // Tells libcurl which directions wait for the caller.
 void HttpTransfer::Pause()
 {
-    curl_easy_pause(Easy(m_easy), (m_sendPaused ? CURLPAUSE_SEND : 0) | (m_receivePaused ? CURLPAUSE_RECV : 0));
+    TransferCurl().easy_pause(Easy(m_easy),
+                              (m_sendPaused ? CURLPAUSE_SEND : 0) | (m_receivePaused ? CURLPAUSE_RECV : 0));
 }
 
 DWORD HttpTransfer::Failure() const
@@ -239,7 +243,7 @@ DWORD HttpTransfer::Failure() const
         // chain whose name did not match leaves none, a host or address
         // mismatch, or the 1 of libcurl's own name check.
         long verify = 0;
-        curl_easy_getinfo(Easy(m_easy), CURLINFO_SSL_VERIFYRESULT, &verify);
+        TransferCurl().easy_getinfo(Easy(m_easy), CURLINFO_SSL_VERIFYRESULT, &verify);
         constexpr long kNameCheckFailed = 1, kCertificateNotYetValid = 9, kCertificateExpired = 10,
                        kHostMismatch = 62, kAddressMismatch = 64;
         if (verify == 0 || verify == kNameCheckFailed || verify == kHostMismatch || verify == kAddressMismatch)
@@ -295,7 +299,8 @@ size_t HttpTransfer::TakeReply(char* chunk, size_t unit, size_t count, void* sel
 long long HttpTransfer::ContentLength() const
 {
     curl_off_t length = -1;
-    if (!m_answered || curl_easy_getinfo(Easy(m_easy), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
+    if (!m_answered ||
+        TransferCurl().easy_getinfo(Easy(m_easy), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
         return -1;
     return length;
 }
@@ -312,7 +317,7 @@ size_t HttpTransfer::TakeHeader(char* line, size_t unit, size_t count, void* sel
         transfer->m_replyHasLocation = true;
     if (size > 0 && size <= 2 && (line[0] == '\r' || line[0] == '\n')) {
         long status = 0;
-        curl_easy_getinfo(Easy(transfer->m_easy), CURLINFO_RESPONSE_CODE, &status);
+        TransferCurl().easy_getinfo(Easy(transfer->m_easy), CURLINFO_RESPONSE_CODE, &status);
         const bool followed = transfer->m_followRedirects && transfer->m_replyHasLocation &&
                               (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
         if (status >= 200 && !followed) {

@@ -58,25 +58,47 @@ Layer LayerOf(Window* t, const Region* cut)
     return Layer{t->store, shape, o, t->layeredFlags, t->alpha, t->colorKey};
 }
 
+// Calls put(y, x0, x1, source BGRX pixels from x0) for every run of the
+// layer's screen pixels inside box (a colour-keyed pixel ends a run).
+template <typename PutRun>
+void ForEachLayerRun(const Layer& layer, const RECT& box, PutRun put)
+{
+    const bool keyed = (layer.layeredFlags & LWA_COLORKEY) != 0;
+    const int storeLeft = layer.storeOrigin.x, storeRight = storeLeft + layer.store->Width();
+    layer.shape.ForEachSpan([&](int y, int x0, int x1) {
+        const int sy = y - layer.storeOrigin.y;
+        if (y < box.top || y >= box.bottom || sy < 0 || sy >= layer.store->Height() - 1)
+            return;
+        const int from = std::max({x0, static_cast<int>(box.left), storeLeft});
+        const int to = std::min({x1, static_cast<int>(box.right), storeRight});
+        const BYTE* row = layer.store->Row(sy);
+        const auto at = [&](int x) { return row + (x - storeLeft) * 4; };
+        for (int x = from; x < to;) {
+            int end = x;
+            if (keyed) {
+                while (x < to && RGB(at(x)[2], at(x)[1], at(x)[0]) == layer.colorKey)
+                    ++x;
+                for (end = x; end < to && RGB(at(end)[2], at(end)[1], at(end)[0]) != layer.colorKey;)
+                    ++end;
+            } else {
+                end = to;
+            }
+            if (x < end)
+                put(y, x, end, at(x));
+            x = end;
+        }
+    });
+}
+
 // Calls put(x, y, source BGRX pixel, alpha) for every screen pixel of the
 // layer inside box.
 template <typename Put>
 void ForEachLayerPixel(const Layer& layer, const RECT& box, Put put)
 {
     const unsigned alpha = (layer.layeredFlags & LWA_ALPHA) ? layer.alpha : 255;
-    layer.shape.ForEachSpan([&](int y, int x0, int x1) {
-        const int sy = y - layer.storeOrigin.y;
-        if (y < box.top || y >= box.bottom || sy < 0 || sy >= layer.store->Height() - 1)
-            return;
-        for (int x = std::max<int>(x0, box.left); x < std::min<int>(x1, box.right); ++x) {
-            const int sx = x - layer.storeOrigin.x;
-            if (sx < 0 || sx >= layer.store->Width())
-                continue;
-            const BYTE* src = layer.store->Row(sy) + sx * 4;
-            if ((layer.layeredFlags & LWA_COLORKEY) && RGB(src[2], src[1], src[0]) == layer.colorKey)
-                continue;
+    ForEachLayerRun(layer, box, [&](int y, int x0, int x1, const BYTE* src) {
+        for (int x = x0; x < x1; ++x, src += 4)
             put(x, y, src, alpha);
-        }
     });
 }
 
@@ -235,12 +257,15 @@ bool RenderWindowAlone(HWND window, WindowPicture* picture)
     picture->width = std::max<LONG>(0, box.right - box.left);
     picture->height = std::max<LONG>(0, box.bottom - box.top);
     picture->rgba.assign(static_cast<size_t>(picture->width) * picture->height * 4, 0);
-    ForEachLayerPixel(layer, box, [&](int x, int y, const BYTE* src, unsigned) {
-        BYTE* dst = &picture->rgba[(static_cast<size_t>(y - box.top) * picture->width + (x - box.left)) * 4];
-        dst[0] = src[2];
-        dst[1] = src[1];
-        dst[2] = src[0];
-        dst[3] = 255;
+    // Run by run: the frame of every shown window passes here.
+    ForEachLayerRun(layer, box, [&](int y, int x0, int x1, const BYTE* src) {
+        BYTE* dst = &picture->rgba[(static_cast<size_t>(y - box.top) * picture->width + (x0 - box.left)) * 4];
+        for (int n = x1 - x0; n > 0; --n, src += 4, dst += 4) {
+            dst[0] = src[2];
+            dst[1] = src[1];
+            dst[2] = src[0];
+            dst[3] = 255;
+        }
     });
     return true;
 }

@@ -25,10 +25,8 @@ namespace {
 // One display window standing for a top-level window.
 struct Shown {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
     RECT rect{0, 0, 0, 0};
-    std::vector<BYTE> pixels; // what the texture holds, RGBA
+    std::vector<BYTE> pixels; // what the display window shows, RGBA
     WindowPicture frame;      // the next picture, rendered into the buffer of the one before
     BYTE alpha = 255;
     bool minimised = false; // iconified on the display; its last picture stays
@@ -49,6 +47,9 @@ struct Presenter {
     // loaded machine) spaces the frames out, so that input keeps its share
     // of the thread.
     std::chrono::steady_clock::duration lastFrameCost{};
+    // A click or key was taken since the last frame: its answer is shown as
+    // soon as the thread has taken it, without waiting for the frame period.
+    bool answerDue = false;
     // The X server's time of the last button event taken (0 off X11).
     uint64_t lastButtonTime = 0;
 };
@@ -127,10 +128,6 @@ POINT ScreenPointOf(Uint32 windowId, int x, int y)
 
 void Hide(Shown& s)
 {
-    if (s.texture)
-        SDL_DestroyTexture(s.texture);
-    if (s.renderer)
-        SDL_DestroyRenderer(s.renderer);
     if (s.window)
         SDL_DestroyWindow(s.window);
     s = Shown{};
@@ -198,7 +195,6 @@ void Show(Presenter& p, const TopLevel& top)
         s.window = SDL_CreateWindow(title, top.rect.left, top.rect.top, width, height, flags);
         if (!s.window)
             return;
-        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
     } else if (!EqualRect(&s.rect, &top.rect)) {
         SDL_SetWindowPosition(s.window, top.rect.left, top.rect.top);
         SDL_SetWindowSize(s.window, width, height);
@@ -210,22 +206,22 @@ void Show(Presenter& p, const TopLevel& top)
     const bool resized = !EqualRect(&s.rect, &top.rect);
     s.rect = top.rect;
     WindowPicture& picture = s.frame;
-    if (!s.renderer || !RenderWindowAlone(top.handle, &picture))
+    if (!RenderWindowAlone(top.handle, &picture))
         return;
-    if (!resized && s.texture && picture.rgba == s.pixels)
+    if (!resized && !s.pixels.empty() && picture.rgba == s.pixels)
         return;
-    if (resized || !s.texture) {
-        if (s.texture)
-            SDL_DestroyTexture(s.texture);
-        s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, picture.width,
-                                      picture.height);
-    }
-    if (!s.texture)
+    // The picture goes straight into the display window's own pixels (no
+    // texture between them): one conversion and one copy a frame.
+    SDL_Surface* surface = SDL_GetWindowSurface(s.window);
+    if (!surface || SDL_LockSurface(surface) != 0)
         return;
-    SDL_UpdateTexture(s.texture, nullptr, picture.rgba.data(), picture.width * 4);
-    SDL_RenderClear(s.renderer);
-    SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
-    SDL_RenderPresent(s.renderer);
+    const int shownWidth = std::min(surface->w, picture.width), shownHeight = std::min(surface->h, picture.height);
+    const bool converted = SDL_ConvertPixels(shownWidth, shownHeight, SDL_PIXELFORMAT_ABGR8888, picture.rgba.data(),
+                                             picture.width * 4, surface->format->format, surface->pixels,
+                                             surface->pitch) == 0;
+    SDL_UnlockSurface(surface);
+    if (!converted || SDL_UpdateWindowSurface(s.window) != 0)
+        return;
     s.pixels.swap(picture.rgba);
 }
 
@@ -376,8 +372,9 @@ void Handle(const SDL_Event& e)
     }
 }
 
-// Frames are shown at most this often, and take at most a third of the
-// thread's time; events are taken on every call.
+// Frames are shown at most this often (an answer to input at once), and
+// take at most a third of the thread's time; events are taken on every
+// call.
 constexpr std::chrono::milliseconds kFramePeriod{30};
 constexpr int kFrameShareDivisor = 3;
 
@@ -398,17 +395,29 @@ void Pump()
         // ASCII text input is dropped (its keys typed it): no input to wait for.
         const bool asciiText = e.type == SDL_TEXTINPUT && static_cast<unsigned char>(e.text.text[0]) < 0x80;
         if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP || e.type == SDL_KEYDOWN ||
-            e.type == SDL_KEYUP || (e.type == SDL_TEXTINPUT && !asciiText) || e.type == SDL_DROPFILE)
+            e.type == SDL_KEYUP || (e.type == SDL_TEXTINPUT && !asciiText) || e.type == SDL_DROPFILE) {
+            p->answerDue = true;
             break;
+        }
     }
     if (p->x11)
         DeliverX11HotKeys();
+    // The answer to input the thread has taken shows at once; otherwise
+    // frames come at most every frame period. Either way a frame waits for
+    // three times the last one's cost.
+    bool answering = false;
+    if (p->answerDue) {
+        const auto queue = CurrentQueue();
+        std::lock_guard<std::mutex> guard(queue->mutex);
+        answering = queue->input.empty();
+    }
     const auto now = std::chrono::steady_clock::now();
-    const auto period = std::max<std::chrono::steady_clock::duration>(kFramePeriod,
-                                                                      p->lastFrameCost * kFrameShareDivisor);
+    const auto period = std::max<std::chrono::steady_clock::duration>(
+        answering ? std::chrono::steady_clock::duration::zero() : kFramePeriod, p->lastFrameCost * kFrameShareDivisor);
     if (now - p->lastFrame < period)
         return;
     p->lastFrame = now;
+    p->answerDue = false;
     SyncWindows(*p);
     SyncCursor(*p);
     p->lastFrameCost = std::chrono::steady_clock::now() - now;
@@ -425,11 +434,10 @@ bool StartPresentation(std::string* whyNot)
     // SIGINT and SIGTERM are the program's to handle, not turned into
     // display events that no window would see.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // The pixels are ours, shown through a software renderer: SDL need not
-    // probe OpenGL (a hidden test window and context, most of a second on a
-    // display without a GPU) before each window's first frame.
+    // The pixels are ours, copied into each display window's own pixels:
+    // SDL need not probe OpenGL (a hidden test window and context, most of a
+    // second on a display without a GPU) before each window's first frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (whyNot)
             *whyNot = SDL_GetError();

@@ -155,23 +155,8 @@ BOOL CQorEditorApp::InitInstance()
     m_bComStarted = SUCCEEDED(CoInitialize(nullptr));
     Gdiplus::GdiplusStartup(&m_gdiplusToken, &g_GdiplusStartupInput, nullptr);
     InstallApplicationServices(m_projManager, m_frameEffects);
-    // 2. Folders and settings.
-    m_strProgramFolder = m_fnProgramFolder();
-    const CString settings = m_strProgramFolder + "\\LogConfig.dat";
-    WriteDefaultSettings(settings);
-    // 7, 8 come first: the language chooser's caption shows the window
-    // title and the logo like every skinned dialog. Neither depends on the
-    // language.
-    ReadSettings(settings);
-    LoadSkinImages();
-    // 3, 4. Language choice and module.
-    ReadLanguageChoice(settings);
-    // 5, 6.
-    m_strTempFolder = m_strProgramFolder + "\\Temp";
-    if (!FileExists(m_strTempFolder))
-        CreateDirectoryA(m_strTempFolder, nullptr);
-    m_strGlobalConfigPath = m_strProgramFolder + "\\globalconfig.dat";
-    m_strProdConfigPath = m_strProgramFolder + "\\prodconfig.dat";
+    // 2 to 8.
+    PrepareProgram();
     // 9. The progress popup.
     m_dlgProgress.m_strStatus = "Initializing  ...";
     g_nProgress = 5;
@@ -195,6 +180,27 @@ BOOL CQorEditorApp::InitInstance()
     if (!TerminationRequested())
         RunMainWindow();
     return FALSE;
+}
+
+void CQorEditorApp::PrepareProgram()
+{
+    // 2. Folders and settings.
+    m_strProgramFolder = m_fnProgramFolder();
+    const CString settings = m_strProgramFolder + "\\LogConfig.dat";
+    WriteDefaultSettings(settings);
+    // 7, 8 come first: the language chooser's caption shows the window
+    // title and the logo like every skinned dialog. Neither depends on the
+    // language.
+    ReadSettings(settings);
+    LoadSkinImages();
+    // 3, 4. Language choice and module.
+    ReadLanguageChoice(settings);
+    // 5, 6.
+    m_strTempFolder = m_strProgramFolder + "\\Temp";
+    if (!FileExists(m_strTempFolder))
+        CreateDirectoryA(m_strTempFolder, nullptr);
+    m_strGlobalConfigPath = m_strProgramFolder + "\\globalconfig.dat";
+    m_strProdConfigPath = m_strProgramFolder + "\\prodconfig.dat";
 }
 
 void CQorEditorApp::RunMainWindow()

@@ -26,6 +26,11 @@ public:
     int ExitInstance() override;
     int DoMessageBox(LPCTSTR prompt, UINT type, UINT helpId) override;
 
+    // The start's steps before any window but the language chooser (shown
+    // only when the settings ask for it): the program folder, the settings
+    // (the defaults written when missing), the skin images, the language
+    // module, the temporary folder and the settings paths.
+    void PrepareProgram();
     // Start-up steps, each usable on its own by tests.
     void ReadLanguageChoice(const CString& settingsFile);
     void ReadSettings(const CString& settingsFile);

@@ -192,9 +192,7 @@ BOOL CQorEditorDlg::OnInitDialog()
     app->m_dlgProgress.m_bEnlarge = FALSE;
     app->m_dlgProgress.m_strStatus = "Loading  ...";
 
-    LoadCaptionImages();
-    m_arrTips.RemoveAll();
-    ReadEncryptedTextLines(m_strProgramFolder + "\\Datas\\Tips\\maintips.dat", "\r\n", m_arrTips);
+    LoadCaptionImagesAndTips();
     ShowWindow(SW_SHOWMAXIMIZED);
     // 14. The clip bin's start-up samples.
     CClipBinDlg& clipBin = m_dlgDataMan.m_dlgClipBin;
@@ -226,19 +224,30 @@ void CQorEditorDlg::LoadModules()
     stage(23);
     Sleep(1300);
     stage(38);
-    CQorEditorApp* app = QorApp();
-    CStringArray lines;
-    if (app) {
-        ReadEncryptedTextLines(m_strProgramFolder + "\\Datas\\cltShapes.dat", "\r\n", lines);
-        SplitTabTable(lines, app->m_projManager.m_shapeColumns);
-        lines.RemoveAll();
-    }
+    LoadCalloutShapes();
     Sleep(2000);
     stage(62);
     Sleep(1500);
     stage(85);
     Sleep(1000);
     stage(100);
+}
+
+void CQorEditorDlg::LoadCalloutShapes()
+{
+    CQorEditorApp* app = QorApp();
+    if (!app)
+        return;
+    CStringArray lines;
+    ReadEncryptedTextLines(m_strProgramFolder + "\\Datas\\cltShapes.dat", "\r\n", lines);
+    SplitTabTable(lines, app->m_projManager.m_shapeColumns);
+}
+
+void CQorEditorDlg::LoadCaptionImagesAndTips()
+{
+    LoadCaptionImages();
+    m_arrTips.RemoveAll();
+    ReadEncryptedTextLines(m_strProgramFolder + "\\Datas\\Tips\\maintips.dat", "\r\n", m_arrTips);
 }
 
 void CQorEditorDlg::WaitForLoader()

@@ -54,6 +54,11 @@ public:
     void CloseDown();
     void CleanProjectFolder();
     void LoadCaptionImages();
+    // The start's data files that need no window: the callout shape list
+    // (read by the loader between its pauses), and the caption buttons'
+    // pictures with the main tips (read once the loader is done).
+    void LoadCalloutShapes();
+    void LoadCaptionImagesAndTips();
     void LoadModules();
     void WaitForLoader();
     static DWORD WINAPI LoaderThreadProc(LPVOID parameter);

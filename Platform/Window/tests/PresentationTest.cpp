@@ -1,7 +1,7 @@
-// A dialog with standard controls shown on a real X display (a private
-// Xvfb) through the presentation: a click injected through X checks its
-// check box, keys typed through X reach its edit, and the screen's pixels
-// show it.
+// Windows shown on a real X display (a private Xvfb) through the
+// presentation: a dialog takes a click and keys injected through X and the
+// screen's pixels show it; a window's every pixel reaches the screen as it
+// was drawn, also after a resize.
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/Window/BasicControls.h"
 #include "Platform/Window/CommonDialogs.h"
@@ -9,6 +9,7 @@
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/ListControls.h"
 #include "Platform/Window/Presentation.h"
+#include "Platform/Window/X11Grab.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/XvfbDisplay.h"
 #include "tests/support/TextCheck.h"
@@ -73,7 +74,47 @@ bool PumpUntil(HWND dialog, Done done, std::chrono::milliseconds limit = std::ch
 
 } // namespace
 
-TEST(PresentationTest, DialogOnAnXDisplayTakesClicksAndKeysFromX)
+namespace {
+
+// A colour of its own for every pixel of a small window.
+COLORREF PresentedPatternColour(int x, int y) { return RGB(x * 3 + 1, y * 5 + 2, (x + y) * 2 + 3); }
+
+LRESULT CALLBACK PresentedPatternProc(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message != WM_PAINT)
+        return DefWindowProcA(window, message, w, l);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    RECT client;
+    GetClientRect(window, &client);
+    for (int y = 0; y < client.bottom; ++y)
+        for (int x = 0; x < client.right; ++x)
+            SetPixel(dc, x, y, PresentedPatternColour(x, y));
+    EndPaint(window, &ps);
+    return 0;
+}
+
+// The X screen's pixels of a rectangle equal the pattern, one mismatch told.
+::testing::AssertionResult ScreenShowsPattern(const RECT& r)
+{
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    std::vector<BYTE> bits(size_t(width) * height * 4);
+    if (!GrabX11Area(r.left, r.top, bits.data(), width, height, width * 4))
+        return ::testing::AssertionFailure() << "the screen could not be grabbed";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const BYTE* p = &bits[(size_t(y) * width + x) * 4];
+            if (RGB(p[2], p[1], p[0]) != PresentedPatternColour(x, y))
+                return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " shows " << int(p[2]) << ", "
+                                                     << int(p[1]) << ", " << int(p[0]);
+        }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+
+TEST(PresentationTest, DialogOnAnXDisplayTakesClicksAndKeysFromXAndWindowsShowExactly)
 {
     testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     testfiles::XvfbDisplay display(800, 600);
@@ -128,5 +169,26 @@ TEST(PresentationTest, DialogOnAnXDisplayTakesClicksAndKeysFromX)
     EXPECT_EQ(shot.PixelAtScreen(face), GetSysColor(COLOR_BTNFACE));
 
     DestroyWindow(dialog);
+
+    // Every pixel of a window reaches the screen as drawn, also after a
+    // resize. (One display a process: SDL keeps its connection.)
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = PresentedPatternProc;
+    cls.lpszClassName = "PresentedPattern";
+    RegisterClassA(&cls);
+    HWND window = CreateWindowExA(0, "PresentedPattern", "", WS_POPUP | WS_VISIBLE, 30, 40, 64, 48, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_TRUE(window);
+    GetWindowRect(window, &r);
+    EXPECT_TRUE(PumpUntil(window, [&] { return bool(ScreenShowsPattern(r)); }));
+    EXPECT_TRUE(ScreenShowsPattern(r));
+
+    SetWindowPos(window, nullptr, 0, 0, 80, 30, SWP_NOMOVE | SWP_NOZORDER);
+    GetWindowRect(window, &r);
+    ASSERT_EQ(r.right - r.left, 80);
+    EXPECT_TRUE(PumpUntil(window, [&] { return bool(ScreenShowsPattern(r)); }));
+    EXPECT_TRUE(ScreenShowsPattern(r));
+
+    DestroyWindow(window);
     StopPresentation();
 }

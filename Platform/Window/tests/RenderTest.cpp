@@ -106,3 +106,38 @@ TEST_F(RenderTest, ThePngFileHoldsThePicture)
     EXPECT_EQ(border[0], 0) << "the border in the window-frame colour";
     EXPECT_FALSE(SaveWindowPng(w, (folder.File("missing") + "/x.png").c_str()));
 }
+
+TEST_F(RenderTest, ColourKeyedPixelsShowWhatLiesBelowRunByRun)
+{
+    HWND owner = Top(100, 100, 40, 20);
+    HWND keyed = Top(100, 100, 20, 10, WS_POPUP | WS_VISIBLE, owner, WS_EX_LAYERED);
+    Handlers()[{owner, WM_PAINT}] = [](HWND w, UINT, WPARAM, LPARAM) { return PaintSolid(w, RGB(200, 0, 0)); };
+    // Keyed columns at a run's start, in its middle and at its end.
+    const auto isKeyed = [](int x) { return x < 3 || x == 8 || x == 9 || x == 19; };
+    Handlers()[{keyed, WM_PAINT}] = [isKeyed](HWND w, UINT, WPARAM, LPARAM) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        for (int x = 0; x < 20; ++x) {
+            RECT column{x, 0, x + 1, 10};
+            HBRUSH brush = CreateSolidBrush(isKeyed(x) ? RGB(1, 2, 3) : RGB(0, 0, 200 - x));
+            FillRect(dc, &column, brush);
+            DeleteObject(brush);
+        }
+        EndPaint(w, &ps);
+        return LRESULT(0);
+    };
+    ASSERT_TRUE(SetLayeredWindowAttributes(keyed, RGB(1, 2, 3), 0, LWA_COLORKEY));
+
+    WindowPicture composed, alone;
+    ASSERT_TRUE(RenderWindow(owner, &composed));
+    ASSERT_TRUE(RenderWindowAlone(keyed, &alone));
+    ASSERT_EQ(alone.width, 20);
+    for (int y : {0, 5, 8})
+        for (int x = 0; x < 20; ++x) {
+            SCOPED_TRACE(testing::Message() << "x " << x << ", y " << y);
+            EXPECT_EQ(composed.Pixel(x, y), isKeyed(x) ? RGB(200, 0, 0) : RGB(0, 0, 200 - x));
+            EXPECT_EQ(alone.Alpha(x, y), isKeyed(x) ? 0 : 255);
+            EXPECT_EQ(alone.Pixel(x, y), isKeyed(x) ? RGB(0, 0, 0) : RGB(0, 0, 200 - x));
+        }
+    EXPECT_EQ(composed.Pixel(30, 5), RGB(200, 0, 0)) << "beside the keyed window, the owner";
+}

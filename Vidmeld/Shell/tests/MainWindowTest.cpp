@@ -126,6 +126,36 @@ TEST_F(MainWindowTest, LoaderMovesThroughItsStagesAndFillsTheShapes)
     EXPECT_EQ(dialog.m_pending.kind, 4);
 }
 
+// The start's windowless steps (what the roads benchmark times as the
+// program's start without windows) fill what the windows later use, with
+// no window made.
+TEST_F(MainWindowTest, TheStartsStepsWithoutWindowsFillSettingsSkinsLanguageShapesAndTips)
+{
+    fs::create_directories(folder.Path() / "Lang");
+    fs::copy_file(fs::path(VM_PROGRAM_DIR) / "Lang" / "eng.dat", folder.Path() / "Lang" / "eng.dat");
+    WriteIniString(settings, "LogConfig", "ProductName", "Road title");
+    app.PrepareProgram();
+    EXPECT_EQ(app.m_strProgramFolder, folder.Folder());
+    EXPECT_EQ(app.m_strWindowTitle, "Road title");
+    EXPECT_NE(app.m_pImgLogo, nullptr);
+    EXPECT_NE(app.m_hLanguageModule, nullptr);
+    EXPECT_TRUE(fs::is_directory(HostSpelling(app.m_strTempFolder)));
+    EXPECT_EQ(app.m_strProdConfigPath, folder.Folder() + "\\prodconfig.dat");
+
+    CQorEditorDlg main(nullptr);
+    main.LoadCalloutShapes();
+    main.LoadCaptionImagesAndTips();
+    EXPECT_EQ(app.m_projManager.m_shapeIds.GetSize(), 9);
+    EXPECT_GE(main.m_arrTips.GetSize(), 9);
+    for (int i = 3; i <= 8; ++i)
+        EXPECT_NE(main.m_pCaptionImages[i], nullptr) << i;
+    EXPECT_EQ(main.GetSafeHwnd(), nullptr);
+    const INT_PTR once = main.m_arrTips.GetSize();
+    main.LoadCaptionImagesAndTips();
+    EXPECT_EQ(main.m_arrTips.GetSize(), once) << "read again, the tips are not doubled";
+    app.ExitInstance();
+}
+
 TEST_F(MainWindowTest, StartsMaximisedWithItsPanesAndExitsThroughTheConfirmation)
 {
     // A saved project (a folder holding a file) and an empty one.

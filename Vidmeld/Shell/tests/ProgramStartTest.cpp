@@ -375,6 +375,20 @@ TEST(ProgramStartTest, WithoutADisplayItSaysWhyAndFails)
     EXPECT_EQ(std::count(out.text.begin(), out.text.end(), '\n'), 1) << "one line";
 }
 
+// The internet library and the thirty it needs (TLS, Kerberos, LDAP ...)
+// are loaded on the first transfer, not by every start.
+TEST(ProgramStartTest, ItStartsWithoutLoadingTheInternetLibrary)
+{
+    TempFolder folder;
+    CopyProgram(folder.Path());
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    const ToolOutput out = RunToolCapturing(
+        {"env", "LD_DEBUG=libs", "timeout", "-s", "KILL", "20", (folder.Path() / "vidmeld").string()}, STDERR_FILENO);
+    EXPECT_NE(out.text.find("libSDL2"), std::string::npos) << "the loader's list of libraries was read";
+    EXPECT_EQ(out.text.find("libcurl"), std::string::npos);
+}
+
 // The program finds its data through names that ignore case: a folder of the
 // program folder holding two names that differ only in case would hide one
 // of them (the samples of "\datas\samples" once sat in "Datas" beside a
