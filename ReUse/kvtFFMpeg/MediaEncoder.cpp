@@ -243,13 +243,13 @@ int CMediaEncoder::WriteFrame(EncoderPicture picture)
             return -2;
         }
     }
+    // The encoder shares the run picture: one it still holds is replaced
+    // by a new buffer before the next picture goes in.
+    if (api->av_frame_make_writable(m_pRunPicture) < 0)
+        return -2;
     if (m_scaler.Convert(picture.pixels, picture.width, picture.height, picture.lineSize, m_pRunPicture) < 0)
         return -2;
-    for (int p = 0; p < 8; ++p) {
-        planes[p] = m_pRunPicture->data[p];
-        lineSizes[p] = m_pRunPicture->linesize[p];
-    }
-    return std::min(m_engine.WriteSessionFrame(planes, lineSizes, stream, 0), 0);
+    return std::min(m_engine.WriteSessionPicture(m_pRunPicture, stream), 0);
 }
 
 int CMediaEncoder::FinishSession()

@@ -18,7 +18,9 @@
 // - Rates of the 1000/1001 family (23.976, 29.97, 59.94) keep their exact
 //   fractions; other rates are truncated to whole frames per second.
 // - A picture whose size is not the output stream's is scaled to it; one
-//   scaler and one picture buffer serve a whole run.
+//   scaler and one picture buffer serve a whole run, the buffer handed to
+//   the encoder by reference, not copied (a new one only while the encoder
+//   still holds it).
 #pragma once
 
 #include "EncoderSettings.h"
