@@ -1,5 +1,6 @@
 // The media encoder: the encode run over the built template (stream shape,
-// picture quality, scaling, a refused existing output), the raw video
+// picture quality, scaling, a refused existing output, the shared picture
+// buffer encoding as copied planes do), the raw video
 // stream (end code, frame count, H.264 preset, misuse) and the rates.
 #include "ReUse/kvtFFMpeg/MediaEncoder.h"
 
@@ -7,6 +8,7 @@
 
 #include "tests/support/TestFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -98,6 +100,49 @@ int EncodeRun(const std::string& output, int count, int width, int height, float
 }
 
 } // namespace
+
+TEST(MediaEncoderRun, ThePictureSharedWithTheEncoderGivesThePacketsOfCopiedPlanes)
+{
+    // WriteFrame converts every picture into one buffer that the encoder
+    // shares; the engine's plane entry copies each picture. Forty different
+    // pictures (more than x264 holds back at once) must come out alike.
+    if (!EncodingReady())
+        GTEST_SKIP() << "FFmpeg libraries or tool missing";
+    TempFolder temp("encoder_shared");
+    constexpr int kCount = 40;
+    const std::string shared = temp / "shared.mp4", copied = temp / "copied.mp4";
+    ASSERT_EQ(0, EncodeRun(shared, kCount, 320, 240));
+
+    CMediaEncoder encoder;
+    encoder.InitFFmpeg("");
+    std::snprintf(encoder.m_szTemplatePath, sizeof(encoder.m_szTemplatePath), "%s", VM_SAMPLE_TEMPLATE);
+    const EncoderSettings settings = Settings(25, 320, 240, 800000);
+    ASSERT_GE(encoder.OpenSession(&settings, copied.c_str()), 0);
+    const FFApi& api = encoder.m_engine.Api();
+    const AVFrame* slot = encoder.m_engine.m_sessionFrames[0];
+    CBgraScaler scaler;
+    for (int n = 0; n < kCount; ++n) {
+        std::vector<uint8_t> pixels = Picture(320, 240, n);
+        AVFrame* own = api.av_frame_alloc();
+        own->format = slot->format;
+        own->width = slot->width;
+        own->height = slot->height;
+        ASSERT_EQ(0, scaler.Convert(pixels.data(), 320, 240, 320 * 4, own));
+        uint8_t* planes[8] = {};
+        int lines[8] = {};
+        for (int p = 0; p < 8; ++p) {
+            planes[p] = own->data[p];
+            lines[p] = own->linesize[p];
+        }
+        EXPECT_EQ(0, encoder.m_engine.WriteSessionFrame(planes, lines, 0, 0));
+        api.av_frame_free(&own);
+    }
+    ASSERT_EQ(1, encoder.FinishSession());
+
+    const std::string sharedPackets = VideoPacketHashes(shared);
+    EXPECT_EQ(kCount, std::count(sharedPackets.begin(), sharedPackets.end(), '\n'));
+    EXPECT_EQ(VideoPacketHashes(copied), sharedPackets);
+}
 
 TEST(MediaEncoderRun, FiftyPicturesMakeAnH264StreamOfTheTemplatesShape)
 {

@@ -838,6 +838,43 @@ TEST_F(ProducerPlaybackTest, TwoPictureClipsBecomeARecordingAndAMovieWithTheirSo
     EXPECT_NEAR(probed.duration, 2.0, 0.3);
 }
 
+// The merge adds the sound and keeps the video packets as produced (no
+// second encoding); a second production of the project by the same
+// producer (its frame surface and encoder picture used again) gives the
+// same video.
+TEST_F(ProducerPlaybackTest, TheMergeKeepsTheProducedVideoAndASecondRunMakesTheSame)
+{
+    // Detailed pictures: a second encoding of plain colours could give the
+    // same packets again.
+    int seed = 0;
+    for (ClipItem& clip : Timeline().tracks[0].clips) {
+        auto picture = std::make_unique<Bitmap>(160, 120, PixelFormat32bppARGB);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                picture->SetPixel(x, y, Color(255, BYTE(x * 7 ^ y * 13 ^ seed), BYTE(x * y + seed), BYTE(y * 5 - x)));
+        clip.picture = std::make_shared<GdiplusClipPicture>(std::unique_ptr<Image>(picture.release()));
+        seed += 90;
+    }
+    std::string produced[2];
+    for (int run = 0; run < 2; ++run) {
+        const CString movie = temp.File(run ? "again.mp4" : "first.mp4");
+        const PlaySettingsOverride s = Settings(movie, 10, 160, 120);
+        ASSERT_EQ(producer.StartProduce(&s), 1) << run;
+        ASSERT_TRUE(WaitUntilFinished());
+        producer.m_player.Stop();
+        ASSERT_EQ(producer.LastResult(), 1) << run;
+        produced[run] = enginetest::VideoPacketHashes(HostSpelling(movie));
+        EXPECT_EQ(std::count(produced[run].begin(), produced[run].end(), '\n'), 20) << run;
+        ASSERT_EQ(producer.MuxAudio(), 0) << run;
+        EXPECT_EQ(enginetest::VideoPacketHashes(HostSpelling(movie)), produced[run]) << run;
+        const enginetest::Probed probed = enginetest::Probe(HostSpelling(movie));
+        ASSERT_TRUE(probed.ok);
+        ASSERT_NE(probed.Of("audio"), nullptr) << run;
+        EXPECT_NEAR(probed.Of("audio")->duration, 2.0, 0.15) << run;
+    }
+    EXPECT_EQ(produced[0], produced[1]);
+}
+
 TEST_F(ProducerPlaybackTest, AviOutputGetsEveryFrameAndIsCompletedAtTheEnd)
 {
     Timeline().record.SetWidth(160);
