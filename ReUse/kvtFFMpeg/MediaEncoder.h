@@ -55,7 +55,9 @@ struct EncoderPicture {
 };
 
 // BGRA rows into frames of an encoder's format and size through one
-// scaler kept while the shapes stay.
+// scaler kept while the shapes stay. The scaler works in slices on as many
+// threads as the process has processors (the same pixels as one thread);
+// the rows are read in place.
 class CBgraScaler {
 public:
     ~CBgraScaler();
@@ -65,7 +67,12 @@ public:
     void Release();
 
 private:
+    // A scaler for these shapes (the kept one when they are its own).
+    bool Prepare(int width, int height, int targetWidth, int targetHeight, int targetFormat);
+
     SwsContext* m_scaler = nullptr;
+    int m_shape[5] = {};
+    AVFrame* m_source = nullptr; // the caller's rows, lent for one call
 };
 
 class CMediaEncoder {

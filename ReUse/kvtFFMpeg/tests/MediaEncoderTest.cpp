@@ -1,8 +1,9 @@
 // The media encoder: the encode run over the built template (stream shape,
 // picture quality, scaling, a refused existing output, the shared picture
-// buffer encoding as copied planes do), the raw video
+// buffer encoding as copied planes do, the sliced scaler's pixels), the raw video
 // stream (end code, frame count, H.264 preset, misuse) and the rates.
 #include "ReUse/kvtFFMpeg/MediaEncoder.h"
+#include "ReUse/kvtFFMpeg/FFApi.h"
 
 #include "ProbeSupport.h"
 
@@ -142,6 +143,51 @@ TEST(MediaEncoderRun, ThePictureSharedWithTheEncoderGivesThePacketsOfCopiedPlane
     const std::string sharedPackets = VideoPacketHashes(shared);
     EXPECT_EQ(kCount, std::count(sharedPackets.begin(), sharedPackets.end(), '\n'));
     EXPECT_EQ(VideoPacketHashes(copied), sharedPackets);
+}
+
+TEST(MediaEncoderScaler, SlicesOnEveryProcessorGiveThePixelsOfOneWholeScale)
+{
+    // The encoder's scaler against one plain bicubic scale of the whole
+    // picture, at the same size, smaller, and at odd sizes.
+    if (!EncodingReady())
+        GTEST_SKIP() << "FFmpeg libraries or tool missing";
+    CMediaEncoder encoder;
+    encoder.InitFFmpeg("");
+    ASSERT_NE(nullptr, GetFFApi());
+    const FFApi& api = *GetFFApi();
+    struct Shape {
+        int width, height, targetWidth, targetHeight;
+    };
+    for (const Shape& shape : {Shape{320, 240, 320, 240}, Shape{640, 360, 320, 180}, Shape{333, 201, 170, 99}}) {
+        const std::vector<uint8_t> pixels = Picture(shape.width, shape.height, 7);
+        AVFrame* frames[2] = {api.av_frame_alloc(), api.av_frame_alloc()};
+        for (AVFrame* frame : frames) {
+            frame->format = AV_PIX_FMT_YUV420P;
+            frame->width = shape.targetWidth;
+            frame->height = shape.targetHeight;
+            ASSERT_GE(api.av_frame_get_buffer(frame, 32), 0);
+        }
+        CBgraScaler scaler;
+        ASSERT_EQ(0, scaler.Convert(pixels.data(), shape.width, shape.height, shape.width * 4, frames[0]));
+        SwsContext* whole = api.sws_getCachedContext(nullptr, shape.width, shape.height, AV_PIX_FMT_BGRA,
+                                                     shape.targetWidth, shape.targetHeight, AV_PIX_FMT_YUV420P,
+                                                     SWS_BICUBIC, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, whole);
+        const uint8_t* const planes[4] = {pixels.data()};
+        const int strides[4] = {shape.width * 4};
+        api.sws_scale(whole, planes, strides, 0, shape.height, frames[1]->data, frames[1]->linesize);
+        api.sws_freeContext(whole);
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane ? (shape.targetHeight + 1) / 2 : shape.targetHeight;
+            const int bytes = plane ? (shape.targetWidth + 1) / 2 : shape.targetWidth;
+            for (int y = 0; y < rows; ++y)
+                ASSERT_EQ(0, std::memcmp(frames[0]->data[plane] + y * frames[0]->linesize[plane],
+                                         frames[1]->data[plane] + y * frames[1]->linesize[plane], bytes))
+                    << shape.width << "x" << shape.height << " plane " << plane << " row " << y;
+        }
+        for (AVFrame*& frame : frames)
+            api.av_frame_free(&frame);
+    }
 }
 
 TEST(MediaEncoderRun, FiftyPicturesMakeAnH264StreamOfTheTemplatesShape)
