@@ -62,18 +62,17 @@ void DeleteIfPresent(const CString& path)
         DeleteFileA(path);
 }
 
-// A frame's pixels as the encoder takes them (8-bit indexed as they are,
-// else 32-bit rows), locked for reading while the view lives: the frame's
-// own rows when it holds them so (the compositor's frames), else a
-// converted copy that the frame keeps.
+// A frame's pixels as the encoder takes them, 32-bit rows, locked for
+// reading while the view lives: the frame's own rows when it holds them so
+// (the compositor's frames), else a converted copy that the frame keeps (an
+// 8-bit indexed frame through its palette: the encoder reads four bytes a
+// pixel).
 class ProducerFrameView {
 public:
     explicit ProducerFrameView(Gdiplus::Bitmap* frame) : m_frame(frame)
     {
-        const Gdiplus::PixelFormat format =
-            frame->GetPixelFormat() == PixelFormat8bppIndexed ? PixelFormat8bppIndexed : PixelFormat32bppRGB;
         const Gdiplus::Rect whole(0, 0, static_cast<INT>(frame->GetWidth()), static_cast<INT>(frame->GetHeight()));
-        m_locked = frame->LockBits(&whole, Gdiplus::ImageLockModeRead, format, &m_data) == Gdiplus::Ok;
+        m_locked = frame->LockBits(&whole, Gdiplus::ImageLockModeRead, PixelFormat32bppRGB, &m_data) == Gdiplus::Ok;
     }
     ~ProducerFrameView()
     {

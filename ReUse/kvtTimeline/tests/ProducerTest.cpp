@@ -86,6 +86,7 @@ public:
     {
         sizes.push_back({picture.width, picture.height});
         firstBytes.push_back(picture.pixels[0]);
+        lineSizes.push_back(picture.lineSize);
         // Holds the clock at this frame until the playback is stopped.
         if (++written == holdAfter)
             for (int i = 0; i < 1000 && PlaybackStopFlag == 0; ++i)
@@ -106,6 +107,7 @@ public:
     EncoderSettings settings{};
     std::vector<std::pair<int, int>> sizes;
     std::vector<int> firstBytes;
+    std::vector<int> lineSizes;
     std::atomic<int> written{0};
     int holdAfter = -1;
     std::atomic<int> finished{0};
@@ -698,6 +700,35 @@ TEST_F(ProducerTest, EncodeQueueHandsQueuedFramesOverAndFinishes)
     EXPECT_EQ(spy.firstBytes, (std::vector<int>{0, 4, 8, 12, 16}));
     EXPECT_EQ(spy.finished.load(), 1);
     EXPECT_EQ(Text(output), "encoded");
+}
+
+TEST_F(ProducerTest, AnIndexedFrameReachesTheEncoderAsWhole32BitRows)
+{
+    // The encoder reads four bytes a pixel: an 8-bit frame goes through its
+    // palette (its own rows would be read past their end).
+    SetLength(1000);
+    SpyEncoder spy;
+    producer.SetEncoder(&spy);
+    const PlaySettingsOverride s = Settings(temp.File("indexed.mp4"), 25);
+    ASSERT_EQ(producer.PrepareProduce(&s), 1);
+    Bitmap frame(32, 8, PixelFormat8bppIndexed);
+    std::vector<BYTE> paletteBytes(sizeof(ColorPalette) + sizeof(ARGB) * 255);
+    auto* palette = reinterpret_cast<ColorPalette*>(paletteBytes.data());
+    palette->Count = 256;
+    for (UINT i = 0; i < 256; ++i)
+        palette->Entries[i] = 0xFF000000u | (i << 16) | (0x20 << 8) | (255 - i);
+    ASSERT_EQ(Ok, frame.SetPalette(palette));
+    BitmapData data{};
+    const Rect all(0, 0, 32, 8);
+    ASSERT_EQ(Ok, frame.LockBits(&all, ImageLockModeWrite, PixelFormat8bppIndexed, &data));
+    for (int y = 0; y < 8; ++y)
+        std::memset(static_cast<BYTE*>(data.Scan0) + y * data.Stride, 0x40, 32);
+    frame.UnlockBits(&data);
+    CAVProducer::ProduceFrameCallback(0, &producer.m_player, &producer, &frame);
+    ASSERT_EQ(spy.written.load(), 1);
+    EXPECT_EQ(spy.lineSizes[0], 32 * 4);
+    EXPECT_EQ(spy.firstBytes[0], 255 - 0x40); // blue of palette entry 0x40
+    producer.CancelProduce();
 }
 
 TEST_F(ProducerTest, CaptureAndSaveBitmapHelpers)
