@@ -18,7 +18,10 @@
 //   caption produced to MP4 with the MP4 profile's encoders by the producer
 //   (a process: this benchmark started again with a task), against the
 //   ffmpeg tool joining the same pictures, drawing the same caption's text
-//   over them and encoding the same MP4 with the tone.
+//   over them and encoding the same MP4 with the tone: x264 with the
+//   settings the producer's engine gives it (x264's own defaults; the
+//   profile's video bit rate does not reach it; same_x264_settings compares
+//   the settings line of both outputs), AAC at the profile's audio rate.
 // - The compositor's project (two 10 s 1280 x 720 picture tracks, the second
 //   as picture-in-picture at 20, 20, 60, 60 percent, 25 frames a second)
 //   produced to MP4 by the producer, against the ffmpeg tool laying the same
@@ -328,6 +331,19 @@ void AddRoadsBenchPicture(TimelineItem& timeline, size_t track, const char* path
     timeline.tracks[track].clips.push_back(std::move(clip));
 }
 
+// The settings line that x264 writes into the stream it encodes (empty when
+// the file holds none).
+std::string X264Settings(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = bytes.find("options: ");
+    if (at == std::string::npos)
+        return {};
+    const size_t end = bytes.find('\0', at);
+    return bytes.substr(at + 9, end == std::string::npos ? std::string::npos : end - at - 9);
+}
+
 // The timed child: the two pictures one after the other for 5 s each, the
 // tone under them and the caption from 1 s to 4 s, produced to
 // folder/out.mp4 with its sound (the folder, as the program folder, holds
@@ -422,8 +438,8 @@ void BM_ProduceMp4VsTool(benchmark::State& state)
         "/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-loop", "1", "-framerate", "25", "-t", "5", "-i", first,
         "-loop", "1", "-framerate", "25", "-t", "5", "-i", second, "-i", tone, "-filter_complex",
         "[0:v][1:v]concat=n=2:v=1:a=0[v];[v]" + caption + "[out]", "-map", "[out]", "-map", "2:a", "-t", "10",
-        "-c:v", "libx264", "-b:v", std::to_string(settings.videoBitRate) + "k", "-pix_fmt", "yuv420p", "-c:a", "aac",
-        "-b:a", std::to_string(settings.audioBitRate) + "k", (folder.path / "tool.mp4").string()};
+        "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", std::to_string(settings.audioBitRate) + "k",
+        (folder.path / "tool.mp4").string()};
     bool failed = false;
     const auto timed = [&](const std::vector<std::string>& arguments) {
         const double seconds = paired::TimeProcess(arguments);
@@ -431,7 +447,10 @@ void BM_ProduceMp4VsTool(benchmark::State& state)
         return std::max(seconds, 1e-6);
     };
     paired::Report(state, [&] { return timed(producer); }, [&] { return timed(tool); }, 5);
-    state.counters["video_kbps"] = settings.videoBitRate;
+    const std::string ours = X264Settings(folder.path / "out.mp4"), theirs = X264Settings(folder.path / "tool.mp4");
+    state.counters["same_x264_settings"] = !ours.empty() && ours == theirs;
+    if (ours != theirs)
+        std::fprintf(stderr, "x264 settings differ:\n  producer: %s\n  tool:     %s\n", ours.c_str(), theirs.c_str());
     if (failed)
         state.SkipWithError("a run failed");
 }
@@ -478,19 +497,6 @@ int ProducePipMp4(const char* folder, const char* first, const char* second)
     }
     Gdiplus::GdiplusShutdown(token);
     return result;
-}
-
-// The settings line that x264 writes into the stream it encodes (empty when
-// the file holds none).
-std::string X264Settings(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = bytes.find("options: ");
-    if (at == std::string::npos)
-        return {};
-    const size_t end = bytes.find('\0', at);
-    return bytes.substr(at + 9, end == std::string::npos ? std::string::npos : end - at - 9);
 }
 
 // The raw BGRA frame of a picture file.

@@ -78,6 +78,7 @@
     X(avfilter_pad_get_name) \
     /* stepwise runs of the media reader and encoder, and their bitmap converters */ \
     X(avcodec_flush_buffers) X(sws_getContext) X(sws_getCachedContext) X(sws_scale) \
+    X(sws_init_context) X(sws_scale_frame) \
     X(av_get_bytes_per_sample) X(av_sample_fmt_is_planar) X(av_frame_move_ref) X(av_frame_copy_props) \
     X(av_image_alloc) \
     /* the media encoder's raw streams and container writer */ \

@@ -215,6 +215,9 @@ public:
     // planes) and audio (kind 1: planes[0] bytes, lineSizes[0] their count).
     int PrepareSessionFrames();
     int WriteSessionFrame(uint8_t* planes[8], int lineSizes[8], int streamIndex, int kind);
+    // A picture of the video stream's format and size (else EINVAL); with
+    // counted buffers the encoder shares them instead of copying.
+    int WriteSessionPicture(const AVFrame* picture, int streamIndex);
     int FinishEncodeSession();
     // Fills a frame's properties from an input decoder: kind 0 the picture
     // of input stream 0, kind 1 the sound of input stream 1 (0 when it is the
@@ -326,6 +329,9 @@ private:
     template <class Body> int RunEntry(Body&& body);
     // RunEntry for the entry points defined outside FFMpeg.cpp.
     int RunStepwise(const std::function<int()>& body);
+    // The body of the session's writes: planes (or a counted picture) for
+    // the video stream, sound bytes for an audio stream.
+    int WriteSessionInput(uint8_t* planes[8], int lineSizes[8], const AVFrame* picture, int streamIndex, int kind);
     void EmitText(int level, const char* text);
 
     const FFApi* m_pApi = nullptr;

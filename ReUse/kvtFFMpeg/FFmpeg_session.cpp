@@ -18,8 +18,10 @@
 //   template input ends before a stream gave a frame. A failed write ends
 //   the session at once (its output is closed); every later write and the
 //   finish answer the failure. Its audio is taken as
-//   consecutive encoder frames in the frame's own layout; caller pictures
+//   consecutive encoder frames in the frame's own layout; caller planes
 //   and sound are copied by the encoder, so the caller may free them at once.
+//   A counted picture (WriteSessionPicture) is shared with the encoder
+//   instead: the caller writes into it again only once it is writable.
 #include "EngineInternal.h"
 #include "FFMpeg.h"
 #include "FFmpeg_decode.h"
@@ -405,88 +407,110 @@ int CFFMpeg::PrepareSessionFrames()
 
 int CFFMpeg::WriteSessionFrame(uint8_t* planes[8], int lineSizes[8], int streamIndex, int kind)
 {
-    return RunStepwise([&]() -> int {
-        const FFApi& api = *m_pApi;
-        EngineGlobals& g = *m_pGlobals;
-        if (m_nOutputError < 0)
-            return m_nOutputError;
-        if (streamIndex < 0 || streamIndex >= kSessionStreams ||
-            streamIndex >= static_cast<int>(g.outputStreams.size()) || !m_sessionFrames[streamIndex] ||
-            (!m_sessionFrames[streamIndex]->data[0] && !m_sessionFrames[streamIndex]->buf[0]))
+    return RunStepwise([&] { return WriteSessionInput(planes, lineSizes, nullptr, streamIndex, kind); });
+}
+
+int CFFMpeg::WriteSessionPicture(const AVFrame* picture, int streamIndex)
+{
+    if (!picture)
+        return AVERROR(EINVAL);
+    uint8_t* planes[8] = {};
+    int lineSizes[8] = {};
+    for (int p = 0; p < 8; ++p) {
+        planes[p] = picture->data[p];
+        lineSizes[p] = picture->linesize[p];
+    }
+    return RunStepwise([&] { return WriteSessionInput(planes, lineSizes, picture, streamIndex, 0); });
+}
+
+int CFFMpeg::WriteSessionInput(uint8_t* planes[8], int lineSizes[8], const AVFrame* picture, int streamIndex, int kind)
+{
+    const FFApi& api = *m_pApi;
+    EngineGlobals& g = *m_pGlobals;
+    if (m_nOutputError < 0)
+        return m_nOutputError;
+    if (streamIndex < 0 || streamIndex >= kSessionStreams ||
+        streamIndex >= static_cast<int>(g.outputStreams.size()) || !m_sessionFrames[streamIndex] ||
+        (!m_sessionFrames[streamIndex]->data[0] && !m_sessionFrames[streamIndex]->buf[0]))
+        return AVERROR(EINVAL);
+    OutputStreamRecord& ost = *g.outputStreams[streamIndex];
+    AVFormatContext* oc = g.outputFiles[ost.fileIndex]->context;
+    AVFrame* session = m_sessionFrames[streamIndex];
+    if (session->pts == AV_NOPTS_VALUE || session->pts < 0)
+        session->pts = 0;
+
+    AVFrame* frame = api.av_frame_alloc();
+    if (!frame)
+        throw std::bad_alloc();
+    ScopeExit freeFrame([&] { api.av_frame_free(&frame); });
+
+    if (kind == 0 && ost.mediaType == AVMEDIA_TYPE_VIDEO) {
+        // A counted picture is shared with the encoder; plain planes are
+        // used in place and the encoder copies them.
+        if (picture && (picture->format != session->format || picture->width != session->width ||
+                        picture->height != session->height))
             return AVERROR(EINVAL);
-        OutputStreamRecord& ost = *g.outputStreams[streamIndex];
-        AVFormatContext* oc = g.outputFiles[ost.fileIndex]->context;
-        AVFrame* session = m_sessionFrames[streamIndex];
-        if (session->pts == AV_NOPTS_VALUE || session->pts < 0)
-            session->pts = 0;
-
-        AVFrame* frame = api.av_frame_alloc();
-        if (!frame)
+        if (picture && picture->buf[0] && api.av_frame_ref(frame, picture) < 0)
             throw std::bad_alloc();
-        ScopeExit freeFrame([&] { api.av_frame_free(&frame); });
-
-        if (kind == 0 && ost.mediaType == AVMEDIA_TYPE_VIDEO) {
-            // The caller's planes are used in place; the encoder copies them.
-            frame->format = session->format;
-            frame->width = session->width;
-            frame->height = session->height;
-            frame->sample_aspect_ratio = session->sample_aspect_ratio;
-            for (int p = 0; p < 8; ++p) {
-                frame->data[p] = planes[p];
-                frame->linesize[p] = lineSizes[p];
-            }
-            frame->pts = session->pts;
-            EncodeVideoFrame(oc, ost, frame);
-            session->pts += 1;
-        } else if (kind == 1 && ost.mediaType == AVMEDIA_TYPE_AUDIO) {
-            m_nLastAudioStream = streamIndex;
-            const int samples = ost.encoderContext->frame_size > 0 ? ost.encoderContext->frame_size : session->nb_samples;
-            int planeCount = 0;
-            int b = 0;
-            AudioFrameShape(api, *session, samples, &planeCount, &b);
-            if (samples <= 0 || b <= 0 || planeCount > AV_NUM_DATA_POINTERS || lineSizes[0] < 0 ||
-                (!planes[0] && lineSizes[0] > 0))
-                return AVERROR(EINVAL);
-            const size_t block = static_cast<size_t>(b) * planeCount;
-
-            const uint8_t* data = planes[0];
-            size_t size = static_cast<size_t>(lineSizes[0]);
-            std::unique_ptr<uint8_t[]> joined;
-            if (m_nPendingAudioBytes > 0 && m_pPendingAudio) {
-                joined.reset(new uint8_t[m_nPendingAudioBytes + size]);
-                std::memcpy(joined.get(), m_pPendingAudio.get(), static_cast<size_t>(m_nPendingAudioBytes));
-                if (size)
-                    std::memcpy(joined.get() + m_nPendingAudioBytes, data, size);
-                size += static_cast<size_t>(m_nPendingAudioBytes);
-                data = joined.get();
-            }
-            m_pPendingAudio.reset();
-            m_nPendingAudioBytes = 0;
-
-            size_t offset = 0;
-            for (; size - offset >= block; offset += block) {
-                api.av_frame_unref(frame);
-                frame->format = session->format;
-                frame->sample_rate = session->sample_rate;
-                api.av_channel_layout_copy(&frame->ch_layout, &session->ch_layout);
-                frame->nb_samples = samples;
-                for (int p = 0; p < planeCount; ++p)
-                    frame->data[p] = const_cast<uint8_t*>(data + offset + static_cast<size_t>(p) * b);
-                frame->linesize[0] = b;
-                frame->extended_data = frame->data;
-                frame->pts = session->pts;
-                EncodeAudioFrame(oc, ost, frame);
-                session->pts += samples;
-            }
-            if (offset < size) {
-                m_nPendingAudioBytes = static_cast<int>(size - offset);
-                m_pPendingAudio.reset(new uint8_t[size - offset]);
-                std::memcpy(m_pPendingAudio.get(), data + offset, size - offset);
-            }
+        frame->format = session->format;
+        frame->width = session->width;
+        frame->height = session->height;
+        frame->sample_aspect_ratio = session->sample_aspect_ratio;
+        for (int p = 0; p < 8; ++p) {
+            frame->data[p] = planes[p];
+            frame->linesize[p] = lineSizes[p];
         }
-        ost.syncOpts = session->pts;
-        return 0;
-    });
+        frame->pts = session->pts;
+        EncodeVideoFrame(oc, ost, frame);
+        session->pts += 1;
+    } else if (kind == 1 && ost.mediaType == AVMEDIA_TYPE_AUDIO) {
+        m_nLastAudioStream = streamIndex;
+        const int samples = ost.encoderContext->frame_size > 0 ? ost.encoderContext->frame_size : session->nb_samples;
+        int planeCount = 0;
+        int b = 0;
+        AudioFrameShape(api, *session, samples, &planeCount, &b);
+        if (samples <= 0 || b <= 0 || planeCount > AV_NUM_DATA_POINTERS || lineSizes[0] < 0 ||
+            (!planes[0] && lineSizes[0] > 0))
+            return AVERROR(EINVAL);
+        const size_t block = static_cast<size_t>(b) * planeCount;
+
+        const uint8_t* data = planes[0];
+        size_t size = static_cast<size_t>(lineSizes[0]);
+        std::unique_ptr<uint8_t[]> joined;
+        if (m_nPendingAudioBytes > 0 && m_pPendingAudio) {
+            joined.reset(new uint8_t[m_nPendingAudioBytes + size]);
+            std::memcpy(joined.get(), m_pPendingAudio.get(), static_cast<size_t>(m_nPendingAudioBytes));
+            if (size)
+                std::memcpy(joined.get() + m_nPendingAudioBytes, data, size);
+            size += static_cast<size_t>(m_nPendingAudioBytes);
+            data = joined.get();
+        }
+        m_pPendingAudio.reset();
+        m_nPendingAudioBytes = 0;
+
+        size_t offset = 0;
+        for (; size - offset >= block; offset += block) {
+            api.av_frame_unref(frame);
+            frame->format = session->format;
+            frame->sample_rate = session->sample_rate;
+            api.av_channel_layout_copy(&frame->ch_layout, &session->ch_layout);
+            frame->nb_samples = samples;
+            for (int p = 0; p < planeCount; ++p)
+                frame->data[p] = const_cast<uint8_t*>(data + offset + static_cast<size_t>(p) * b);
+            frame->linesize[0] = b;
+            frame->extended_data = frame->data;
+            frame->pts = session->pts;
+            EncodeAudioFrame(oc, ost, frame);
+            session->pts += samples;
+        }
+        if (offset < size) {
+            m_nPendingAudioBytes = static_cast<int>(size - offset);
+            m_pPendingAudio.reset(new uint8_t[size - offset]);
+            std::memcpy(m_pPendingAudio.get(), data + offset, size - offset);
+        }
+    }
+    ost.syncOpts = session->pts;
+    return 0;
 }
 
 int CFFMpeg::FinishEncodeSession()

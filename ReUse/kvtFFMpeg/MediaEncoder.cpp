@@ -6,7 +6,10 @@
 
 #include "Platform/GdiPlus/GdiPlus.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -111,9 +114,42 @@ CBgraScaler::~CBgraScaler()
 
 void CBgraScaler::Release()
 {
-    if (m_scaler && Api())
-        Api()->sws_freeContext(m_scaler);
+    if (Api()) {
+        if (m_scaler)
+            Api()->sws_freeContext(m_scaler);
+        if (m_source)
+            Api()->av_frame_free(&m_source);
+    }
     m_scaler = nullptr;
+    m_source = nullptr;
+}
+
+bool CBgraScaler::Prepare(int width, int height, int targetWidth, int targetHeight, int targetFormat)
+{
+    const int shape[5] = {width, height, targetWidth, targetHeight, targetFormat};
+    if (m_scaler && std::equal(shape, shape + 5, m_shape))
+        return true;
+    const FFApi* api = Api();
+    if (m_scaler)
+        api->sws_freeContext(m_scaler);
+    std::copy(shape, shape + 5, m_shape);
+    // The settings sws_getContext gives (bicubic, no filters), in slices on
+    // every processor.
+    m_scaler = api->sws_alloc_context();
+    if (!m_scaler)
+        return false;
+    const std::pair<const char*, int> numbers[] = {
+        {"srcw", width}, {"srch", height}, {"src_format", AV_PIX_FMT_BGRA}, {"dstw", targetWidth},
+        {"dsth", targetHeight}, {"dst_format", targetFormat}, {"sws_flags", SWS_BICUBIC}, {"threads", 0}};
+    bool set = true;
+    for (const auto& [name, value] : numbers)
+        set = set && api->av_opt_set_int(m_scaler, name, value, 0) >= 0;
+    if (!set || api->sws_init_context(m_scaler, nullptr, nullptr) < 0) {
+        api->sws_freeContext(m_scaler);
+        m_scaler = nullptr;
+        return false;
+    }
+    return true;
 }
 
 int CBgraScaler::Convert(const uint8_t* pixels, int width, int height, int lineSize, AVFrame* target)
@@ -123,14 +159,26 @@ int CBgraScaler::Convert(const uint8_t* pixels, int width, int height, int lineS
         return -2;
     if (!target->data[0] && api->av_frame_get_buffer(target, 32) < 0)
         return -2;
-    m_scaler = api->sws_getCachedContext(m_scaler, width, height, AV_PIX_FMT_BGRA, target->width, target->height,
-                                         static_cast<AVPixelFormat>(target->format), SWS_BICUBIC, nullptr, nullptr,
-                                         nullptr);
-    if (!m_scaler)
+    if (!Prepare(width, height, target->width, target->height, target->format))
         return -2;
-    const uint8_t* const planes[4] = {pixels, nullptr, nullptr, nullptr};
-    const int strides[4] = {lineSize, 0, 0, 0};
-    return api->sws_scale(m_scaler, planes, strides, 0, height, target->data, target->linesize) > 0 ? 0 : -2;
+    if (!m_source && !(m_source = api->av_frame_alloc()))
+        return -2;
+    // The rows are lent to the scaler as a counted buffer that frees
+    // nothing, so that it reads them in place instead of copying them.
+    const uint8_t* lowest = lineSize < 0 ? pixels + static_cast<ptrdiff_t>(height - 1) * lineSize : pixels;
+    m_source->buf[0] = api->av_buffer_create(const_cast<uint8_t*>(lowest),
+                                             static_cast<size_t>(height) * static_cast<size_t>(std::abs(lineSize)),
+                                             [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+    if (!m_source->buf[0])
+        return -2;
+    m_source->data[0] = const_cast<uint8_t*>(pixels);
+    m_source->linesize[0] = lineSize;
+    m_source->width = width;
+    m_source->height = height;
+    m_source->format = AV_PIX_FMT_BGRA;
+    const int scaled = api->sws_scale_frame(m_scaler, target, m_source);
+    api->av_frame_unref(m_source);
+    return scaled >= 0 ? 0 : -2;
 }
 
 // ----------------------------------------------------------------- encoder
@@ -243,13 +291,13 @@ int CMediaEncoder::WriteFrame(EncoderPicture picture)
             return -2;
         }
     }
+    // The encoder shares the run picture: one it still holds is replaced
+    // by a new buffer before the next picture goes in.
+    if (api->av_frame_make_writable(m_pRunPicture) < 0)
+        return -2;
     if (m_scaler.Convert(picture.pixels, picture.width, picture.height, picture.lineSize, m_pRunPicture) < 0)
         return -2;
-    for (int p = 0; p < 8; ++p) {
-        planes[p] = m_pRunPicture->data[p];
-        lineSizes[p] = m_pRunPicture->linesize[p];
-    }
-    return std::min(m_engine.WriteSessionFrame(planes, lineSizes, stream, 0), 0);
+    return std::min(m_engine.WriteSessionPicture(m_pRunPicture, stream), 0);
 }
 
 int CMediaEncoder::FinishSession()

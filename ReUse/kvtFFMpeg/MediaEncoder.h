@@ -18,7 +18,9 @@
 // - Rates of the 1000/1001 family (23.976, 29.97, 59.94) keep their exact
 //   fractions; other rates are truncated to whole frames per second.
 // - A picture whose size is not the output stream's is scaled to it; one
-//   scaler and one picture buffer serve a whole run.
+//   scaler and one picture buffer serve a whole run, the buffer handed to
+//   the encoder by reference, not copied (a new one only while the encoder
+//   still holds it).
 #pragma once
 
 #include "EncoderSettings.h"
@@ -53,7 +55,9 @@ struct EncoderPicture {
 };
 
 // BGRA rows into frames of an encoder's format and size through one
-// scaler kept while the shapes stay.
+// scaler kept while the shapes stay. The scaler works in slices on as many
+// threads as the process has processors (the same pixels as one thread);
+// the rows are read in place.
 class CBgraScaler {
 public:
     ~CBgraScaler();
@@ -63,7 +67,12 @@ public:
     void Release();
 
 private:
+    // A scaler for these shapes (the kept one when they are its own).
+    bool Prepare(int width, int height, int targetWidth, int targetHeight, int targetFormat);
+
     SwsContext* m_scaler = nullptr;
+    int m_shape[5] = {};
+    AVFrame* m_source = nullptr; // the caller's rows, lent for one call
 };
 
 class CMediaEncoder {

@@ -9,7 +9,6 @@
 #include "ReUse/Audio/MP3/Mad/Mp3Splice.h"
 #include "ReUse/FileManager.h"
 #include "ReUse/FolderPaths.h"
-#include "ReUse/GdiDrawing/BitmapPixels.h"
 #include "ReUse/GdiDrawing/ScreenCapture.h"
 #include "ReUse/Guid.h"
 #include "ReUse/MediaManager.h"
@@ -62,6 +61,39 @@ void DeleteIfPresent(const CString& path)
     if (!path.IsEmpty() && FileExists(path))
         DeleteFileA(path);
 }
+
+// A frame's pixels as the encoder takes them, 32-bit rows, locked for
+// reading while the view lives: the frame's own rows when it holds them so
+// (the compositor's frames), else a converted copy that the frame keeps (an
+// 8-bit indexed frame through its palette: the encoder reads four bytes a
+// pixel).
+class ProducerFrameView {
+public:
+    explicit ProducerFrameView(Gdiplus::Bitmap* frame) : m_frame(frame)
+    {
+        const Gdiplus::Rect whole(0, 0, static_cast<INT>(frame->GetWidth()), static_cast<INT>(frame->GetHeight()));
+        m_locked = frame->LockBits(&whole, Gdiplus::ImageLockModeRead, PixelFormat32bppRGB, &m_data) == Gdiplus::Ok;
+    }
+    ~ProducerFrameView()
+    {
+        if (m_locked)
+            m_frame->UnlockBits(&m_data);
+    }
+    ProducerFrameView(const ProducerFrameView&) = delete;
+    ProducerFrameView& operator=(const ProducerFrameView&) = delete;
+
+    bool IsReadable() const { return m_locked; }
+    EncoderPicture Picture() const
+    {
+        return {static_cast<uint8_t*>(m_data.Scan0), static_cast<int32_t>(m_data.Width),
+                static_cast<int32_t>(m_data.Height), m_data.Stride, 0, 0};
+    }
+
+private:
+    Gdiplus::Bitmap* m_frame;
+    Gdiplus::BitmapData m_data{};
+    bool m_locked = false;
+};
 
 } // namespace
 
@@ -425,8 +457,8 @@ int CAVProducer::MuxAudio()
     const CString merged = GetFolderOfPath(m_strOutputPath) + "\\" + GetFileTitleOfPath(name) + "_temp" +
                            GetFileExtension(name);
     DeleteIfPresent(merged);
-    const int result = RunEngine(m_engine, {"-i", mp3.GetString(), "-i", m_strOutputPath.GetString(), "-qscale", "0",
-                                            merged.GetString()});
+    const int result = RunEngine(m_engine, {"-i", mp3.GetString(), "-i", m_strOutputPath.GetString(), "-vcodec",
+                                            "copy", "-qscale", "0", merged.GetString()});
     if (result == 0 && ReplaceFile(merged, m_strOutputPath)) {
         DeleteFileA(mp3);
         m_strSoundPath.Empty();
@@ -576,17 +608,10 @@ void CAVProducer::ProduceFrameCallback(int64_t position, CProjPlayer* compositor
         } else if (frame && PlaybackStopFlag == 0 && self->m_producing) {
             if (self->m_pfnFrameCallback)
                 self->m_pfnFrameCallback(position, self->m_pCallbackContext, frame);
-            Gdiplus::BitmapData data{};
-            const Gdiplus::PixelFormat format = frame->GetPixelFormat() == PixelFormat8bppIndexed
-                                                    ? PixelFormat8bppIndexed
-                                                    : PixelFormat32bppRGB;
-            CopyBitmapBits(frame, format, &data);
-            std::unique_ptr<BYTE[]> pixels(static_cast<BYTE*>(data.Scan0));
-            EncoderPicture picture{pixels.get(), static_cast<int32_t>(frame->GetWidth()),
-                                   static_cast<int32_t>(frame->GetHeight()), data.Stride, 0, 0};
+            const ProducerFrameView view(frame);
             std::lock_guard<std::mutex> lock(self->m_outputLock);
             if (self->m_producing && self->m_encoderOpen)
-                written = self->Encoder().WriteFrame(*self->m_encoder, picture) >= 0;
+                written = view.IsReadable() && self->Encoder().WriteFrame(*self->m_encoder, view.Picture()) >= 0;
         }
         if (!written) {
             self->FailProduce();
@@ -696,17 +721,11 @@ UINT CAVProducer::EncodeQueueThread(LPVOID parameter)
             Sleep(20);
             continue;
         }
-        Gdiplus::BitmapData data{};
-        const Gdiplus::PixelFormat format =
-            frame->GetPixelFormat() == PixelFormat8bppIndexed ? PixelFormat8bppIndexed : PixelFormat32bppRGB;
-        CopyBitmapBits(frame, format, &data);
-        std::unique_ptr<BYTE[]> pixels(static_cast<BYTE*>(data.Scan0));
-        EncoderPicture picture{pixels.get(), static_cast<int32_t>(frame->GetWidth()),
-                               static_cast<int32_t>(frame->GetHeight()), data.Stride, 0, 0};
         {
+            const ProducerFrameView view(frame);
             std::lock_guard<std::mutex> lock(self->m_outputLock);
-            if (self->m_encoderOpen)
-                self->Encoder().WriteFrame(*self->m_encoder, picture);
+            if (self->m_encoderOpen && view.IsReadable())
+                self->Encoder().WriteFrame(*self->m_encoder, view.Picture());
         }
         delete frame;
     }

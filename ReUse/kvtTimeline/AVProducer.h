@@ -25,7 +25,13 @@
 //   the run runs on, so its owner may go.
 // - MuxAudio deletes the sound file and the unmerged video only after the
 //   merge succeeded; a failed merge keeps both (the sound until the next
-//   production or the producer's end) and removes its partial file.
+//   production or the producer's end) and removes its partial file. The
+//   merge copies the video stream as produced: the engine's default would
+//   encode it a second time, losing quality and taking as long again.
+// - A frame goes to the encoder as 32-bit rows: the compositor's own rows
+//   read in place (not copied), a frame of another format converted (an
+//   8-bit indexed one through its palette: the encoder reads four bytes a
+//   pixel).
 // - The audio export leaves out clips the tool gives nothing for; with
 //   nothing left, or a track or mix that could not be written, it fails and
 //   the output stays as it was.

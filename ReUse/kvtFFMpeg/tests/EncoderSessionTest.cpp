@@ -244,6 +244,16 @@ TEST_F(EncoderSession, WritesOutsideTheSessionAreRefused)
     ASSERT_EQ(Open(engine, SharedTemplates().video, folder / "out.mp4"), 0);
     EXPECT_LT(picture.Write(engine, 3), 0);
     EXPECT_LT(picture.Write(engine, 16), 0);
+    // A counted picture of another size than the stream's is refused.
+    const FFApi& api = engine.Api();
+    AVFrame* small = api.av_frame_alloc();
+    small->format = engine.m_sessionFrames[0]->format;
+    small->width = 160;
+    small->height = 120;
+    ASSERT_GE(api.av_frame_get_buffer(small, 0), 0);
+    EXPECT_EQ(engine.WriteSessionPicture(small, 0), AVERROR(EINVAL));
+    EXPECT_EQ(engine.WriteSessionPicture(nullptr, 0), AVERROR(EINVAL));
+    api.av_frame_free(&small);
     EXPECT_EQ(engine.FinishEncodeSession(), 0);
 }
 

@@ -1,12 +1,15 @@
 // The media encoder: the encode run over the built template (stream shape,
-// picture quality, scaling, a refused existing output), the raw video
+// picture quality, scaling, a refused existing output, the shared picture
+// buffer encoding as copied planes do, the sliced scaler's pixels), the raw video
 // stream (end code, frame count, H.264 preset, misuse) and the rates.
 #include "ReUse/kvtFFMpeg/MediaEncoder.h"
+#include "ReUse/kvtFFMpeg/FFApi.h"
 
 #include "ProbeSupport.h"
 
 #include "tests/support/TestFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -98,6 +101,94 @@ int EncodeRun(const std::string& output, int count, int width, int height, float
 }
 
 } // namespace
+
+TEST(MediaEncoderRun, ThePictureSharedWithTheEncoderGivesThePacketsOfCopiedPlanes)
+{
+    // WriteFrame converts every picture into one buffer that the encoder
+    // shares; the engine's plane entry copies each picture. Forty different
+    // pictures (more than x264 holds back at once) must come out alike.
+    if (!EncodingReady())
+        GTEST_SKIP() << "FFmpeg libraries or tool missing";
+    TempFolder temp("encoder_shared");
+    constexpr int kCount = 40;
+    const std::string shared = temp / "shared.mp4", copied = temp / "copied.mp4";
+    ASSERT_EQ(0, EncodeRun(shared, kCount, 320, 240));
+
+    CMediaEncoder encoder;
+    encoder.InitFFmpeg("");
+    std::snprintf(encoder.m_szTemplatePath, sizeof(encoder.m_szTemplatePath), "%s", VM_SAMPLE_TEMPLATE);
+    const EncoderSettings settings = Settings(25, 320, 240, 800000);
+    ASSERT_GE(encoder.OpenSession(&settings, copied.c_str()), 0);
+    const FFApi& api = encoder.m_engine.Api();
+    const AVFrame* slot = encoder.m_engine.m_sessionFrames[0];
+    CBgraScaler scaler;
+    for (int n = 0; n < kCount; ++n) {
+        std::vector<uint8_t> pixels = Picture(320, 240, n);
+        AVFrame* own = api.av_frame_alloc();
+        own->format = slot->format;
+        own->width = slot->width;
+        own->height = slot->height;
+        ASSERT_EQ(0, scaler.Convert(pixels.data(), 320, 240, 320 * 4, own));
+        uint8_t* planes[8] = {};
+        int lines[8] = {};
+        for (int p = 0; p < 8; ++p) {
+            planes[p] = own->data[p];
+            lines[p] = own->linesize[p];
+        }
+        EXPECT_EQ(0, encoder.m_engine.WriteSessionFrame(planes, lines, 0, 0));
+        api.av_frame_free(&own);
+    }
+    ASSERT_EQ(1, encoder.FinishSession());
+
+    const std::string sharedPackets = VideoPacketHashes(shared);
+    EXPECT_EQ(kCount, std::count(sharedPackets.begin(), sharedPackets.end(), '\n'));
+    EXPECT_EQ(VideoPacketHashes(copied), sharedPackets);
+}
+
+TEST(MediaEncoderScaler, SlicesOnEveryProcessorGiveThePixelsOfOneWholeScale)
+{
+    // The encoder's scaler against one plain bicubic scale of the whole
+    // picture, at the same size, smaller, and at odd sizes.
+    if (!EncodingReady())
+        GTEST_SKIP() << "FFmpeg libraries or tool missing";
+    CMediaEncoder encoder;
+    encoder.InitFFmpeg("");
+    ASSERT_NE(nullptr, GetFFApi());
+    const FFApi& api = *GetFFApi();
+    struct Shape {
+        int width, height, targetWidth, targetHeight;
+    };
+    for (const Shape& shape : {Shape{320, 240, 320, 240}, Shape{640, 360, 320, 180}, Shape{333, 201, 170, 99}}) {
+        const std::vector<uint8_t> pixels = Picture(shape.width, shape.height, 7);
+        AVFrame* frames[2] = {api.av_frame_alloc(), api.av_frame_alloc()};
+        for (AVFrame* frame : frames) {
+            frame->format = AV_PIX_FMT_YUV420P;
+            frame->width = shape.targetWidth;
+            frame->height = shape.targetHeight;
+            ASSERT_GE(api.av_frame_get_buffer(frame, 32), 0);
+        }
+        CBgraScaler scaler;
+        ASSERT_EQ(0, scaler.Convert(pixels.data(), shape.width, shape.height, shape.width * 4, frames[0]));
+        SwsContext* whole = api.sws_getCachedContext(nullptr, shape.width, shape.height, AV_PIX_FMT_BGRA,
+                                                     shape.targetWidth, shape.targetHeight, AV_PIX_FMT_YUV420P,
+                                                     SWS_BICUBIC, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, whole);
+        const uint8_t* const planes[4] = {pixels.data()};
+        const int strides[4] = {shape.width * 4};
+        api.sws_scale(whole, planes, strides, 0, shape.height, frames[1]->data, frames[1]->linesize);
+        api.sws_freeContext(whole);
+        for (int plane = 0; plane < 3; ++plane) {
+            const int rows = plane ? (shape.targetHeight + 1) / 2 : shape.targetHeight;
+            const int bytes = plane ? (shape.targetWidth + 1) / 2 : shape.targetWidth;
+            for (int y = 0; y < rows; ++y)
+                ASSERT_EQ(0, std::memcmp(frames[0]->data[plane] + y * frames[0]->linesize[plane],
+                                         frames[1]->data[plane] + y * frames[1]->linesize[plane], bytes))
+                    << shape.width << "x" << shape.height << " plane " << plane << " row " << y;
+        }
+        for (AVFrame*& frame : frames)
+            api.av_frame_free(&frame);
+    }
+}
 
 TEST(MediaEncoderRun, FiftyPicturesMakeAnH264StreamOfTheTemplatesShape)
 {

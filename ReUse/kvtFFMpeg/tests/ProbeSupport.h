@@ -1,9 +1,11 @@
 // Helpers of the transcoding tests: a small JSON reader for ffprobe's
-// output, the probed facts of a media file, and the shared test clip.
+// output, the probed facts of a media file, a file's video packets, and the
+// shared test clip.
 #pragma once
 
 #include "EngineTestSupport.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -117,6 +119,25 @@ inline std::string ProgramOutput(const std::vector<std::string>& arguments, int*
     if (status)
         *status = output.status;
     return output.text;
+}
+
+// The first video stream's packets, one line a packet with its times,
+// size and hash, as the ffmpeg tool lists them (framemd5 without its
+// comment lines); "" when the file cannot be read.
+inline std::string VideoPacketHashes(const std::string& path)
+{
+    int status = -1;
+    const std::string listed =
+        ProgramOutput({"ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0", "-c", "copy", "-f", "framemd5", "-"},
+                      &status);
+    std::string packets;
+    for (size_t at = 0; status == 0 && at < listed.size();) {
+        const size_t end = std::min(listed.find('\n', at), listed.size());
+        if (listed[at] != '#')
+            packets += listed.substr(at, end - at) + "\n";
+        at = end + 1;
+    }
+    return packets;
 }
 
 struct ProbedStream {

@@ -86,6 +86,7 @@ public:
     {
         sizes.push_back({picture.width, picture.height});
         firstBytes.push_back(picture.pixels[0]);
+        lineSizes.push_back(picture.lineSize);
         // Holds the clock at this frame until the playback is stopped.
         if (++written == holdAfter)
             for (int i = 0; i < 1000 && PlaybackStopFlag == 0; ++i)
@@ -106,6 +107,7 @@ public:
     EncoderSettings settings{};
     std::vector<std::pair<int, int>> sizes;
     std::vector<int> firstBytes;
+    std::vector<int> lineSizes;
     std::atomic<int> written{0};
     int holdAfter = -1;
     std::atomic<int> finished{0};
@@ -700,6 +702,35 @@ TEST_F(ProducerTest, EncodeQueueHandsQueuedFramesOverAndFinishes)
     EXPECT_EQ(Text(output), "encoded");
 }
 
+TEST_F(ProducerTest, AnIndexedFrameReachesTheEncoderAsWhole32BitRows)
+{
+    // The encoder reads four bytes a pixel: an 8-bit frame goes through its
+    // palette (its own rows would be read past their end).
+    SetLength(1000);
+    SpyEncoder spy;
+    producer.SetEncoder(&spy);
+    const PlaySettingsOverride s = Settings(temp.File("indexed.mp4"), 25);
+    ASSERT_EQ(producer.PrepareProduce(&s), 1);
+    Bitmap frame(32, 8, PixelFormat8bppIndexed);
+    std::vector<BYTE> paletteBytes(sizeof(ColorPalette) + sizeof(ARGB) * 255);
+    auto* palette = reinterpret_cast<ColorPalette*>(paletteBytes.data());
+    palette->Count = 256;
+    for (UINT i = 0; i < 256; ++i)
+        palette->Entries[i] = 0xFF000000u | (i << 16) | (0x20 << 8) | (255 - i);
+    ASSERT_EQ(Ok, frame.SetPalette(palette));
+    BitmapData data{};
+    const Rect all(0, 0, 32, 8);
+    ASSERT_EQ(Ok, frame.LockBits(&all, ImageLockModeWrite, PixelFormat8bppIndexed, &data));
+    for (int y = 0; y < 8; ++y)
+        std::memset(static_cast<BYTE*>(data.Scan0) + y * data.Stride, 0x40, 32);
+    frame.UnlockBits(&data);
+    CAVProducer::ProduceFrameCallback(0, &producer.m_player, &producer, &frame);
+    ASSERT_EQ(spy.written.load(), 1);
+    EXPECT_EQ(spy.lineSizes[0], 32 * 4);
+    EXPECT_EQ(spy.firstBytes[0], 255 - 0x40); // blue of palette entry 0x40
+    producer.CancelProduce();
+}
+
 TEST_F(ProducerTest, CaptureAndSaveBitmapHelpers)
 {
     CDC dc;
@@ -836,6 +867,43 @@ TEST_F(ProducerPlaybackTest, TwoPictureClipsBecomeARecordingAndAMovieWithTheirSo
     EXPECT_NE(probed.Of("video"), nullptr);
     ASSERT_NE(probed.Of("audio"), nullptr);
     EXPECT_NEAR(probed.duration, 2.0, 0.3);
+}
+
+// The merge adds the sound and keeps the video packets as produced (no
+// second encoding); a second production of the project by the same
+// producer (its frame surface and encoder picture used again) gives the
+// same video.
+TEST_F(ProducerPlaybackTest, TheMergeKeepsTheProducedVideoAndASecondRunMakesTheSame)
+{
+    // Detailed pictures: a second encoding of plain colours could give the
+    // same packets again.
+    int seed = 0;
+    for (ClipItem& clip : Timeline().tracks[0].clips) {
+        auto picture = std::make_unique<Bitmap>(160, 120, PixelFormat32bppARGB);
+        for (int y = 0; y < 120; ++y)
+            for (int x = 0; x < 160; ++x)
+                picture->SetPixel(x, y, Color(255, BYTE(x * 7 ^ y * 13 ^ seed), BYTE(x * y + seed), BYTE(y * 5 - x)));
+        clip.picture = std::make_shared<GdiplusClipPicture>(std::unique_ptr<Image>(picture.release()));
+        seed += 90;
+    }
+    std::string produced[2];
+    for (int run = 0; run < 2; ++run) {
+        const CString movie = temp.File(run ? "again.mp4" : "first.mp4");
+        const PlaySettingsOverride s = Settings(movie, 10, 160, 120);
+        ASSERT_EQ(producer.StartProduce(&s), 1) << run;
+        ASSERT_TRUE(WaitUntilFinished());
+        producer.m_player.Stop();
+        ASSERT_EQ(producer.LastResult(), 1) << run;
+        produced[run] = enginetest::VideoPacketHashes(HostSpelling(movie));
+        EXPECT_EQ(std::count(produced[run].begin(), produced[run].end(), '\n'), 20) << run;
+        ASSERT_EQ(producer.MuxAudio(), 0) << run;
+        EXPECT_EQ(enginetest::VideoPacketHashes(HostSpelling(movie)), produced[run]) << run;
+        const enginetest::Probed probed = enginetest::Probe(HostSpelling(movie));
+        ASSERT_TRUE(probed.ok);
+        ASSERT_NE(probed.Of("audio"), nullptr) << run;
+        EXPECT_NEAR(probed.Of("audio")->duration, 2.0, 0.15) << run;
+    }
+    EXPECT_EQ(produced[0], produced[1]);
 }
 
 TEST_F(ProducerPlaybackTest, AviOutputGetsEveryFrameAndIsCompletedAtTheEnd)
