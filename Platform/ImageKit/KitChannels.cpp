@@ -18,7 +18,7 @@ using Matrix = std::array<std::array<double, 3>, 3>;
 
 // clamp(round(v)) of a level: below 0 gives 0, above 255 gives 255, else
 // halves up (bounds, then a truncation, as the vector lanes do it).
-BYTE Round(double v) { return BYTE(int(std::min(std::max(v, 0.0), 255.0) + 0.5)); }
+constexpr BYTE Round(double v) { return BYTE(int(std::min(std::max(v, 0.0), 255.0) + 0.5)); }
 
 Matrix Inverse(const Matrix& m)
 {
@@ -35,7 +35,7 @@ Matrix Inverse(const Matrix& m)
 }
 
 // Row i of a matrix times three levels, summed in this order.
-inline double Mix(const Matrix& m, size_t i, double a, double b, double c)
+constexpr double Mix(const Matrix& m, size_t i, double a, double b, double c)
 {
     return m[i][0] * a + m[i][1] * b + m[i][2] * c;
 }
@@ -63,7 +63,7 @@ const Matrix kYiq = {{{0.299, 0.587, 0.114},
 const Matrix kXyz = {{{0.412453 / 0.950456, 0.357580 / 0.950456, 0.180423 / 0.950456},
                       {0.212671, 0.715160, 0.072169},
                       {0.019334 / 1.088754, 0.119193 / 1.088754, 0.950227 / 1.088754}}};
-const double kChroma[3] = {0, 128, 128};
+constexpr double kChroma[3] = {0, 128, 128};
 const double kNone[3] = {0, 0, 0};
 
 } // namespace
@@ -330,6 +330,44 @@ constexpr DotDigits kWideBack[3] = {BackDot(kYuvBack, 0), BackDot(kYuvBack, 1), 
 static_assert(kWideForward[0].fits && kWideForward[1].fits && kWideForward[2].fits && kWideBack[0].fits &&
               kWideBack[1].fits && kWideBack[2].fits);
 
+// U is 128 + (B - G) / 2 - 0.168736 (R - G) and V is 128 + (R - G) / 2 +
+// 0.081312 (G - B): with R = G (for V, G = B) a level is a whole number or
+// an exact half, otherwise it lies farther from a half than its row's lanes
+// can mistake (twice the margin), so the only levels near a half are the
+// exact halves. The doubles take every one of those up, as the lanes do,
+// but for 255.5 that they clamp to 255. Both checked while compiling; the
+// lanes then leave U and V to the doubles never.
+constexpr bool ChromaFarFromHalves(double c, int margin)
+{
+    for (int d = 1; d < 256; ++d) {
+        const double twice = 2 * c * d, whole = double(static_cast<long>(twice + (twice < 0 ? -0.5 : 0.5)));
+        const double apart = (twice > whole ? twice - whole : whole - twice) / 2;
+        if (apart * (1 << kForwardBits) <= 2 * margin)
+            return false;
+    }
+    return true;
+}
+
+constexpr bool ChromaHalvesGoUp()
+{
+    for (int g = 0; g < 256; ++g)
+        for (int other = 0; other < 256; ++other) {
+            if ((other - g) % 2 == 0)
+                continue;
+            const int up = std::min(128 + (other - g + 1) / 2, 255);
+            if (Round(Mix(kYuv, 1, g, g, other) + kChroma[1]) != up ||
+                Round(Mix(kYuv, 2, other, g, g) + kChroma[2]) != up)
+                return false;
+        }
+    return true;
+}
+
+constexpr bool kChromaHalvesSettled = kYuv[1][0] + kYuv[1][1] == -0.5 && kYuv[1][2] == 0.5 && kYuv[2][0] == 0.5 &&
+                                      kYuv[2][1] + kYuv[2][2] == -0.5 &&
+                                      ChromaFarFromHalves(kYuv[1][0], kForwardMargins[1]) &&
+                                      ChromaFarFromHalves(kYuv[2][2], kForwardMargins[2]) && ChromaHalvesGoUp();
+static_assert(kChromaHalvesSettled);
+
 constexpr std::array<BYTE, 256> kIdentityLevels = [] {
     std::array<BYTE, 256> levels{};
     for (int i = 0; i < 256; ++i)
@@ -451,14 +489,18 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
     // block; they are done after a run of blocks, which keeps the vector
     // loop free of branches that its data decide.
     __mmask16 nearBlocks[kWideRun];
+    const __m512i chromaTop = _mm512_set1_epi32((128 << kForwardBits) - 1);
     for (size_t n = 0; n < count; n += 16) {
         BYTE* p = pixels + 4 * n;
         const __mmask16 block = WideBlock(n, count);
         const __m512i in = WideLoad(p, block);
         const __m512i unit = WithUnitFourth(in);
-        const __m512i sy = WideDot(unit, forward[0]), su = WideDot(unit, forward[1]), sv = WideDot(unit, forward[2]);
-        __mmask16 near = WideNear(sy, kForwardBits, kForwardMargins[0]) |
-                         WideNear(su, kForwardBits, kForwardMargins[1]) | WideNear(sv, kForwardBits, kForwardMargins[2]);
+        // U and V need no test for halves (see kChromaHalvesSettled); the
+        // bound takes U or V of 255.5 to 255 as the doubles' clamp does.
+        const __m512i sy = WideDot(unit, forward[0]);
+        const __m512i su = _mm512_min_epi32(WideDot(unit, forward[1]), chromaTop);
+        const __m512i sv = _mm512_min_epi32(WideDot(unit, forward[2]), chromaTop);
+        __mmask16 near = WideNear(sy, kForwardBits, kForwardMargins[0]);
         __m512i yuv = _mm512_set1_epi32(int(0x80000000u));
         yuv = _mm512_mask_multishift_epi64_epi8(yuv, uBytes, levelBits, su);
         yuv = _mm512_mask_multishift_epi64_epi8(yuv, yBytes, levelBits, sy);
