@@ -241,8 +241,9 @@ __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, c
 // a pixel's four bytes with byte digits of the coefficients (three steps of
 // 7 bits, the multiplies of VNNI), U and V come out as signed bytes about
 // 128 and go through the tables with their halves swapped (the permutes of
-// VBMI), and levels near a half are taken again in the doubles, sixteen
-// at a time with the conversion's own steps.
+// VBMI); levels of Y, R, G and B near a half are taken again in the
+// doubles, sixteen at a time with the conversion's own steps (U and V near
+// a half are exact halves, settled in the lanes: kChromaHalvesSettled).
 // Forward steps are 2^-21, backward 2^-20 over the bytes u', Y', v' and
 // 128. A level is near a half when it lies within its row's margin, which
 // exceeds what rounding the coefficients can move it (checked below: the
@@ -335,8 +336,8 @@ static_assert(kWideForward[0].fits && kWideForward[1].fits && kWideForward[2].fi
 // an exact half, otherwise it lies farther from a half than its row's lanes
 // can mistake (twice the margin), so the only levels near a half are the
 // exact halves. The doubles take every one of those up, as the lanes do,
-// but for 255.5 that they clamp to 255. Both checked while compiling; the
-// lanes then leave U and V to the doubles never.
+// but for 255.5 that they clamp to 255. Both checked while compiling, so
+// the lanes never take U or V again in the doubles.
 constexpr bool ChromaFarFromHalves(double c, int margin)
 {
     for (int d = 1; d < 256; ++d) {
