@@ -18,7 +18,7 @@ using Matrix = std::array<std::array<double, 3>, 3>;
 
 // clamp(round(v)) of a level: below 0 gives 0, above 255 gives 255, else
 // halves up (bounds, then a truncation, as the vector lanes do it).
-BYTE Round(double v) { return BYTE(int(std::min(std::max(v, 0.0), 255.0) + 0.5)); }
+constexpr BYTE Round(double v) { return BYTE(int(std::min(std::max(v, 0.0), 255.0) + 0.5)); }
 
 Matrix Inverse(const Matrix& m)
 {
@@ -35,7 +35,7 @@ Matrix Inverse(const Matrix& m)
 }
 
 // Row i of a matrix times three levels, summed in this order.
-inline double Mix(const Matrix& m, size_t i, double a, double b, double c)
+constexpr double Mix(const Matrix& m, size_t i, double a, double b, double c)
 {
     return m[i][0] * a + m[i][1] * b + m[i][2] * c;
 }
@@ -63,7 +63,7 @@ const Matrix kYiq = {{{0.299, 0.587, 0.114},
 const Matrix kXyz = {{{0.412453 / 0.950456, 0.357580 / 0.950456, 0.180423 / 0.950456},
                       {0.212671, 0.715160, 0.072169},
                       {0.019334 / 1.088754, 0.119193 / 1.088754, 0.950227 / 1.088754}}};
-const double kChroma[3] = {0, 128, 128};
+constexpr double kChroma[3] = {0, 128, 128};
 const double kNone[3] = {0, 0, 0};
 
 } // namespace
@@ -241,7 +241,9 @@ __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, c
 // a pixel's four bytes with byte digits of the coefficients (three steps of
 // 7 bits, the multiplies of VNNI), U and V come out as signed bytes about
 // 128 and go through the tables with their halves swapped (the permutes of
-// VBMI), and pixels with a level near a half go through the doubles.
+// VBMI); levels of Y, R, G and B near a half are taken again in the
+// doubles, sixteen at a time with the conversion's own steps (U and V near
+// a half are exact halves, settled in the lanes: kChromaHalvesSettled).
 // Forward steps are 2^-21, backward 2^-20 over the bytes u', Y', v' and
 // 128. A level is near a half when it lies within its row's margin, which
 // exceeds what rounding the coefficients can move it (checked below: the
@@ -252,7 +254,6 @@ constexpr int kForwardBits = 21;
 constexpr int kBackBits = 20;
 constexpr int kForwardMargins[3] = {512, 32, 256}; // Y, U, V
 constexpr int kBackMargin = 128;                    // R, G, B
-constexpr size_t kWideRun = 64; // blocks of 16 pixels between visits to the doubles
 
 constexpr int FixedAt(double c, int bits) { return int(c * (1 << bits) + (c < 0 ? -0.5 : 0.5)); }
 
@@ -330,6 +331,44 @@ constexpr DotDigits kWideBack[3] = {BackDot(kYuvBack, 0), BackDot(kYuvBack, 1), 
 static_assert(kWideForward[0].fits && kWideForward[1].fits && kWideForward[2].fits && kWideBack[0].fits &&
               kWideBack[1].fits && kWideBack[2].fits);
 
+// U is 128 + (B - G) / 2 - 0.168736 (R - G) and V is 128 + (R - G) / 2 +
+// 0.081312 (G - B): with R = G (for V, G = B) a level is a whole number or
+// an exact half, otherwise it lies farther from a half than its row's lanes
+// can mistake (twice the margin), so the only levels near a half are the
+// exact halves. The doubles take every one of those up, as the lanes do,
+// but for 255.5 that they clamp to 255. Both checked while compiling, so
+// the lanes never take U or V again in the doubles.
+constexpr bool ChromaFarFromHalves(double c, int margin)
+{
+    for (int d = 1; d < 256; ++d) {
+        const double twice = 2 * c * d, whole = double(static_cast<long>(twice + (twice < 0 ? -0.5 : 0.5)));
+        const double apart = (twice > whole ? twice - whole : whole - twice) / 2;
+        if (apart * (1 << kForwardBits) <= 2 * margin)
+            return false;
+    }
+    return true;
+}
+
+constexpr bool ChromaHalvesGoUp()
+{
+    for (int g = 0; g < 256; ++g)
+        for (int other = 0; other < 256; ++other) {
+            if ((other - g) % 2 == 0)
+                continue;
+            const int up = std::min(128 + (other - g + 1) / 2, 255);
+            if (Round(Mix(kYuv, 1, g, g, other) + kChroma[1]) != up ||
+                Round(Mix(kYuv, 2, other, g, g) + kChroma[2]) != up)
+                return false;
+        }
+    return true;
+}
+
+constexpr bool kChromaHalvesSettled = kYuv[1][0] + kYuv[1][1] == -0.5 && kYuv[1][2] == 0.5 && kYuv[2][0] == 0.5 &&
+                                      kYuv[2][1] + kYuv[2][2] == -0.5 &&
+                                      ChromaFarFromHalves(kYuv[1][0], kForwardMargins[1]) &&
+                                      ChromaFarFromHalves(kYuv[2][2], kForwardMargins[2]) && ChromaHalvesGoUp();
+static_assert(kChromaHalvesSettled);
+
 constexpr std::array<BYTE, 256> kIdentityLevels = [] {
     std::array<BYTE, 256> levels{};
     for (int i = 0; i < 256; ++i)
@@ -397,27 +436,51 @@ KIT_WIDE_LANES inline __m512i WithUnitFourth(__m512i pixels)
     return _mm512_mask_mov_epi8(pixels, 0x8888888888888888ull, _mm512_set1_epi8(1));
 }
 
+// Byte k of each word as a level.
+KIT_WIDE_LANES inline __m512i WideByte(__m512i words, int k)
+{
+    return _mm512_and_si512(_mm512_srli_epi32(words, 8 * k), _mm512_set1_epi32(0xFF));
+}
+
+// Round(Mix(m, i, a, b, c) + offset) of sixteen lanes of whole numbers, in
+// the doubles with the same steps in the same order as pixel by pixel.
+KIT_WIDE_LANES __m512i WideByDoubles(const Matrix& m, size_t i, double offset, __m512i a, __m512i b, __m512i c)
+{
+    __m256i levels[2];
+    for (int h = 0; h < 2; ++h) {
+        const auto wide = [h](__m512i v) KIT_WIDE_LANES {
+            return _mm512_cvtepi32_pd(h ? _mm512_extracti64x4_epi64(v, 1) : _mm512_castsi512_si256(v));
+        };
+        __m512d sum = _mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(m[i][0]), wide(a)),
+                                    _mm512_mul_pd(_mm512_set1_pd(m[i][1]), wide(b)));
+        sum = _mm512_add_pd(_mm512_add_pd(sum, _mm512_mul_pd(_mm512_set1_pd(m[i][2]), wide(c))), _mm512_set1_pd(offset));
+        sum = _mm512_min_pd(_mm512_max_pd(sum, _mm512_setzero_pd()), _mm512_set1_pd(255));
+        levels[h] = _mm512_cvttpd_epi32(_mm512_add_pd(sum, _mm512_set1_pd(0.5)));
+    }
+    return _mm512_inserti64x4(_mm512_castsi256_si512(levels[0]), levels[1], 1);
+}
+
+// Y of the pixels in the lanes of near (sums as the lanes make them, the
+// level at bit kForwardBits), taken again in the doubles.
+KIT_WIDE_LANES inline __m512i WideLumaAgain(__m512i sum, __mmask16 near, __m512i in)
+{
+    const __m512i y = WideByDoubles(kYuv, 0, kChroma[0], WideByte(in, 2), WideByte(in, 1), WideByte(in, 0));
+    return _mm512_mask_mov_epi32(sum, near, _mm512_slli_epi32(y, kForwardBits));
+}
+
 KIT_WIDE_LANES void LumaRangeWide(const BYTE* pixels, size_t count, int& lo, int& hi)
 {
     __m512i least = _mm512_set1_epi32(lo), greatest = _mm512_set1_epi32(hi);
     const WideDigits luma = WideDigitsOf(kWideForward[0]);
-    __mmask16 nearBlocks[kWideRun]; // as in MapYuvWideAs
     for (size_t n = 0; n < count; n += 16) {
         const __mmask16 block = WideBlock(n, count);
         const __m512i in = WideLoad(pixels + 4 * n, block);
-        const __m512i sum = WideDot(WithUnitFourth(in), luma);
-        const __mmask16 near = WideNear(sum, kForwardBits, kForwardMargins[0]) & block;
+        __m512i sum = WideDot(WithUnitFourth(in), luma);
+        if (const __mmask16 near = WideNear(sum, kForwardBits, kForwardMargins[0]) & block)
+            sum = WideLumaAgain(sum, near, in);
         const __m512i y = _mm512_srai_epi32(sum, kForwardBits);
-        least = _mm512_mask_min_epi32(least, block & ~near, least, y);
-        greatest = _mm512_mask_max_epi32(greatest, block & ~near, greatest, y);
-        const size_t b = n / 16 % kWideRun;
-        nearBlocks[b] = near;
-        if (b == kWideRun - 1 || n + 16 >= count)
-            for (size_t k = 0; k <= b; ++k)
-                for (unsigned lanes = nearBlocks[k]; lanes; lanes &= lanes - 1) {
-                    const int exact = LumaOf(pixels + 4 * (n - 16 * (b - k) + size_t(__builtin_ctz(lanes))));
-                    lo = std::min(lo, exact), hi = std::max(hi, exact);
-                }
+        least = _mm512_mask_min_epi32(least, block, least, y);
+        greatest = _mm512_mask_max_epi32(greatest, block, greatest, y);
     }
     lo = std::min(lo, _mm512_reduce_min_epi32(least)), hi = std::max(hi, _mm512_reduce_max_epi32(greatest));
 }
@@ -447,18 +510,19 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
                                    WideDigitsOf(kWideForward[2])};
     const WideDigits back[3] = {WideDigitsOf(kWideBack[0]), WideDigitsOf(kWideBack[1]), WideDigitsOf(kWideBack[2])};
     const __m512i interleave = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
-    // Lanes left to the doubles keep the pixel as it was and are noted per
-    // block; they are done after a run of blocks, which keeps the vector
-    // loop free of branches that its data decide.
-    __mmask16 nearBlocks[kWideRun];
+    const __m512i chromaTop = _mm512_set1_epi32((128 << kForwardBits) - 1);
     for (size_t n = 0; n < count; n += 16) {
         BYTE* p = pixels + 4 * n;
         const __mmask16 block = WideBlock(n, count);
         const __m512i in = WideLoad(p, block);
         const __m512i unit = WithUnitFourth(in);
-        const __m512i sy = WideDot(unit, forward[0]), su = WideDot(unit, forward[1]), sv = WideDot(unit, forward[2]);
-        __mmask16 near = WideNear(sy, kForwardBits, kForwardMargins[0]) |
-                         WideNear(su, kForwardBits, kForwardMargins[1]) | WideNear(sv, kForwardBits, kForwardMargins[2]);
+        // U and V need no test for halves (see kChromaHalvesSettled); the
+        // bound takes U or V of 255.5 to 255 as the doubles' clamp does.
+        __m512i sy = WideDot(unit, forward[0]);
+        const __m512i su = _mm512_min_epi32(WideDot(unit, forward[1]), chromaTop);
+        const __m512i sv = _mm512_min_epi32(WideDot(unit, forward[2]), chromaTop);
+        if (const __mmask16 near = WideNear(sy, kForwardBits, kForwardMargins[0]) & block)
+            sy = WideLumaAgain(sy, near, in);
         __m512i yuv = _mm512_set1_epi32(int(0x80000000u));
         yuv = _mm512_mask_multishift_epi64_epi8(yuv, uBytes, levelBits, su);
         yuv = _mm512_mask_multishift_epi64_epi8(yuv, yBytes, levelBits, sy);
@@ -478,25 +542,30 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
                 mapped = _mm512_mask_mov_epi8(mapped, vBytes, LookUpWide(v, yuv));
         }
         const __m512i sr = WideDot(mapped, back[0]), sg = WideDot(mapped, back[1]), sb = WideDot(mapped, back[2]);
-        near |= WideNear(sr, kBackBits, kBackMargin) | WideNear(sg, kBackBits, kBackMargin) |
-                WideNear(sb, kBackBits, kBackMargin);
         // Saturating packs clamp the levels to 0 .. 255 as the doubles do.
         const __m512i bg = _mm512_packs_epi32(_mm512_srai_epi32(sb, kBackBits), _mm512_srai_epi32(sg, kBackBits));
         const __m512i ra = _mm512_packs_epi32(_mm512_srai_epi32(sr, kBackBits), _mm512_srli_epi32(in, 24));
         __m512i out = _mm512_shuffle_epi8(_mm512_packus_epi16(bg, ra), interleave);
+        if (const __mmask16 near = (WideNear(sr, kBackBits, kBackMargin) | WideNear(sg, kBackBits, kBackMargin) |
+                                    WideNear(sb, kBackBits, kBackMargin)) &
+                                   block) {
+            // From the levels Y', U' and V' (bytes 1, 0 and 2), as MapYuvPixel does.
+            const __m512i y2 = WideByte(mapped, 1),
+                          u2 = _mm512_sub_epi32(WideByte(mapped, 0), _mm512_set1_epi32(int(kChroma[1]))),
+                          v2 = _mm512_sub_epi32(WideByte(mapped, 2), _mm512_set1_epi32(int(kChroma[2])));
+            const __m512i again = _mm512_or_si512(
+                _mm512_or_si512(_mm512_and_si512(in, _mm512_set1_epi32(int(0xFF000000u))),
+                                _mm512_slli_epi32(WideByDoubles(kYuvBack, 0, 0, y2, u2, v2), 16)),
+                _mm512_or_si512(_mm512_slli_epi32(WideByDoubles(kYuvBack, 1, 0, y2, u2, v2), 8),
+                                WideByDoubles(kYuvBack, 2, 0, y2, u2, v2)));
+            out = _mm512_mask_mov_epi32(out, near, again);
+        }
         if (greysMove) {
             const __mmask16 grey = _mm512_testn_epi32_mask(_mm512_xor_si512(in, _mm512_srli_epi32(in, 8)),
                                                            _mm512_set1_epi32(0xFFFF));
             out = _mm512_mask_mov_epi32(out, grey, in);
-            near &= ~grey;
         }
-        WideStore(p, block, _mm512_mask_mov_epi32(out, near, in));
-        const size_t b = n / 16 % kWideRun;
-        nearBlocks[b] = near & block;
-        if (b == kWideRun - 1 || n + 16 >= count)
-            for (size_t k = 0; k <= b; ++k)
-                for (unsigned lanes = nearBlocks[k]; lanes; lanes &= lanes - 1)
-                    MapYuvPixel(pixels + 4 * (n - 16 * (b - k) + size_t(__builtin_ctz(lanes))), tables);
+        WideStore(p, block, out);
     }
 }
 
