@@ -405,12 +405,7 @@ void Pump()
     // The answer to input the thread has taken shows at once; otherwise
     // frames come at most every frame period. Either way a frame waits for
     // three times the last one's cost.
-    bool answering = false;
-    if (p->answerDue) {
-        const auto queue = CurrentQueue();
-        std::lock_guard<std::mutex> guard(queue->mutex);
-        answering = queue->input.empty();
-    }
+    const bool answering = p->answerDue && !InputPending(*CurrentQueue());
     const auto now = std::chrono::steady_clock::now();
     const auto period = std::max<std::chrono::steady_clock::duration>(
         answering ? std::chrono::steady_clock::duration::zero() : kFramePeriod, p->lastFrameCost * kFrameShareDivisor);
