@@ -50,7 +50,7 @@ struct Request {
 struct Reply {
     int status = 200;
     std::string body;
-    std::string location; // a "Location" header when not empty
+    std::string location = {}; // a "Location" header when not empty
 };
 
 class Server {
