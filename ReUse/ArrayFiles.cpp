@@ -89,7 +89,7 @@ BOOL WriteRecordArrayFile(LPCSTR path, DWORD recordSize, DWORD count,
 
     return RewriteFileSafely(path, FALSE, [&](LPCSTR temporary) {
         DWORD written = 0;
-        return image.empty() || WriteFileAt(temporary, image.data(), 0, static_cast<DWORD>(image.size()), &written) != -1 &&
-               written == image.size();
+        return image.empty() || (WriteFileAt(temporary, image.data(), 0, static_cast<DWORD>(image.size()), &written) != -1 &&
+                                 written == image.size());
     });
 }

@@ -131,7 +131,8 @@ void BM_DrawTextEffect(benchmark::State& state)
     item.record.SetBackgroundColour(-1);
     item.style = &style;
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-    const std::string text = std::string(kFirstLine) + "\n" + kSecondLine;
+    std::string text = kFirstLine;
+    text.append("\n").append(kSecondLine);
     paired::Report(state, [&] { return OursCaption(item, frame.get()); },
                    [&] { return DirectCaption(surface, text); });
     // How much of the frame the caption covers (a check that both sides draw).

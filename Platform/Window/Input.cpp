@@ -449,7 +449,7 @@ HCURSOR SystemCursor(LPCSTR name, bool icon, WORD first, WORD last)
             return handle;
     HCURSOR handle = static_cast<HCURSOR>(NewUserHandle());
     s.systemCursors.emplace_back(key, handle);
-    s.cursors[handle] = Cursor{id, icon};
+    s.cursors[handle] = Cursor{id, icon, nullptr};
     return handle;
 }
 

@@ -312,8 +312,9 @@ TEST_F(ListViewTest, SortItemsOrdersRowsByTheComparerAndClickingAHeadingNotifies
     driver.Click(header, Centre(heading));
     ASSERT_EQ(Codes({LVN_COLUMNCLICK}).size(), 1u);
     for (const Note& n : notes)
-        if (n.code == LVN_COLUMNCLICK)
+        if (n.code == LVN_COLUMNCLICK) {
             EXPECT_EQ(n.subItem, 1);
+        }
     EXPECT_EQ(Codes({HDN_ITEMCLICKA}).size(), 1u) << "header notifications reach the list's parent too";
 }
 

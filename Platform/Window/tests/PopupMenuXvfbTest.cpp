@@ -29,7 +29,6 @@ constexpr int kMenuOpener = 110, kMenuCheck = 111, kMenuItem = 120;
 enum class MenuPopupKind { CommandMenu, PressMenu, CapturedWindow };
 MenuPopupKind g_menuKind = MenuPopupKind::CommandMenu;
 int g_menuChosen = 0;
-HWND g_menuDialog = nullptr;
 
 // The popup window: its whole client is the item, chosen on release; a
 // press outside closes it.

@@ -132,7 +132,8 @@ TEST_F(ScrollBarsTest, StandardBarsTakeTheirRoomFromTheClientAreaAndFollowTheRan
     ShowScrollBar(top, SB_VERT, TRUE);
     SetScrollInfo(top, SB_VERT, &si, TRUE);
     EXPECT_TRUE(GetWindowLongPtrA(top, GWL_STYLE) & WS_VSCROLL) << "SIF_DISABLENOSCROLL keeps it, disabled";
-    SCROLLBARINFO sbi{sizeof sbi};
+    SCROLLBARINFO sbi{};
+    sbi.cbSize = sizeof sbi;
     ASSERT_TRUE(GetScrollBarInfo(top, OBJID_VSCROLL, &sbi));
     EXPECT_TRUE(sbi.rgstate[0] & STATE_SYSTEM_UNAVAILABLE);
 
@@ -149,7 +150,8 @@ TEST_F(ScrollBarsTest, BarInfoPlacesArrowsAndThumbByPositionAndPage)
     HWND top = Top(100, 50, 216, 100, WS_POPUP | WS_VISIBLE | WS_HSCROLL);
     SCROLLINFO si = Info(SIF_ALL, 0, 99, 50, 0);
     SetScrollInfo(top, SB_HORZ, &si, TRUE);
-    SCROLLBARINFO sbi{sizeof sbi};
+    SCROLLBARINFO sbi{};
+    sbi.cbSize = sizeof sbi;
     ASSERT_TRUE(GetScrollBarInfo(top, OBJID_HSCROLL, &sbi));
     const int arrow = GetSystemMetrics(SM_CXHSCROLL);
     EXPECT_EQ(sbi.rcScrollBar.left, 100);
@@ -192,7 +194,8 @@ TEST_F(ScrollBarsTest, TheMouseOnAWindowBarSendsScrollMessagesToTheWindowItself)
     press(POINT{x, 216 - 4}, nullptr);
     EXPECT_EQ(CodesOf(top), (std::vector<int>{SB_LINEDOWN, SB_ENDSCROLL}));
 
-    SCROLLBARINFO sbi{sizeof sbi};
+    SCROLLBARINFO sbi{};
+    sbi.cbSize = sizeof sbi;
     GetScrollBarInfo(top, OBJID_VSCROLL, &sbi);
     press(POINT{x, sbi.xyThumbBottom + 5}, nullptr);
     EXPECT_EQ(CodesOf(top), (std::vector<int>{SB_PAGEDOWN, SB_ENDSCROLL}));
@@ -313,7 +316,8 @@ TEST_F(ScrollBarControlTest, ArrowsPagesAndThumbReportToTheParentWithTheBarHandl
     EXPECT_EQ(CodesOf(parent).back(), SB_ENDSCROLL);
 
     Log().clear();
-    SCROLLBARINFO sbi{sizeof sbi};
+    SCROLLBARINFO sbi{};
+    sbi.cbSize = sizeof sbi;
     GetScrollBarInfo(bar, OBJID_CLIENT, &sbi);
     driver.Drag(bar, POINT{sbi.xyThumbTop + 3, 8}, POINT{sbi.xyThumbTop + 3 + 400, 8});
     const auto events = ScrollsOf(parent);

@@ -244,7 +244,8 @@ TEST_F(ProgressTest, TheListControlsRenderWithTheirParts)
     POINT p{item.right - 3, item.top + 1};
     MapWindowPoints(list, top, &p, 1);
     EXPECT_EQ(GetPixel(dc, p.x, p.y), GetSysColor(COLOR_HIGHLIGHT)) << "the selected row";
-    SCROLLBARINFO sbi{sizeof sbi};
+    SCROLLBARINFO sbi{};
+    sbi.cbSize = sizeof sbi;
     GetScrollBarInfo(list, OBJID_VSCROLL, &sbi);
     POINT thumb{(sbi.rcScrollBar.left + sbi.rcScrollBar.right) / 2, sbi.rcScrollBar.top + sbi.xyThumbTop + 4};
     ScreenToClient(top, &thumb);

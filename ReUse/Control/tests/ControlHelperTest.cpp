@@ -651,11 +651,11 @@ TEST_F(EditorOnReturn, MovesDownOneColumnAndIgnoresOtherKeys)
 
     driver.Press(VK_TAB);
     EXPECT_EQ(calls, 2);
-    MSG enterElsewhere{list.GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0};
+    MSG enterElsewhere{list.GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
     MoveEditorOnReturn(&enterElsewhere, nullptr, &list, &editor, row, 0, 2, position, editable, digits, upper, letters,
                        across, nullptr);
     EXPECT_EQ(row, 1);
-    MSG enter{editor.GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0};
+    MSG enter{editor.GetSafeHwnd(), WM_KEYDOWN, VK_RETURN, 0, 0, {}};
     MoveEditorOnReturn(&enter, nullptr, &list, &editor, row, 4, 9, position, editable, digits, upper, letters, across,
                        nullptr);
     EXPECT_EQ(row, 1) << "the row before the first row is past the list";

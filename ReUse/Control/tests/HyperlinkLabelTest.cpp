@@ -204,8 +204,9 @@ TEST_F(HyperlinkLabel, HandCursorAndSelfDeletingLabel)
     const LRESULT answer = label.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(label.GetSafeHwnd()),
                                              MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     EXPECT_EQ(answer != 0, hand != nullptr);
-    if (hand)
+    if (hand) {
         EXPECT_EQ(GetCursor(), hand);
+    }
 
     // Freed with its window (the leak checker of the sanitizer build sees it).
     auto* owned = new CStaticLink("https://example.org", TRUE);

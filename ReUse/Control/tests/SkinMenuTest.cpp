@@ -121,8 +121,9 @@ TEST(SkinMenu, DrawnItemStates)
         EXPECT_EQ(canvas.At(5, 12), c.iconColumn) << c.name;
         EXPECT_EQ(canvas.At(kW - 5, 12), c.rest) << c.name;
         for (int x = 0; x < kW; ++x)
-            if (c.state & ODS_GRAYED)
+            if (c.state & ODS_GRAYED) {
                 ASSERT_NE(canvas.At(x, 12), kSelectionGreen) << "a grey command shows no selection, x " << x;
+            }
     }
 
     // The separator line runs 22 pixels in on the second row.

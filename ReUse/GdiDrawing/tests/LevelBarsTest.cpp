@@ -139,7 +139,8 @@ TEST_F(LevelBars, TextBoxesAndDropDownButtonsOnTheClassLibraryContext)
 
 TEST(RoundWindowRegion, CutsTheCornersOfTheClientArea)
 {
-    WNDCLASSEXA wc{sizeof(WNDCLASSEXA)};
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "RoundWindowRegionTest";
     RegisterClassExA(&wc);

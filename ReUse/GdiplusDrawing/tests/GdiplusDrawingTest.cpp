@@ -286,8 +286,9 @@ TEST_F(GdiplusDrawing, ConvertImageFileAsSavesInTheTypeOfTheChosenName)
         std::ifstream file(path, std::ios::binary);
         std::string start(4, '\0');
         file.read(start.data(), 4);
-        if (!c.magic.empty())
+        if (!c.magic.empty()) {
             EXPECT_EQ(c.magic, start.substr(0, c.magic.size()));
+        }
     }
     EXPECT_FALSE(FileExists(m_folder.File("d.Exif")));
 

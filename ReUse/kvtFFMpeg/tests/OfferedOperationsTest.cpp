@@ -160,9 +160,10 @@ TEST_F(OfferedOperationsTest, ChaptersAreShiftedAndCutToTheOutputWindow)
         for (unsigned i = 0; i < output.context->nb_chapters; ++i)
             got.emplace_back(output.context->chapters[i]->start, output.context->chapters[i]->end);
         EXPECT_EQ(got, c.expected) << c.startTime << " " << c.recordingTime;
-        if (output.context->nb_chapters)
+        if (output.context->nb_chapters) {
             EXPECT_EQ(Value(output.context->chapters[output.context->nb_chapters - 1]->metadata, "title"),
                       "Part " + std::to_string(output.context->chapters[output.context->nb_chapters - 1]->id));
+        }
         Api().avformat_free_context(input.context);
         Api().avformat_free_context(output.context);
     }

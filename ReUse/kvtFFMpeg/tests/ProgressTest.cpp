@@ -85,10 +85,11 @@ TEST_F(ProgressTest, CallbackFollowsTheInputAndEndsAtTheTotal)
         EXPECT_LE(call.position, call.total);
         EXPECT_GE(call.bytes, bytes);
         bytes = call.bytes;
-        if (call.position <= 1000000)
+        if (call.position <= 1000000) {
             EXPECT_EQ(0, call.fps) << call.position; // no rate during the first second
     }
     EXPECT_EQ(1, recorder.finishCalls);
+        }
     EXPECT_EQ(1, recorder.finishEndOfFile);
     EXPECT_TRUE(log.Has("video:")) << log.info;
     EXPECT_TRUE(log.Has("muxing overhead")) << log.info;

@@ -27,8 +27,9 @@ TEST(SampleHelpersTest, PlanesAndLineSizesFollowTheFormat)
         EXPECT_EQ(lineSize, c.lineSize);
         for (int p = 0; p < 8; ++p)
             EXPECT_EQ(planes[p] != nullptr, p < c.planes) << p;
-        if (c.planes > 1)
+        if (c.planes > 1) {
             EXPECT_EQ(planes[1] - planes[0], c.lineSize);
+        }
         // Silence: zero for signed formats, 0x80 for unsigned 8-bit.
         uint8_t silent = c.format == AV_SAMPLE_FMT_U8 ? 0x80 : 0;
         for (int p = 0; p < c.planes; ++p)

@@ -137,10 +137,12 @@ TEST_P(ConversionTest, MatchesProbeAndTool)
     ASSERT_EQ(0, RunProgram(tool).status);
     const Probed reference = Probe(toolOut);
     ASSERT_EQ(reference.streams.size(), probed.streams.size());
-    if (c.videoCodec)
+    if (c.videoCodec) {
         EXPECT_EQ(c.toolFrames ? c.toolFrames : c.frames, reference.Of("video")->packets) << c.why;
-    if (!c.toolFrames)
+    }
+    if (!c.toolFrames) {
         EXPECT_NEAR(reference.duration, probed.duration, frameDuration);
+    }
     if (c.audioCodec) {
         const ProbedStream* a = probed.Of("audio");
         const ProbedStream* r = reference.Of("audio");

@@ -480,8 +480,9 @@ TEST(XImageManager, DecreaseBppToEveryDepthAndPalette)
                 for (int y = 0; y < 12; ++y)
                     for (int x = 0; x < 16; ++x)
                         used.insert(image.PixelIndex(x, y));
-                if (quantize && bpp > 1)
+                if (quantize && bpp > 1) {
                     EXPECT_LE(int(used.size()), f.decreaseBppColours);
+                }
                 if (!diffusion) {
                     // Each pixel takes the entry nearest its colour.
                     for (int y = 0; y < 12; ++y)
@@ -555,8 +556,9 @@ TEST(XImageManager, BlurSelectionBorderBlursAlongTheBorderOnly)
             // Pixels two or more away from the border stay; the border's are
             // the blurred ones.
             const bool nearBorder = (x >= 2 && x <= 13 && y >= 1 && y <= 10) && !(x >= 6 && x <= 9 && y >= 5 && y <= 6);
-            if (!nearBorder)
+            if (!nearBorder) {
                 EXPECT_EQ(got.at(x, y), was.at(x, y)) << x << "," << y;
+            }
             moved += got.at(x, y) != was.at(x, y);
         }
     EXPECT_GT(moved, 0);

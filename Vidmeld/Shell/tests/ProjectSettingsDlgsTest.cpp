@@ -121,12 +121,15 @@ TEST_F(ProjectSettingsDlgsTest, EachDialogRendersWithItsControls)
             .Press(IDCANCEL);
         EXPECT_EQ(c.run(), IDCANCEL) << c.png;
         EXPECT_TRUE(saved) << c.png;
-        if (c.id == IDD_PROJECTINFO)
+        if (c.id == IDD_PROJECTINFO) {
             EXPECT_EQ(shown, "") << "all fourteen fields open empty";
-        if (c.id == IDD_VIDEODIMENSION)
+        }
+        if (c.id == IDD_VIDEODIMENSION) {
             EXPECT_EQ(shown, "100x100 3");
-        if (c.id == IDD_BASECONFIGS)
+        }
+        if (c.id == IDD_BASECONFIGS) {
             EXPECT_EQ(shown, "Untitled 454x340");
+        }
     }
     // What was typed in the information form is not there the next time.
     std::string name = "(not shown)";

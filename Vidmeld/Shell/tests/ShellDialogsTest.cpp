@@ -158,8 +158,9 @@ TEST_F(ShellDialogsTest, MessageBoxAnswersEveryButtonKind)
         EXPECT_EQ(secondShown, kind != MB_OK);
         const bool yesNo = kind == MB_YESNO || kind == MB_YESNOCANCEL;
         EXPECT_EQ(firstText, yesNo ? "Yes" : "Ok");
-        if (secondShown)
+        if (secondShown) {
             EXPECT_EQ(secondText, yesNo ? "No" : "Cancel");
+        }
     }
     EXPECT_EQ(dialogs.Unanswered(), 0);
     EXPECT_FALSE(driver.Stalled());

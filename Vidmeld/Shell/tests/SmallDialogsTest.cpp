@@ -123,8 +123,9 @@ TEST_F(SmallDialogsTest, DurationTakesFromATenThousandthOfASecond)
             }
         });
         EXPECT_EQ(dialog.DoModal(), c.accepted ? IDOK : IDCANCEL);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(dialog.m_fDuration, c.value);
+        }
     }
     CDurationDlg shown;
     EXPECT_EQ(shown.m_fDuration, 4.0f);
@@ -375,8 +376,9 @@ TEST(SweepText, SegmentsEndExclusiveAndTheSplitFollowsTheTime)
                           Case{3599, 2, 1999}, Case{3600, -1, 0}}) {
         int offset = 0;
         EXPECT_EQ(sweep.FindSegment(c.time, &offset), c.index) << c.time;
-        if (c.index >= 0)
+        if (c.index >= 0) {
             EXPECT_EQ(offset, c.offset) << c.time;
+        }
     }
     const int first = sweep.m_segments[0].width, second = sweep.m_segments[1].width;
     EXPECT_GT(first, 0);
