@@ -4,16 +4,20 @@
 //   private X display and driven by xdotool (New "VGA", a picture imported
 //   into the clip bin and put on the layers, Produce and share as an
 //   800 x 600 PNG), timed as the program's own time: from its launch to its
-//   main window less the loader's fixed pauses, and from each input's
-//   delivery (xdotool has returned) to the program's answer on the screen
-//   or on disk, summed; the driver's own time (starting xdotool, its
-//   pauses, typing) is left out and given beside (A_wall_less_pauses_ms:
-//   launch to the PNG less the loader's pauses). Against the same steps'
-//   calls in this process without windows (the start's work that needs no
-//   window: settings, skins, language module, media engine, the main
-//   window's project and data files; then the bin's thumbnail, a 640 x 480
-//   document, the picture as a layer, the export); B_start_ms is the
-//   start's share and ratio_median_B_without_start the ratio without it.
+//   main window less the loader's fixed pauses and the start's settling
+//   pump, and from each input's delivery (xdotool has returned) to the
+//   program's answer on the screen or on disk, summed; the driver's own
+//   time (starting xdotool, its pauses, typing) is left out and given beside
+//   (A_wall_less_pauses_ms: launch to the PNG less the loader's pauses).
+//   Against the same steps' calls without windows, run as a process of
+//   their own (this benchmark started again with a task), so that both
+//   sides start a program and load its libraries: the start's work that
+//   needs no window (settings, skins, language module, media engine, the
+//   main window's project and data files), then the bin's thumbnail, a
+//   640 x 480 document, the picture as a layer, the export. Beside:
+//   ratio_median_with_settling_pump (the pump counted in A), and the same
+//   calls made in this process (ratio_median_in_process; B_start_ms their
+//   start's share).
 // - A project of two 5 s 1280 x 720 picture clips, a tone under them and a
 //   caption produced to MP4 with the MP4 profile's encoders by the producer
 //   (a process: this benchmark started again with a task), against the
@@ -71,8 +75,12 @@ using std::chrono::milliseconds;
 
 constexpr const char* kProduceMp4Task = "--produce-mp4";
 constexpr const char* kProducePipMp4Task = "--produce-pip-mp4";
+constexpr const char* kPictureRoadCallsTask = "--picture-road-calls";
 // The loader's fixed pauses at start (1000 + 1300 + 2000 + 1500 + 1000 ms).
 constexpr double kLoaderPauses = 6.8;
+// The application's settling pump before its main window: a fixed wait of
+// about half a second behind the "Initializing" popup.
+constexpr double kSettlingPump = 0.5;
 constexpr const char* kCaptionText = "Roads bench";
 
 // A folder of the benchmark's files, removed at its end.
@@ -225,6 +233,19 @@ double PictureRoadByCalls(const fs::path& programFolder, const fs::path& picture
     return ok && fs::exists(output) ? seconds : -1;
 }
 
+// The timed child of the picture road's pairing: the same steps' calls in
+// a process of their own, into `output`. 0 when written.
+int PictureRoadCalls(const char* programFolder, const char* picture, const char* output)
+{
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    double start = 0;
+    const double seconds = PictureRoadByCalls(programFolder, picture, output, &start);
+    Gdiplus::GdiplusShutdown(token);
+    return seconds < 0 ? 1 : 0;
+}
+
 void BM_PictureRoadWindowsVsCalls(benchmark::State& state)
 {
     if (testfiles::RunTool({"which", "Xvfb", "xdotool"}) != 0) {
@@ -248,29 +269,35 @@ void BM_PictureRoadWindowsVsCalls(benchmark::State& state)
         return std::max(seconds, 1e-6);
     };
     RoadsBenchPhases phases;
-    // Each round's sides in order, for the ratio without B's start.
-    std::vector<double> sideA, sideB, sideBStart;
+    const std::vector<std::string> calls = {paired::SelfPath(), kPictureRoadCallsTask, program.parent_path().string(),
+                                            picture.string(), (folder.path / "calls.png").string()};
+    // Each round's sides in order, for the ratios beside.
+    std::vector<double> sideA, sideB, sideBInProcess, sideBStart;
     paired::Report(
         state,
         [&] {
-            sideA.push_back(
-                failedIfNegative(PictureRoadThroughWindows(program, picture, folder.path / "walk.png", &phases)));
+            sideA.push_back(failedIfNegative(
+                PictureRoadThroughWindows(program, picture, folder.path / "walk.png", &phases) - kSettlingPump));
             return sideA.back();
         },
         [&] {
+            sideB.push_back(failedIfNegative(paired::TimeProcess(calls)));
             double start = 0;
-            sideB.push_back(failedIfNegative(
+            sideBInProcess.push_back(failedIfNegative(
                 PictureRoadByCalls(program.parent_path(), picture, folder.path / "calls.png", &start)));
             sideBStart.push_back(start);
             return sideB.back();
         },
         5);
-    // The earlier measure, B without the start's calls (B_start_ms).
-    std::vector<double> withoutStart;
-    for (size_t i = 0; i < sideA.size() && i < sideB.size(); ++i)
-        withoutStart.push_back(sideA[i] / std::max(sideB[i] - sideBStart[i], 1e-6));
+    std::vector<double> withPump, inProcess;
+    for (size_t i = 0; i < sideA.size() && i < sideB.size() && i < sideBInProcess.size(); ++i) {
+        withPump.push_back((sideA[i] + kSettlingPump) / sideB[i]);
+        inProcess.push_back(sideA[i] / sideBInProcess[i]);
+    }
+    state.counters["ratio_median_in_process"] = paired::Median(inProcess);
+    state.counters["B_in_process_ms"] = paired::Median(sideBInProcess) * 1e3;
     state.counters["B_start_ms"] = paired::Median(sideBStart) * 1e3;
-    state.counters["ratio_median_B_without_start"] = paired::Median(withoutStart);
+    state.counters["ratio_median_with_settling_pump"] = paired::Median(withPump);
     // Where side A's time goes: its parts' medians, and the clicks that
     // had to be given again.
     for (const auto& [name, values] :
@@ -579,6 +606,8 @@ int main(int argc, char** argv)
         return ProduceMp4(argv[2], argv[3], argv[4], argv[5]);
     if (argc == 5 && std::strcmp(argv[1], kProducePipMp4Task) == 0)
         return ProducePipMp4(argv[2], argv[3], argv[4]);
+    if (argc == 5 && std::strcmp(argv[1], kPictureRoadCallsTask) == 0)
+        return PictureRoadCalls(argv[2], argv[3], argv[4]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
