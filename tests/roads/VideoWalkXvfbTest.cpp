@@ -199,12 +199,6 @@ bool MakeVideoWalkRecording(const fs::path& recording, const fs::path& temp)
 
 TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitizer build decodes and composes the 1280 x 720 source far
-    // below its frame rate: the preview shows the first frame through six
-    // seconds of playing, so checks of a preview in real time cannot hold.
-    GTEST_SKIP() << "the walk needs a preview in real time: it runs in the plain build";
-#endif
     testfiles::TempFolder folder("video-walk");
     const fs::path program = CopyProgramFolder(VM_PROGRAM_DIR, folder.Path() / "program");
     const fs::path movie = folder.Path() / "walk.mp4";
