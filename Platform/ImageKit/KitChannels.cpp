@@ -160,6 +160,41 @@ __attribute__((target("avx2"))) size_t LumaRangeLanes(const BYTE* pixels, size_t
     return whole;
 }
 
+// U and V of a pixel, as RGBtoYUV gives them.
+int ChromaUOf(const BYTE* p) { return Round(Mix(kYuv, 1, p[2], p[1], p[0]) + kChroma[1]); }
+int ChromaVOf(const BYTE* p) { return Round(Mix(kYuv, 2, p[2], p[1], p[0]) + kChroma[2]); }
+
+void WidenChroma(const BYTE* p, int& lo, int& hi)
+{
+    const int u = ChromaUOf(p), v = ChromaVOf(p);
+    lo = std::min(lo, std::min(u, v)), hi = std::max(hi, std::max(u, v));
+}
+
+__attribute__((target("avx2"))) size_t ChromaRangeLanes(const BYTE* pixels, size_t count, int& lo, int& hi)
+{
+    constexpr const FixedMatrix& forward = kFixedYuv;
+    __m256i least = _mm256_set1_epi32(lo), greatest = _mm256_set1_epi32(hi);
+    const size_t whole = count / 8 * 8;
+    for (size_t n = 0; n < whole; n += 8) {
+        const RgbLevels rgb = RgbOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 4 * n)));
+        const FixedLevels u = FixedRound(forward, 1, int(kChroma[1]), rgb.red, rgb.green, rgb.blue);
+        const FixedLevels v = FixedRound(forward, 2, int(kChroma[2]), rgb.red, rgb.green, rgb.blue);
+        // A pixel with either level left to the doubles counts in neither bound here.
+        const __m256i near = _mm256_or_si256(u.near, v.near);
+        least = _mm256_min_epi32(least, _mm256_blendv_epi8(_mm256_min_epi32(u.level, v.level),
+                                                           _mm256_set1_epi32(255), near));
+        greatest = _mm256_max_epi32(greatest, _mm256_andnot_si256(near, _mm256_max_epi32(u.level, v.level)));
+        for (unsigned lanes = NearLanes(near); lanes; lanes &= lanes - 1)
+            WidenChroma(pixels + 4 * (n + size_t(__builtin_ctz(lanes))), lo, hi);
+    }
+    alignas(32) int lanes[2][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), least);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), greatest);
+    for (int i = 0; i < 8; ++i)
+        lo = std::min(lo, lanes[0][i]), hi = std::max(hi, lanes[1][i]);
+    return whole;
+}
+
 // Each level of Y, U and V through its table (a null table keeps it).
 struct YuvTables {
     const BYTE* level[3];
@@ -485,6 +520,26 @@ KIT_WIDE_LANES void LumaRangeWide(const BYTE* pixels, size_t count, int& lo, int
     lo = std::min(lo, _mm512_reduce_min_epi32(least)), hi = std::max(hi, _mm512_reduce_max_epi32(greatest));
 }
 
+// U and V need no test for halves (see kChromaHalvesSettled): the bounds
+// are kept as the lanes' sums, whose level (U - 128 at bit kForwardBits)
+// rises with them; the top bound takes 255.5 to 255 as the doubles' clamp.
+KIT_WIDE_LANES void ChromaRangeWide(const BYTE* pixels, size_t count, int& lo, int& hi)
+{
+    __m512i least = _mm512_set1_epi32((lo - int(kChroma[1])) * (1 << kForwardBits));
+    __m512i greatest = _mm512_set1_epi32((hi - int(kChroma[1])) * (1 << kForwardBits));
+    const WideDigits u = WideDigitsOf(kWideForward[1]), v = WideDigitsOf(kWideForward[2]);
+    for (size_t n = 0; n < count; n += 16) {
+        const __mmask16 block = WideBlock(n, count);
+        const __m512i unit = WithUnitFourth(WideLoad(pixels + 4 * n, block));
+        const __m512i su = WideDot(unit, u), sv = WideDot(unit, v);
+        least = _mm512_mask_min_epi32(least, block, least, _mm512_min_epi32(su, sv));
+        greatest = _mm512_mask_max_epi32(greatest, block, greatest, _mm512_max_epi32(su, sv));
+    }
+    const int top = (128 << kForwardBits) - 1;
+    lo = (_mm512_reduce_min_epi32(least) >> kForwardBits) + int(kChroma[1]);
+    hi = (std::min(_mm512_reduce_max_epi32(greatest), top) >> kForwardBits) + int(kChroma[1]);
+}
+
 // Which tables a pass looks up, fixed while compiling: Y's, one for U
 // and V both, or each of U and V its own.
 enum class WideMaps { Luma, Chroma, Any };
@@ -606,6 +661,20 @@ void LumaRange(const BYTE* pixels, size_t count, int& lo, int& hi, KitLanes lane
         const int y = LumaOf(pixels + 4 * n);
         least = std::min(least, y), greatest = std::max(greatest, y);
     }
+    lo = least, hi = greatest;
+}
+
+void ChromaRange(const BYTE* pixels, size_t count, int& lo, int& hi, KitLanes lanes)
+{
+    int least = 255, greatest = 0;
+    if (lanes == KitLanes::Widest && CpuHasAvx512Vnni()) {
+        ChromaRangeWide(pixels, count, least, greatest);
+        lo = least, hi = greatest;
+        return;
+    }
+    const size_t done = lanes != KitLanes::Plain && CpuHasAvx2() ? ChromaRangeLanes(pixels, count, least, greatest) : 0;
+    for (size_t n = done; n < count; ++n)
+        WidenChroma(pixels + 4 * n, least, greatest);
     lo = least, hi = greatest;
 }
 
