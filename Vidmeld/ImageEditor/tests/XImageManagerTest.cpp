@@ -490,8 +490,8 @@ TEST(XImageManager, EdgeCasesOfTheTable)
 }
 
 // Full and Half Saturation on pictures of many colours whose chroma spans
-// narrow from the whole range to nearly grey (true colour, and one through
-// a palette): the same pixels as the histograms' scan and the saturation
+// narrow from the whole range to nearly grey, one pixel beyond the span
+// (true colour, and one through a palette): the same pixels as the histograms' scan and the saturation
 // pixel by pixel, over amounts from 0 to the thousands.
 TEST(XImageManager, SaturationStretchOfManyColoursMatchesTheScan)
 {
@@ -503,6 +503,11 @@ TEST(XImageManager, SaturationStretchOfManyColoursMatchesTheScan)
             const auto level = [&] { return 128 + (int(random() % 256) - 128) * span / 255; };
             c = kitref::Argb(255, level(), level(), level());
         }
+        // One colour beyond the others' span, in a corner or the middle:
+        // the range must see every pixel.
+        const int beyond = std::min(127, span / 2 + 16), at = span % 5;
+        start.at(at % 2 ? 0 : start.w - 1, at < 2 ? 0 : at < 4 ? start.h - 1 : start.h / 2) =
+            kitref::Argb(255, 128 + beyond, 128 - beyond, 128);
         KitImage photo;
         ASSERT_TRUE(photo.CreateFromImage32(kitfix::ImageOf(start)));
         KitImage paletted = photo;
