@@ -520,24 +520,69 @@ KIT_WIDE_LANES void LumaRangeWide(const BYTE* pixels, size_t count, int& lo, int
     lo = std::min(lo, _mm512_reduce_min_epi32(least)), hi = std::max(hi, _mm512_reduce_max_epi32(greatest));
 }
 
-// U and V need no test for halves (see kChromaHalvesSettled): the bounds
-// are kept as the lanes' sums, whose level (U - 128 at bit kForwardBits)
-// rises with them; the top bound takes 255.5 to 255 as the doubles' clamp.
+// U and V in whole numbers: their coefficients are decimals of six places
+// that come to whole numbers times 62500 (two signed byte digits each,
+// base 256, for the dot products), so 62500 (U + 1/2) is a whole sum over
+// the pixel's bytes, and that sum divided by 62500, rounded down, is U's
+// level as the doubles give it (they lie far from halves but for the exact
+// ones, which go up: kChromaHalvesSettled), bounded by 255 at the top.
+// The sums are kept less the offset 62500 x 128.5.
+constexpr int kChromaDenominator = 62500;
+constexpr int kChromaOffset = kChromaDenominator * 128 + kChromaDenominator / 2;
+
+constexpr int ChromaWhole(double c) { return int(c * kChromaDenominator + (c < 0 ? -0.5 : 0.5)); }
+
+constexpr bool ChromaWholeExact(double c)
+{
+    const double apart = c * kChromaDenominator - ChromaWhole(c);
+    return apart < 1e-6 && apart > -1e-6;
+}
+
+// Row i's whole coefficients of blue, green and red as two signed byte
+// digits each (whole = 256 high + low), packed as the bytes of a pixel
+// (the fourth byte counts nothing).
+struct ChromaDigits {
+    int high, low;
+    bool fits; // every coefficient whole and every high digit a signed byte
+};
+
+constexpr ChromaDigits ChromaDigitsOf(size_t i)
+{
+    ChromaDigits digits{0, 0, true};
+    const double column[3] = {kYuv[i][2], kYuv[i][1], kYuv[i][0]};
+    for (int b = 0; b < 3; ++b) {
+        const int whole = ChromaWhole(column[b]), low = ((whole % 256) + 256 + 128) % 256 - 128;
+        const int high = (whole - low) / 256;
+        digits.fits = digits.fits && ChromaWholeExact(column[b]) && high >= -128 && high <= 127;
+        digits.high |= int((unsigned(high) & 0xFF) << (8 * b));
+        digits.low |= int((unsigned(low) & 0xFF) << (8 * b));
+    }
+    return digits;
+}
+
+constexpr ChromaDigits kChromaDigits[2] = {ChromaDigitsOf(1), ChromaDigitsOf(2)};
+static_assert(kChromaDigits[0].fits && kChromaDigits[1].fits && kChroma[1] == 128 && kChroma[2] == 128);
+
+// The whole sums of sixteen pixels, less the offset.
+KIT_WIDE_LANES inline __m512i ChromaSum(__m512i pixels, const ChromaDigits& d)
+{
+    const __m512i sum = _mm512_dpbusd_epi32(_mm512_setzero_si512(), pixels, _mm512_set1_epi32(d.high));
+    return _mm512_dpbusd_epi32(_mm512_slli_epi32(sum, 8), pixels, _mm512_set1_epi32(d.low));
+}
+
 KIT_WIDE_LANES void ChromaRangeWide(const BYTE* pixels, size_t count, int& lo, int& hi)
 {
-    __m512i least = _mm512_set1_epi32((lo - int(kChroma[1])) * (1 << kForwardBits));
-    __m512i greatest = _mm512_set1_epi32((hi - int(kChroma[1])) * (1 << kForwardBits));
-    const WideDigits u = WideDigitsOf(kWideForward[1]), v = WideDigitsOf(kWideForward[2]);
+    __m512i least = _mm512_set1_epi32(lo * kChromaDenominator - kChromaOffset);
+    __m512i greatest = _mm512_set1_epi32(hi * kChromaDenominator - kChromaOffset);
     for (size_t n = 0; n < count; n += 16) {
         const __mmask16 block = WideBlock(n, count);
-        const __m512i unit = WithUnitFourth(WideLoad(pixels + 4 * n, block));
-        const __m512i su = WideDot(unit, u), sv = WideDot(unit, v);
+        const __m512i in = WideLoad(pixels + 4 * n, block);
+        const __m512i su = ChromaSum(in, kChromaDigits[0]), sv = ChromaSum(in, kChromaDigits[1]);
         least = _mm512_mask_min_epi32(least, block, least, _mm512_min_epi32(su, sv));
         greatest = _mm512_mask_max_epi32(greatest, block, greatest, _mm512_max_epi32(su, sv));
     }
-    const int top = (128 << kForwardBits) - 1;
-    lo = (_mm512_reduce_min_epi32(least) >> kForwardBits) + int(kChroma[1]);
-    hi = (std::min(_mm512_reduce_max_epi32(greatest), top) >> kForwardBits) + int(kChroma[1]);
+    lo = (_mm512_reduce_min_epi32(least) + kChromaOffset) / kChromaDenominator;
+    hi = std::min((_mm512_reduce_max_epi32(greatest) + kChromaOffset) / kChromaDenominator, 255);
 }
 
 // Which tables a pass looks up, fixed while compiling: Y's, one for U
