@@ -162,7 +162,8 @@ void PictureChromaRange(KitImage& image, int& lo, int& hi)
 }
 
 // Full and Half Saturation: the amount that stretches the chroma's used
-// range of the YUV picture to the whole of it.
+// range of the YUV picture to the whole of it (the first and the last
+// non-empty index of the U and V histograms: their least and greatest).
 int SaturationStretch(KitImage& image, int factor)
 {
     int lo, hi;
