@@ -160,6 +160,41 @@ __attribute__((target("avx2"))) size_t LumaRangeLanes(const BYTE* pixels, size_t
     return whole;
 }
 
+// U and V of a pixel, as RGBtoYUV gives them.
+int ChromaUOf(const BYTE* p) { return Round(Mix(kYuv, 1, p[2], p[1], p[0]) + kChroma[1]); }
+int ChromaVOf(const BYTE* p) { return Round(Mix(kYuv, 2, p[2], p[1], p[0]) + kChroma[2]); }
+
+void WidenChroma(const BYTE* p, int& lo, int& hi)
+{
+    const int u = ChromaUOf(p), v = ChromaVOf(p);
+    lo = std::min(lo, std::min(u, v)), hi = std::max(hi, std::max(u, v));
+}
+
+__attribute__((target("avx2"))) size_t ChromaRangeLanes(const BYTE* pixels, size_t count, int& lo, int& hi)
+{
+    constexpr const FixedMatrix& forward = kFixedYuv;
+    __m256i least = _mm256_set1_epi32(lo), greatest = _mm256_set1_epi32(hi);
+    const size_t whole = count / 8 * 8;
+    for (size_t n = 0; n < whole; n += 8) {
+        const RgbLevels rgb = RgbOf(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 4 * n)));
+        const FixedLevels u = FixedRound(forward, 1, int(kChroma[1]), rgb.red, rgb.green, rgb.blue);
+        const FixedLevels v = FixedRound(forward, 2, int(kChroma[2]), rgb.red, rgb.green, rgb.blue);
+        // A pixel with either level left to the doubles counts in neither bound here.
+        const __m256i near = _mm256_or_si256(u.near, v.near);
+        least = _mm256_min_epi32(least, _mm256_blendv_epi8(_mm256_min_epi32(u.level, v.level),
+                                                           _mm256_set1_epi32(255), near));
+        greatest = _mm256_max_epi32(greatest, _mm256_andnot_si256(near, _mm256_max_epi32(u.level, v.level)));
+        for (unsigned lanes = NearLanes(near); lanes; lanes &= lanes - 1)
+            WidenChroma(pixels + 4 * (n + size_t(__builtin_ctz(lanes))), lo, hi);
+    }
+    alignas(32) int lanes[2][8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[0]), least);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes[1]), greatest);
+    for (int i = 0; i < 8; ++i)
+        lo = std::min(lo, lanes[0][i]), hi = std::max(hi, lanes[1][i]);
+    return whole;
+}
+
 // Each level of Y, U and V through its table (a null table keeps it).
 struct YuvTables {
     const BYTE* level[3];
@@ -485,6 +520,71 @@ KIT_WIDE_LANES void LumaRangeWide(const BYTE* pixels, size_t count, int& lo, int
     lo = std::min(lo, _mm512_reduce_min_epi32(least)), hi = std::max(hi, _mm512_reduce_max_epi32(greatest));
 }
 
+// U and V in whole numbers: their coefficients are decimals of six places
+// that come to whole numbers times 62500 (two signed byte digits each,
+// base 256, for the dot products), so 62500 (U + 1/2) is a whole sum over
+// the pixel's bytes, and that sum divided by 62500, rounded down, is U's
+// level as the doubles give it (they lie far from halves but for the exact
+// ones, which go up: kChromaHalvesSettled), bounded by 255 at the top.
+// The sums are kept less the offset 62500 x 128.5.
+constexpr int kChromaDenominator = 62500;
+constexpr int kChromaOffset = kChromaDenominator * 128 + kChromaDenominator / 2;
+
+constexpr int ChromaWhole(double c) { return int(c * kChromaDenominator + (c < 0 ? -0.5 : 0.5)); }
+
+constexpr bool ChromaWholeExact(double c)
+{
+    const double apart = c * kChromaDenominator - ChromaWhole(c);
+    return apart < 1e-6 && apart > -1e-6;
+}
+
+// Row i's whole coefficients of blue, green and red as two signed byte
+// digits each (whole = 256 high + low), packed as the bytes of a pixel
+// (the fourth byte counts nothing).
+struct ChromaDigits {
+    int high, low;
+    bool fits; // every coefficient whole and every high digit a signed byte
+};
+
+constexpr ChromaDigits ChromaDigitsOf(size_t i)
+{
+    ChromaDigits digits{0, 0, true};
+    const double column[3] = {kYuv[i][2], kYuv[i][1], kYuv[i][0]};
+    for (int b = 0; b < 3; ++b) {
+        const int whole = ChromaWhole(column[b]), low = ((whole % 256) + 256 + 128) % 256 - 128;
+        const int high = (whole - low) / 256;
+        digits.fits = digits.fits && ChromaWholeExact(column[b]) && high >= -128 && high <= 127;
+        digits.high |= int((unsigned(high) & 0xFF) << (8 * b));
+        digits.low |= int((unsigned(low) & 0xFF) << (8 * b));
+    }
+    return digits;
+}
+
+constexpr ChromaDigits kChromaDigits[2] = {ChromaDigitsOf(1), ChromaDigitsOf(2)};
+static_assert(kChromaDigits[0].fits && kChromaDigits[1].fits && kChroma[1] == 128 && kChroma[2] == 128);
+
+// The whole sums of sixteen pixels, less the offset.
+KIT_WIDE_LANES inline __m512i ChromaSum(__m512i pixels, const ChromaDigits& d)
+{
+    const __m512i sum = _mm512_dpbusd_epi32(_mm512_setzero_si512(), pixels, _mm512_set1_epi32(d.high));
+    return _mm512_dpbusd_epi32(_mm512_slli_epi32(sum, 8), pixels, _mm512_set1_epi32(d.low));
+}
+
+KIT_WIDE_LANES void ChromaRangeWide(const BYTE* pixels, size_t count, int& lo, int& hi)
+{
+    __m512i least = _mm512_set1_epi32(lo * kChromaDenominator - kChromaOffset);
+    __m512i greatest = _mm512_set1_epi32(hi * kChromaDenominator - kChromaOffset);
+    for (size_t n = 0; n < count; n += 16) {
+        const __mmask16 block = WideBlock(n, count);
+        const __m512i in = WideLoad(pixels + 4 * n, block);
+        const __m512i su = ChromaSum(in, kChromaDigits[0]), sv = ChromaSum(in, kChromaDigits[1]);
+        least = _mm512_mask_min_epi32(least, block, least, _mm512_min_epi32(su, sv));
+        greatest = _mm512_mask_max_epi32(greatest, block, greatest, _mm512_max_epi32(su, sv));
+    }
+    lo = (_mm512_reduce_min_epi32(least) + kChromaOffset) / kChromaDenominator;
+    hi = std::min((_mm512_reduce_max_epi32(greatest) + kChromaOffset) / kChromaDenominator, 255);
+}
+
 // Which tables a pass looks up, fixed while compiling: Y's, one for U
 // and V both, or each of U and V its own.
 enum class WideMaps { Luma, Chroma, Any };
@@ -606,6 +706,20 @@ void LumaRange(const BYTE* pixels, size_t count, int& lo, int& hi, KitLanes lane
         const int y = LumaOf(pixels + 4 * n);
         least = std::min(least, y), greatest = std::max(greatest, y);
     }
+    lo = least, hi = greatest;
+}
+
+void ChromaRange(const BYTE* pixels, size_t count, int& lo, int& hi, KitLanes lanes)
+{
+    int least = 255, greatest = 0;
+    if (lanes == KitLanes::Widest && CpuHasAvx512Vnni()) {
+        ChromaRangeWide(pixels, count, least, greatest);
+        lo = least, hi = greatest;
+        return;
+    }
+    const size_t done = lanes != KitLanes::Plain && CpuHasAvx2() ? ChromaRangeLanes(pixels, count, least, greatest) : 0;
+    for (size_t n = done; n < count; ++n)
+        WidenChroma(pixels + 4 * n, least, greatest);
     lo = least, hi = greatest;
 }
 

@@ -80,12 +80,14 @@ RGBQUAD RGBtoYUV(RGBQUAD rgb);
 RGBQUAD YUVtoRGB(RGBQUAD yuv);
 // The same conversions over count pixels of blue, green, red and a fourth
 // byte, giving what they give pixel by pixel: the least and greatest Y;
-// each pixel's Y through a table, U and V kept, back to RGB; and U and V
-// through tables, Y kept, greys (R = G = B) left as they are. The fourth
-// byte is kept. They take the widest vector loops the processor has unless
-// told otherwise (every choice gives the same bytes).
+// the least and greatest of U and V together; each pixel's Y through a
+// table, U and V kept, back to RGB; and U and V through tables, Y kept,
+// greys (R = G = B) left as they are. The fourth byte is kept. No pixels
+// give the range lo = 255, hi = 0. They take the widest vector loops the
+// processor has unless told otherwise (every choice gives the same bytes).
 enum class KitLanes { Widest, Avx2, Plain };
 void LumaRange(const BYTE* pixels, size_t count, int& lo, int& hi, KitLanes lanes = KitLanes::Widest);
+void ChromaRange(const BYTE* pixels, size_t count, int& lo, int& hi, KitLanes lanes = KitLanes::Widest);
 void MapLuma(BYTE* pixels, size_t count, const BYTE table[256], KitLanes lanes = KitLanes::Widest);
 void MapChroma(BYTE* pixels, size_t count, const BYTE u[256], const BYTE v[256], KitLanes lanes = KitLanes::Widest);
 // YIQ (NTSC), I and Q scaled to fill a byte about 128:

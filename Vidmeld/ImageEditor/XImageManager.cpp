@@ -132,19 +132,43 @@ int CanvasSize(KitImage& image, const FilterParams& f)
     return image.Expand(int(left), int(top), int(right), int(bottom), colour);
 }
 
+// The least and greatest of U and V (RGBtoYUV) over the picture; a
+// palette picture counts the entries its pixels use.
+void PictureChromaRange(KitImage& image, int& lo, int& hi)
+{
+    lo = 255, hi = 0;
+    const auto widen = [&lo, &hi](const void* pixels, size_t count) {
+        int least, greatest;
+        ImageKit::ChromaRange(static_cast<const BYTE*>(pixels), count, least, greatest);
+        lo = std::min(lo, least), hi = std::max(hi, greatest);
+    };
+    if (image.Bpp() == 24) {
+        const Image32 view = image.View();
+        for (int y = 0; y < view.Height(); ++y)
+            widen(view.Row(y), size_t(view.Width()));
+        return;
+    }
+    bool used[256] = {};
+    for (int y = 0; y < image.Height(); ++y) {
+        const BYTE* indices = image.IndexRow(y);
+        for (int x = 0; x < image.Width(); ++x)
+            used[indices[x]] = true;
+    }
+    std::vector<RGBQUAD> entries;
+    for (int i = 0; i < image.PaletteSize(); ++i)
+        if (used[i])
+            entries.push_back(image.PaletteColor(i));
+    widen(entries.data(), entries.size());
+}
+
 // Full and Half Saturation: the amount that stretches the chroma's used
-// range of the YUV picture to the whole of it.
+// range of the YUV picture to the whole of it (the first and the last
+// non-empty index of the U and V histograms: their least and greatest).
 int SaturationStretch(KitImage& image, int factor)
 {
-    long u[256] = {}, v[256] = {};
-    for (int y = 0; y < image.Height(); ++y)
-        for (int x = 0; x < image.Width(); ++x) {
-            const RGBQUAD yuv = ImageKit::RGBtoYUV(image.PixelColor(x, y, false));
-            ++u[yuv.rgbGreen], ++v[yuv.rgbBlue];
-        }
-    auto first = [](const long* h) { int i = 0; while (i < 255 && !h[i]) ++i; return i; };
-    auto last = [](const long* h) { int i = 255; while (i > 0 && !h[i]) --i; return i; };
-    const float cmin = float(std::min(first(u), first(v))), cmax = float(std::max(last(u), last(v)));
+    int lo, hi;
+    PictureChromaRange(image, lo, hi);
+    const float cmin = float(lo), cmax = float(hi);
     const float a = cmin >= 128 ? 128.0f : 128.0f / (128.0f - cmin);
     const float b = cmax > 128 ? 128.0f / (cmax - 128.0f) : 128.0f;
     const int amount = int((std::min(a, b) - 1.0f) * float(factor));

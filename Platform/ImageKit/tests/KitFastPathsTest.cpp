@@ -169,6 +169,69 @@ TEST(KitFastPaths, LumaRowsOfEveryCountMatch)
     }
 }
 
+// Every colour through every choice of loops, each as a run of 16 copies
+// (whole blocks of both vector widths), so that its own U and V make the
+// range: the least and greatest of the two as the conversion pixel by
+// pixel gives them.
+TEST(KitFastPaths, ChromaRangeOfEveryColourMatchesThePixelConversion)
+{
+    constexpr size_t kRun = 16, kSlice = 65536;
+    std::vector<uint32_t> runs(kRun * kSlice);
+    std::map<std::string, size_t> wrong;
+    for (int r = 0; r < 256; ++r) {
+        std::vector<std::pair<int, int>> want(kSlice);
+        for (size_t n = 0; n < kSlice; ++n) {
+            const uint32_t colour = uint32_t(n) | uint32_t(r) << 16 | uint32_t(n ^ r) << 24;
+            std::fill_n(&runs[kRun * n], kRun, colour);
+            const RGBQUAD yuv = ImageKit::RGBtoYUV(RGBQUAD{BYTE(n), BYTE(n >> 8), BYTE(r), 0});
+            want[n] = std::minmax(int(yuv.rgbGreen), int(yuv.rgbBlue));
+        }
+        const BYTE* bytes = reinterpret_cast<const BYTE*>(runs.data());
+        for (ImageKit::KitLanes lanes : kEveryLanes) {
+            if (lanes == ImageKit::KitLanes::Plain && r % 64 != 5)
+                continue; // the doubles themselves: a few slices suffice
+            size_t& count = wrong[LanesName(lanes)];
+            for (size_t n = 0; n < kSlice; ++n) {
+                int lo = -1, hi = -1;
+                ImageKit::ChromaRange(bytes + 4 * kRun * n, kRun, lo, hi, lanes);
+                count += std::make_pair(lo, hi) != want[n];
+            }
+        }
+    }
+    for (const auto& [lanes, count] : wrong)
+        EXPECT_EQ(count, 0u) << lanes;
+}
+
+// Every count from 0 to 70 (whole blocks of the lanes and every remainder)
+// of random levels, greys and the colours at the ends of U and V among
+// them: the range of the conversion pixel by pixel, 255 and 0 for none.
+TEST(KitFastPaths, ChromaRangeOfEveryCountMatches)
+{
+    const std::array<BYTE, 4> ends[] = {{0, 255, 255, 9}, {255, 0, 0, 0}, {255, 255, 0, 255}, {0, 0, 255, 1}};
+    for (size_t count = 0; count <= 70; ++count) {
+        const Pic p = FastPathPicture(int(count) + 1, 1, unsigned(count) + 100);
+        std::vector<BYTE> bytes(4 * count);
+        std::copy_n(reinterpret_cast<const BYTE*>(p.px.data()), bytes.size(), bytes.begin());
+        for (size_t grey = 0; grey < count; grey += 3)
+            bytes[4 * grey + 1] = bytes[4 * grey + 2] = bytes[4 * grey];
+        if (count)
+            std::memcpy(&bytes[4 * (count * 7 % count)], ends[count % 4].data(), 4);
+        int wantLo = 255, wantHi = 0;
+        for (size_t n = 0; n < count; ++n) {
+            const RGBQUAD yuv = ImageKit::RGBtoYUV(RGBQUAD{bytes[4 * n], bytes[4 * n + 1], bytes[4 * n + 2], 0});
+            wantLo = std::min({wantLo, int(yuv.rgbGreen), int(yuv.rgbBlue)});
+            wantHi = std::max({wantHi, int(yuv.rgbGreen), int(yuv.rgbBlue)});
+        }
+        for (ImageKit::KitLanes lanes : kEveryLanes) {
+            SCOPED_TRACE(LanesName(lanes) + ", " + std::to_string(count) + " pixels");
+            int lo = -1, hi = -1;
+            ImageKit::ChromaRange(bytes.data(), count, lo, hi, lanes);
+            EXPECT_EQ(lo, wantLo);
+            EXPECT_EQ(hi, wantHi);
+        }
+    }
+}
+
 TEST(KitFastPaths, NormaliseMatchesThePixelConversions)
 {
     for (auto [w, h] : kFastPathSizes) {

@@ -155,6 +155,18 @@ std::vector<int> MaskOf(const KitImage& image)
     return mask;
 }
 
+// The stretch's amount from the chroma histograms: the first and the last
+// non-empty index of U and of V.
+int StretchAmount(const std::array<long, 256>& u, const std::array<long, 256>& v, int factor)
+{
+    auto first = [](const std::array<long, 256>& h) { int i = 0; while (i < 255 && !h[size_t(i)]) ++i; return i; };
+    auto last = [](const std::array<long, 256>& h) { int i = 255; while (i > 0 && !h[size_t(i)]) --i; return i; };
+    const float cmin = float(std::min(first(u), first(v))), cmax = float(std::max(last(u), last(v)));
+    const float a = cmin >= 128 ? 128.0f : 128.0f / (128 - cmin);
+    const float b = cmax > 128 ? 128.0f / (cmax - 128) : 128.0f;
+    return int((std::min(a, b) - 1) * float(factor));
+}
+
 // Saturates by the stretch's amount and answers the amount.
 int FullSaturation(Pic& p, int factor)
 {
@@ -163,13 +175,32 @@ int FullSaturation(Pic& p, int factor)
         const auto yuv = kitref::Yuv(kitref::R(c), kitref::G(c), kitref::B(c));
         ++u[size_t(yuv[1])], ++v[size_t(yuv[2])];
     }
-    auto first = [](const std::array<long, 256>& h) { int i = 0; while (i < 255 && !h[size_t(i)]) ++i; return i; };
-    auto last = [](const std::array<long, 256>& h) { int i = 255; while (i > 0 && !h[size_t(i)]) --i; return i; };
-    const float cmin = float(std::min(first(u), first(v))), cmax = float(std::max(last(u), last(v)));
-    const float a = cmin >= 128 ? 128.0f : 128.0f / (128 - cmin);
-    const float b = cmax > 128 ? 128.0f / (cmax - 128) : 128.0f;
-    const int amount = int((std::min(a, b) - 1) * float(factor));
+    const int amount = StretchAmount(u, v, factor);
     kitref::SaturateYuv(p, amount);
+    return amount;
+}
+
+// The same pixel by pixel through the kit's own conversions: the formulas
+// summed in the kit's order round every exact half as the kit does, where
+// the formulas above may land one level off, which a large amount widens.
+int StretchByKitConversions(Pic& p, int factor)
+{
+    std::array<long, 256> u{}, v{};
+    for (uint32_t c : p.px) {
+        const RGBQUAD yuv = ImageKit::RGBtoYUV(ImageKit::Quad(kitref::R(c), kitref::G(c), kitref::B(c)));
+        ++u[yuv.rgbGreen], ++v[yuv.rgbBlue];
+    }
+    const int amount = StretchAmount(u, v, factor);
+    const auto scale = [amount](BYTE level) { return BYTE(std::clamp(128 + (level - 128LL) * (100 + amount) / 100, 0LL, 255LL)); };
+    for (uint32_t& c : p.px) {
+        const int r = kitref::R(c), g = kitref::G(c), b = kitref::B(c);
+        if (r == g && g == b)
+            continue;
+        RGBQUAD yuv = ImageKit::RGBtoYUV(ImageKit::Quad(r, g, b));
+        yuv.rgbGreen = scale(yuv.rgbGreen), yuv.rgbBlue = scale(yuv.rgbBlue);
+        const RGBQUAD rgb = ImageKit::YUVtoRGB(yuv);
+        c = kitref::Argb(kitref::A(c), rgb.rgbRed, rgb.rgbGreen, rgb.rgbBlue);
+    }
     return amount;
 }
 
@@ -456,6 +487,44 @@ TEST(XImageManager, EdgeCasesOfTheTable)
     f.increaseBppTarget = 8;
     ASSERT_NE(0, RunCommand(image, 32796, &f));
     EXPECT_EQ(image.Bpp(), 8);
+}
+
+// Full and Half Saturation on pictures of many colours whose chroma spans
+// narrow from the whole range to nearly grey, one pixel beyond the span
+// (true colour, and one through a palette): the same pixels as the histograms' scan and the saturation
+// pixel by pixel, over amounts from 0 to the thousands.
+TEST(XImageManager, SaturationStretchOfManyColoursMatchesTheScan)
+{
+    std::set<int> amounts;
+    for (int span : {255, 180, 96, 33, 4}) {
+        std::mt19937 random{unsigned(span)};
+        Pic start(333, 201);
+        for (uint32_t& c : start.px) {
+            const auto level = [&] { return 128 + (int(random() % 256) - 128) * span / 255; };
+            c = kitref::Argb(255, level(), level(), level());
+        }
+        // One colour beyond the others' span, in a corner or the middle:
+        // the range must see every pixel.
+        const int beyond = std::min(127, span / 2 + 16), at = span % 5;
+        start.at(at % 2 ? 0 : start.w - 1, at < 2 ? 0 : at < 4 ? start.h - 1 : start.h / 2) =
+            kitref::Argb(255, 128 + beyond, 128 - beyond, 128);
+        KitImage photo;
+        ASSERT_TRUE(photo.CreateFromImage32(kitfix::ImageOf(start)));
+        KitImage paletted = photo;
+        ASSERT_TRUE(paletted.DecreaseBpp(8, false));
+        for (const KitImage* source : {&photo, &paletted})
+            for (auto [id, factor] : {std::pair{33009, 100}, std::pair{33010, 50}}) {
+                SCOPED_TRACE("span " + std::to_string(span) + ", " + std::to_string(source->Bpp()) + " bits, id " +
+                             std::to_string(id));
+                KitImage image = *source;
+                ASSERT_NE(0, RunCommand(image, id, nullptr));
+                Pic expected = PicOf(*source);
+                amounts.insert(StretchByKitConversions(expected, factor));
+                EXPECT_EQ(PicOf(image), expected);
+            }
+    }
+    EXPECT_GE(amounts.size(), 8u);
+    EXPECT_EQ(*amounts.begin(), 0);
 }
 
 TEST(XImageManager, DecreaseBppToEveryDepthAndPalette)
