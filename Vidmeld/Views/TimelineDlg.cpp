@@ -417,8 +417,8 @@ void CTimelineDlg::PaintLayerRows(CDC *dc) {
     return;
   Gdiplus::Graphics g(dc->GetSafeHdc());
   // The selected row in the skin's green, on which its light name reads.
-  Gdiplus::SolidBrush normal(Argb(RGB(100, 100, 100))),
-      selected(Gdiplus::Color(255, 70, 112, 27));
+  // Filled through GDI: the pixels of an opaque fill of the graphics.
+  CBrush normal(RGB(100, 100, 100)), selected(RGB(70, 112, 27));
   const CRect clip(0, m_rows[1].rect.bottom, m_rcTrack.right, m_rcTrack.bottom);
   CPen bright(PS_SOLID, 1, RGB(240, 240, 240));
   for (int i = 2; i < static_cast<int>(m_rows.size()); ++i) {
@@ -430,10 +430,9 @@ void CTimelineDlg::PaintLayerRows(CDC *dc) {
     // A row wholly outside the track area shows nothing.
     if (r.bottom <= clip.top || r.top >= clip.bottom)
       continue;
-    g.SetClip(Gdiplus::Rect(clip.left, clip.top, clip.Width(), clip.Height()));
-    g.FillRectangle(i == m_nSelRow ? &selected : &normal, r.left, r.top + 1,
-                    r.Width(), r.Height() - 2);
-    g.ResetClip();
+    CRect fill(r.left, r.top + 1, r.right, r.bottom - 1);
+    if (fill.IntersectRect(&fill, &clip))
+      dc->FillRect(&fill, i == m_nSelRow ? &selected : &normal);
     const int s = r.Height() - 4;
     if (s > 0) {
       Gdiplus::Bitmap thumb(s, s, PixelFormat32bppARGB);
