@@ -1,8 +1,9 @@
 // Searches: FindFirstFileA, FindNextFileA and FindClose with Windows pattern
-// semantics, and FindNamesA for the names and kinds alone. A search takes its snapshot of the folder when it starts and
-// reports it sorted ("." and ".." first, then by name without regard to
-// case). Host names that no Windows name can spell (holding "\", ":" or
-// another refused character) are left out, since no path could reach them.
+// semantics, and FindNamesA for the names and kinds alone. A search takes
+// its snapshot of the folder when it starts and reports it sorted ("." and
+// ".." first, then by name without regard to case). Host names that no
+// Windows name can spell (holding "\", ":" or another refused character)
+// are left out, since no path could reach them.
 #include "WinFilePrivate.h"
 
 #include <algorithm>
@@ -60,8 +61,13 @@ bool NameLess(const char* a, const char* b)
     return folded != 0 ? folded < 0 : std::strcmp(a, b) < 0;
 }
 
-// The host folder a search looks in and the last part of its pattern.
-bool SplitSearch(LPCSTR pattern, std::string& folder, std::string& name)
+// Where a search looks: the pattern's host path, the folder and the last
+// part of the pattern.
+struct SearchPlace {
+    std::string path, folder, name;
+};
+
+bool SplitSearch(LPCSTR pattern, SearchPlace& place)
 {
     HostPath resolved;
     if (!ResolveForLayer(pattern, resolved, true))
@@ -69,8 +75,9 @@ bool SplitSearch(LPCSTR pattern, std::string& folder, std::string& name)
     if (resolved.trailingSeparator)
         return Fail(ERROR_FILE_NOT_FOUND);
     size_t slash = resolved.path.rfind('/');
-    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : resolved.path.substr(0, slash);
-    name = slash == std::string::npos ? resolved.path : resolved.path.substr(slash + 1);
+    place.folder = slash == std::string::npos ? "." : slash == 0 ? "/" : resolved.path.substr(0, slash);
+    place.name = slash == std::string::npos ? resolved.path : resolved.path.substr(slash + 1);
+    place.path = std::move(resolved.path);
     return true;
 }
 
@@ -100,9 +107,10 @@ bool EachMatch(const std::string& folder, const std::string& pattern, const Take
 
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
 {
-    std::string folder, name;
-    if (!SplitSearch(pattern, folder, name))
+    SearchPlace place;
+    if (!SplitSearch(pattern, place))
         return INVALID_HANDLE_VALUE;
+    const std::string &folder = place.folder, &name = place.name;
     if (!data) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
@@ -111,7 +119,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
     if (!HasWildcard(name)) {
         WIN32_FIND_DATAA entry;
         if (!FillEntry(folder, name, entry)) {
-            SetLastError(MissingPathError(folder + "/" + name));
+            SetLastError(MissingPathError(place.path));
             return INVALID_HANDLE_VALUE;
         }
         search->entries.push_back(entry);
@@ -139,13 +147,14 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
 BOOL FindNamesA(LPCSTR pattern, std::vector<FoundName>& names)
 {
     names.clear();
-    std::string folder, name;
-    if (!SplitSearch(pattern, folder, name))
+    SearchPlace place;
+    if (!SplitSearch(pattern, place))
         return FALSE;
+    const std::string &folder = place.folder, &name = place.name;
     if (!HasWildcard(name)) {
         const DWORD attributes = HostAttributes(folder + "/" + name);
         if (attributes == INVALID_FILE_ATTRIBUTES)
-            return Fail(MissingPathError(folder + "/" + name));
+            return Fail(MissingPathError(place.path));
         names.push_back({name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
         SetLastError(ERROR_SUCCESS);
         return TRUE;
