@@ -18,6 +18,9 @@
 
 #include "KernelHandle.h"
 
+#include <string>
+#include <vector>
+
 #define GENERIC_READ 0x80000000u
 #define GENERIC_WRITE 0x40000000u
 #define GENERIC_EXECUTE 0x20000000u
@@ -140,6 +143,15 @@ BOOL UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, 
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 BOOL FindNextFileA(HANDLE search, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE search);
+// Our own call: the names a search of `pattern` reports, in its order, each
+// with whether it is a folder, without the sizes, times and attributes that
+// cost a look at every entry. FALSE, with FindFirstFileA's error, where that
+// search fails.
+struct FoundName {
+    std::string name;
+    bool folder = false;
+};
+BOOL FindNamesA(LPCSTR pattern, std::vector<FoundName>& names);
 
 DWORD GetFileAttributesA(LPCSTR fileName);
 BOOL SetFileAttributesA(LPCSTR fileName, DWORD attributes);

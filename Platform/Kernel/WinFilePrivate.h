@@ -84,6 +84,10 @@ constexpr DWORD kStoredAttributes =
 bool IsReadOnly(const struct stat& status);
 // Attributes of an existing host path; INVALID_FILE_ATTRIBUTES when missing.
 DWORD HostAttributes(const std::string& hostPath, struct stat* status = nullptr);
+// The same attributes with what one statx reports of what the path names
+// (sizes, times and the birth time where the file system keeps it); a link
+// that names nothing reports itself, without a birth time.
+DWORD HostAttributesOf(const std::string& hostPath, struct statx* status);
 // Stores the kStoredAttributes part (failures of file systems without
 // extended attributes are ignored) and the read-only bit.
 bool StoreAttributes(const std::string& hostPath, DWORD attributes);

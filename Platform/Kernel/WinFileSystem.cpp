@@ -113,15 +113,14 @@ bool IsRootFolder(const std::string& hostFolder)
 
 bool IsReadOnly(const struct stat& status) { return !(status.st_mode & S_IWUSR); }
 
-DWORD HostAttributes(const std::string& hostPath, struct stat* status)
+namespace {
+
+// The attributes of a host path from the mode of what it names and whether
+// the path itself is a link.
+DWORD AttributesOf(const std::string& hostPath, mode_t named, bool link)
 {
-    struct stat own, target;
-    if (lstat(hostPath.c_str(), &own) != 0)
-        return INVALID_FILE_ATTRIBUTES;
-    bool link = S_ISLNK(own.st_mode);
-    const struct stat& named = link && stat(hostPath.c_str(), &target) == 0 ? target : own;
     DWORD attributes = 0;
-    bool folder = S_ISDIR(named.st_mode);
+    bool folder = S_ISDIR(named);
     if (folder)
         attributes |= FILE_ATTRIBUTE_DIRECTORY;
     char stored[16];
@@ -130,7 +129,7 @@ DWORD HostAttributes(const std::string& hostPath, struct stat* status)
         attributes |= ParseStored(stored, length);
     else if (!folder)
         attributes |= FILE_ATTRIBUTE_ARCHIVE;
-    if (IsReadOnly(named) && !link)
+    if (!(named & S_IWUSR) && !link)
         attributes |= FILE_ATTRIBUTE_READONLY;
     std::string name = HostLeafName(hostPath);
     if (name.size() > 1 && name[0] == '.' && name != "..")
@@ -139,9 +138,37 @@ DWORD HostAttributes(const std::string& hostPath, struct stat* status)
         attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     if (attributes == 0)
         attributes = FILE_ATTRIBUTE_NORMAL;
+    return attributes;
+}
+
+} // namespace
+
+DWORD HostAttributes(const std::string& hostPath, struct stat* status)
+{
+    struct stat own, target;
+    if (lstat(hostPath.c_str(), &own) != 0)
+        return INVALID_FILE_ATTRIBUTES;
+    bool link = S_ISLNK(own.st_mode);
+    const struct stat& named = link && stat(hostPath.c_str(), &target) == 0 ? target : own;
     if (status)
         *status = named;
-    return attributes;
+    return AttributesOf(hostPath, named.st_mode, link);
+}
+
+DWORD HostAttributesOf(const std::string& hostPath, struct statx* status)
+{
+    constexpr unsigned kWanted = STATX_BASIC_STATS | STATX_BTIME;
+    struct statx own, target;
+    if (statx(AT_FDCWD, hostPath.c_str(), AT_SYMLINK_NOFOLLOW, kWanted, &own) != 0)
+        return INVALID_FILE_ATTRIBUTES;
+    bool link = S_ISLNK(own.stx_mode);
+    bool named = link && statx(AT_FDCWD, hostPath.c_str(), 0, kWanted, &target) == 0;
+    if (status) {
+        *status = named ? target : own;
+        if (link && !named)
+            status->stx_mask &= ~unsigned(STATX_BTIME);
+    }
+    return AttributesOf(hostPath, named ? target.stx_mode : own.stx_mode, link);
 }
 
 namespace {

@@ -117,20 +117,18 @@ std::vector<FolderEntry> ListFolderEntries(const std::string& folder, bool files
                                            const std::vector<std::string>& patterns)
 {
     std::vector<std::string> folderNames, fileNames;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(JoinPath(folder, "*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                folderNames.push_back(name);
-            else if (files && std::any_of(patterns.begin(), patterns.end(),
-                                          [&](const std::string& p) { return MatchesPattern(name, p); }))
-                fileNames.push_back(name);
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
+    // Names and kinds alone: a list needs no entry's sizes, times or attributes.
+    std::vector<FoundName> found;
+    FindNamesA(JoinPath(folder, "*").c_str(), found);
+    for (const FoundName& entry : found) {
+        const std::string& name = entry.name;
+        if (name == "." || name == "..")
+            continue;
+        if (entry.folder)
+            folderNames.push_back(name);
+        else if (files && std::any_of(patterns.begin(), patterns.end(),
+                                      [&](const std::string& p) { return MatchesPattern(name, p); }))
+            fileNames.push_back(name);
     }
     auto lessNoCase = [](const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) < 0; };
     std::sort(folderNames.begin(), folderNames.end(), lessNoCase);

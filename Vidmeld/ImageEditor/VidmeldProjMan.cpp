@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 CVidmeldProjMan* g_pCurVidmeldProjMan = nullptr;
 CPtrArray g_arrVidmeldProjMans;
@@ -159,6 +160,48 @@ int TopCoveringLayer(const CVidmeldProjMan& document, float width, float height,
             return i;
     }
     return count - 1;
+}
+
+// Whether a picture drawn at `rect` has every one of its pixels drawn over
+// by an opaque, unturned picture drawn at `cover`: an unturned picture puts
+// exactly the pixels whose centres its rectangle holds, so a rectangle
+// inside the cover's leaves nothing of its own to be seen.
+bool InsideCover(const Gdiplus::RectF& rect, const Gdiplus::RectF& cover)
+{
+    constexpr float kLimit = 1 << 20; // coordinates the drawing places exactly
+    return rect.Width > 0 && rect.Height > 0 && cover.Width > 0 && cover.Height > 0 && cover.X > -kLimit &&
+           cover.Y > -kLimit && cover.X + cover.Width < kLimit && cover.Y + cover.Height < kLimit &&
+           rect.X >= cover.X && rect.Y >= cover.Y && rect.X + rect.Width <= cover.X + cover.Width &&
+           rect.Y + rect.Height <= cover.Y + cover.Height;
+}
+
+// For each layer from the top down to `bottom`, whether it is an unturned
+// picture that an opaque, unturned picture above it hides, with only
+// pictures between them (each puts its pixels over what is there alone).
+// Such a picture is left out of the drawing: the pixels stay the same.
+template <class PlaceOf>
+std::vector<bool> HiddenPictures(const CVidmeldProjMan& document, int bottom, const PlaceOf& placeOf)
+{
+    std::vector<bool> hidden(static_cast<size_t>(std::max(bottom + 1, 0)), false);
+    if (!Gdiplus::Internal::FastPaths())
+        return hidden;
+    // The opaque covers met so far from the top down, with their places.
+    std::vector<Gdiplus::RectF> covers;
+    for (int i = 0; i <= bottom; ++i) {
+        const ImageLayer* layer = document.GetLayer(i);
+        if (!layer || !layer->bVisible)
+            continue;
+        if (layer->nKind != 0)
+            covers.clear(); // a shape or a text may look at what lies under it
+        if (layer->nKind != 0 || !layer->pData || layer->nAngle % 360 != 0)
+            continue;
+        const Gdiplus::RectF rect = placeOf(layer);
+        hidden[size_t(i)] = std::any_of(covers.begin(), covers.end(),
+                                        [&](const Gdiplus::RectF& cover) { return InsideCover(rect, cover); });
+        if (!hidden[size_t(i)] && LayerPictureOpaque(static_cast<Gdiplus::Bitmap*>(layer->pData)))
+            covers.push_back(rect);
+    }
+    return hidden;
 }
 
 // A graphics on a layer's target drawing only inside the damage, if any.
@@ -626,7 +669,10 @@ int CVidmeldProjMan::DrawLayers(CDC* dc, Gdiplus::Image* target, int, float offs
     if (layerIndex == -1 && target)
         bottom = TopCoveringLayer(*this, static_cast<float>(target->GetWidth()), static_cast<float>(target->GetHeight()),
                                   placeOf);
+    const std::vector<bool> hidden = layerIndex == -1 ? HiddenPictures(*this, bottom, placeOf) : std::vector<bool>();
     for (int i = bottom; i >= 0; --i) {
+        if (layerIndex == -1 && hidden[size_t(i)])
+            continue;
         ImageLayer* layer = GetLayer(layerIndex == -1 ? i : layerIndex);
         if (!layer || !layer->bVisible) {
             if (layerIndex != -1)
@@ -675,9 +721,10 @@ bool CVidmeldProjMan::DrawLayersStraight(HDC dc, POINT origin, int width, int he
     const bool clipped = ::GetClipBox(dc, &clipBox) != ERROR && clipBox.left >= onContext.left &&
                          clipBox.top >= onContext.top && clipBox.right <= onContext.right &&
                          clipBox.bottom <= onContext.bottom;
+    const std::vector<bool> hidden = HiddenPictures(*this, covering, placeOf);
     for (int i = covering; i >= 0; --i) {
         ImageLayer* layer = GetLayer(i);
-        if (!layer || !layer->bVisible || !layer->pData)
+        if (!layer || !layer->bVisible || !layer->pData || hidden[size_t(i)])
             continue;
         const Gdiplus::RectF rect = placeOf(layer);
         Gdiplus::Graphics graphics(dc);

@@ -46,6 +46,14 @@ void FillVerticalGradient(Gdiplus::Graphics &g, const CRect &r, COLORREF top,
   g.FillRectangle(&brush, r.left, r.top, r.Width(), r.Height());
 }
 
+// A box in one colour: the pixels of a rectangle drawn with pen and brush
+// of that colour, through one fill.
+void FillBox(CDC *dc, COLORREF colour, CRect box) {
+  box.NormalizeRect();
+  CBrush brush(colour);
+  dc->FillRect(&box, &brush);
+}
+
 void DrawLine(CDC *dc, int x1, int y1, int x2, int y2) {
   dc->MoveTo(x1, y1);
   dc->LineTo(x2, y2);
@@ -369,22 +377,19 @@ void CTimelineDlg::OnPaint() {
   UpdateScale();
   // The paint covers the playhead line: the next position draws it anew.
   m_ptPlayhead = CPoint(0, 0);
-  CRect client = m_rcClient, top = m_rcTop, header = m_rcHeader,
-        track = m_rcTrack;
   // The top, header and track fills cover their parts of the client: the
   // client's own colour goes only where they do not.
   const int unclipped = dc.SaveDC();
   for (const CRect *covered : {&m_rcTop, &m_rcHeader, &m_rcTrack})
     dc.ExcludeClipRect(covered);
-  DrawShape(&dc, m_clrClient, m_clrClient, 0, &client);
+  FillBox(&dc, m_clrClient, m_rcClient);
   dc.RestoreDC(unclipped);
-  DrawShape(&dc, m_clrTop, m_clrTop, 0, &top);
-  DrawShape(&dc, m_clrHeader, m_clrHeader, 0, &header);
-  DrawShape(&dc, m_clrTrack, m_clrTrack, 0, &track);
+  FillBox(&dc, m_clrTop, m_rcTop);
+  FillBox(&dc, m_clrHeader, m_rcHeader);
+  FillBox(&dc, m_clrTrack, m_rcTrack);
   for (size_t i = 0; i < m_rows.size() && i < 2; ++i) {
     if (m_rows[i].kind == 0) {
-      CRect r = m_rows[i].rect;
-      DrawShape(&dc, m_clrFixed, m_clrFixed, 0, &r);
+      FillBox(&dc, m_clrFixed, m_rows[i].rect);
     } else if (m_rows[i].kind == 1) {
       PaintTimeRow(&dc);
     }
@@ -404,7 +409,7 @@ void CTimelineDlg::PaintTimeRow(CDC *dc) {
   r.OffsetRect(m_nHOffset, 0);
   if (r.right <= m_rcTrack.right)
     r.right = m_rcTrack.right - 1;
-  DrawShape(dc, m_clrFixed, m_clrFixed, 0, &r);
+  FillBox(dc, m_clrFixed, r);
   DrawLine(dc, 0, m_rows[1].rect.bottom - 1, r.right,
            m_rows[1].rect.bottom - 1);
   dc->RestoreDC(saved);
@@ -417,8 +422,8 @@ void CTimelineDlg::PaintLayerRows(CDC *dc) {
     return;
   Gdiplus::Graphics g(dc->GetSafeHdc());
   // The selected row in the skin's green, on which its light name reads.
-  Gdiplus::SolidBrush normal(Argb(RGB(100, 100, 100))),
-      selected(Gdiplus::Color(255, 70, 112, 27));
+  // Filled through GDI: the pixels of an opaque fill of the graphics.
+  CBrush normal(RGB(100, 100, 100)), selected(RGB(70, 112, 27));
   const CRect clip(0, m_rows[1].rect.bottom, m_rcTrack.right, m_rcTrack.bottom);
   CPen bright(PS_SOLID, 1, RGB(240, 240, 240));
   for (int i = 2; i < static_cast<int>(m_rows.size()); ++i) {
@@ -430,10 +435,9 @@ void CTimelineDlg::PaintLayerRows(CDC *dc) {
     // A row wholly outside the track area shows nothing.
     if (r.bottom <= clip.top || r.top >= clip.bottom)
       continue;
-    g.SetClip(Gdiplus::Rect(clip.left, clip.top, clip.Width(), clip.Height()));
-    g.FillRectangle(i == m_nSelRow ? &selected : &normal, r.left, r.top + 1,
-                    r.Width(), r.Height() - 2);
-    g.ResetClip();
+    CRect fill(r.left, r.top + 1, r.right, r.bottom - 1);
+    if (fill.IntersectRect(&fill, &clip))
+      dc->FillRect(&fill, i == m_nSelRow ? &selected : &normal);
     const int s = r.Height() - 4;
     if (s > 0) {
       Gdiplus::Bitmap thumb(s, s, PixelFormat32bppARGB);

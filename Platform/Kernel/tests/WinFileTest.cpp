@@ -6,6 +6,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -484,6 +486,102 @@ TEST_F(FindTest, DriveRootsListNoDots)
     EXPECT_STREQ(data.cFileName, "Proj");
     EXPECT_FALSE(FindNextFileA(search, &data));
     FindClose(search);
+}
+
+// The names-only listing gives what the full search gives, name for name,
+// in its order, with each entry's kind as the search's attributes say it:
+// links to files and folders, a link that names nothing, an empty folder,
+// case-insensitive patterns, single names and the failures.
+TEST_F(FindTest, NamesAloneAreTheSearchsNamesAndKinds)
+{
+    fs::create_directories(root / "list" / "Empty");
+    fs::create_symlink(root / "list" / "a.txt", root / "list" / "to-a.txt");
+    fs::create_directory_symlink(root / "list" / "Sub", root / "list" / "ToSub");
+    fs::create_symlink(root / "list" / "gone", root / "list" / "dangling");
+    const char* patterns[] = {"list\\*",   "list\\*.*",     "list\\*.TXT",     "LIST\\A.TXT", "list\\TOSUB",
+                              "list\\t*",  "list\\dangling", "list\\empty\\*", "list\\?.dat", "list\\missing.*",
+                              "list\\missing.txt", "nowhere\\*", "list\\", "list\\a<b"};
+    for (const char* pattern : patterns) {
+        SCOPED_TRACE(pattern);
+        std::vector<FoundName> expected;
+        WIN32_FIND_DATAA data;
+        HANDLE search = FindFirstFileA(W(pattern).c_str(), &data);
+        const DWORD searchError = GetLastError();
+        if (search != INVALID_HANDLE_VALUE) {
+            do
+                expected.push_back({data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+            while (FindNextFileA(search, &data));
+            FindClose(search);
+        }
+        std::vector<FoundName> names{{"stale", true}};
+        EXPECT_EQ(FindNamesA(W(pattern).c_str(), names), search != INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), searchError);
+        ASSERT_EQ(names.size(), expected.size());
+        for (size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(names[i].name, expected[i].name);
+            EXPECT_EQ(names[i].folder, expected[i].folder) << names[i].name;
+        }
+    }
+}
+
+// Each listed entry reports the size, times and attributes that the
+// entry's own path gives: a link those of what it names (its times far from
+// the link's own), a read-only and a system file their attributes.
+TEST_F(FindTest, ListedEntriesReportWhatTheirPathsGive)
+{
+    const fs::path folder = root / "times";
+    fs::create_directories(folder / "Inner");
+    WriteHost(folder / "old.bin", std::string(70000, 'x'));
+    WriteHost(folder / "locked.txt", "ro");
+    WriteHost(folder / "system.dat", "s");
+    WriteHost(folder / ".dot", "");
+    fs::create_symlink(folder / "old.bin", folder / "to-old.bin");
+    fs::create_directory_symlink(folder / "Inner", folder / "ToInner");
+    fs::create_symlink(folder / "gone", folder / "dangling");
+    const timespec old[2] = {{1000000000, 123456700}, {990000000, 765432100}}; // accessed, written
+    ASSERT_EQ(utimensat(AT_FDCWD, (folder / "old.bin").c_str(), old, 0), 0);
+    ASSERT_TRUE(SetFileAttributesA(W("times\\locked.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(SetFileAttributesA(W("times\\system.dat").c_str(), FILE_ATTRIBUTE_SYSTEM));
+
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(W("times\\*").c_str(), &data);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    std::vector<std::string> seen;
+    do {
+        const std::string name = data.cFileName;
+        seen.push_back(name);
+        SCOPED_TRACE(name);
+        const std::string path = W("times\\" + name);
+        if (name != "." && name != "..") {
+            EXPECT_EQ(data.dwFileAttributes, GetFileAttributesA(path.c_str()));
+        }
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            EXPECT_EQ(data.nFileSizeLow | data.nFileSizeHigh, 0u);
+            continue;
+        }
+        HANDLE file = Open(path, GENERIC_READ, FILE_SHARE_READ);
+        if (name == "dangling") {
+            EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+            continue;
+        }
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER size{};
+        FILETIME created{}, accessed{}, written{};
+        ASSERT_TRUE(GetFileSizeEx(file, &size));
+        ASSERT_TRUE(GetFileTime(file, &created, &accessed, &written));
+        CloseHandle(file);
+        EXPECT_EQ(data.nFileSizeLow, DWORD(size.QuadPart));
+        EXPECT_EQ(data.nFileSizeHigh, DWORD(size.QuadPart >> 32));
+        auto same = [](const FILETIME& a, const FILETIME& b) {
+            return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+        };
+        EXPECT_TRUE(same(data.ftCreationTime, created));
+        EXPECT_TRUE(same(data.ftLastAccessTime, accessed));
+        EXPECT_TRUE(same(data.ftLastWriteTime, written));
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+    EXPECT_EQ(seen, (std::vector<std::string>{".", "..", ".dot", "dangling", "Inner", "locked.txt", "old.bin",
+                                              "system.dat", "to-old.bin", "ToInner"}));
 }
 
 // ---- Attributes --------------------------------------------------------------

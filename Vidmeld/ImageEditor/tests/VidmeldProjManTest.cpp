@@ -259,6 +259,96 @@ std::pair<int, int> DrawnInsideAndOutside(Gdiplus::Bitmap& picture, const CRect&
     return {in, out};
 }
 
+// Pictures under an opaque, unturned picture whose pixels take in all of
+// theirs are left out of the drawing: the result is the same byte for byte
+// as drawing every layer (the platform's fast ways switched off), for stacks
+// that qualify and stacks that do not, and a layer drawn alone still draws.
+TEST_F(VidmeldProjManTest, PicturesHiddenUnderAnOpaquePictureLeftOutDrawTheSame)
+{
+    struct Stack {
+        const char* name;
+        float cover[4];
+        int coverAngle;
+        BYTE coverAlpha; // of one pixel of the cover
+        float hidden[4];
+        int hiddenAngle;
+        int betweenKind; // the layer between the cover and the hidden picture
+        int layerIndex;
+        INT_PTR fill;
+    };
+    const float same[4] = {10.3f, 20.7f, 40.2f, 30.1f};
+    const Stack stacks[] = {
+        {"same place, between whole pixels", {10.3f, 20.7f, 40.2f, 30.1f}, 0, 255, {10.3f, 20.7f, 40.2f, 30.1f}, 0, 0, -1, 0},
+        {"inside the cover", {5, 5, 60, 60}, 0, 255, {10.3f, 20.7f, 40.2f, 30.1f}, 0, 0, -1, 0},
+        {"a pixel out on the right", {10, 20, 40, 30}, 0, 255, {10, 20, 41.6f, 30}, 0, 0, -1, 0},
+        {"a fraction out at the top", {10.3f, 20.7f, 40.2f, 30.1f}, 0, 255, {10.3f, 19.6f, 40.2f, 31.2f}, 0, 0, -1, 0},
+        {"partly covered", {0, 0, 30, 30}, 0, 255, {20, 20, 40, 40}, 0, 0, -1, 0},
+        {"turned cover", {10.3f, 20.7f, 40.2f, 30.1f}, 90, 255, {10.3f, 20.7f, 40.2f, 30.1f}, 0, 0, -1, 0},
+        {"slightly turned cover", {5, 5, 60, 60}, 3, 255, {10.3f, 20.7f, 40.2f, 30.1f}, 0, 0, -1, 0},
+        {"semi-transparent cover", {5, 5, 60, 60}, 0, 128, {10.3f, 20.7f, 40.2f, 30.1f}, 0, 0, -1, 0},
+        {"turned hidden picture", {5, 5, 60, 60}, 0, 255, {20, 25, 20, 20}, 30, 0, -1, 0},
+        {"a text between", {5, 5, 60, 60}, 0, 255, {10.3f, 20.7f, 40.2f, 30.1f}, 0, 2, -1, 0},
+        {"a shape between", {5, 5, 60, 60}, 0, 255, {10.3f, 20.7f, 40.2f, 30.1f}, 0, 1, -1, 0},
+        {"the hidden picture selected alone", {5, 5, 60, 60}, 0, 255, {10.3f, 20.7f, 40.2f, 30.1f}, 0, 0, 3, 0},
+        {"small, filling the frame", {5, 5, 10, 10}, 0, 255, {30, 30, 60, 60}, 0, 0, -1, 1},
+    };
+    auto picture = [](int w, int h, BYTE alpha, int seed) {
+        auto p = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p->SetPixel(x, y, Gdiplus::Color(alpha, BYTE(x * 11 + seed), BYTE(y * 7), BYTE(seed * 40)));
+        return p;
+    };
+    ShapeLibrary library;
+    auto draw = [&](const Stack& s) {
+        CVidmeldProjMan doc;
+        doc.m_pShapeKindIds = &library.ids;
+        doc.m_pShapePaths = &library.paths;
+        auto ground = picture(13, 9, 120, 1);
+        auto hidden = picture(23, 17, 255, 2);
+        auto between = picture(7, 5, 255, 3);
+        auto cover = picture(19, 11, 255, 4);
+        cover->SetPixel(9, 5, Gdiplus::Color(s.coverAlpha, 1, 2, 3));
+        auto over = picture(6, 6, 160, 5);
+        doc.AddLayer(Desc(0, "Ground", ground.get()));
+        doc.AddLayer(Desc(0, "Hidden", hidden.get()));
+        ImageLayer* layer = doc.GetLayer(0);
+        std::copy(s.hidden, s.hidden + 4, layer->rcPos);
+        layer->nAngle = s.hiddenAngle;
+        if (s.betweenKind == 1) {
+            std::unique_ptr<CalloutItem> shape(doc.CreateShapeRecord(0, 0, 0, 100, 100));
+            doc.AddLayer(Desc(1, "Between", shape.get()));
+        } else {
+            doc.AddLayer(Desc(s.betweenKind, "Between", s.betweenKind == 2 ? static_cast<const void*>("Text")
+                                                                            : static_cast<const void*>(between.get())));
+        }
+        std::copy(same, same + 4, doc.GetLayer(0)->rcPos);
+        doc.AddLayer(Desc(0, "Cover", cover.get()));
+        layer = doc.GetLayer(0);
+        std::copy(s.cover, s.cover + 4, layer->rcPos);
+        layer->nAngle = s.coverAngle;
+        doc.AddLayer(Desc(0, "Over", over.get()));
+        float* pos = doc.GetLayer(0)->rcPos;
+        pos[0] = 50, pos[1] = 40, pos[2] = 30, pos[3] = 30;
+        Gdiplus::Bitmap target(64, 48, PixelFormat32bppARGB);
+        doc.DrawLayers(nullptr, &target, 0, 0, 0, Gdiplus::RectF(0, 0, 64, 48), s.layerIndex, s.fill);
+        std::vector<Gdiplus::ARGB> pixels;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                Gdiplus::Color colour;
+                target.GetPixel(x, y, &colour);
+                pixels.push_back(colour.GetValue());
+            }
+        return pixels;
+    };
+    for (const Stack& s : stacks) {
+        Gdiplus::Internal::SetFastPaths(false);
+        const std::vector<Gdiplus::ARGB> general = draw(s);
+        Gdiplus::Internal::SetFastPaths(true);
+        EXPECT_TRUE(draw(s) == general) << s.name;
+    }
+}
+
 TEST_F(VidmeldProjManTest, ShapeAndTextLayersDrawInTheirRectangles)
 {
     ShapeLibrary library;

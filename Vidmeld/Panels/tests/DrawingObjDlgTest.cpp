@@ -362,6 +362,77 @@ TEST_F(ObjectCanvasTest, ACoveringPictureDrawsAsThroughTheLayersPicture)
     DeleteObject(section);
 }
 
+// A stack of pictures over a whole-canvas picture, as a project of photos
+// piled in one place gives: those hidden under an opaque picture above them
+// are left out, and the canvas shows byte for byte what drawing every layer
+// through the layers' picture shows, over a whole paint, a damaged part and
+// a canvas away from the context's corner.
+TEST_F(ObjectCanvasTest, PicturesHiddenInAStackDrawAsThroughTheLayersPicture)
+{
+    auto pattern = [](int w, int h, BYTE alpha, int seed) {
+        auto p = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                p->SetPixel(x, y, Gdiplus::Color(alpha, BYTE(x * 7 + seed), BYTE(y * 9), BYTE(seed * 30)));
+        return p;
+    };
+    struct Layer {
+        float pos[4];
+        BYTE alpha;
+    };
+    // From the bottom up: the ground, three piled in one place, one a little
+    // out of the pile, one inside it, and a translucent one on top.
+    const Layer layers[] = {
+        {{0, 0, 100, 100}, 255},         {{2, 2, 10, 10}, 255},        {{2, 2, 10, 10}, 255},
+        {{2, 2, 10, 10}, 255},           {{2.1f, 1.7f, 10, 10.4f}, 255}, {{3, 3, 5, 5}, 255},
+        {{10.5f, 5.25f, 30.3f, 20.1f}, 255}, {{12, 6, 20, 15}, 255},   {{1, 1, 40, 30}, 140},
+    };
+    std::vector<std::unique_ptr<Gdiplus::Bitmap>> pictures;
+    for (const Layer& layer : layers) {
+        pictures.push_back(pattern(41, 23, layer.alpha, int(pictures.size()) * 25));
+        LayerDesc desc;
+        desc.name = "Photo";
+        desc.data = pictures.back().get();
+        doc.AddLayer(desc);
+        std::copy(layer.pos, layer.pos + 4, doc.GetLayer(0)->rcPos);
+    }
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 340, -260, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc.GetSafeHdc(), section);
+    struct Paint {
+        const char* name;
+        CRect client, clip; // an empty clip: none
+    };
+    const Paint paints[] = {
+        {"whole", CRect(0, 0, 320, 240), CRect()},
+        {"damaged part", CRect(0, 0, 320, 240), CRect(7, 5, 90, 61)},
+        {"away from the corner", CRect(9, 6, 329, 246), CRect(12, 8, 300, 200)},
+    };
+    auto draw = [&](const Paint& p) {
+        auto* pixels = static_cast<uint32_t*>(bits);
+        std::fill(pixels, pixels + 340 * 260, 0x00123456u);
+        const int saved = dc.SaveDC();
+        if (!p.clip.IsRectEmpty())
+            dc.IntersectClipRect(&p.clip);
+        canvas.DrawCanvas(&dc, p.client);
+        dc.RestoreDC(saved);
+        return std::vector<uint32_t>(pixels, pixels + 340 * 260);
+    };
+    for (const Paint& p : paints) {
+        Gdiplus::Internal::SetFastPaths(false);
+        const std::vector<uint32_t> general = draw(p);
+        Gdiplus::Internal::SetFastPaths(true);
+        EXPECT_TRUE(draw(p) == general) << p.name;
+        EXPECT_TRUE(doc.DrawLayersStraight(dc.GetSafeHdc(), p.client.TopLeft(), 320, 240)) << p.name;
+    }
+    SelectObject(dc.GetSafeHdc(), old);
+    DeleteObject(section);
+}
+
 // The picture the layers are drawn into is kept from paint to paint: a
 // layer moved away leaves the grey ground behind, as on a first paint. A
 // drag paints only the layer's old and new places, byte for byte as a

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -195,6 +196,53 @@ TEST_F(TimelinePaneTest, APaintShowsTheSameWhateverWasUnderTheFills) {
   EXPECT_EQ(magenta.Pixel(195, 720), pane.m_clrClient) << "below the track";
   EXPECT_EQ(magenta.Pixel(120, 600), pane.m_clrTrack) << "the track";
   EXPECT_EQ(magenta.Pixel(5, 600), pane.m_clrHeader) << "the header";
+}
+
+// Each layer row's ground covers the row from the line under its top to
+// its bottom line, up to the track's right edge, in grey or (selected)
+// green, exact to the pixel, leaving the track's colour between the rows; a
+// row scrolled up under the time row shows nothing over it.
+TEST_F(TimelinePaneTest, RowGroundsFillTheirRowsBetweenTheirLines) {
+  host.MoveWindow(0, 0, 1000, 730);
+  pane.MoveWindow(0, 0, 1000, 730);
+  const COLORREF grey = RGB(100, 100, 100), green = RGB(70, 112, 27),
+                 line = RGB(240, 240, 240);
+  for (const int offset : {0, -25}) {
+    SCOPED_TRACE(offset);
+    pane.m_nSelRow = 3;
+    pane.m_nVOffset = offset;
+    pane.Invalidate();
+    WindowPicture shot;
+    ASSERT_TRUE(RenderWindow(pane.GetSafeHwnd(), &shot));
+    const int clipTop = pane.m_rows[1].rect.bottom;
+    const int right = pane.m_rcTrack.right;
+    ASSERT_GT(right, 400);
+    for (int row = 2; row < 5; ++row) {
+      CRect r = pane.m_rows[row].rect;
+      r.OffsetRect(0, offset);
+      const COLORREF ground = row == 3 ? green : grey;
+      // Away from the thumbnail and the name.
+      for (int x = 300; x < right; x += 7) {
+        for (int y = std::max(r.top + 2, clipTop); y <= r.bottom - 2; ++y) {
+          ASSERT_EQ(shot.Pixel(x, y), ground) << row << ": " << x << "," << y;
+        }
+        if (r.top + 1 >= clipTop) {
+          EXPECT_EQ(shot.Pixel(x, r.top + 1), line) << row;
+        }
+        EXPECT_EQ(shot.Pixel(x, r.bottom - 1), line) << row;
+        for (const int y : {r.top, r.bottom}) {
+          if (y >= clipTop) {
+            EXPECT_EQ(shot.Pixel(x, y), pane.m_clrTrack) << row << ": " << y;
+          }
+        }
+      }
+      if (right < shot.width) {
+        EXPECT_NE(shot.Pixel(right, r.top + 5), ground) << row;
+      }
+    }
+    for (int y = pane.m_rows[1].rect.top; y < clipTop; ++y)
+      EXPECT_NE(shot.Pixel(500, y), grey) << y;
+  }
 }
 
 TEST_F(TimelinePaneTest, ClicksSelectToggleDeleteAndPaste) {
