@@ -241,13 +241,17 @@ HostPath ResolveHostPath(const char* windowsPath, bool allowWildcards)
         return HostPath{};
     // A path that exists as spelled is what the lookup name by name finds
     // too: each name exists as given and holds the next as given. One
-    // status call stands for a call or two per name.
+    // status call stands for a call or two per name. A search pattern is
+    // kept as given, so for a search the folder holding it must exist.
+    const bool pattern = !split.names.empty() && split.names.back().find_first_of("*?") != std::string::npos;
     std::string spelled = split.base;
-    for (const std::string& name : split.names)
-        AppendHostName(spelled, name);
-    HostPath exact = FinishedHostPath(std::move(spelled), split.trailingSeparator);
-    if (Exists(exact.path))
-        return exact;
+    for (size_t i = 0; i + (pattern ? 1 : 0) < split.names.size(); ++i)
+        AppendHostName(spelled, split.names[i]);
+    const bool exists = Exists(spelled.empty() ? "/" : spelled);
+    if (pattern)
+        AppendHostName(spelled, split.names.back());
+    if (exists)
+        return FinishedHostPath(std::move(spelled), split.trailingSeparator);
     return ResolveSplitByNames(split);
 }
 

@@ -61,6 +61,15 @@ TEST_F(HostPathTest, APathThatExistsAsSpelledResolvesAsNameByName)
         EXPECT_EQ(quick.path, byNames.path) << given;
         EXPECT_EQ(quick.trailingSeparator, byNames.trailingSeparator) << given;
     }
+    // Searches: the pattern stays as given under the folder's spelling.
+    for (const char* given : {"\\Datas\\Tips\\*", "\\datas\\Tips\\*.DAT", "\\DATAS\\tips\\x.?at", "\\Datas\\*",
+                              "\\datas\\TIPS\\*", "\\Datas\\new\\*", "\\*"}) {
+        const std::string windows = root.string() + given;
+        const HostPath quick = ResolveHostPath(windows.c_str(), true);
+        const HostPath byNames = ResolveHostPathByNames(windows.c_str(), true);
+        ASSERT_TRUE(quick.valid) << given;
+        EXPECT_EQ(quick.path, byNames.path) << given;
+    }
     EXPECT_EQ(ResolveHostPath((root.string() + "\\datas\\Tips\\x.dat").c_str()).path,
               (root / "datas" / "Tips" / "x.dat").string());
     EXPECT_EQ(ResolveHostPath((root.string() + "\\Datas\\Tips\\x.dat").c_str()).path,
