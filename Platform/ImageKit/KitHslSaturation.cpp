@@ -156,110 +156,192 @@ __attribute__((target("avx2"))) size_t SaturateHslLanes(BYTE* pixels, size_t cou
 
 #define HSL_WIDE_LANES __attribute__((target("avx512f,avx512bw")))
 
-// floor(v / 255) of lanes below 2^16, by a multiply and a shift.
-HSL_WIDE_LANES inline __m512i WideBy255(__m512i v)
+// A vector the compiler takes as unknown, so that a multiply by it stays
+// one instruction instead of becoming shifts and adds.
+HSL_WIDE_LANES inline __m512i WideOpaque(__m512i v)
 {
-    return _mm512_srli_epi32(_mm512_mullo_epi32(v, _mm512_set1_epi32(0x8081)), 23);
+    __asm__("" : "+v"(v));
+    return v;
 }
 
-// HSLtoRGB's third level (j as above) of the lanes of ties, its steps in
-// doubles in its order; the other lanes of middle as they were.
-HSL_WIDE_LANES __m512i WideMiddleByDoubles(__m512i middle, __mmask16 ties, __m512i j, __m512i saturation,
-                                           __m512i lightness)
+// floor(v / 255) of lanes below 2^16 (by255 holds 0x8081).
+HSL_WIDE_LANES inline __m512i WideBy255(__m512i v, __m512i by255)
 {
-    for (int h = 0; h < 2; ++h) {
-        const __mmask16 half = ties & __mmask16(h ? 0xFF00 : 0x00FF);
-        if (!half)
-            continue;
-        const auto wide = [h](__m512i v) HSL_WIDE_LANES {
-            return _mm512_cvtepi32_pd(h ? _mm512_extracti64x4_epi64(v, 1) : _mm512_castsi512_si256(v));
-        };
-        const __m512d one = _mm512_set1_pd(1.0), scale = _mm512_set1_pd(255.0);
-        const __m512d l = _mm512_div_pd(wide(lightness), scale), s = _mm512_div_pd(wide(saturation), scale);
-        const __m512d away = _mm512_abs_pd(_mm512_sub_pd(_mm512_add_pd(l, l), one));
-        const __m512d chroma = _mm512_mul_pd(_mm512_sub_pd(one, away), s);
-        const __m512d second = _mm512_mul_pd(chroma, _mm512_mul_pd(wide(j), _mm512_set1_pd(1.0 / 256)));
-        const __m512d base = _mm512_sub_pd(l, _mm512_mul_pd(chroma, _mm512_set1_pd(0.5)));
-        const __m512d level = _mm512_mul_pd(scale, _mm512_add_pd(second, base));
-        const __m512d bounded = _mm512_min_pd(_mm512_max_pd(level, _mm512_setzero_pd()), scale);
-        const __m256i levels = _mm512_cvttpd_epi32(_mm512_add_pd(bounded, _mm512_set1_pd(0.5)));
-        const __m512i placed = h ? _mm512_inserti64x4(middle, levels, 1) : _mm512_castsi256_si512(levels);
-        middle = _mm512_mask_mov_epi32(middle, half, placed);
-    }
-    return middle;
+    return _mm512_srli_epi32(_mm512_mullo_epi32(v, by255), 23);
 }
 
-// Sixteen pixels at a time, the last block through a mask: every pixel.
-HSL_WIDE_LANES void SaturateHslWide(BYTE* pixels, size_t count, int amount)
+// HSLtoRGB's third level (j as above) of eight lanes, its steps in doubles
+// in its order.
+HSL_WIDE_LANES __m256i WideMiddleByDoubles(__m256i j, __m256i saturation, __m256i lightness)
 {
-    const __m512i byte = _mm512_set1_epi32(0xFF), zero = _mm512_setzero_si512();
-    const __m512i shift = _mm512_set1_epi32(std::clamp(amount, -255, 255));
+    const __m512d one = _mm512_set1_pd(1.0), scale = _mm512_set1_pd(255.0);
+    const __m512d l = _mm512_div_pd(_mm512_cvtepi32_pd(lightness), scale);
+    const __m512d s = _mm512_div_pd(_mm512_cvtepi32_pd(saturation), scale);
+    const __m512d away = _mm512_abs_pd(_mm512_sub_pd(_mm512_add_pd(l, l), one));
+    const __m512d chroma = _mm512_mul_pd(_mm512_sub_pd(one, away), s);
+    const __m512d second = _mm512_mul_pd(chroma, _mm512_mul_pd(_mm512_cvtepi32_pd(j), _mm512_set1_pd(1.0 / 256)));
+    const __m512d base = _mm512_sub_pd(l, _mm512_mul_pd(chroma, _mm512_set1_pd(0.5)));
+    const __m512d level = _mm512_mul_pd(scale, _mm512_add_pd(second, base));
+    const __m512d bounded = _mm512_min_pd(_mm512_max_pd(level, _mm512_setzero_pd()), scale);
+    return _mm512_cvttpd_epi32(_mm512_add_pd(bounded, _mm512_set1_pd(0.5)));
+}
+
+// What the wide lanes use throughout, made once a call.
+struct HslWide {
+    __m512i byte, by255, six, halfStep, greens, reds, order, place;
+    __m512 shift;
+};
+
+HSL_WIDE_LANES HslWide MakeHslWide(int amount)
+{
+    HslWide c;
+    c.byte = _mm512_set1_epi32(0xFF);
+    c.by255 = WideOpaque(_mm512_set1_epi32(0x8081));
+    c.six = WideOpaque(_mm512_set1_epi32(6));
+    c.halfStep = WideOpaque(_mm512_set1_epi32(32640));
+    // Green and red of each word as its low byte.
+    c.greens = _mm512_broadcast_i32x4(_mm_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1));
+    c.reds = _mm512_broadcast_i32x4(_mm_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1));
     // The levels go into bytes 0, 1 and 2 of a word (strongest, third,
     // weakest); by sextant, which of them blue, green and red take (byte 3
     // zeroed), each word's place in its 128-bit lane added for the shuffle.
-    const __m512i order = _mm512_setr_epi32(int(0x80000102u), int(0x80010002u), int(0x80020001u),
-                                            int(0x80020100u), int(0x80010200u), int(0x80000201u), 0, 0, 0, 0, 0, 0,
-                                            0, 0, 0, 0);
-    const __m512i place = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C));
-    for (size_t n = 0; n < count; n += 16) {
-        BYTE* p = pixels + 4 * n;
-        const __mmask16 block = count - n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - n)) - 1);
-        const __m512i in = _mm512_maskz_loadu_epi32(block, p);
-        const __m512i b = _mm512_and_si512(in, byte), g = _mm512_and_si512(_mm512_srli_epi32(in, 8), byte),
-                      r = _mm512_and_si512(_mm512_srli_epi32(in, 16), byte);
-        const __m512i hi = _mm512_max_epi32(r, _mm512_max_epi32(g, b)), lo = _mm512_min_epi32(r, _mm512_min_epi32(g, b));
-        const __mmask16 colours = _mm512_mask_cmpneq_epi32_mask(block, hi, lo);
-        if (!colours)
-            continue;
-        // RGBtoHSL; greys divide by zero here and are not stored.
-        const __m512i sum = _mm512_add_epi32(hi, lo), span = _mm512_sub_epi32(hi, lo);
-        const __m512i l = _mm512_srli_epi32(_mm512_add_epi32(sum, _mm512_set1_epi32(1)), 1);
-        const __m512i divisor = _mm512_min_epi32(sum, _mm512_sub_epi32(_mm512_set1_epi32(510), sum));
-        const __m512i s = _mm512_cvttps_epi32(_mm512_div_ps(
-            _mm512_cvtepi32_ps(_mm512_add_epi32(_mm512_mullo_epi32(span, _mm512_set1_epi32(510)), divisor)),
-            _mm512_cvtepi32_ps(_mm512_add_epi32(divisor, divisor))));
-        const __m512i saturation = _mm512_min_epi32(_mm512_max_epi32(_mm512_add_epi32(s, shift), zero), byte);
-        const __mmask16 isR = _mm512_cmpeq_epi32_mask(hi, r), isG = _mm512_cmpeq_epi32_mask(hi, g) & ~isR;
-        __m512i difference = _mm512_sub_epi32(r, g);
-        difference = _mm512_mask_sub_epi32(difference, isG, b, r);
-        difference = _mm512_mask_sub_epi32(difference, isR, g, b);
-        // q span: 4 span (blue strongest), 2 span (green), 0 or 6 span (red).
-        const __m512i span2 = _mm512_add_epi32(span, span), span3 = _mm512_add_epi32(span2, span);
-        const __m512i span6 = _mm512_add_epi32(span3, span3);
-        __m512i whole = _mm512_mask_mov_epi32(_mm512_add_epi32(span2, span2), isG, span2);
-        whole = _mm512_mask_mov_epi32(whole, isR, zero);
-        whole = _mm512_mask_mov_epi32(whole, _mm512_mask_cmplt_epi32_mask(isR, difference, zero), span6);
-        const __m512i hueTop = _mm512_add_epi32(_mm512_slli_epi32(_mm512_add_epi32(whole, difference), 8), span3);
-        const __m512i hue = _mm512_and_si512(
-            _mm512_cvttps_epi32(_mm512_div_ps(_mm512_cvtepi32_ps(hueTop), _mm512_cvtepi32_ps(span6))), byte);
-        // HSLtoRGB.
-        const __m512i sixths = _mm512_mullo_epi32(hue, _mm512_set1_epi32(6));
-        const __m512i sextant = _mm512_srli_epi32(sixths, 8);
-        const __m512i j = _mm512_sub_epi32(
-            _mm512_set1_epi32(256),
-            _mm512_abs_epi32(_mm512_sub_epi32(_mm512_and_si512(sixths, _mm512_set1_epi32(511)), _mm512_set1_epi32(256))));
-        const __m512i k = _mm512_sub_epi32(byte, _mm512_abs_epi32(_mm512_sub_epi32(_mm512_add_epi32(l, l), byte)));
-        const __m512i t = _mm512_mullo_epi32(k, saturation);
-        const __m512i strong =
-            _mm512_add_epi32(l, WideBy255(_mm512_srli_epi32(_mm512_add_epi32(t, _mm512_set1_epi32(255)), 1)));
-        const __m512i weak = _mm512_sub_epi32(_mm512_add_epi32(l, l), strong);
-        // t (j - 128) + 32640 moved up by 128 x 65280 to stay above 0, and
-        // its whole 65280ths: floor(x / 65280) = floor(floor(x / 256) / 255).
-        const __m512i third = _mm512_add_epi32(_mm512_mullo_epi32(t, _mm512_sub_epi32(j, _mm512_set1_epi32(128))),
-                                               _mm512_set1_epi32(32640 + 128 * 65280));
-        const __m512i steps = WideBy255(_mm512_srli_epi32(third, 8));
-        __m512i middle = _mm512_add_epi32(l, _mm512_sub_epi32(steps, _mm512_set1_epi32(128)));
-        const __mmask16 ties =
-            _mm512_mask_cmpeq_epi32_mask(colours, _mm512_mullo_epi32(steps, _mm512_set1_epi32(65280)), third);
-        if (ties)
-            middle = WideMiddleByDoubles(middle, ties, j, saturation, l);
-        const __m512i levels = _mm512_ternarylogic_epi32(strong, _mm512_slli_epi32(middle, 8),
-                                                         _mm512_slli_epi32(weak, 16), 0xFE);
-        const __m512i control = _mm512_add_epi32(_mm512_permutexvar_epi32(sextant, order), place);
-        // The shuffled levels with the fourth byte of in.
-        const __m512i out = _mm512_ternarylogic_epi32(_mm512_shuffle_epi8(levels, control), in,
-                                                      _mm512_set1_epi32(int(0xFF000000u)), 0xF8);
-        _mm512_mask_storeu_epi32(p, colours, out);
+    c.order = _mm512_setr_epi32(int(0x80000102u), int(0x80010002u), int(0x80020001u), int(0x80020100u),
+                                int(0x80010200u), int(0x80000201u), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    c.place = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C));
+    // S + amount + 1/2 before its floor.
+    c.shift = _mm512_set1_ps(float(std::clamp(amount, -255, 255)) + 0.5f);
+    return c;
+}
+
+// The new colours of sixteen pixels of which colours are not grey (the
+// others' lanes hold anything). ties: the lanes whose third level is at an
+// exact half, which kByDoubles takes through the doubles (all lanes).
+template <bool kByDoubles>
+HSL_WIDE_LANES inline __m512i WideSaturate(__m512i in, __mmask16 colours, const HslWide& c, __mmask16& ties)
+{
+    const __m512i byte = c.byte, zero = _mm512_setzero_si512();
+    const __m512i b = _mm512_and_si512(in, byte), g = _mm512_shuffle_epi8(in, c.greens),
+                  r = _mm512_shuffle_epi8(in, c.reds);
+    const __m512i hi = _mm512_max_epi32(r, _mm512_max_epi32(g, b)), lo = _mm512_min_epi32(r, _mm512_min_epi32(g, b));
+    // RGBtoHSL; greys divide by zero here. S is the floor of RN(255 span /
+    // v) + 1/2 (within 2^-17 of the true quotient, which is at least
+    // 1 / 510 from a half unless exactly on it).
+    const __m512i sum = _mm512_add_epi32(hi, lo), span = _mm512_sub_epi32(hi, lo);
+    const __m512i l = _mm512_avg_epu16(hi, lo);
+    const __m512i divisor = _mm512_min_epi32(sum, _mm512_sub_epi32(_mm512_set1_epi32(510), sum));
+    const __m512 spanF = _mm512_cvtepi32_ps(span);
+    const __m512 s = _mm512_div_ps(_mm512_mul_ps(spanF, _mm512_set1_ps(255)), _mm512_cvtepi32_ps(divisor));
+    const __m512i saturation =
+        _mm512_min_epi32(_mm512_max_epi32(_mm512_cvttps_epi32(_mm512_add_ps(s, c.shift)), zero), byte);
+    // The hue with q = 0 for red strongest, d below 0 included (its floor
+    // below 0 wraps to q = 6's): span (256 q + 3) + 256 d over 6 span.
+    const __mmask16 isR = _mm512_cmpeq_epi32_mask(hi, r), isG = _mm512_mask_cmpeq_epi32_mask(~isR, hi, g);
+    __m512i difference = _mm512_sub_epi32(r, g);
+    difference = _mm512_mask_sub_epi32(difference, isG, b, r);
+    difference = _mm512_mask_sub_epi32(difference, isR, g, b);
+    __m512i sixth = _mm512_mask_mov_epi32(_mm512_set1_epi32(4 * 256 + 3), isG, _mm512_set1_epi32(2 * 256 + 3));
+    sixth = _mm512_mask_mov_epi32(sixth, isR, _mm512_set1_epi32(3));
+    const __m512i hueTop = _mm512_add_epi32(_mm512_mullo_epi32(span, sixth), _mm512_slli_epi32(difference, 8));
+    const __m512 hueWide = _mm512_div_ps(_mm512_cvtepi32_ps(hueTop), _mm512_mul_ps(spanF, _mm512_set1_ps(6)));
+    const __m512i hue =
+        _mm512_and_si512(_mm512_cvt_roundps_epi32(hueWide, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), byte);
+    // HSLtoRGB, with u = k S' / 2 (k / 2 = min(L, 255 - L)).
+    const __m512i sixths = _mm512_mullo_epi32(hue, c.six);
+    const __m512i sextant = _mm512_srli_epi32(sixths, 8);
+    // j - 128 = 128 - |6 H mod 512 - 256|.
+    const __m512i jLess128 = _mm512_sub_epi32(
+        _mm512_set1_epi32(128),
+        _mm512_abs_epi32(_mm512_sub_epi32(_mm512_and_si512(sixths, _mm512_set1_epi32(511)), _mm512_set1_epi32(256))));
+    const __m512i u = _mm512_mullo_epi32(_mm512_min_epi32(l, _mm512_sub_epi32(byte, l)), saturation);
+    // Round(t / 510) = floor((u + 127) / 255).
+    const __m512i offset = WideBy255(_mm512_add_epi32(u, _mm512_set1_epi32(127)), c.by255);
+    const __m512i strong = _mm512_add_epi32(l, offset), weak = _mm512_sub_epi32(l, offset);
+    // u (j - 128) + 16320, moved up by 128 x 32640 to stay above 0, in
+    // whole 32640ths: floor(x / 32640) = floor(floor(x / 128) / 255).
+    const __m512i third = _mm512_add_epi32(_mm512_mullo_epi32(u, jLess128), _mm512_set1_epi32(16320 + 128 * 32640));
+    const __m512i steps = WideBy255(_mm512_srli_epi32(third, 7), c.by255);
+    __m512i middle = _mm512_add_epi32(l, _mm512_sub_epi32(steps, _mm512_set1_epi32(128)));
+    ties = _mm512_mask_cmpeq_epi32_mask(colours, _mm512_mullo_epi32(steps, c.halfStep), third);
+    if constexpr (kByDoubles) {
+        const __m512i j = _mm512_add_epi32(jLess128, _mm512_set1_epi32(128));
+        const __m256i low = WideMiddleByDoubles(_mm512_castsi512_si256(j), _mm512_castsi512_si256(saturation),
+                                                _mm512_castsi512_si256(l));
+        const __m256i high = WideMiddleByDoubles(_mm512_extracti64x4_epi64(j, 1),
+                                                 _mm512_extracti64x4_epi64(saturation, 1),
+                                                 _mm512_extracti64x4_epi64(l, 1));
+        middle = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+    }
+    const __m512i levels =
+        _mm512_ternarylogic_epi32(strong, _mm512_slli_epi32(middle, 8), _mm512_slli_epi32(weak, 16), 0xFE);
+    const __m512i control = _mm512_add_epi32(_mm512_permutexvar_epi32(sextant, c.order), c.place);
+    // The shuffled levels with the fourth byte of in.
+    return _mm512_ternarylogic_epi32(_mm512_shuffle_epi8(levels, control), in, _mm512_set1_epi32(int(0xFF000000u)),
+                                     0xF8);
+}
+
+// Pixels between settling the ties of the wide lanes.
+constexpr size_t kHslRun = 1024;
+
+// A block of pixels with ties, left as they were: where it starts, and
+// those lanes.
+struct HslTiedBlock {
+    size_t at;
+    unsigned lanes;
+};
+
+// The tied pixels of count blocks (of one run) again, their third levels
+// through the doubles.
+HSL_WIDE_LANES void SettleTies(BYTE* pixels, const HslTiedBlock* tied, size_t count, const HslWide& c)
+{
+    alignas(64) uint32_t colours[kHslRun + 16], where[kHslRun + 16];
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    size_t found = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const __mmask16 these = __mmask16(tied[i].lanes);
+        const __m512i in = _mm512_maskz_loadu_epi32(these, pixels + 4 * tied[i].at);
+        _mm512_storeu_si512(colours + found, _mm512_maskz_compress_epi32(these, in));
+        const __m512i at = _mm512_add_epi32(_mm512_set1_epi32(int(tied[i].at - tied[0].at)), lanes);
+        _mm512_storeu_si512(where + found, _mm512_maskz_compress_epi32(these, at));
+        found += size_t(__builtin_popcount(these));
+    }
+    for (size_t e = 0; e < found; e += 16) {
+        alignas(64) uint32_t out[16];
+        __mmask16 ties;
+        _mm512_store_si512(out, WideSaturate<true>(_mm512_load_si512(colours + e), 0xFFFF, c, ties));
+        for (size_t k = e; k < std::min(found, e + 16); ++k)
+            std::memcpy(pixels + 4 * (tied[0].at + where[k]), &out[k - e], 4);
+    }
+}
+
+// Sixteen pixels at a time, the last block through a mask: every pixel.
+// The lanes run without a branch on ties (it would go wrong often, late in
+// a long chain of work): they leave the tied pixels as they were and write
+// their blocks down, and after a run of blocks those pixels go through the
+// lanes again with the doubles.
+HSL_WIDE_LANES void SaturateHslWide(BYTE* pixels, size_t count, int amount)
+{
+    const HslWide c = MakeHslWide(amount);
+    HslTiedBlock tied[kHslRun / 16];
+    for (size_t run = 0; run < count; run += kHslRun) {
+        const size_t end = std::min(count, run + kHslRun);
+        size_t blocks = 0;
+        for (size_t n = run; n < end; n += 16) {
+            BYTE* p = pixels + 4 * n;
+            const __mmask16 block = end - n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (end - n)) - 1);
+            const __m512i in = _mm512_maskz_loadu_epi32(block, p);
+            // Greys (blue = green = red) stay: no lanes of theirs are stored.
+            const __mmask16 colours = _mm512_mask_test_epi32_mask(
+                block, _mm512_xor_si512(in, _mm512_srli_epi32(in, 8)), _mm512_set1_epi32(0xFFFF));
+            if (!colours)
+                continue;
+            __mmask16 ties;
+            const __m512i out = WideSaturate<false>(in, colours, c, ties);
+            _mm512_mask_storeu_epi32(p, colours & ~ties, out);
+            tied[blocks] = {n, ties};
+            blocks += ties != 0;
+        }
+        if (blocks)
+            SettleTies(pixels, tied, blocks, c);
     }
 }
 
