@@ -189,7 +189,8 @@ HSL_WIDE_LANES __m256i WideMiddleByDoubles(__m256i j, __m256i saturation, __m256
 // What the wide lanes use throughout, made once a call.
 struct HslWide {
     __m512i byte, by255, six, halfStep, greens, reds, order, place;
-    __m512 shift;
+    __m512i twoBytes, n127, n128, n256, n510, n511, thirdBase, blueSixth, greenSixth, redSixth, fourth;
+    __m512 shift, f255, f6;
 };
 
 HSL_WIDE_LANES HslWide MakeHslWide(int amount)
@@ -199,6 +200,20 @@ HSL_WIDE_LANES HslWide MakeHslWide(int amount)
     c.by255 = WideOpaque(_mm512_set1_epi32(0x8081));
     c.six = WideOpaque(_mm512_set1_epi32(6));
     c.halfStep = WideOpaque(_mm512_set1_epi32(32640));
+    // The rest kept in registers too, not made again in each block.
+    c.twoBytes = WideOpaque(_mm512_set1_epi32(0xFFFF));
+    c.n127 = WideOpaque(_mm512_set1_epi32(127));
+    c.n128 = WideOpaque(_mm512_set1_epi32(128));
+    c.n256 = WideOpaque(_mm512_set1_epi32(256));
+    c.n510 = WideOpaque(_mm512_set1_epi32(510));
+    c.n511 = WideOpaque(_mm512_set1_epi32(511));
+    c.thirdBase = WideOpaque(_mm512_set1_epi32(16320 + 128 * 32640));
+    c.blueSixth = WideOpaque(_mm512_set1_epi32(4 * 256 + 3));
+    c.greenSixth = WideOpaque(_mm512_set1_epi32(2 * 256 + 3));
+    c.redSixth = WideOpaque(_mm512_set1_epi32(3));
+    c.fourth = WideOpaque(_mm512_set1_epi32(int(0xFF000000u)));
+    c.f255 = _mm512_castsi512_ps(WideOpaque(_mm512_castps_si512(_mm512_set1_ps(255))));
+    c.f6 = _mm512_castsi512_ps(WideOpaque(_mm512_castps_si512(_mm512_set1_ps(6))));
     // Green and red of each word as its low byte.
     c.greens = _mm512_broadcast_i32x4(_mm_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1));
     c.reds = _mm512_broadcast_i32x4(_mm_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1));
@@ -228,9 +243,9 @@ HSL_WIDE_LANES inline __m512i WideSaturate(__m512i in, __mmask16 colours, const 
     // 1 / 510 from a half unless exactly on it).
     const __m512i sum = _mm512_add_epi32(hi, lo), span = _mm512_sub_epi32(hi, lo);
     const __m512i l = _mm512_avg_epu16(hi, lo);
-    const __m512i divisor = _mm512_min_epi32(sum, _mm512_sub_epi32(_mm512_set1_epi32(510), sum));
+    const __m512i divisor = _mm512_min_epi32(sum, _mm512_sub_epi32(c.n510, sum));
     const __m512 spanF = _mm512_cvtepi32_ps(span);
-    const __m512 s = _mm512_div_ps(_mm512_mul_ps(spanF, _mm512_set1_ps(255)), _mm512_cvtepi32_ps(divisor));
+    const __m512 s = _mm512_div_ps(_mm512_mul_ps(spanF, c.f255), _mm512_cvtepi32_ps(divisor));
     const __m512i saturation =
         _mm512_min_epi32(_mm512_max_epi32(_mm512_cvttps_epi32(_mm512_add_ps(s, c.shift)), zero), byte);
     // The hue with q = 0 for red strongest, d below 0 included (its floor
@@ -239,31 +254,30 @@ HSL_WIDE_LANES inline __m512i WideSaturate(__m512i in, __mmask16 colours, const 
     __m512i difference = _mm512_sub_epi32(r, g);
     difference = _mm512_mask_sub_epi32(difference, isG, b, r);
     difference = _mm512_mask_sub_epi32(difference, isR, g, b);
-    __m512i sixth = _mm512_mask_mov_epi32(_mm512_set1_epi32(4 * 256 + 3), isG, _mm512_set1_epi32(2 * 256 + 3));
-    sixth = _mm512_mask_mov_epi32(sixth, isR, _mm512_set1_epi32(3));
+    __m512i sixth = _mm512_mask_mov_epi32(c.blueSixth, isG, c.greenSixth);
+    sixth = _mm512_mask_mov_epi32(sixth, isR, c.redSixth);
     const __m512i hueTop = _mm512_add_epi32(_mm512_mullo_epi32(span, sixth), _mm512_slli_epi32(difference, 8));
-    const __m512 hueWide = _mm512_div_ps(_mm512_cvtepi32_ps(hueTop), _mm512_mul_ps(spanF, _mm512_set1_ps(6)));
+    const __m512 hueWide = _mm512_div_ps(_mm512_cvtepi32_ps(hueTop), _mm512_mul_ps(spanF, c.f6));
     const __m512i hue =
         _mm512_and_si512(_mm512_cvt_roundps_epi32(hueWide, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), byte);
     // HSLtoRGB, with u = k S' / 2 (k / 2 = min(L, 255 - L)).
     const __m512i sixths = _mm512_mullo_epi32(hue, c.six);
     const __m512i sextant = _mm512_srli_epi32(sixths, 8);
     // j - 128 = 128 - |6 H mod 512 - 256|.
-    const __m512i jLess128 = _mm512_sub_epi32(
-        _mm512_set1_epi32(128),
-        _mm512_abs_epi32(_mm512_sub_epi32(_mm512_and_si512(sixths, _mm512_set1_epi32(511)), _mm512_set1_epi32(256))));
+    const __m512i jLess128 =
+        _mm512_sub_epi32(c.n128, _mm512_abs_epi32(_mm512_sub_epi32(_mm512_and_si512(sixths, c.n511), c.n256)));
     const __m512i u = _mm512_mullo_epi32(_mm512_min_epi32(l, _mm512_sub_epi32(byte, l)), saturation);
     // Round(t / 510) = floor((u + 127) / 255).
-    const __m512i offset = WideBy255(_mm512_add_epi32(u, _mm512_set1_epi32(127)), c.by255);
+    const __m512i offset = WideBy255(_mm512_add_epi32(u, c.n127), c.by255);
     const __m512i strong = _mm512_add_epi32(l, offset), weak = _mm512_sub_epi32(l, offset);
     // u (j - 128) + 16320, moved up by 128 x 32640 to stay above 0, in
     // whole 32640ths: floor(x / 32640) = floor(floor(x / 128) / 255).
-    const __m512i third = _mm512_add_epi32(_mm512_mullo_epi32(u, jLess128), _mm512_set1_epi32(16320 + 128 * 32640));
+    const __m512i third = _mm512_add_epi32(_mm512_mullo_epi32(u, jLess128), c.thirdBase);
     const __m512i steps = WideBy255(_mm512_srli_epi32(third, 7), c.by255);
-    __m512i middle = _mm512_add_epi32(l, _mm512_sub_epi32(steps, _mm512_set1_epi32(128)));
+    __m512i middle = _mm512_add_epi32(l, _mm512_sub_epi32(steps, c.n128));
     ties = _mm512_mask_cmpeq_epi32_mask(colours, _mm512_mullo_epi32(steps, c.halfStep), third);
     if constexpr (kByDoubles) {
-        const __m512i j = _mm512_add_epi32(jLess128, _mm512_set1_epi32(128));
+        const __m512i j = _mm512_add_epi32(jLess128, c.n128);
         const __m256i low = WideMiddleByDoubles(_mm512_castsi512_si256(j), _mm512_castsi512_si256(saturation),
                                                 _mm512_castsi512_si256(l));
         const __m256i high = WideMiddleByDoubles(_mm512_extracti64x4_epi64(j, 1),
@@ -275,8 +289,7 @@ HSL_WIDE_LANES inline __m512i WideSaturate(__m512i in, __mmask16 colours, const 
         _mm512_ternarylogic_epi32(strong, _mm512_slli_epi32(middle, 8), _mm512_slli_epi32(weak, 16), 0xFE);
     const __m512i control = _mm512_add_epi32(_mm512_permutexvar_epi32(sextant, c.order), c.place);
     // The shuffled levels with the fourth byte of in.
-    return _mm512_ternarylogic_epi32(_mm512_shuffle_epi8(levels, control), in, _mm512_set1_epi32(int(0xFF000000u)),
-                                     0xF8);
+    return _mm512_ternarylogic_epi32(_mm512_shuffle_epi8(levels, control), in, c.fourth, 0xF8);
 }
 
 // Pixels between settling the ties of the wide lanes.
@@ -325,21 +338,25 @@ HSL_WIDE_LANES void SaturateHslWide(BYTE* pixels, size_t count, int amount)
     for (size_t run = 0; run < count; run += kHslRun) {
         const size_t end = std::min(count, run + kHslRun);
         size_t blocks = 0;
-        for (size_t n = run; n < end; n += 16) {
+        const auto saturate = [&](size_t n, __mmask16 block) HSL_WIDE_LANES {
             BYTE* p = pixels + 4 * n;
-            const __mmask16 block = end - n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (end - n)) - 1);
             const __m512i in = _mm512_maskz_loadu_epi32(block, p);
             // Greys (blue = green = red) stay: no lanes of theirs are stored.
             const __mmask16 colours = _mm512_mask_test_epi32_mask(
-                block, _mm512_xor_si512(in, _mm512_srli_epi32(in, 8)), _mm512_set1_epi32(0xFFFF));
+                block, _mm512_xor_si512(in, _mm512_srli_epi32(in, 8)), c.twoBytes);
             if (!colours)
-                continue;
+                return;
             __mmask16 ties;
             const __m512i out = WideSaturate<false>(in, colours, c, ties);
             _mm512_mask_storeu_epi32(p, colours & ~ties, out);
             tied[blocks] = {n, ties};
             blocks += ties != 0;
-        }
+        };
+        size_t n = run;
+        for (; n + 16 <= end; n += 16)
+            saturate(n, 0xFFFF);
+        if (n < end)
+            saturate(n, __mmask16((1u << (end - n)) - 1));
         if (blocks)
             SettleTies(pixels, tied, blocks, c);
     }
