@@ -10,17 +10,11 @@ inline bool CpuHasAvx2()
     return has;
 }
 
-// AVX-512 with byte and word lanes (F, BW).
-inline bool CpuHasAvx512Bw()
-{
-    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return has;
-}
-
-// The same with byte permutes (VBMI): 64 table lookups at once.
+// AVX-512 with byte permutes (VBMI): 64 table lookups at once.
 inline bool CpuHasAvx512Vbmi()
 {
-    static const bool has = CpuHasAvx512Bw() && __builtin_cpu_supports("avx512vbmi");
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vbmi");
     return has;
 }
 

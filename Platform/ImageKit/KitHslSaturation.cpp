@@ -154,20 +154,17 @@ __attribute__((target("avx2"))) size_t SaturateHslLanes(BYTE* pixels, size_t cou
     return whole;
 }
 
-#define HSL_WIDE_LANES __attribute__((target("avx512f,avx512bw")))
+// The wide lanes take two blocks of sixteen pixels at a time on 16-bit
+// lanes, the divisions in single floats on 32-bit lanes. They need AVX-512
+// F, BW and VBMI (and BMI2, which every processor with VBMI has).
+#define HSL_WIDE_LANES __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2")))
 
-// A vector the compiler takes as unknown, so that a multiply by it stays
-// one instruction instead of becoming shifts and adds.
+// A vector the compiler takes as unknown, so that it stays in a register
+// (or on the stack) and a multiply by it stays one instruction.
 HSL_WIDE_LANES inline __m512i WideOpaque(__m512i v)
 {
     __asm__("" : "+v"(v));
     return v;
-}
-
-// floor(v / 255) of lanes below 2^16 (by255 holds 0x8081).
-HSL_WIDE_LANES inline __m512i WideBy255(__m512i v, __m512i by255)
-{
-    return _mm512_srli_epi32(_mm512_mullo_epi32(v, by255), 23);
 }
 
 // HSLtoRGB's third level (j as above) of eight lanes, its steps in doubles
@@ -186,117 +183,178 @@ HSL_WIDE_LANES __m256i WideMiddleByDoubles(__m256i j, __m256i saturation, __m256
     return _mm512_cvttpd_epi32(_mm512_add_pd(bounded, _mm512_set1_pd(0.5)));
 }
 
-// What the wide lanes use throughout, made once a call.
+// The pixel of word i of 32 (eight to each 128-bit lane: four pixels of
+// the first block, then the same four of the second), the order in which
+// packing two blocks' 32-bit lanes puts them and unpacking gives them back.
+constexpr int HslWordPixel(int i) { return (i % 8 < 4 ? 0 : 16) + 4 * (i / 8) + i % 4; }
+
+// Byte indices into two blocks that pick channel k of each word's pixel.
+HSL_WIDE_LANES __m512i WideChannelIndices(int k)
+{
+    alignas(64) unsigned char index[64];
+    for (int i = 0; i < 32; ++i)
+        index[2 * i] = static_cast<unsigned char>(4 * HslWordPixel(i) + k), index[2 * i + 1] = 0;
+    return _mm512_load_si512(index);
+}
+
+// What the wide lanes use throughout, made once a call (w: on 16-bit
+// lanes, else 32-bit).
 struct HslWide {
-    __m512i byte, by255, six, halfStep, greens, reds, order, place;
-    __m512i twoBytes, n127, n128, n256, n510, n511, thirdBase, blueSixth, greenSixth, redSixth, fourth;
+    __m512i blues, greens, reds;
+    __m512i wByte, wBy255, w6, w127, w128, w256, w510, w511, w16320, w32640, wBlueSixth, wGreenSixth, wRedSixth;
+    __m512i byte, order, place, fourth;
     __m512 shift, f255, f6;
 };
 
 HSL_WIDE_LANES HslWide MakeHslWide(int amount)
 {
     HslWide c;
-    c.byte = _mm512_set1_epi32(0xFF);
-    c.by255 = WideOpaque(_mm512_set1_epi32(0x8081));
-    c.six = WideOpaque(_mm512_set1_epi32(6));
-    c.halfStep = WideOpaque(_mm512_set1_epi32(32640));
-    // The rest kept in registers too, not made again in each block.
-    c.twoBytes = WideOpaque(_mm512_set1_epi32(0xFFFF));
-    c.n127 = WideOpaque(_mm512_set1_epi32(127));
-    c.n128 = WideOpaque(_mm512_set1_epi32(128));
-    c.n256 = WideOpaque(_mm512_set1_epi32(256));
-    c.n510 = WideOpaque(_mm512_set1_epi32(510));
-    c.n511 = WideOpaque(_mm512_set1_epi32(511));
-    c.thirdBase = WideOpaque(_mm512_set1_epi32(16320 + 128 * 32640));
-    c.blueSixth = WideOpaque(_mm512_set1_epi32(4 * 256 + 3));
-    c.greenSixth = WideOpaque(_mm512_set1_epi32(2 * 256 + 3));
-    c.redSixth = WideOpaque(_mm512_set1_epi32(3));
-    c.fourth = WideOpaque(_mm512_set1_epi32(int(0xFF000000u)));
-    c.f255 = _mm512_castsi512_ps(WideOpaque(_mm512_castps_si512(_mm512_set1_ps(255))));
-    c.f6 = _mm512_castsi512_ps(WideOpaque(_mm512_castps_si512(_mm512_set1_ps(6))));
-    // Green and red of each word as its low byte.
-    c.greens = _mm512_broadcast_i32x4(_mm_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1));
-    c.reds = _mm512_broadcast_i32x4(_mm_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1));
-    // The levels go into bytes 0, 1 and 2 of a word (strongest, third,
-    // weakest); by sextant, which of them blue, green and red take (byte 3
-    // zeroed), each word's place in its 128-bit lane added for the shuffle.
+    c.blues = WideChannelIndices(0), c.greens = WideChannelIndices(1), c.reds = WideChannelIndices(2);
+    c.wByte = WideOpaque(_mm512_set1_epi16(0xFF));
+    c.wBy255 = WideOpaque(_mm512_set1_epi16(int16_t(0x8081)));
+    c.w6 = WideOpaque(_mm512_set1_epi16(6));
+    c.w127 = WideOpaque(_mm512_set1_epi16(127));
+    c.w128 = WideOpaque(_mm512_set1_epi16(128));
+    c.w256 = WideOpaque(_mm512_set1_epi16(256));
+    c.w510 = WideOpaque(_mm512_set1_epi16(510));
+    c.w511 = WideOpaque(_mm512_set1_epi16(511));
+    c.w16320 = WideOpaque(_mm512_set1_epi16(16320));
+    c.w32640 = WideOpaque(_mm512_set1_epi16(32640));
+    c.wBlueSixth = WideOpaque(_mm512_set1_epi16(4 * 256 + 3));
+    c.wGreenSixth = WideOpaque(_mm512_set1_epi16(2 * 256 + 3));
+    c.wRedSixth = WideOpaque(_mm512_set1_epi16(3));
+    c.byte = WideOpaque(_mm512_set1_epi32(0xFF));
+    // The levels go into bytes 0, 1 and 2 of a 32-bit lane (strongest,
+    // third, weakest); by sextant, which of them blue, green and red take
+    // (byte 3 zeroed), each lane's place in its 128 bits added for the
+    // shuffle.
     c.order = _mm512_setr_epi32(int(0x80000102u), int(0x80010002u), int(0x80020001u), int(0x80020100u),
                                 int(0x80010200u), int(0x80000201u), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     c.place = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C));
+    c.fourth = WideOpaque(_mm512_set1_epi32(int(0xFF000000u)));
     // S + amount + 1/2 before its floor.
     c.shift = _mm512_set1_ps(float(std::clamp(amount, -255, 255)) + 0.5f);
+    c.f255 = _mm512_castsi512_ps(WideOpaque(_mm512_castps_si512(_mm512_set1_ps(255))));
+    c.f6 = _mm512_castsi512_ps(WideOpaque(_mm512_castps_si512(_mm512_set1_ps(6))));
     return c;
 }
 
-// The new colours of sixteen pixels of which colours are not grey (the
-// others' lanes hold anything). ties: the lanes whose third level is at an
-// exact half, which kByDoubles takes through the doubles (all lanes).
+// Two blocks of sixteen pixels (first and second; pixels past the end
+// loaded as 0) to their new colours at out, greys not stored. ties: the
+// pixels of each block whose third level is at an exact half, which are
+// not stored either; kByDoubles takes every third level through the
+// doubles and stores them all.
 template <bool kByDoubles>
-HSL_WIDE_LANES inline __m512i WideSaturate(__m512i in, __mmask16 colours, const HslWide& c, __mmask16& ties)
+HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, const HslWide& c, BYTE* out, __mmask16 ties[2])
 {
-    const __m512i byte = c.byte, zero = _mm512_setzero_si512();
-    const __m512i b = _mm512_and_si512(in, byte), g = _mm512_shuffle_epi8(in, c.greens),
-                  r = _mm512_shuffle_epi8(in, c.reds);
-    const __m512i hi = _mm512_max_epi32(r, _mm512_max_epi32(g, b)), lo = _mm512_min_epi32(r, _mm512_min_epi32(g, b));
+    constexpr __mmask64 kLowBytes = 0x5555555555555555ull;
+    const __m512i zero = _mm512_setzero_si512(), byte = c.wByte;
+    const __m512i b = _mm512_maskz_permutex2var_epi8(kLowBytes, first, c.blues, second);
+    const __m512i g = _mm512_maskz_permutex2var_epi8(kLowBytes, first, c.greens, second);
+    const __m512i r = _mm512_maskz_permutex2var_epi8(kLowBytes, first, c.reds, second);
+    const __m512i hi = _mm512_max_epu16(r, _mm512_max_epu16(g, b)), lo = _mm512_min_epu16(r, _mm512_min_epu16(g, b));
+    const __mmask32 colours = _mm512_cmpneq_epu16_mask(hi, lo);
+    ties[0] = ties[1] = 0;
+    if (!colours)
+        return;
     // RGBtoHSL; greys divide by zero here. S is the floor of RN(255 span /
     // v) + 1/2 (within 2^-17 of the true quotient, which is at least
-    // 1 / 510 from a half unless exactly on it).
-    const __m512i sum = _mm512_add_epi32(hi, lo), span = _mm512_sub_epi32(hi, lo);
+    // 1 / 510 from a half unless exactly on it). The hue takes q = 0 for
+    // red strongest, d below 0 included (its floor below 0 wraps to q =
+    // 6's): span (256 q + 3) + 256 d over 6 span.
+    const __m512i sum = _mm512_add_epi16(hi, lo), span = _mm512_sub_epi16(hi, lo);
     const __m512i l = _mm512_avg_epu16(hi, lo);
-    const __m512i divisor = _mm512_min_epi32(sum, _mm512_sub_epi32(c.n510, sum));
-    const __m512 spanF = _mm512_cvtepi32_ps(span);
-    const __m512 s = _mm512_div_ps(_mm512_mul_ps(spanF, c.f255), _mm512_cvtepi32_ps(divisor));
-    const __m512i saturation =
-        _mm512_min_epi32(_mm512_max_epi32(_mm512_cvttps_epi32(_mm512_add_ps(s, c.shift)), zero), byte);
-    // The hue with q = 0 for red strongest, d below 0 included (its floor
-    // below 0 wraps to q = 6's): span (256 q + 3) + 256 d over 6 span.
-    const __mmask16 isR = _mm512_cmpeq_epi32_mask(hi, r), isG = _mm512_mask_cmpeq_epi32_mask(~isR, hi, g);
-    __m512i difference = _mm512_sub_epi32(r, g);
-    difference = _mm512_mask_sub_epi32(difference, isG, b, r);
-    difference = _mm512_mask_sub_epi32(difference, isR, g, b);
-    __m512i sixth = _mm512_mask_mov_epi32(c.blueSixth, isG, c.greenSixth);
-    sixth = _mm512_mask_mov_epi32(sixth, isR, c.redSixth);
-    const __m512i hueTop = _mm512_add_epi32(_mm512_mullo_epi32(span, sixth), _mm512_slli_epi32(difference, 8));
-    const __m512 hueWide = _mm512_div_ps(_mm512_cvtepi32_ps(hueTop), _mm512_mul_ps(spanF, c.f6));
-    const __m512i hue =
-        _mm512_and_si512(_mm512_cvt_roundps_epi32(hueWide, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), byte);
-    // HSLtoRGB, with u = k S' / 2 (k / 2 = min(L, 255 - L)).
-    const __m512i sixths = _mm512_mullo_epi32(hue, c.six);
-    const __m512i sextant = _mm512_srli_epi32(sixths, 8);
-    // j - 128 = 128 - |6 H mod 512 - 256|.
-    const __m512i jLess128 =
-        _mm512_sub_epi32(c.n128, _mm512_abs_epi32(_mm512_sub_epi32(_mm512_and_si512(sixths, c.n511), c.n256)));
-    const __m512i u = _mm512_mullo_epi32(_mm512_min_epi32(l, _mm512_sub_epi32(byte, l)), saturation);
-    // Round(t / 510) = floor((u + 127) / 255).
-    const __m512i offset = WideBy255(_mm512_add_epi32(u, c.n127), c.by255);
-    const __m512i strong = _mm512_add_epi32(l, offset), weak = _mm512_sub_epi32(l, offset);
-    // u (j - 128) + 16320, moved up by 128 x 32640 to stay above 0, in
-    // whole 32640ths: floor(x / 32640) = floor(floor(x / 128) / 255).
-    const __m512i third = _mm512_add_epi32(_mm512_mullo_epi32(u, jLess128), c.thirdBase);
-    const __m512i steps = WideBy255(_mm512_srli_epi32(third, 7), c.by255);
-    __m512i middle = _mm512_add_epi32(l, _mm512_sub_epi32(steps, c.n128));
-    ties = _mm512_mask_cmpeq_epi32_mask(colours, _mm512_mullo_epi32(steps, c.halfStep), third);
-    if constexpr (kByDoubles) {
-        const __m512i j = _mm512_add_epi32(jLess128, c.n128);
-        const __m256i low = WideMiddleByDoubles(_mm512_castsi512_si256(j), _mm512_castsi512_si256(saturation),
-                                                _mm512_castsi512_si256(l));
-        const __m256i high = WideMiddleByDoubles(_mm512_extracti64x4_epi64(j, 1),
-                                                 _mm512_extracti64x4_epi64(saturation, 1),
-                                                 _mm512_extracti64x4_epi64(l, 1));
-        middle = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+    const __m512i divisor = _mm512_min_epu16(sum, _mm512_sub_epi16(c.w510, sum));
+    const __mmask32 isR = _mm512_cmpeq_epi16_mask(hi, r), isG = _mm512_mask_cmpeq_epi16_mask(~isR, hi, g);
+    __m512i difference = _mm512_sub_epi16(r, g);
+    difference = _mm512_mask_sub_epi16(difference, isG, b, r);
+    difference = _mm512_mask_sub_epi16(difference, isR, g, b);
+    __m512i sixth = _mm512_mask_mov_epi16(c.wBlueSixth, isG, c.wGreenSixth);
+    sixth = _mm512_mask_mov_epi16(sixth, isR, c.wRedSixth);
+    const __m512i sign = _mm512_srai_epi16(difference, 15);
+    __m512i saturations[2], hues[2];
+    for (int h = 0; h < 2; ++h) {
+        const auto wide = [h](__m512i words, __m512i high) HSL_WIDE_LANES {
+            return h ? _mm512_unpackhi_epi16(words, high) : _mm512_unpacklo_epi16(words, high);
+        };
+        const __m512i span32 = wide(span, zero);
+        const __m512 spanF = _mm512_cvtepi32_ps(span32);
+        const __m512 s = _mm512_div_ps(_mm512_mul_ps(spanF, c.f255), _mm512_cvtepi32_ps(wide(divisor, zero)));
+        saturations[h] = _mm512_cvttps_epi32(_mm512_add_ps(s, c.shift));
+        const __m512i hueTop =
+            _mm512_add_epi32(_mm512_mullo_epi32(span32, wide(sixth, zero)), _mm512_slli_epi32(wide(difference, sign), 8));
+        const __m512 hueWide = _mm512_div_ps(_mm512_cvtepi32_ps(hueTop), _mm512_mul_ps(spanF, c.f6));
+        hues[h] = _mm512_and_si512(_mm512_cvt_roundps_epi32(hueWide, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                                   c.byte);
     }
-    const __m512i levels =
-        _mm512_ternarylogic_epi32(strong, _mm512_slli_epi32(middle, 8), _mm512_slli_epi32(weak, 16), 0xFE);
-    const __m512i control = _mm512_add_epi32(_mm512_permutexvar_epi32(sextant, c.order), c.place);
-    // The shuffled levels with the fourth byte of in.
-    return _mm512_ternarylogic_epi32(_mm512_shuffle_epi8(levels, control), in, c.fourth, 0xF8);
+    // Packing clamps S' below at 0.
+    const __m512i saturation = _mm512_min_epu16(_mm512_packus_epi32(saturations[0], saturations[1]), byte);
+    const __m512i hue = _mm512_packus_epi32(hues[0], hues[1]);
+    // HSLtoRGB, with u = k S' / 2 (k / 2 = min(L, 255 - L)) and
+    // j - 128 = 128 - |6 H mod 512 - 256|.
+    const __m512i sixths = _mm512_mullo_epi16(hue, c.w6);
+    const __m512i sextant = _mm512_srli_epi16(sixths, 8);
+    const __m512i jLess128 =
+        _mm512_sub_epi16(c.w128, _mm512_abs_epi16(_mm512_sub_epi16(_mm512_and_si512(sixths, c.w511), c.w256)));
+    const __m512i u = _mm512_mullo_epi16(_mm512_min_epu16(l, _mm512_sub_epi16(byte, l)), saturation);
+    // Round(t / 510) = floor((u + 127) / 255), by a multiply and a shift.
+    const __m512i offset = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(u, c.w127), c.wBy255), 7);
+    const __m512i strong = _mm512_add_epi16(l, offset), weak = _mm512_sub_epi16(l, offset);
+    // x = u (j - 128) + 16320 in two words; the third level is L +
+    // floor(x / 32640), floor(floor(x / 128) / 255) of which is found
+    // moved up by 128 x 255 to stay above 0.
+    const __m512i low = _mm512_add_epi16(_mm512_mullo_epi16(u, jLess128), c.w16320);
+    const __m512i product = _mm512_mulhi_epi16(u, jLess128);
+    const __m512i high =
+        _mm512_mask_add_epi16(product, _mm512_cmplt_epu16_mask(low, c.w16320), product, _mm512_set1_epi16(1));
+    const __m512i eighths =
+        _mm512_add_epi16(_mm512_or_si512(_mm512_slli_epi16(high, 9), _mm512_srli_epi16(low, 7)), c.w32640);
+    const __m512i steps = _mm512_srli_epi16(_mm512_mulhi_epu16(eighths, c.wBy255), 7);
+    __m512i middle = _mm512_add_epi16(l, _mm512_sub_epi16(steps, c.w128));
+    // At a half where x is a whole number of 32640ths.
+    const __mmask32 tied = _mm512_mask_testn_epi16_mask(colours, low, c.w127) &
+                           _mm512_cmpeq_epi16_mask(_mm512_mullo_epi16(steps, byte), eighths);
+    if constexpr (kByDoubles) {
+        const __m512i j = _mm512_add_epi16(jLess128, c.w128);
+        __m512i levels[2];
+        for (int h = 0; h < 2; ++h) {
+            const auto wide = [h](__m512i words) HSL_WIDE_LANES {
+                return h ? _mm512_unpackhi_epi16(words, _mm512_setzero_si512())
+                         : _mm512_unpacklo_epi16(words, _mm512_setzero_si512());
+            };
+            const __m512i j32 = wide(j), saturation32 = wide(saturation), l32 = wide(l);
+            const __m256i lower = WideMiddleByDoubles(_mm512_castsi512_si256(j32), _mm512_castsi512_si256(saturation32),
+                                                      _mm512_castsi512_si256(l32));
+            const __m256i upper = WideMiddleByDoubles(_mm512_extracti64x4_epi64(j32, 1),
+                                                      _mm512_extracti64x4_epi64(saturation32, 1),
+                                                      _mm512_extracti64x4_epi64(l32, 1));
+            levels[h] = _mm512_inserti64x4(_mm512_castsi256_si512(lower), upper, 1);
+        }
+        middle = _mm512_packus_epi32(levels[0], levels[1]);
+    }
+    const __m512i strongMiddle = _mm512_or_si512(strong, _mm512_slli_epi16(middle, 8));
+    const __mmask32 stored = kByDoubles ? colours : colours & ~tied;
+    for (int h = 0; h < 2; ++h) {
+        // The words of block h, in the order of its pixels.
+        const unsigned words = h ? 0xF0F0F0F0u : 0x0F0F0F0Fu;
+        ties[h] = __mmask16(_pext_u32(tied, words));
+        const __m512i levels = h ? _mm512_unpackhi_epi16(strongMiddle, weak) : _mm512_unpacklo_epi16(strongMiddle, weak);
+        const __m512i sextants = h ? _mm512_unpackhi_epi16(sextant, zero) : _mm512_unpacklo_epi16(sextant, zero);
+        const __m512i control = _mm512_add_epi32(_mm512_permutexvar_epi32(sextants, c.order), c.place);
+        // The shuffled levels with the fourth byte of the pixel.
+        const __m512i pixels =
+            _mm512_ternarylogic_epi32(_mm512_shuffle_epi8(levels, control), h ? second : first, c.fourth, 0xF8);
+        // (Past the end of a row no pixel is stored, and no address made.)
+        if (const __mmask16 these = __mmask16(_pext_u32(stored, words)))
+            _mm512_mask_storeu_epi32(out + 64 * h, these, pixels);
+    }
 }
 
 // Pixels between settling the ties of the wide lanes.
 constexpr size_t kHslRun = 1024;
 
-// A block of pixels with ties, left as they were: where it starts, and
-// those lanes.
+// A block of sixteen pixels with ties, left as they were: where it starts,
+// and those lanes.
 struct HslTiedBlock {
     size_t at;
     unsigned lanes;
@@ -317,16 +375,20 @@ HSL_WIDE_LANES void SettleTies(BYTE* pixels, const HslTiedBlock* tied, size_t co
         _mm512_storeu_si512(where + found, _mm512_maskz_compress_epi32(these, at));
         found += size_t(__builtin_popcount(these));
     }
-    for (size_t e = 0; e < found; e += 16) {
-        alignas(64) uint32_t out[16];
-        __mmask16 ties;
-        _mm512_store_si512(out, WideSaturate<true>(_mm512_load_si512(colours + e), 0xFFFF, c, ties));
-        for (size_t k = e; k < std::min(found, e + 16); ++k)
-            std::memcpy(pixels + 4 * (tied[0].at + where[k]), &out[k - e], 4);
+    for (size_t e = 0; e < found; e += 32) {
+        const size_t left = std::min<size_t>(found - e, 32);
+        const __mmask32 block = __mmask32((1ull << left) - 1);
+        alignas(64) uint32_t out[32];
+        __mmask16 ties[2];
+        WideSaturate<true>(_mm512_maskz_loadu_epi32(__mmask16(block), colours + e),
+                           _mm512_maskz_loadu_epi32(__mmask16(block >> 16), colours + e + (left > 16 ? 16 : 0)), c,
+                           reinterpret_cast<BYTE*>(out), ties);
+        for (size_t k = 0; k < left; ++k)
+            std::memcpy(pixels + 4 * (tied[0].at + where[e + k]), &out[k], 4);
     }
 }
 
-// Sixteen pixels at a time, the last block through a mask: every pixel.
+// Thirty-two pixels at a time, the last ones through masks: every pixel.
 // The lanes run without a branch on ties (it would go wrong often, late in
 // a long chain of work): they leave the tied pixels as they were and write
 // their blocks down, and after a run of blocks those pixels go through the
@@ -338,25 +400,22 @@ HSL_WIDE_LANES void SaturateHslWide(BYTE* pixels, size_t count, int amount)
     for (size_t run = 0; run < count; run += kHslRun) {
         const size_t end = std::min(count, run + kHslRun);
         size_t blocks = 0;
-        const auto saturate = [&](size_t n, __mmask16 block) HSL_WIDE_LANES {
+        const auto saturate = [&](size_t n, __mmask32 block) HSL_WIDE_LANES {
             BYTE* p = pixels + 4 * n;
-            const __m512i in = _mm512_maskz_loadu_epi32(block, p);
-            // Greys (blue = green = red) stay: no lanes of theirs are stored.
-            const __mmask16 colours = _mm512_mask_test_epi32_mask(
-                block, _mm512_xor_si512(in, _mm512_srli_epi32(in, 8)), c.twoBytes);
-            if (!colours)
-                return;
-            __mmask16 ties;
-            const __m512i out = WideSaturate<false>(in, colours, c, ties);
-            _mm512_mask_storeu_epi32(p, colours & ~ties, out);
-            tied[blocks] = {n, ties};
-            blocks += ties != 0;
+            __mmask16 ties[2];
+            WideSaturate<false>(_mm512_maskz_loadu_epi32(__mmask16(block), p),
+                                _mm512_maskz_loadu_epi32(__mmask16(block >> 16), block >> 16 ? p + 64 : p), c, p,
+                                ties);
+            for (int h = 0; h < 2; ++h) {
+                tied[blocks] = {n + 16 * size_t(h), ties[h]};
+                blocks += ties[h] != 0;
+            }
         };
         size_t n = run;
-        for (; n + 16 <= end; n += 16)
-            saturate(n, 0xFFFF);
+        for (; n + 32 <= end; n += 32)
+            saturate(n, 0xFFFFFFFFu);
         if (n < end)
-            saturate(n, __mmask16((1u << (end - n)) - 1));
+            saturate(n, __mmask32((1ull << (end - n)) - 1));
         if (blocks)
             SettleTies(pixels, tied, blocks, c);
     }
@@ -368,7 +427,7 @@ HSL_WIDE_LANES void SaturateHslWide(BYTE* pixels, size_t count, int amount)
 
 void SaturateHsl(BYTE* pixels, size_t count, int amount, KitLanes lanes)
 {
-    if (lanes == KitLanes::Widest && CpuHasAvx512Bw())
+    if (lanes == KitLanes::Widest && CpuHasAvx512Vbmi())
         return SaturateHslWide(pixels, count, amount);
     const size_t done = lanes != KitLanes::Plain && CpuHasAvx2() ? SaturateHslLanes(pixels, count, amount) : 0;
     for (size_t n = done; n < count; ++n)
