@@ -271,7 +271,6 @@ HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, const Hsl
     difference = _mm512_mask_sub_epi16(difference, isR, g, b);
     __m512i sixth = _mm512_mask_mov_epi16(c.wBlueSixth, isG, c.wGreenSixth);
     sixth = _mm512_mask_mov_epi16(sixth, isR, c.wRedSixth);
-    const __m512i sign = _mm512_srai_epi16(difference, 15);
     __m512i saturations[2], hues[2];
     for (int h = 0; h < 2; ++h) {
         const auto wide = [h](__m512i words, __m512i high) HSL_WIDE_LANES {
@@ -281,8 +280,8 @@ HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, const Hsl
         const __m512 spanF = _mm512_cvtepi32_ps(span32);
         const __m512 s = _mm512_div_ps(_mm512_mul_ps(spanF, c.f255), _mm512_cvtepi32_ps(wide(divisor, zero)));
         saturations[h] = _mm512_cvttps_epi32(_mm512_add_ps(s, c.shift));
-        const __m512i hueTop =
-            _mm512_add_epi32(_mm512_mullo_epi32(span32, wide(sixth, zero)), _mm512_slli_epi32(wide(difference, sign), 8));
+        // span (256 q + 3) + d x 256 as one multiply-add of word pairs.
+        const __m512i hueTop = _mm512_madd_epi16(wide(span, difference), wide(sixth, c.w256));
         const __m512 hueWide = _mm512_div_ps(_mm512_cvtepi32_ps(hueTop), _mm512_mul_ps(spanF, c.f6));
         hues[h] = _mm512_and_si512(_mm512_cvt_roundps_epi32(hueWide, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
                                    c.byte);
