@@ -350,7 +350,7 @@ HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, const Hsl
 }
 
 // Pixels between settling the ties of the wide lanes.
-constexpr size_t kHslRun = 1024;
+constexpr size_t kHslRun = 4096;
 
 // A block of sixteen pixels with ties, left as they were: where it starts,
 // and those lanes.
@@ -359,32 +359,51 @@ struct HslTiedBlock {
     unsigned lanes;
 };
 
-// The tied pixels of count blocks (of one run) again, their third levels
-// through the doubles.
+// Tied pixels of a run gathered for the doubles: their colours, and where
+// they are from the run's first tied block.
+struct HslGathered {
+    alignas(64) uint32_t colours[48];
+    uint32_t where[48];
+};
+
+// The first count (at most 32) gathered pixels through the lanes again with
+// the doubles, put back where they were.
+HSL_WIDE_LANES void SettleGathered(BYTE* pixels, const HslGathered& gathered, size_t count, const HslWide& c)
+{
+    const __mmask32 block = __mmask32((1ull << count) - 1);
+    alignas(64) uint32_t out[32];
+    __mmask16 ties[2];
+    WideSaturate<true>(_mm512_maskz_loadu_epi32(__mmask16(block), gathered.colours),
+                       _mm512_maskz_loadu_epi32(__mmask16(block >> 16), gathered.colours + (count > 16 ? 16 : 0)), c,
+                       reinterpret_cast<BYTE*>(out), ties);
+    for (size_t k = 0; k < count; ++k)
+        std::memcpy(pixels + 4 * gathered.where[k], &out[k], 4);
+}
+
+// The tied pixels of count blocks (of one run) again, 32 at a time, their
+// third levels through the doubles.
 HSL_WIDE_LANES void SettleTies(BYTE* pixels, const HslTiedBlock* tied, size_t count, const HslWide& c)
 {
-    alignas(64) uint32_t colours[kHslRun + 16], where[kHslRun + 16];
+    BYTE* const first = pixels + 4 * tied[0].at;
+    HslGathered gathered;
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     size_t found = 0;
     for (size_t i = 0; i < count; ++i) {
         const __mmask16 these = __mmask16(tied[i].lanes);
         const __m512i in = _mm512_maskz_loadu_epi32(these, pixels + 4 * tied[i].at);
-        _mm512_storeu_si512(colours + found, _mm512_maskz_compress_epi32(these, in));
+        _mm512_storeu_si512(gathered.colours + found, _mm512_maskz_compress_epi32(these, in));
         const __m512i at = _mm512_add_epi32(_mm512_set1_epi32(int(tied[i].at - tied[0].at)), lanes);
-        _mm512_storeu_si512(where + found, _mm512_maskz_compress_epi32(these, at));
+        _mm512_storeu_si512(gathered.where + found, _mm512_maskz_compress_epi32(these, at));
         found += size_t(__builtin_popcount(these));
+        if (found >= 32) {
+            SettleGathered(first, gathered, 32, c);
+            found -= 32;
+            std::memmove(gathered.colours, gathered.colours + 32, 4 * found);
+            std::memmove(gathered.where, gathered.where + 32, 4 * found);
+        }
     }
-    for (size_t e = 0; e < found; e += 32) {
-        const size_t left = std::min<size_t>(found - e, 32);
-        const __mmask32 block = __mmask32((1ull << left) - 1);
-        alignas(64) uint32_t out[32];
-        __mmask16 ties[2];
-        WideSaturate<true>(_mm512_maskz_loadu_epi32(__mmask16(block), colours + e),
-                           _mm512_maskz_loadu_epi32(__mmask16(block >> 16), colours + e + (left > 16 ? 16 : 0)), c,
-                           reinterpret_cast<BYTE*>(out), ties);
-        for (size_t k = 0; k < left; ++k)
-            std::memcpy(pixels + 4 * (tied[0].at + where[e + k]), &out[k], 4);
-    }
+    if (found)
+        SettleGathered(first, gathered, found, c);
 }
 
 // Thirty-two pixels at a time, the last ones through masks: every pixel.
