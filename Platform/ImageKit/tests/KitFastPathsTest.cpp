@@ -400,14 +400,14 @@ TEST(KitFastPaths, HslSaturationRowsMatchThePixelConversions)
 }
 
 // Every count from 0 to 70 (whole blocks of the lanes and every remainder),
-// random levels with greys among them and any fourth byte; the pixels past
-// the count stay as they were. A picture whose width leaves a part block
-// goes through the kit image's rows.
+// random levels with greys among them and any fourth byte, amounts beyond
+// the scale too; the pixels past the count stay as they were. A picture
+// whose width leaves a part block goes through the kit image's rows.
 TEST(KitFastPaths, HslSaturationOfEveryCountMatches)
 {
     constexpr uint32_t kPast = 0x12345678u;
     for (size_t count = 0; count <= 70; ++count)
-        for (int amount : {25, -60}) {
+        for (int amount : {25, -60, 1000, -1000}) {
             const Pic p = FastPathPicture(int(count) + 1, 1, unsigned(count));
             std::vector<uint32_t> start(p.px.begin(), p.px.begin() + long(count));
             for (size_t grey = 0; grey < count; grey += 3)
