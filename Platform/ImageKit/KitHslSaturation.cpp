@@ -189,13 +189,19 @@ HSL_WIDE_LANES __m256i WideMiddleByDoubles(__m256i j, __m256i saturation, __m256
 constexpr int HslWordPixel(int i) { return (i % 8 < 4 ? 0 : 16) + 4 * (i / 8) + i % 4; }
 
 // Byte indices into two blocks that pick channel k of each word's pixel.
-HSL_WIDE_LANES __m512i WideChannelIndices(int k)
-{
-    alignas(64) unsigned char index[64];
-    for (int i = 0; i < 32; ++i)
-        index[2 * i] = static_cast<unsigned char>(4 * HslWordPixel(i) + k), index[2 * i + 1] = 0;
-    return _mm512_load_si512(index);
-}
+struct alignas(64) HslChannelIndices {
+    unsigned char index[3][64];
+};
+
+constexpr HslChannelIndices kHslChannelIndices = [] {
+    HslChannelIndices t{};
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 32; ++i)
+            t.index[k][2 * i] = static_cast<unsigned char>(4 * HslWordPixel(i) + k);
+    return t;
+}();
+
+HSL_WIDE_LANES __m512i WideChannelIndices(int k) { return _mm512_load_si512(kHslChannelIndices.index[k]); }
 
 // What the wide lanes use throughout, made once a call (w: on 16-bit
 // lanes, else 32-bit).
