@@ -90,6 +90,9 @@ void LumaRange(const BYTE* pixels, size_t count, int& lo, int& hi, KitLanes lane
 void ChromaRange(const BYTE* pixels, size_t count, int& lo, int& hi, KitLanes lanes = KitLanes::Widest);
 void MapLuma(BYTE* pixels, size_t count, const BYTE table[256], KitLanes lanes = KitLanes::Widest);
 void MapChroma(BYTE* pixels, size_t count, const BYTE u[256], const BYTE v[256], KitLanes lanes = KitLanes::Widest);
+// Saturation in HSL of count pixels likewise: each as RGBtoHSL, S' =
+// clamp(S + amount) and HSLtoRGB give it, greys (R = G = B) kept.
+void SaturateHsl(BYTE* pixels, size_t count, int amount, KitLanes lanes = KitLanes::Widest);
 // YIQ (NTSC), I and Q scaled to fill a byte about 128:
 //   Y = 0.299 R + 0.587 G + 0.114 B
 //   I = 128 + (0.595716 R - 0.274453 G - 0.321263 B) x 0.5 / 0.595716

@@ -94,165 +94,6 @@ void StretchTable(int lo, int hi, BYTE table[256])
         table[v] = Clamp(hi > lo ? (v - lo) * 255 / (hi - lo) : v);
 }
 
-// A saturation step in HSL of one pixel (greys kept), as the conversions
-// do it.
-void SaturateHslPixel(BYTE* p, int amount)
-{
-    if (p[0] == p[1] && p[1] == p[2])
-        return;
-    RGBQUAD hsl = RGBtoHSL(RGBQUAD{p[0], p[1], p[2], 0});
-    hsl.rgbGreen = Clamp(static_cast<long long>(hsl.rgbGreen) + amount);
-    const RGBQUAD c = HSLtoRGB(hsl);
-    p[0] = c.rgbBlue, p[1] = c.rgbGreen, p[2] = c.rgbRed;
-}
-
-// floor(numerator / divisor) for lanes whose quotients stay below a few
-// hundred, inverse being 1 / divisor.
-__attribute__((target("avx2"), always_inline)) inline __m256i HslFloorDivide(__m256i numerator, float inverse)
-{
-    // Half a step keeps the product clear of whole numbers; the quotients
-    // are small enough for single floats to land on the right side.
-    const __m256 scaled = _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(numerator), _mm256_set1_ps(0.5f)),
-                                        _mm256_set1_ps(inverse));
-    return _mm256_cvttps_epi32(_mm256_floor_ps(scaled));
-}
-
-// HSLtoRGB's level of the channel that is neither strongest nor weakest,
-// its steps in doubles in its order, for four pixels (j as above).
-__attribute__((target("avx2"), always_inline)) inline __m128i HslMiddleByDoubles(__m128i j, __m128i saturation,
-                                                                                __m128i lightness)
-{
-    const __m256d one = _mm256_set1_pd(1.0), scale = _mm256_set1_pd(255.0);
-    const __m256d l = _mm256_div_pd(_mm256_cvtepi32_pd(lightness), scale);
-    const __m256d s = _mm256_div_pd(_mm256_cvtepi32_pd(saturation), scale);
-    const __m256d away = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(_mm256_add_pd(l, l), one));
-    const __m256d chroma = _mm256_mul_pd(_mm256_sub_pd(one, away), s);
-    // 1 - |angle mod 2 - 1| is j / 256 exactly.
-    const __m256d second = _mm256_mul_pd(chroma, _mm256_mul_pd(_mm256_cvtepi32_pd(j), _mm256_set1_pd(1.0 / 256)));
-    const __m256d base = _mm256_sub_pd(l, _mm256_mul_pd(chroma, _mm256_set1_pd(0.5)));
-    const __m256d level = _mm256_mul_pd(scale, _mm256_add_pd(second, base));
-    const __m256d bounded = _mm256_min_pd(_mm256_max_pd(level, _mm256_setzero_pd()), scale);
-    return _mm256_cvttpd_epi32(_mm256_add_pd(bounded, _mm256_set1_pd(0.5)));
-}
-
-__attribute__((target("avx2"), always_inline)) inline __m256i HslIn2(__m256i sextant, int a, int b)
-{
-    return _mm256_or_si256(_mm256_cmpeq_epi32(sextant, _mm256_set1_epi32(a)),
-                           _mm256_cmpeq_epi32(sextant, _mm256_set1_epi32(b)));
-}
-
-// Saturation in HSL eight pixels at a time, in integers. With k = 255 -
-// |2 L - 255| and S' the new saturation, HSLtoRGB's levels are exactly
-// L + k S' / 510 (the sextant's strongest channel), L - k S' / 510 (its
-// weakest) and L + k S' (j - 128) / 65280 (the other, j = 256 - |6 H mod
-// 512 - 256|), each rounded half up; the hue is round(128 (q span + d) /
-// (3 span)) with q and d the conversion's sextant and difference. The
-// doubles land on the same side of every half except at exact halves,
-// where they may not (k is even, so only the hue and the third level can
-// be halves): a third level at a half is taken from HSLtoRGB's own steps
-// in doubles, a pixel whose hue is at a half goes through the conversions.
-__attribute__((target("avx2"))) size_t SaturateHslLanes(BYTE* pixels, size_t count, int amount)
-{
-    const __m256i byte = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
-    const __m256i shift = _mm256_set1_epi32(std::clamp(amount, -255, 255));
-    const size_t whole = count / 8 * 8;
-    for (size_t n = 0; n < whole; n += 8) {
-        BYTE* p = pixels + 4 * n;
-        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(in, 16), byte),
-                      g = _mm256_and_si256(_mm256_srli_epi32(in, 8), byte), b = _mm256_and_si256(in, byte);
-        const __m256i hi = _mm256_max_epi32(r, _mm256_max_epi32(g, b)), lo = _mm256_min_epi32(r, _mm256_min_epi32(g, b));
-        const __m256i grey = _mm256_cmpeq_epi32(hi, lo);
-        if (_mm256_movemask_epi8(grey) == -1)
-            continue;
-        // RGBtoHSL (greys given a span of 1 here and kept at the end).
-        const __m256i sum = _mm256_add_epi32(hi, lo);
-        const __m256i l = _mm256_srli_epi32(_mm256_add_epi32(sum, one), 1);
-        const __m256i span = _mm256_blendv_epi8(_mm256_sub_epi32(hi, lo), one, grey);
-        const __m256i upper = _mm256_cmpgt_epi32(sum, _mm256_set1_epi32(255));
-        const __m256i divisor =
-            _mm256_max_epi32(_mm256_blendv_epi8(sum, _mm256_sub_epi32(_mm256_set1_epi32(510), sum), upper), one);
-        // Round(255 x span / divisor) is (510 x span + divisor) / (2 x divisor)
-        // in integers (the quotient is at most 255, and a half only where it
-        // is exact); single floats divide those without a slip across a
-        // whole number (at most 2^17 over at most 1020).
-        const __m256i s = _mm256_cvttps_epi32(_mm256_div_ps(
-            _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_mullo_epi32(span, _mm256_set1_epi32(510)), divisor)),
-            _mm256_cvtepi32_ps(_mm256_add_epi32(divisor, divisor))));
-        const __m256i saturation = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(s, shift), zero), byte);
-        const __m256i isR = _mm256_cmpeq_epi32(hi, r), isG = _mm256_andnot_si256(isR, _mm256_cmpeq_epi32(hi, g));
-        const __m256i difference = _mm256_blendv_epi8(
-            _mm256_blendv_epi8(_mm256_sub_epi32(r, g), _mm256_sub_epi32(b, r), isG), _mm256_sub_epi32(g, b), isR);
-        const __m256i wrapped = _mm256_and_si256(_mm256_cmpgt_epi32(zero, difference), _mm256_set1_epi32(6));
-        const __m256i sector = _mm256_blendv_epi8(
-            _mm256_blendv_epi8(_mm256_set1_epi32(4), _mm256_set1_epi32(2), isG), wrapped, isR);
-        // Hue: (256 (q span + d) + 3 span) / (6 span), at most 2^19 over at
-        // most 1530, whose floor single floats give exactly.
-        const __m256i third = _mm256_add_epi32(_mm256_add_epi32(span, span), span);
-        const __m256i hueTop = _mm256_add_epi32(
-            _mm256_slli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(sector, span), difference), 8), third);
-        const __m256i hueBottom = _mm256_add_epi32(third, third);
-        const __m256i hueWide =
-            _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(hueTop), _mm256_cvtepi32_ps(hueBottom)));
-        const __m256i hueHalf = _mm256_cmpeq_epi32(_mm256_mullo_epi32(hueWide, hueBottom), hueTop);
-        const __m256i hue = _mm256_and_si256(hueWide, byte);
-        // HSLtoRGB.
-        const __m256i sixths = _mm256_mullo_epi32(hue, _mm256_set1_epi32(6));
-        const __m256i sextant = _mm256_srli_epi32(sixths, 8);
-        const __m256i j = _mm256_sub_epi32(
-            _mm256_set1_epi32(256),
-            _mm256_abs_epi32(_mm256_sub_epi32(_mm256_and_si256(sixths, _mm256_set1_epi32(511)), _mm256_set1_epi32(256))));
-        const __m256i k = _mm256_sub_epi32(
-            byte, _mm256_abs_epi32(_mm256_sub_epi32(_mm256_add_epi32(l, l), byte)));
-        const __m256i ks = _mm256_mullo_epi32(k, saturation);
-        const __m256i strong = _mm256_add_epi32(
-            l, HslFloorDivide(_mm256_add_epi32(ks, _mm256_set1_epi32(255)), 1.0f / 510));
-        const __m256i weak = _mm256_sub_epi32(_mm256_add_epi32(l, l), strong);
-        const __m256i middleTop = _mm256_add_epi32(_mm256_mullo_epi32(ks, _mm256_sub_epi32(j, _mm256_set1_epi32(128))),
-                                                   _mm256_set1_epi32(32640));
-        const __m256i middleSteps = HslFloorDivide(_mm256_srai_epi32(middleTop, 8), 1.0f / 255);
-        const __m256i middleHalf =
-            _mm256_cmpeq_epi32(_mm256_mullo_epi32(middleSteps, _mm256_set1_epi32(65280)), middleTop);
-        __m256i middle = _mm256_add_epi32(l, middleSteps);
-        if (!_mm256_testz_si256(middleHalf, middleHalf)) {
-            const __m128i low = HslMiddleByDoubles(_mm256_castsi256_si128(j), _mm256_castsi256_si128(saturation),
-                                                   _mm256_castsi256_si128(l));
-            const __m128i high = HslMiddleByDoubles(_mm256_extracti128_si256(j, 1),
-                                                    _mm256_extracti128_si256(saturation, 1),
-                                                    _mm256_extracti128_si256(l, 1));
-            middle = _mm256_blendv_epi8(middle, _mm256_set_m128i(high, low), middleHalf);
-        }
-        const __m256i red = _mm256_blendv_epi8(
-            _mm256_blendv_epi8(weak, middle, HslIn2(sextant, 1, 4)), strong, HslIn2(sextant, 0, 5));
-        const __m256i green = _mm256_blendv_epi8(
-            _mm256_blendv_epi8(weak, middle, HslIn2(sextant, 0, 3)), strong, HslIn2(sextant, 1, 2));
-        const __m256i blue = _mm256_blendv_epi8(
-            _mm256_blendv_epi8(weak, middle, HslIn2(sextant, 2, 5)), strong, HslIn2(sextant, 3, 4));
-        const __m256i out = _mm256_or_si256(
-            _mm256_and_si256(in, _mm256_set1_epi32(int(0xFF000000u))),
-            _mm256_or_si256(_mm256_or_si256(blue, _mm256_slli_epi32(green, 8)), _mm256_slli_epi32(red, 16)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(out, in, grey));
-        const __m256i halves = _mm256_andnot_si256(grey, hueHalf);
-        if (unsigned lanes = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(halves)))) {
-            alignas(32) uint32_t original[8];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(original), in);
-            for (; lanes; lanes &= lanes - 1) {
-                const int lane = __builtin_ctz(lanes);
-                std::memcpy(p + 4 * lane, &original[lane], 4);
-                SaturateHslPixel(p + 4 * lane, amount);
-            }
-        }
-    }
-    return whole;
-}
-
-void SaturateHslRow(BYTE* pixels, size_t count, int amount)
-{
-    const size_t done = CpuHasAvx2() ? SaturateHslLanes(pixels, count, amount) : 0;
-    for (size_t n = done; n < count; ++n)
-        SaturateHslPixel(pixels + 4 * n, amount);
-}
-
 } // namespace
 
 bool KitImage::MapColours(const std::function<RGBQUAD(RGBQUAD)>& map)
@@ -382,12 +223,12 @@ bool KitImage::Saturate(int amount, int space)
     if (space == 1 && m_bpp < 24)
         return MapColours([amount](RGBQUAD c) {
             BYTE p[4] = {c.rgbBlue, c.rgbGreen, c.rgbRed, c.rgbReserved};
-            SaturateHslPixel(p, amount);
+            SaturateHsl(p, 1, amount, KitLanes::Plain);
             return RGBQUAD{p[0], p[1], p[2], p[3]};
         });
     if (space == 1) {
         for (int row = 0; row < m_height; ++row)
-            SaturateHslRow(m_colour.Row(row), size_t(m_width), amount);
+            SaturateHsl(m_colour.Row(row), size_t(m_width), amount);
         return true;
     }
     const long long factor = 100LL + amount;

@@ -414,50 +414,88 @@ TEST(KitFastPaths, QuarterTurnsMoveEveryPixel)
             }
 }
 
-// Saturation in HSL eight pixels at a time: every colour at one amount, the
-// amounts' ends on a grid, and odd widths, against the conversions pixel by
-// pixel.
-TEST(KitFastPaths, HslSaturationMatchesThePixelConversions)
+namespace {
+
+// Saturation in HSL of one pixel (blue, green, red, fourth byte) through
+// the conversions, greys kept.
+uint32_t HslByPixel(uint32_t c, int amount)
 {
-    const auto byPixel = [](uint32_t c, int amount) {
-        const RGBQUAD in{BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0};
-        if (in.rgbRed == in.rgbGreen && in.rgbGreen == in.rgbBlue)
-            return c;
-        RGBQUAD hsl = ImageKit::RGBtoHSL(in);
-        hsl.rgbGreen = BYTE(std::clamp(hsl.rgbGreen + amount, 0, 255));
-        const RGBQUAD out = ImageKit::HSLtoRGB(hsl);
-        return (c & 0xFF000000u) | uint32_t(out.rgbRed) << 16 | uint32_t(out.rgbGreen) << 8 | out.rgbBlue;
-    };
-    size_t wrong = 0;
-    for (auto [amount, step] : {std::pair{25, 1}, {-255, 15}, {255, 15}, {-40, 15}, {1000, 15}})
-        for (int r = 0; r < 256; r += step) {
-            Pic start(256, 256);
-            for (int n = 0; n < 65536; ++n)
-                start.px[size_t(n)] = uint32_t(0x5A000000u) | uint32_t(r) << 16 | uint32_t(n);
-            Pic expected = start;
-            for (uint32_t& c : expected.px)
-                c = byPixel(c, amount);
-            ImageKit::KitImage image;
-            ASSERT_TRUE(image.CreateFromImage32(kitfix::ImageOf(start)));
-            ASSERT_TRUE(image.Saturate(amount, 1));
-            const Pic got = kitfix::PicOf(image.ToImage32());
-            for (size_t n = 0; n < got.px.size(); ++n)
-                wrong += (got.px[n] & 0xFFFFFFu) != (expected.px[n] & 0xFFFFFFu);
+    const RGBQUAD in{BYTE(c), BYTE(c >> 8), BYTE(c >> 16), 0};
+    if (in.rgbRed == in.rgbGreen && in.rgbGreen == in.rgbBlue)
+        return c;
+    RGBQUAD hsl = ImageKit::RGBtoHSL(in);
+    hsl.rgbGreen = BYTE(std::clamp(hsl.rgbGreen + amount, 0, 255));
+    const RGBQUAD out = ImageKit::HSLtoRGB(hsl);
+    return (c & 0xFF000000u) | uint32_t(out.rgbRed) << 16 | uint32_t(out.rgbGreen) << 8 | out.rgbBlue;
+}
+
+} // namespace
+
+// Every colour through the wide and the AVX2 lanes (which take the levels
+// as exact quotients in integers and only levels at an exact half through
+// the doubles: a slip at any tie or bound shows somewhere among them) at
+// the image editor's amount, both ends and between, any fourth byte: the
+// bytes the conversions give pixel by pixel.
+TEST(KitFastPaths, HslSaturationRowsMatchThePixelConversions)
+{
+    constexpr size_t kSlice = 65536;
+    std::vector<uint32_t> slice(kSlice), want(kSlice), got(kSlice);
+    std::map<std::string, size_t> wrong;
+    for (int amount : {25, -100, -20, 1, 100, 255})
+        for (uint32_t r = 0; r < 256; ++r) {
+            for (uint32_t n = 0; n < kSlice; ++n)
+                slice[n] = ((n ^ r * 0x0101u) & 0xFF00u) << 16 | r << 16 | n;
+            for (size_t n = 0; n < kSlice; ++n)
+                want[n] = HslByPixel(slice[n], amount);
+            for (ImageKit::KitLanes lanes : kEveryLanes) {
+                if (lanes == ImageKit::KitLanes::Plain && r % 64 != 5)
+                    continue; // the conversions themselves: a few slices suffice
+                got = slice;
+                ImageKit::SaturateHsl(reinterpret_cast<BYTE*>(got.data()), kSlice, amount, lanes);
+                size_t differ = 0;
+                for (size_t n = 0; n < kSlice; ++n)
+                    differ += got[n] != want[n];
+                wrong[LanesName(lanes) + " amount " + std::to_string(amount)] += differ;
+            }
         }
-    EXPECT_EQ(wrong, 0u);
-    // Widths that leave pixels past the last whole eight, greys among them.
-    for (auto [w, h] : kFastPathSizes) {
-        Pic start = FastPathPicture(w, h, unsigned(w * 7 + h));
-        for (size_t i = 0; i < start.px.size(); ++i)
-            start.px[i] = 0xFF000000u | (i % 4 ? start.px[i] : (start.px[i] & 0xFFu) * 0x010101u);
-        Pic expected = start;
-        for (uint32_t& c : expected.px)
-            c = byPixel(c, -60);
-        ImageKit::KitImage image;
-        ASSERT_TRUE(image.CreateFromImage32(kitfix::ImageOf(start)));
-        ASSERT_TRUE(image.Saturate(-60, 1));
-        EXPECT_EQ(kitfix::PicOf(image.ToImage32()), expected) << w << " x " << h;
-    }
+    for (const auto& [what, count] : wrong)
+        EXPECT_EQ(count, 0u) << what;
+}
+
+// Every count from 0 to 70 (whole blocks of the lanes and every remainder),
+// random levels with greys among them and any fourth byte, amounts beyond
+// the scale too; the pixels past the count stay as they were. A picture
+// whose width leaves a part block goes through the kit image's rows.
+TEST(KitFastPaths, HslSaturationOfEveryCountMatches)
+{
+    constexpr uint32_t kPast = 0x12345678u;
+    for (size_t count = 0; count <= 70; ++count)
+        for (int amount : {25, -60, 1000, -1000}) {
+            const Pic p = FastPathPicture(int(count) + 1, 1, unsigned(count));
+            std::vector<uint32_t> start(p.px.begin(), p.px.begin() + long(count));
+            for (size_t grey = 0; grey < count; grey += 3)
+                start[grey] = (start[grey] & 0xFF0000FFu) | (start[grey] & 0xFFu) * 0x010100u;
+            std::vector<uint32_t> want = start;
+            for (uint32_t& c : want)
+                c = HslByPixel(c, amount);
+            want.resize(count + 16, kPast);
+            for (ImageKit::KitLanes lanes : kEveryLanes) {
+                std::vector<uint32_t> got = start;
+                got.resize(count + 16, kPast);
+                ImageKit::SaturateHsl(reinterpret_cast<BYTE*>(got.data()), count, amount, lanes);
+                EXPECT_EQ(got, want) << LanesName(lanes) << ", " << count << " pixels, amount " << amount;
+            }
+        }
+    Pic start = FastPathPicture(67, 3, 67);
+    for (uint32_t& c : start.px)
+        c |= 0xFF000000u;
+    Pic expected = start;
+    for (uint32_t& c : expected.px)
+        c = HslByPixel(c, 25);
+    ImageKit::KitImage image;
+    ASSERT_TRUE(image.CreateFromImage32(kitfix::ImageOf(start)));
+    ASSERT_TRUE(image.Saturate(25, 1));
+    EXPECT_EQ(kitfix::PicOf(image.ToImage32()), expected);
 }
 
 // Saturation in YUV and normalising on whole pictures whose widths leave

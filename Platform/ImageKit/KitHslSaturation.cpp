@@ -1,0 +1,461 @@
+// Saturation in HSL over rows of pixels: pixel by pixel through the
+// conversions, eight pixels at a time with AVX2 and sixteen with AVX-512.
+#include "Platform/ImageKit/KitImage.h"
+#include "Platform/ImageKit/CpuFeatures.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include <immintrin.h>
+
+namespace ImageKit {
+
+namespace {
+
+// A saturation step in HSL of one pixel (greys kept), as the conversions
+// do it.
+void SaturateHslPixel(BYTE* p, int amount)
+{
+    if (p[0] == p[1] && p[1] == p[2])
+        return;
+    RGBQUAD hsl = RGBtoHSL(RGBQUAD{p[0], p[1], p[2], 0});
+    hsl.rgbGreen = BYTE(std::clamp(static_cast<long long>(hsl.rgbGreen) + amount, 0LL, 255LL));
+    const RGBQUAD c = HSLtoRGB(hsl);
+    p[0] = c.rgbBlue, p[1] = c.rgbGreen, p[2] = c.rgbRed;
+}
+
+// The lanes below work in integers on these exact forms of the
+// conversions. With span = M - m, sum = M + m and d, q the difference and
+// sixth of RGBtoHSL's hue (h = q + d / span):
+//   S = floor((510 span + v) / (2 v)), v = min(sum, 510 - sum),
+//   H = floor((256 (q span + d) + 3 span) / (6 span)) mod 256,
+// which single floats divide exactly (numerators below 2^24, and a true
+// quotient that is not whole lies at least 1 / 1530 from a whole number).
+// The doubles land on the same side of every half, and H is never at a
+// half (3 span (2 H + 1) = 256 (q span + d) would need 256 to divide
+// span). Back, with k = 255 - |2 L - 255| (even), t = k S' and j = 256 -
+// |6 H mod 512 - 256| (HSLtoRGB's 1 - |angle mod 2 - 1| is j / 256), the
+// levels are L + t / 510 (the sextant's strongest channel; never at a
+// half, as t / 255 is even), L - t / 510 (its weakest) and L + t (j -
+// 128) / 65280 (the third), each rounded half up. Where the third level
+// is at an exact half the doubles may round it either way, so those lanes
+// follow HSLtoRGB's own steps in doubles.
+
+// floor(numerator / divisor) for lanes whose quotients stay below a few
+// hundred, inverse being 1 / divisor.
+__attribute__((target("avx2"), always_inline)) inline __m256i HslFloorDivide(__m256i numerator, float inverse)
+{
+    // Half a step keeps the product clear of whole numbers; the quotients
+    // are small enough for single floats to land on the right side.
+    const __m256 scaled = _mm256_mul_ps(_mm256_add_ps(_mm256_cvtepi32_ps(numerator), _mm256_set1_ps(0.5f)),
+                                        _mm256_set1_ps(inverse));
+    return _mm256_cvttps_epi32(_mm256_floor_ps(scaled));
+}
+
+// HSLtoRGB's level of the channel that is neither strongest nor weakest,
+// its steps in doubles in its order, for four pixels (j as above).
+__attribute__((target("avx2"), always_inline)) inline __m128i HslMiddleByDoubles(__m128i j, __m128i saturation,
+                                                                                __m128i lightness)
+{
+    const __m256d one = _mm256_set1_pd(1.0), scale = _mm256_set1_pd(255.0);
+    const __m256d l = _mm256_div_pd(_mm256_cvtepi32_pd(lightness), scale);
+    const __m256d s = _mm256_div_pd(_mm256_cvtepi32_pd(saturation), scale);
+    const __m256d away = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(_mm256_add_pd(l, l), one));
+    const __m256d chroma = _mm256_mul_pd(_mm256_sub_pd(one, away), s);
+    const __m256d second = _mm256_mul_pd(chroma, _mm256_mul_pd(_mm256_cvtepi32_pd(j), _mm256_set1_pd(1.0 / 256)));
+    const __m256d base = _mm256_sub_pd(l, _mm256_mul_pd(chroma, _mm256_set1_pd(0.5)));
+    const __m256d level = _mm256_mul_pd(scale, _mm256_add_pd(second, base));
+    const __m256d bounded = _mm256_min_pd(_mm256_max_pd(level, _mm256_setzero_pd()), scale);
+    return _mm256_cvttpd_epi32(_mm256_add_pd(bounded, _mm256_set1_pd(0.5)));
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i HslIn2(__m256i sextant, int a, int b)
+{
+    return _mm256_or_si256(_mm256_cmpeq_epi32(sextant, _mm256_set1_epi32(a)),
+                           _mm256_cmpeq_epi32(sextant, _mm256_set1_epi32(b)));
+}
+
+// Eight pixels at a time; answers how many pixels it did (whole eights).
+__attribute__((target("avx2"))) size_t SaturateHslLanes(BYTE* pixels, size_t count, int amount)
+{
+    const __m256i byte = _mm256_set1_epi32(0xFF), one = _mm256_set1_epi32(1), zero = _mm256_setzero_si256();
+    const __m256i shift = _mm256_set1_epi32(std::clamp(amount, -255, 255));
+    const size_t whole = count / 8 * 8;
+    for (size_t n = 0; n < whole; n += 8) {
+        BYTE* p = pixels + 4 * n;
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(in, 16), byte),
+                      g = _mm256_and_si256(_mm256_srli_epi32(in, 8), byte), b = _mm256_and_si256(in, byte);
+        const __m256i hi = _mm256_max_epi32(r, _mm256_max_epi32(g, b)), lo = _mm256_min_epi32(r, _mm256_min_epi32(g, b));
+        const __m256i grey = _mm256_cmpeq_epi32(hi, lo);
+        if (_mm256_movemask_epi8(grey) == -1)
+            continue;
+        // RGBtoHSL (greys given a span of 1 here and kept at the end).
+        const __m256i sum = _mm256_add_epi32(hi, lo);
+        const __m256i l = _mm256_srli_epi32(_mm256_add_epi32(sum, one), 1);
+        const __m256i span = _mm256_blendv_epi8(_mm256_sub_epi32(hi, lo), one, grey);
+        const __m256i upper = _mm256_cmpgt_epi32(sum, _mm256_set1_epi32(255));
+        const __m256i divisor =
+            _mm256_max_epi32(_mm256_blendv_epi8(sum, _mm256_sub_epi32(_mm256_set1_epi32(510), sum), upper), one);
+        const __m256i s = _mm256_cvttps_epi32(_mm256_div_ps(
+            _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_mullo_epi32(span, _mm256_set1_epi32(510)), divisor)),
+            _mm256_cvtepi32_ps(_mm256_add_epi32(divisor, divisor))));
+        const __m256i saturation = _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(s, shift), zero), byte);
+        const __m256i isR = _mm256_cmpeq_epi32(hi, r), isG = _mm256_andnot_si256(isR, _mm256_cmpeq_epi32(hi, g));
+        const __m256i difference = _mm256_blendv_epi8(
+            _mm256_blendv_epi8(_mm256_sub_epi32(r, g), _mm256_sub_epi32(b, r), isG), _mm256_sub_epi32(g, b), isR);
+        const __m256i wrapped = _mm256_and_si256(_mm256_cmpgt_epi32(zero, difference), _mm256_set1_epi32(6));
+        const __m256i sector = _mm256_blendv_epi8(
+            _mm256_blendv_epi8(_mm256_set1_epi32(4), _mm256_set1_epi32(2), isG), wrapped, isR);
+        const __m256i third = _mm256_add_epi32(_mm256_add_epi32(span, span), span);
+        const __m256i hueTop = _mm256_add_epi32(
+            _mm256_slli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(sector, span), difference), 8), third);
+        const __m256i hueBottom = _mm256_add_epi32(third, third);
+        const __m256i hue = _mm256_and_si256(
+            _mm256_cvttps_epi32(_mm256_div_ps(_mm256_cvtepi32_ps(hueTop), _mm256_cvtepi32_ps(hueBottom))), byte);
+        // HSLtoRGB.
+        const __m256i sixths = _mm256_mullo_epi32(hue, _mm256_set1_epi32(6));
+        const __m256i sextant = _mm256_srli_epi32(sixths, 8);
+        const __m256i j = _mm256_sub_epi32(
+            _mm256_set1_epi32(256),
+            _mm256_abs_epi32(_mm256_sub_epi32(_mm256_and_si256(sixths, _mm256_set1_epi32(511)), _mm256_set1_epi32(256))));
+        const __m256i k = _mm256_sub_epi32(
+            byte, _mm256_abs_epi32(_mm256_sub_epi32(_mm256_add_epi32(l, l), byte)));
+        const __m256i ks = _mm256_mullo_epi32(k, saturation);
+        const __m256i strong = _mm256_add_epi32(
+            l, HslFloorDivide(_mm256_add_epi32(ks, _mm256_set1_epi32(255)), 1.0f / 510));
+        const __m256i weak = _mm256_sub_epi32(_mm256_add_epi32(l, l), strong);
+        const __m256i middleTop = _mm256_add_epi32(_mm256_mullo_epi32(ks, _mm256_sub_epi32(j, _mm256_set1_epi32(128))),
+                                                   _mm256_set1_epi32(32640));
+        const __m256i middleSteps = HslFloorDivide(_mm256_srai_epi32(middleTop, 8), 1.0f / 255);
+        const __m256i middleHalf =
+            _mm256_cmpeq_epi32(_mm256_mullo_epi32(middleSteps, _mm256_set1_epi32(65280)), middleTop);
+        __m256i middle = _mm256_add_epi32(l, middleSteps);
+        if (!_mm256_testz_si256(middleHalf, middleHalf)) {
+            const __m128i low = HslMiddleByDoubles(_mm256_castsi256_si128(j), _mm256_castsi256_si128(saturation),
+                                                   _mm256_castsi256_si128(l));
+            const __m128i high = HslMiddleByDoubles(_mm256_extracti128_si256(j, 1),
+                                                    _mm256_extracti128_si256(saturation, 1),
+                                                    _mm256_extracti128_si256(l, 1));
+            middle = _mm256_blendv_epi8(middle, _mm256_set_m128i(high, low), middleHalf);
+        }
+        const __m256i red = _mm256_blendv_epi8(
+            _mm256_blendv_epi8(weak, middle, HslIn2(sextant, 1, 4)), strong, HslIn2(sextant, 0, 5));
+        const __m256i green = _mm256_blendv_epi8(
+            _mm256_blendv_epi8(weak, middle, HslIn2(sextant, 0, 3)), strong, HslIn2(sextant, 1, 2));
+        const __m256i blue = _mm256_blendv_epi8(
+            _mm256_blendv_epi8(weak, middle, HslIn2(sextant, 2, 5)), strong, HslIn2(sextant, 3, 4));
+        const __m256i out = _mm256_or_si256(
+            _mm256_and_si256(in, _mm256_set1_epi32(int(0xFF000000u))),
+            _mm256_or_si256(_mm256_or_si256(blue, _mm256_slli_epi32(green, 8)), _mm256_slli_epi32(red, 16)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_blendv_epi8(out, in, grey));
+    }
+    return whole;
+}
+
+// The wide lanes take two blocks of sixteen pixels at a time on 16-bit
+// lanes, the divisions in single floats on 32-bit lanes. They need AVX-512
+// F, BW and VBMI (and BMI2, which every processor with VBMI has).
+#define HSL_WIDE_LANES __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2")))
+
+// A vector the compiler takes as unknown, so that it stays in a register
+// (or on the stack) and a multiply by it stays one instruction.
+HSL_WIDE_LANES inline __m512i WideOpaque(__m512i v)
+{
+    __asm__("" : "+v"(v));
+    return v;
+}
+
+// HSLtoRGB's third level (j as above) of eight lanes, its steps in doubles
+// in its order.
+HSL_WIDE_LANES __m256i WideMiddleByDoubles(__m256i j, __m256i saturation, __m256i lightness)
+{
+    const __m512d one = _mm512_set1_pd(1.0), scale = _mm512_set1_pd(255.0);
+    const __m512d l = _mm512_div_pd(_mm512_cvtepi32_pd(lightness), scale);
+    const __m512d s = _mm512_div_pd(_mm512_cvtepi32_pd(saturation), scale);
+    const __m512d away = _mm512_abs_pd(_mm512_sub_pd(_mm512_add_pd(l, l), one));
+    const __m512d chroma = _mm512_mul_pd(_mm512_sub_pd(one, away), s);
+    const __m512d second = _mm512_mul_pd(chroma, _mm512_mul_pd(_mm512_cvtepi32_pd(j), _mm512_set1_pd(1.0 / 256)));
+    const __m512d base = _mm512_sub_pd(l, _mm512_mul_pd(chroma, _mm512_set1_pd(0.5)));
+    const __m512d level = _mm512_mul_pd(scale, _mm512_add_pd(second, base));
+    const __m512d bounded = _mm512_min_pd(_mm512_max_pd(level, _mm512_setzero_pd()), scale);
+    return _mm512_cvttpd_epi32(_mm512_add_pd(bounded, _mm512_set1_pd(0.5)));
+}
+
+// The pixel of word i of 32 (eight to each 128-bit lane: four pixels of
+// the first block, then the same four of the second), the order in which
+// packing two blocks' 32-bit lanes puts them and unpacking gives them back.
+constexpr int HslWordPixel(int i) { return (i % 8 < 4 ? 0 : 16) + 4 * (i / 8) + i % 4; }
+
+// Byte indices into two blocks that pick channel k of each word's pixel.
+struct alignas(64) HslChannelIndices {
+    unsigned char index[3][64];
+};
+
+constexpr HslChannelIndices kHslChannelIndices = [] {
+    HslChannelIndices t{};
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 32; ++i)
+            t.index[k][2 * i] = static_cast<unsigned char>(4 * HslWordPixel(i) + k);
+    return t;
+}();
+
+HSL_WIDE_LANES __m512i WideChannelIndices(int k) { return _mm512_load_si512(kHslChannelIndices.index[k]); }
+
+// What the wide lanes use throughout, made once a call (w: on 16-bit
+// lanes, else 32-bit).
+struct HslWide {
+    __m512i blues, greens, reds;
+    __m512i wByte, wBy255, w6, w127, w128, w256, w510, w511, w16320, w32640, wBlueSixth, wGreenSixth, wRedSixth;
+    __m512i byte, order, place, fourth;
+    __m512 shift, f255, f6;
+};
+
+HSL_WIDE_LANES HslWide MakeHslWide(int amount)
+{
+    HslWide c;
+    c.blues = WideChannelIndices(0), c.greens = WideChannelIndices(1), c.reds = WideChannelIndices(2);
+    c.wByte = WideOpaque(_mm512_set1_epi16(0xFF));
+    c.wBy255 = WideOpaque(_mm512_set1_epi16(int16_t(0x8081)));
+    c.w6 = WideOpaque(_mm512_set1_epi16(6));
+    c.w127 = WideOpaque(_mm512_set1_epi16(127));
+    c.w128 = WideOpaque(_mm512_set1_epi16(128));
+    c.w256 = WideOpaque(_mm512_set1_epi16(256));
+    c.w510 = WideOpaque(_mm512_set1_epi16(510));
+    c.w511 = WideOpaque(_mm512_set1_epi16(511));
+    c.w16320 = WideOpaque(_mm512_set1_epi16(16320));
+    c.w32640 = WideOpaque(_mm512_set1_epi16(32640));
+    c.wBlueSixth = WideOpaque(_mm512_set1_epi16(4 * 256 + 3));
+    c.wGreenSixth = WideOpaque(_mm512_set1_epi16(2 * 256 + 3));
+    c.wRedSixth = WideOpaque(_mm512_set1_epi16(3));
+    c.byte = WideOpaque(_mm512_set1_epi32(0xFF));
+    // The levels go into bytes 0, 1 and 2 of a 32-bit lane (strongest,
+    // third, weakest); by sextant, which of them blue, green and red take
+    // (byte 3 zeroed), each lane's place in its 128 bits added for the
+    // shuffle.
+    c.order = _mm512_setr_epi32(int(0x80000102u), int(0x80010002u), int(0x80020001u), int(0x80020100u),
+                                int(0x80010200u), int(0x80000201u), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    c.place = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C));
+    c.fourth = WideOpaque(_mm512_set1_epi32(int(0xFF000000u)));
+    // S + amount + 1/2 before its floor.
+    c.shift = _mm512_set1_ps(float(std::clamp(amount, -255, 255)) + 0.5f);
+    c.f255 = _mm512_castsi512_ps(WideOpaque(_mm512_castps_si512(_mm512_set1_ps(255))));
+    c.f6 = _mm512_castsi512_ps(WideOpaque(_mm512_castps_si512(_mm512_set1_ps(6))));
+    return c;
+}
+
+// Two blocks of sixteen pixels (first and second; pixels past the end
+// loaded as 0) to their new colours at out, greys not stored. ties: the
+// pixels of each block whose third level is at an exact half, which are
+// not stored either; kByDoubles takes every third level through the
+// doubles and stores them all.
+template <bool kByDoubles>
+HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, const HslWide& c, BYTE* out, __mmask16 ties[2])
+{
+    constexpr __mmask64 kLowBytes = 0x5555555555555555ull;
+    const __m512i zero = _mm512_setzero_si512(), byte = c.wByte;
+    const __m512i b = _mm512_maskz_permutex2var_epi8(kLowBytes, first, c.blues, second);
+    const __m512i g = _mm512_maskz_permutex2var_epi8(kLowBytes, first, c.greens, second);
+    const __m512i r = _mm512_maskz_permutex2var_epi8(kLowBytes, first, c.reds, second);
+    const __m512i hi = _mm512_max_epu16(r, _mm512_max_epu16(g, b)), lo = _mm512_min_epu16(r, _mm512_min_epu16(g, b));
+    const __mmask32 colours = _mm512_cmpneq_epu16_mask(hi, lo);
+    ties[0] = ties[1] = 0;
+    if (!colours)
+        return;
+    // RGBtoHSL; greys divide by zero here. S is the floor of RN(255 span /
+    // v) + 1/2 (within 2^-17 of the true quotient, which is at least
+    // 1 / 510 from a half unless exactly on it). The hue takes q = 0 for
+    // red strongest, d below 0 included (its floor below 0 wraps to q =
+    // 6's): span (256 q + 3) + 256 d over 6 span.
+    const __m512i sum = _mm512_add_epi16(hi, lo), span = _mm512_sub_epi16(hi, lo);
+    const __m512i l = _mm512_avg_epu16(hi, lo);
+    const __m512i divisor = _mm512_min_epu16(sum, _mm512_sub_epi16(c.w510, sum));
+    const __mmask32 isR = _mm512_cmpeq_epi16_mask(hi, r), isG = _mm512_mask_cmpeq_epi16_mask(~isR, hi, g);
+    __m512i difference = _mm512_sub_epi16(r, g);
+    difference = _mm512_mask_sub_epi16(difference, isG, b, r);
+    difference = _mm512_mask_sub_epi16(difference, isR, g, b);
+    __m512i sixth = _mm512_mask_mov_epi16(c.wBlueSixth, isG, c.wGreenSixth);
+    sixth = _mm512_mask_mov_epi16(sixth, isR, c.wRedSixth);
+    __m512i saturations[2], hues[2];
+    for (int h = 0; h < 2; ++h) {
+        const auto wide = [h](__m512i words, __m512i high) HSL_WIDE_LANES {
+            return h ? _mm512_unpackhi_epi16(words, high) : _mm512_unpacklo_epi16(words, high);
+        };
+        const __m512i span32 = wide(span, zero);
+        const __m512 spanF = _mm512_cvtepi32_ps(span32);
+        const __m512 s = _mm512_div_ps(_mm512_mul_ps(spanF, c.f255), _mm512_cvtepi32_ps(wide(divisor, zero)));
+        saturations[h] = _mm512_cvttps_epi32(_mm512_add_ps(s, c.shift));
+        // span (256 q + 3) + d x 256 as one multiply-add of word pairs.
+        const __m512i hueTop = _mm512_madd_epi16(wide(span, difference), wide(sixth, c.w256));
+        const __m512 hueWide = _mm512_div_ps(_mm512_cvtepi32_ps(hueTop), _mm512_mul_ps(spanF, c.f6));
+        hues[h] = _mm512_and_si512(_mm512_cvt_roundps_epi32(hueWide, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
+                                   c.byte);
+    }
+    // Packing clamps S' below at 0.
+    const __m512i saturation = _mm512_min_epu16(_mm512_packus_epi32(saturations[0], saturations[1]), byte);
+    const __m512i hue = _mm512_packus_epi32(hues[0], hues[1]);
+    // HSLtoRGB, with u = k S' / 2 (k / 2 = min(L, 255 - L)) and
+    // j - 128 = 128 - |6 H mod 512 - 256|.
+    const __m512i sixths = _mm512_mullo_epi16(hue, c.w6);
+    const __m512i sextant = _mm512_srli_epi16(sixths, 8);
+    const __m512i jLess128 =
+        _mm512_sub_epi16(c.w128, _mm512_abs_epi16(_mm512_sub_epi16(_mm512_and_si512(sixths, c.w511), c.w256)));
+    const __m512i u = _mm512_mullo_epi16(_mm512_min_epu16(l, _mm512_sub_epi16(byte, l)), saturation);
+    // Round(t / 510) = floor((u + 127) / 255), by a multiply and a shift.
+    const __m512i offset = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(u, c.w127), c.wBy255), 7);
+    const __m512i strong = _mm512_add_epi16(l, offset), weak = _mm512_sub_epi16(l, offset);
+    // x = u (j - 128) + 16320 in two words; the third level is L +
+    // floor(x / 32640), floor(floor(x / 128) / 255) of which is found
+    // moved up by 128 x 255 to stay above 0.
+    const __m512i low = _mm512_add_epi16(_mm512_mullo_epi16(u, jLess128), c.w16320);
+    const __m512i product = _mm512_mulhi_epi16(u, jLess128);
+    const __m512i high =
+        _mm512_mask_add_epi16(product, _mm512_cmplt_epu16_mask(low, c.w16320), product, _mm512_set1_epi16(1));
+    const __m512i eighths =
+        _mm512_add_epi16(_mm512_or_si512(_mm512_slli_epi16(high, 9), _mm512_srli_epi16(low, 7)), c.w32640);
+    const __m512i steps = _mm512_srli_epi16(_mm512_mulhi_epu16(eighths, c.wBy255), 7);
+    __m512i middle = _mm512_add_epi16(l, _mm512_sub_epi16(steps, c.w128));
+    // At a half where x is a whole number of 32640ths.
+    const __mmask32 tied = _mm512_mask_testn_epi16_mask(colours, low, c.w127) &
+                           _mm512_cmpeq_epi16_mask(_mm512_mullo_epi16(steps, byte), eighths);
+    if constexpr (kByDoubles) {
+        const __m512i j = _mm512_add_epi16(jLess128, c.w128);
+        __m512i levels[2];
+        for (int h = 0; h < 2; ++h) {
+            const auto wide = [h](__m512i words) HSL_WIDE_LANES {
+                return h ? _mm512_unpackhi_epi16(words, _mm512_setzero_si512())
+                         : _mm512_unpacklo_epi16(words, _mm512_setzero_si512());
+            };
+            const __m512i j32 = wide(j), saturation32 = wide(saturation), l32 = wide(l);
+            const __m256i lower = WideMiddleByDoubles(_mm512_castsi512_si256(j32), _mm512_castsi512_si256(saturation32),
+                                                      _mm512_castsi512_si256(l32));
+            const __m256i upper = WideMiddleByDoubles(_mm512_extracti64x4_epi64(j32, 1),
+                                                      _mm512_extracti64x4_epi64(saturation32, 1),
+                                                      _mm512_extracti64x4_epi64(l32, 1));
+            levels[h] = _mm512_inserti64x4(_mm512_castsi256_si512(lower), upper, 1);
+        }
+        middle = _mm512_packus_epi32(levels[0], levels[1]);
+    }
+    const __m512i strongMiddle = _mm512_or_si512(strong, _mm512_slli_epi16(middle, 8));
+    const __mmask32 stored = kByDoubles ? colours : colours & ~tied;
+    for (int h = 0; h < 2; ++h) {
+        // The words of block h, in the order of its pixels.
+        const unsigned words = h ? 0xF0F0F0F0u : 0x0F0F0F0Fu;
+        ties[h] = __mmask16(_pext_u32(tied, words));
+        const __m512i levels = h ? _mm512_unpackhi_epi16(strongMiddle, weak) : _mm512_unpacklo_epi16(strongMiddle, weak);
+        const __m512i sextants = h ? _mm512_unpackhi_epi16(sextant, zero) : _mm512_unpacklo_epi16(sextant, zero);
+        const __m512i control = _mm512_add_epi32(_mm512_permutexvar_epi32(sextants, c.order), c.place);
+        // The shuffled levels with the fourth byte of the pixel.
+        const __m512i pixels =
+            _mm512_ternarylogic_epi32(_mm512_shuffle_epi8(levels, control), h ? second : first, c.fourth, 0xF8);
+        // (Past the end of a row no pixel is stored, and no address made.)
+        if (const __mmask16 these = __mmask16(_pext_u32(stored, words)))
+            _mm512_mask_storeu_epi32(out + 64 * h, these, pixels);
+    }
+}
+
+// Pixels between settling the ties of the wide lanes.
+constexpr size_t kHslRun = 4096;
+
+// A block of sixteen pixels with ties, left as they were: where it starts,
+// and those lanes.
+struct HslTiedBlock {
+    size_t at;
+    unsigned lanes;
+};
+
+// Tied pixels of a run gathered for the doubles: their colours, and where
+// they are from the run's first tied block.
+struct HslGathered {
+    alignas(64) uint32_t colours[48];
+    uint32_t where[48];
+};
+
+// The first count (at most 32) gathered pixels through the lanes again with
+// the doubles, put back where they were.
+HSL_WIDE_LANES void SettleGathered(BYTE* pixels, const HslGathered& gathered, size_t count, const HslWide& c)
+{
+    const __mmask32 block = __mmask32((1ull << count) - 1);
+    alignas(64) uint32_t out[32];
+    __mmask16 ties[2];
+    WideSaturate<true>(_mm512_maskz_loadu_epi32(__mmask16(block), gathered.colours),
+                       _mm512_maskz_loadu_epi32(__mmask16(block >> 16), gathered.colours + (count > 16 ? 16 : 0)), c,
+                       reinterpret_cast<BYTE*>(out), ties);
+    for (size_t k = 0; k < count; ++k)
+        std::memcpy(pixels + 4 * gathered.where[k], &out[k], 4);
+}
+
+// The tied pixels of count blocks (of one run) again, 32 at a time, their
+// third levels through the doubles.
+HSL_WIDE_LANES void SettleTies(BYTE* pixels, const HslTiedBlock* tied, size_t count, const HslWide& c)
+{
+    BYTE* const first = pixels + 4 * tied[0].at;
+    HslGathered gathered;
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    size_t found = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const __mmask16 these = __mmask16(tied[i].lanes);
+        const __m512i in = _mm512_maskz_loadu_epi32(these, pixels + 4 * tied[i].at);
+        _mm512_storeu_si512(gathered.colours + found, _mm512_maskz_compress_epi32(these, in));
+        const __m512i at = _mm512_add_epi32(_mm512_set1_epi32(int(tied[i].at - tied[0].at)), lanes);
+        _mm512_storeu_si512(gathered.where + found, _mm512_maskz_compress_epi32(these, at));
+        found += size_t(__builtin_popcount(these));
+        if (found >= 32) {
+            SettleGathered(first, gathered, 32, c);
+            found -= 32;
+            std::memmove(gathered.colours, gathered.colours + 32, 4 * found);
+            std::memmove(gathered.where, gathered.where + 32, 4 * found);
+        }
+    }
+    if (found)
+        SettleGathered(first, gathered, found, c);
+}
+
+// Thirty-two pixels at a time, the last ones through masks: every pixel.
+// The lanes run without a branch on ties (it would go wrong often, late in
+// a long chain of work): they leave the tied pixels as they were and write
+// their blocks down, and after a run of blocks those pixels go through the
+// lanes again with the doubles.
+HSL_WIDE_LANES void SaturateHslWide(BYTE* pixels, size_t count, int amount)
+{
+    const HslWide c = MakeHslWide(amount);
+    HslTiedBlock tied[kHslRun / 16];
+    for (size_t run = 0; run < count; run += kHslRun) {
+        const size_t end = std::min(count, run + kHslRun);
+        size_t blocks = 0;
+        const auto saturate = [&](size_t n, __mmask32 block) HSL_WIDE_LANES {
+            BYTE* p = pixels + 4 * n;
+            __mmask16 ties[2];
+            WideSaturate<false>(_mm512_maskz_loadu_epi32(__mmask16(block), p),
+                                _mm512_maskz_loadu_epi32(__mmask16(block >> 16), block >> 16 ? p + 64 : p), c, p,
+                                ties);
+            for (int h = 0; h < 2; ++h) {
+                tied[blocks] = {n + 16 * size_t(h), ties[h]};
+                blocks += ties[h] != 0;
+            }
+        };
+        size_t n = run;
+        for (; n + 32 <= end; n += 32)
+            saturate(n, 0xFFFFFFFFu);
+        if (n < end)
+            saturate(n, __mmask32((1ull << (end - n)) - 1));
+        if (blocks)
+            SettleTies(pixels, tied, blocks, c);
+    }
+}
+
+#undef HSL_WIDE_LANES
+
+} // namespace
+
+void SaturateHsl(BYTE* pixels, size_t count, int amount, KitLanes lanes)
+{
+    if (lanes == KitLanes::Widest && CpuHasAvx512Vbmi())
+        return SaturateHslWide(pixels, count, amount);
+    const size_t done = lanes != KitLanes::Plain && CpuHasAvx2() ? SaturateHslLanes(pixels, count, amount) : 0;
+    for (size_t n = done; n < count; ++n)
+        SaturateHslPixel(pixels + 4 * n, amount);
+}
+
+} // namespace ImageKit
