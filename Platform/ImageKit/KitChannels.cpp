@@ -413,14 +413,6 @@ constexpr std::array<BYTE, 256> kIdentityLevels = [] {
 
 #define KIT_WIDE_LANES __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vnni")))
 
-// A vector the compiler takes as unknown, so that it keeps it in a register
-// (or on the stack) for the whole loop instead of making it anew each time.
-KIT_WIDE_LANES inline __m512i WideKept(__m512i v)
-{
-    __asm__("" : "+v"(v));
-    return v;
-}
-
 struct WideDigits {
     __m512i high, middle, low;
 };

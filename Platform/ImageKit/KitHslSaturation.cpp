@@ -2,6 +2,7 @@
 // conversions, eight pixels at a time with AVX2 and sixteen with AVX-512.
 #include "Platform/ImageKit/KitImage.h"
 #include "Platform/ImageKit/CpuFeatures.h"
+#include "Platform/ImageKit/WideTables.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -159,14 +160,6 @@ __attribute__((target("avx2"))) size_t SaturateHslLanes(BYTE* pixels, size_t cou
 // F, BW and VBMI (and BMI2, which every processor with VBMI has).
 #define HSL_WIDE_LANES __attribute__((target("avx512f,avx512bw,avx512vbmi,bmi2")))
 
-// A vector the compiler takes as unknown, so that it stays in a register
-// (or on the stack) and a multiply by it stays one instruction.
-HSL_WIDE_LANES inline __m512i WideOpaque(__m512i v)
-{
-    __asm__("" : "+v"(v));
-    return v;
-}
-
 // HSLtoRGB's third level (j as above) of eight lanes, its steps in doubles
 // in its order.
 HSL_WIDE_LANES __m256i WideMiddleByDoubles(__m256i j, __m256i saturation, __m256i lightness)
@@ -216,20 +209,20 @@ HSL_WIDE_LANES HslWide MakeHslWide(int amount)
 {
     HslWide c;
     c.blues = WideChannelIndices(0), c.greens = WideChannelIndices(1), c.reds = WideChannelIndices(2);
-    c.wByte = WideOpaque(_mm512_set1_epi16(0xFF));
-    c.wBy255 = WideOpaque(_mm512_set1_epi16(int16_t(0x8081)));
-    c.w6 = WideOpaque(_mm512_set1_epi16(6));
-    c.w127 = WideOpaque(_mm512_set1_epi16(127));
-    c.w128 = WideOpaque(_mm512_set1_epi16(128));
-    c.w256 = WideOpaque(_mm512_set1_epi16(256));
-    c.w510 = WideOpaque(_mm512_set1_epi16(510));
-    c.w511 = WideOpaque(_mm512_set1_epi16(511));
-    c.w16320 = WideOpaque(_mm512_set1_epi16(16320));
-    c.w32640 = WideOpaque(_mm512_set1_epi16(32640));
-    c.wBlueSixth = WideOpaque(_mm512_set1_epi16(4 * 256 + 3));
-    c.wGreenSixth = WideOpaque(_mm512_set1_epi16(2 * 256 + 3));
-    c.wRedSixth = WideOpaque(_mm512_set1_epi16(3));
-    c.byte = WideOpaque(_mm512_set1_epi32(0xFF));
+    c.wByte = WideKept(_mm512_set1_epi16(0xFF));
+    c.wBy255 = WideKept(_mm512_set1_epi16(int16_t(0x8081)));
+    c.w6 = WideKept(_mm512_set1_epi16(6));
+    c.w127 = WideKept(_mm512_set1_epi16(127));
+    c.w128 = WideKept(_mm512_set1_epi16(128));
+    c.w256 = WideKept(_mm512_set1_epi16(256));
+    c.w510 = WideKept(_mm512_set1_epi16(510));
+    c.w511 = WideKept(_mm512_set1_epi16(511));
+    c.w16320 = WideKept(_mm512_set1_epi16(16320));
+    c.w32640 = WideKept(_mm512_set1_epi16(32640));
+    c.wBlueSixth = WideKept(_mm512_set1_epi16(4 * 256 + 3));
+    c.wGreenSixth = WideKept(_mm512_set1_epi16(2 * 256 + 3));
+    c.wRedSixth = WideKept(_mm512_set1_epi16(3));
+    c.byte = WideKept(_mm512_set1_epi32(0xFF));
     // The levels go into bytes 0, 1 and 2 of a 32-bit lane (strongest,
     // third, weakest); by sextant, which of them blue, green and red take
     // (byte 3 zeroed), each lane's place in its 128 bits added for the
@@ -237,11 +230,11 @@ HSL_WIDE_LANES HslWide MakeHslWide(int amount)
     c.order = _mm512_setr_epi32(int(0x80000102u), int(0x80010002u), int(0x80020001u), int(0x80020100u),
                                 int(0x80010200u), int(0x80000201u), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
     c.place = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C));
-    c.fourth = WideOpaque(_mm512_set1_epi32(int(0xFF000000u)));
+    c.fourth = WideKept(_mm512_set1_epi32(int(0xFF000000u)));
     // S + amount + 1/2 before its floor.
     c.shift = _mm512_set1_ps(float(std::clamp(amount, -255, 255)) + 0.5f);
-    c.f255 = _mm512_castsi512_ps(WideOpaque(_mm512_castps_si512(_mm512_set1_ps(255))));
-    c.f6 = _mm512_castsi512_ps(WideOpaque(_mm512_castps_si512(_mm512_set1_ps(6))));
+    c.f255 = _mm512_castsi512_ps(WideKept(_mm512_castps_si512(_mm512_set1_ps(255))));
+    c.f6 = _mm512_castsi512_ps(WideKept(_mm512_castps_si512(_mm512_set1_ps(6))));
     return c;
 }
 
