@@ -34,6 +34,7 @@ WindowDC::WindowDC(HWND window, std::shared_ptr<Surface> store, POINT origin, SI
     : DeviceContext(false), m_window(window), m_store(std::move(store)), m_origin(origin), m_visible(std::move(visible)),
       m_room(room)
 {
+    ++State().openWindowContexts;
     m_visible = Region::Combine(m_visible, Region::FromRect(0, 0, extent.cx, extent.cy), Region::And);
     m_bounds = BoxOf(m_visible);
     if (m_store && FitsInPlace(*m_store, origin)) {
@@ -55,15 +56,18 @@ WindowDC::WindowDC(HWND window, std::shared_ptr<Surface> store, POINT origin, SI
 
 WindowDC::~WindowDC()
 {
-    if (!m_snapshot || !m_store)
-        return;
-    m_visible.ForEachSpan([&](int y, int x0, int x1) {
-        for (int x = x0; x < x1; ++x) {
-            const BYTE* now = m_target->Row(y) + x * 4;
-            if (memcmp(now, m_snapshot->Row(y) + x * 4, 4) != 0)
-                memcpy(m_store->Row(y + m_origin.y) + (x + m_origin.x) * 4, now, 4);
-        }
-    });
+    if (m_snapshot && m_store)
+        m_visible.ForEachSpan([&](int y, int x0, int x1) {
+            for (int x = x0; x < x1; ++x) {
+                const BYTE* now = m_target->Row(y) + x * 4;
+                if (memcmp(now, m_snapshot->Row(y) + x * 4, 4) != 0)
+                    memcpy(m_store->Row(y + m_origin.y) + (x + m_origin.x) * 4, now, 4);
+            }
+        });
+    // Counted as changed before it stops counting as open: a display that
+    // finds no context open sees the change.
+    PicturesChanged();
+    --State().openWindowContexts;
 }
 
 namespace winsys {
@@ -102,6 +106,7 @@ void EnsureStore(Window* top)
             memcpy(store->Row(y), top->store->Row(y), static_cast<size_t>(keepWidth) * 4);
     }
     top->store = std::move(store);
+    PicturesChanged();
 }
 
 void InvalidateWindow(Window* w, const Region& area, bool erase, bool children, bool allDescendants)
@@ -184,6 +189,14 @@ Window* FirstToPaint(Window* w, DWORD thread)
 }
 
 } // namespace
+
+bool PaintPending(const Window* w)
+{
+    if (NeedsPaint(w))
+        return true;
+    return std::any_of(w->children.begin(), w->children.end(),
+                       [](const Window* c) { return (c->style & WS_VISIBLE) && PaintPending(c); });
+}
 
 Window* FindWindowToPaint(ThreadQueue* queue, HWND filter)
 {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace winsys;
@@ -30,6 +31,9 @@ struct Shown {
     WindowPicture frame;      // the next picture, rendered into the buffer of the one before
     BYTE alpha = 255;
     bool minimised = false; // iconified on the display; its last picture stays
+    // The picture generation (WindowState.h) at which `pixels` were the
+    // window's picture; unset while that is not known.
+    std::optional<uint64_t> generation;
 };
 
 struct Presenter {
@@ -52,6 +56,7 @@ struct Presenter {
     bool answerDue = false;
     // The X server's time of the last button event taken (0 off X11).
     uint64_t lastButtonTime = 0;
+    uint64_t renders = 0; // pictures of windows rendered for the display
 };
 
 std::unique_ptr<Presenter> g_presenter;
@@ -172,6 +177,22 @@ void ShowMinimised(Presenter& p, const TopLevel& top)
     SDL_MinimizeWindow(found->second.window);
 }
 
+// Whether a window's picture can differ from the one rendered at a
+// generation: something changed since, a window context is open (drawing
+// through it goes on unseen), or rendering would paint first.
+bool PictureMayDiffer(HWND handle, std::optional<uint64_t> shownGeneration, uint64_t* generation)
+{
+    // Open contexts before the generation: a context let go between the
+    // two has moved the generation read after.
+    const bool drawing = State().openWindowContexts.load() > 0;
+    *generation = State().pictureGeneration.load();
+    if (drawing || shownGeneration != *generation)
+        return true;
+    UserLock user = LockUser();
+    const winsys::Window* w = Find(handle);
+    return !w || !IsShown(w) || PaintPending(w);
+}
+
 void Show(Presenter& p, const TopLevel& top)
 {
     if (top.minimised) {
@@ -181,6 +202,7 @@ void Show(Presenter& p, const TopLevel& top)
     Shown& s = p.shown[top.handle];
     if (s.minimised && s.window) {
         s.minimised = false;
+        s.generation.reset();
         SDL_RestoreWindow(s.window);
     }
     const int width = top.rect.right - top.rect.left, height = top.rect.bottom - top.rect.top;
@@ -205,11 +227,20 @@ void Show(Presenter& p, const TopLevel& top)
     }
     const bool resized = !EqualRect(&s.rect, &top.rect);
     s.rect = top.rect;
+    if (resized || s.pixels.empty())
+        s.generation.reset();
+    uint64_t generation = 0;
+    if (!PictureMayDiffer(top.handle, s.generation, &generation))
+        return;
+    s.generation.reset();
     WindowPicture& picture = s.frame;
+    ++p.renders;
     if (!RenderWindowAlone(top.handle, &picture))
         return;
-    if (!resized && !s.pixels.empty() && picture.rgba == s.pixels)
+    if (!resized && !s.pixels.empty() && picture.rgba == s.pixels) {
+        s.generation = generation;
         return;
+    }
     // The picture goes straight into the display window's own pixels (no
     // texture between them): one conversion and one copy a frame.
     SDL_Surface* surface = SDL_GetWindowSurface(s.window);
@@ -223,6 +254,7 @@ void Show(Presenter& p, const TopLevel& top)
     if (!converted || SDL_UpdateWindowSurface(s.window) != 0)
         return;
     s.pixels.swap(picture.rgba);
+    s.generation = generation;
 }
 
 void SyncWindows(Presenter& p)
@@ -493,6 +525,8 @@ bool GetDisplayClipboardText(std::string* text)
     SDL_free(shown);
     return !text->empty();
 }
+
+uint64_t PresentationRenders() { return g_presenter ? g_presenter->renders : 0; }
 
 void PresentNow()
 {

@@ -11,6 +11,7 @@
 // picture, and a click on it restores it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // False (with the reason) when no display can be opened.
@@ -20,6 +21,9 @@ bool IsPresenting();
 // Shows what was painted and takes pending display events now (message
 // loops do this by themselves while they wait).
 void PresentNow();
+// Pictures of windows rendered for the display since presentation started
+// (a window whose picture cannot have changed is not rendered again).
+uint64_t PresentationRenders();
 // The display's clipboard, text in UTF-8, for the presenting thread; false
 // when not presenting, on another thread, or (reading) when the display's
 // clipboard holds no text.

@@ -330,6 +330,7 @@ int SetWindowRgn(HWND window, HRGN region, BOOL redraw)
         if (shown && redraw && !w->IsTopLevel())
             ExposeParent(w, w->rect);
         w->shape = std::move(shape);
+        PicturesChanged();
         if (shown && redraw) {
             const RECT c = w->ClientRect();
             InvalidateWindow(w, Region::FromRect(0, 0, c.right, c.bottom), true, true);
@@ -364,6 +365,7 @@ BOOL SetLayeredWindowAttributes(HWND window, COLORREF key, BYTE alpha, DWORD fla
     w->layeredFlags = flags & (LWA_ALPHA | LWA_COLORKEY);
     w->alpha = alpha;
     w->colorKey = key & 0x00FFFFFF;
+    PicturesChanged();
     return TRUE;
 }
 

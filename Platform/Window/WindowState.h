@@ -229,6 +229,14 @@ struct UserState {
     std::vector<HotKey> hotKeys;
     std::unordered_map<HCURSOR, Cursor> cursors;
     std::vector<std::pair<WORD, HCURSOR>> systemCursors;
+
+    // What the top-level windows show (read without the lock): a count
+    // moved after every change of a backing store's pixels (a window
+    // context let go, a store made anew) or of a window's region or layered
+    // colour key, and the window contexts open now, whose drawing may go on
+    // at any time. A display keeps a picture while neither tells of a change.
+    std::atomic<uint64_t> pictureGeneration{0};
+    std::atomic<int> openWindowContexts{0};
 };
 
 UserState& State();
@@ -315,6 +323,10 @@ uint64_t RetrievedCount();
 void InvalidateWindow(Window* w, const Region& area, bool erase, bool children, bool allDescendants = false);
 void ValidateWindow(Window* w, const Region& area, bool children);
 void EnsureStore(Window* top);
+// Something a top-level window shows may have changed (no lock needed).
+inline void PicturesChanged() { ++State().pictureGeneration; }
+// Whether UpdateWindow on a shown window would paint anything in it or below.
+bool PaintPending(const Window* w);
 Window* FindWindowToPaint(ThreadQueue* queue, HWND filter);
 // Invalidates what a change of a child's place or visibility exposes.
 void ExposeParent(Window* w, const RECT& oldRect);

@@ -1,7 +1,8 @@
 // Windows shown on a real X display (a private Xvfb) through the
 // presentation: a dialog takes a click and keys injected through X and the
 // screen's pixels show it; a window's every pixel reaches the screen as it
-// was drawn, also after a resize.
+// was drawn, also after a resize; an idle window is not rendered again, and
+// every kind of change still reaches the screen.
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/Window/BasicControls.h"
 #include "Platform/Window/CommonDialogs.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -190,5 +192,124 @@ TEST(PresentationTest, DialogOnAnXDisplayTakesClicksAndKeysFromXAndWindowsShowEx
     EXPECT_TRUE(ScreenShowsPattern(r));
 
     DestroyWindow(window);
+    StopPresentation();
+}
+
+namespace {
+
+COLORREF g_childColour = RGB(200, 40, 40);
+
+// A child that fills itself with g_childColour.
+LRESULT CALLBACK FilledChildProc(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    if (message != WM_PAINT)
+        return DefWindowProcA(window, message, w, l);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    HBRUSH brush = CreateSolidBrush(g_childColour);
+    FillRect(dc, &ps.rcPaint, brush);
+    DeleteObject(brush);
+    EndPaint(window, &ps);
+    return 0;
+}
+
+// The X screen's pixels of a window equal its picture rendered in memory.
+::testing::AssertionResult ScreenShowsWindow(HWND window, WindowPicture* picture)
+{
+    if (!RenderWindowAlone(window, picture))
+        return ::testing::AssertionFailure() << "the window could not be rendered";
+    const int width = picture->width, height = picture->height;
+    std::vector<BYTE> bits(size_t(width) * height * 4);
+    if (!GrabX11Area(picture->origin.x, picture->origin.y, bits.data(), width, height, width * 4))
+        return ::testing::AssertionFailure() << "the screen could not be grabbed";
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const BYTE* p = &bits[(size_t(y) * width + x) * 4];
+            if (RGB(p[2], p[1], p[0]) != picture->Pixel(x, y))
+                return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " shows " << int(p[2]) << ", "
+                                                     << int(p[1]) << ", " << int(p[0]);
+        }
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST(PresentationTest, AnIdleWindowIsNotRenderedAgainAndEveryChangeReachesTheScreen)
+{
+    testfiles::XvfbDisplay display(400, 300);
+    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
+    std::string why;
+    ASSERT_TRUE(StartPresentation(&why)) << why;
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = FilledChildProc;
+    cls.lpszClassName = "PresentedFilledChild";
+    RegisterClassA(&cls);
+    cls.lpfnWndProc = DefWindowProcA;
+    cls.hbrBackground = CreateSolidBrush(RGB(30, 90, 160));
+    cls.lpszClassName = "PresentedIdleTop";
+    RegisterClassA(&cls);
+    HWND top = CreateWindowExA(0, "PresentedIdleTop", "", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 20, 30, 200, 120,
+                               nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "PresentedFilledChild", "", WS_CHILD | WS_VISIBLE, 10, 10, 40, 30, top, nullptr,
+                                 nullptr, nullptr);
+    HWND label = CreateWindowExA(0, "Static", "first", WS_CHILD | WS_VISIBLE | SS_LEFT, 70, 10, 100, 20, top, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_TRUE(top && child && label);
+    const auto pumpFor = [&](std::chrono::milliseconds time) { PumpUntil(top, [] { return false; }, time); };
+
+    const struct {
+        const char* change;
+        std::function<void()> make;
+    } changes[] = {
+        {"nothing (the first picture)", [] {}},
+        {"a paint in a child",
+         [&] {
+             g_childColour = RGB(40, 200, 40);
+             InvalidateRect(child, nullptr, TRUE);
+         }},
+        {"a drawing from another thread",
+         [&] {
+             std::thread([&] {
+                 HDC dc = GetDC(child);
+                 RECT r{5, 5, 25, 20};
+                 HBRUSH brush = CreateSolidBrush(RGB(250, 250, 0));
+                 FillRect(dc, &r, brush);
+                 DeleteObject(brush);
+                 ReleaseDC(child, dc);
+             }).join();
+         }},
+        {"a child moved", [&] { SetWindowPos(child, nullptr, 20, 60, 0, 0, SWP_NOSIZE | SWP_NOZORDER); }},
+        {"a child hidden", [&] { ShowWindow(child, SW_HIDE); }},
+        {"a child shown", [&] { ShowWindow(child, SW_SHOW); }},
+        {"a text changed", [&] { SetWindowTextA(label, "second"); }},
+        {"a caret shown",
+         [&] {
+             SetCaretBlinkTime(INFINITE); // no blinking: the window goes idle
+             CreateCaret(top, nullptr, 3, 16);
+             SetCaretPos(120, 80);
+             ShowCaret(top);
+         }},
+        {"the window's region set", [&] { SetWindowRgn(top, CreateRectRgn(0, 0, 150, 100), FALSE); }},
+    };
+    std::vector<BYTE> before;
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.change);
+        c.make();
+        // One frame shows the change, painting what waits itself: no
+        // message is taken in between.
+        PresentNow();
+        WindowPicture picture;
+        EXPECT_TRUE(ScreenShowsWindow(top, &picture));
+        EXPECT_NE(picture.rgba, before) << "the change shows in the window's picture";
+        before = picture.rgba;
+
+        // Idle: frames come, nothing is rendered again.
+        pumpFor(std::chrono::milliseconds(100));
+        const uint64_t renders = PresentationRenders();
+        pumpFor(std::chrono::milliseconds(200));
+        EXPECT_EQ(PresentationRenders(), renders);
+    }
+    DestroyCaret();
+    DestroyWindow(top);
     StopPresentation();
 }
