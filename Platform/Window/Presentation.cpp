@@ -56,6 +56,11 @@ struct Presenter {
     bool answerDue = false;
     // The X server's time of the last button event taken (0 off X11).
     uint64_t lastButtonTime = 0;
+    // On X11: the next key event comes from an X key event. Key presses
+    // without one are SDL's own, made when a window gains the pointer or
+    // the focus from the keys down at that later moment (a Shift pressed
+    // after keys still waiting would shift them).
+    bool xKeyEventNext = false;
     uint64_t renders = 0; // pictures of windows rendered for the display
 };
 
@@ -362,6 +367,7 @@ void Handle(const SDL_Event& e)
             const XEvent& x = e.syswm.msg->msg.x11.event;
             if (x.type == ButtonPress || x.type == ButtonRelease)
                 g_presenter->lastButtonTime = x.xbutton.time ? uint64_t(x.xbutton.time) : 0;
+            g_presenter->xKeyEventNext = x.type == KeyPress || x.type == KeyRelease;
         }
         break;
     case SDL_MOUSEWHEEL: {
@@ -371,10 +377,15 @@ void Handle(const SDL_Event& e)
         break;
     }
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
+    case SDL_KEYUP: {
+        const bool fromDisplay = !g_presenter->x11 || g_presenter->xKeyEventNext;
+        g_presenter->xKeyEventNext = false;
+        if (e.type == SDL_KEYDOWN && !fromDisplay)
+            break;
         if (const UINT key = KeyOf(e.key.keysym.sym))
             InjectKey(key, e.type == SDL_KEYDOWN);
         break;
+    }
     case SDL_TEXTINPUT:
         // ASCII arrives through the keys; other characters only as text.
         if (static_cast<unsigned char>(e.text.text[0]) >= 0x80)

@@ -2,7 +2,8 @@
 // presentation: a dialog takes a click and keys injected through X and the
 // screen's pixels show it; a window's every pixel reaches the screen as it
 // was drawn, also after a resize; an idle window is not rendered again, and
-// every kind of change still reaches the screen.
+// every kind of change still reaches the screen; keys typed before Shift is
+// held are not shifted by it.
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/Window/BasicControls.h"
 #include "Platform/Window/CommonDialogs.h"
@@ -311,5 +312,43 @@ TEST(PresentationTest, AnIdleWindowIsNotRenderedAgainAndEveryChangeReachesTheScr
     }
     DestroyCaret();
     DestroyWindow(top);
+    StopPresentation();
+}
+
+TEST(PresentationTest, KeysTypedBeforeShiftIsHeldStayUnshiftedWhenThePointerCameBackMeanwhile)
+{
+    testfiles::XvfbDisplay display(800, 600);
+    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
+    std::string why;
+    ASSERT_TRUE(StartPresentation(&why)) << why;
+    HWND dialog = CreateDialogIndirectParamA(nullptr, TestDialog(), nullptr, TestDialogProc, 0);
+    ASSERT_TRUE(dialog);
+    PumpUntil(dialog, [] { return false; }, std::chrono::milliseconds(300));
+    HWND edit = GetDlgItem(dialog, kEditBox);
+    RECT r;
+    GetWindowRect(edit, &r);
+    const std::string x = std::to_string((r.left + r.right) / 2), y = std::to_string((r.top + r.bottom) / 2);
+    ASSERT_EQ(testfiles::RunTool({"xdotool", "mousemove", x, y, "click", "1"}), 0);
+    EXPECT_TRUE(PumpUntil(dialog, [&] { return GetFocus() == edit; }));
+    // While the thread is busy: the pointer leaves the dialog and comes
+    // back, two keys are typed, then Shift is pressed and held. The display
+    // library looks at the keys held when it takes the pointer's return,
+    // later, and sees Shift down.
+    ASSERT_EQ(testfiles::RunTool({"xdotool", "mousemove", "700", "500", "mousemove", x, y, "type", "ab"}), 0);
+    ASSERT_EQ(testfiles::RunTool({"xdotool", "keydown", "shift"}), 0);
+    char text[64] = "";
+    PumpUntil(dialog, [&] {
+        GetDlgItemTextA(dialog, kEditBox, text, sizeof(text));
+        return std::string(text).size() >= 2;
+    });
+    testfiles::RunTool({"xdotool", "keyup", "shift"});
+    EXPECT_EQ(std::string(text), "ab");
+    // Shift held by a real press still shifts.
+    ASSERT_EQ(testfiles::RunTool({"xdotool", "type", "C"}), 0);
+    EXPECT_TRUE(PumpUntil(dialog, [&] {
+        GetDlgItemTextA(dialog, kEditBox, text, sizeof(text));
+        return std::string(text) == "abC";
+    })) << text;
+    DestroyWindow(dialog);
     StopPresentation();
 }
