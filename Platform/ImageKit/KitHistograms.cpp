@@ -147,11 +147,15 @@ void AddUp(uint32_t (&sub)[kSubTables][256], long long* total)
             total[v] += sub[s][v];
 }
 
-// The least and the greatest of 64 bytes.
-KIT_WIDE_LANES inline void WideBounds(__m512i bytes, int& lo, int& hi)
+// The least and the greatest of the bytes of K vectors.
+template <int K>
+KIT_WIDE_LANES inline void WideBounds(const __m512i (&bytes)[K], int& lo, int& hi)
 {
-    __m512i least = _mm512_min_epu8(bytes, _mm512_shuffle_i64x2(bytes, bytes, 0x4E));
-    __m512i most = _mm512_max_epu8(bytes, _mm512_shuffle_i64x2(bytes, bytes, 0x4E));
+    __m512i least = bytes[0], most = bytes[0];
+    for (int k = 1; k < K; ++k)
+        least = _mm512_min_epu8(least, bytes[k]), most = _mm512_max_epu8(most, bytes[k]);
+    least = _mm512_min_epu8(least, _mm512_shuffle_i64x2(least, least, 0x4E));
+    most = _mm512_max_epu8(most, _mm512_shuffle_i64x2(most, most, 0x4E));
     least = _mm512_min_epu8(least, _mm512_shuffle_i64x2(least, least, 0xB1));
     most = _mm512_max_epu8(most, _mm512_shuffle_i64x2(most, most, 0xB1));
     least = _mm512_min_epu8(least, _mm512_shuffle_epi32(least, _MM_PERM_BADC));
@@ -166,48 +170,66 @@ KIT_WIDE_LANES inline void WideBounds(__m512i bytes, int& lo, int& hi)
     hi = _mm_cvtsi128_si32(_mm512_castsi512_si128(most)) & 0xFF;
 }
 
-// Greys of 64 pixels spanning fewer than this many values are counted a
-// level at a time (compare, count the bits), the others one pixel at a
-// time. (Colours, whose levels spread wider, measured faster one by one.)
+// Greys of a group spanning fewer than this many values are counted a level
+// at a time (compare, count the bits), the others one pixel at a time.
+// (Colours, whose levels spread wider, measured faster one by one.)
 constexpr int kNarrowSpan = 40;
 
-// Adds the counts of 64 bytes to a histogram.
-KIT_WIDE_LANES inline void CountWide(__m512i bytes, uint32_t (&table)[kSubTables][256])
+// Adds the counts of K x 64 bytes to a histogram.
+template <int K>
+KIT_WIDE_LANES inline void CountWide(const __m512i (&bytes)[K], uint32_t (&table)[kSubTables][256])
 {
     int lo, hi;
     WideBounds(bytes, lo, hi);
     if (hi - lo < kNarrowSpan) {
         __m512i level = _mm512_set1_epi8(char(lo));
         const __m512i one = _mm512_set1_epi8(1);
-        for (int v = lo; v <= hi; ++v, level = _mm512_add_epi8(level, one))
-            table[0][v] += uint32_t(__builtin_popcountll(_mm512_cmpeq_epi8_mask(bytes, level)));
+        for (int v = lo; v <= hi; ++v, level = _mm512_add_epi8(level, one)) {
+            uint32_t n = 0;
+            for (int k = 0; k < K; ++k)
+                n += uint32_t(__builtin_popcountll(_mm512_cmpeq_epi8_mask(bytes[k], level)));
+            table[0][v] += n;
+        }
         return;
     }
     alignas(64) BYTE levels[64];
-    _mm512_store_si512(levels, bytes);
-    for (int n = 0; n < 64; n += kSubTables)
-        for (int sub = 0; sub < kSubTables; ++sub)
-            ++table[sub][levels[n + sub]];
+    for (int k = 0; k < K; ++k) {
+        _mm512_store_si512(levels, bytes[k]);
+        for (int n = 0; n < 64; n += kSubTables)
+            for (int sub = 0; sub < kSubTables; ++sub)
+                ++table[sub][levels[n + sub]];
+    }
 }
 
-// The counts of a row's pixels in whole groups of 64; returns how many.
+// The greys of 64 pixels.
+template <GreyWeights G>
+KIT_WIDE_LANES inline __m512i WideGreys(const BYTE* p)
+{
+    __m512i greys = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(WideGrey<G>(_mm512_loadu_si512(p))));
+    for (int q = 1; q < 4; ++q)
+        greys = _mm512_inserti32x4(greys, _mm512_cvtepi32_epi8(WideGrey<G>(_mm512_loadu_si512(p + 64 * q))), q);
+    return greys;
+}
+
+// The counts of a row's pixels in whole groups of 64 (two at a time while
+// they last: one pass over the levels of both); returns how many.
 template <bool Colours, bool Grey, GreyWeights G>
 KIT_WIDE_LANES size_t CountRowWide(const BYTE* p, size_t count, SubCounts& c)
 {
     const size_t whole = count / 64 * 64;
-    for (size_t n = 0; n < whole; n += 64) {
-        if constexpr (Colours)
-            CountBlock<true, false>(p + 4 * n, nullptr, 64, c);
-        if constexpr (Grey) {
-            __m512i in[4];
-            for (int q = 0; q < 4; ++q)
-                in[q] = _mm512_loadu_si512(p + 4 * (n + 16 * size_t(q)));
-            __m512i greys = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(WideGrey<G>(in[0])));
-            for (int q = 1; q < 4; ++q)
-                greys = _mm512_inserti32x4(greys, _mm512_cvtepi32_epi8(WideGrey<G>(in[q])), q);
+    if constexpr (Grey) {
+        size_t n = 0;
+        for (; n + 128 <= whole; n += 128) {
+            const __m512i greys[2] = {WideGreys<G>(p + 4 * n), WideGreys<G>(p + 4 * (n + 64))};
+            CountWide(greys, c.grey);
+        }
+        for (; n < whole; n += 64) {
+            const __m512i greys[1] = {WideGreys<G>(p + 4 * n)};
             CountWide(greys, c.grey);
         }
     }
+    if constexpr (Colours)
+        CountBlock<true, false>(p, nullptr, whole, c);
     return whole;
 }
 

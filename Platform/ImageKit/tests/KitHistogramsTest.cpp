@@ -277,10 +277,14 @@ TEST(KitHistograms, EveryLaneCountsAsThePlainCount)
     ExpectLanesCountAsPlain(HistogramPicture(700, 300, 6, 120), "spread");
 }
 
-// Row lengths 0 to 70: whole groups of 64 pixels, tails, and both together.
+// Row lengths 0 to 70 and about 128 and 192: groups of 64 pixels alone and
+// in pairs, tails, and all together.
 TEST(KitHistograms, EveryLaneCountsAndShiftsEveryRowLength)
 {
+    std::vector<int> widths = {127, 128, 129, 191, 192, 193, 255};
     for (int w = 0; w <= 70; ++w)
+        widths.push_back(w);
+    for (int w : widths)
         for (int spread : {2, 128}) {
             const Image32 picture = HistogramPicture(w, 3, unsigned(w + 1), spread);
             const std::string name = std::to_string(w) + " wide, spread " + std::to_string(spread);
