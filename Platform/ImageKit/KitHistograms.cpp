@@ -283,20 +283,42 @@ struct ShiftParts {
     BYTE up[256], down[256];
 };
 
+// Lanes 16 q to 16 q + 15 of a group of 64 pixels that holds count of them.
+inline __mmask16 QuarterBlock(size_t count, int q)
+{
+    const size_t from = 16 * size_t(q);
+    return count >= from + 16 ? __mmask16(0xFFFF) : count <= from ? __mmask16(0) : __mmask16((1u << (count - from)) - 1);
+}
+
+// 64 pixels at a time: their greys looked up once in each table, each
+// pixel's entry spread to its three colour bytes (the fourth is kept).
 KIT_WIDE_LANES void ShiftRowWide(BYTE* pixels, size_t count, const WideTable& up, const WideTable& down)
 {
-    // Bytes 0, 1 and 2 of each 32-bit lane take the grey in its byte 0 (the
-    // shuffle's indices count within 16 bytes); the fourth is kept.
-    const __m512i spread = _mm512_broadcast_i32x4(
-        _mm_setr_epi8(0, 0, 0, -128, 4, 4, 4, -128, 8, 8, 8, -128, 12, 12, 12, -128));
     const __mmask64 colours = 0x7777777777777777ull;
-    for (size_t n = 0; n < count; n += 16) {
-        const __mmask16 block = count - n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - n)) - 1);
-        const __m512i in = _mm512_maskz_loadu_epi32(block, pixels + 4 * n);
-        const __m512i levels = _mm512_shuffle_epi8(WideGrey<GreyWeights::Filters>(in), spread);
-        const __m512i raised = _mm512_mask_adds_epu8(in, colours, in, LookUpWide(up, levels));
-        const __m512i out = _mm512_mask_subs_epu8(raised, colours, raised, LookUpWide(down, levels));
-        _mm512_mask_storeu_epi32(pixels + 4 * n, block, out);
+    __m512i spread[4];
+    for (int q = 0; q < 4; ++q) {
+        alignas(64) BYTE at[64];
+        for (int i = 0; i < 64; ++i)
+            at[i] = BYTE(16 * q + i / 4);
+        spread[q] = _mm512_load_si512(at);
+    }
+    for (size_t n = 0; n < count; n += 64) {
+        BYTE* p = pixels + 4 * n;
+        __m512i in[4];
+        __mmask16 block[4];
+        for (int q = 0; q < 4; ++q) {
+            block[q] = QuarterBlock(count - n, q);
+            in[q] = _mm512_maskz_loadu_epi32(block[q], p + 64 * q);
+        }
+        __m512i greys = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(WideGrey<GreyWeights::Filters>(in[0])));
+        for (int q = 1; q < 4; ++q)
+            greys = _mm512_inserti32x4(greys, _mm512_cvtepi32_epi8(WideGrey<GreyWeights::Filters>(in[q])), q);
+        const __m512i ups = LookUpWide(up, greys), downs = LookUpWide(down, greys);
+        for (int q = 0; q < 4; ++q) {
+            const __m512i raised = _mm512_mask_adds_epu8(in[q], colours, in[q], _mm512_permutexvar_epi8(spread[q], ups));
+            const __m512i out = _mm512_mask_subs_epu8(raised, colours, raised, _mm512_permutexvar_epi8(spread[q], downs));
+            _mm512_mask_storeu_epi32(p + 64 * q, block[q], out);
+        }
     }
 }
 
