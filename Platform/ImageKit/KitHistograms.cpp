@@ -1,5 +1,6 @@
 // Level histograms of 32-bit rows and the equalise shift by grey level, with
-// grey levels made 16 (AVX-512) or 8 (AVX2) pixels at a time.
+// grey levels made 16 (AVX-512) or 8 (AVX2) pixels at a time and groups of
+// nearby greys counted a level at a time.
 #include "Platform/ImageKit/KitHistograms.h"
 #include "Platform/ImageKit/CpuFeatures.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
