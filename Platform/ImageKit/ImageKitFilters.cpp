@@ -1,6 +1,7 @@
 #include "Platform/ImageKit/ImageKitFilters.h"
 
 #include "Platform/ImageKit/EdgeRows.h"
+#include "Platform/ImageKit/KitHistograms.h"
 #include "Platform/ImageKit/PixelMap.h"
 #include "Platform/ImageKit/CpuFeatures.h"
 #include "Platform/Kernel/CRand.h"
@@ -236,7 +237,7 @@ void EqualiseHistogram(Image32& image)
     if (image.IsEmpty())
         return;
     long long histogram[256] = {};
-    EachPixel(image, [&](BYTE* p) { ++histogram[GreyLevel(p[2], p[1], p[0])]; });
+    CountLevels(image, nullptr, nullptr, nullptr, histogram, GreyWeights::Filters);
     long long running[256];
     long long sum = 0, first = 0;
     for (int v = 0; v < 256; ++v) {
@@ -254,12 +255,7 @@ void EqualiseHistogram(Image32& image)
                                       (2 * (total - first)));
         shift[v] = mapped - v;
     }
-    EachPixel(image, [&](BYTE* p) {
-        const int d = shift[GreyLevel(p[2], p[1], p[0])];
-        p[0] = Clamp255(p[0] + d);
-        p[1] = Clamp255(p[1] + d);
-        p[2] = Clamp255(p[2] + d);
-    });
+    ShiftByGrey(image, shift);
 }
 
 void Colorize(Image32& image, int hue, int saturation, float blend)

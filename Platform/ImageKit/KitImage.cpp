@@ -5,6 +5,7 @@
 #include "Platform/Gdi/Surface.h"
 #include "Platform/GdiPlus/ImageData.h"
 #include "Platform/ImageKit/KitCodecs.h"
+#include "Platform/ImageKit/KitHistograms.h"
 #include "Platform/ImageKit/KitPalette.h"
 #include "Platform/ImageKit/KitSampling.h"
 #include "Platform/Kernel/WinStream.h"
@@ -449,21 +450,32 @@ float KitImage::MeanLightness() const
 long KitImage::Histogram(long red[256], long green[256], long blue[256], long grey[256]) const
 {
     long* tables[4] = {red, green, blue, grey};
-    for (long* table : tables)
-        if (table)
-            std::fill(table, table + 256, 0L);
-    for (int row = 0; row < m_height; ++row)
-        for (int x = 0; x < m_width; ++x) {
-            const RGBQUAD c = StoredColour(x, row);
-            const int levels[4] = {c.rgbRed, c.rgbGreen, c.rgbBlue, KitGrey(c)};
-            for (int t = 0; t < 4; ++t)
-                if (tables[t])
-                    ++tables[t][levels[t]];
-        }
+    long long counts[4][256] = {};
+    long long* wanted[4];
+    for (int t = 0; t < 4; ++t)
+        wanted[t] = tables[t] ? counts[t] : nullptr;
+    if (m_bpp == 24) {
+        CountLevels(m_colour, wanted[0], wanted[1], wanted[2], wanted[3], GreyWeights::Kit);
+    } else if (IsValid()) {
+        // Paletted: count the indices, then give each count its entry's levels.
+        long long indices[256] = {};
+        for (BYTE index : m_index)
+            ++indices[index];
+        for (int i = 0; i < 256; ++i)
+            if (indices[i]) {
+                const RGBQUAD c = m_palette[size_t(i)];
+                const int levels[4] = {c.rgbRed, c.rgbGreen, c.rgbBlue, KitGrey(c)};
+                for (int t = 0; t < 4; ++t)
+                    if (wanted[t])
+                        wanted[t][levels[t]] += indices[i];
+            }
+    }
     long largest = 0;
-    for (long* table : tables)
-        if (table)
-            largest = std::max(largest, *std::max_element(table, table + 256));
+    for (int t = 0; t < 4; ++t)
+        if (tables[t]) {
+            std::copy(counts[t], counts[t] + 256, tables[t]);
+            largest = std::max(largest, *std::max_element(tables[t], tables[t] + 256));
+        }
     return largest;
 }
 
@@ -514,8 +526,18 @@ bool KitImage::RunOnPixels(const std::function<void(Image32&)>& operation)
     const size_t w = size_t(m_width);
     for (int row = 0; row < m_height; ++row) {
         BYTE* p = m_colour.Row(row);
-        for (size_t x = 0; x < w; ++x)
-            p[4 * x + 3] = m_alpha.empty() ? 255 : m_alpha[size_t(row) * w + x];
+        if (m_alpha.empty()) {
+            // Whole pixels at a time, which the vectoriser takes up.
+            for (size_t x = 0; x < w; ++x) {
+                uint32_t pixel;
+                std::memcpy(&pixel, p + 4 * x, 4);
+                pixel |= 0xFF000000u;
+                std::memcpy(p + 4 * x, &pixel, 4);
+            }
+        } else {
+            for (size_t x = 0; x < w; ++x)
+                p[4 * x + 3] = m_alpha[size_t(row) * w + x];
+        }
     }
     Image32 view = View();
     operation(view);

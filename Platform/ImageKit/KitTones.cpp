@@ -293,10 +293,14 @@ bool KitImage::HistogramStretch(int method, double threshold)
         return false;
     if (!(threshold >= 0 && threshold <= 1))
         return Fail("invalid stretch threshold");
+    // Method 0 reads only the grey histogram, the others only the colours'.
     long counts[4][256];
-    Histogram(counts[0], counts[1], counts[2], counts[3]);
+    if (method == 0)
+        Histogram(nullptr, nullptr, nullptr, counts[3]);
+    else
+        Histogram(counts[0], counts[1], counts[2], nullptr);
     long long wide[4][256];
-    for (int t = 0; t < 4; ++t)
+    for (int t = method == 0 ? 3 : 0; t < (method == 0 ? 4 : 3); ++t)
         for (int v = 0; v < 256; ++v)
             wide[t][v] = counts[t][v];
     BYTE tables[3][256];

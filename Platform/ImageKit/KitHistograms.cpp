@@ -1,0 +1,387 @@
+// Level histograms of 32-bit rows and the equalise shift by grey level, with
+// grey levels made 16 (AVX-512) or 8 (AVX2) pixels at a time and groups of
+// nearby greys counted a level at a time.
+#include "Platform/ImageKit/KitHistograms.h"
+#include "Platform/ImageKit/CpuFeatures.h"
+#include "Platform/ImageKit/ImageKitFilters.h"
+#include "Platform/ImageKit/WideTables.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include <immintrin.h>
+
+namespace ImageKit {
+
+namespace {
+
+// Grey sums of blue, green and red by these weights, times multiplier,
+// shifted down: KitGrey as it is written, GreyLevel's division by 100 as a
+// multiply and shift that agrees with it for every sum of levels.
+struct Weights {
+    int blue, green, red, multiplier, shift;
+};
+constexpr Weights kKitWeights{117, 601, 306, 1, 10};
+constexpr Weights kFilterWeights{11, 59, 30, 5243, 19};
+
+constexpr bool HundredthsAgree()
+{
+    for (int sum = 0; sum <= 100 * 255; ++sum)
+        if ((sum * kFilterWeights.multiplier) >> kFilterWeights.shift != sum / 100)
+            return false;
+    return true;
+}
+static_assert(HundredthsAgree());
+
+template <GreyWeights G>
+constexpr const Weights& WeightsOf()
+{
+    return G == GreyWeights::Kit ? kKitWeights : kFilterWeights;
+}
+
+template <GreyWeights G>
+int GreyOf(const BYTE* p)
+{
+    return G == GreyWeights::Kit ? KitGrey(p[2], p[1], p[0]) : GreyLevel(p[2], p[1], p[0]);
+}
+
+#define KIT_WIDE_LANES __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// The grey of the pixels in each 32-bit lane: (blue, red) and (green,
+// fourth) as pairs of 16-bit words, multiplied and added in pairs.
+template <GreyWeights G>
+KIT_WIDE_LANES inline __m512i WideGrey(__m512i in)
+{
+    constexpr Weights w = WeightsOf<G>();
+    const __m512i words = _mm512_set1_epi32(0x00FF00FF);
+    const __m512i blueRed = _mm512_and_si512(in, words);
+    const __m512i greenFourth = _mm512_and_si512(_mm512_srli_epi32(in, 8), words);
+    __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(blueRed, _mm512_set1_epi32(w.red << 16 | w.blue)),
+                                   _mm512_madd_epi16(greenFourth, _mm512_set1_epi32(w.green)));
+    if constexpr (w.multiplier != 1)
+        sum = _mm512_madd_epi16(sum, _mm512_set1_epi32(w.multiplier));
+    return _mm512_srli_epi32(sum, w.shift);
+}
+
+template <GreyWeights G>
+__attribute__((target("avx2"))) inline __m256i Avx2Grey(__m256i in)
+{
+    constexpr Weights w = WeightsOf<G>();
+    const __m256i words = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i blueRed = _mm256_and_si256(in, words);
+    const __m256i greenFourth = _mm256_and_si256(_mm256_srli_epi32(in, 8), words);
+    __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(blueRed, _mm256_set1_epi32(w.red << 16 | w.blue)),
+                                   _mm256_madd_epi16(greenFourth, _mm256_set1_epi32(w.green)));
+    if constexpr (w.multiplier != 1)
+        sum = _mm256_madd_epi16(sum, _mm256_set1_epi32(w.multiplier));
+    return _mm256_srli_epi32(sum, w.shift);
+}
+
+template <GreyWeights G>
+KIT_WIDE_LANES void GreysWide(const BYTE* pixels, size_t count, uint32_t* greys)
+{
+    for (size_t n = 0; n < count; n += 16) {
+        const __mmask16 block = count - n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - n)) - 1);
+        const __m512i in = _mm512_maskz_loadu_epi32(block, pixels + 4 * n);
+        _mm512_mask_storeu_epi32(greys + n, block, WideGrey<G>(in));
+    }
+}
+
+template <GreyWeights G>
+__attribute__((target("avx2"))) size_t GreysAvx2(const BYTE* pixels, size_t count, uint32_t* greys)
+{
+    const size_t whole = count / 8 * 8;
+    for (size_t n = 0; n < whole; n += 8) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + 4 * n));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(greys + n), Avx2Grey<G>(in));
+    }
+    return whole;
+}
+
+template <GreyWeights G>
+void Greys(const BYTE* pixels, size_t count, uint32_t* greys, KitLanes lanes)
+{
+    if (lanes == KitLanes::Widest && CpuHasAvx512Vbmi())
+        return GreysWide<G>(pixels, count, greys);
+    const size_t done = lanes != KitLanes::Plain && CpuHasAvx2() ? GreysAvx2<G>(pixels, count, greys) : 0;
+    for (size_t n = done; n < count; ++n)
+        greys[n] = uint32_t(GreyOf<G>(pixels + 4 * n));
+}
+
+// Two sub-tables a histogram, pixel n counting in sub-table n % 2, so that
+// runs of one level wait less on the store before; summed at the end (more
+// measured slower here).
+constexpr int kSubTables = 2;
+// Pixels whose greys are made at once.
+constexpr size_t kBlock = 64;
+
+struct SubCounts {
+    uint32_t red[kSubTables][256], green[kSubTables][256], blue[kSubTables][256], grey[kSubTables][256];
+};
+
+template <bool Colours, bool Grey>
+void CountBlock(const BYTE* p, const uint32_t* greys, size_t count, SubCounts& c)
+{
+    size_t n = 0;
+    const auto one = [&](size_t at, int sub) {
+        if constexpr (Colours) {
+            ++c.blue[sub][p[4 * at]];
+            ++c.green[sub][p[4 * at + 1]];
+            ++c.red[sub][p[4 * at + 2]];
+        }
+        if constexpr (Grey)
+            ++c.grey[sub][greys[at]];
+    };
+    for (; n + kSubTables <= count; n += kSubTables)
+        for (int sub = 0; sub < kSubTables; ++sub)
+            one(n + size_t(sub), sub);
+    for (int sub = 0; n < count; ++n, ++sub)
+        one(n, sub);
+}
+
+void AddUp(uint32_t (&sub)[kSubTables][256], long long* total)
+{
+    if (!total)
+        return;
+    for (int s = 0; s < kSubTables; ++s)
+        for (int v = 0; v < 256; ++v)
+            total[v] += sub[s][v];
+}
+
+// The least and the greatest of the bytes of K vectors.
+template <int K>
+KIT_WIDE_LANES inline void WideBounds(const __m512i (&bytes)[K], int& lo, int& hi)
+{
+    __m512i least = bytes[0], most = bytes[0];
+    for (int k = 1; k < K; ++k)
+        least = _mm512_min_epu8(least, bytes[k]), most = _mm512_max_epu8(most, bytes[k]);
+    least = _mm512_min_epu8(least, _mm512_shuffle_i64x2(least, least, 0x4E));
+    most = _mm512_max_epu8(most, _mm512_shuffle_i64x2(most, most, 0x4E));
+    least = _mm512_min_epu8(least, _mm512_shuffle_i64x2(least, least, 0xB1));
+    most = _mm512_max_epu8(most, _mm512_shuffle_i64x2(most, most, 0xB1));
+    least = _mm512_min_epu8(least, _mm512_shuffle_epi32(least, _MM_PERM_BADC));
+    most = _mm512_max_epu8(most, _mm512_shuffle_epi32(most, _MM_PERM_BADC));
+    least = _mm512_min_epu8(least, _mm512_shuffle_epi32(least, _MM_PERM_CDAB));
+    most = _mm512_max_epu8(most, _mm512_shuffle_epi32(most, _MM_PERM_CDAB));
+    least = _mm512_min_epu8(least, _mm512_srli_epi32(least, 16));
+    most = _mm512_max_epu8(most, _mm512_srli_epi32(most, 16));
+    least = _mm512_min_epu8(least, _mm512_srli_epi16(least, 8));
+    most = _mm512_max_epu8(most, _mm512_srli_epi16(most, 8));
+    lo = _mm_cvtsi128_si32(_mm512_castsi512_si128(least)) & 0xFF;
+    hi = _mm_cvtsi128_si32(_mm512_castsi512_si128(most)) & 0xFF;
+}
+
+// Greys of a group spanning fewer than this many values are counted a level
+// at a time (compare, count the bits), the others one pixel at a time.
+// (Colours, whose levels spread wider, measured faster one by one.)
+constexpr int kNarrowSpan = 40;
+
+// Adds the counts of K x 64 bytes to a histogram.
+template <int K>
+KIT_WIDE_LANES inline void CountWide(const __m512i (&bytes)[K], uint32_t (&table)[kSubTables][256])
+{
+    int lo, hi;
+    WideBounds(bytes, lo, hi);
+    if (hi - lo < kNarrowSpan) {
+        __m512i level = _mm512_set1_epi8(char(lo));
+        const __m512i one = _mm512_set1_epi8(1);
+        for (int v = lo; v <= hi; ++v, level = _mm512_add_epi8(level, one)) {
+            uint32_t n = 0;
+            for (int k = 0; k < K; ++k)
+                n += uint32_t(__builtin_popcountll(_mm512_cmpeq_epi8_mask(bytes[k], level)));
+            table[0][v] += n;
+        }
+        return;
+    }
+    alignas(64) BYTE levels[64];
+    for (int k = 0; k < K; ++k) {
+        _mm512_store_si512(levels, bytes[k]);
+        for (int n = 0; n < 64; n += kSubTables)
+            for (int sub = 0; sub < kSubTables; ++sub)
+                ++table[sub][levels[n + sub]];
+    }
+}
+
+// The greys of 64 pixels.
+template <GreyWeights G>
+KIT_WIDE_LANES inline __m512i WideGreys(const BYTE* p)
+{
+    __m512i greys = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(WideGrey<G>(_mm512_loadu_si512(p))));
+    for (int q = 1; q < 4; ++q)
+        greys = _mm512_inserti32x4(greys, _mm512_cvtepi32_epi8(WideGrey<G>(_mm512_loadu_si512(p + 64 * q))), q);
+    return greys;
+}
+
+// The counts of a row's pixels in whole groups of 64 (two at a time while
+// they last: one pass over the levels of both); returns how many.
+template <bool Colours, bool Grey, GreyWeights G>
+KIT_WIDE_LANES size_t CountRowWide(const BYTE* p, size_t count, SubCounts& c)
+{
+    const size_t whole = count / 64 * 64;
+    if constexpr (Grey) {
+        size_t n = 0;
+        for (; n + 128 <= whole; n += 128) {
+            const __m512i greys[2] = {WideGreys<G>(p + 4 * n), WideGreys<G>(p + 4 * (n + 64))};
+            CountWide(greys, c.grey);
+        }
+        for (; n < whole; n += 64) {
+            const __m512i greys[1] = {WideGreys<G>(p + 4 * n)};
+            CountWide(greys, c.grey);
+        }
+    }
+    if constexpr (Colours)
+        CountBlock<true, false>(p, nullptr, whole, c);
+    return whole;
+}
+
+template <bool Colours, bool Grey, GreyWeights G>
+void CountRows(const Image32& picture, long long* red, long long* green, long long* blue, long long* grey,
+               KitLanes lanes)
+{
+    SubCounts counts{};
+    const size_t width = size_t(picture.Width());
+    const bool wide = lanes == KitLanes::Widest && CpuHasAvx512Vbmi();
+    // Sub-table counts stay below 2^32: added up before they could pass it.
+    constexpr size_t kFlushAt = size_t(1) << 31;
+    size_t pending = 0;
+    const auto flush = [&] {
+        AddUp(counts.red, red), AddUp(counts.green, green), AddUp(counts.blue, blue), AddUp(counts.grey, grey);
+        counts = SubCounts{};
+        pending = 0;
+    };
+    uint32_t greys[kBlock];
+    for (int row = 0; row < picture.Height(); ++row) {
+        if (pending + width > kFlushAt)
+            flush();
+        const BYTE* p = picture.Row(row);
+        for (size_t x = wide ? CountRowWide<Colours, Grey, G>(p, width, counts) : 0; x < width; x += kBlock) {
+            const size_t n = std::min(kBlock, width - x);
+            if constexpr (Grey)
+                Greys<G>(p + 4 * x, n, greys, lanes);
+            CountBlock<Colours, Grey>(p + 4 * x, greys, n, counts);
+        }
+        pending += width;
+    }
+    flush();
+}
+
+template <GreyWeights G>
+void CountWeighted(const Image32& picture, long long* red, long long* green, long long* blue, long long* grey,
+                   KitLanes lanes)
+{
+    const bool colours = red || green || blue;
+    if (colours && grey)
+        CountRows<true, true, G>(picture, red, green, blue, grey, lanes);
+    else if (colours)
+        CountRows<true, false, G>(picture, red, green, blue, grey, lanes);
+    else if (grey)
+        CountRows<false, true, G>(picture, red, green, blue, grey, lanes);
+}
+
+// The shift as what it adds and what it takes away, each clamped by the
+// saturating byte sums: clamp(v + d) is v + up, clamped, less down, clamped.
+struct ShiftParts {
+    BYTE up[256], down[256];
+};
+
+// Lanes 16 q to 16 q + 15 of a group of 64 pixels that holds count of them.
+inline __mmask16 QuarterBlock(size_t count, int q)
+{
+    const size_t from = 16 * size_t(q);
+    return count >= from + 16 ? __mmask16(0xFFFF) : count <= from ? __mmask16(0) : __mmask16((1u << (count - from)) - 1);
+}
+
+// 64 pixels at a time: their greys looked up once in each table, each
+// pixel's entry spread to its three colour bytes (the fourth is kept).
+KIT_WIDE_LANES void ShiftRowWide(BYTE* pixels, size_t count, const WideTable& up, const WideTable& down)
+{
+    const __mmask64 colours = 0x7777777777777777ull;
+    __m512i spread[4];
+    for (int q = 0; q < 4; ++q) {
+        alignas(64) BYTE at[64];
+        for (int i = 0; i < 64; ++i)
+            at[i] = BYTE(16 * q + i / 4);
+        spread[q] = _mm512_load_si512(at);
+    }
+    for (size_t n = 0; n < count; n += 64) {
+        BYTE* p = pixels + 4 * n;
+        __m512i in[4];
+        __mmask16 block[4];
+        for (int q = 0; q < 4; ++q) {
+            block[q] = QuarterBlock(count - n, q);
+            in[q] = _mm512_maskz_loadu_epi32(block[q], p + 64 * q);
+        }
+        __m512i greys = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(WideGrey<GreyWeights::Filters>(in[0])));
+        for (int q = 1; q < 4; ++q)
+            greys = _mm512_inserti32x4(greys, _mm512_cvtepi32_epi8(WideGrey<GreyWeights::Filters>(in[q])), q);
+        const __m512i ups = LookUpWide(up, greys), downs = LookUpWide(down, greys);
+        for (int q = 0; q < 4; ++q) {
+            const __m512i raised = _mm512_mask_adds_epu8(in[q], colours, in[q], _mm512_permutexvar_epi8(spread[q], ups));
+            const __m512i out = _mm512_mask_subs_epu8(raised, colours, raised, _mm512_permutexvar_epi8(spread[q], downs));
+            _mm512_mask_storeu_epi32(p + 64 * q, block[q], out);
+        }
+    }
+}
+
+__attribute__((target("avx2"))) size_t ShiftRowAvx2(BYTE* pixels, size_t count, const int up[256],
+                                                    const int down[256])
+{
+    const size_t whole = count / 8 * 8;
+    for (size_t n = 0; n < whole; n += 8) {
+        __m256i* at = reinterpret_cast<__m256i*>(pixels + 4 * n);
+        const __m256i in = _mm256_loadu_si256(at);
+        const __m256i grey = Avx2Grey<GreyWeights::Filters>(in);
+        const __m256i raised = _mm256_adds_epu8(in, _mm256_i32gather_epi32(up, grey, 4));
+        _mm256_storeu_si256(at, _mm256_subs_epu8(raised, _mm256_i32gather_epi32(down, grey, 4)));
+    }
+    return whole;
+}
+
+void ShiftPixel(BYTE* p, const ShiftParts& parts)
+{
+    const int grey = GreyOf<GreyWeights::Filters>(p);
+    for (int c = 0; c < 3; ++c)
+        p[c] = BYTE(std::max(0, std::min(255, p[c] + parts.up[grey]) - parts.down[grey]));
+}
+
+} // namespace
+
+void CountLevels(const Image32& picture, long long red[256], long long green[256], long long blue[256],
+                 long long grey[256], GreyWeights weights, KitLanes lanes)
+{
+    if (picture.IsEmpty())
+        return;
+    if (weights == GreyWeights::Kit)
+        CountWeighted<GreyWeights::Kit>(picture, red, green, blue, grey, lanes);
+    else
+        CountWeighted<GreyWeights::Filters>(picture, red, green, blue, grey, lanes);
+}
+
+void ShiftByGrey(Image32& picture, const int shift[256], KitLanes lanes)
+{
+    ShiftParts parts;
+    for (int v = 0; v < 256; ++v) {
+        const int d = std::clamp(shift[v], -255, 255);
+        parts.up[v] = BYTE(std::max(d, 0)), parts.down[v] = BYTE(std::max(-d, 0));
+    }
+    const size_t width = size_t(std::max(picture.Width(), 0));
+    if (lanes == KitLanes::Widest && CpuHasAvx512Vbmi()) {
+        const WideTable up = LoadWideTable(parts.up), down = LoadWideTable(parts.down);
+        for (int row = 0; row < picture.Height(); ++row)
+            ShiftRowWide(picture.Row(row), width, up, down);
+        return;
+    }
+    const bool avx2 = lanes != KitLanes::Plain && CpuHasAvx2();
+    // Each part in bytes 0, 1 and 2 for the gathers.
+    int up[256], down[256];
+    for (int v = 0; v < 256; ++v)
+        up[v] = parts.up[v] * 0x010101, down[v] = parts.down[v] * 0x010101;
+    for (int row = 0; row < picture.Height(); ++row) {
+        BYTE* p = picture.Row(row);
+        const size_t done = avx2 ? ShiftRowAvx2(p, width, up, down) : 0;
+        for (size_t n = done; n < width; ++n)
+            ShiftPixel(p + 4 * n, parts);
+    }
+}
+
+} // namespace ImageKit
