@@ -202,14 +202,23 @@ KIT_WIDE_LANES inline void CountWide(const __m512i (&bytes)[K], uint32_t (&table
     }
 }
 
+// The greys of four blocks of sixteen pixels as one vector of 64 bytes.
+template <GreyWeights G>
+KIT_WIDE_LANES inline __m512i JoinedGreys(const __m512i blocks[4])
+{
+    __m512i greys = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(WideGrey<G>(blocks[0])));
+    greys = _mm512_inserti32x4(greys, _mm512_cvtepi32_epi8(WideGrey<G>(blocks[1])), 1);
+    greys = _mm512_inserti32x4(greys, _mm512_cvtepi32_epi8(WideGrey<G>(blocks[2])), 2);
+    return _mm512_inserti32x4(greys, _mm512_cvtepi32_epi8(WideGrey<G>(blocks[3])), 3);
+}
+
 // The greys of 64 pixels.
 template <GreyWeights G>
 KIT_WIDE_LANES inline __m512i WideGreys(const BYTE* p)
 {
-    __m512i greys = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(WideGrey<G>(_mm512_loadu_si512(p))));
-    for (int q = 1; q < 4; ++q)
-        greys = _mm512_inserti32x4(greys, _mm512_cvtepi32_epi8(WideGrey<G>(_mm512_loadu_si512(p + 64 * q))), q);
-    return greys;
+    const __m512i blocks[4] = {_mm512_loadu_si512(p), _mm512_loadu_si512(p + 64), _mm512_loadu_si512(p + 128),
+                               _mm512_loadu_si512(p + 192)};
+    return JoinedGreys<G>(blocks);
 }
 
 // The counts of a row's pixels in whole groups of 64 (two at a time while
@@ -311,9 +320,7 @@ KIT_WIDE_LANES void ShiftRowWide(BYTE* pixels, size_t count, const WideTable& up
             block[q] = QuarterBlock(count - n, q);
             in[q] = _mm512_maskz_loadu_epi32(block[q], p + 64 * q);
         }
-        __m512i greys = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(WideGrey<GreyWeights::Filters>(in[0])));
-        for (int q = 1; q < 4; ++q)
-            greys = _mm512_inserti32x4(greys, _mm512_cvtepi32_epi8(WideGrey<GreyWeights::Filters>(in[q])), q);
+        const __m512i greys = JoinedGreys<GreyWeights::Filters>(in);
         const __m512i ups = LookUpWide(up, greys), downs = LookUpWide(down, greys);
         for (int q = 0; q < 4; ++q) {
             const __m512i raised = _mm512_mask_adds_epu8(in[q], colours, in[q], _mm512_permutexvar_epi8(spread[q], ups));
