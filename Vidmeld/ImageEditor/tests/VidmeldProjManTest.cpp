@@ -132,6 +132,21 @@ TEST_F(VidmeldProjManTest, DrawingGoesFromTheBottomUpAndSkipsHiddenLayers)
 // drawing: the result is the same byte for byte as drawing every layer
 // (the platform's fast ways switched off), for covers that qualify and
 // covers that do not.
+// The document's layers (or one layer) drawn onto a 64 x 48 picture.
+std::vector<Gdiplus::ARGB> LayersPixels(CVidmeldProjMan& doc, int layer, INT_PTR fill)
+{
+    Gdiplus::Bitmap target(64, 48, PixelFormat32bppARGB);
+    doc.DrawLayers(nullptr, &target, 0, 0, 0, Gdiplus::RectF(0, 0, 64, 48), layer, fill);
+    std::vector<Gdiplus::ARGB> pixels;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            Gdiplus::Color colour;
+            target.GetPixel(x, y, &colour);
+            pixels.push_back(colour.GetValue());
+        }
+    return pixels;
+}
+
 TEST_F(VidmeldProjManTest, LayersUnderAnOpaqueWholePictureLeftOutDrawTheSame)
 {
     struct Cover {
@@ -180,16 +195,7 @@ TEST_F(VidmeldProjManTest, LayersUnderAnOpaqueWholePictureLeftOutDrawTheSame)
         doc.AddLayer(Desc(0, "Over", over.get()));
         pos = doc.GetLayer(0)->rcPos;
         pos[0] = 50, pos[1] = 40, pos[2] = 30, pos[3] = 30;
-        Gdiplus::Bitmap target(64, 48, PixelFormat32bppARGB);
-        doc.DrawLayers(nullptr, &target, 0, 0, 0, Gdiplus::RectF(0, 0, 64, 48), -1, c.fill);
-        std::vector<Gdiplus::ARGB> pixels;
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x) {
-                Gdiplus::Color colour;
-                target.GetPixel(x, y, &colour);
-                pixels.push_back(colour.GetValue());
-            }
-        return pixels;
+        return LayersPixels(doc, -1, c.fill);
     };
     for (const Cover& c : covers) {
         Gdiplus::Internal::SetFastPaths(false);
@@ -330,16 +336,7 @@ TEST_F(VidmeldProjManTest, PicturesHiddenUnderAnOpaquePictureLeftOutDrawTheSame)
         doc.AddLayer(Desc(0, "Over", over.get()));
         float* pos = doc.GetLayer(0)->rcPos;
         pos[0] = 50, pos[1] = 40, pos[2] = 30, pos[3] = 30;
-        Gdiplus::Bitmap target(64, 48, PixelFormat32bppARGB);
-        doc.DrawLayers(nullptr, &target, 0, 0, 0, Gdiplus::RectF(0, 0, 64, 48), s.layerIndex, s.fill);
-        std::vector<Gdiplus::ARGB> pixels;
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x) {
-                Gdiplus::Color colour;
-                target.GetPixel(x, y, &colour);
-                pixels.push_back(colour.GetValue());
-            }
-        return pixels;
+        return LayersPixels(doc, s.layerIndex, s.fill);
     };
     for (const Stack& s : stacks) {
         Gdiplus::Internal::SetFastPaths(false);

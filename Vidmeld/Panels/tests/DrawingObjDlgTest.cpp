@@ -282,6 +282,44 @@ TEST_F(ObjectCanvasTest, ShapeMenuOnlyOnShapeLayersAndItsCommands)
     EXPECT_TRUE(spy.redraws.empty());
 }
 
+// A 340 x 260 picture selected into a memory context, filled before each
+// drawing with a colour the canvas never draws.
+struct CanvasTarget {
+    CanvasTarget()
+    {
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), 340, -260, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        dc.CreateCompatibleDC(nullptr);
+        old = SelectObject(dc.GetSafeHdc(), section);
+    }
+    ~CanvasTarget()
+    {
+        SelectObject(dc.GetSafeHdc(), old);
+        DeleteObject(section);
+    }
+    CanvasTarget(const CanvasTarget&) = delete;
+    CanvasTarget& operator=(const CanvasTarget&) = delete;
+
+    // The canvas drawn for a client rectangle under a clip (none when empty).
+    std::vector<uint32_t> Draw(CDrawingObjDlg& canvas, const CRect& client, const CRect& clip)
+    {
+        auto* pixels = static_cast<uint32_t*>(bits);
+        std::fill(pixels, pixels + 340 * 260, 0x00123456u);
+        const int saved = dc.SaveDC();
+        if (!clip.IsRectEmpty())
+            dc.IntersectClipRect(&clip);
+        canvas.DrawCanvas(&dc, client);
+        dc.RestoreDC(saved);
+        return std::vector<uint32_t>(pixels, pixels + 340 * 260);
+    }
+
+    void* bits = nullptr;
+    HBITMAP section = nullptr;
+    CDC dc;
+    HGDIOBJ old = nullptr;
+};
+
 // An opaque picture over the whole canvas, with pictures over it, goes
 // straight onto the context: byte for byte what the way through the
 // layers' picture draws, over a whole paint, a damaged part, a canvas away
@@ -313,13 +351,7 @@ TEST_F(ObjectCanvasTest, ACoveringPictureDrawsAsThroughTheLayersPicture)
     for (int i = 0; i < 4; ++i)
         std::copy(places[i], places[i] + 4, doc.GetLayer(i)->rcPos);
 
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 340, -260, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc.GetSafeHdc(), section);
+    CanvasTarget target;
     struct Paint {
         const char* name;
         CRect client, clip; // an empty clip: none
@@ -336,16 +368,7 @@ TEST_F(ObjectCanvasTest, ACoveringPictureDrawsAsThroughTheLayersPicture)
         {"a text over it", CRect(0, 0, 320, 240), CRect(), 0, true, -3.5f, false},
         {"short of the left edge", CRect(0, 0, 320, 240), CRect(), 0, false, 0.5f, false},
     };
-    auto draw = [&](const Paint& p) {
-        auto* pixels = static_cast<uint32_t*>(bits);
-        std::fill(pixels, pixels + 340 * 260, 0x00123456u);
-        const int saved = dc.SaveDC();
-        if (!p.clip.IsRectEmpty())
-            dc.IntersectClipRect(&p.clip);
-        canvas.DrawCanvas(&dc, p.client);
-        dc.RestoreDC(saved);
-        return std::vector<uint32_t>(pixels, pixels + 340 * 260);
-    };
+    auto draw = [&](const Paint& p) { return target.Draw(canvas, p.client, p.clip); };
     for (const Paint& p : paints) {
         doc.GetLayer(0)->bVisible = p.textShown;
         doc.GetLayer(1)->nAngle = p.overAngle;
@@ -356,10 +379,8 @@ TEST_F(ObjectCanvasTest, ACoveringPictureDrawsAsThroughTheLayersPicture)
         const std::vector<uint32_t> straight = draw(p);
         EXPECT_TRUE(straight == general) << p.name;
         EXPECT_NE(straight[100 * 340 + 100], 0x00123456u) << p.name;
-        EXPECT_EQ(doc.DrawLayersStraight(dc.GetSafeHdc(), p.client.TopLeft(), 320, 240), p.straight) << p.name;
+        EXPECT_EQ(doc.DrawLayersStraight(target.dc.GetSafeHdc(), p.client.TopLeft(), 320, 240), p.straight) << p.name;
     }
-    SelectObject(dc.GetSafeHdc(), old);
-    DeleteObject(section);
 }
 
 // A stack of pictures over a whole-canvas picture, as a project of photos
@@ -396,13 +417,7 @@ TEST_F(ObjectCanvasTest, PicturesHiddenInAStackDrawAsThroughTheLayersPicture)
         doc.AddLayer(desc);
         std::copy(layer.pos, layer.pos + 4, doc.GetLayer(0)->rcPos);
     }
-    BITMAPINFO info{};
-    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 340, -260, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
-    void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    CDC dc;
-    dc.CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc.GetSafeHdc(), section);
+    CanvasTarget target;
     struct Paint {
         const char* name;
         CRect client, clip; // an empty clip: none
@@ -412,25 +427,14 @@ TEST_F(ObjectCanvasTest, PicturesHiddenInAStackDrawAsThroughTheLayersPicture)
         {"damaged part", CRect(0, 0, 320, 240), CRect(7, 5, 90, 61)},
         {"away from the corner", CRect(9, 6, 329, 246), CRect(12, 8, 300, 200)},
     };
-    auto draw = [&](const Paint& p) {
-        auto* pixels = static_cast<uint32_t*>(bits);
-        std::fill(pixels, pixels + 340 * 260, 0x00123456u);
-        const int saved = dc.SaveDC();
-        if (!p.clip.IsRectEmpty())
-            dc.IntersectClipRect(&p.clip);
-        canvas.DrawCanvas(&dc, p.client);
-        dc.RestoreDC(saved);
-        return std::vector<uint32_t>(pixels, pixels + 340 * 260);
-    };
+    auto draw = [&](const Paint& p) { return target.Draw(canvas, p.client, p.clip); };
     for (const Paint& p : paints) {
         Gdiplus::Internal::SetFastPaths(false);
         const std::vector<uint32_t> general = draw(p);
         Gdiplus::Internal::SetFastPaths(true);
         EXPECT_TRUE(draw(p) == general) << p.name;
-        EXPECT_TRUE(doc.DrawLayersStraight(dc.GetSafeHdc(), p.client.TopLeft(), 320, 240)) << p.name;
+        EXPECT_TRUE(doc.DrawLayersStraight(target.dc.GetSafeHdc(), p.client.TopLeft(), 320, 240)) << p.name;
     }
-    SelectObject(dc.GetSafeHdc(), old);
-    DeleteObject(section);
 }
 
 // The picture the layers are drawn into is kept from paint to paint: a
