@@ -300,35 +300,6 @@ UINT ClearRunEnd(const ARGB* row, UINT x, UINT count)
     return x;
 }
 
-ARGB RowBits(const ARGB* row, UINT count)
-{
-    RowWords any = {0, 0, 0, 0};
-    UINT i = 0;
-    for (; i + 4 <= count; i += 4) {
-        RowWords w;
-        std::memcpy(&w, row + i, sizeof(w));
-        any |= w;
-    }
-    ARGB bits = any[0] | any[1] | any[2] | any[3];
-    for (; i < count; ++i)
-        bits |= row[i];
-    return bits;
-}
-
-void MaskRow(ARGB* row, UINT count, ARGB mask)
-{
-    const RowWords m = {mask, mask, mask, mask};
-    UINT i = 0;
-    for (; i + 4 <= count; i += 4) {
-        RowWords w;
-        std::memcpy(&w, row + i, sizeof(w));
-        w &= m;
-        std::memcpy(row + i, &w, sizeof(w));
-    }
-    for (; i < count; ++i)
-        row[i] &= mask;
-}
-
 void PutColoursRow(ARGB* row, const ARGB* from, UINT count)
 {
     const RowWords colour = {0x00FFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu, 0x00FFFFFFu};

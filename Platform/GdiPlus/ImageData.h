@@ -138,10 +138,13 @@ bool RowOpaqueOrClear(const ARGB* row, UINT count);
 // the first x' >= x below count whose value is not, else count.
 UINT OpaqueRunEnd(const ARGB* row, UINT x, UINT count);
 UINT ClearRunEnd(const ARGB* row, UINT x, UINT count);
+// The lanes the two row passes below work in: the widest this processor
+// has, AVX2 at most, or the plain ones; every choice gives the same values.
+enum class RowLanes { Widest, Avx2, Plain };
 // The bits set in any value of the row.
-ARGB RowBits(const ARGB* row, UINT count);
+ARGB RowBits(const ARGB* row, UINT count, RowLanes lanes = RowLanes::Widest);
 // Every value of the row and-ed with a mask.
-void MaskRow(ARGB* row, UINT count, ARGB mask);
+void MaskRow(ARGB* row, UINT count, ARGB mask, RowLanes lanes = RowLanes::Widest);
 // The colours of `from` with a clear fourth byte written over the values
 // of `row` whose colours differ; a value of the same colour keeps its
 // fourth byte.

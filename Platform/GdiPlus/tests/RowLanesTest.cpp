@@ -1,0 +1,73 @@
+// The row passes in every kind of lanes against the values worked out one
+// by one: every length up to a few wide blocks and beyond, at every start
+// within a block, each value counting (a single set bit anywhere shows),
+// and nothing touched outside the row.
+#include "Platform/GdiPlus/ImageData.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+using namespace Gdiplus;
+using Internal::RowLanes;
+
+namespace {
+
+constexpr RowLanes kLanes[] = {RowLanes::Widest, RowLanes::Avx2, RowLanes::Plain};
+
+// Lengths around the block sizes (4, 8, 16 and 32 values) and a picture's row.
+std::vector<UINT> Lengths()
+{
+    std::vector<UINT> lengths;
+    for (UINT n = 0; n <= 100; ++n)
+        lengths.push_back(n);
+    for (UINT n : {127u, 128u, 129u, 1000u, 1919u, 1920u, 1921u})
+        lengths.push_back(n);
+    return lengths;
+}
+
+TEST(RowLanes, BitsSeeEveryValueOfTheRowAndNoOther)
+{
+    std::vector<ARGB> buffer(2000);
+    for (RowLanes lanes : kLanes)
+        for (UINT start = 0; start < 16; start += 5)
+            for (UINT count : Lengths()) {
+                // Values outside the row carry every bit: none may show.
+                std::fill(buffer.begin(), buffer.end(), 0xFFFFFFFFu);
+                ARGB* row = buffer.data() + start;
+                std::fill(row, row + count, 0u);
+                EXPECT_EQ(0u, Internal::RowBits(row, count, lanes)) << count << " from " << start;
+                for (UINT at = 0; at < count; at += count > 100 ? 37 : 1) {
+                    const ARGB value = (0x80000000u >> (at % 32)) | 1u;
+                    row[at] = value;
+                    ASSERT_EQ(value, Internal::RowBits(row, count, lanes))
+                        << "lanes " << int(lanes) << ", " << count << " values from " << start << ", set at " << at;
+                    row[at] = 0;
+                }
+            }
+}
+
+TEST(RowLanes, MaskAndsEveryValueOfTheRowAndNoOther)
+{
+    std::mt19937 random(7);
+    std::vector<ARGB> values(2000);
+    for (ARGB& v : values)
+        v = ARGB(random());
+    for (ARGB mask : {0x00FFFFFFu, 0xFF00FF0Fu, 0u, 0xFFFFFFFFu})
+        for (RowLanes lanes : kLanes)
+            for (UINT start = 0; start < 16; start += 5)
+                for (UINT count : Lengths()) {
+                    std::vector<ARGB> masked = values;
+                    Internal::MaskRow(masked.data() + start, count, mask, lanes);
+                    for (size_t i = 0; i < masked.size(); ++i) {
+                        const bool inside = i >= start && i < start + count;
+                        ASSERT_EQ(inside ? (values[i] & mask) : values[i], masked[i])
+                            << "lanes " << int(lanes) << ", mask " << mask << ", " << count << " values from "
+                            << start << ", at " << i;
+                    }
+                }
+}
+
+} // namespace
