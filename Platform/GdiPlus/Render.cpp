@@ -565,14 +565,15 @@ SurfacePtr SourceSurface(const ImageData& image, const Rect& part, const ImageAt
     // Rows of its own only, which no target of drawing in place shares;
     // opaque and clear black pixels are the same premultiplied.
     const RECT box{part.X, part.Y, part.GetRight(), part.GetBottom()};
+    const bool opaque = image.format == PixelFormat32bppARGB && BoxOpaque(image, box);
     bool borrow = g_fastPaths && !recolour && image.OwnsRows() &&
                   (image.format == PixelFormat32bppPARGB ||
-                   (image.format == PixelFormat32bppARGB && (BoxOpaque(image, box) || BoxOpaqueOrClear(image, box))));
+                   (image.format == PixelFormat32bppARGB && (opaque || BoxOpaqueOrClear(image, box))));
     if (!borrow)
         return PremultipliedSurface(image, part, attributes);
     BYTE* first = image.Row(part.Y) + static_cast<size_t>(part.X) * 4;
-    SurfacePtr surface(
-        cairo_image_surface_create_for_data(first, CAIRO_FORMAT_ARGB32, part.Width, part.Height, image.stride));
+    SurfacePtr surface(cairo_image_surface_create_for_data(first, opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                                           part.Width, part.Height, image.stride));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         return nullptr;
     return surface;
