@@ -299,6 +299,27 @@ void DrawTextRun(DeviceContext& dc, const LOGFONTA& lf, std::string_view text, i
     const DWORD solid = target->ColorToRaw(color);
     const int tr = GetRValue(color), tg = GetGValue(color), tb = GetBValue(color);
     const Region box = Region::FromRect(originX, originY, originX + (right - left), originY + (bottom - top));
+    auto mix = [](int a, int over, int below) { return (over * a + below * (255 - a) + 127) / 255; };
+    if (target->BitCount() == 32) {
+        // The raw values of 32-bit pixels read and written in the rows
+        // themselves: a colour with a clear fourth byte.
+        Region::Combine(area, box, Region::And).ForEachSpan([&](int py, int x0, int x1) {
+            const unsigned char* row = coverage + size_t(py - originY) * stride;
+            BYTE* pixels = target->Row(py);
+            for (int px = x0; px < x1; ++px) {
+                const int a = row[px - originX];
+                if (a == 0)
+                    continue;
+                BYTE* p = pixels + size_t(px) * 4;
+                if (a == 255) {
+                    p[0] = BYTE(solid), p[1] = BYTE(solid >> 8), p[2] = BYTE(solid >> 16), p[3] = 0;
+                    continue;
+                }
+                p[0] = BYTE(mix(a, tb, p[0])), p[1] = BYTE(mix(a, tg, p[1])), p[2] = BYTE(mix(a, tr, p[2])), p[3] = 0;
+            }
+        });
+        return;
+    }
     Region::Combine(area, box, Region::And).ForEachSpan([&](int py, int x0, int x1) {
         const unsigned char* row = coverage + size_t(py - originY) * stride;
         for (int px = x0; px < x1; ++px) {
@@ -310,10 +331,9 @@ void DrawTextRun(DeviceContext& dc, const LOGFONTA& lf, std::string_view text, i
                 continue;
             }
             const COLORREF under = target->RawToColor(target->GetRaw(px, py));
-            auto mix = [a](int over, int below) { return (over * a + below * (255 - a) + 127) / 255; };
             target->SetRaw(px, py,
-                           target->ColorToRaw(RGB(mix(tr, GetRValue(under)), mix(tg, GetGValue(under)),
-                                                  mix(tb, GetBValue(under)))));
+                           target->ColorToRaw(RGB(mix(a, tr, GetRValue(under)), mix(a, tg, GetGValue(under)),
+                                                  mix(a, tb, GetBValue(under)))));
         }
     });
 }
