@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <immintrin.h>
@@ -495,7 +496,8 @@ KIT_WIDE_LANES inline __m512i WideLumaAgain(__m512i sum, __mmask16 near, __m512i
     return _mm512_mask_mov_epi32(sum, near, _mm512_slli_epi32(y, kForwardBits));
 }
 
-KIT_WIDE_LANES void LumaRangeWide(const BYTE* pixels, size_t count, int& lo, int& hi)
+// Y of each pixel settled, the near levels in the doubles.
+KIT_WIDE_LANES void LumaRangeSettled(const BYTE* pixels, size_t count, int& lo, int& hi)
 {
     __m512i least = _mm512_set1_epi32(lo), greatest = _mm512_set1_epi32(hi);
     const WideDigits luma = WideDigitsOf(kWideForward[0]);
@@ -510,6 +512,43 @@ KIT_WIDE_LANES void LumaRangeWide(const BYTE* pixels, size_t count, int& lo, int
         greatest = _mm512_mask_max_epi32(greatest, block, greatest, y);
     }
     lo = std::min(lo, _mm512_reduce_min_epi32(least)), hi = std::max(hi, _mm512_reduce_max_epi32(greatest));
+}
+
+// Y's sum over blue, green and red alone (the fourth byte counts nothing);
+// the half and the margin come after.
+constexpr DotDigits kWideLumaBare = DotOf(FixedAt(kYuv[0][2], kForwardBits), FixedAt(kYuv[0][1], kForwardBits),
+                                          FixedAt(kYuv[0][0], kForwardBits), 0);
+constexpr int kLumaHalfAndMargin = (1 << (kForwardBits - 1)) + kForwardMargins[0];
+static_assert(kWideLumaBare.fits);
+
+// The least and greatest Y from the sums alone: a sum not near a half
+// gives its level, one near gives that level or the one below. So the
+// least sum's level bounds the least Y from above and, less a near one,
+// from below (the greatest alike); where the two bounds differ, which is
+// rare, the run is taken again pixel by pixel.
+KIT_WIDE_LANES void LumaRangeWide(const BYTE* pixels, size_t count, int& lo, int& hi)
+{
+    if (count == 0)
+        return;
+    const WideDigits luma = WideDigitsOf(kWideLumaBare);
+    __m512i least = _mm512_set1_epi32(INT32_MAX), greatest = _mm512_setzero_si512();
+    size_t n = 0;
+    for (; n + 16 <= count; n += 16) {
+        const __m512i sum = WideDot(_mm512_loadu_si512(pixels + 4 * n), luma);
+        least = _mm512_min_epi32(least, sum), greatest = _mm512_max_epi32(greatest, sum);
+    }
+    if (n < count) {
+        const __mmask16 block = WideBlock(n, count);
+        const __m512i sum = WideDot(_mm512_maskz_loadu_epi32(block, pixels + 4 * n), luma);
+        least = _mm512_mask_min_epi32(least, block, least, sum);
+        greatest = _mm512_mask_max_epi32(greatest, block, greatest, sum);
+    }
+    const int bottom = _mm512_reduce_min_epi32(least) + kLumaHalfAndMargin;
+    const int top = _mm512_reduce_max_epi32(greatest) + kLumaHalfAndMargin;
+    const int near = 2 * kForwardMargins[0];
+    if (bottom >> kForwardBits != (bottom - near) >> kForwardBits || top >> kForwardBits != (top - near) >> kForwardBits)
+        return LumaRangeSettled(pixels, count, lo, hi);
+    lo = std::min(lo, bottom >> kForwardBits), hi = std::max(hi, top >> kForwardBits);
 }
 
 // U and V in whole numbers: their coefficients are decimals of six places
