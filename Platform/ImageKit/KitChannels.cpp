@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <immintrin.h>
@@ -277,8 +278,8 @@ __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, c
 // 7 bits, the multiplies of VNNI), U and V come out as signed bytes about
 // 128 and go through the tables with their halves swapped (the permutes of
 // VBMI); levels of Y, R, G and B near a half are taken again in the
-// doubles, sixteen at a time with the conversion's own steps (U and V near
-// a half are exact halves, settled in the lanes: kChromaHalvesSettled).
+// doubles (U and V near a half are exact halves, settled in the lanes:
+// kChromaHalvesSettled).
 // Forward steps are 2^-21, backward 2^-20 over the bytes u', Y', v' and
 // 128. A level is near a half when it lies within its row's margin, which
 // exceeds what rounding the coefficients can move it (checked below: the
@@ -432,9 +433,11 @@ KIT_WIDE_LANES inline __m512i WideDot(__m512i bytes, const WideDigits& d)
 
 // The lanes whose sum lies within the margin of a half (the margin already
 // added): the low bits below the level, past the margin's, all zero.
+constexpr int WideNearBits(int bits, int margin) { return ((1 << bits) - 1) & ~(2 * margin - 1); }
+
 KIT_WIDE_LANES inline __mmask16 WideNear(__m512i sum, int bits, int margin)
 {
-    return _mm512_testn_epi32_mask(sum, _mm512_set1_epi32(((1 << bits) - 1) & ~(2 * margin - 1)));
+    return _mm512_testn_epi32_mask(sum, _mm512_set1_epi32(WideNearBits(bits, margin)));
 }
 
 // The pixels of count as blocks of 16, the last one partial (read and
@@ -495,7 +498,8 @@ KIT_WIDE_LANES inline __m512i WideLumaAgain(__m512i sum, __mmask16 near, __m512i
     return _mm512_mask_mov_epi32(sum, near, _mm512_slli_epi32(y, kForwardBits));
 }
 
-KIT_WIDE_LANES void LumaRangeWide(const BYTE* pixels, size_t count, int& lo, int& hi)
+// Y of each pixel settled, the near levels in the doubles.
+KIT_WIDE_LANES void LumaRangeSettled(const BYTE* pixels, size_t count, int& lo, int& hi)
 {
     __m512i least = _mm512_set1_epi32(lo), greatest = _mm512_set1_epi32(hi);
     const WideDigits luma = WideDigitsOf(kWideForward[0]);
@@ -510,6 +514,43 @@ KIT_WIDE_LANES void LumaRangeWide(const BYTE* pixels, size_t count, int& lo, int
         greatest = _mm512_mask_max_epi32(greatest, block, greatest, y);
     }
     lo = std::min(lo, _mm512_reduce_min_epi32(least)), hi = std::max(hi, _mm512_reduce_max_epi32(greatest));
+}
+
+// Y's sum over blue, green and red alone (the fourth byte counts nothing);
+// the half and the margin come after.
+constexpr DotDigits kWideLumaBare = DotOf(FixedAt(kYuv[0][2], kForwardBits), FixedAt(kYuv[0][1], kForwardBits),
+                                          FixedAt(kYuv[0][0], kForwardBits), 0);
+constexpr int kLumaHalfAndMargin = (1 << (kForwardBits - 1)) + kForwardMargins[0];
+static_assert(kWideLumaBare.fits);
+
+// The least and greatest Y from the sums alone: a sum not near a half
+// gives its level, one near gives that level or the one below. So the
+// least sum's level bounds the least Y from above and, less a near one,
+// from below (the greatest alike); where the two bounds differ, which is
+// rare, the run is taken again pixel by pixel.
+KIT_WIDE_LANES void LumaRangeWide(const BYTE* pixels, size_t count, int& lo, int& hi)
+{
+    if (count == 0)
+        return;
+    const WideDigits luma = WideDigitsOf(kWideLumaBare);
+    __m512i least = _mm512_set1_epi32(INT32_MAX), greatest = _mm512_setzero_si512();
+    size_t n = 0;
+    for (; n + 16 <= count; n += 16) {
+        const __m512i sum = WideDot(_mm512_loadu_si512(pixels + 4 * n), luma);
+        least = _mm512_min_epi32(least, sum), greatest = _mm512_max_epi32(greatest, sum);
+    }
+    if (n < count) {
+        const __mmask16 block = WideBlock(n, count);
+        const __m512i sum = WideDot(_mm512_maskz_loadu_epi32(block, pixels + 4 * n), luma);
+        least = _mm512_mask_min_epi32(least, block, least, sum);
+        greatest = _mm512_mask_max_epi32(greatest, block, greatest, sum);
+    }
+    const int bottom = _mm512_reduce_min_epi32(least) + kLumaHalfAndMargin;
+    const int top = _mm512_reduce_max_epi32(greatest) + kLumaHalfAndMargin;
+    const int near = 2 * kForwardMargins[0];
+    if (bottom >> kForwardBits != (bottom - near) >> kForwardBits || top >> kForwardBits != (top - near) >> kForwardBits)
+        return LumaRangeSettled(pixels, count, lo, hi);
+    lo = std::min(lo, bottom >> kForwardBits), hi = std::max(hi, top >> kForwardBits);
 }
 
 // U and V in whole numbers: their coefficients are decimals of six places
@@ -603,61 +644,70 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
     const WideDigits back[3] = {WideDigitsOf(kWideBack[0]), WideDigitsOf(kWideBack[1]), WideDigitsOf(kWideBack[2])};
     const __m512i interleave = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
     const __m512i chromaTop = _mm512_set1_epi32((128 << kForwardBits) - 1);
-    for (size_t n = 0; n < count; n += 16) {
-        BYTE* p = pixels + 4 * n;
-        const __mmask16 block = WideBlock(n, count);
-        const __m512i in = WideLoad(p, block);
-        const __m512i unit = WithUnitFourth(in);
-        // U and V need no test for halves (see kChromaHalvesSettled); the
-        // bound takes U or V of 255.5 to 255 as the doubles' clamp does.
-        __m512i sy = WideDot(unit, forward[0]);
-        const __m512i su = _mm512_min_epi32(WideDot(unit, forward[1]), chromaTop);
-        const __m512i sv = _mm512_min_epi32(WideDot(unit, forward[2]), chromaTop);
-        if (const __mmask16 near = WideNear(sy, kForwardBits, kForwardMargins[0]) & block)
-            sy = WideLumaAgain(sy, near, in);
-        __m512i yuv = _mm512_set1_epi32(int(0x80000000u));
-        yuv = _mm512_mask_multishift_epi64_epi8(yuv, uBytes, levelBits, su);
-        yuv = _mm512_mask_multishift_epi64_epi8(yuv, yBytes, levelBits, sy);
-        yuv = _mm512_mask_multishift_epi64_epi8(yuv, vBytes, levelBits, sv);
-        __m512i mapped = yuv;
-        if constexpr (kMaps == WideMaps::Luma) {
-            mapped = _mm512_mask_mov_epi8(_mm512_xor_si512(yuv, unsignedChroma), yBytes, LookUpWide(y, yuv));
-        } else if constexpr (kMaps == WideMaps::Chroma) {
-            mapped = _mm512_mask_mov_epi8(mapped, uBytes | vBytes, LookUpWide(u, yuv));
-        } else {
-            mapped = _mm512_xor_si512(yuv, unsignedChroma);
-            if (level[0])
-                mapped = _mm512_mask_mov_epi8(mapped, yBytes, LookUpWide(y, yuv));
-            if (level[1])
-                mapped = _mm512_mask_mov_epi8(mapped, uBytes, LookUpWide(u, yuv));
-            if (level[2])
-                mapped = _mm512_mask_mov_epi8(mapped, vBytes, LookUpWide(v, yuv));
-        }
-        const __m512i sr = WideDot(mapped, back[0]), sg = WideDot(mapped, back[1]), sb = WideDot(mapped, back[2]);
-        // Saturating packs clamp the levels to 0 .. 255 as the doubles do.
-        const __m512i bg = _mm512_packs_epi32(_mm512_srai_epi32(sb, kBackBits), _mm512_srai_epi32(sg, kBackBits));
-        const __m512i ra = _mm512_packs_epi32(_mm512_srai_epi32(sr, kBackBits), _mm512_srli_epi32(in, 24));
-        __m512i out = _mm512_shuffle_epi8(_mm512_packus_epi16(bg, ra), interleave);
-        if (const __mmask16 near = (WideNear(sr, kBackBits, kBackMargin) | WideNear(sg, kBackBits, kBackMargin) |
-                                    WideNear(sb, kBackBits, kBackMargin)) &
-                                   block) {
-            // From the levels Y', U' and V' (bytes 1, 0 and 2), as MapYuvPixel does.
-            const __m512i y2 = WideByte(mapped, 1),
-                          u2 = _mm512_sub_epi32(WideByte(mapped, 0), _mm512_set1_epi32(int(kChroma[1]))),
-                          v2 = _mm512_sub_epi32(WideByte(mapped, 2), _mm512_set1_epi32(int(kChroma[2])));
-            const __m512i again = _mm512_or_si512(
-                _mm512_or_si512(_mm512_and_si512(in, _mm512_set1_epi32(int(0xFF000000u))),
-                                _mm512_slli_epi32(WideByDoubles(kYuvBack, 0, 0, y2, u2, v2), 16)),
-                _mm512_or_si512(_mm512_slli_epi32(WideByDoubles(kYuvBack, 1, 0, y2, u2, v2), 8),
-                                WideByDoubles(kYuvBack, 2, 0, y2, u2, v2)));
-            out = _mm512_mask_mov_epi32(out, near, again);
-        }
-        if (greysMove) {
-            const __mmask16 grey = _mm512_testn_epi32_mask(_mm512_xor_si512(in, _mm512_srli_epi32(in, 8)),
-                                                           _mm512_set1_epi32(0xFFFF));
-            out = _mm512_mask_mov_epi32(out, grey, in);
-        }
-        WideStore(p, block, out);
+    // A pixel with a level of Y, R, G or B near a half is left as it was
+    // and done pixel by pixel once its stretch is mapped (a branch in the
+    // loop would hold every block back): which pixels of each block.
+    constexpr size_t kStretch = 512;
+    const __m512i nearY = WideKept(_mm512_set1_epi32(WideNearBits(kForwardBits, kForwardMargins[0])));
+    const __m512i nearBack = WideKept(_mm512_set1_epi32(WideNearBits(kBackBits, kBackMargin)));
+    __mmask16 nearBlocks[kStretch / 16];
+    for (size_t start = 0; start < count; start += kStretch) {
+        const size_t end = std::min(count, start + kStretch);
+        const auto mapBlock = [&](size_t n, __mmask16 block) KIT_WIDE_LANES {
+            BYTE* p = pixels + 4 * n;
+            const __m512i in = WideLoad(p, block);
+            const __m512i unit = WithUnitFourth(in);
+            // U and V need no test for halves (see kChromaHalvesSettled); the
+            // bound takes U or V of 255.5 to 255 as the doubles' clamp does.
+            const __m512i sy = WideDot(unit, forward[0]);
+            const __m512i su = _mm512_min_epi32(WideDot(unit, forward[1]), chromaTop);
+            const __m512i sv = _mm512_min_epi32(WideDot(unit, forward[2]), chromaTop);
+            __m512i yuv = _mm512_set1_epi32(int(0x80000000u));
+            yuv = _mm512_mask_multishift_epi64_epi8(yuv, uBytes, levelBits, su);
+            yuv = _mm512_mask_multishift_epi64_epi8(yuv, yBytes, levelBits, sy);
+            yuv = _mm512_mask_multishift_epi64_epi8(yuv, vBytes, levelBits, sv);
+            __m512i mapped = yuv;
+            if constexpr (kMaps == WideMaps::Luma) {
+                mapped = _mm512_mask_mov_epi8(_mm512_xor_si512(yuv, unsignedChroma), yBytes, LookUpWide(y, yuv));
+            } else if constexpr (kMaps == WideMaps::Chroma) {
+                mapped = _mm512_mask_mov_epi8(mapped, uBytes | vBytes, LookUpWide(u, yuv));
+            } else {
+                mapped = _mm512_xor_si512(yuv, unsignedChroma);
+                if (level[0])
+                    mapped = _mm512_mask_mov_epi8(mapped, yBytes, LookUpWide(y, yuv));
+                if (level[1])
+                    mapped = _mm512_mask_mov_epi8(mapped, uBytes, LookUpWide(u, yuv));
+                if (level[2])
+                    mapped = _mm512_mask_mov_epi8(mapped, vBytes, LookUpWide(v, yuv));
+            }
+            const __m512i sr = WideDot(mapped, back[0]), sg = WideDot(mapped, back[1]), sb = WideDot(mapped, back[2]);
+            // Saturating packs clamp the levels to 0 .. 255 as the doubles do.
+            const __m512i bg = _mm512_packs_epi32(_mm512_srai_epi32(sb, kBackBits), _mm512_srai_epi32(sg, kBackBits));
+            const __m512i ra = _mm512_packs_epi32(_mm512_srai_epi32(sr, kBackBits), _mm512_srli_epi32(in, 24));
+            __m512i out = _mm512_shuffle_epi8(_mm512_packus_epi16(bg, ra), interleave);
+            if (greysMove) {
+                const __mmask16 grey = _mm512_testn_epi32_mask(_mm512_xor_si512(in, _mm512_srli_epi32(in, 8)),
+                                                               _mm512_set1_epi32(0xFFFF));
+                out = _mm512_mask_mov_epi32(out, grey, in);
+            }
+            // Far from a half in all four sums, or else near.
+            __mmask16 far = _mm512_test_epi32_mask(sy, nearY);
+            far = _mm512_mask_test_epi32_mask(far, sr, nearBack);
+            far = _mm512_mask_test_epi32_mask(far, sg, nearBack);
+            far = _mm512_mask_test_epi32_mask(far, sb, nearBack);
+            _mm512_mask_storeu_epi32(p, far & block, out);
+            nearBlocks[(n - start) / 16] = __mmask16(~far & block);
+        };
+        size_t n = start;
+        for (; n + 16 <= end; n += 16)
+            mapBlock(n, 0xFFFF);
+        if (n < end)
+            mapBlock(n, WideBlock(n, end));
+        for (n = start; n < end; n += 16)
+            for (unsigned near = nearBlocks[(n - start) / 16]; near; near &= near - 1) {
+                const size_t at = n + size_t(__builtin_ctz(near));
+                MapYuvPixel(pixels + 4 * at, tables);
+            }
     }
 }
 

@@ -169,6 +169,48 @@ TEST(KitFastPaths, LumaRowsOfEveryCountMatch)
     }
 }
 
+// Long rows whose every other pixel has a Y of an exact decimal half (the
+// levels the lanes leave to the doubles), ending anywhere in a stretch of
+// the widest loop, a whole block or not: the same bytes and range as pixel
+// by pixel.
+TEST(KitFastPaths, LumaRowsOfHalvesMatch)
+{
+    BYTE table[256], chroma[256];
+    for (int v = 0; v < 256; ++v)
+        table[v] = BYTE(v * 5 % 256), chroma[v] = BYTE(std::clamp(128 + (v - 128) * 2, 0, 255));
+    std::vector<std::array<BYTE, 4>> halves;
+    for (int c = 0; c < (1 << 24) && halves.size() < 4096; c += 7)
+        if ((299 * (c >> 16) + 587 * ((c >> 8) & 0xFF) + 114 * (c & 0xFF)) % 1000 == 500)
+            halves.push_back({BYTE(c), BYTE(c >> 8), BYTE(c >> 16), BYTE(c * 7)});
+    ASSERT_GT(halves.size(), 1200u);
+    for (size_t count : {size_t(511), size_t(512), size_t(520), size_t(1024), size_t(1201)}) {
+        const Pic p = FastPathPicture(int(count), 1, unsigned(count));
+        std::vector<BYTE> bytes(4 * count);
+        std::copy_n(reinterpret_cast<const BYTE*>(p.px.data()), bytes.size(), bytes.begin());
+        for (size_t n = 0; n < count; n += 2)
+            std::memcpy(&bytes[4 * n], halves[n].data(), 4);
+        int wantLo = 255, wantHi = 0;
+        for (size_t n = 0; n < count; ++n)
+            wantLo = std::min(wantLo, LumaOfPixel(&bytes[4 * n])), wantHi = std::max(wantHi, LumaOfPixel(&bytes[4 * n]));
+        std::vector<BYTE> luma = bytes, saturated = bytes;
+        LumaByPixel(luma.data(), count, table);
+        YuvByPixel(saturated.data(), count, nullptr, chroma);
+        for (ImageKit::KitLanes lanes : kEveryLanes) {
+            SCOPED_TRACE(LanesName(lanes) + ", " + std::to_string(count) + " pixels");
+            int lo = -1, hi = -1;
+            ImageKit::LumaRange(bytes.data(), count, lo, hi, lanes);
+            EXPECT_EQ(lo, wantLo);
+            EXPECT_EQ(hi, wantHi);
+            std::vector<BYTE> got = bytes;
+            ImageKit::MapLuma(got.data(), count, table, lanes);
+            EXPECT_EQ(got, luma);
+            got = bytes;
+            ImageKit::MapChroma(got.data(), count, chroma, chroma, lanes);
+            EXPECT_EQ(got, saturated);
+        }
+    }
+}
+
 // Every colour through every choice of loops, each as a run of 16 copies
 // (whole blocks of both vector widths), so that its own U and V make the
 // range: the least and greatest of the two as the conversion pixel by
