@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include <immintrin.h>
 
@@ -287,6 +288,71 @@ void CountWeighted(const Image32& picture, long long* red, long long* green, lon
         CountRows<false, true, G>(picture, red, green, blue, grey, lanes);
 }
 
+// Bounds of the bytes of each place of the pixels (blue, green, red,
+// fourth) kept as 32-bit words.
+struct PlaceBounds {
+    uint32_t least = 0xFFFFFFFFu, most = 0;
+
+    void Take(uint32_t lo, uint32_t hi)
+    {
+        for (int shift = 0; shift < 32; shift += 8) {
+            const uint32_t place = 0xFFu << shift;
+            least = (least & ~place) | std::min(least & place, lo & place);
+            most = (most & ~place) | std::max(most & place, hi & place);
+        }
+    }
+};
+
+KIT_WIDE_LANES void BoundsWide(const Image32& picture, size_t width, PlaceBounds& bounds)
+{
+    __m512i lo = _mm512_set1_epi32(-1), hi = _mm512_setzero_si512();
+    for (int row = 0; row < picture.Height(); ++row) {
+        const BYTE* p = picture.Row(row);
+        for (size_t n = 0; n < width; n += 16) {
+            const __mmask16 block = width - n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (width - n)) - 1);
+            // Lanes past the row's end load as the bounds so far.
+            lo = _mm512_min_epu8(lo, _mm512_mask_loadu_epi32(lo, block, p + 4 * n));
+            hi = _mm512_max_epu8(hi, _mm512_mask_loadu_epi32(hi, block, p + 4 * n));
+        }
+    }
+    alignas(64) uint32_t los[16], his[16];
+    _mm512_store_si512(los, lo), _mm512_store_si512(his, hi);
+    for (int i = 0; i < 16; ++i)
+        bounds.Take(los[i], his[i]);
+}
+
+__attribute__((target("avx2"))) void BoundsAvx2(const Image32& picture, size_t width, PlaceBounds& bounds)
+{
+    const size_t whole = width / 8 * 8;
+    __m256i lo = _mm256_set1_epi32(-1), hi = _mm256_setzero_si256();
+    for (int row = 0; row < picture.Height(); ++row) {
+        const BYTE* p = picture.Row(row);
+        for (size_t n = 0; n < whole; n += 8) {
+            const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * n));
+            lo = _mm256_min_epu8(lo, in), hi = _mm256_max_epu8(hi, in);
+        }
+        for (size_t n = whole; n < width; ++n) {
+            uint32_t pixel;
+            std::memcpy(&pixel, p + 4 * n, 4);
+            bounds.Take(pixel, pixel);
+        }
+    }
+    alignas(32) uint32_t los[8], his[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(los), lo), _mm256_store_si256(reinterpret_cast<__m256i*>(his), hi);
+    for (int i = 0; i < 8; ++i)
+        bounds.Take(los[i], his[i]);
+}
+
+void BoundsPlain(const Image32& picture, size_t width, PlaceBounds& bounds)
+{
+    for (int row = 0; row < picture.Height(); ++row)
+        for (size_t n = 0; n < width; ++n) {
+            uint32_t pixel;
+            std::memcpy(&pixel, picture.Row(row) + 4 * n, 4);
+            bounds.Take(pixel, pixel);
+        }
+}
+
 // The shift as what it adds and what it takes away, each clamped by the
 // saturating byte sums: clamp(v + d) is v + up, clamped, less down, clamped.
 struct ShiftParts {
@@ -362,6 +428,21 @@ void CountLevels(const Image32& picture, long long red[256], long long green[256
         CountWeighted<GreyWeights::Kit>(picture, red, green, blue, grey, lanes);
     else
         CountWeighted<GreyWeights::Filters>(picture, red, green, blue, grey, lanes);
+}
+
+void LevelBounds(const Image32& picture, BYTE least[3], BYTE greatest[3], KitLanes lanes)
+{
+    PlaceBounds bounds;
+    const size_t width = size_t(std::max(picture.Width(), 0));
+    if (lanes == KitLanes::Widest && CpuHasAvx512Vbmi())
+        BoundsWide(picture, width, bounds);
+    else if (lanes != KitLanes::Plain && CpuHasAvx2())
+        BoundsAvx2(picture, width, bounds);
+    else
+        BoundsPlain(picture, width, bounds);
+    // Red is the third byte of a pixel, blue the first.
+    for (int c = 0; c < 3; ++c)
+        least[c] = BYTE(bounds.least >> (8 * (2 - c))), greatest[c] = BYTE(bounds.most >> (8 * (2 - c)));
 }
 
 void ShiftByGrey(Image32& picture, const int shift[256], KitLanes lanes)

@@ -1,5 +1,6 @@
-// Level histograms of 32-bit pictures counted many pixels at a time, and the
-// shift by grey level of histogram equalisation applied the same way.
+// Level histograms and level bounds of 32-bit pictures made many pixels at a
+// time, and the shift by grey level of histogram equalisation applied the
+// same way.
 #pragma once
 
 #include "Platform/ImageKit/ImageKit.h"
@@ -16,6 +17,10 @@ enum class GreyWeights { Kit, Filters };
 // grey by weights. Every choice of lanes gives the same counts.
 void CountLevels(const Image32& picture, long long red[256], long long green[256], long long blue[256],
                  long long grey[256], GreyWeights weights, KitLanes lanes = KitLanes::Widest);
+
+// The least and the greatest red, green and blue of the picture's pixels
+// (255 and 0 for an empty picture). Every choice of lanes gives the same.
+void LevelBounds(const Image32& picture, BYTE least[3], BYTE greatest[3], KitLanes lanes = KitLanes::Widest);
 
 // Each pixel's red, green and blue plus shift[GreyLevel of the pixel],
 // clamped to 0..255; the fourth byte kept.
