@@ -177,12 +177,11 @@ KIT_WIDE_LANES inline void WideBounds(const __m512i (&bytes)[K], int& lo, int& h
 // (Colours, whose levels spread wider, measured faster one by one.)
 constexpr int kNarrowSpan = 40;
 
-// Adds the counts of K x 64 bytes to a histogram.
+// Adds the counts of K x 64 bytes, whose least and greatest are lo and hi,
+// to a histogram.
 template <int K>
-KIT_WIDE_LANES inline void CountWide(const __m512i (&bytes)[K], uint32_t (&table)[kSubTables][256])
+KIT_WIDE_LANES inline void CountWide(const __m512i (&bytes)[K], int lo, int hi, uint32_t (&table)[kSubTables][256])
 {
-    int lo, hi;
-    WideBounds(bytes, lo, hi);
     if (hi - lo < kNarrowSpan) {
         __m512i level = _mm512_set1_epi8(char(lo));
         const __m512i one = _mm512_set1_epi8(1);
@@ -222,21 +221,45 @@ KIT_WIDE_LANES inline __m512i WideGreys(const BYTE* p)
     return JoinedGreys<G>(blocks);
 }
 
+// The greys of 128 pixels and their bounds.
+template <GreyWeights G>
+struct GreyPair {
+    __m512i greys[2];
+    int lo = 0, hi = 0;
+
+    KIT_WIDE_LANES void Make(const BYTE* p)
+    {
+        greys[0] = WideGreys<G>(p), greys[1] = WideGreys<G>(p + 256);
+        WideBounds(greys, lo, hi);
+    }
+};
+
 // The counts of a row's pixels in whole groups of 64 (two at a time while
-// they last: one pass over the levels of both); returns how many.
+// they last: one pass over the levels of both); returns how many. Each
+// pair's greys and bounds are made before the pair before it is counted, so
+// that the processor works on both at once instead of waiting for the
+// bounds.
 template <bool Colours, bool Grey, GreyWeights G>
 KIT_WIDE_LANES size_t CountRowWide(const BYTE* p, size_t count, SubCounts& c)
 {
     const size_t whole = count / 64 * 64;
     if constexpr (Grey) {
-        size_t n = 0;
-        for (; n + 128 <= whole; n += 128) {
-            const __m512i greys[2] = {WideGreys<G>(p + 4 * n), WideGreys<G>(p + 4 * (n + 64))};
-            CountWide(greys, c.grey);
+        const size_t pairs = count / 128;
+        GreyPair<G> pair[2];
+        if (pairs > 0)
+            pair[0].Make(p);
+        for (size_t i = 0; i < pairs; ++i) {
+            GreyPair<G>& next = pair[(i + 1) % 2];
+            if (i + 1 < pairs)
+                next.Make(p + 512 * (i + 1));
+            const GreyPair<G>& current = pair[i % 2];
+            CountWide(current.greys, current.lo, current.hi, c.grey);
         }
-        for (; n < whole; n += 64) {
-            const __m512i greys[1] = {WideGreys<G>(p + 4 * n)};
-            CountWide(greys, c.grey);
+        if (whole > 128 * pairs) {
+            const __m512i greys[1] = {WideGreys<G>(p + 512 * pairs)};
+            int lo, hi;
+            WideBounds(greys, lo, hi);
+            CountWide(greys, lo, hi, c.grey);
         }
     }
     if constexpr (Colours)
