@@ -1,6 +1,6 @@
-// Level histograms of 32-bit rows and the equalise shift by grey level, with
-// grey levels made 16 (AVX-512) or 8 (AVX2) pixels at a time and groups of
-// nearby greys counted a level at a time.
+// Level histograms and level bounds of 32-bit rows and the equalise shift by
+// grey level, with grey levels made 16 (AVX-512 with VNNI) or 8 (AVX2)
+// pixels at a time and groups of nearby greys counted a level at a time.
 #include "Platform/ImageKit/KitHistograms.h"
 #include "Platform/ImageKit/CpuFeatures.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
@@ -46,19 +46,28 @@ int GreyOf(const BYTE* p)
     return G == GreyWeights::Kit ? KitGrey(p[2], p[1], p[0]) : GreyLevel(p[2], p[1], p[0]);
 }
 
-#define KIT_WIDE_LANES __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#define KIT_WIDE_LANES __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vnni")))
 
-// The grey of the pixels in each 32-bit lane: (blue, red) and (green,
-// fourth) as pairs of 16-bit words, multiplied and added in pairs.
+bool UseWideLanes(KitLanes lanes) { return lanes == KitLanes::Widest && CpuHasAvx512Vnni(); }
+
+// The grey of the pixels in each 32-bit lane: weights that fit a signed
+// byte as one dot product of the four bytes, the others with (blue, red)
+// and (green, fourth) as pairs of 16-bit words, multiplied and added in
+// pairs.
 template <GreyWeights G>
 KIT_WIDE_LANES inline __m512i WideGrey(__m512i in)
 {
     constexpr Weights w = WeightsOf<G>();
-    const __m512i words = _mm512_set1_epi32(0x00FF00FF);
-    const __m512i blueRed = _mm512_and_si512(in, words);
-    const __m512i greenFourth = _mm512_and_si512(_mm512_srli_epi32(in, 8), words);
-    __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(blueRed, _mm512_set1_epi32(w.red << 16 | w.blue)),
-                                   _mm512_madd_epi16(greenFourth, _mm512_set1_epi32(w.green)));
+    __m512i sum;
+    if constexpr (w.blue < 128 && w.green < 128 && w.red < 128) {
+        sum = _mm512_dpbusd_epi32(_mm512_setzero_si512(), in, _mm512_set1_epi32(w.red << 16 | w.green << 8 | w.blue));
+    } else {
+        const __m512i words = _mm512_set1_epi32(0x00FF00FF);
+        const __m512i blueRed = _mm512_and_si512(in, words);
+        const __m512i greenFourth = _mm512_and_si512(_mm512_srli_epi32(in, 8), words);
+        sum = _mm512_add_epi32(_mm512_madd_epi16(blueRed, _mm512_set1_epi32(w.red << 16 | w.blue)),
+                               _mm512_madd_epi16(greenFourth, _mm512_set1_epi32(w.green)));
+    }
     if constexpr (w.multiplier != 1)
         sum = _mm512_madd_epi16(sum, _mm512_set1_epi32(w.multiplier));
     return _mm512_srli_epi32(sum, w.shift);
@@ -102,7 +111,7 @@ __attribute__((target("avx2"))) size_t GreysAvx2(const BYTE* pixels, size_t coun
 template <GreyWeights G>
 void Greys(const BYTE* pixels, size_t count, uint32_t* greys, KitLanes lanes)
 {
-    if (lanes == KitLanes::Widest && CpuHasAvx512Vbmi())
+    if (UseWideLanes(lanes))
         return GreysWide<G>(pixels, count, greys);
     const size_t done = lanes != KitLanes::Plain && CpuHasAvx2() ? GreysAvx2<G>(pixels, count, greys) : 0;
     for (size_t n = done; n < count; ++n)
@@ -273,7 +282,7 @@ void CountRows(const Image32& picture, long long* red, long long* green, long lo
 {
     SubCounts counts{};
     const size_t width = size_t(picture.Width());
-    const bool wide = lanes == KitLanes::Widest && CpuHasAvx512Vbmi();
+    const bool wide = UseWideLanes(lanes);
     // Sub-table counts stay below 2^32: added up before they could pass it.
     constexpr size_t kFlushAt = size_t(1) << 31;
     size_t pending = 0;
@@ -457,7 +466,7 @@ void LevelBounds(const Image32& picture, BYTE least[3], BYTE greatest[3], KitLan
 {
     PlaceBounds bounds;
     const size_t width = size_t(std::max(picture.Width(), 0));
-    if (lanes == KitLanes::Widest && CpuHasAvx512Vbmi())
+    if (UseWideLanes(lanes))
         BoundsWide(picture, width, bounds);
     else if (lanes != KitLanes::Plain && CpuHasAvx2())
         BoundsAvx2(picture, width, bounds);
@@ -476,7 +485,7 @@ void ShiftByGrey(Image32& picture, const int shift[256], KitLanes lanes)
         parts.up[v] = BYTE(std::max(d, 0)), parts.down[v] = BYTE(std::max(-d, 0));
     }
     const size_t width = size_t(std::max(picture.Width(), 0));
-    if (lanes == KitLanes::Widest && CpuHasAvx512Vbmi()) {
+    if (UseWideLanes(lanes)) {
         const WideTable up = LoadWideTable(parts.up), down = LoadWideTable(parts.down);
         for (int row = 0; row < picture.Height(); ++row)
             ShiftRowWide(picture.Row(row), width, up, down);
