@@ -7,6 +7,7 @@
 #include "Platform/ImageKit/WideTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -449,6 +450,110 @@ void ShiftPixel(BYTE* p, const ShiftParts& parts)
         p[c] = BYTE(std::max(0, std::min(255, p[c] + parts.up[grey]) - parts.down[grey]));
 }
 
+// The blue, green and red bytes of 64 pixels, each as one vector (in an
+// order of their own, the same for the three).
+KIT_WIDE_LANES inline void WideChannels(const BYTE* p, __m512i (&channels)[3])
+{
+    alignas(64) BYTE at[64];
+    for (int i = 0; i < 64; ++i)
+        at[i] = BYTE(4 * (i % 16) + i / 16);
+    // Each block of 16 pixels as its blues, greens, reds and fourth bytes.
+    const __m512i places = _mm512_load_si512(at);
+    __m512i q[4];
+    for (int b = 0; b < 4; ++b)
+        q[b] = _mm512_permutexvar_epi8(places, _mm512_loadu_si512(p + 64 * b));
+    const __m512i blueGreen01 = _mm512_shuffle_i64x2(q[0], q[1], 0x44);
+    const __m512i blueGreen23 = _mm512_shuffle_i64x2(q[2], q[3], 0x44);
+    const __m512i red01 = _mm512_shuffle_i64x2(q[0], q[1], 0xEE), red23 = _mm512_shuffle_i64x2(q[2], q[3], 0xEE);
+    channels[0] = _mm512_shuffle_i64x2(blueGreen01, blueGreen23, 0x88);
+    channels[1] = _mm512_shuffle_i64x2(blueGreen01, blueGreen23, 0xDD);
+    channels[2] = _mm512_shuffle_i64x2(red01, red23, 0x88);
+}
+
+// Each byte's group of 16 levels.
+KIT_WIDE_LANES inline __m512i WideGroups(__m512i levels)
+{
+    return _mm512_and_si512(_mm512_srli_epi16(levels, 4), _mm512_set1_epi8(0x0F));
+}
+
+// Group counts of the pixels of every row in whole blocks of 64 (blue,
+// green, red); returns how many pixels of each row. Each level adds one to
+// the 4-bit place of its group in a 64-bit word (a shift of 1 by four times
+// the group), eight levels a lane; the places of even and odd groups are
+// then bytes, whose sums over the lanes (the 8 x 8 bytes turned about, then
+// summed eight at a time) go to a 64-bit count for each group.
+KIT_WIDE_LANES size_t GroupRowsWide(const Image32& picture, size_t width, uint64_t (&groups)[3][16])
+{
+    const size_t whole = width / 64 * 64;
+    alignas(64) BYTE at[9][64];
+    for (int i = 0; i < 64; ++i) {
+        for (int k = 0; k < 8; ++k)
+            at[k][i] = BYTE(8 * k + i / 8);
+        at[8][i] = BYTE(8 * (i % 8) + i / 8);
+    }
+    const __m512i one = _mm512_set1_epi64(1), nibbles = _mm512_set1_epi8(0x0F);
+    const __m512i turned = _mm512_load_si512(at[8]);
+    // Groups 2 j and 2 j + 1 of each channel in lane j.
+    __m512i even[3], odd[3];
+    for (int c = 0; c < 3; ++c)
+        even[c] = odd[c] = _mm512_setzero_si512();
+    for (int row = 0; row < picture.Height(); ++row) {
+        const BYTE* p = picture.Row(row);
+        for (size_t n = 0; n < whole; n += 64) {
+            __m512i channels[3];
+            WideChannels(p + 4 * n, channels);
+            for (int c = 0; c < 3; ++c) {
+                const __m512i shifts = _mm512_and_si512(_mm512_srli_epi16(channels[c], 2), _mm512_set1_epi8(0x3C));
+                __m512i places = _mm512_setzero_si512();
+                for (int k = 0; k < 8; ++k) {
+                    const __m512i shift =
+                        _mm512_maskz_permutexvar_epi8(0x0101010101010101ull, _mm512_load_si512(at[k]), shifts);
+                    places = _mm512_add_epi64(places, _mm512_sllv_epi64(one, shift));
+                }
+                const __m512i evens = _mm512_and_si512(places, nibbles);
+                const __m512i odds = _mm512_and_si512(_mm512_srli_epi64(places, 4), nibbles);
+                even[c] = _mm512_add_epi64(even[c], _mm512_sad_epu8(_mm512_permutexvar_epi8(turned, evens),
+                                                                    _mm512_setzero_si512()));
+                odd[c] = _mm512_add_epi64(odd[c], _mm512_sad_epu8(_mm512_permutexvar_epi8(turned, odds),
+                                                                  _mm512_setzero_si512()));
+            }
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        alignas(64) uint64_t e[8], o[8];
+        _mm512_store_si512(e, even[c]), _mm512_store_si512(o, odd[c]);
+        for (int j = 0; j < 8; ++j)
+            groups[c][2 * j] += e[j], groups[c][2 * j + 1] += o[j];
+    }
+    return whole;
+}
+
+// Level counts of whole blocks of 64 pixels of a row within the groups
+// wanted (bit g of wanted[c] for group g of channel c: blue, green, red);
+// returns how many pixels.
+KIT_WIDE_LANES size_t WithinRowWide(const BYTE* p, size_t count, const unsigned (&wanted)[3],
+                                    uint64_t (&levels)[3][256])
+{
+    const size_t whole = count / 64 * 64;
+    for (size_t n = 0; n < whole; n += 64) {
+        __m512i channels[3];
+        WideChannels(p + 4 * n, channels);
+        for (int c = 0; c < 3; ++c) {
+            const __m512i group = WideGroups(channels[c]);
+            for (unsigned rest = wanted[c]; rest; rest &= rest - 1) {
+                const int g = std::countr_zero(rest);
+                if (!_mm512_cmpeq_epi8_mask(group, _mm512_set1_epi8(char(g))))
+                    continue;
+                for (int v = 16 * g; v < 16 * g + 16; ++v) {
+                    const __mmask64 at = _mm512_cmpeq_epi8_mask(channels[c], _mm512_set1_epi8(char(v)));
+                    levels[c][v] += uint64_t(__builtin_popcountll(at));
+                }
+            }
+        }
+    }
+    return whole;
+}
+
 } // namespace
 
 void CountLevels(const Image32& picture, long long red[256], long long green[256], long long blue[256],
@@ -475,6 +580,95 @@ void LevelBounds(const Image32& picture, BYTE least[3], BYTE greatest[3], KitLan
     // Red is the third byte of a pixel, blue the first.
     for (int c = 0; c < 3; ++c)
         least[c] = BYTE(bounds.least >> (8 * (2 - c))), greatest[c] = BYTE(bounds.most >> (8 * (2 - c)));
+}
+
+void CountLevelGroups(const Image32& picture, long long red[16], long long green[16], long long blue[16],
+                      KitLanes lanes)
+{
+    uint64_t groups[3][16] = {};
+    const size_t width = size_t(std::max(picture.Width(), 0));
+    const size_t done = UseWideLanes(lanes) ? GroupRowsWide(picture, width, groups) : 0;
+    for (int row = 0; row < picture.Height(); ++row) {
+        const BYTE* p = picture.Row(row);
+        for (size_t n = done; n < width; ++n)
+            for (int c = 0; c < 3; ++c)
+                ++groups[c][p[4 * n + size_t(c)] >> 4];
+    }
+    long long* tables[3] = {blue, green, red};
+    for (int c = 0; c < 3; ++c)
+        for (int g = 0; g < 16; ++g)
+            tables[c][g] += (long long)groups[c][g];
+}
+
+void CountLevelsWithin(const Image32& picture, const unsigned groups[3], long long red[256], long long green[256],
+                       long long blue[256], KitLanes lanes)
+{
+    // Blue first, as in the pixels.
+    const unsigned wanted[3] = {groups[2] & 0xFFFF, groups[1] & 0xFFFF, groups[0] & 0xFFFF};
+    uint64_t levels[3][256] = {};
+    const size_t width = size_t(std::max(picture.Width(), 0));
+    const bool wide = UseWideLanes(lanes);
+    for (int row = 0; row < picture.Height(); ++row) {
+        const BYTE* p = picture.Row(row);
+        for (size_t n = wide ? WithinRowWide(p, width, wanted, levels) : 0; n < width; ++n)
+            for (int c = 0; c < 3; ++c) {
+                const BYTE v = p[4 * n + size_t(c)];
+                levels[c][v] += (wanted[c] >> (v >> 4)) & 1;
+            }
+    }
+    long long* tables[3] = {blue, green, red};
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v)
+            tables[c][v] += (long long)levels[c][v];
+}
+
+void CountLevelsForEnds(const Image32& picture, long long red[256], long long green[256], long long blue[256],
+                        double threshold, bool summed, KitLanes lanes)
+{
+    if (!UseWideLanes(lanes)) {
+        CountLevels(picture, red, green, blue, nullptr, GreyWeights::Kit, lanes);
+        return;
+    }
+    long long groups[3][16] = {};
+    CountLevelGroups(picture, groups[0], groups[1], groups[2], lanes);
+    // The group where a run of counts from either end first passes the
+    // limit, as the ends are found level by level.
+    const auto wantedOf = [threshold](const long long (&counts)[16]) {
+        long long total = 0;
+        for (long long n : counts)
+            total += n;
+        const double limit = threshold * double(total);
+        unsigned wanted = 0;
+        long long run = 0;
+        for (int g = 0; g < 16; ++g)
+            if (double(run += counts[g]) > limit) {
+                wanted |= 1u << g;
+                break;
+            }
+        run = 0;
+        for (int g = 15; g >= 0; --g)
+            if (double(run += counts[g]) > limit) {
+                wanted |= 1u << g;
+                break;
+            }
+        return wanted;
+    };
+    unsigned wanted[3];
+    if (summed) {
+        long long sum[16];
+        for (int g = 0; g < 16; ++g)
+            sum[g] = groups[0][g] + groups[1][g] + groups[2][g];
+        wanted[0] = wanted[1] = wanted[2] = wantedOf(sum);
+    } else {
+        for (int c = 0; c < 3; ++c)
+            wanted[c] = wantedOf(groups[c]);
+    }
+    CountLevelsWithin(picture, wanted, red, green, blue, lanes);
+    long long* tables[3] = {red, green, blue};
+    for (int c = 0; c < 3; ++c)
+        for (int g = 0; g < 16; ++g)
+            if (!(wanted[c] >> g & 1))
+                tables[c][16 * g] += groups[c][g];
 }
 
 void ShiftByGrey(Image32& picture, const int shift[256], KitLanes lanes)

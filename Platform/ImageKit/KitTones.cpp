@@ -311,15 +311,19 @@ bool KitImage::HistogramStretch(int method, double threshold)
         return MapLevels(tables[0], tables[1], tables[2]);
     }
     // Method 0 reads only the grey histogram, the others only the colours'.
-    long counts[4][256];
-    if (method == 0)
-        Histogram(nullptr, nullptr, nullptr, counts[3]);
-    else
-        Histogram(counts[0], counts[1], counts[2], nullptr);
-    long long wide[4][256];
-    for (int t = method == 0 ? 3 : 0; t < (method == 0 ? 4 : 3); ++t)
-        for (int v = 0; v < 256; ++v)
-            wide[t][v] = counts[t][v];
+    long long wide[4][256] = {};
+    if (m_bpp == 24 && method != 0) {
+        CountLevelsForEnds(m_colour, wide[0], wide[1], wide[2], threshold, method == 1);
+    } else {
+        long counts[4][256];
+        if (method == 0)
+            Histogram(nullptr, nullptr, nullptr, counts[3]);
+        else
+            Histogram(counts[0], counts[1], counts[2], nullptr);
+        for (int t = method == 0 ? 3 : 0; t < (method == 0 ? 4 : 3); ++t)
+            for (int v = 0; v < 256; ++v)
+                wide[t][v] = counts[t][v];
+    }
     if (method == 2) {
         for (int c = 0; c < 3; ++c) {
             int lo, hi;

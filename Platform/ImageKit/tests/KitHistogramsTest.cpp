@@ -1,5 +1,6 @@
-// Level histograms, level bounds and the equalise shift through every
-// choice of loops against plain counts, and the histogram stretch and equalisation against
+// Level histograms (whole, by group of levels and within groups), level
+// bounds and the equalise shift through every choice of loops against plain
+// counts, and the histogram stretch and equalisation against
 // loops written from their formulas.
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/ImageKit/KitHistograms.h"
@@ -115,9 +116,49 @@ void ExpectLanesBoundAsPlain(const Image32& picture, const LevelTables& plain, c
     }
 }
 
+// Counts of red, green and blue by group of 16 levels, and by level within
+// some groups (all, the ends, one apart from another, none), in every lane
+// against plain counts; both are added to tables that hold 7 of each.
+void ExpectLanesGroupAsPlain(const Image32& picture, const LevelTables& plain, const std::string& name)
+{
+    const unsigned wanted[][3] = {{0xFFFF, 0xFFFF, 0xFFFF}, {0x8001, 0x0000, 0x0180}, {0x0010, 0x4000, 0x0001}};
+    for (KitLanes lanes : kHistogramLanes) {
+        const std::string what = name + ", lanes " + std::to_string(int(lanes));
+        std::array<std::array<long long, 16>, 3> groups, expectedGroups{};
+        for (size_t c = 0; c < 3; ++c) {
+            groups[c].fill(7);
+            for (size_t v = 0; v < 256; ++v)
+                expectedGroups[c][v / 16] += plain[c][v];
+        }
+        ImageKit::CountLevelGroups(picture, groups[0].data(), groups[1].data(), groups[2].data(), lanes);
+        for (auto& table : groups)
+            for (long long& n : table)
+                n -= 7;
+        EXPECT_EQ(groups, expectedGroups) << what;
+        for (const auto& groupsWanted : wanted) {
+            LevelTables within, expected{};
+            for (size_t c = 0; c < 3; ++c) {
+                within[c].fill(7);
+                for (size_t v = 0; v < 256; ++v)
+                    expected[c][v] = (groupsWanted[c] >> (v / 16) & 1) ? plain[c][v] : 0;
+            }
+            ImageKit::CountLevelsWithin(picture, groupsWanted, within[0].data(), within[1].data(), within[2].data(),
+                                        lanes);
+            for (size_t c = 0; c < 3; ++c)
+                for (long long& n : within[c])
+                    n -= 7;
+            within[3] = {};
+            EXPECT_EQ(within, expected) << what << ", groups " << groupsWanted[0] << " " << groupsWanted[1] << " "
+                                        << groupsWanted[2];
+        }
+    }
+}
+
 void ExpectLanesCountAsPlain(const Image32& picture, const std::string& name)
 {
-    ExpectLanesBoundAsPlain(picture, PlainLevels(picture, GreyWeights::Kit), name);
+    const LevelTables levels = PlainLevels(picture, GreyWeights::Kit);
+    ExpectLanesBoundAsPlain(picture, levels, name);
+    ExpectLanesGroupAsPlain(picture, levels, name);
     for (GreyWeights weights : kGreyWeights) {
         const LevelTables plain = PlainLevels(picture, weights);
         LevelTables colours = plain, grey = {};
@@ -293,7 +334,8 @@ KitImage KitPictureOf(const Image32& picture)
 
 // Every colour, photograph-like rows (grey runs counted level by level) and
 // spread ones (counted pixel by pixel), in every lane, each table alone and
-// all together, and the bounds of the levels.
+// all together, by groups of levels and within groups, and the bounds of
+// the levels.
 TEST(KitHistograms, EveryLaneCountsAsThePlainCount)
 {
     ExpectLanesCountAsPlain(EveryColourPicture(), "every colour");
