@@ -476,24 +476,60 @@ KIT_WIDE_LANES inline __m512i WideGroups(__m512i levels)
     return _mm512_and_si512(_mm512_srli_epi16(levels, 4), _mm512_set1_epi8(0x0F));
 }
 
-// Group counts of the pixels of every row in whole blocks of 64 (blue,
-// green, red); returns how many pixels of each row. Each level adds one to
-// the 4-bit place of its group in a 64-bit word (a shift of 1 by four times
-// the group), eight levels a lane; the places of even and odd groups are
+// Counting by 4-bit places: each of 64 bytes holds four times a place (0
+// to 15, or 64 for none) and adds one to that place of a 64-bit word, eight
+// bytes a lane (a shift of 1 by it); the places of even and odd number are
 // then bytes, whose sums over the lanes (the 8 x 8 bytes turned about, then
-// summed eight at a time) go to a 64-bit count for each group.
+// summed eight at a time) go to 64-bit counts: places 2 j and 2 j + 1 in
+// lane j of even and odd.
+struct PlaceCounting {
+    __m512i spread[8], turned;
+
+    KIT_WIDE_LANES PlaceCounting()
+    {
+        alignas(64) BYTE at[9][64];
+        for (int i = 0; i < 64; ++i) {
+            for (int k = 0; k < 8; ++k)
+                at[k][i] = BYTE(8 * k + i / 8);
+            at[8][i] = BYTE(8 * (i % 8) + i / 8);
+        }
+        for (int k = 0; k < 8; ++k)
+            spread[k] = _mm512_load_si512(at[k]);
+        turned = _mm512_load_si512(at[8]);
+    }
+
+    KIT_WIDE_LANES void Add(__m512i shifts, __m512i& even, __m512i& odd) const
+    {
+        const __m512i one = _mm512_set1_epi64(1), nibbles = _mm512_set1_epi8(0x0F);
+        __m512i places = _mm512_setzero_si512();
+        for (int k = 0; k < 8; ++k) {
+            const __m512i shift = _mm512_maskz_permutexvar_epi8(0x0101010101010101ull, spread[k], shifts);
+            places = _mm512_add_epi64(places, _mm512_sllv_epi64(one, shift));
+        }
+        const __m512i evens = _mm512_and_si512(places, nibbles);
+        const __m512i odds = _mm512_and_si512(_mm512_srli_epi64(places, 4), nibbles);
+        even = _mm512_add_epi64(even, _mm512_sad_epu8(_mm512_permutexvar_epi8(turned, evens), _mm512_setzero_si512()));
+        odd = _mm512_add_epi64(odd, _mm512_sad_epu8(_mm512_permutexvar_epi8(turned, odds), _mm512_setzero_si512()));
+    }
+};
+
+// Adds place counts (places 2 j and 2 j + 1 in lane j of even and odd) to
+// sixteen counts.
+KIT_WIDE_LANES void AddPlaceCounts(__m512i even, __m512i odd, uint64_t* counts)
+{
+    alignas(64) uint64_t e[8], o[8];
+    _mm512_store_si512(e, even), _mm512_store_si512(o, odd);
+    for (int j = 0; j < 8; ++j)
+        counts[2 * j] += e[j], counts[2 * j + 1] += o[j];
+}
+
+// Group counts of the pixels of every row in whole blocks of 64 (blue,
+// green, red), each level counted at the place of its group; returns how
+// many pixels of each row.
 KIT_WIDE_LANES size_t GroupRowsWide(const Image32& picture, size_t width, uint64_t (&groups)[3][16])
 {
     const size_t whole = width / 64 * 64;
-    alignas(64) BYTE at[9][64];
-    for (int i = 0; i < 64; ++i) {
-        for (int k = 0; k < 8; ++k)
-            at[k][i] = BYTE(8 * k + i / 8);
-        at[8][i] = BYTE(8 * (i % 8) + i / 8);
-    }
-    const __m512i one = _mm512_set1_epi64(1), nibbles = _mm512_set1_epi8(0x0F);
-    const __m512i turned = _mm512_load_si512(at[8]);
-    // Groups 2 j and 2 j + 1 of each channel in lane j.
+    const PlaceCounting counting;
     __m512i even[3], odd[3];
     for (int c = 0; c < 3; ++c)
         even[c] = odd[c] = _mm512_setzero_si512();
@@ -502,55 +538,52 @@ KIT_WIDE_LANES size_t GroupRowsWide(const Image32& picture, size_t width, uint64
         for (size_t n = 0; n < whole; n += 64) {
             __m512i channels[3];
             WideChannels(p + 4 * n, channels);
-            for (int c = 0; c < 3; ++c) {
-                const __m512i shifts = _mm512_and_si512(_mm512_srli_epi16(channels[c], 2), _mm512_set1_epi8(0x3C));
-                __m512i places = _mm512_setzero_si512();
-                for (int k = 0; k < 8; ++k) {
-                    const __m512i shift =
-                        _mm512_maskz_permutexvar_epi8(0x0101010101010101ull, _mm512_load_si512(at[k]), shifts);
-                    places = _mm512_add_epi64(places, _mm512_sllv_epi64(one, shift));
-                }
-                const __m512i evens = _mm512_and_si512(places, nibbles);
-                const __m512i odds = _mm512_and_si512(_mm512_srli_epi64(places, 4), nibbles);
-                even[c] = _mm512_add_epi64(even[c], _mm512_sad_epu8(_mm512_permutexvar_epi8(turned, evens),
-                                                                    _mm512_setzero_si512()));
-                odd[c] = _mm512_add_epi64(odd[c], _mm512_sad_epu8(_mm512_permutexvar_epi8(turned, odds),
-                                                                  _mm512_setzero_si512()));
-            }
+            for (int c = 0; c < 3; ++c)
+                counting.Add(_mm512_and_si512(_mm512_srli_epi16(channels[c], 2), _mm512_set1_epi8(0x3C)), even[c],
+                             odd[c]);
         }
     }
-    for (int c = 0; c < 3; ++c) {
-        alignas(64) uint64_t e[8], o[8];
-        _mm512_store_si512(e, even[c]), _mm512_store_si512(o, odd[c]);
-        for (int j = 0; j < 8; ++j)
-            groups[c][2 * j] += e[j], groups[c][2 * j + 1] += o[j];
-    }
+    for (int c = 0; c < 3; ++c)
+        AddPlaceCounts(even[c], odd[c], groups[c]);
     return whole;
 }
 
-// Level counts of whole blocks of 64 pixels of a row within the groups
-// wanted (bit g of wanted[c] for group g of channel c: blue, green, red);
-// returns how many pixels.
-KIT_WIDE_LANES size_t WithinRowWide(const BYTE* p, size_t count, const unsigned (&wanted)[3],
-                                    uint64_t (&levels)[3][256])
+// Level counts of the pixels of every row in whole blocks of 64 within the
+// groups wanted (bit g of wanted[c] for group g of channel c: blue, green,
+// red), each level counted at its place in its group in the blocks that
+// hold the group; returns how many pixels of each row.
+KIT_WIDE_LANES size_t WithinRowsWide(const Image32& picture, size_t width, const unsigned (&wanted)[3],
+                                     uint64_t (&levels)[3][256])
 {
-    const size_t whole = count / 64 * 64;
-    for (size_t n = 0; n < whole; n += 64) {
-        __m512i channels[3];
-        WideChannels(p + 4 * n, channels);
-        for (int c = 0; c < 3; ++c) {
-            const __m512i group = WideGroups(channels[c]);
-            for (unsigned rest = wanted[c]; rest; rest &= rest - 1) {
-                const int g = std::countr_zero(rest);
-                if (!_mm512_cmpeq_epi8_mask(group, _mm512_set1_epi8(char(g))))
-                    continue;
-                for (int v = 16 * g; v < 16 * g + 16; ++v) {
-                    const __mmask64 at = _mm512_cmpeq_epi8_mask(channels[c], _mm512_set1_epi8(char(v)));
-                    levels[c][v] += uint64_t(__builtin_popcountll(at));
+    const size_t whole = width / 64 * 64;
+    const PlaceCounting counting;
+    __m512i even[3][16], odd[3][16];
+    for (int c = 0; c < 3; ++c)
+        for (int g = 0; g < 16; ++g)
+            even[c][g] = odd[c][g] = _mm512_setzero_si512();
+    const __m512i none = _mm512_set1_epi8(64);
+    for (int row = 0; row < picture.Height(); ++row) {
+        const BYTE* p = picture.Row(row);
+        for (size_t n = 0; n < whole; n += 64) {
+            __m512i channels[3];
+            WideChannels(p + 4 * n, channels);
+            for (int c = 0; c < 3; ++c) {
+                const __m512i group = WideGroups(channels[c]);
+                const __m512i places = _mm512_and_si512(_mm512_slli_epi16(channels[c], 2), _mm512_set1_epi8(0x3C));
+                for (unsigned rest = wanted[c]; rest; rest &= rest - 1) {
+                    const int g = std::countr_zero(rest);
+                    const __mmask64 in = _mm512_cmpeq_epi8_mask(group, _mm512_set1_epi8(char(g)));
+                    if (in)
+                        counting.Add(_mm512_mask_mov_epi8(none, in, places), even[c][g], odd[c][g]);
                 }
             }
         }
     }
+    for (int c = 0; c < 3; ++c)
+        for (unsigned rest = wanted[c]; rest; rest &= rest - 1) {
+            const int g = std::countr_zero(rest);
+            AddPlaceCounts(even[c][g], odd[c][g], levels[c] + 16 * g);
+        }
     return whole;
 }
 
@@ -607,10 +640,10 @@ void CountLevelsWithin(const Image32& picture, const unsigned groups[3], long lo
     const unsigned wanted[3] = {groups[2] & 0xFFFF, groups[1] & 0xFFFF, groups[0] & 0xFFFF};
     uint64_t levels[3][256] = {};
     const size_t width = size_t(std::max(picture.Width(), 0));
-    const bool wide = UseWideLanes(lanes);
+    const size_t done = UseWideLanes(lanes) ? WithinRowsWide(picture, width, wanted, levels) : 0;
     for (int row = 0; row < picture.Height(); ++row) {
         const BYTE* p = picture.Row(row);
-        for (size_t n = wide ? WithinRowWide(p, width, wanted, levels) : 0; n < width; ++n)
+        for (size_t n = done; n < width; ++n)
             for (int c = 0; c < 3; ++c) {
                 const BYTE v = p[4 * n + size_t(c)];
                 levels[c][v] += (wanted[c] >> (v >> 4)) & 1;
