@@ -213,8 +213,18 @@ bool RowOpaque(const ARGB* row, UINT count)
 {
     using Words = uint32_t __attribute__((vector_size(16)));
     UINT i = 0;
-    // Sixteen values at a time, stopping at the first block that has a
-    // translucent one.
+    // Blocks of 64 values ANDed four at a time and tested once, then of
+    // sixteen, stopping at the first block that has a translucent one.
+    for (; i + 64 <= count; i += 64) {
+        Words all = ~Words{};
+        for (UINT j = 0; j < 64; j += 4) {
+            Words w;
+            std::memcpy(&w, row + i + j, sizeof(w));
+            all &= w;
+        }
+        if (((all[0] & all[1] & all[2] & all[3]) >> 24) != 0xFF)
+            return false;
+    }
     for (; i + 16 <= count; i += 16) {
         Words w[4];
         std::memcpy(w, row + i, sizeof(w));

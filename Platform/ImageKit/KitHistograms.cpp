@@ -1,13 +1,15 @@
-// Level histograms of 32-bit rows and the equalise shift by grey level, with
-// grey levels made 16 (AVX-512) or 8 (AVX2) pixels at a time and groups of
-// nearby greys counted a level at a time.
+// Level histograms and level bounds of 32-bit rows and the equalise shift by
+// grey level, with grey levels made 16 (AVX-512 with VNNI) or 8 (AVX2)
+// pixels at a time and groups of nearby greys counted a level at a time.
 #include "Platform/ImageKit/KitHistograms.h"
 #include "Platform/ImageKit/CpuFeatures.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/ImageKit/WideTables.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include <immintrin.h>
 
@@ -45,19 +47,28 @@ int GreyOf(const BYTE* p)
     return G == GreyWeights::Kit ? KitGrey(p[2], p[1], p[0]) : GreyLevel(p[2], p[1], p[0]);
 }
 
-#define KIT_WIDE_LANES __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+#define KIT_WIDE_LANES __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vnni")))
 
-// The grey of the pixels in each 32-bit lane: (blue, red) and (green,
-// fourth) as pairs of 16-bit words, multiplied and added in pairs.
+bool UseWideLanes(KitLanes lanes) { return lanes == KitLanes::Widest && CpuHasAvx512Vnni(); }
+
+// The grey of the pixels in each 32-bit lane: weights that fit a signed
+// byte as one dot product of the four bytes, the others with (blue, red)
+// and (green, fourth) as pairs of 16-bit words, multiplied and added in
+// pairs.
 template <GreyWeights G>
 KIT_WIDE_LANES inline __m512i WideGrey(__m512i in)
 {
     constexpr Weights w = WeightsOf<G>();
-    const __m512i words = _mm512_set1_epi32(0x00FF00FF);
-    const __m512i blueRed = _mm512_and_si512(in, words);
-    const __m512i greenFourth = _mm512_and_si512(_mm512_srli_epi32(in, 8), words);
-    __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(blueRed, _mm512_set1_epi32(w.red << 16 | w.blue)),
-                                   _mm512_madd_epi16(greenFourth, _mm512_set1_epi32(w.green)));
+    __m512i sum;
+    if constexpr (w.blue < 128 && w.green < 128 && w.red < 128) {
+        sum = _mm512_dpbusd_epi32(_mm512_setzero_si512(), in, _mm512_set1_epi32(w.red << 16 | w.green << 8 | w.blue));
+    } else {
+        const __m512i words = _mm512_set1_epi32(0x00FF00FF);
+        const __m512i blueRed = _mm512_and_si512(in, words);
+        const __m512i greenFourth = _mm512_and_si512(_mm512_srli_epi32(in, 8), words);
+        sum = _mm512_add_epi32(_mm512_madd_epi16(blueRed, _mm512_set1_epi32(w.red << 16 | w.blue)),
+                               _mm512_madd_epi16(greenFourth, _mm512_set1_epi32(w.green)));
+    }
     if constexpr (w.multiplier != 1)
         sum = _mm512_madd_epi16(sum, _mm512_set1_epi32(w.multiplier));
     return _mm512_srli_epi32(sum, w.shift);
@@ -101,7 +112,7 @@ __attribute__((target("avx2"))) size_t GreysAvx2(const BYTE* pixels, size_t coun
 template <GreyWeights G>
 void Greys(const BYTE* pixels, size_t count, uint32_t* greys, KitLanes lanes)
 {
-    if (lanes == KitLanes::Widest && CpuHasAvx512Vbmi())
+    if (UseWideLanes(lanes))
         return GreysWide<G>(pixels, count, greys);
     const size_t done = lanes != KitLanes::Plain && CpuHasAvx2() ? GreysAvx2<G>(pixels, count, greys) : 0;
     for (size_t n = done; n < count; ++n)
@@ -176,12 +187,11 @@ KIT_WIDE_LANES inline void WideBounds(const __m512i (&bytes)[K], int& lo, int& h
 // (Colours, whose levels spread wider, measured faster one by one.)
 constexpr int kNarrowSpan = 40;
 
-// Adds the counts of K x 64 bytes to a histogram.
+// Adds the counts of K x 64 bytes, whose least and greatest are lo and hi,
+// to a histogram.
 template <int K>
-KIT_WIDE_LANES inline void CountWide(const __m512i (&bytes)[K], uint32_t (&table)[kSubTables][256])
+KIT_WIDE_LANES inline void CountWide(const __m512i (&bytes)[K], int lo, int hi, uint32_t (&table)[kSubTables][256])
 {
-    int lo, hi;
-    WideBounds(bytes, lo, hi);
     if (hi - lo < kNarrowSpan) {
         __m512i level = _mm512_set1_epi8(char(lo));
         const __m512i one = _mm512_set1_epi8(1);
@@ -221,21 +231,45 @@ KIT_WIDE_LANES inline __m512i WideGreys(const BYTE* p)
     return JoinedGreys<G>(blocks);
 }
 
+// The greys of 128 pixels and their bounds.
+template <GreyWeights G>
+struct GreyPair {
+    __m512i greys[2];
+    int lo = 0, hi = 0;
+
+    KIT_WIDE_LANES void Make(const BYTE* p)
+    {
+        greys[0] = WideGreys<G>(p), greys[1] = WideGreys<G>(p + 256);
+        WideBounds(greys, lo, hi);
+    }
+};
+
 // The counts of a row's pixels in whole groups of 64 (two at a time while
-// they last: one pass over the levels of both); returns how many.
+// they last: one pass over the levels of both); returns how many. Each
+// pair's greys and bounds are made before the pair before it is counted, so
+// that the processor works on both at once instead of waiting for the
+// bounds.
 template <bool Colours, bool Grey, GreyWeights G>
 KIT_WIDE_LANES size_t CountRowWide(const BYTE* p, size_t count, SubCounts& c)
 {
     const size_t whole = count / 64 * 64;
     if constexpr (Grey) {
-        size_t n = 0;
-        for (; n + 128 <= whole; n += 128) {
-            const __m512i greys[2] = {WideGreys<G>(p + 4 * n), WideGreys<G>(p + 4 * (n + 64))};
-            CountWide(greys, c.grey);
+        const size_t pairs = count / 128;
+        GreyPair<G> pair[2];
+        if (pairs > 0)
+            pair[0].Make(p);
+        for (size_t i = 0; i < pairs; ++i) {
+            GreyPair<G>& next = pair[(i + 1) % 2];
+            if (i + 1 < pairs)
+                next.Make(p + 512 * (i + 1));
+            const GreyPair<G>& current = pair[i % 2];
+            CountWide(current.greys, current.lo, current.hi, c.grey);
         }
-        for (; n < whole; n += 64) {
-            const __m512i greys[1] = {WideGreys<G>(p + 4 * n)};
-            CountWide(greys, c.grey);
+        if (whole > 128 * pairs) {
+            const __m512i greys[1] = {WideGreys<G>(p + 512 * pairs)};
+            int lo, hi;
+            WideBounds(greys, lo, hi);
+            CountWide(greys, lo, hi, c.grey);
         }
     }
     if constexpr (Colours)
@@ -249,7 +283,7 @@ void CountRows(const Image32& picture, long long* red, long long* green, long lo
 {
     SubCounts counts{};
     const size_t width = size_t(picture.Width());
-    const bool wide = lanes == KitLanes::Widest && CpuHasAvx512Vbmi();
+    const bool wide = UseWideLanes(lanes);
     // Sub-table counts stay below 2^32: added up before they could pass it.
     constexpr size_t kFlushAt = size_t(1) << 31;
     size_t pending = 0;
@@ -285,6 +319,71 @@ void CountWeighted(const Image32& picture, long long* red, long long* green, lon
         CountRows<true, false, G>(picture, red, green, blue, grey, lanes);
     else if (grey)
         CountRows<false, true, G>(picture, red, green, blue, grey, lanes);
+}
+
+// Bounds of the bytes of each place of the pixels (blue, green, red,
+// fourth) kept as 32-bit words.
+struct PlaceBounds {
+    uint32_t least = 0xFFFFFFFFu, most = 0;
+
+    void Take(uint32_t lo, uint32_t hi)
+    {
+        for (int shift = 0; shift < 32; shift += 8) {
+            const uint32_t place = 0xFFu << shift;
+            least = (least & ~place) | std::min(least & place, lo & place);
+            most = (most & ~place) | std::max(most & place, hi & place);
+        }
+    }
+};
+
+KIT_WIDE_LANES void BoundsWide(const Image32& picture, size_t width, PlaceBounds& bounds)
+{
+    __m512i lo = _mm512_set1_epi32(-1), hi = _mm512_setzero_si512();
+    for (int row = 0; row < picture.Height(); ++row) {
+        const BYTE* p = picture.Row(row);
+        for (size_t n = 0; n < width; n += 16) {
+            const __mmask16 block = width - n >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (width - n)) - 1);
+            // Lanes past the row's end load as the bounds so far.
+            lo = _mm512_min_epu8(lo, _mm512_mask_loadu_epi32(lo, block, p + 4 * n));
+            hi = _mm512_max_epu8(hi, _mm512_mask_loadu_epi32(hi, block, p + 4 * n));
+        }
+    }
+    alignas(64) uint32_t los[16], his[16];
+    _mm512_store_si512(los, lo), _mm512_store_si512(his, hi);
+    for (int i = 0; i < 16; ++i)
+        bounds.Take(los[i], his[i]);
+}
+
+__attribute__((target("avx2"))) void BoundsAvx2(const Image32& picture, size_t width, PlaceBounds& bounds)
+{
+    const size_t whole = width / 8 * 8;
+    __m256i lo = _mm256_set1_epi32(-1), hi = _mm256_setzero_si256();
+    for (int row = 0; row < picture.Height(); ++row) {
+        const BYTE* p = picture.Row(row);
+        for (size_t n = 0; n < whole; n += 8) {
+            const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 4 * n));
+            lo = _mm256_min_epu8(lo, in), hi = _mm256_max_epu8(hi, in);
+        }
+        for (size_t n = whole; n < width; ++n) {
+            uint32_t pixel;
+            std::memcpy(&pixel, p + 4 * n, 4);
+            bounds.Take(pixel, pixel);
+        }
+    }
+    alignas(32) uint32_t los[8], his[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(los), lo), _mm256_store_si256(reinterpret_cast<__m256i*>(his), hi);
+    for (int i = 0; i < 8; ++i)
+        bounds.Take(los[i], his[i]);
+}
+
+void BoundsPlain(const Image32& picture, size_t width, PlaceBounds& bounds)
+{
+    for (int row = 0; row < picture.Height(); ++row)
+        for (size_t n = 0; n < width; ++n) {
+            uint32_t pixel;
+            std::memcpy(&pixel, picture.Row(row) + 4 * n, 4);
+            bounds.Take(pixel, pixel);
+        }
 }
 
 // The shift as what it adds and what it takes away, each clamped by the
@@ -351,6 +450,143 @@ void ShiftPixel(BYTE* p, const ShiftParts& parts)
         p[c] = BYTE(std::max(0, std::min(255, p[c] + parts.up[grey]) - parts.down[grey]));
 }
 
+// The blue, green and red bytes of 64 pixels, each as one vector (in an
+// order of their own, the same for the three).
+KIT_WIDE_LANES inline void WideChannels(const BYTE* p, __m512i (&channels)[3])
+{
+    alignas(64) BYTE at[64];
+    for (int i = 0; i < 64; ++i)
+        at[i] = BYTE(4 * (i % 16) + i / 16);
+    // Each block of 16 pixels as its blues, greens, reds and fourth bytes.
+    const __m512i places = _mm512_load_si512(at);
+    __m512i q[4];
+    for (int b = 0; b < 4; ++b)
+        q[b] = _mm512_permutexvar_epi8(places, _mm512_loadu_si512(p + 64 * b));
+    const __m512i blueGreen01 = _mm512_shuffle_i64x2(q[0], q[1], 0x44);
+    const __m512i blueGreen23 = _mm512_shuffle_i64x2(q[2], q[3], 0x44);
+    const __m512i red01 = _mm512_shuffle_i64x2(q[0], q[1], 0xEE), red23 = _mm512_shuffle_i64x2(q[2], q[3], 0xEE);
+    channels[0] = _mm512_shuffle_i64x2(blueGreen01, blueGreen23, 0x88);
+    channels[1] = _mm512_shuffle_i64x2(blueGreen01, blueGreen23, 0xDD);
+    channels[2] = _mm512_shuffle_i64x2(red01, red23, 0x88);
+}
+
+// Each byte's group of 16 levels.
+KIT_WIDE_LANES inline __m512i WideGroups(__m512i levels)
+{
+    return _mm512_and_si512(_mm512_srli_epi16(levels, 4), _mm512_set1_epi8(0x0F));
+}
+
+// Counting by 4-bit places: each of 64 bytes holds four times a place (0
+// to 15, or 64 for none) and adds one to that place of a 64-bit word, eight
+// bytes a lane (a shift of 1 by it); the places of even and odd number are
+// then bytes, whose sums over the lanes (the 8 x 8 bytes turned about, then
+// summed eight at a time) go to 64-bit counts: places 2 j and 2 j + 1 in
+// lane j of even and odd.
+struct PlaceCounting {
+    __m512i spread[8], turned;
+
+    KIT_WIDE_LANES PlaceCounting()
+    {
+        alignas(64) BYTE at[9][64];
+        for (int i = 0; i < 64; ++i) {
+            for (int k = 0; k < 8; ++k)
+                at[k][i] = BYTE(8 * k + i / 8);
+            at[8][i] = BYTE(8 * (i % 8) + i / 8);
+        }
+        for (int k = 0; k < 8; ++k)
+            spread[k] = _mm512_load_si512(at[k]);
+        turned = _mm512_load_si512(at[8]);
+    }
+
+    KIT_WIDE_LANES void Add(__m512i shifts, __m512i& even, __m512i& odd) const
+    {
+        const __m512i one = _mm512_set1_epi64(1), nibbles = _mm512_set1_epi8(0x0F);
+        __m512i places = _mm512_setzero_si512();
+        for (int k = 0; k < 8; ++k) {
+            const __m512i shift = _mm512_maskz_permutexvar_epi8(0x0101010101010101ull, spread[k], shifts);
+            places = _mm512_add_epi64(places, _mm512_sllv_epi64(one, shift));
+        }
+        const __m512i evens = _mm512_and_si512(places, nibbles);
+        const __m512i odds = _mm512_and_si512(_mm512_srli_epi64(places, 4), nibbles);
+        even = _mm512_add_epi64(even, _mm512_sad_epu8(_mm512_permutexvar_epi8(turned, evens), _mm512_setzero_si512()));
+        odd = _mm512_add_epi64(odd, _mm512_sad_epu8(_mm512_permutexvar_epi8(turned, odds), _mm512_setzero_si512()));
+    }
+};
+
+// Adds place counts (places 2 j and 2 j + 1 in lane j of even and odd) to
+// sixteen counts.
+KIT_WIDE_LANES void AddPlaceCounts(__m512i even, __m512i odd, uint64_t* counts)
+{
+    alignas(64) uint64_t e[8], o[8];
+    _mm512_store_si512(e, even), _mm512_store_si512(o, odd);
+    for (int j = 0; j < 8; ++j)
+        counts[2 * j] += e[j], counts[2 * j + 1] += o[j];
+}
+
+// Group counts of the pixels of every row in whole blocks of 64 (blue,
+// green, red), each level counted at the place of its group; returns how
+// many pixels of each row.
+KIT_WIDE_LANES size_t GroupRowsWide(const Image32& picture, size_t width, uint64_t (&groups)[3][16])
+{
+    const size_t whole = width / 64 * 64;
+    const PlaceCounting counting;
+    __m512i even[3], odd[3];
+    for (int c = 0; c < 3; ++c)
+        even[c] = odd[c] = _mm512_setzero_si512();
+    for (int row = 0; row < picture.Height(); ++row) {
+        const BYTE* p = picture.Row(row);
+        for (size_t n = 0; n < whole; n += 64) {
+            __m512i channels[3];
+            WideChannels(p + 4 * n, channels);
+            for (int c = 0; c < 3; ++c)
+                counting.Add(_mm512_and_si512(_mm512_srli_epi16(channels[c], 2), _mm512_set1_epi8(0x3C)), even[c],
+                             odd[c]);
+        }
+    }
+    for (int c = 0; c < 3; ++c)
+        AddPlaceCounts(even[c], odd[c], groups[c]);
+    return whole;
+}
+
+// Level counts of the pixels of every row in whole blocks of 64 within the
+// groups wanted (bit g of wanted[c] for group g of channel c: blue, green,
+// red), each level counted at its place in its group in the blocks that
+// hold the group; returns how many pixels of each row.
+KIT_WIDE_LANES size_t WithinRowsWide(const Image32& picture, size_t width, const unsigned (&wanted)[3],
+                                     uint64_t (&levels)[3][256])
+{
+    const size_t whole = width / 64 * 64;
+    const PlaceCounting counting;
+    __m512i even[3][16], odd[3][16];
+    for (int c = 0; c < 3; ++c)
+        for (int g = 0; g < 16; ++g)
+            even[c][g] = odd[c][g] = _mm512_setzero_si512();
+    const __m512i none = _mm512_set1_epi8(64);
+    for (int row = 0; row < picture.Height(); ++row) {
+        const BYTE* p = picture.Row(row);
+        for (size_t n = 0; n < whole; n += 64) {
+            __m512i channels[3];
+            WideChannels(p + 4 * n, channels);
+            for (int c = 0; c < 3; ++c) {
+                const __m512i group = WideGroups(channels[c]);
+                const __m512i places = _mm512_and_si512(_mm512_slli_epi16(channels[c], 2), _mm512_set1_epi8(0x3C));
+                for (unsigned rest = wanted[c]; rest; rest &= rest - 1) {
+                    const int g = std::countr_zero(rest);
+                    const __mmask64 in = _mm512_cmpeq_epi8_mask(group, _mm512_set1_epi8(char(g)));
+                    if (in)
+                        counting.Add(_mm512_mask_mov_epi8(none, in, places), even[c][g], odd[c][g]);
+                }
+            }
+        }
+    }
+    for (int c = 0; c < 3; ++c)
+        for (unsigned rest = wanted[c]; rest; rest &= rest - 1) {
+            const int g = std::countr_zero(rest);
+            AddPlaceCounts(even[c][g], odd[c][g], levels[c] + 16 * g);
+        }
+    return whole;
+}
+
 } // namespace
 
 void CountLevels(const Image32& picture, long long red[256], long long green[256], long long blue[256],
@@ -364,6 +600,110 @@ void CountLevels(const Image32& picture, long long red[256], long long green[256
         CountWeighted<GreyWeights::Filters>(picture, red, green, blue, grey, lanes);
 }
 
+void LevelBounds(const Image32& picture, BYTE least[3], BYTE greatest[3], KitLanes lanes)
+{
+    PlaceBounds bounds;
+    const size_t width = size_t(std::max(picture.Width(), 0));
+    if (UseWideLanes(lanes))
+        BoundsWide(picture, width, bounds);
+    else if (lanes != KitLanes::Plain && CpuHasAvx2())
+        BoundsAvx2(picture, width, bounds);
+    else
+        BoundsPlain(picture, width, bounds);
+    // Red is the third byte of a pixel, blue the first.
+    for (int c = 0; c < 3; ++c)
+        least[c] = BYTE(bounds.least >> (8 * (2 - c))), greatest[c] = BYTE(bounds.most >> (8 * (2 - c)));
+}
+
+void CountLevelGroups(const Image32& picture, long long red[16], long long green[16], long long blue[16],
+                      KitLanes lanes)
+{
+    uint64_t groups[3][16] = {};
+    const size_t width = size_t(std::max(picture.Width(), 0));
+    const size_t done = UseWideLanes(lanes) ? GroupRowsWide(picture, width, groups) : 0;
+    for (int row = 0; row < picture.Height(); ++row) {
+        const BYTE* p = picture.Row(row);
+        for (size_t n = done; n < width; ++n)
+            for (int c = 0; c < 3; ++c)
+                ++groups[c][p[4 * n + size_t(c)] >> 4];
+    }
+    long long* tables[3] = {blue, green, red};
+    for (int c = 0; c < 3; ++c)
+        for (int g = 0; g < 16; ++g)
+            tables[c][g] += (long long)groups[c][g];
+}
+
+void CountLevelsWithin(const Image32& picture, const unsigned groups[3], long long red[256], long long green[256],
+                       long long blue[256], KitLanes lanes)
+{
+    // Blue first, as in the pixels.
+    const unsigned wanted[3] = {groups[2] & 0xFFFF, groups[1] & 0xFFFF, groups[0] & 0xFFFF};
+    uint64_t levels[3][256] = {};
+    const size_t width = size_t(std::max(picture.Width(), 0));
+    const size_t done = UseWideLanes(lanes) ? WithinRowsWide(picture, width, wanted, levels) : 0;
+    for (int row = 0; row < picture.Height(); ++row) {
+        const BYTE* p = picture.Row(row);
+        for (size_t n = done; n < width; ++n)
+            for (int c = 0; c < 3; ++c) {
+                const BYTE v = p[4 * n + size_t(c)];
+                levels[c][v] += (wanted[c] >> (v >> 4)) & 1;
+            }
+    }
+    long long* tables[3] = {blue, green, red};
+    for (int c = 0; c < 3; ++c)
+        for (int v = 0; v < 256; ++v)
+            tables[c][v] += (long long)levels[c][v];
+}
+
+void CountLevelsForEnds(const Image32& picture, long long red[256], long long green[256], long long blue[256],
+                        double threshold, bool summed, KitLanes lanes)
+{
+    if (!UseWideLanes(lanes)) {
+        CountLevels(picture, red, green, blue, nullptr, GreyWeights::Kit, lanes);
+        return;
+    }
+    long long groups[3][16] = {};
+    CountLevelGroups(picture, groups[0], groups[1], groups[2], lanes);
+    // The group where a run of counts from either end first passes the
+    // limit, as the ends are found level by level.
+    const auto wantedOf = [threshold](const long long (&counts)[16]) {
+        long long total = 0;
+        for (long long n : counts)
+            total += n;
+        const double limit = threshold * double(total);
+        unsigned wanted = 0;
+        long long run = 0;
+        for (int g = 0; g < 16; ++g)
+            if (double(run += counts[g]) > limit) {
+                wanted |= 1u << g;
+                break;
+            }
+        run = 0;
+        for (int g = 15; g >= 0; --g)
+            if (double(run += counts[g]) > limit) {
+                wanted |= 1u << g;
+                break;
+            }
+        return wanted;
+    };
+    unsigned wanted[3];
+    if (summed) {
+        long long sum[16];
+        for (int g = 0; g < 16; ++g)
+            sum[g] = groups[0][g] + groups[1][g] + groups[2][g];
+        wanted[0] = wanted[1] = wanted[2] = wantedOf(sum);
+    } else {
+        for (int c = 0; c < 3; ++c)
+            wanted[c] = wantedOf(groups[c]);
+    }
+    CountLevelsWithin(picture, wanted, red, green, blue, lanes);
+    long long* tables[3] = {red, green, blue};
+    for (int c = 0; c < 3; ++c)
+        for (int g = 0; g < 16; ++g)
+            if (!(wanted[c] >> g & 1))
+                tables[c][16 * g] += groups[c][g];
+}
+
 void ShiftByGrey(Image32& picture, const int shift[256], KitLanes lanes)
 {
     ShiftParts parts;
@@ -372,7 +712,7 @@ void ShiftByGrey(Image32& picture, const int shift[256], KitLanes lanes)
         parts.up[v] = BYTE(std::max(d, 0)), parts.down[v] = BYTE(std::max(-d, 0));
     }
     const size_t width = size_t(std::max(picture.Width(), 0));
-    if (lanes == KitLanes::Widest && CpuHasAvx512Vbmi()) {
+    if (UseWideLanes(lanes)) {
         const WideTable up = LoadWideTable(parts.up), down = LoadWideTable(parts.down);
         for (int row = 0; row < picture.Height(); ++row)
             ShiftRowWide(picture.Row(row), width, up, down);

@@ -527,7 +527,10 @@ bool KitImage::RunOnPixels(const std::function<void(Image32&)>& operation)
     for (int row = 0; row < m_height; ++row) {
         BYTE* p = m_colour.Row(row);
         if (m_alpha.empty()) {
-            // Whole pixels at a time, which the vectoriser takes up.
+            // Rows already opaque are only read. Whole pixels at a time,
+            // which the vectoriser takes up.
+            if (Gdiplus::Internal::RowOpaque(reinterpret_cast<const Gdiplus::ARGB*>(p), UINT(w)))
+                continue;
             for (size_t x = 0; x < w; ++x) {
                 uint32_t pixel;
                 std::memcpy(&pixel, p + 4 * x, 4);

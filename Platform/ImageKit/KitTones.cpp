@@ -1,6 +1,7 @@
 // The kit image's tone operations: thresholds, saturation, solarize, shift,
 // gamma and the histogram tables.
 #include "Platform/ImageKit/KitFilters.h"
+#include "Platform/ImageKit/KitHistograms.h"
 #include "Platform/ImageKit/KitImage.h"
 #include "Platform/ImageKit/CpuFeatures.h"
 #include "Platform/ImageKit/WideTables.h"
@@ -293,17 +294,36 @@ bool KitImage::HistogramStretch(int method, double threshold)
         return false;
     if (!(threshold >= 0 && threshold <= 1))
         return Fail("invalid stretch threshold");
-    // Method 0 reads only the grey histogram, the others only the colours'.
-    long counts[4][256];
-    if (method == 0)
-        Histogram(nullptr, nullptr, nullptr, counts[3]);
-    else
-        Histogram(counts[0], counts[1], counts[2], nullptr);
-    long long wide[4][256];
-    for (int t = method == 0 ? 3 : 0; t < (method == 0 ? 4 : 3); ++t)
-        for (int v = 0; v < 256; ++v)
-            wide[t][v] = counts[t][v];
     BYTE tables[3][256];
+    // A threshold below one of the levels counted puts the ends at the
+    // least and the greatest level present, found without counting.
+    const double counted = double(m_width) * double(m_height) * (method == 1 ? 3 : 1);
+    if (m_bpp == 24 && method != 0 && threshold * counted < 1) {
+        BYTE least[3], greatest[3];
+        LevelBounds(m_colour, least, greatest);
+        for (int c = 0; c < 3; ++c) {
+            if (method == 1)
+                StretchTable(*std::min_element(least, least + 3), *std::max_element(greatest, greatest + 3),
+                             tables[c]);
+            else
+                StretchTable(least[c], greatest[c], tables[c]);
+        }
+        return MapLevels(tables[0], tables[1], tables[2]);
+    }
+    // Method 0 reads only the grey histogram, the others only the colours'.
+    long long wide[4][256] = {};
+    if (m_bpp == 24 && method != 0) {
+        CountLevelsForEnds(m_colour, wide[0], wide[1], wide[2], threshold, method == 1);
+    } else {
+        long counts[4][256];
+        if (method == 0)
+            Histogram(nullptr, nullptr, nullptr, counts[3]);
+        else
+            Histogram(counts[0], counts[1], counts[2], nullptr);
+        for (int t = method == 0 ? 3 : 0; t < (method == 0 ? 4 : 3); ++t)
+            for (int v = 0; v < 256; ++v)
+                wide[t][v] = counts[t][v];
+    }
     if (method == 2) {
         for (int c = 0; c < 3; ++c) {
             int lo, hi;

@@ -552,7 +552,7 @@ TEST(RenderPinTest, RowConversionsEqualSingleValues)
 
 TEST(RenderPinTest, TranslucentValuesAreFoundAnywhereInARow)
 {
-    for (UINT count : {1u, 15u, 16u, 17u, 40u, 100u}) {
+    for (UINT count : {1u, 15u, 16u, 17u, 40u, 63u, 64u, 65u, 100u, 129u, 207u}) {
         std::vector<ARGB> row(count, 0xFF123456u);
         EXPECT_TRUE(Internal::RowOpaque(row.data(), count));
         for (UINT at = 0; at < count; ++at) {

@@ -1,5 +1,6 @@
-// Level histograms and the equalise shift through every choice of loops
-// against plain counts, and the histogram stretch and equalisation against
+// Level histograms (whole, by group of levels and within groups), level
+// bounds and the equalise shift through every choice of loops against plain
+// counts, and the histogram stretch and equalisation against
 // loops written from their formulas.
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/ImageKit/KitHistograms.h"
@@ -95,8 +96,69 @@ LevelTables LaneLevels(const Image32& picture, GreyWeights weights, KitLanes lan
     return t;
 }
 
+// The least and greatest red, green and blue of plain counts (255 and 0 when
+// there are none) against each lane's bounds.
+void ExpectLanesBoundAsPlain(const Image32& picture, const LevelTables& plain, const std::string& name)
+{
+    std::array<BYTE, 3> least{}, greatest{};
+    for (size_t c = 0; c < 3; ++c) {
+        const auto& t = plain[c];
+        const auto first = std::find_if(t.begin(), t.end(), [](long long n) { return n > 0; });
+        const auto last = std::find_if(t.rbegin(), t.rend(), [](long long n) { return n > 0; });
+        least[c] = first == t.end() ? 255 : BYTE(first - t.begin());
+        greatest[c] = last == t.rend() ? 0 : BYTE(t.rend() - last - 1);
+    }
+    for (KitLanes lanes : kHistogramLanes) {
+        std::array<BYTE, 3> lo, hi;
+        ImageKit::LevelBounds(picture, lo.data(), hi.data(), lanes);
+        EXPECT_EQ(lo, least) << name << ", lanes " << int(lanes);
+        EXPECT_EQ(hi, greatest) << name << ", lanes " << int(lanes);
+    }
+}
+
+// Counts of red, green and blue by group of 16 levels, and by level within
+// some groups (all, the ends, one apart from another, none), in every lane
+// against plain counts; both are added to tables that hold 7 of each.
+void ExpectLanesGroupAsPlain(const Image32& picture, const LevelTables& plain, const std::string& name)
+{
+    const unsigned wanted[][3] = {{0xFFFF, 0xFFFF, 0xFFFF}, {0x8001, 0x0000, 0x0180}, {0x0010, 0x4000, 0x0001}};
+    for (KitLanes lanes : kHistogramLanes) {
+        const std::string what = name + ", lanes " + std::to_string(int(lanes));
+        std::array<std::array<long long, 16>, 3> groups, expectedGroups{};
+        for (size_t c = 0; c < 3; ++c) {
+            groups[c].fill(7);
+            for (size_t v = 0; v < 256; ++v)
+                expectedGroups[c][v / 16] += plain[c][v];
+        }
+        ImageKit::CountLevelGroups(picture, groups[0].data(), groups[1].data(), groups[2].data(), lanes);
+        for (auto& table : groups)
+            for (long long& n : table)
+                n -= 7;
+        EXPECT_EQ(groups, expectedGroups) << what;
+        for (const auto& groupsWanted : wanted) {
+            LevelTables within, expected{};
+            for (size_t c = 0; c < 3; ++c) {
+                within[c].fill(7);
+                for (size_t v = 0; v < 256; ++v)
+                    expected[c][v] = (groupsWanted[c] >> (v / 16) & 1) ? plain[c][v] : 0;
+            }
+            ImageKit::CountLevelsWithin(picture, groupsWanted, within[0].data(), within[1].data(), within[2].data(),
+                                        lanes);
+            for (size_t c = 0; c < 3; ++c)
+                for (long long& n : within[c])
+                    n -= 7;
+            within[3] = {};
+            EXPECT_EQ(within, expected) << what << ", groups " << groupsWanted[0] << " " << groupsWanted[1] << " "
+                                        << groupsWanted[2];
+        }
+    }
+}
+
 void ExpectLanesCountAsPlain(const Image32& picture, const std::string& name)
 {
+    const LevelTables levels = PlainLevels(picture, GreyWeights::Kit);
+    ExpectLanesBoundAsPlain(picture, levels, name);
+    ExpectLanesGroupAsPlain(picture, levels, name);
     for (GreyWeights weights : kGreyWeights) {
         const LevelTables plain = PlainLevels(picture, weights);
         LevelTables colours = plain, grey = {};
@@ -200,8 +262,11 @@ void ExpectStretchAsFormulas(const KitImage& image, const std::string& name)
     std::array<long long, 256> summed;
     for (int v = 0; v < 256; ++v)
         summed[size_t(v)] = counts[0][size_t(v)] + counts[1][size_t(v)] + counts[2][size_t(v)];
+    // Besides fixed shares, half a level's share and a whole one: the lone
+    // extreme levels of a picture stay ends below one and drop out at it.
+    const double levels = double(before.size());
     for (int method = 0; method < 3; ++method)
-        for (double threshold : {0.0, 0.005, 0.3}) {
+        for (double threshold : {0.0, 0.5 / levels, 1 / levels, 0.005, 0.3}) {
             BYTE tables[3][256];
             for (int c = 0; c < 3; ++c)
                 StretchFromFormulas(method == 0 ? counts[3] : method == 1 ? summed : counts[size_t(c)], threshold,
@@ -269,7 +334,8 @@ KitImage KitPictureOf(const Image32& picture)
 
 // Every colour, photograph-like rows (grey runs counted level by level) and
 // spread ones (counted pixel by pixel), in every lane, each table alone and
-// all together.
+// all together, by groups of levels and within groups, and the bounds of
+// the levels.
 TEST(KitHistograms, EveryLaneCountsAsThePlainCount)
 {
     ExpectLanesCountAsPlain(EveryColourPicture(), "every colour");
@@ -322,15 +388,21 @@ TEST(KitHistograms, KitImageHistogramCountsTheStoredColours)
     }
 }
 
-// Three methods, thresholds 0, 0.005 and 0.3, on a full-size photograph-like
-// picture with an alpha plane and a selection (neither changes the result)
-// and on a paletted one (its entries change, its indices not).
+// Three methods, thresholds 0, half and one pixel's share, 0.005 and 0.3, on
+// a full-size photograph-like picture with an alpha plane and a selection
+// (neither changes the result), on one with lone extreme levels and on a
+// paletted one (its entries change, its indices not).
 TEST(KitHistograms, StretchMatchesTheFormulas)
 {
     KitImage photo = KitPictureOf(HistogramPicture(1920, 1080, 12, 6));
     ASSERT_TRUE(photo.SelectionCreate());
     ExpectStretchAsFormulas(photo, "photograph-like");
     ExpectStretchAsFormulas(KitPictureOf(HistogramPicture(640, 360, 13, 120)), "spread");
+    Image32 lone = HistogramPicture(101, 53, 18, 6);
+    const BYTE extremes[2][4] = {{255, 128, 128, 255}, {128, 0, 128, 255}};
+    std::memcpy(lone.Row(7) + 4 * 9, extremes[0], 4);
+    std::memcpy(lone.Row(52) + 4 * 100, extremes[1], 4);
+    ExpectStretchAsFormulas(KitPictureOf(lone), "lone extremes");
     const KitImage paletted = PalettedPicture(14);
     ExpectStretchAsFormulas(paletted, "paletted");
     KitImage stretched = paletted;

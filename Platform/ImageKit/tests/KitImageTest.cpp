@@ -220,6 +220,13 @@ TEST(KitImage, ViewAndAlphaBridgeRunImage32OperationsInPlace)
     EXPECT_EQ(image.AlphaGet(0, 3), 255);
     EXPECT_EQ(image.AlphaGet(1, 3), 0);
 
+    // Without a plane the operation sees every fourth byte 255, whatever
+    // was left there through the view.
+    KitImage stray = Coded(5, 4, false, false);
+    stray.View().Row(2)[4 * 3 + 3] = 7;
+    ASSERT_TRUE(stray.RunOnPixels([](ImageKit::Image32& p) { EXPECT_EQ(p.Row(2)[4 * 3 + 3], 255); }));
+    EXPECT_FALSE(stray.AlphaIsValid());
+
     // A palette picture is raised to true colour for the operation.
     KitImage paletted = Coded(3, 3, false, false);
     paletted.DecreaseBpp(8, false);
