@@ -143,16 +143,19 @@ CString EmptyText()
 
 BOOL ReadTextFileLines(CStringArray* lines, LPCSTR path, const CString& delimiter)
 {
-    if (!lines || !FileExists(path))
+    if (!lines || !path)
         return FALSE;
-    // Opened once (as OpenFileForRead opens it, the file being known to be
-    // there): UTF-16 after a byte order mark, else the bytes up to the first
-    // zero byte.
+    // Opened once, as OpenFileForRead opens it: UTF-16 after a byte order
+    // mark, else the bytes up to the first zero byte. Only a file that does
+    // not open is looked for: found (a folder, a pattern's match) it reads
+    // as empty.
     std::vector<BYTE> bytes;
     HANDLE file = INVALID_HANDLE_VALUE;
     for (DWORD share : {DWORD(FILE_SHARE_READ | FILE_SHARE_WRITE), DWORD(FILE_SHARE_READ)})
         if (file == INVALID_HANDLE_VALUE)
             file = CreateFileA(path, GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE && !FileExists(path))
+        return FALSE;
     if (file != INVALID_HANDLE_VALUE) {
         const DWORD size = GetFileSize(file, nullptr);
         DWORD got = 0;

@@ -401,19 +401,24 @@ void OnFileOk(HWND dialog, FileDialogState& state)
             return;
         }
         std::string path = IsAbsolute(name) ? name : JoinPath(state.folder, name);
-        if (IsFolder(path)) {
+        DWORD attributes = GetFileAttributesA(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
             OpenFolder(dialog, state, path);
             return;
         }
         const size_t offset = NameOffset(path);
-        if (ofn->lpstrDefExt && *ofn->lpstrDefExt && path.find('.', offset) == std::string::npos)
+        if (ofn->lpstrDefExt && *ofn->lpstrDefExt && path.find('.', offset) == std::string::npos) {
             path += std::string(".") + ofn->lpstrDefExt;
+            attributes = GetFileAttributesA(path.c_str());
+        }
         const std::string shownName = path.substr(offset);
-        if ((ofn->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !IsFolder(ParentOf(path))) {
+        // A file that is there lies in a folder that is there: only a path
+        // that names no file has its folder looked up.
+        const bool exists = attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+        if ((ofn->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !exists && !IsFolder(ParentOf(path))) {
             Complain(dialog, state, path + "\nPath does not exist.\nCheck the path and try again.");
             return;
         }
-        const bool exists = IsFile(path);
         if ((ofn->Flags & OFN_FILEMUSTEXIST) && !exists) {
             Complain(dialog, state, shownName + "\nFile not found.\nCheck the file name and try again.");
             return;

@@ -164,6 +164,14 @@ TEST_F(TextFilesTest, LinesKeepEmptyAndTrailingFields)
     EXPECT_FALSE(ReadTextFileLines(&untouched, missing.c_str()));
     EXPECT_EQ(untouched.GetSize(), 1);
     EXPECT_FALSE(ReadTextFileLines(nullptr, Put("x.txt", "x").c_str()));
+    // Found but not readable as a file (a folder, a pattern's match): read
+    // as empty.
+    std::filesystem::create_directories(root / "folder.txt");
+    for (const std::filesystem::path& found : {root / "folder.txt", root / "line?.txt"}) {
+        SCOPED_TRACE(found.string());
+        EXPECT_TRUE(ReadTextFileLines(&untouched, found.string().c_str()));
+        EXPECT_EQ(untouched.GetSize(), 1);
+    }
     EXPECT_EQ(CountTextFileLines(Put("count.txt", "a\r\nb\r\n")), 3);
     EXPECT_EQ(CountTextFileLines(missing.c_str()), 0);
 }

@@ -190,20 +190,28 @@ TEST_F(CommonDialogsTest, BufferTooSmallFailsWithTheSizeNeeded)
 
 TEST_F(CommonDialogsTest, RefusalsShowAMessageAndKeepTheDialogOpen)
 {
+    std::filesystem::create_directories(temp.Path() / "box.bmp");
     struct Case {
         DWORD flags;
         bool save;
         const char* typed;
+        const char* defaultExtension;
         const char* message;
     };
     const Case cases[] = {
-        {OFN_FILEMUSTEXIST, false, "missing.bmp", "File not found"},
-        {OFN_PATHMUSTEXIST, false, "nowhere/x.bmp", "Path does not exist"},
-        {OFN_OVERWRITEPROMPT, true, "a.bmp", "already exists"},
+        {OFN_FILEMUSTEXIST, false, "missing.bmp", nullptr, "File not found"},
+        {OFN_PATHMUSTEXIST, false, "nowhere/x.bmp", nullptr, "Path does not exist"},
+        {OFN_FILEMUSTEXIST, false, "nowhere/x.bmp", nullptr, "Path does not exist"},
+        {OFN_PATHMUSTEXIST, false, "a.bmp/x.bmp", nullptr, "Path does not exist"},
+        {OFN_FILEMUSTEXIST, false, "notes", "bmp", "File not found"},
+        {OFN_FILEMUSTEXIST, false, "box", "bmp", "File not found"},
+        {OFN_OVERWRITEPROMPT, true, "a.bmp", nullptr, "already exists"},
+        {OFN_OVERWRITEPROMPT, true, "a", "bmp", "already exists"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         ofn.Flags = c.flags;
+        ofn.lpstrDefExt = c.defaultExtension;
         dialogs.AnswerMessageBox(c.save ? IDNO : IDOK);
         dialogs.AnswerDialog(FILEOPENORD).SetText(edt1, c.typed).Press(IDOK).Press(IDCANCEL);
         EXPECT_FALSE(c.save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn));
@@ -214,6 +222,24 @@ TEST_F(CommonDialogsTest, RefusalsShowAMessageAndKeepTheDialogOpen)
     dialogs.AnswerDialog(FILEOPENORD).SetText(edt1, "a.bmp").Press(IDOK);
     EXPECT_TRUE(GetSaveFileNameA(&ofn));
     EXPECT_EQ(std::string(file), folder + "/a.bmp");
+    // A name that must exist is found with the default extension, and a
+    // folder's name typed opens the folder.
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    ofn.lpstrDefExt = "bmp";
+    std::string shown;
+    dialogs.AnswerDialog(FILEOPENORD)
+        .SetText(edt1, "box.bmp")
+        .Press(IDOK)
+        .Do([&](HWND d) {
+            char text[MAX_PATH];
+            GetDlgItemTextA(d, edt2, text, sizeof text);
+            shown = text;
+        })
+        .SetText(edt1, "../a")
+        .Press(IDOK);
+    EXPECT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(shown, folder + "/box.bmp");
+    EXPECT_EQ(std::string(file), folder + "/box.bmp/../a.bmp");
 }
 
 TEST_F(CommonDialogsTest, WrongStructureSizeIsAnError)
