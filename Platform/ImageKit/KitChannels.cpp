@@ -277,9 +277,9 @@ __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, c
 // a pixel's four bytes with byte digits of the coefficients (three steps of
 // 7 bits, the multiplies of VNNI), U and V come out as signed bytes about
 // 128 and go through the tables with their halves swapped (the permutes of
-// VBMI); levels of Y, R, G and B near a half are taken again in the
-// doubles (U and V near a half are exact halves, settled in the lanes:
-// kChromaHalvesSettled).
+// VBMI); levels of Y and G near a half are taken again in the doubles
+// (U and V near a half are exact halves, settled in the lanes:
+// kChromaHalvesSettled; R and B round as the doubles do: BackRowExact).
 // Forward steps are 2^-21, backward 2^-20 over the bytes u', Y', v' and
 // 128. A level is near a half when it lies within its row's margin, which
 // exceeds what rounding the coefficients can move it (checked below: the
@@ -361,6 +361,30 @@ static_assert(WorstSlip(kYuv, 0, 0, kForwardBits, 255) < kForwardMargins[0] &&
 static_assert(WorstSlip(kYuvBack, 0, 1, kBackBits, 128) < kBackMargin &&
               WorstSlip(kYuvBack, 1, 1, kBackBits, 128) < kBackMargin &&
               WorstSlip(kYuvBack, 2, 1, kBackBits, 128) < kBackMargin);
+
+// R is Y' + 1.402 v' and B is Y' + 1.772 u': over every Y' and chroma level
+// the back sum rounds as the doubles do (no level of R lies near a half;
+// B's exact halves, at u' of 125 and -125, go up in both), so only G, whose
+// two chroma terms come near halves, is tested in the lanes. Checked here
+// for every pair of levels.
+constexpr bool BackRowExact(size_t i, size_t chroma)
+{
+    if (kYuvBack[i][0] != 1 || kYuvBack[i][3 - chroma] != 0)
+        return false;
+    const long c = FixedAt(kYuvBack[i][chroma], kBackBits);
+    for (int y = 0; y < 256; ++y)
+        for (int level = 0; level < 256; ++level) {
+            const long sum = c * (level - 128) + (long(y) << kBackBits) + (1 << (kBackBits - 1)) + kBackMargin;
+            const long fixed = std::min(std::max(sum >> kBackBits, 0l), 255l);
+            const double in[3] = {double(y), chroma == 1 ? level - 128.0 : 0.0, chroma == 2 ? level - 128.0 : 0.0};
+            if (fixed != Round(Mix(kYuvBack, i, in[0], in[1], in[2])))
+                return false;
+        }
+    return true;
+}
+
+static_assert(BackRowExact(0, 2));
+static_assert(BackRowExact(2, 1));
 
 constexpr DotDigits kWideForward[3] = {ForwardDot(kYuv, 0), ForwardDot(kYuv, 1), ForwardDot(kYuv, 2)};
 constexpr DotDigits kWideBack[3] = {BackDot(kYuvBack, 0), BackDot(kYuvBack, 1), BackDot(kYuvBack, 2)};
@@ -644,7 +668,7 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
     const WideDigits back[3] = {WideDigitsOf(kWideBack[0]), WideDigitsOf(kWideBack[1]), WideDigitsOf(kWideBack[2])};
     const __m512i interleave = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
     const __m512i chromaTop = _mm512_set1_epi32((128 << kForwardBits) - 1);
-    // A pixel with a level of Y, R, G or B near a half is left as it was
+    // A pixel with a level of Y or G near a half is left as it was
     // and done pixel by pixel once its stretch is mapped (a branch in the
     // loop would hold every block back): which pixels of each block.
     constexpr size_t kStretch = 512;
@@ -690,11 +714,10 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
                                                                _mm512_set1_epi32(0xFFFF));
                 out = _mm512_mask_mov_epi32(out, grey, in);
             }
-            // Far from a half in all four sums, or else near.
+            // Far from a half in Y and G (R and B always round as the
+            // doubles do: BackRowExact), or else near.
             __mmask16 far = _mm512_test_epi32_mask(sy, nearY);
-            far = _mm512_mask_test_epi32_mask(far, sr, nearBack);
             far = _mm512_mask_test_epi32_mask(far, sg, nearBack);
-            far = _mm512_mask_test_epi32_mask(far, sb, nearBack);
             _mm512_mask_storeu_epi32(p, far & block, out);
             nearBlocks[(n - start) / 16] = __mmask16(~far & block);
         };
