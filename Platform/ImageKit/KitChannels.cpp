@@ -498,7 +498,7 @@ KIT_WIDE_LANES inline __m512i WideByte(__m512i words, int k)
 
 // Round(Mix(m, i, a, b, c) + offset) of sixteen lanes of whole numbers, in
 // the doubles with the same steps in the same order as pixel by pixel.
-KIT_WIDE_LANES __m512i WideByDoubles(const Matrix& m, size_t i, double offset, __m512i a, __m512i b, __m512i c)
+KIT_WIDE_LANES inline __m512i WideByDoubles(const Matrix& m, size_t i, double offset, __m512i a, __m512i b, __m512i c)
 {
     __m256i levels[2];
     for (int h = 0; h < 2; ++h) {
@@ -520,6 +520,17 @@ KIT_WIDE_LANES inline __m512i WideLumaAgain(__m512i sum, __mmask16 near, __m512i
 {
     const __m512i y = WideByDoubles(kYuv, 0, kChroma[0], WideByte(in, 2), WideByte(in, 1), WideByte(in, 0));
     return _mm512_mask_mov_epi32(sum, near, _mm512_slli_epi32(y, kForwardBits));
+}
+
+// G of the lanes of near from the mapped bytes u', Y', v' and 128 (sums as
+// the lanes make them, the level at bit kBackBits), taken again in the
+// doubles.
+KIT_WIDE_LANES inline __m512i WideGreenAgain(__m512i sum, __mmask16 near, __m512i mapped)
+{
+    const __m512i chroma = _mm512_set1_epi32(int(kChroma[1]));
+    const __m512i g = WideByDoubles(kYuvBack, 1, 0, WideByte(mapped, 1), _mm512_sub_epi32(WideByte(mapped, 0), chroma),
+                                    _mm512_sub_epi32(WideByte(mapped, 2), chroma));
+    return _mm512_mask_mov_epi32(sum, near, _mm512_slli_epi32(g, kBackBits));
 }
 
 // Y of each pixel settled, the near levels in the doubles.
@@ -668,70 +679,62 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
     const WideDigits back[3] = {WideDigitsOf(kWideBack[0]), WideDigitsOf(kWideBack[1]), WideDigitsOf(kWideBack[2])};
     const __m512i interleave = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
     const __m512i chromaTop = _mm512_set1_epi32((128 << kForwardBits) - 1);
-    // A pixel with a level of Y or G near a half is left as it was
-    // and done pixel by pixel once its stretch is mapped (a branch in the
-    // loop would hold every block back): which pixels of each block.
-    constexpr size_t kStretch = 512;
+    // Y and G near a half (about one pixel in a thousand) are taken again
+    // in the doubles within the block, inlined, so that the loop keeps its
+    // constants in registers.
     const __m512i nearY = WideKept(_mm512_set1_epi32(WideNearBits(kForwardBits, kForwardMargins[0])));
     const __m512i nearBack = WideKept(_mm512_set1_epi32(WideNearBits(kBackBits, kBackMargin)));
-    __mmask16 nearBlocks[kStretch / 16];
-    for (size_t start = 0; start < count; start += kStretch) {
-        const size_t end = std::min(count, start + kStretch);
-        const auto mapBlock = [&](size_t n, __mmask16 block) KIT_WIDE_LANES {
-            BYTE* p = pixels + 4 * n;
-            const __m512i in = WideLoad(p, block);
-            const __m512i unit = WithUnitFourth(in);
-            // U and V need no test for halves (see kChromaHalvesSettled); the
-            // bound takes U or V of 255.5 to 255 as the doubles' clamp does.
-            const __m512i sy = WideDot(unit, forward[0]);
-            const __m512i su = _mm512_min_epi32(WideDot(unit, forward[1]), chromaTop);
-            const __m512i sv = _mm512_min_epi32(WideDot(unit, forward[2]), chromaTop);
-            __m512i yuv = _mm512_set1_epi32(int(0x80000000u));
-            yuv = _mm512_mask_multishift_epi64_epi8(yuv, uBytes, levelBits, su);
-            yuv = _mm512_mask_multishift_epi64_epi8(yuv, yBytes, levelBits, sy);
-            yuv = _mm512_mask_multishift_epi64_epi8(yuv, vBytes, levelBits, sv);
-            __m512i mapped = yuv;
-            if constexpr (kMaps == WideMaps::Luma) {
-                mapped = _mm512_mask_mov_epi8(_mm512_xor_si512(yuv, unsignedChroma), yBytes, LookUpWide(y, yuv));
-            } else if constexpr (kMaps == WideMaps::Chroma) {
-                mapped = _mm512_mask_mov_epi8(mapped, uBytes | vBytes, LookUpWide(u, yuv));
-            } else {
-                mapped = _mm512_xor_si512(yuv, unsignedChroma);
-                if (level[0])
-                    mapped = _mm512_mask_mov_epi8(mapped, yBytes, LookUpWide(y, yuv));
-                if (level[1])
-                    mapped = _mm512_mask_mov_epi8(mapped, uBytes, LookUpWide(u, yuv));
-                if (level[2])
-                    mapped = _mm512_mask_mov_epi8(mapped, vBytes, LookUpWide(v, yuv));
-            }
-            const __m512i sr = WideDot(mapped, back[0]), sg = WideDot(mapped, back[1]), sb = WideDot(mapped, back[2]);
-            // Saturating packs clamp the levels to 0 .. 255 as the doubles do.
-            const __m512i bg = _mm512_packs_epi32(_mm512_srai_epi32(sb, kBackBits), _mm512_srai_epi32(sg, kBackBits));
-            const __m512i ra = _mm512_packs_epi32(_mm512_srai_epi32(sr, kBackBits), _mm512_srli_epi32(in, 24));
-            __m512i out = _mm512_shuffle_epi8(_mm512_packus_epi16(bg, ra), interleave);
-            if (greysMove) {
-                const __mmask16 grey = _mm512_testn_epi32_mask(_mm512_xor_si512(in, _mm512_srli_epi32(in, 8)),
-                                                               _mm512_set1_epi32(0xFFFF));
-                out = _mm512_mask_mov_epi32(out, grey, in);
-            }
-            // Far from a half in Y and G (R and B always round as the
-            // doubles do: BackRowExact), or else near.
-            __mmask16 far = _mm512_test_epi32_mask(sy, nearY);
-            far = _mm512_mask_test_epi32_mask(far, sg, nearBack);
-            _mm512_mask_storeu_epi32(p, far & block, out);
-            nearBlocks[(n - start) / 16] = __mmask16(~far & block);
-        };
-        size_t n = start;
-        for (; n + 16 <= end; n += 16)
-            mapBlock(n, 0xFFFF);
-        if (n < end)
-            mapBlock(n, WideBlock(n, end));
-        for (n = start; n < end; n += 16)
-            for (unsigned near = nearBlocks[(n - start) / 16]; near; near &= near - 1) {
-                const size_t at = n + size_t(__builtin_ctz(near));
-                MapYuvPixel(pixels + 4 * at, tables);
-            }
-    }
+    const auto mapBlock = [&](size_t n, __mmask16 block) KIT_WIDE_LANES {
+        BYTE* p = pixels + 4 * n;
+        const __m512i in = WideLoad(p, block);
+        const __m512i unit = WithUnitFourth(in);
+        // U and V need no test for halves (see kChromaHalvesSettled); the
+        // bound takes U or V of 255.5 to 255 as the doubles' clamp does.
+        __m512i sy = WideDot(unit, forward[0]);
+        if (const __mmask16 near = _mm512_testn_epi32_mask(sy, nearY)) [[unlikely]]
+            sy = WideLumaAgain(sy, near, in);
+        const __m512i su = _mm512_min_epi32(WideDot(unit, forward[1]), chromaTop);
+        const __m512i sv = _mm512_min_epi32(WideDot(unit, forward[2]), chromaTop);
+        __m512i yuv = _mm512_set1_epi32(int(0x80000000u));
+        yuv = _mm512_mask_multishift_epi64_epi8(yuv, uBytes, levelBits, su);
+        yuv = _mm512_mask_multishift_epi64_epi8(yuv, yBytes, levelBits, sy);
+        yuv = _mm512_mask_multishift_epi64_epi8(yuv, vBytes, levelBits, sv);
+        __m512i mapped = yuv;
+        if constexpr (kMaps == WideMaps::Luma) {
+            mapped = _mm512_mask_mov_epi8(_mm512_xor_si512(yuv, unsignedChroma), yBytes, LookUpWide(y, yuv));
+        } else if constexpr (kMaps == WideMaps::Chroma) {
+            mapped = _mm512_mask_mov_epi8(mapped, uBytes | vBytes, LookUpWide(u, yuv));
+        } else {
+            mapped = _mm512_xor_si512(yuv, unsignedChroma);
+            if (level[0])
+                mapped = _mm512_mask_mov_epi8(mapped, yBytes, LookUpWide(y, yuv));
+            if (level[1])
+                mapped = _mm512_mask_mov_epi8(mapped, uBytes, LookUpWide(u, yuv));
+            if (level[2])
+                mapped = _mm512_mask_mov_epi8(mapped, vBytes, LookUpWide(v, yuv));
+        }
+        // R and B need no test either: they round as the doubles do
+        // (BackRowExact).
+        const __m512i sr = WideDot(mapped, back[0]), sb = WideDot(mapped, back[2]);
+        __m512i sg = WideDot(mapped, back[1]);
+        if (const __mmask16 near = _mm512_testn_epi32_mask(sg, nearBack)) [[unlikely]]
+            sg = WideGreenAgain(sg, near, mapped);
+        // Saturating packs clamp the levels to 0 .. 255 as the doubles do.
+        const __m512i bg = _mm512_packs_epi32(_mm512_srai_epi32(sb, kBackBits), _mm512_srai_epi32(sg, kBackBits));
+        const __m512i ra = _mm512_packs_epi32(_mm512_srai_epi32(sr, kBackBits), _mm512_srli_epi32(in, 24));
+        __m512i out = _mm512_shuffle_epi8(_mm512_packus_epi16(bg, ra), interleave);
+        if (greysMove) {
+            const __mmask16 grey = _mm512_testn_epi32_mask(_mm512_xor_si512(in, _mm512_srli_epi32(in, 8)),
+                                                           _mm512_set1_epi32(0xFFFF));
+            out = _mm512_mask_mov_epi32(out, grey, in);
+        }
+        WideStore(p, block, out);
+    };
+    size_t n = 0;
+    for (; n + 16 <= count; n += 16)
+        mapBlock(n, 0xFFFF);
+    if (n < count)
+        mapBlock(n, WideBlock(n, count));
 }
 
 KIT_WIDE_LANES void MapYuvWide(BYTE* pixels, size_t count, const YuvTables& tables)
