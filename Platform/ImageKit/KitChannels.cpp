@@ -280,16 +280,17 @@ __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, c
 // VBMI); levels of Y and G near a half are taken again in the doubles
 // (U and V near a half are exact halves, settled in the lanes:
 // kChromaHalvesSettled; R and B round as the doubles do: BackRowExact).
-// Forward steps are 2^-21, backward 2^-20 over the bytes u', Y', v' and
-// 128. A level is near a half when it lies within its row's margin, which
-// exceeds what rounding the coefficients can move it (checked below: the
-// coefficients' slips times the largest levels, 255 forward and 128 about
-// 128 back); the doubles' own rounding is far below one step, and compiled
-// without fused multiply-adds they round here as they do pixel by pixel.
+// Forward steps are 2^-21, backward 2^-20 (R's 2^-14: kRedBits) over the
+// bytes u', Y', v' and 128. A level is near a half when it lies within its
+// row's margin, which exceeds what rounding the coefficients can move it
+// (checked below: the coefficients' slips times the largest levels, 255
+// forward and 128 about 128 back); the doubles' own rounding is far below
+// one step, and compiled without fused multiply-adds they round here as
+// they do pixel by pixel.
 constexpr int kForwardBits = 21;
 constexpr int kBackBits = 20;
 constexpr int kForwardMargins[3] = {512, 32, 256}; // Y, U, V
-constexpr int kBackMargin = 128;                    // R, G, B
+constexpr int kBackMargin = 128;                    // G, B
 
 constexpr int FixedAt(double c, int bits) { return int(c * (1 << bits) + (c < 0 ? -0.5 : 0.5)); }
 
@@ -325,6 +326,25 @@ constexpr DotDigits DotOf(int b0, int b1, int b2, int b3)
     return dot;
 }
 
+// Four coefficients, one per byte of a pixel, as two signed byte digits
+// each (c = 256 high + low), for sums that need no more than 15 bits.
+struct PairDigits {
+    int high, low;
+    bool fits; // every high digit within -128 .. 127
+};
+
+constexpr PairDigits PairOf(const std::array<int, 4>& c)
+{
+    PairDigits pair{0, 0, true};
+    for (size_t b = 0; b < 4; ++b) {
+        const int low = ((c[b] % 256) + 256 + 128) % 256 - 128, high = (c[b] - low) / 256;
+        pair.fits = pair.fits && high >= -128 && high <= 127;
+        pair.high |= int((unsigned(high) & 0xFF) << (8 * b));
+        pair.low |= int((unsigned(low) & 0xFF) << (8 * b));
+    }
+    return pair;
+}
+
 // Forward row i over the bytes blue, green, red and the fourth byte set to
 // 1, which adds the half and the margin.
 constexpr DotDigits ForwardDot(const Matrix& m, size_t i)
@@ -343,6 +363,18 @@ constexpr DotDigits BackDot(const Matrix& m, size_t i)
 
 static_assert(((1 << (kBackBits - 1)) + kBackMargin) % 128 == 0);
 
+// R in steps of 2^-14, two digits, over the same bytes: exact with no
+// margin (RedExact below).
+constexpr int kRedBits = 14;
+
+constexpr PairDigits RedPair()
+{
+    const int v = FixedAt(kYuvBack[0][2], kRedBits);
+    return PairOf({0, 1 << kRedBits, v, -v + (1 << (kRedBits - 1)) / 128});
+}
+
+static_assert((1 << (kRedBits - 1)) % 128 == 0 && kYuvBack[0][1] == 0);
+
 // The most that rounding row i's coefficients (from column first on) moves
 // a sum over levels up to span, in steps.
 constexpr double WorstSlip(const Matrix& m, size_t i, size_t first, int bits, double span)
@@ -358,24 +390,23 @@ constexpr double WorstSlip(const Matrix& m, size_t i, size_t first, int bits, do
 static_assert(WorstSlip(kYuv, 0, 0, kForwardBits, 255) < kForwardMargins[0] &&
               WorstSlip(kYuv, 1, 0, kForwardBits, 255) < kForwardMargins[1] &&
               WorstSlip(kYuv, 2, 0, kForwardBits, 255) < kForwardMargins[2]);
-static_assert(WorstSlip(kYuvBack, 0, 1, kBackBits, 128) < kBackMargin &&
-              WorstSlip(kYuvBack, 1, 1, kBackBits, 128) < kBackMargin &&
+static_assert(WorstSlip(kYuvBack, 1, 1, kBackBits, 128) < kBackMargin &&
               WorstSlip(kYuvBack, 2, 1, kBackBits, 128) < kBackMargin);
 
 // R is Y' + 1.402 v' and B is Y' + 1.772 u': over every Y' and chroma level
-// the back sum rounds as the doubles do (no level of R lies near a half;
-// B's exact halves, at u' of 125 and -125, go up in both), so only G, whose
-// two chroma terms come near halves, is tested in the lanes. Checked here
-// for every pair of levels.
-constexpr bool BackRowExact(size_t i, size_t chroma)
+// the back sum rounds as the doubles do (no level of R lies near a half,
+// even in steps of 2^-14; B's exact halves, at u' of 125 and -125, go up in
+// both), so only G, whose two chroma terms come near halves, is tested in
+// the lanes. Checked here for every pair of levels.
+constexpr bool BackRowExact(size_t i, size_t chroma, int bits, int margin)
 {
     if (kYuvBack[i][0] != 1 || kYuvBack[i][3 - chroma] != 0)
         return false;
-    const long c = FixedAt(kYuvBack[i][chroma], kBackBits);
+    const long c = FixedAt(kYuvBack[i][chroma], bits);
     for (int y = 0; y < 256; ++y)
         for (int level = 0; level < 256; ++level) {
-            const long sum = c * (level - 128) + (long(y) << kBackBits) + (1 << (kBackBits - 1)) + kBackMargin;
-            const long fixed = std::min(std::max(sum >> kBackBits, 0l), 255l);
+            const long sum = c * (level - 128) + (long(y) << bits) + (1 << (bits - 1)) + margin;
+            const long fixed = std::min(std::max(sum >> bits, 0l), 255l);
             const double in[3] = {double(y), chroma == 1 ? level - 128.0 : 0.0, chroma == 2 ? level - 128.0 : 0.0};
             if (fixed != Round(Mix(kYuvBack, i, in[0], in[1], in[2])))
                 return false;
@@ -383,13 +414,14 @@ constexpr bool BackRowExact(size_t i, size_t chroma)
     return true;
 }
 
-static_assert(BackRowExact(0, 2));
-static_assert(BackRowExact(2, 1));
+static_assert(BackRowExact(0, 2, kRedBits, 0));
+static_assert(BackRowExact(2, 1, kBackBits, kBackMargin));
 
 constexpr DotDigits kWideForward[3] = {ForwardDot(kYuv, 0), ForwardDot(kYuv, 1), ForwardDot(kYuv, 2)};
-constexpr DotDigits kWideBack[3] = {BackDot(kYuvBack, 0), BackDot(kYuvBack, 1), BackDot(kYuvBack, 2)};
-static_assert(kWideForward[0].fits && kWideForward[1].fits && kWideForward[2].fits && kWideBack[0].fits &&
-              kWideBack[1].fits && kWideBack[2].fits);
+constexpr DotDigits kWideGreen = BackDot(kYuvBack, 1), kWideBlue = BackDot(kYuvBack, 2);
+constexpr PairDigits kWideRed = RedPair();
+static_assert(kWideForward[0].fits && kWideForward[1].fits && kWideForward[2].fits && kWideGreen.fits &&
+              kWideBlue.fits && kWideRed.fits);
 
 // U is 128 + (B - G) / 2 - 0.168736 (R - G) and V is 128 + (R - G) / 2 +
 // 0.081312 (G - B): with R = G (for V, G = B) a level is a whole number or
@@ -453,6 +485,12 @@ KIT_WIDE_LANES inline __m512i WideDot(__m512i bytes, const WideDigits& d)
     __m512i sum = _mm512_dpbusd_epi32(_mm512_setzero_si512(), bytes, d.high);
     sum = _mm512_dpbusd_epi32(_mm512_slli_epi32(sum, 7), bytes, d.middle);
     return _mm512_dpbusd_epi32(_mm512_slli_epi32(sum, 7), bytes, d.low);
+}
+
+KIT_WIDE_LANES inline __m512i WidePairDot(__m512i bytes, const PairDigits& d)
+{
+    const __m512i sum = _mm512_dpbusd_epi32(_mm512_setzero_si512(), bytes, _mm512_set1_epi32(d.high));
+    return _mm512_dpbusd_epi32(_mm512_slli_epi32(sum, 8), bytes, _mm512_set1_epi32(d.low));
 }
 
 // The lanes whose sum lies within the margin of a half (the margin already
@@ -606,37 +644,19 @@ constexpr bool ChromaWholeExact(double c)
     return apart < 1e-6 && apart > -1e-6;
 }
 
-// Row i's whole coefficients of blue, green and red as two signed byte
-// digits each (whole = 256 high + low), packed as the bytes of a pixel
-// (the fourth byte counts nothing).
-struct ChromaDigits {
-    int high, low;
-    bool fits; // every coefficient whole and every high digit a signed byte
-};
-
-constexpr ChromaDigits ChromaDigitsOf(size_t i)
+// Row i's whole coefficients of blue, green and red as two digits each,
+// packed as the bytes of a pixel (the fourth byte counts nothing).
+constexpr PairDigits ChromaDigitsOf(size_t i)
 {
-    ChromaDigits digits{0, 0, true};
-    const double column[3] = {kYuv[i][2], kYuv[i][1], kYuv[i][0]};
-    for (int b = 0; b < 3; ++b) {
-        const int whole = ChromaWhole(column[b]), low = ((whole % 256) + 256 + 128) % 256 - 128;
-        const int high = (whole - low) / 256;
-        digits.fits = digits.fits && ChromaWholeExact(column[b]) && high >= -128 && high <= 127;
-        digits.high |= int((unsigned(high) & 0xFF) << (8 * b));
-        digits.low |= int((unsigned(low) & 0xFF) << (8 * b));
-    }
+    PairDigits digits = PairOf({ChromaWhole(kYuv[i][2]), ChromaWhole(kYuv[i][1]), ChromaWhole(kYuv[i][0]), 0});
+    for (size_t j = 0; j < 3; ++j)
+        digits.fits = digits.fits && ChromaWholeExact(kYuv[i][j]);
     return digits;
 }
 
-constexpr ChromaDigits kChromaDigits[2] = {ChromaDigitsOf(1), ChromaDigitsOf(2)};
+constexpr PairDigits kChromaDigits[2] = {ChromaDigitsOf(1), ChromaDigitsOf(2)};
 static_assert(kChromaDigits[0].fits && kChromaDigits[1].fits && kChroma[1] == 128 && kChroma[2] == 128);
 
-// The whole sums of sixteen pixels, less the offset.
-KIT_WIDE_LANES inline __m512i ChromaSum(__m512i pixels, const ChromaDigits& d)
-{
-    const __m512i sum = _mm512_dpbusd_epi32(_mm512_setzero_si512(), pixels, _mm512_set1_epi32(d.high));
-    return _mm512_dpbusd_epi32(_mm512_slli_epi32(sum, 8), pixels, _mm512_set1_epi32(d.low));
-}
 
 KIT_WIDE_LANES void ChromaRangeWide(const BYTE* pixels, size_t count, int& lo, int& hi)
 {
@@ -645,7 +665,8 @@ KIT_WIDE_LANES void ChromaRangeWide(const BYTE* pixels, size_t count, int& lo, i
     for (size_t n = 0; n < count; n += 16) {
         const __mmask16 block = WideBlock(n, count);
         const __m512i in = WideLoad(pixels + 4 * n, block);
-        const __m512i su = ChromaSum(in, kChromaDigits[0]), sv = ChromaSum(in, kChromaDigits[1]);
+        // The whole sums, less the offset.
+        const __m512i su = WidePairDot(in, kChromaDigits[0]), sv = WidePairDot(in, kChromaDigits[1]);
         least = _mm512_mask_min_epi32(least, block, least, _mm512_min_epi32(su, sv));
         greatest = _mm512_mask_max_epi32(greatest, block, greatest, _mm512_max_epi32(su, sv));
     }
@@ -676,7 +697,7 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
     const __m512i levelBits = _mm512_set1_epi64(0x3535353515151515ll);
     const WideDigits forward[3] = {WideDigitsOf(kWideForward[0]), WideDigitsOf(kWideForward[1]),
                                    WideDigitsOf(kWideForward[2])};
-    const WideDigits back[3] = {WideDigitsOf(kWideBack[0]), WideDigitsOf(kWideBack[1]), WideDigitsOf(kWideBack[2])};
+    const WideDigits green = WideDigitsOf(kWideGreen), blue = WideDigitsOf(kWideBlue);
     const __m512i interleave = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
     const __m512i chromaTop = _mm512_set1_epi32((128 << kForwardBits) - 1);
     // Y and G near a half (about one pixel in a thousand) are taken again
@@ -715,13 +736,13 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
         }
         // R and B need no test either: they round as the doubles do
         // (BackRowExact).
-        const __m512i sr = WideDot(mapped, back[0]), sb = WideDot(mapped, back[2]);
-        __m512i sg = WideDot(mapped, back[1]);
+        const __m512i sr = WidePairDot(mapped, kWideRed), sb = WideDot(mapped, blue);
+        __m512i sg = WideDot(mapped, green);
         if (const __mmask16 near = _mm512_testn_epi32_mask(sg, nearBack)) [[unlikely]]
             sg = WideGreenAgain(sg, near, mapped);
         // Saturating packs clamp the levels to 0 .. 255 as the doubles do.
         const __m512i bg = _mm512_packs_epi32(_mm512_srai_epi32(sb, kBackBits), _mm512_srai_epi32(sg, kBackBits));
-        const __m512i ra = _mm512_packs_epi32(_mm512_srai_epi32(sr, kBackBits), _mm512_srli_epi32(in, 24));
+        const __m512i ra = _mm512_packs_epi32(_mm512_srai_epi32(sr, kRedBits), _mm512_srli_epi32(in, 24));
         __m512i out = _mm512_shuffle_epi8(_mm512_packus_epi16(bg, ra), interleave);
         if (greysMove) {
             const __mmask16 grey = _mm512_testn_epi32_mask(_mm512_xor_si512(in, _mm512_srli_epi32(in, 8)),
