@@ -277,19 +277,20 @@ __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, c
 // a pixel's four bytes with byte digits of the coefficients (three steps of
 // 7 bits, the multiplies of VNNI), U and V come out as signed bytes about
 // 128 and go through the tables with their halves swapped (the permutes of
-// VBMI); levels of Y, R, G and B near a half are taken again in the
-// doubles (U and V near a half are exact halves, settled in the lanes:
-// kChromaHalvesSettled).
-// Forward steps are 2^-21, backward 2^-20 over the bytes u', Y', v' and
-// 128. A level is near a half when it lies within its row's margin, which
-// exceeds what rounding the coefficients can move it (checked below: the
-// coefficients' slips times the largest levels, 255 forward and 128 about
-// 128 back); the doubles' own rounding is far below one step, and compiled
-// without fused multiply-adds they round here as they do pixel by pixel.
+// VBMI); levels of Y and G near a half are taken again in the doubles
+// (U and V near a half are exact halves, settled in the lanes:
+// kChromaHalvesSettled; R and B round as the doubles do: BackRowExact).
+// Forward steps are 2^-21, backward 2^-20 (R's 2^-14: kRedBits) over the
+// bytes u', Y', v' and 128. A level is near a half when it lies within its
+// row's margin, which exceeds what rounding the coefficients can move it
+// (checked below: the coefficients' slips times the largest levels, 255
+// forward and 128 about 128 back); the doubles' own rounding is far below
+// one step, and compiled without fused multiply-adds they round here as
+// they do pixel by pixel.
 constexpr int kForwardBits = 21;
 constexpr int kBackBits = 20;
 constexpr int kForwardMargins[3] = {512, 32, 256}; // Y, U, V
-constexpr int kBackMargin = 128;                    // R, G, B
+constexpr int kBackMargin = 128;                    // G, B
 
 constexpr int FixedAt(double c, int bits) { return int(c * (1 << bits) + (c < 0 ? -0.5 : 0.5)); }
 
@@ -325,6 +326,25 @@ constexpr DotDigits DotOf(int b0, int b1, int b2, int b3)
     return dot;
 }
 
+// Four coefficients, one per byte of a pixel, as two signed byte digits
+// each (c = 256 high + low), for sums that need no more than 15 bits.
+struct PairDigits {
+    int high, low;
+    bool fits; // every high digit within -128 .. 127
+};
+
+constexpr PairDigits PairOf(const std::array<int, 4>& c)
+{
+    PairDigits pair{0, 0, true};
+    for (size_t b = 0; b < 4; ++b) {
+        const int low = ((c[b] % 256) + 256 + 128) % 256 - 128, high = (c[b] - low) / 256;
+        pair.fits = pair.fits && high >= -128 && high <= 127;
+        pair.high |= int((unsigned(high) & 0xFF) << (8 * b));
+        pair.low |= int((unsigned(low) & 0xFF) << (8 * b));
+    }
+    return pair;
+}
+
 // Forward row i over the bytes blue, green, red and the fourth byte set to
 // 1, which adds the half and the margin.
 constexpr DotDigits ForwardDot(const Matrix& m, size_t i)
@@ -343,6 +363,18 @@ constexpr DotDigits BackDot(const Matrix& m, size_t i)
 
 static_assert(((1 << (kBackBits - 1)) + kBackMargin) % 128 == 0);
 
+// R in steps of 2^-14, two digits, over the same bytes: exact with no
+// margin (RedExact below).
+constexpr int kRedBits = 14;
+
+constexpr PairDigits RedPair()
+{
+    const int v = FixedAt(kYuvBack[0][2], kRedBits);
+    return PairOf({0, 1 << kRedBits, v, -v + (1 << (kRedBits - 1)) / 128});
+}
+
+static_assert((1 << (kRedBits - 1)) % 128 == 0 && kYuvBack[0][1] == 0);
+
 // The most that rounding row i's coefficients (from column first on) moves
 // a sum over levels up to span, in steps.
 constexpr double WorstSlip(const Matrix& m, size_t i, size_t first, int bits, double span)
@@ -358,14 +390,38 @@ constexpr double WorstSlip(const Matrix& m, size_t i, size_t first, int bits, do
 static_assert(WorstSlip(kYuv, 0, 0, kForwardBits, 255) < kForwardMargins[0] &&
               WorstSlip(kYuv, 1, 0, kForwardBits, 255) < kForwardMargins[1] &&
               WorstSlip(kYuv, 2, 0, kForwardBits, 255) < kForwardMargins[2]);
-static_assert(WorstSlip(kYuvBack, 0, 1, kBackBits, 128) < kBackMargin &&
-              WorstSlip(kYuvBack, 1, 1, kBackBits, 128) < kBackMargin &&
+static_assert(WorstSlip(kYuvBack, 1, 1, kBackBits, 128) < kBackMargin &&
               WorstSlip(kYuvBack, 2, 1, kBackBits, 128) < kBackMargin);
 
+// R is Y' + 1.402 v' and B is Y' + 1.772 u': over every Y' and chroma level
+// the back sum rounds as the doubles do (no level of R lies near a half,
+// even in steps of 2^-14; B's exact halves, at u' of 125 and -125, go up in
+// both), so only G, whose two chroma terms come near halves, is tested in
+// the lanes. Checked here for every pair of levels.
+constexpr bool BackRowExact(size_t i, size_t chroma, int bits, int margin)
+{
+    if (kYuvBack[i][0] != 1 || kYuvBack[i][3 - chroma] != 0)
+        return false;
+    const long c = FixedAt(kYuvBack[i][chroma], bits);
+    for (int y = 0; y < 256; ++y)
+        for (int level = 0; level < 256; ++level) {
+            const long sum = c * (level - 128) + (long(y) << bits) + (1 << (bits - 1)) + margin;
+            const long fixed = std::min(std::max(sum >> bits, 0l), 255l);
+            const double in[3] = {double(y), chroma == 1 ? level - 128.0 : 0.0, chroma == 2 ? level - 128.0 : 0.0};
+            if (fixed != Round(Mix(kYuvBack, i, in[0], in[1], in[2])))
+                return false;
+        }
+    return true;
+}
+
+static_assert(BackRowExact(0, 2, kRedBits, 0));
+static_assert(BackRowExact(2, 1, kBackBits, kBackMargin));
+
 constexpr DotDigits kWideForward[3] = {ForwardDot(kYuv, 0), ForwardDot(kYuv, 1), ForwardDot(kYuv, 2)};
-constexpr DotDigits kWideBack[3] = {BackDot(kYuvBack, 0), BackDot(kYuvBack, 1), BackDot(kYuvBack, 2)};
-static_assert(kWideForward[0].fits && kWideForward[1].fits && kWideForward[2].fits && kWideBack[0].fits &&
-              kWideBack[1].fits && kWideBack[2].fits);
+constexpr DotDigits kWideGreen = BackDot(kYuvBack, 1), kWideBlue = BackDot(kYuvBack, 2);
+constexpr PairDigits kWideRed = RedPair();
+static_assert(kWideForward[0].fits && kWideForward[1].fits && kWideForward[2].fits && kWideGreen.fits &&
+              kWideBlue.fits && kWideRed.fits);
 
 // U is 128 + (B - G) / 2 - 0.168736 (R - G) and V is 128 + (R - G) / 2 +
 // 0.081312 (G - B): with R = G (for V, G = B) a level is a whole number or
@@ -431,6 +487,12 @@ KIT_WIDE_LANES inline __m512i WideDot(__m512i bytes, const WideDigits& d)
     return _mm512_dpbusd_epi32(_mm512_slli_epi32(sum, 7), bytes, d.low);
 }
 
+KIT_WIDE_LANES inline __m512i WidePairDot(__m512i bytes, const PairDigits& d)
+{
+    const __m512i sum = _mm512_dpbusd_epi32(_mm512_setzero_si512(), bytes, _mm512_set1_epi32(d.high));
+    return _mm512_dpbusd_epi32(_mm512_slli_epi32(sum, 8), bytes, _mm512_set1_epi32(d.low));
+}
+
 // The lanes whose sum lies within the margin of a half (the margin already
 // added): the low bits below the level, past the margin's, all zero.
 constexpr int WideNearBits(int bits, int margin) { return ((1 << bits) - 1) & ~(2 * margin - 1); }
@@ -474,7 +536,7 @@ KIT_WIDE_LANES inline __m512i WideByte(__m512i words, int k)
 
 // Round(Mix(m, i, a, b, c) + offset) of sixteen lanes of whole numbers, in
 // the doubles with the same steps in the same order as pixel by pixel.
-KIT_WIDE_LANES __m512i WideByDoubles(const Matrix& m, size_t i, double offset, __m512i a, __m512i b, __m512i c)
+KIT_WIDE_LANES inline __m512i WideByDoubles(const Matrix& m, size_t i, double offset, __m512i a, __m512i b, __m512i c)
 {
     __m256i levels[2];
     for (int h = 0; h < 2; ++h) {
@@ -496,6 +558,17 @@ KIT_WIDE_LANES inline __m512i WideLumaAgain(__m512i sum, __mmask16 near, __m512i
 {
     const __m512i y = WideByDoubles(kYuv, 0, kChroma[0], WideByte(in, 2), WideByte(in, 1), WideByte(in, 0));
     return _mm512_mask_mov_epi32(sum, near, _mm512_slli_epi32(y, kForwardBits));
+}
+
+// G of the lanes of near from the mapped bytes u', Y', v' and 128 (sums as
+// the lanes make them, the level at bit kBackBits), taken again in the
+// doubles.
+KIT_WIDE_LANES inline __m512i WideGreenAgain(__m512i sum, __mmask16 near, __m512i mapped)
+{
+    const __m512i chroma = _mm512_set1_epi32(int(kChroma[1]));
+    const __m512i g = WideByDoubles(kYuvBack, 1, 0, WideByte(mapped, 1), _mm512_sub_epi32(WideByte(mapped, 0), chroma),
+                                    _mm512_sub_epi32(WideByte(mapped, 2), chroma));
+    return _mm512_mask_mov_epi32(sum, near, _mm512_slli_epi32(g, kBackBits));
 }
 
 // Y of each pixel settled, the near levels in the doubles.
@@ -571,37 +644,19 @@ constexpr bool ChromaWholeExact(double c)
     return apart < 1e-6 && apart > -1e-6;
 }
 
-// Row i's whole coefficients of blue, green and red as two signed byte
-// digits each (whole = 256 high + low), packed as the bytes of a pixel
-// (the fourth byte counts nothing).
-struct ChromaDigits {
-    int high, low;
-    bool fits; // every coefficient whole and every high digit a signed byte
-};
-
-constexpr ChromaDigits ChromaDigitsOf(size_t i)
+// Row i's whole coefficients of blue, green and red as two digits each,
+// packed as the bytes of a pixel (the fourth byte counts nothing).
+constexpr PairDigits ChromaDigitsOf(size_t i)
 {
-    ChromaDigits digits{0, 0, true};
-    const double column[3] = {kYuv[i][2], kYuv[i][1], kYuv[i][0]};
-    for (int b = 0; b < 3; ++b) {
-        const int whole = ChromaWhole(column[b]), low = ((whole % 256) + 256 + 128) % 256 - 128;
-        const int high = (whole - low) / 256;
-        digits.fits = digits.fits && ChromaWholeExact(column[b]) && high >= -128 && high <= 127;
-        digits.high |= int((unsigned(high) & 0xFF) << (8 * b));
-        digits.low |= int((unsigned(low) & 0xFF) << (8 * b));
-    }
+    PairDigits digits = PairOf({ChromaWhole(kYuv[i][2]), ChromaWhole(kYuv[i][1]), ChromaWhole(kYuv[i][0]), 0});
+    for (size_t j = 0; j < 3; ++j)
+        digits.fits = digits.fits && ChromaWholeExact(kYuv[i][j]);
     return digits;
 }
 
-constexpr ChromaDigits kChromaDigits[2] = {ChromaDigitsOf(1), ChromaDigitsOf(2)};
+constexpr PairDigits kChromaDigits[2] = {ChromaDigitsOf(1), ChromaDigitsOf(2)};
 static_assert(kChromaDigits[0].fits && kChromaDigits[1].fits && kChroma[1] == 128 && kChroma[2] == 128);
 
-// The whole sums of sixteen pixels, less the offset.
-KIT_WIDE_LANES inline __m512i ChromaSum(__m512i pixels, const ChromaDigits& d)
-{
-    const __m512i sum = _mm512_dpbusd_epi32(_mm512_setzero_si512(), pixels, _mm512_set1_epi32(d.high));
-    return _mm512_dpbusd_epi32(_mm512_slli_epi32(sum, 8), pixels, _mm512_set1_epi32(d.low));
-}
 
 KIT_WIDE_LANES void ChromaRangeWide(const BYTE* pixels, size_t count, int& lo, int& hi)
 {
@@ -610,7 +665,8 @@ KIT_WIDE_LANES void ChromaRangeWide(const BYTE* pixels, size_t count, int& lo, i
     for (size_t n = 0; n < count; n += 16) {
         const __mmask16 block = WideBlock(n, count);
         const __m512i in = WideLoad(pixels + 4 * n, block);
-        const __m512i su = ChromaSum(in, kChromaDigits[0]), sv = ChromaSum(in, kChromaDigits[1]);
+        // The whole sums, less the offset.
+        const __m512i su = WidePairDot(in, kChromaDigits[0]), sv = WidePairDot(in, kChromaDigits[1]);
         least = _mm512_mask_min_epi32(least, block, least, _mm512_min_epi32(su, sv));
         greatest = _mm512_mask_max_epi32(greatest, block, greatest, _mm512_max_epi32(su, sv));
     }
@@ -641,74 +697,65 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
     const __m512i levelBits = _mm512_set1_epi64(0x3535353515151515ll);
     const WideDigits forward[3] = {WideDigitsOf(kWideForward[0]), WideDigitsOf(kWideForward[1]),
                                    WideDigitsOf(kWideForward[2])};
-    const WideDigits back[3] = {WideDigitsOf(kWideBack[0]), WideDigitsOf(kWideBack[1]), WideDigitsOf(kWideBack[2])};
+    const WideDigits green = WideDigitsOf(kWideGreen), blue = WideDigitsOf(kWideBlue);
     const __m512i interleave = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
     const __m512i chromaTop = _mm512_set1_epi32((128 << kForwardBits) - 1);
-    // A pixel with a level of Y, R, G or B near a half is left as it was
-    // and done pixel by pixel once its stretch is mapped (a branch in the
-    // loop would hold every block back): which pixels of each block.
-    constexpr size_t kStretch = 512;
+    // Y and G near a half (about one pixel in a thousand) are taken again
+    // in the doubles within the block, inlined, so that the loop keeps its
+    // constants in registers.
     const __m512i nearY = WideKept(_mm512_set1_epi32(WideNearBits(kForwardBits, kForwardMargins[0])));
     const __m512i nearBack = WideKept(_mm512_set1_epi32(WideNearBits(kBackBits, kBackMargin)));
-    __mmask16 nearBlocks[kStretch / 16];
-    for (size_t start = 0; start < count; start += kStretch) {
-        const size_t end = std::min(count, start + kStretch);
-        const auto mapBlock = [&](size_t n, __mmask16 block) KIT_WIDE_LANES {
-            BYTE* p = pixels + 4 * n;
-            const __m512i in = WideLoad(p, block);
-            const __m512i unit = WithUnitFourth(in);
-            // U and V need no test for halves (see kChromaHalvesSettled); the
-            // bound takes U or V of 255.5 to 255 as the doubles' clamp does.
-            const __m512i sy = WideDot(unit, forward[0]);
-            const __m512i su = _mm512_min_epi32(WideDot(unit, forward[1]), chromaTop);
-            const __m512i sv = _mm512_min_epi32(WideDot(unit, forward[2]), chromaTop);
-            __m512i yuv = _mm512_set1_epi32(int(0x80000000u));
-            yuv = _mm512_mask_multishift_epi64_epi8(yuv, uBytes, levelBits, su);
-            yuv = _mm512_mask_multishift_epi64_epi8(yuv, yBytes, levelBits, sy);
-            yuv = _mm512_mask_multishift_epi64_epi8(yuv, vBytes, levelBits, sv);
-            __m512i mapped = yuv;
-            if constexpr (kMaps == WideMaps::Luma) {
-                mapped = _mm512_mask_mov_epi8(_mm512_xor_si512(yuv, unsignedChroma), yBytes, LookUpWide(y, yuv));
-            } else if constexpr (kMaps == WideMaps::Chroma) {
-                mapped = _mm512_mask_mov_epi8(mapped, uBytes | vBytes, LookUpWide(u, yuv));
-            } else {
-                mapped = _mm512_xor_si512(yuv, unsignedChroma);
-                if (level[0])
-                    mapped = _mm512_mask_mov_epi8(mapped, yBytes, LookUpWide(y, yuv));
-                if (level[1])
-                    mapped = _mm512_mask_mov_epi8(mapped, uBytes, LookUpWide(u, yuv));
-                if (level[2])
-                    mapped = _mm512_mask_mov_epi8(mapped, vBytes, LookUpWide(v, yuv));
-            }
-            const __m512i sr = WideDot(mapped, back[0]), sg = WideDot(mapped, back[1]), sb = WideDot(mapped, back[2]);
-            // Saturating packs clamp the levels to 0 .. 255 as the doubles do.
-            const __m512i bg = _mm512_packs_epi32(_mm512_srai_epi32(sb, kBackBits), _mm512_srai_epi32(sg, kBackBits));
-            const __m512i ra = _mm512_packs_epi32(_mm512_srai_epi32(sr, kBackBits), _mm512_srli_epi32(in, 24));
-            __m512i out = _mm512_shuffle_epi8(_mm512_packus_epi16(bg, ra), interleave);
-            if (greysMove) {
-                const __mmask16 grey = _mm512_testn_epi32_mask(_mm512_xor_si512(in, _mm512_srli_epi32(in, 8)),
-                                                               _mm512_set1_epi32(0xFFFF));
-                out = _mm512_mask_mov_epi32(out, grey, in);
-            }
-            // Far from a half in all four sums, or else near.
-            __mmask16 far = _mm512_test_epi32_mask(sy, nearY);
-            far = _mm512_mask_test_epi32_mask(far, sr, nearBack);
-            far = _mm512_mask_test_epi32_mask(far, sg, nearBack);
-            far = _mm512_mask_test_epi32_mask(far, sb, nearBack);
-            _mm512_mask_storeu_epi32(p, far & block, out);
-            nearBlocks[(n - start) / 16] = __mmask16(~far & block);
-        };
-        size_t n = start;
-        for (; n + 16 <= end; n += 16)
-            mapBlock(n, 0xFFFF);
-        if (n < end)
-            mapBlock(n, WideBlock(n, end));
-        for (n = start; n < end; n += 16)
-            for (unsigned near = nearBlocks[(n - start) / 16]; near; near &= near - 1) {
-                const size_t at = n + size_t(__builtin_ctz(near));
-                MapYuvPixel(pixels + 4 * at, tables);
-            }
-    }
+    const auto mapBlock = [&](size_t n, __mmask16 block) KIT_WIDE_LANES {
+        BYTE* p = pixels + 4 * n;
+        const __m512i in = WideLoad(p, block);
+        const __m512i unit = WithUnitFourth(in);
+        // U and V need no test for halves (see kChromaHalvesSettled); the
+        // bound takes U or V of 255.5 to 255 as the doubles' clamp does.
+        __m512i sy = WideDot(unit, forward[0]);
+        if (const __mmask16 near = _mm512_testn_epi32_mask(sy, nearY)) [[unlikely]]
+            sy = WideLumaAgain(sy, near, in);
+        const __m512i su = _mm512_min_epi32(WideDot(unit, forward[1]), chromaTop);
+        const __m512i sv = _mm512_min_epi32(WideDot(unit, forward[2]), chromaTop);
+        __m512i yuv = _mm512_set1_epi32(int(0x80000000u));
+        yuv = _mm512_mask_multishift_epi64_epi8(yuv, uBytes, levelBits, su);
+        yuv = _mm512_mask_multishift_epi64_epi8(yuv, yBytes, levelBits, sy);
+        yuv = _mm512_mask_multishift_epi64_epi8(yuv, vBytes, levelBits, sv);
+        __m512i mapped = yuv;
+        if constexpr (kMaps == WideMaps::Luma) {
+            mapped = _mm512_mask_mov_epi8(_mm512_xor_si512(yuv, unsignedChroma), yBytes, LookUpWide(y, yuv));
+        } else if constexpr (kMaps == WideMaps::Chroma) {
+            mapped = _mm512_mask_mov_epi8(mapped, uBytes | vBytes, LookUpWide(u, yuv));
+        } else {
+            mapped = _mm512_xor_si512(yuv, unsignedChroma);
+            if (level[0])
+                mapped = _mm512_mask_mov_epi8(mapped, yBytes, LookUpWide(y, yuv));
+            if (level[1])
+                mapped = _mm512_mask_mov_epi8(mapped, uBytes, LookUpWide(u, yuv));
+            if (level[2])
+                mapped = _mm512_mask_mov_epi8(mapped, vBytes, LookUpWide(v, yuv));
+        }
+        // R and B need no test either: they round as the doubles do
+        // (BackRowExact).
+        const __m512i sr = WidePairDot(mapped, kWideRed), sb = WideDot(mapped, blue);
+        __m512i sg = WideDot(mapped, green);
+        if (const __mmask16 near = _mm512_testn_epi32_mask(sg, nearBack)) [[unlikely]]
+            sg = WideGreenAgain(sg, near, mapped);
+        // Saturating packs clamp the levels to 0 .. 255 as the doubles do.
+        const __m512i bg = _mm512_packs_epi32(_mm512_srai_epi32(sb, kBackBits), _mm512_srai_epi32(sg, kBackBits));
+        const __m512i ra = _mm512_packs_epi32(_mm512_srai_epi32(sr, kRedBits), _mm512_srli_epi32(in, 24));
+        __m512i out = _mm512_shuffle_epi8(_mm512_packus_epi16(bg, ra), interleave);
+        if (greysMove) {
+            const __mmask16 grey = _mm512_testn_epi32_mask(_mm512_xor_si512(in, _mm512_srli_epi32(in, 8)),
+                                                           _mm512_set1_epi32(0xFFFF));
+            out = _mm512_mask_mov_epi32(out, grey, in);
+        }
+        WideStore(p, block, out);
+    };
+    size_t n = 0;
+    for (; n + 16 <= count; n += 16)
+        mapBlock(n, 0xFFFF);
+    if (n < count)
+        mapBlock(n, WideBlock(n, count));
 }
 
 KIT_WIDE_LANES void MapYuvWide(BYTE* pixels, size_t count, const YuvTables& tables)

@@ -170,9 +170,8 @@ TEST(KitFastPaths, LumaRowsOfEveryCountMatch)
 }
 
 // Long rows whose every other pixel has a Y of an exact decimal half (the
-// levels the lanes leave to the doubles), ending anywhere in a stretch of
-// the widest loop, a whole block or not: the same bytes and range as pixel
-// by pixel.
+// levels the lanes take again in the doubles), a whole number of blocks or
+// not: the same bytes and range as pixel by pixel.
 TEST(KitFastPaths, LumaRowsOfHalvesMatch)
 {
     BYTE table[256], chroma[256];
