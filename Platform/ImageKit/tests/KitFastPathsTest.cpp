@@ -80,6 +80,32 @@ std::string LanesName(ImageKit::KitLanes lanes)
     return lanes == ImageKit::KitLanes::Widest ? "widest" : lanes == ImageKit::KitLanes::Avx2 ? "avx2" : "plain";
 }
 
+// A row's luma range, Y mapping and U, V mapping in every choice of loops:
+// the same as pixel by pixel.
+void ExpectLumaAndChromaAsPixelByPixel(const std::vector<BYTE>& bytes, size_t count, const BYTE table[256],
+                                       const BYTE chroma[256])
+{
+    int wantLo = 255, wantHi = 0;
+    for (size_t n = 0; n < count; ++n)
+        wantLo = std::min(wantLo, LumaOfPixel(&bytes[4 * n])), wantHi = std::max(wantHi, LumaOfPixel(&bytes[4 * n]));
+    std::vector<BYTE> luma = bytes, saturated = bytes;
+    LumaByPixel(luma.data(), count, table);
+    YuvByPixel(saturated.data(), count, nullptr, chroma);
+    for (ImageKit::KitLanes lanes : kEveryLanes) {
+        SCOPED_TRACE(LanesName(lanes) + ", " + std::to_string(count) + " pixels");
+        int lo = -1, hi = -1;
+        ImageKit::LumaRange(bytes.data(), count, lo, hi, lanes);
+        EXPECT_EQ(lo, wantLo);
+        EXPECT_EQ(hi, wantHi);
+        std::vector<BYTE> got = bytes;
+        ImageKit::MapLuma(got.data(), count, table, lanes);
+        EXPECT_EQ(got, luma);
+        got = bytes;
+        ImageKit::MapChroma(got.data(), count, chroma, chroma, lanes);
+        EXPECT_EQ(got, saturated);
+    }
+}
+
 } // namespace
 
 // Every colour through every choice of loops (the lanes round in integers
@@ -147,25 +173,7 @@ TEST(KitFastPaths, LumaRowsOfEveryCountMatch)
         std::copy_n(reinterpret_cast<const BYTE*>(p.px.data()), bytes.size(), bytes.begin());
         for (size_t grey = 0; grey < count; grey += 3)
             bytes[4 * grey + 1] = bytes[4 * grey + 2] = bytes[4 * grey];
-        int wantLo = 255, wantHi = 0;
-        for (size_t n = 0; n < count; ++n)
-            wantLo = std::min(wantLo, LumaOfPixel(&bytes[4 * n])), wantHi = std::max(wantHi, LumaOfPixel(&bytes[4 * n]));
-        std::vector<BYTE> luma = bytes, saturated = bytes;
-        LumaByPixel(luma.data(), count, table);
-        YuvByPixel(saturated.data(), count, nullptr, chroma);
-        for (ImageKit::KitLanes lanes : kEveryLanes) {
-            SCOPED_TRACE(LanesName(lanes) + ", " + std::to_string(count) + " pixels");
-            int lo = -1, hi = -1;
-            ImageKit::LumaRange(bytes.data(), count, lo, hi, lanes);
-            EXPECT_EQ(lo, wantLo);
-            EXPECT_EQ(hi, wantHi);
-            std::vector<BYTE> got = bytes;
-            ImageKit::MapLuma(got.data(), count, table, lanes);
-            EXPECT_EQ(got, luma);
-            got = bytes;
-            ImageKit::MapChroma(got.data(), count, chroma, chroma, lanes);
-            EXPECT_EQ(got, saturated);
-        }
+        ExpectLumaAndChromaAsPixelByPixel(bytes, count, table, chroma);
     }
 }
 
@@ -188,25 +196,7 @@ TEST(KitFastPaths, LumaRowsOfHalvesMatch)
         std::copy_n(reinterpret_cast<const BYTE*>(p.px.data()), bytes.size(), bytes.begin());
         for (size_t n = 0; n < count; n += 2)
             std::memcpy(&bytes[4 * n], halves[n].data(), 4);
-        int wantLo = 255, wantHi = 0;
-        for (size_t n = 0; n < count; ++n)
-            wantLo = std::min(wantLo, LumaOfPixel(&bytes[4 * n])), wantHi = std::max(wantHi, LumaOfPixel(&bytes[4 * n]));
-        std::vector<BYTE> luma = bytes, saturated = bytes;
-        LumaByPixel(luma.data(), count, table);
-        YuvByPixel(saturated.data(), count, nullptr, chroma);
-        for (ImageKit::KitLanes lanes : kEveryLanes) {
-            SCOPED_TRACE(LanesName(lanes) + ", " + std::to_string(count) + " pixels");
-            int lo = -1, hi = -1;
-            ImageKit::LumaRange(bytes.data(), count, lo, hi, lanes);
-            EXPECT_EQ(lo, wantLo);
-            EXPECT_EQ(hi, wantHi);
-            std::vector<BYTE> got = bytes;
-            ImageKit::MapLuma(got.data(), count, table, lanes);
-            EXPECT_EQ(got, luma);
-            got = bytes;
-            ImageKit::MapChroma(got.data(), count, chroma, chroma, lanes);
-            EXPECT_EQ(got, saturated);
-        }
+        ExpectLumaAndChromaAsPixelByPixel(bytes, count, table, chroma);
     }
 }
 
