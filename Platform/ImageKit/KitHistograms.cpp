@@ -538,7 +538,9 @@ KIT_WIDE_LANES size_t GroupRowsWide(const Image32& picture, size_t width, uint64
 // Level counts of the pixels of every row in whole blocks of 64 within the
 // groups wanted (bit g of wanted[c] for group g of channel c: blue, green,
 // red), each level counted at its place in its group in the blocks that
-// hold the group; returns how many pixels of each row.
+// hold the group; returns how many pixels of each row. Round r picks the
+// bytes of each colour's r-th group wanted at once (the two ends of a
+// stretch take two rounds whatever groups they lie in).
 KIT_WIDE_LANES size_t WithinRowsWide(const Image32& picture, size_t width, const unsigned (&wanted)[3],
                                      uint64_t (&levels)[3][256])
 {
@@ -548,10 +550,27 @@ KIT_WIDE_LANES size_t WithinRowsWide(const Image32& picture, size_t width, const
     for (int c = 0; c < 3; ++c)
         for (int g = 0; g < 16; ++g)
             even[c][g] = odd[c][g] = _mm512_setzero_si512();
+    // Each round's group of each colour (-1 for none), and as the bytes of
+    // a vector of pixels: 16, no group, for none and for the fourth bytes.
+    int groupOf[16][3], rounds = 0;
+    __m512i roundGroups[16];
+    for (int c = 0; c < 3; ++c) {
+        int r = 0;
+        for (unsigned rest = wanted[c]; rest; rest &= rest - 1)
+            groupOf[r++][c] = std::countr_zero(rest);
+        rounds = std::max(rounds, r);
+        for (; r < 16; ++r)
+            groupOf[r][c] = -1;
+    }
+    for (int r = 0; r < rounds; ++r) {
+        alignas(64) BYTE at[64];
+        for (int i = 0; i < 64; ++i)
+            at[i] = BYTE(i % 4 < 3 && groupOf[r][i % 4] >= 0 ? groupOf[r][i % 4] : 16);
+        roundGroups[r] = _mm512_load_si512(at);
+    }
     const __m512i none = _mm512_set1_epi8(64);
     // Byte lanes of blue in a vector of pixels (green and red one and two on).
     const __mmask64 blueLanes = 0x1111111111111111ull;
-    const unsigned anyWanted = wanted[0] | wanted[1] | wanted[2];
     for (int row = 0; row < picture.Height(); ++row) {
         const BYTE* p = picture.Row(row);
         for (size_t n = 0; n < whole; n += 64) {
@@ -561,19 +580,19 @@ KIT_WIDE_LANES size_t WithinRowsWide(const Image32& picture, size_t width, const
                 groups[q] = WideGroups(bytes);
                 places[q] = _mm512_and_si512(_mm512_slli_epi16(bytes, 2), _mm512_set1_epi8(0x3C));
             }
-            // Each group's bytes once for the colours that want it.
-            for (unsigned rest = anyWanted; rest; rest &= rest - 1) {
-                const int g = std::countr_zero(rest);
+            for (int r = 0; r < rounds; ++r) {
                 __m512i shifts[4];
                 __mmask64 somewhere = 0;
                 for (int q = 0; q < 4; ++q) {
-                    const __mmask64 in = _mm512_cmpeq_epi8_mask(groups[q], _mm512_set1_epi8(char(g)));
+                    const __mmask64 in = _mm512_cmpeq_epi8_mask(groups[q], roundGroups[r]);
                     shifts[q] = _mm512_mask_mov_epi8(none, in, places[q]);
                     somewhere |= in;
                 }
                 for (int c = 0; c < 3; ++c)
-                    if ((wanted[c] >> g & 1) && (somewhere & blueLanes << c))
+                    if (somewhere & blueLanes << c) {
+                        const int g = groupOf[r][c];
                         counting.Add(shifts, c, even[c][g], odd[c][g]);
+                    }
             }
         }
     }
