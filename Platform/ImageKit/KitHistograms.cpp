@@ -450,60 +450,46 @@ void ShiftPixel(BYTE* p, const ShiftParts& parts)
         p[c] = BYTE(std::max(0, std::min(255, p[c] + parts.up[grey]) - parts.down[grey]));
 }
 
-// The blue, green and red bytes of 64 pixels, each as one vector (in an
-// order of their own, the same for the three).
-KIT_WIDE_LANES inline void WideChannels(const BYTE* p, __m512i (&channels)[3])
-{
-    alignas(64) BYTE at[64];
-    for (int i = 0; i < 64; ++i)
-        at[i] = BYTE(4 * (i % 16) + i / 16);
-    // Each block of 16 pixels as its blues, greens, reds and fourth bytes.
-    const __m512i places = _mm512_load_si512(at);
-    __m512i q[4];
-    for (int b = 0; b < 4; ++b)
-        q[b] = _mm512_permutexvar_epi8(places, _mm512_loadu_si512(p + 64 * b));
-    const __m512i blueGreen01 = _mm512_shuffle_i64x2(q[0], q[1], 0x44);
-    const __m512i blueGreen23 = _mm512_shuffle_i64x2(q[2], q[3], 0x44);
-    const __m512i red01 = _mm512_shuffle_i64x2(q[0], q[1], 0xEE), red23 = _mm512_shuffle_i64x2(q[2], q[3], 0xEE);
-    channels[0] = _mm512_shuffle_i64x2(blueGreen01, blueGreen23, 0x88);
-    channels[1] = _mm512_shuffle_i64x2(blueGreen01, blueGreen23, 0xDD);
-    channels[2] = _mm512_shuffle_i64x2(red01, red23, 0x88);
-}
-
 // Each byte's group of 16 levels.
 KIT_WIDE_LANES inline __m512i WideGroups(__m512i levels)
 {
     return _mm512_and_si512(_mm512_srli_epi16(levels, 4), _mm512_set1_epi8(0x0F));
 }
 
-// Counting by 4-bit places: each of 64 bytes holds four times a place (0
-// to 15, or 64 for none) and adds one to that place of a 64-bit word, eight
-// bytes a lane (a shift of 1 by it); the places of even and odd number are
-// then bytes, whose sums over the lanes (the 8 x 8 bytes turned about, then
-// summed eight at a time) go to 64-bit counts: places 2 j and 2 j + 1 in
-// lane j of even and odd.
+// Counting by 4-bit places: one colour's bytes of 64 pixels (in four
+// vectors, as the pixels lie) each hold four times a place (0 to 15, or 64
+// for none) and add one to that place of a 64-bit word, eight bytes a lane
+// (a shift of 1 by it); the places of even and odd number are then bytes,
+// whose sums over the lanes (the 8 x 8 bytes turned about, then summed eight
+// at a time) go to 64-bit counts: places 2 j and 2 j + 1 in lane j of even
+// and odd.
 struct PlaceCounting {
-    __m512i spread[8], turned;
+    // The colour bytes of pixels 8 h to 8 h + 7 of a vector, one a lane.
+    __m512i fromPixels[3][2], turned;
 
     KIT_WIDE_LANES PlaceCounting()
     {
-        alignas(64) BYTE at[9][64];
+        alignas(64) BYTE turnedAt[64], pixelAt[3][2][64];
         for (int i = 0; i < 64; ++i) {
-            for (int k = 0; k < 8; ++k)
-                at[k][i] = BYTE(8 * k + i / 8);
-            at[8][i] = BYTE(8 * (i % 8) + i / 8);
+            turnedAt[i] = BYTE(8 * (i % 8) + i / 8);
+            for (int c = 0; c < 3; ++c)
+                for (int half = 0; half < 2; ++half)
+                    pixelAt[c][half][i] = BYTE(4 * (8 * half + i / 8) + c);
         }
-        for (int k = 0; k < 8; ++k)
-            spread[k] = _mm512_load_si512(at[k]);
-        turned = _mm512_load_si512(at[8]);
+        for (int c = 0; c < 3; ++c)
+            for (int half = 0; half < 2; ++half)
+                fromPixels[c][half] = _mm512_load_si512(pixelAt[c][half]);
+        turned = _mm512_load_si512(turnedAt);
     }
 
-    KIT_WIDE_LANES void Add(__m512i shifts, __m512i& even, __m512i& odd) const
+    // Colour c: 0 blue, 1 green, 2 red.
+    KIT_WIDE_LANES void Add(const __m512i (&shifts)[4], int c, __m512i& even, __m512i& odd) const
     {
         const __m512i one = _mm512_set1_epi64(1), nibbles = _mm512_set1_epi8(0x0F);
         __m512i places = _mm512_setzero_si512();
         for (int k = 0; k < 8; ++k) {
-            const __m512i shift = _mm512_maskz_permutexvar_epi8(0x0101010101010101ull, spread[k], shifts);
+            const __m512i shift =
+                _mm512_maskz_permutexvar_epi8(0x0101010101010101ull, fromPixels[c][k % 2], shifts[k / 2]);
             places = _mm512_add_epi64(places, _mm512_sllv_epi64(one, shift));
         }
         const __m512i evens = _mm512_and_si512(places, nibbles);
@@ -536,11 +522,12 @@ KIT_WIDE_LANES size_t GroupRowsWide(const Image32& picture, size_t width, uint64
     for (int row = 0; row < picture.Height(); ++row) {
         const BYTE* p = picture.Row(row);
         for (size_t n = 0; n < whole; n += 64) {
-            __m512i channels[3];
-            WideChannels(p + 4 * n, channels);
+            __m512i shifts[4];
+            for (int q = 0; q < 4; ++q)
+                shifts[q] = _mm512_and_si512(_mm512_srli_epi16(_mm512_loadu_si512(p + 4 * n + 64 * size_t(q)), 2),
+                                             _mm512_set1_epi8(0x3C));
             for (int c = 0; c < 3; ++c)
-                counting.Add(_mm512_and_si512(_mm512_srli_epi16(channels[c], 2), _mm512_set1_epi8(0x3C)), even[c],
-                             odd[c]);
+                counting.Add(shifts, c, even[c], odd[c]);
         }
     }
     for (int c = 0; c < 3; ++c)
@@ -551,7 +538,9 @@ KIT_WIDE_LANES size_t GroupRowsWide(const Image32& picture, size_t width, uint64
 // Level counts of the pixels of every row in whole blocks of 64 within the
 // groups wanted (bit g of wanted[c] for group g of channel c: blue, green,
 // red), each level counted at its place in its group in the blocks that
-// hold the group; returns how many pixels of each row.
+// hold the group; returns how many pixels of each row. Round r picks the
+// bytes of each colour's r-th group wanted at once (the two ends of a
+// stretch take two rounds whatever groups they lie in).
 KIT_WIDE_LANES size_t WithinRowsWide(const Image32& picture, size_t width, const unsigned (&wanted)[3],
                                      uint64_t (&levels)[3][256])
 {
@@ -561,21 +550,49 @@ KIT_WIDE_LANES size_t WithinRowsWide(const Image32& picture, size_t width, const
     for (int c = 0; c < 3; ++c)
         for (int g = 0; g < 16; ++g)
             even[c][g] = odd[c][g] = _mm512_setzero_si512();
+    // Each round's group of each colour (-1 for none), and as the bytes of
+    // a vector of pixels: 16, no group, for none and for the fourth bytes.
+    int groupOf[16][3], rounds = 0;
+    __m512i roundGroups[16];
+    for (int c = 0; c < 3; ++c) {
+        int r = 0;
+        for (unsigned rest = wanted[c]; rest; rest &= rest - 1)
+            groupOf[r++][c] = std::countr_zero(rest);
+        rounds = std::max(rounds, r);
+        for (; r < 16; ++r)
+            groupOf[r][c] = -1;
+    }
+    for (int r = 0; r < rounds; ++r) {
+        alignas(64) BYTE at[64];
+        for (int i = 0; i < 64; ++i)
+            at[i] = BYTE(i % 4 < 3 && groupOf[r][i % 4] >= 0 ? groupOf[r][i % 4] : 16);
+        roundGroups[r] = _mm512_load_si512(at);
+    }
     const __m512i none = _mm512_set1_epi8(64);
+    // Byte lanes of blue in a vector of pixels (green and red one and two on).
+    const __mmask64 blueLanes = 0x1111111111111111ull;
     for (int row = 0; row < picture.Height(); ++row) {
         const BYTE* p = picture.Row(row);
         for (size_t n = 0; n < whole; n += 64) {
-            __m512i channels[3];
-            WideChannels(p + 4 * n, channels);
-            for (int c = 0; c < 3; ++c) {
-                const __m512i group = WideGroups(channels[c]);
-                const __m512i places = _mm512_and_si512(_mm512_slli_epi16(channels[c], 2), _mm512_set1_epi8(0x3C));
-                for (unsigned rest = wanted[c]; rest; rest &= rest - 1) {
-                    const int g = std::countr_zero(rest);
-                    const __mmask64 in = _mm512_cmpeq_epi8_mask(group, _mm512_set1_epi8(char(g)));
-                    if (in)
-                        counting.Add(_mm512_mask_mov_epi8(none, in, places), even[c][g], odd[c][g]);
+            __m512i groups[4], places[4];
+            for (int q = 0; q < 4; ++q) {
+                const __m512i bytes = _mm512_loadu_si512(p + 4 * n + 64 * size_t(q));
+                groups[q] = WideGroups(bytes);
+                places[q] = _mm512_and_si512(_mm512_slli_epi16(bytes, 2), _mm512_set1_epi8(0x3C));
+            }
+            for (int r = 0; r < rounds; ++r) {
+                __m512i shifts[4];
+                __mmask64 somewhere = 0;
+                for (int q = 0; q < 4; ++q) {
+                    const __mmask64 in = _mm512_cmpeq_epi8_mask(groups[q], roundGroups[r]);
+                    shifts[q] = _mm512_mask_mov_epi8(none, in, places[q]);
+                    somewhere |= in;
                 }
+                for (int c = 0; c < 3; ++c)
+                    if (somewhere & blueLanes << c) {
+                        const int g = groupOf[r][c];
+                        counting.Add(shifts, c, even[c][g], odd[c][g]);
+                    }
             }
         }
     }

@@ -117,11 +117,15 @@ void ExpectLanesBoundAsPlain(const Image32& picture, const LevelTables& plain, c
 }
 
 // Counts of red, green and blue by group of 16 levels, and by level within
-// some groups (all, the ends, one apart from another, none), in every lane
-// against plain counts; both are added to tables that hold 7 of each.
+// some groups (all, the ends, one apart from another, none, more for some
+// colours than for others), in every lane against plain counts; both are
+// added to tables that hold 7 of each.
 void ExpectLanesGroupAsPlain(const Image32& picture, const LevelTables& plain, const std::string& name)
 {
-    const unsigned wanted[][3] = {{0xFFFF, 0xFFFF, 0xFFFF}, {0x8001, 0x0000, 0x0180}, {0x0010, 0x4000, 0x0001}};
+    const unsigned wanted[][3] = {{0xFFFF, 0xFFFF, 0xFFFF},
+                                  {0x8001, 0x0000, 0x0180},
+                                  {0x0010, 0x4000, 0x0001},
+                                  {0x0008, 0x0300, 0x7010}};
     for (KitLanes lanes : kHistogramLanes) {
         const std::string what = name + ", lanes " + std::to_string(int(lanes));
         std::array<std::array<long long, 16>, 3> groups, expectedGroups{};
