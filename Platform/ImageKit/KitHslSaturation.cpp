@@ -196,12 +196,29 @@ constexpr HslChannelIndices kHslChannelIndices = [] {
 
 HSL_WIDE_LANES __m512i WideChannelIndices(int k) { return _mm512_load_si512(kHslChannelIndices.index[k]); }
 
+// The levels go into bytes 0, 1 and 2 of a 32-bit lane (strongest, third,
+// weakest). Entry s + 8 p: which of them blue, green and red take in
+// sextant s (6 and 7 being 0 and 1 again), byte 3 zeroed, for a lane at
+// place p of its 128 bits (the shuffle's control).
+struct alignas(64) HslLevelOrder {
+    uint32_t control[32];
+};
+
+constexpr HslLevelOrder kHslLevelOrder = [] {
+    constexpr uint32_t bySextant[6] = {0x80000102u, 0x80010002u, 0x80020001u, 0x80020100u, 0x80010200u, 0x80000201u};
+    HslLevelOrder t{};
+    for (int p = 0; p < 4; ++p)
+        for (int s = 0; s < 8; ++s)
+            t.control[s + 8 * p] = bySextant[s % 6] + 0x04040404u * uint32_t(p);
+    return t;
+}();
+
 // What the wide lanes use throughout, made once a call (w: on 16-bit
 // lanes, else 32-bit).
 struct HslWide {
     __m512i blues, greens, reds;
     __m512i wByte, wBy255, w6, w127, w128, w256, w510, w511, w16320, w32640, wBlueSixth, wGreenSixth, wRedSixth;
-    __m512i byte, order, place, fourth;
+    __m512i wPlace, orderLow, orderHigh;
     __m512 shift, f255, f6;
 };
 
@@ -221,16 +238,11 @@ HSL_WIDE_LANES HslWide MakeHslWide(int amount)
     c.w32640 = WideKept(_mm512_set1_epi16(32640));
     c.wBlueSixth = WideKept(_mm512_set1_epi16(4 * 256 + 3));
     c.wGreenSixth = WideKept(_mm512_set1_epi16(2 * 256 + 3));
-    c.wRedSixth = WideKept(_mm512_set1_epi16(3));
-    c.byte = WideKept(_mm512_set1_epi32(0xFF));
-    // The levels go into bytes 0, 1 and 2 of a 32-bit lane (strongest,
-    // third, weakest); by sextant, which of them blue, green and red take
-    // (byte 3 zeroed), each lane's place in its 128 bits added for the
-    // shuffle.
-    c.order = _mm512_setr_epi32(int(0x80000102u), int(0x80010002u), int(0x80020001u), int(0x80020100u),
-                                int(0x80010200u), int(0x80000201u), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    c.place = _mm512_broadcast_i32x4(_mm_setr_epi32(0, 0x04040404, 0x08080808, 0x0C0C0C0C));
-    c.fourth = WideKept(_mm512_set1_epi32(int(0xFF000000u)));
+    c.wRedSixth = WideKept(_mm512_set1_epi16(6 * 256 + 3));
+    // 8 p for a word whose 32-bit lane, once unpacked, is at place p.
+    c.wPlace = _mm512_broadcast_i32x4(_mm_setr_epi16(0, 8, 16, 24, 0, 8, 16, 24));
+    c.orderLow = _mm512_load_si512(kHslLevelOrder.control);
+    c.orderHigh = _mm512_load_si512(kHslLevelOrder.control + 16);
     // S + amount + 1/2 before its floor.
     c.shift = _mm512_set1_ps(float(std::clamp(amount, -255, 255)) + 0.5f);
     c.f255 = _mm512_castsi512_ps(WideKept(_mm512_castps_si512(_mm512_set1_ps(255))));
@@ -239,7 +251,8 @@ HSL_WIDE_LANES HslWide MakeHslWide(int amount)
 }
 
 // Two blocks of sixteen pixels (first and second; pixels past the end
-// loaded as 0) to their new colours at out, greys not stored. ties: the
+// loaded as 0) to their new colours at out (bytes 0 to 2 of each pixel;
+// the fourth is not written), greys not stored. ties: the
 // pixels of each block whose third level is at an exact half, which are
 // not stored either; kByDoubles takes every third level through the
 // doubles and stores them all.
@@ -258,9 +271,10 @@ HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, const Hsl
         return;
     // RGBtoHSL; greys divide by zero here. S is the floor of RN(255 span /
     // v) + 1/2 (within 2^-17 of the true quotient, which is at least
-    // 1 / 510 from a half unless exactly on it). The hue takes q = 0 for
-    // red strongest, d below 0 included (its floor below 0 wraps to q =
-    // 6's): span (256 q + 3) + 256 d over 6 span.
+    // 1 / 510 from a half unless exactly on it). The hue takes q = 6 for
+    // red strongest, d below 0 included: span (256 q + 3) + 256 d over 6
+    // span, whose floor is above 0 and H, or H + 256 for red with d from 0
+    // up (which keeps 6 H mod 512 and takes sextants 0 and 1 to 6 and 7).
     const __m512i sum = _mm512_add_epi16(hi, lo), span = _mm512_sub_epi16(hi, lo);
     const __m512i l = _mm512_avg_epu16(hi, lo);
     const __m512i divisor = _mm512_min_epu16(sum, _mm512_sub_epi16(c.w510, sum));
@@ -282,8 +296,7 @@ HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, const Hsl
         // span (256 q + 3) + d x 256 as one multiply-add of word pairs.
         const __m512i hueTop = _mm512_madd_epi16(wide(span, difference), wide(sixth, c.w256));
         const __m512 hueWide = _mm512_div_ps(_mm512_cvtepi32_ps(hueTop), _mm512_mul_ps(spanF, c.f6));
-        hues[h] = _mm512_and_si512(_mm512_cvt_roundps_epi32(hueWide, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC),
-                                   c.byte);
+        hues[h] = _mm512_cvttps_epi32(hueWide);
     }
     // Packing clamps S' below at 0.
     const __m512i saturation = _mm512_min_epu16(_mm512_packus_epi32(saturations[0], saturations[1]), byte);
@@ -332,19 +345,19 @@ HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, const Hsl
     }
     const __m512i strongMiddle = _mm512_or_si512(strong, _mm512_slli_epi16(middle, 8));
     const __mmask32 stored = kByDoubles ? colours : colours & ~tied;
+    const __m512i placed = _mm512_add_epi16(sextant, c.wPlace);
     for (int h = 0; h < 2; ++h) {
         // The words of block h, in the order of its pixels.
         const unsigned words = h ? 0xF0F0F0F0u : 0x0F0F0F0Fu;
         ties[h] = __mmask16(_pext_u32(tied, words));
         const __m512i levels = h ? _mm512_unpackhi_epi16(strongMiddle, weak) : _mm512_unpacklo_epi16(strongMiddle, weak);
-        const __m512i sextants = h ? _mm512_unpackhi_epi16(sextant, zero) : _mm512_unpacklo_epi16(sextant, zero);
-        const __m512i control = _mm512_add_epi32(_mm512_permutexvar_epi32(sextants, c.order), c.place);
-        // The shuffled levels with the fourth byte of the pixel.
-        const __m512i pixels =
-            _mm512_ternarylogic_epi32(_mm512_shuffle_epi8(levels, control), h ? second : first, c.fourth, 0xF8);
-        // (Past the end of a row no pixel is stored, and no address made.)
+        const __m512i sextants = h ? _mm512_unpackhi_epi16(placed, zero) : _mm512_unpacklo_epi16(placed, zero);
+        const __m512i control = _mm512_permutex2var_epi32(c.orderLow, sextants, c.orderHigh);
+        // Bytes 0 to 2 of each pixel stored, the fourth kept. (Past the end
+        // of a row no pixel is stored, and no address made.)
         if (const __mmask16 these = __mmask16(_pext_u32(stored, words)))
-            _mm512_mask_storeu_epi32(out + 64 * h, these, pixels);
+            _mm512_mask_storeu_epi8(out + 64 * h, _pdep_u64(these, 0x1111111111111111ull) * 7,
+                                    _mm512_shuffle_epi8(levels, control));
     }
 }
 
@@ -376,7 +389,7 @@ HSL_WIDE_LANES void SettleGathered(BYTE* pixels, const HslGathered& gathered, si
                        _mm512_maskz_loadu_epi32(__mmask16(block >> 16), gathered.colours + (count > 16 ? 16 : 0)), c,
                        reinterpret_cast<BYTE*>(out), ties);
     for (size_t k = 0; k < count; ++k)
-        std::memcpy(pixels + 4 * gathered.where[k], &out[k], 4);
+        std::memcpy(pixels + 4 * gathered.where[k], &out[k], 3);
 }
 
 // The tied pixels of count blocks (of one run) again, 32 at a time, their
