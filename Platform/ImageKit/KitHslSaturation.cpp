@@ -218,7 +218,7 @@ constexpr HslLevelOrder kHslLevelOrder = [] {
 struct HslWide {
     __m512i blues, greens, reds;
     __m512i wByte, wBy255, w6, w127, w128, w256, w510, w511, w16320, w32640, wBlueSixth, wGreenSixth, wRedSixth;
-    __m512i wPlace, orderLow, orderHigh;
+    __m512i wPlace, orderLow, orderHigh, fourth;
     __m512 shift, f255, f6;
 };
 
@@ -243,6 +243,7 @@ HSL_WIDE_LANES HslWide MakeHslWide(int amount)
     c.wPlace = _mm512_broadcast_i32x4(_mm_setr_epi16(0, 8, 16, 24, 0, 8, 16, 24));
     c.orderLow = _mm512_load_si512(kHslLevelOrder.control);
     c.orderHigh = _mm512_load_si512(kHslLevelOrder.control + 16);
+    c.fourth = WideKept(_mm512_set1_epi32(int(0xFF000000u)));
     // S + amount + 1/2 before its floor.
     c.shift = _mm512_set1_ps(float(std::clamp(amount, -255, 255)) + 0.5f);
     c.f255 = _mm512_castsi512_ps(WideKept(_mm512_castps_si512(_mm512_set1_ps(255))));
@@ -251,8 +252,7 @@ HSL_WIDE_LANES HslWide MakeHslWide(int amount)
 }
 
 // Two blocks of sixteen pixels (first and second; pixels past the end
-// loaded as 0) to their new colours at out (bytes 0 to 2 of each pixel;
-// the fourth is not written), greys not stored. ties: the
+// loaded as 0) to their new colours at out, greys not stored. ties: the
 // pixels of each block whose third level is at an exact half, which are
 // not stored either; kByDoubles takes every third level through the
 // doubles and stores them all.
@@ -353,11 +353,12 @@ HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, const Hsl
         const __m512i levels = h ? _mm512_unpackhi_epi16(strongMiddle, weak) : _mm512_unpacklo_epi16(strongMiddle, weak);
         const __m512i sextants = h ? _mm512_unpackhi_epi16(placed, zero) : _mm512_unpacklo_epi16(placed, zero);
         const __m512i control = _mm512_permutex2var_epi32(c.orderLow, sextants, c.orderHigh);
-        // Bytes 0 to 2 of each pixel stored, the fourth kept. (Past the end
-        // of a row no pixel is stored, and no address made.)
+        // The shuffled levels with the fourth byte of the pixel.
+        const __m512i pixels =
+            _mm512_ternarylogic_epi32(_mm512_shuffle_epi8(levels, control), h ? second : first, c.fourth, 0xF8);
+        // (Past the end of a row no pixel is stored, and no address made.)
         if (const __mmask16 these = __mmask16(_pext_u32(stored, words)))
-            _mm512_mask_storeu_epi8(out + 64 * h, _pdep_u64(these, 0x1111111111111111ull) * 7,
-                                    _mm512_shuffle_epi8(levels, control));
+            _mm512_mask_storeu_epi32(out + 64 * h, these, pixels);
     }
 }
 
@@ -389,7 +390,7 @@ HSL_WIDE_LANES void SettleGathered(BYTE* pixels, const HslGathered& gathered, si
                        _mm512_maskz_loadu_epi32(__mmask16(block >> 16), gathered.colours + (count > 16 ? 16 : 0)), c,
                        reinterpret_cast<BYTE*>(out), ties);
     for (size_t k = 0; k < count; ++k)
-        std::memcpy(pixels + 4 * gathered.where[k], &out[k], 3);
+        std::memcpy(pixels + 4 * gathered.where[k], &out[k], 4);
 }
 
 // The tied pixels of count blocks (of one run) again, 32 at a time, their
