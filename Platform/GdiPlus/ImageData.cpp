@@ -209,36 +209,6 @@ void UnpremultiplyRow(const ARGB* in, ARGB* out, UINT count)
     }
 }
 
-bool RowOpaque(const ARGB* row, UINT count)
-{
-    using Words = uint32_t __attribute__((vector_size(16)));
-    UINT i = 0;
-    // Blocks of 64 values ANDed four at a time and tested once, then of
-    // sixteen, stopping at the first block that has a translucent one.
-    for (; i + 64 <= count; i += 64) {
-        Words all = ~Words{};
-        for (UINT j = 0; j < 64; j += 4) {
-            Words w;
-            std::memcpy(&w, row + i + j, sizeof(w));
-            all &= w;
-        }
-        if (((all[0] & all[1] & all[2] & all[3]) >> 24) != 0xFF)
-            return false;
-    }
-    for (; i + 16 <= count; i += 16) {
-        Words w[4];
-        std::memcpy(w, row + i, sizeof(w));
-        const Words all = (w[0] & w[1]) & (w[2] & w[3]);
-        const uint32_t lanes = all[0] & all[1] & all[2] & all[3];
-        if ((lanes >> 24) != 0xFF)
-            return false;
-    }
-    ARGB all = 0xFF000000u;
-    for (; i < count; ++i)
-        all &= row[i];
-    return (all >> 24) == 0xFF;
-}
-
 namespace {
 
 using RowWords = uint32_t __attribute__((vector_size(16)));

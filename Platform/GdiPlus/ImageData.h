@@ -127,8 +127,6 @@ ARGB Unpremultiply(ARGB color);
 // Unpremultiply exactly, without a division per pixel.
 void PremultiplyRow(const ARGB* in, ARGB* out, UINT count);
 void UnpremultiplyRow(const ARGB* in, ARGB* out, UINT count);
-// True when every value of the row has alpha 255.
-bool RowOpaque(const ARGB* row, UINT count);
 // True when every value of the row is 0 (clear black).
 bool RowClear(const ARGB* row, UINT count);
 // True when every value of the row has alpha 255 or is clear black: the
@@ -138,9 +136,11 @@ bool RowOpaqueOrClear(const ARGB* row, UINT count);
 // the first x' >= x below count whose value is not, else count.
 UINT OpaqueRunEnd(const ARGB* row, UINT x, UINT count);
 UINT ClearRunEnd(const ARGB* row, UINT x, UINT count);
-// The lanes the two row passes below work in: the widest this processor
-// has, AVX2 at most, or the plain ones; every choice gives the same values.
+// The lanes the row passes below work in: the widest this processor has,
+// AVX2 at most, or the plain ones; every choice gives the same values.
 enum class RowLanes { Widest, Avx2, Plain };
+// True when every value of the row has alpha 255.
+bool RowOpaque(const ARGB* row, UINT count, RowLanes lanes = RowLanes::Widest);
 // The bits set in any value of the row.
 ARGB RowBits(const ARGB* row, UINT count, RowLanes lanes = RowLanes::Widest);
 // Every value of the row and-ed with a mask.

@@ -1,6 +1,7 @@
 // The passes over a row of 32-bit values that a device context's box takes
 // before and after drawing in place (the bits set anywhere, a mask and-ed
-// into every value), in AVX-512 or AVX2 lanes where the processor has them.
+// into every value) and the opacity test of a picture's rows, in AVX-512 or
+// AVX2 lanes where the processor has them.
 #include "Platform/GdiPlus/ImageData.h"
 
 #include <immintrin.h>
@@ -55,7 +56,35 @@ void MaskRowPlain(ARGB* row, UINT count, ARGB mask, UINT i)
         row[i] &= mask;
 }
 
-// The wide passes do the whole blocks and return where the rest starts.
+// From value i on: blocks of 64 values and-ed and tested once, then of
+// sixteen, stopping at the first block that has a translucent one.
+bool RowOpaquePlain(const ARGB* row, UINT count, UINT i)
+{
+    for (; i + 64 <= count; i += 64) {
+        PlainWords all = ~PlainWords{};
+        for (UINT j = 0; j < 64; j += 4) {
+            PlainWords w;
+            std::memcpy(&w, row + i + j, sizeof(w));
+            all &= w;
+        }
+        if (((all[0] & all[1] & all[2] & all[3]) >> 24) != 0xFF)
+            return false;
+    }
+    for (; i + 16 <= count; i += 16) {
+        PlainWords w[4];
+        std::memcpy(w, row + i, sizeof(w));
+        const PlainWords all = (w[0] & w[1]) & (w[2] & w[3]);
+        if (((all[0] & all[1] & all[2] & all[3]) >> 24) != 0xFF)
+            return false;
+    }
+    ARGB all = 0xFF000000u;
+    for (; i < count; ++i)
+        all &= row[i];
+    return (all >> 24) == 0xFF;
+}
+
+// The wide passes do the whole blocks and return where the rest starts
+// (the opacity tests false at a translucent block, leaving the rest).
 __attribute__((target("avx2"))) UINT RowBitsAvx2(const ARGB* row, UINT count, ARGB* bits)
 {
     __m256i a = _mm256_setzero_si256(), b = a;
@@ -106,7 +135,51 @@ __attribute__((target("avx512f"))) UINT MaskRowAvx512(ARGB* row, UINT count, ARG
     return i;
 }
 
+__attribute__((target("avx2"))) bool RowOpaqueAvx2(const ARGB* row, UINT count, UINT* done)
+{
+    const __m256i top = _mm256_set1_epi32(int(0xFF000000u));
+    UINT i = 0;
+    for (; i + 32 <= count; i += 32) {
+        const auto* at = reinterpret_cast<const __m256i*>(row + i);
+        const __m256i all = _mm256_and_si256(_mm256_and_si256(_mm256_loadu_si256(at), _mm256_loadu_si256(at + 1)),
+                                             _mm256_and_si256(_mm256_loadu_si256(at + 2), _mm256_loadu_si256(at + 3)));
+        if (!_mm256_testc_si256(all, top))
+            return false;
+    }
+    *done = i;
+    return true;
+}
+
+__attribute__((target("avx512f"))) bool RowOpaqueAvx512(const ARGB* row, UINT count, UINT* done)
+{
+    const __m512i top = _mm512_set1_epi32(int(0xFF000000u));
+    UINT i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const ARGB* at = row + i;
+        const __m512i low = _mm512_and_si512(_mm512_loadu_si512(at), _mm512_loadu_si512(at + 16));
+        const __m512i high = _mm512_and_si512(_mm512_loadu_si512(at + 32), _mm512_loadu_si512(at + 48));
+        const __m512i all = _mm512_and_si512(low, high);
+        if (_mm512_cmpneq_epi32_mask(_mm512_and_si512(all, top), top))
+            return false;
+    }
+    *done = i;
+    return true;
+}
+
 } // namespace
+
+bool RowOpaque(const ARGB* row, UINT count, RowLanes lanes)
+{
+    UINT done = 0;
+    if (lanes == RowLanes::Widest && HasAvx512()) {
+        if (!RowOpaqueAvx512(row, count, &done))
+            return false;
+    } else if (lanes != RowLanes::Plain && HasAvx2()) {
+        if (!RowOpaqueAvx2(row, count, &done))
+            return false;
+    }
+    return RowOpaquePlain(row, count, done);
+}
 
 ARGB RowBits(const ARGB* row, UINT count, RowLanes lanes)
 {

@@ -550,19 +550,6 @@ TEST(RenderPinTest, RowConversionsEqualSingleValues)
         EXPECT_EQ(row[i], Internal::Premultiply(values[i]));
 }
 
-TEST(RenderPinTest, TranslucentValuesAreFoundAnywhereInARow)
-{
-    for (UINT count : {1u, 15u, 16u, 17u, 40u, 63u, 64u, 65u, 100u, 129u, 207u}) {
-        std::vector<ARGB> row(count, 0xFF123456u);
-        EXPECT_TRUE(Internal::RowOpaque(row.data(), count));
-        for (UINT at = 0; at < count; ++at) {
-            row[at] = 0xFE123456u;
-            EXPECT_FALSE(Internal::RowOpaque(row.data(), count)) << count << " " << at;
-            row[at] = 0xFF123456u;
-        }
-    }
-    EXPECT_TRUE(Internal::RowOpaque(nullptr, 0));
-}
 
 // Colours put over a row: the changed ones with a clear fourth byte, the
 // unchanged ones as they were, in the vector part and the rest alike.

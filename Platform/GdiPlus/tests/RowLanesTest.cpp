@@ -1,7 +1,7 @@
 // The row passes in every kind of lanes against the values worked out one
 // by one: every length up to a few wide blocks and beyond, at every start
-// within a block, each value counting (a single set bit anywhere shows),
-// and nothing touched outside the row.
+// within a block, each value counting (a single set bit or a translucent
+// value anywhere shows), and nothing outside the row touched or seen.
 #include "Platform/GdiPlus/ImageData.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +68,28 @@ TEST(RowLanes, MaskAndsEveryValueOfTheRowAndNoOther)
                             << start << ", at " << i;
                     }
                 }
+}
+
+// Every alpha below 255 found at every place, values outside the row
+// translucent and never looked at.
+TEST(RowLanes, OpaqueFindsATranslucentValueAnywhereInTheRowAndNowhereElse)
+{
+    std::vector<ARGB> buffer(2000);
+    for (RowLanes lanes : kLanes)
+        for (UINT start = 0; start < 16; start += 5)
+            for (UINT count : Lengths()) {
+                std::fill(buffer.begin(), buffer.end(), 0x00FFFFFFu);
+                ARGB* row = buffer.data() + start;
+                std::fill(row, row + count, 0xFF123456u);
+                EXPECT_TRUE(Internal::RowOpaque(row, count, lanes)) << count << " from " << start;
+                for (UINT at = 0; at < count; at += count > 100 ? 37 : 1) {
+                    row[at] = 0x7F000000u << (at % 2);
+                    ASSERT_FALSE(Internal::RowOpaque(row, count, lanes))
+                        << "lanes " << int(lanes) << ", " << count << " values from " << start << ", at " << at;
+                    row[at] = 0xFF123456u;
+                }
+            }
+    EXPECT_TRUE(Internal::RowOpaque(nullptr, 0));
 }
 
 } // namespace
