@@ -1,6 +1,6 @@
 // Level histograms and level bounds of 32-bit rows and the equalise shift by
-// grey level, with grey levels made 16 (AVX-512 with VNNI) or 8 (AVX2)
-// pixels at a time and groups of nearby greys counted a level at a time.
+// grey level, with grey levels made 16 or 64 (AVX-512 with VNNI) or 8 (AVX2)
+// pixels at a time and greys counted by windows of eight levels.
 #include "Platform/ImageKit/KitHistograms.h"
 #include "Platform/ImageKit/CpuFeatures.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
@@ -10,6 +10,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include <immintrin.h>
 
@@ -51,27 +52,61 @@ int GreyOf(const BYTE* p)
 
 bool UseWideLanes(KitLanes lanes) { return lanes == KitLanes::Widest && CpuHasAvx512Vnni(); }
 
-// The grey of the pixels in each 32-bit lane: weights that fit a signed
-// byte as one dot product of the four bytes, the others with (blue, red)
-// and (green, fourth) as pairs of 16-bit words, multiplied and added in
-// pairs.
+// The grey sums of the pixels in each 32-bit lane, before the multiplier
+// and the shift: weights that fit a signed byte as one dot product of the
+// four bytes, the others with (blue, red) and (green, fourth) as pairs of
+// 16-bit words, multiplied and added in pairs.
 template <GreyWeights G>
-KIT_WIDE_LANES inline __m512i WideGrey(__m512i in)
+KIT_WIDE_LANES inline __m512i WideGreySums(__m512i in)
 {
     constexpr Weights w = WeightsOf<G>();
-    __m512i sum;
     if constexpr (w.blue < 128 && w.green < 128 && w.red < 128) {
-        sum = _mm512_dpbusd_epi32(_mm512_setzero_si512(), in, _mm512_set1_epi32(w.red << 16 | w.green << 8 | w.blue));
+        return _mm512_dpbusd_epi32(_mm512_setzero_si512(), in, _mm512_set1_epi32(w.red << 16 | w.green << 8 | w.blue));
     } else {
         const __m512i words = _mm512_set1_epi32(0x00FF00FF);
         const __m512i blueRed = _mm512_and_si512(in, words);
         const __m512i greenFourth = _mm512_and_si512(_mm512_srli_epi32(in, 8), words);
-        sum = _mm512_add_epi32(_mm512_madd_epi16(blueRed, _mm512_set1_epi32(w.red << 16 | w.blue)),
-                               _mm512_madd_epi16(greenFourth, _mm512_set1_epi32(w.green)));
+        return _mm512_add_epi32(_mm512_madd_epi16(blueRed, _mm512_set1_epi32(w.red << 16 | w.blue)),
+                                _mm512_madd_epi16(greenFourth, _mm512_set1_epi32(w.green)));
     }
+}
+
+// The grey of the pixels in each 32-bit lane.
+template <GreyWeights G>
+KIT_WIDE_LANES inline __m512i WideGrey(__m512i in)
+{
+    constexpr Weights w = WeightsOf<G>();
+    __m512i sum = WideGreySums<G>(in);
     if constexpr (w.multiplier != 1)
         sum = _mm512_madd_epi16(sum, _mm512_set1_epi32(w.multiplier));
     return _mm512_srli_epi32(sum, w.shift);
+}
+
+// The greys of four blocks of sixteen pixels as one vector of 64 bytes, in
+// the order the packs leave them: byte 16 l + 4 q + i holds the grey of
+// pixel 4 l + i of block q. Sums that fit 16 bits are packed first and
+// multiplied as words (the high half of the product, then the rest of the
+// shift).
+template <GreyWeights G>
+KIT_WIDE_LANES inline __m512i PackedGreys(const __m512i (&blocks)[4])
+{
+    constexpr Weights w = WeightsOf<G>();
+    __m512i sums[4];
+    for (int q = 0; q < 4; ++q)
+        sums[q] = WideGreySums<G>(blocks[q]);
+    if constexpr (w.multiplier == 1) {
+        for (__m512i& sum : sums)
+            sum = _mm512_srli_epi32(sum, w.shift);
+        return _mm512_packus_epi16(_mm512_packus_epi32(sums[0], sums[1]), _mm512_packus_epi32(sums[2], sums[3]));
+    } else {
+        static_assert(255 * (w.blue + w.green + w.red) < 0x10000 && w.multiplier < 0x10000 && w.shift >= 16);
+        const __m512i multiplier = _mm512_set1_epi16(short(w.multiplier));
+        __m512i words[2];
+        for (int h = 0; h < 2; ++h)
+            words[h] = _mm512_srli_epi16(
+                _mm512_mulhi_epu16(_mm512_packus_epi32(sums[2 * h], sums[2 * h + 1]), multiplier), w.shift - 16);
+        return _mm512_packus_epi16(words[0], words[1]);
+    }
 }
 
 template <GreyWeights G>
@@ -159,117 +194,189 @@ void AddUp(uint32_t (&sub)[kSubTables][256], long long* total)
             total[v] += sub[s][v];
 }
 
-// The least and the greatest of the bytes of K vectors.
+// The least and the greatest of the bytes of K vectors: the least of the
+// bytes and of their complements, halved together.
 template <int K>
 KIT_WIDE_LANES inline void WideBounds(const __m512i (&bytes)[K], int& lo, int& hi)
 {
     __m512i least = bytes[0], most = bytes[0];
     for (int k = 1; k < K; ++k)
         least = _mm512_min_epu8(least, bytes[k]), most = _mm512_max_epu8(most, bytes[k]);
-    least = _mm512_min_epu8(least, _mm512_shuffle_i64x2(least, least, 0x4E));
-    most = _mm512_max_epu8(most, _mm512_shuffle_i64x2(most, most, 0x4E));
-    least = _mm512_min_epu8(least, _mm512_shuffle_i64x2(least, least, 0xB1));
-    most = _mm512_max_epu8(most, _mm512_shuffle_i64x2(most, most, 0xB1));
-    least = _mm512_min_epu8(least, _mm512_shuffle_epi32(least, _MM_PERM_BADC));
-    most = _mm512_max_epu8(most, _mm512_shuffle_epi32(most, _MM_PERM_BADC));
-    least = _mm512_min_epu8(least, _mm512_shuffle_epi32(least, _MM_PERM_CDAB));
-    most = _mm512_max_epu8(most, _mm512_shuffle_epi32(most, _MM_PERM_CDAB));
-    least = _mm512_min_epu8(least, _mm512_srli_epi32(least, 16));
-    most = _mm512_max_epu8(most, _mm512_srli_epi32(most, 16));
-    least = _mm512_min_epu8(least, _mm512_srli_epi16(least, 8));
-    most = _mm512_max_epu8(most, _mm512_srli_epi16(most, 8));
-    lo = _mm_cvtsi128_si32(_mm512_castsi512_si128(least)) & 0xFF;
-    hi = _mm_cvtsi128_si32(_mm512_castsi512_si128(most)) & 0xFF;
+    const __m512i notMost = _mm512_ternarylogic_epi32(most, most, most, 0x55);
+    // Quarters 0 and 1 the least, 2 and 3 the complement of the greatest.
+    __m512i both =
+        _mm512_min_epu8(_mm512_shuffle_i64x2(least, notMost, 0x44), _mm512_shuffle_i64x2(least, notMost, 0xEE));
+    both = _mm512_min_epu8(both, _mm512_shuffle_i64x2(both, both, 0xB1));
+    both = _mm512_min_epu8(both, _mm512_shuffle_epi32(both, _MM_PERM_BADC));
+    both = _mm512_min_epu8(both, _mm512_shuffle_epi32(both, _MM_PERM_CDAB));
+    both = _mm512_min_epu8(both, _mm512_srli_epi32(both, 16));
+    both = _mm512_min_epu8(both, _mm512_srli_epi16(both, 8));
+    lo = _mm_cvtsi128_si32(_mm512_castsi512_si128(both)) & 0xFF;
+    hi = ~_mm_cvtsi128_si32(_mm512_extracti32x4_epi32(both, 2)) & 0xFF;
 }
 
-// Greys of a group spanning fewer than this many values are counted a level
-// at a time (compare, count the bits), the others one pixel at a time.
-// (Colours, whose levels spread wider, measured faster one by one.)
-constexpr int kNarrowSpan = 40;
+#define KIT_COUNT_LANES __attribute__((target("avx512f,avx512bw,avx512vbmi,avx512vnni,gfni,avx512bitalg")))
 
-// Adds the counts of K x 64 bytes, whose least and greatest are lo and hi,
-// to a histogram.
-template <int K>
-KIT_WIDE_LANES inline void CountWide(const __m512i (&bytes)[K], int lo, int hi, uint32_t (&table)[kSubTables][256])
+bool CpuHasGfniBitalg()
 {
-    if (hi - lo < kNarrowSpan) {
-        __m512i level = _mm512_set1_epi8(char(lo));
-        const __m512i one = _mm512_set1_epi8(1);
-        for (int v = lo; v <= hi; ++v, level = _mm512_add_epi8(level, one)) {
-            uint32_t n = 0;
-            for (int k = 0; k < K; ++k)
-                n += uint32_t(__builtin_popcountll(_mm512_cmpeq_epi8_mask(bytes[k], level)));
-            table[0][v] += n;
+    static const bool has = __builtin_cpu_supports("gfni") && __builtin_cpu_supports("avx512bitalg");
+    return has;
+}
+
+// The wide lanes that count greys by windows (below), with the bit
+// transposes of GFNI and the byte counts of BITALG besides.
+bool UseCountLanes(KitLanes lanes) { return UseWideLanes(lanes) && CpuHasGfniBitalg(); }
+
+// Grey counts by windows of eight levels, 8 w to 8 w + 7. Each of 64 greys
+// whose window is w becomes the bit of its level in the window (a byte
+// permute of its low six bits, so that the greys of a group in at most
+// eight windows never meet another window's bits); the eight bytes of
+// each 64-bit lane turned about (byte j: the bits of level 8 w + j) and
+// their bits counted give each lane's counts of the eight levels, added up
+// as bytes and, before they could pass 255, summed over the lanes into the
+// totals.
+class GreyWindows {
+public:
+    KIT_COUNT_LANES GreyWindows()
+    {
+        alignas(64) BYTE bits[8][64], turn[64];
+        for (int i = 0; i < 64; ++i) {
+            for (int r = 0; r < 8; ++r)
+                bits[r][i] = i / 8 == r ? BYTE(1 << (i % 8)) : 0;
+            turn[i] = BYTE(8 * (i % 8) + i / 8);
         }
-        return;
+        for (int r = 0; r < 8; ++r)
+            m_bits[r] = _mm512_load_si512(bits[r]);
+        m_turn = _mm512_load_si512(turn);
+        for (__m512i& v : m_pending)
+            v = _mm512_setzero_si512();
     }
-    alignas(64) BYTE levels[64];
-    for (int k = 0; k < K; ++k) {
-        _mm512_store_si512(levels, bytes[k]);
-        for (int n = 0; n < 64; n += kSubTables)
-            for (int sub = 0; sub < kSubTables; ++sub)
-                ++table[sub][levels[n + sub]];
+
+    // Adds the greys of K vectors, the least lo and the greatest hi, in at
+    // most eight windows.
+    template <int K>
+    KIT_COUNT_LANES void Add(const __m512i (&greys)[K], int lo, int hi)
+    {
+        const int first = lo / 8, last = hi / 8;
+        for (int w = first; w <= last; ++w)
+            AddWindow(greys, w);
+        m_touched |= (2u << last) - (1u << first);
+        // Up to 8 a byte for each vector, 31 vectors at most.
+        static_assert(K <= 4);
+        if ((m_vectors += K) > 31 - 4)
+            Flush();
     }
-}
 
-// The greys of four blocks of sixteen pixels as one vector of 64 bytes.
-template <GreyWeights G>
-KIT_WIDE_LANES inline __m512i JoinedGreys(const __m512i blocks[4])
-{
-    __m512i greys = _mm512_castsi128_si512(_mm512_cvtepi32_epi8(WideGrey<G>(blocks[0])));
-    greys = _mm512_inserti32x4(greys, _mm512_cvtepi32_epi8(WideGrey<G>(blocks[1])), 1);
-    greys = _mm512_inserti32x4(greys, _mm512_cvtepi32_epi8(WideGrey<G>(blocks[2])), 2);
-    return _mm512_inserti32x4(greys, _mm512_cvtepi32_epi8(WideGrey<G>(blocks[3])), 3);
-}
+    KIT_COUNT_LANES void Flush()
+    {
+        for (unsigned rest = m_touched; rest; rest &= rest - 1) {
+            const int w = std::countr_zero(rest);
+            const __m512i sums = _mm512_sad_epu8(_mm512_permutexvar_epi8(m_turn, m_pending[w]), _mm512_setzero_si512());
+            _mm512_store_si512(m_totals + 8 * w, _mm512_add_epi64(_mm512_load_si512(m_totals + 8 * w), sums));
+            m_pending[w] = _mm512_setzero_si512();
+        }
+        m_touched = 0, m_vectors = 0;
+    }
 
-// The greys of 64 pixels.
+    // Adds the totals to a histogram.
+    void AddTo(long long* table) const
+    {
+        for (int v = 0; v < 256; ++v)
+            table[v] += (long long)m_totals[v];
+    }
+
+private:
+    template <int K>
+    KIT_COUNT_LANES void AddWindow(const __m512i (&greys)[K], int w)
+    {
+        // Byte i of each lane bit i alone: the product's byte j holds bit j
+        // of each of the lane's bytes.
+        const __m512i turnBits = _mm512_set1_epi64(0x8040201008040201ll);
+        __m512i counts = _mm512_setzero_si512();
+        for (int k = 0; k < K; ++k) {
+            const __m512i bits = _mm512_permutexvar_epi8(greys[k], m_bits[w % 8]);
+            counts = _mm512_add_epi8(counts, _mm512_popcnt_epi8(_mm512_gf2p8affine_epi64_epi8(turnBits, bits, 0)));
+        }
+        m_pending[w] = _mm512_add_epi8(m_pending[w], counts);
+    }
+
+    // The level bits of windows w % 8 = r, by the low six bits of a grey.
+    __m512i m_bits[8];
+    // Byte 8 j + q from byte 8 q + j.
+    __m512i m_turn;
+    // Counts by window and lane as bytes: byte 8 q + j of window w, level
+    // 8 w + j in lane q.
+    __m512i m_pending[32];
+    alignas(64) uint64_t m_totals[256] = {};
+    unsigned m_touched = 0;
+    int m_vectors = 0;
+};
+
+// The greys of 64 pixels (in the order of PackedGreys).
 template <GreyWeights G>
-KIT_WIDE_LANES inline __m512i WideGreys(const BYTE* p)
+KIT_COUNT_LANES inline __m512i WideGreys(const BYTE* p)
 {
     const __m512i blocks[4] = {_mm512_loadu_si512(p), _mm512_loadu_si512(p + 64), _mm512_loadu_si512(p + 128),
                                _mm512_loadu_si512(p + 192)};
-    return JoinedGreys<G>(blocks);
+    return PackedGreys<G>(blocks);
 }
 
-// The greys of 128 pixels and their bounds.
-template <GreyWeights G>
-struct GreyPair {
-    __m512i greys[2];
+// The greys of K groups of 64 pixels and their bounds.
+template <GreyWeights G, int K>
+struct GreyGroups {
+    __m512i greys[K];
     int lo = 0, hi = 0;
 
-    KIT_WIDE_LANES void Make(const BYTE* p)
+    KIT_COUNT_LANES void Make(const BYTE* p)
     {
-        greys[0] = WideGreys<G>(p), greys[1] = WideGreys<G>(p + 256);
+        for (int k = 0; k < K; ++k)
+            greys[k] = WideGreys<G>(p + 256 * k);
         WideBounds(greys, lo, hi);
+    }
+
+    // Adds the greys to the windows or, in more than eight windows, pixel by
+    // pixel to a histogram.
+    KIT_COUNT_LANES void Count(GreyWindows& windows, uint32_t (&table)[kSubTables][256]) const
+    {
+        if (hi / 8 - lo / 8 < 8) {
+            windows.Add(greys, lo, hi);
+            return;
+        }
+        alignas(64) BYTE levels[64];
+        for (int k = 0; k < K; ++k) {
+            _mm512_store_si512(levels, greys[k]);
+            for (int n = 0; n < 64; n += kSubTables)
+                for (int sub = 0; sub < kSubTables; ++sub)
+                    ++table[sub][levels[n + sub]];
+        }
     }
 };
 
-// The counts of a row's pixels in whole groups of 64 (two at a time while
-// they last: one pass over the levels of both); returns how many. Each
-// pair's greys and bounds are made before the pair before it is counted, so
-// that the processor works on both at once instead of waiting for the
-// bounds.
+// The counts of a row's pixels in whole groups of 64, the greys four groups
+// at a time while they last; returns how many. The greys and bounds of the
+// next groups are made before the ones before are counted, so that the
+// processor works on both at once instead of waiting for the bounds.
 template <bool Colours, bool Grey, GreyWeights G>
-KIT_WIDE_LANES size_t CountRowWide(const BYTE* p, size_t count, SubCounts& c)
+KIT_COUNT_LANES size_t CountRowWide(const BYTE* p, size_t count, SubCounts& c, GreyWindows& windows)
 {
     const size_t whole = count / 64 * 64;
     if constexpr (Grey) {
-        const size_t pairs = count / 128;
-        GreyPair<G> pair[2];
-        if (pairs > 0)
-            pair[0].Make(p);
-        for (size_t i = 0; i < pairs; ++i) {
-            GreyPair<G>& next = pair[(i + 1) % 2];
-            if (i + 1 < pairs)
-                next.Make(p + 512 * (i + 1));
-            const GreyPair<G>& current = pair[i % 2];
-            CountWide(current.greys, current.lo, current.hi, c.grey);
+        constexpr int kGroups = 4;
+        constexpr size_t kPixels = 64 * kGroups;
+        const size_t runs = whole / kPixels;
+        GreyGroups<G, kGroups> now, next;
+        if (runs > 0)
+            now.Make(p);
+        for (size_t i = 0; i < runs; ++i) {
+            if (i + 1 < runs)
+                next.Make(p + 4 * kPixels * (i + 1));
+            now.Count(windows, c.grey);
+            now = next;
         }
-        if (whole > 128 * pairs) {
-            const __m512i greys[1] = {WideGreys<G>(p + 512 * pairs)};
-            int lo, hi;
-            WideBounds(greys, lo, hi);
-            CountWide(greys, lo, hi, c.grey);
+        for (size_t n = runs * kPixels; n < whole; n += 64) {
+            GreyGroups<G, 1> one;
+            one.Make(p + 4 * n);
+            one.Count(windows, c.grey);
         }
     }
     if constexpr (Colours)
@@ -283,7 +390,9 @@ void CountRows(const Image32& picture, long long* red, long long* green, long lo
 {
     SubCounts counts{};
     const size_t width = size_t(picture.Width());
-    const bool wide = UseWideLanes(lanes);
+    // Colours alone are counted the same way in every lane.
+    const bool wide = Grey && UseCountLanes(lanes);
+    std::unique_ptr<GreyWindows> windows = wide ? std::make_unique<GreyWindows>() : nullptr;
     // Sub-table counts stay below 2^32: added up before they could pass it.
     constexpr size_t kFlushAt = size_t(1) << 31;
     size_t pending = 0;
@@ -297,7 +406,8 @@ void CountRows(const Image32& picture, long long* red, long long* green, long lo
         if (pending + width > kFlushAt)
             flush();
         const BYTE* p = picture.Row(row);
-        for (size_t x = wide ? CountRowWide<Colours, Grey, G>(p, width, counts) : 0; x < width; x += kBlock) {
+        for (size_t x = wide ? CountRowWide<Colours, Grey, G>(p, width, counts, *windows) : 0; x < width;
+             x += kBlock) {
             const size_t n = std::min(kBlock, width - x);
             if constexpr (Grey)
                 Greys<G>(p + 4 * x, n, greys, lanes);
@@ -306,6 +416,10 @@ void CountRows(const Image32& picture, long long* red, long long* green, long lo
         pending += width;
     }
     flush();
+    if (windows) {
+        windows->Flush();
+        windows->AddTo(grey);
+    }
 }
 
 template <GreyWeights G>
@@ -400,7 +514,8 @@ inline __mmask16 QuarterBlock(size_t count, int q)
 }
 
 // 64 pixels at a time: their greys looked up once in each table, each
-// pixel's entry spread to its three colour bytes (the fourth is kept).
+// pixel's entry spread from its place among the packed greys to its three
+// colour bytes (the fourth is kept).
 KIT_WIDE_LANES void ShiftRowWide(BYTE* pixels, size_t count, const WideTable& up, const WideTable& down)
 {
     const __mmask64 colours = 0x7777777777777777ull;
@@ -408,7 +523,7 @@ KIT_WIDE_LANES void ShiftRowWide(BYTE* pixels, size_t count, const WideTable& up
     for (int q = 0; q < 4; ++q) {
         alignas(64) BYTE at[64];
         for (int i = 0; i < 64; ++i)
-            at[i] = BYTE(16 * q + i / 4);
+            at[i] = BYTE(16 * (i / 16) + 4 * q + i / 4 % 4);
         spread[q] = _mm512_load_si512(at);
     }
     for (size_t n = 0; n < count; n += 64) {
@@ -419,7 +534,7 @@ KIT_WIDE_LANES void ShiftRowWide(BYTE* pixels, size_t count, const WideTable& up
             block[q] = QuarterBlock(count - n, q);
             in[q] = _mm512_maskz_loadu_epi32(block[q], p + 64 * q);
         }
-        const __m512i greys = JoinedGreys<GreyWeights::Filters>(in);
+        const __m512i greys = PackedGreys<GreyWeights::Filters>(in);
         const __m512i ups = LookUpWide(up, greys), downs = LookUpWide(down, greys);
         for (int q = 0; q < 4; ++q) {
             const __m512i raised = _mm512_mask_adds_epu8(in[q], colours, in[q], _mm512_permutexvar_epi8(spread[q], ups));

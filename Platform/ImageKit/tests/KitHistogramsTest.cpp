@@ -77,6 +77,20 @@ Image32 HistogramPicture(int w, int h, unsigned seed, int spread)
     return picture;
 }
 
+// Grey pixels (blue = green = red, the same grey by either weights) of two
+// levels mixed in every group of 64.
+Image32 TwoGreysPicture(int a, int b)
+{
+    Image32 picture(1088, 2);
+    for (int y = 0; y < picture.Height(); ++y)
+        for (int x = 0; x < picture.Width(); ++x) {
+            BYTE* p = picture.Row(y) + 4 * x;
+            p[0] = p[1] = p[2] = BYTE(x % 3 ? a : b);
+            p[3] = 255;
+        }
+    return picture;
+}
+
 // Counts through a lane into tables that already hold 7 of each level
 // (counts are added); the tables not asked for are left null.
 LevelTables LaneLevels(const Image32& picture, GreyWeights weights, KitLanes lanes, bool colours, bool grey)
@@ -336,22 +350,29 @@ KitImage KitPictureOf(const Image32& picture)
 
 } // namespace
 
-// Every colour, photograph-like rows (grey runs counted level by level) and
-// spread ones (counted pixel by pixel), in every lane, each table alone and
-// all together, by groups of levels and within groups, and the bounds of
-// the levels.
+// Every colour, photograph-like rows (greys counted by windows of levels),
+// spread ones (counted pixel by pixel) and two greys far apart, in every
+// lane, each table alone and all together, by groups of levels and within
+// groups, and the bounds of the levels.
 TEST(KitHistograms, EveryLaneCountsAsThePlainCount)
 {
     ExpectLanesCountAsPlain(EveryColourPicture(), "every colour");
     ExpectLanesCountAsPlain(HistogramPicture(1920, 1080, 5, 6), "photograph-like");
     ExpectLanesCountAsPlain(HistogramPicture(700, 300, 6, 120), "spread");
+    // Levels 64 apart look alike by their low six bits: each pair within
+    // eight windows of eight levels (8 w to 8 w + 7) or just beyond, and
+    // the last window.
+    const int pairs[][2] = {{0, 63}, {0, 64}, {7, 64}, {8, 71}, {8, 72}, {1, 130}, {192, 255}, {248, 255}};
+    for (const auto& pair : pairs)
+        ExpectLanesCountAsPlain(TwoGreysPicture(pair[0], pair[1]),
+                                "greys " + std::to_string(pair[0]) + " and " + std::to_string(pair[1]));
 }
 
-// Row lengths 0 to 70 and about 128 and 192: groups of 64 pixels alone and
-// in pairs, tails, and all together.
+// Row lengths 0 to 70 and about 128, 192, 256 and 512: groups of 64 pixels
+// alone, in fours and after them, tails, and all together.
 TEST(KitHistograms, EveryLaneCountsAndShiftsEveryRowLength)
 {
-    std::vector<int> widths = {127, 128, 129, 191, 192, 193, 255};
+    std::vector<int> widths = {127, 128, 129, 191, 192, 193, 255, 256, 257, 320, 511, 512, 513, 767, 1000};
     for (int w = 0; w <= 70; ++w)
         widths.push_back(w);
     for (int w : widths)
