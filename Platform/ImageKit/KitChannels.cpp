@@ -534,6 +534,16 @@ KIT_WIDE_LANES inline __m512i WideByte(__m512i words, int k)
     return _mm512_and_si512(_mm512_srli_epi32(words, 8 * k), _mm512_set1_epi32(0xFF));
 }
 
+// Multishift's picks for each byte of a 64-bit pair of words: byte 0 of
+// each word from its bit `first`, the others from its bit `bits`.
+constexpr long long WideLevelPicks(int first, int bits)
+{
+    long long picks = 0;
+    for (int b = 0; b < 8; ++b)
+        picks |= (long long)((b < 4 ? 0 : 32) + (b % 4 == 0 ? first : bits)) << (8 * b);
+    return picks;
+}
+
 // Round(Mix(m, i, a, b, c) + offset) of sixteen lanes of whole numbers, in
 // the doubles with the same steps in the same order as pixel by pixel.
 KIT_WIDE_LANES inline __m512i WideByDoubles(const Matrix& m, size_t i, double offset, __m512i a, __m512i b, __m512i c)
@@ -657,6 +667,42 @@ constexpr PairDigits ChromaDigitsOf(size_t i)
 constexpr PairDigits kChromaDigits[2] = {ChromaDigitsOf(1), ChromaDigitsOf(2)};
 static_assert(kChromaDigits[0].fits && kChromaDigits[1].fits && kChroma[1] == 128 && kChroma[2] == 128);
 
+// U in steps of 2^-15, two digits over blue, green, red and the unit byte:
+// 0.5 and -0.5 come out exact, so the sum depends on B - G and R - G
+// alone, and for every such pair a pixel can have it gives U's level as
+// the exact value does (halves up, bounded by 255), which the doubles give
+// too (kChromaHalvesSettled): no margin and no test.
+constexpr int kChromaUBits = 15;
+
+constexpr PairDigits ChromaUPair()
+{
+    return PairOf({FixedAt(kYuv[1][2], kChromaUBits), FixedAt(kYuv[1][1], kChromaUBits),
+                   FixedAt(kYuv[1][0], kChromaUBits), 1 << (kChromaUBits - 1)});
+}
+
+constexpr bool ChromaUPairExact()
+{
+    const int b = FixedAt(kYuv[1][2], kChromaUBits), g = FixedAt(kYuv[1][1], kChromaUBits),
+              r = FixedAt(kYuv[1][0], kChromaUBits);
+    // U in whole steps of 1/62500 (ChromaWhole), less 128.
+    const long wb = ChromaWhole(kYuv[1][2]), wg = ChromaWhole(kYuv[1][1]), wr = ChromaWhole(kYuv[1][0]);
+    if (b + g + r != 0 || wb + wg + wr != 0 || !kChromaDigits[0].fits)
+        return false;
+    // Every B - G, and every R - G that some green allows with it.
+    for (int blue = -255; blue <= 255; ++blue)
+        for (int red = std::max(blue, 0) - 255; red <= std::min(blue, 0) + 255; ++red) {
+            const int fixed = std::min(((b * blue + r * red + (1 << (kChromaUBits - 1))) >> kChromaUBits) + 128, 255);
+            const long whole = wb * blue + wr * red + kChromaOffset; // 62500 (U + 1/2)
+            if (whole < 0 || fixed != std::min(whole / kChromaDenominator, 255l))
+                return false;
+        }
+    return true;
+}
+
+static_assert(ChromaUPairExact());
+constexpr PairDigits kWideChromaU = ChromaUPair();
+static_assert(kWideChromaU.fits);
+
 
 KIT_WIDE_LANES void ChromaRangeWide(const BYTE* pixels, size_t count, int& lo, int& hi)
 {
@@ -673,6 +719,15 @@ KIT_WIDE_LANES void ChromaRangeWide(const BYTE* pixels, size_t count, int& lo, i
     lo = (_mm512_reduce_min_epi32(least) + kChromaOffset) / kChromaDenominator;
     hi = std::min((_mm512_reduce_max_epi32(greatest) + kChromaOffset) / kChromaDenominator, 255);
 }
+
+// The mapping takes kWideBlocks blocks of 16 at a time, each step for all
+// of them before the next, so that the processor has their chains of dot
+// products in view together (one block's chain alone leaves it waiting);
+// one test for halves covers them all.
+constexpr int kWideBlocks = 4;
+
+// A statement for each of the K blocks in hand.
+#define WIDE_EACH _Pragma("GCC unroll 4") for (int k = 0; k < K; ++k)
 
 // Which tables a pass looks up, fixed while compiling: Y's, one for U
 // and V both, or each of U and V its own.
@@ -692,70 +747,80 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
     // Greys come back as they were unless a table moves Y or U, V of 128.
     const bool greysMove = tables.keepGreys && (tables.level[0] || (tables.level[1] && tables.level[1][128] != 128) ||
                                                 (tables.level[2] && tables.level[2][128] != 128));
-    // The level of each word at bit 21 into a byte (multishift picks 8 bits
-    // at any offset of each 64-bit pair of pixels).
-    const __m512i levelBits = _mm512_set1_epi64(0x3535353515151515ll);
-    const WideDigits forward[3] = {WideDigitsOf(kWideForward[0]), WideDigitsOf(kWideForward[1]),
-                                   WideDigitsOf(kWideForward[2])};
+    // The level of each word into a byte: U's at bit 15, Y's and V's at
+    // bit 21 (multishift picks 8 bits at any offset of each 64-bit pair of
+    // pixels).
+    const __m512i levelBits = _mm512_set1_epi64(WideLevelPicks(kChromaUBits, kForwardBits));
+    const WideDigits luma = WideDigitsOf(kWideForward[0]), chromaV = WideDigitsOf(kWideForward[2]);
     const WideDigits green = WideDigitsOf(kWideGreen), blue = WideDigitsOf(kWideBlue);
     const __m512i interleave = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
-    const __m512i chromaTop = _mm512_set1_epi32((128 << kForwardBits) - 1);
+    const __m512i chromaUTop = _mm512_set1_epi32((128 << kChromaUBits) - 1);
+    const __m512i chromaVTop = _mm512_set1_epi32((128 << kForwardBits) - 1);
     // Y and G near a half (about one pixel in a thousand) are taken again
     // in the doubles within the block, inlined, so that the loop keeps its
     // constants in registers.
     const __m512i nearY = WideKept(_mm512_set1_epi32(WideNearBits(kForwardBits, kForwardMargins[0])));
     const __m512i nearBack = WideKept(_mm512_set1_epi32(WideNearBits(kBackBits, kBackMargin)));
-    const auto mapBlock = [&](size_t n, __mmask16 block) KIT_WIDE_LANES {
+    const auto mapBlocks = [&]<int K>(size_t n, __mmask16 last) KIT_WIDE_LANES {
         BYTE* p = pixels + 4 * n;
-        const __m512i in = WideLoad(p, block);
-        const __m512i unit = WithUnitFourth(in);
+        __m512i in[K], unit[K], sy[K], sg[K], sb[K], sr[K], mapped[K];
+        __mmask16 near[K];
+        bool anyNear = false;
+        WIDE_EACH in[k] = WideLoad(p + 64 * k, k == K - 1 ? last : __mmask16(0xFFFF)), unit[k] = WithUnitFourth(in[k]);
         // U and V need no test for halves (see kChromaHalvesSettled); the
         // bound takes U or V of 255.5 to 255 as the doubles' clamp does.
-        __m512i sy = WideDot(unit, forward[0]);
-        if (const __mmask16 near = _mm512_testn_epi32_mask(sy, nearY)) [[unlikely]]
-            sy = WideLumaAgain(sy, near, in);
-        const __m512i su = _mm512_min_epi32(WideDot(unit, forward[1]), chromaTop);
-        const __m512i sv = _mm512_min_epi32(WideDot(unit, forward[2]), chromaTop);
-        __m512i yuv = _mm512_set1_epi32(int(0x80000000u));
-        yuv = _mm512_mask_multishift_epi64_epi8(yuv, uBytes, levelBits, su);
-        yuv = _mm512_mask_multishift_epi64_epi8(yuv, yBytes, levelBits, sy);
-        yuv = _mm512_mask_multishift_epi64_epi8(yuv, vBytes, levelBits, sv);
-        __m512i mapped = yuv;
-        if constexpr (kMaps == WideMaps::Luma) {
-            mapped = _mm512_mask_mov_epi8(_mm512_xor_si512(yuv, unsignedChroma), yBytes, LookUpWide(y, yuv));
-        } else if constexpr (kMaps == WideMaps::Chroma) {
-            mapped = _mm512_mask_mov_epi8(mapped, uBytes | vBytes, LookUpWide(u, yuv));
-        } else {
-            mapped = _mm512_xor_si512(yuv, unsignedChroma);
-            if (level[0])
-                mapped = _mm512_mask_mov_epi8(mapped, yBytes, LookUpWide(y, yuv));
-            if (level[1])
-                mapped = _mm512_mask_mov_epi8(mapped, uBytes, LookUpWide(u, yuv));
-            if (level[2])
-                mapped = _mm512_mask_mov_epi8(mapped, vBytes, LookUpWide(v, yuv));
+        WIDE_EACH sy[k] = WideDot(unit[k], luma);
+        WIDE_EACH near[k] = _mm512_testn_epi32_mask(sy[k], nearY), anyNear |= near[k] != 0;
+        if (anyNear) [[unlikely]]
+            WIDE_EACH sy[k] = WideLumaAgain(sy[k], near[k], in[k]);
+        WIDE_EACH {
+            const __m512i su = _mm512_min_epi32(WidePairDot(unit[k], kWideChromaU), chromaUTop);
+            const __m512i sv = _mm512_min_epi32(WideDot(unit[k], chromaV), chromaVTop);
+            __m512i yuv = _mm512_set1_epi32(int(0x80000000u));
+            yuv = _mm512_mask_multishift_epi64_epi8(yuv, uBytes, levelBits, su);
+            yuv = _mm512_mask_multishift_epi64_epi8(yuv, yBytes, levelBits, sy[k]);
+            yuv = _mm512_mask_multishift_epi64_epi8(yuv, vBytes, levelBits, sv);
+            mapped[k] = yuv;
+            if constexpr (kMaps == WideMaps::Luma) {
+                mapped[k] = _mm512_mask_mov_epi8(_mm512_xor_si512(yuv, unsignedChroma), yBytes, LookUpWide(y, yuv));
+            } else if constexpr (kMaps == WideMaps::Chroma) {
+                mapped[k] = _mm512_mask_mov_epi8(yuv, uBytes | vBytes, LookUpWide(u, yuv));
+            } else {
+                mapped[k] = _mm512_xor_si512(yuv, unsignedChroma);
+                if (level[0])
+                    mapped[k] = _mm512_mask_mov_epi8(mapped[k], yBytes, LookUpWide(y, yuv));
+                if (level[1])
+                    mapped[k] = _mm512_mask_mov_epi8(mapped[k], uBytes, LookUpWide(u, yuv));
+                if (level[2])
+                    mapped[k] = _mm512_mask_mov_epi8(mapped[k], vBytes, LookUpWide(v, yuv));
+            }
         }
         // R and B need no test either: they round as the doubles do
         // (BackRowExact).
-        const __m512i sr = WidePairDot(mapped, kWideRed), sb = WideDot(mapped, blue);
-        __m512i sg = WideDot(mapped, green);
-        if (const __mmask16 near = _mm512_testn_epi32_mask(sg, nearBack)) [[unlikely]]
-            sg = WideGreenAgain(sg, near, mapped);
-        // Saturating packs clamp the levels to 0 .. 255 as the doubles do.
-        const __m512i bg = _mm512_packs_epi32(_mm512_srai_epi32(sb, kBackBits), _mm512_srai_epi32(sg, kBackBits));
-        const __m512i ra = _mm512_packs_epi32(_mm512_srai_epi32(sr, kRedBits), _mm512_srli_epi32(in, 24));
-        __m512i out = _mm512_shuffle_epi8(_mm512_packus_epi16(bg, ra), interleave);
-        if (greysMove) {
-            const __mmask16 grey = _mm512_testn_epi32_mask(_mm512_xor_si512(in, _mm512_srli_epi32(in, 8)),
-                                                           _mm512_set1_epi32(0xFFFF));
-            out = _mm512_mask_mov_epi32(out, grey, in);
+        WIDE_EACH sg[k] = WideDot(mapped[k], green);
+        anyNear = false;
+        WIDE_EACH near[k] = _mm512_testn_epi32_mask(sg[k], nearBack), anyNear |= near[k] != 0;
+        if (anyNear) [[unlikely]]
+            WIDE_EACH sg[k] = WideGreenAgain(sg[k], near[k], mapped[k]);
+        WIDE_EACH sr[k] = WidePairDot(mapped[k], kWideRed), sb[k] = WideDot(mapped[k], blue);
+        WIDE_EACH {
+            // Saturating packs clamp the levels to 0 .. 255 as the doubles do.
+            const __m512i bg = _mm512_packs_epi32(_mm512_srai_epi32(sb[k], kBackBits), _mm512_srai_epi32(sg[k], kBackBits));
+            const __m512i ra = _mm512_packs_epi32(_mm512_srai_epi32(sr[k], kRedBits), _mm512_srli_epi32(in[k], 24));
+            __m512i out = _mm512_shuffle_epi8(_mm512_packus_epi16(bg, ra), interleave);
+            if (greysMove) {
+                const __mmask16 grey = _mm512_testn_epi32_mask(_mm512_xor_si512(in[k], _mm512_srli_epi32(in[k], 8)),
+                                                               _mm512_set1_epi32(0xFFFF));
+                out = _mm512_mask_mov_epi32(out, grey, in[k]);
+            }
+            WideStore(p + 64 * k, k == K - 1 ? last : __mmask16(0xFFFF), out);
         }
-        WideStore(p, block, out);
     };
     size_t n = 0;
-    for (; n + 16 <= count; n += 16)
-        mapBlock(n, 0xFFFF);
-    if (n < count)
-        mapBlock(n, WideBlock(n, count));
+    for (; n + 16 * kWideBlocks <= count; n += 16 * kWideBlocks)
+        mapBlocks.template operator()<kWideBlocks>(n, 0xFFFF);
+    for (; n < count; n += 16)
+        mapBlocks.template operator()<1>(n, WideBlock(n, count));
 }
 
 KIT_WIDE_LANES void MapYuvWide(BYTE* pixels, size_t count, const YuvTables& tables)
@@ -769,6 +834,7 @@ KIT_WIDE_LANES void MapYuvWide(BYTE* pixels, size_t count, const YuvTables& tabl
         MapYuvWideAs<WideMaps::Any>(pixels, count, tables);
 }
 
+#undef WIDE_EACH
 #undef KIT_WIDE_LANES
 
 void MapYuvRows(BYTE* pixels, size_t count, const YuvTables& tables, KitLanes lanes)
