@@ -720,14 +720,15 @@ KIT_WIDE_LANES void ChromaRangeWide(const BYTE* pixels, size_t count, int& lo, i
     hi = std::min((_mm512_reduce_max_epi32(greatest) + kChromaOffset) / kChromaDenominator, 255);
 }
 
-// The mapping takes kWideBlocks blocks of 16 at a time, each step for all
-// of them before the next, so that the processor has their chains of dot
-// products in view together (one block's chain alone leaves it waiting);
-// one test for halves covers them all.
-constexpr int kWideBlocks = 4;
+// The mapping takes kWideBlocks blocks of 16 at a time (then half as
+// many, then one), each step for all of them before the next, so that the
+// processor has their chains of dot products in view together (one
+// block's chain alone leaves it waiting); one test for halves covers them
+// all.
+constexpr int kWideBlocks = 8;
 
 // A statement for each of the K blocks in hand.
-#define WIDE_EACH _Pragma("GCC unroll 4") for (int k = 0; k < K; ++k)
+#define WIDE_EACH _Pragma("GCC unroll 8") for (int k = 0; k < K; ++k)
 
 // Which tables a pass looks up, fixed while compiling: Y's, one for U
 // and V both, or each of U and V its own.
@@ -753,7 +754,11 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
     const __m512i levelBits = _mm512_set1_epi64(WideLevelPicks(kChromaUBits, kForwardBits));
     const WideDigits luma = WideDigitsOf(kWideForward[0]), chromaV = WideDigitsOf(kWideForward[2]);
     const WideDigits green = WideDigitsOf(kWideGreen), blue = WideDigitsOf(kWideBlue);
-    const __m512i interleave = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    // Back, B's and G's levels at bit 20, R's at bit 14.
+    const __m512i backLevelBits = _mm512_set1_epi64(WideLevelPicks(kBackBits, kBackBits));
+    const __m512i redLevelBits = _mm512_set1_epi64(WideLevelPicks(kRedBits, kRedBits));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i backTop = _mm512_set1_epi32((256 << kBackBits) - 1), redTop = _mm512_set1_epi32((256 << kRedBits) - 1);
     const __m512i chromaUTop = _mm512_set1_epi32((128 << kChromaUBits) - 1);
     const __m512i chromaVTop = _mm512_set1_epi32((128 << kForwardBits) - 1);
     // Y and G near a half (about one pixel in a thousand) are taken again
@@ -772,7 +777,8 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
         WIDE_EACH sy[k] = WideDot(unit[k], luma);
         WIDE_EACH near[k] = _mm512_testn_epi32_mask(sy[k], nearY), anyNear |= near[k] != 0;
         if (anyNear) [[unlikely]]
-            WIDE_EACH sy[k] = WideLumaAgain(sy[k], near[k], in[k]);
+            WIDE_EACH if (near[k])
+                sy[k] = WideLumaAgain(sy[k], near[k], in[k]);
         WIDE_EACH {
             const __m512i su = _mm512_min_epi32(WidePairDot(unit[k], kWideChromaU), chromaUTop);
             const __m512i sv = _mm512_min_epi32(WideDot(unit[k], chromaV), chromaVTop);
@@ -801,13 +807,19 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
         anyNear = false;
         WIDE_EACH near[k] = _mm512_testn_epi32_mask(sg[k], nearBack), anyNear |= near[k] != 0;
         if (anyNear) [[unlikely]]
-            WIDE_EACH sg[k] = WideGreenAgain(sg[k], near[k], mapped[k]);
+            WIDE_EACH if (near[k])
+                sg[k] = WideGreenAgain(sg[k], near[k], mapped[k]);
         WIDE_EACH sr[k] = WidePairDot(mapped[k], kWideRed), sb[k] = WideDot(mapped[k], blue);
         WIDE_EACH {
-            // Saturating packs clamp the levels to 0 .. 255 as the doubles do.
-            const __m512i bg = _mm512_packs_epi32(_mm512_srai_epi32(sb[k], kBackBits), _mm512_srai_epi32(sg[k], kBackBits));
-            const __m512i ra = _mm512_packs_epi32(_mm512_srai_epi32(sr[k], kRedBits), _mm512_srli_epi32(in[k], 24));
-            __m512i out = _mm512_shuffle_epi8(_mm512_packus_epi16(bg, ra), interleave);
+            // The sums bounded to the levels 0 .. 255 as the doubles' clamp
+            // does, each level's byte written over the pixel as it came in
+            // (B over byte 0, G over 1, R over 2; the fourth stays).
+            const auto bounded = [zero](__m512i sum, __m512i top) KIT_WIDE_LANES {
+                return _mm512_min_epi32(_mm512_max_epi32(sum, zero), top);
+            };
+            __m512i out = _mm512_mask_multishift_epi64_epi8(in[k], uBytes, backLevelBits, bounded(sb[k], backTop));
+            out = _mm512_mask_multishift_epi64_epi8(out, vBytes, redLevelBits, bounded(sr[k], redTop));
+            out = _mm512_mask_multishift_epi64_epi8(out, yBytes, backLevelBits, bounded(sg[k], backTop));
             if (greysMove) {
                 const __mmask16 grey = _mm512_testn_epi32_mask(_mm512_xor_si512(in[k], _mm512_srli_epi32(in[k], 8)),
                                                                _mm512_set1_epi32(0xFFFF));
@@ -819,6 +831,10 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
     size_t n = 0;
     for (; n + 16 * kWideBlocks <= count; n += 16 * kWideBlocks)
         mapBlocks.template operator()<kWideBlocks>(n, 0xFFFF);
+    if (n + 16 * kWideBlocks / 2 <= count) {
+        mapBlocks.template operator()<kWideBlocks / 2>(n, 0xFFFF);
+        n += 16 * kWideBlocks / 2;
+    }
     for (; n < count; n += 16)
         mapBlocks.template operator()<1>(n, WideBlock(n, count));
 }

@@ -161,8 +161,8 @@ TEST(KitFastPaths, LumaRowsMatchThePixelConversions)
 }
 
 // Every count from 0 to 140 (whole blocks of the lanes, the widest lanes'
-// groups of four blocks, and every remainder after none, one or two
-// groups), random levels with greys among them and any fourth byte.
+// groups of eight and of four blocks, and every remainder after them),
+// random levels with greys among them and any fourth byte.
 TEST(KitFastPaths, LumaRowsOfEveryCountMatch)
 {
     BYTE table[256], chroma[256];
