@@ -280,8 +280,8 @@ __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, c
 // VBMI); levels of Y and G near a half are taken again in the doubles
 // (U and V near a half are exact halves, settled in the lanes:
 // kChromaHalvesSettled; R and B round as the doubles do: BackRowExact).
-// Forward steps are 2^-21, backward 2^-20 (R's 2^-14: kRedBits) over the
-// bytes u', Y', v' and 128. A level is near a half when it lies within its
+// Forward steps are 2^-21 (U's 2^-15: kChromaUBits), backward 2^-20 (R's
+// 2^-14: kRedBits) over the bytes u', Y', v' and 128. A level is near a half when it lies within its
 // row's margin, which exceeds what rounding the coefficients can move it
 // (checked below: the coefficients' slips times the largest levels, 255
 // forward and 128 about 128 back); the doubles' own rounding is far below
@@ -388,7 +388,6 @@ constexpr double WorstSlip(const Matrix& m, size_t i, size_t first, int bits, do
 }
 
 static_assert(WorstSlip(kYuv, 0, 0, kForwardBits, 255) < kForwardMargins[0] &&
-              WorstSlip(kYuv, 1, 0, kForwardBits, 255) < kForwardMargins[1] &&
               WorstSlip(kYuv, 2, 0, kForwardBits, 255) < kForwardMargins[2]);
 static_assert(WorstSlip(kYuvBack, 1, 1, kBackBits, 128) < kBackMargin &&
               WorstSlip(kYuvBack, 2, 1, kBackBits, 128) < kBackMargin);
@@ -417,10 +416,10 @@ constexpr bool BackRowExact(size_t i, size_t chroma, int bits, int margin)
 static_assert(BackRowExact(0, 2, kRedBits, 0));
 static_assert(BackRowExact(2, 1, kBackBits, kBackMargin));
 
-constexpr DotDigits kWideForward[3] = {ForwardDot(kYuv, 0), ForwardDot(kYuv, 1), ForwardDot(kYuv, 2)};
+constexpr DotDigits kWideLuma = ForwardDot(kYuv, 0), kWideChromaV = ForwardDot(kYuv, 2);
 constexpr DotDigits kWideGreen = BackDot(kYuvBack, 1), kWideBlue = BackDot(kYuvBack, 2);
 constexpr PairDigits kWideRed = RedPair();
-static_assert(kWideForward[0].fits && kWideForward[1].fits && kWideForward[2].fits && kWideGreen.fits &&
+static_assert(kWideLuma.fits && kWideChromaV.fits && kWideGreen.fits &&
               kWideBlue.fits && kWideRed.fits);
 
 // U is 128 + (B - G) / 2 - 0.168736 (R - G) and V is 128 + (R - G) / 2 +
@@ -429,7 +428,8 @@ static_assert(kWideForward[0].fits && kWideForward[1].fits && kWideForward[2].fi
 // can mistake (twice the margin), so the only levels near a half are the
 // exact halves. The doubles take every one of those up, as the lanes do,
 // but for 255.5 that they clamp to 255. Both checked while compiling, so
-// the lanes never take U or V again in the doubles.
+// the lanes never take U or V again in the doubles (U's sum in the mapping
+// is checked against every level: ChromaUPairExact).
 constexpr bool ChromaFarFromHalves(double c, int margin)
 {
     for (int d = 1; d < 256; ++d) {
@@ -585,7 +585,7 @@ KIT_WIDE_LANES inline __m512i WideGreenAgain(__m512i sum, __mmask16 near, __m512
 KIT_WIDE_LANES void LumaRangeSettled(const BYTE* pixels, size_t count, int& lo, int& hi)
 {
     __m512i least = _mm512_set1_epi32(lo), greatest = _mm512_set1_epi32(hi);
-    const WideDigits luma = WideDigitsOf(kWideForward[0]);
+    const WideDigits luma = WideDigitsOf(kWideLuma);
     for (size_t n = 0; n < count; n += 16) {
         const __mmask16 block = WideBlock(n, count);
         const __m512i in = WideLoad(pixels + 4 * n, block);
@@ -752,7 +752,7 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
     // bit 21 (multishift picks 8 bits at any offset of each 64-bit pair of
     // pixels).
     const __m512i levelBits = _mm512_set1_epi64(WideLevelPicks(kChromaUBits, kForwardBits));
-    const WideDigits luma = WideDigitsOf(kWideForward[0]), chromaV = WideDigitsOf(kWideForward[2]);
+    const WideDigits luma = WideDigitsOf(kWideLuma), chromaV = WideDigitsOf(kWideChromaV);
     const WideDigits green = WideDigitsOf(kWideGreen), blue = WideDigitsOf(kWideBlue);
     // Back, B's and G's levels at bit 20, R's at bit 14.
     const __m512i backLevelBits = _mm512_set1_epi64(WideLevelPicks(kBackBits, kBackBits));
