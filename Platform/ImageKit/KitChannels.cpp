@@ -346,11 +346,11 @@ constexpr PairDigits PairOf(const std::array<int, 4>& c)
 }
 
 // Forward row i over the bytes blue, green, red and the fourth byte set to
-// 1, which adds the half and the margin.
-constexpr DotDigits ForwardDot(const Matrix& m, size_t i)
+// 1, which adds the half and the margin (and takes off `lower` levels).
+constexpr DotDigits ForwardDot(const Matrix& m, size_t i, int lower = 0)
 {
     return DotOf(FixedAt(m[i][2], kForwardBits), FixedAt(m[i][1], kForwardBits), FixedAt(m[i][0], kForwardBits),
-                 (1 << (kForwardBits - 1)) + kForwardMargins[i]);
+                 (1 << (kForwardBits - 1)) + kForwardMargins[i] - (lower << kForwardBits));
 }
 
 // Back row i over the bytes u', Y', v' and 128, which takes 128 off u' and
@@ -417,9 +417,10 @@ static_assert(BackRowExact(0, 2, kRedBits, 0));
 static_assert(BackRowExact(2, 1, kBackBits, kBackMargin));
 
 constexpr DotDigits kWideLuma = ForwardDot(kYuv, 0), kWideChromaV = ForwardDot(kYuv, 2);
+constexpr DotDigits kWideChromaVLower = ForwardDot(kYuv, 2, 1);
 constexpr DotDigits kWideGreen = BackDot(kYuvBack, 1), kWideBlue = BackDot(kYuvBack, 2);
 constexpr PairDigits kWideRed = RedPair();
-static_assert(kWideLuma.fits && kWideChromaV.fits && kWideGreen.fits &&
+static_assert(kWideLuma.fits && kWideChromaV.fits && kWideChromaVLower.fits && kWideGreen.fits &&
               kWideBlue.fits && kWideRed.fits);
 
 // U is 128 + (B - G) / 2 - 0.168736 (R - G) and V is 128 + (R - G) / 2 +
@@ -670,14 +671,14 @@ static_assert(kChromaDigits[0].fits && kChromaDigits[1].fits && kChroma[1] == 12
 // U in steps of 2^-15, two digits over blue, green, red and the unit byte:
 // 0.5 and -0.5 come out exact, so the sum depends on B - G and R - G
 // alone, and for every such pair a pixel can have it gives U's level as
-// the exact value does (halves up, bounded by 255), which the doubles give
-// too (kChromaHalvesSettled): no margin and no test.
+// the exact value does (halves up, before the bound at 255), which the
+// doubles give too (kChromaHalvesSettled): no margin and no test.
 constexpr int kChromaUBits = 15;
 
-constexpr PairDigits ChromaUPair()
+constexpr PairDigits ChromaUPair(int lower)
 {
     return PairOf({FixedAt(kYuv[1][2], kChromaUBits), FixedAt(kYuv[1][1], kChromaUBits),
-                   FixedAt(kYuv[1][0], kChromaUBits), 1 << (kChromaUBits - 1)});
+                   FixedAt(kYuv[1][0], kChromaUBits), (1 << (kChromaUBits - 1)) - (lower << kChromaUBits)});
 }
 
 constexpr bool ChromaUPairExact()
@@ -691,17 +692,38 @@ constexpr bool ChromaUPairExact()
     // Every B - G, and every R - G that some green allows with it.
     for (int blue = -255; blue <= 255; ++blue)
         for (int red = std::max(blue, 0) - 255; red <= std::min(blue, 0) + 255; ++red) {
-            const int fixed = std::min(((b * blue + r * red + (1 << (kChromaUBits - 1))) >> kChromaUBits) + 128, 255);
+            const int fixed = ((b * blue + r * red + (1 << (kChromaUBits - 1))) >> kChromaUBits) + 128;
             const long whole = wb * blue + wr * red + kChromaOffset; // 62500 (U + 1/2)
-            if (whole < 0 || fixed != std::min(whole / kChromaDenominator, 255l))
+            if (whole < 0 || fixed != whole / kChromaDenominator)
                 return false;
         }
     return true;
 }
 
 static_assert(ChromaUPairExact());
-constexpr PairDigits kWideChromaU = ChromaUPair();
-static_assert(kWideChromaU.fits);
+constexpr PairDigits kWideChromaU = ChromaUPair(0), kWideChromaULower = ChromaUPair(1);
+static_assert(kWideChromaU.fits && kWideChromaULower.fits);
+
+// Every U and V level a pixel can have, as the exact value rounds it
+// (halves up), lies in 1 .. 256 before the bound at 255: 0.5 .. 255.5.
+constexpr bool ChromaLevelsFromOne()
+{
+    const long wb[2] = {ChromaWhole(kYuv[1][2]), ChromaWhole(kYuv[2][2])};
+    const long wr[2] = {ChromaWhole(kYuv[1][0]), ChromaWhole(kYuv[2][0])};
+    for (size_t i = 1; i < 3; ++i)
+        if (ChromaWhole(kYuv[i][0]) + ChromaWhole(kYuv[i][1]) + ChromaWhole(kYuv[i][2]) != 0)
+            return false;
+    for (int blue = -255; blue <= 255; ++blue) // B - G, and every R - G some green allows with it
+        for (int red = std::max(blue, 0) - 255; red <= std::min(blue, 0) + 255; ++red)
+            for (int c = 0; c < 2; ++c) {
+                const long whole = wb[c] * blue + wr[c] * red + kChromaOffset; // 62500 (level + 1/2)
+                if (whole < kChromaDenominator || whole >= 257l * kChromaDenominator)
+                    return false;
+            }
+    return true;
+}
+
+static_assert(ChromaLevelsFromOne());
 
 
 KIT_WIDE_LANES void ChromaRangeWide(const BYTE* pixels, size_t count, int& lo, int& hi)
@@ -730,6 +752,24 @@ constexpr int kWideBlocks = 8;
 // A statement for each of the K blocks in hand.
 #define WIDE_EACH _Pragma("GCC unroll 8") for (int k = 0; k < K; ++k)
 
+// A table of levels 1 .. 256 looked up one lower, its halves swapped as
+// LoadWideTable's: entry i holds table[min(i + 1, 255)].
+KIT_WIDE_LANES inline WideTable LoadWideTableOneOn(const BYTE* table)
+{
+    static constexpr std::array<BYTE, 64> kNext = [] {
+        std::array<BYTE, 64> next{};
+        for (size_t i = 0; i < 64; ++i)
+            next[i] = BYTE(std::min<size_t>(i + 1, 63));
+        return next;
+    }();
+    WideTable t;
+    t.quarter[2] = _mm512_loadu_si512(table + 1);
+    t.quarter[3] = _mm512_loadu_si512(table + 65);
+    t.quarter[0] = _mm512_loadu_si512(table + 129);
+    t.quarter[1] = _mm512_permutexvar_epi8(_mm512_loadu_si512(kNext.data()), _mm512_loadu_si512(table + 192));
+    return t;
+}
+
 // Which tables a pass looks up, fixed while compiling: Y's, one for U
 // and V both, or each of U and V its own.
 enum class WideMaps { Luma, Chroma, Any };
@@ -741,7 +781,12 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
     constexpr __mmask64 uBytes = 0x1111111111111111ull, yBytes = uBytes << 1, vBytes = uBytes << 2;
     const BYTE* const* level = tables.level;
     const WideTable y = LoadWideTable(level[0] ? level[0] : kIdentityLevels.data());
-    const WideTable u = LoadWideTable(level[1] ? level[1] : kIdentityLevels.data(), true);
+    // With one table for U and V both, their levels (1 .. 256 before the
+    // bound: ChromaLevelsFromOne) come one lower, as bytes 0 .. 255 about
+    // 128, and go through the table one entry on, which bounds them too.
+    constexpr bool kOneLower = kMaps == WideMaps::Chroma;
+    const WideTable u = kOneLower ? LoadWideTableOneOn(level[1])
+                                  : LoadWideTable(level[1] ? level[1] : kIdentityLevels.data(), true);
     const WideTable v = LoadWideTable(level[2] ? level[2] : kIdentityLevels.data(), true);
     // A missing table for U or V: the signed byte back to the level.
     const __m512i unsignedChroma = _mm512_set1_epi32((level[1] ? 0 : 0x80) | (level[2] ? 0 : 0x800000));
@@ -752,7 +797,8 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
     // bit 21 (multishift picks 8 bits at any offset of each 64-bit pair of
     // pixels).
     const __m512i levelBits = _mm512_set1_epi64(WideLevelPicks(kChromaUBits, kForwardBits));
-    const WideDigits luma = WideDigitsOf(kWideLuma), chromaV = WideDigitsOf(kWideChromaV);
+    const WideDigits luma = WideDigitsOf(kWideLuma);
+    const WideDigits chromaV = WideDigitsOf(kOneLower ? kWideChromaVLower : kWideChromaV);
     const WideDigits green = WideDigitsOf(kWideGreen), blue = WideDigitsOf(kWideBlue);
     // Back, B's and G's levels at bit 20, R's at bit 14.
     const __m512i backLevelBits = _mm512_set1_epi64(WideLevelPicks(kBackBits, kBackBits));
@@ -773,15 +819,18 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
         bool anyNear = false;
         WIDE_EACH in[k] = WideLoad(p + 64 * k, k == K - 1 ? last : __mmask16(0xFFFF)), unit[k] = WithUnitFourth(in[k]);
         // U and V need no test for halves (see kChromaHalvesSettled); the
-        // bound takes U or V of 255.5 to 255 as the doubles' clamp does.
+        // bound (or the table one entry on) takes U or V of 255.5 to 255 as
+        // the doubles' clamp does.
         WIDE_EACH sy[k] = WideDot(unit[k], luma);
         WIDE_EACH near[k] = _mm512_testn_epi32_mask(sy[k], nearY), anyNear |= near[k] != 0;
         if (anyNear) [[unlikely]]
             WIDE_EACH if (near[k])
                 sy[k] = WideLumaAgain(sy[k], near[k], in[k]);
         WIDE_EACH {
-            const __m512i su = _mm512_min_epi32(WidePairDot(unit[k], kWideChromaU), chromaUTop);
-            const __m512i sv = _mm512_min_epi32(WideDot(unit[k], chromaV), chromaVTop);
+            __m512i su = WidePairDot(unit[k], kOneLower ? kWideChromaULower : kWideChromaU);
+            __m512i sv = WideDot(unit[k], chromaV);
+            if constexpr (!kOneLower)
+                su = _mm512_min_epi32(su, chromaUTop), sv = _mm512_min_epi32(sv, chromaVTop);
             __m512i yuv = _mm512_set1_epi32(int(0x80000000u));
             yuv = _mm512_mask_multishift_epi64_epi8(yuv, uBytes, levelBits, su);
             yuv = _mm512_mask_multishift_epi64_epi8(yuv, yBytes, levelBits, sy[k]);
