@@ -800,7 +800,7 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
     const WideDigits luma = WideDigitsOf(kWideLuma);
     const WideDigits chromaV = WideDigitsOf(kOneLower ? kWideChromaVLower : kWideChromaV);
     const WideDigits green = WideDigitsOf(kWideGreen), blue = WideDigitsOf(kWideBlue);
-    // Back, B's and G's levels at bit 20, R's at bit 14.
+    // B's and G's levels at bit 20 of their sums, R's at bit 14.
     const __m512i backLevelBits = _mm512_set1_epi64(WideLevelPicks(kBackBits, kBackBits));
     const __m512i redLevelBits = _mm512_set1_epi64(WideLevelPicks(kRedBits, kRedBits));
     const __m512i zero = _mm512_setzero_si512();
