@@ -280,8 +280,8 @@ __attribute__((target("avx2"))) size_t MapYuvLanes(BYTE* pixels, size_t count, c
 // VBMI); levels of Y and G near a half are taken again in the doubles
 // (U and V near a half are exact halves, settled in the lanes:
 // kChromaHalvesSettled; R and B round as the doubles do: BackRowExact).
-// Forward steps are 2^-21, backward 2^-20 (R's 2^-14: kRedBits) over the
-// bytes u', Y', v' and 128. A level is near a half when it lies within its
+// Forward steps are 2^-21 (U's 2^-15: kChromaUBits), backward 2^-20 (R's
+// 2^-14: kRedBits) over the bytes u', Y', v' and 128. A level is near a half when it lies within its
 // row's margin, which exceeds what rounding the coefficients can move it
 // (checked below: the coefficients' slips times the largest levels, 255
 // forward and 128 about 128 back); the doubles' own rounding is far below
@@ -346,11 +346,11 @@ constexpr PairDigits PairOf(const std::array<int, 4>& c)
 }
 
 // Forward row i over the bytes blue, green, red and the fourth byte set to
-// 1, which adds the half and the margin.
-constexpr DotDigits ForwardDot(const Matrix& m, size_t i)
+// 1, which adds the half and the margin (and takes off `lower` levels).
+constexpr DotDigits ForwardDot(const Matrix& m, size_t i, int lower = 0)
 {
     return DotOf(FixedAt(m[i][2], kForwardBits), FixedAt(m[i][1], kForwardBits), FixedAt(m[i][0], kForwardBits),
-                 (1 << (kForwardBits - 1)) + kForwardMargins[i]);
+                 (1 << (kForwardBits - 1)) + kForwardMargins[i] - (lower << kForwardBits));
 }
 
 // Back row i over the bytes u', Y', v' and 128, which takes 128 off u' and
@@ -388,7 +388,6 @@ constexpr double WorstSlip(const Matrix& m, size_t i, size_t first, int bits, do
 }
 
 static_assert(WorstSlip(kYuv, 0, 0, kForwardBits, 255) < kForwardMargins[0] &&
-              WorstSlip(kYuv, 1, 0, kForwardBits, 255) < kForwardMargins[1] &&
               WorstSlip(kYuv, 2, 0, kForwardBits, 255) < kForwardMargins[2]);
 static_assert(WorstSlip(kYuvBack, 1, 1, kBackBits, 128) < kBackMargin &&
               WorstSlip(kYuvBack, 2, 1, kBackBits, 128) < kBackMargin);
@@ -417,10 +416,11 @@ constexpr bool BackRowExact(size_t i, size_t chroma, int bits, int margin)
 static_assert(BackRowExact(0, 2, kRedBits, 0));
 static_assert(BackRowExact(2, 1, kBackBits, kBackMargin));
 
-constexpr DotDigits kWideForward[3] = {ForwardDot(kYuv, 0), ForwardDot(kYuv, 1), ForwardDot(kYuv, 2)};
+constexpr DotDigits kWideLuma = ForwardDot(kYuv, 0), kWideChromaV = ForwardDot(kYuv, 2);
+constexpr DotDigits kWideChromaVLower = ForwardDot(kYuv, 2, 1);
 constexpr DotDigits kWideGreen = BackDot(kYuvBack, 1), kWideBlue = BackDot(kYuvBack, 2);
 constexpr PairDigits kWideRed = RedPair();
-static_assert(kWideForward[0].fits && kWideForward[1].fits && kWideForward[2].fits && kWideGreen.fits &&
+static_assert(kWideLuma.fits && kWideChromaV.fits && kWideChromaVLower.fits && kWideGreen.fits &&
               kWideBlue.fits && kWideRed.fits);
 
 // U is 128 + (B - G) / 2 - 0.168736 (R - G) and V is 128 + (R - G) / 2 +
@@ -429,7 +429,8 @@ static_assert(kWideForward[0].fits && kWideForward[1].fits && kWideForward[2].fi
 // can mistake (twice the margin), so the only levels near a half are the
 // exact halves. The doubles take every one of those up, as the lanes do,
 // but for 255.5 that they clamp to 255. Both checked while compiling, so
-// the lanes never take U or V again in the doubles.
+// the lanes never take U or V again in the doubles (U's sum in the mapping
+// is checked against every level: ChromaUPairExact).
 constexpr bool ChromaFarFromHalves(double c, int margin)
 {
     for (int d = 1; d < 256; ++d) {
@@ -534,6 +535,16 @@ KIT_WIDE_LANES inline __m512i WideByte(__m512i words, int k)
     return _mm512_and_si512(_mm512_srli_epi32(words, 8 * k), _mm512_set1_epi32(0xFF));
 }
 
+// Multishift's picks for each byte of a 64-bit pair of words: byte 0 of
+// each word from its bit `first`, the others from its bit `bits`.
+constexpr long long WideLevelPicks(int first, int bits)
+{
+    long long picks = 0;
+    for (int b = 0; b < 8; ++b)
+        picks |= (long long)((b < 4 ? 0 : 32) + (b % 4 == 0 ? first : bits)) << (8 * b);
+    return picks;
+}
+
 // Round(Mix(m, i, a, b, c) + offset) of sixteen lanes of whole numbers, in
 // the doubles with the same steps in the same order as pixel by pixel.
 KIT_WIDE_LANES inline __m512i WideByDoubles(const Matrix& m, size_t i, double offset, __m512i a, __m512i b, __m512i c)
@@ -575,7 +586,7 @@ KIT_WIDE_LANES inline __m512i WideGreenAgain(__m512i sum, __mmask16 near, __m512
 KIT_WIDE_LANES void LumaRangeSettled(const BYTE* pixels, size_t count, int& lo, int& hi)
 {
     __m512i least = _mm512_set1_epi32(lo), greatest = _mm512_set1_epi32(hi);
-    const WideDigits luma = WideDigitsOf(kWideForward[0]);
+    const WideDigits luma = WideDigitsOf(kWideLuma);
     for (size_t n = 0; n < count; n += 16) {
         const __mmask16 block = WideBlock(n, count);
         const __m512i in = WideLoad(pixels + 4 * n, block);
@@ -657,6 +668,63 @@ constexpr PairDigits ChromaDigitsOf(size_t i)
 constexpr PairDigits kChromaDigits[2] = {ChromaDigitsOf(1), ChromaDigitsOf(2)};
 static_assert(kChromaDigits[0].fits && kChromaDigits[1].fits && kChroma[1] == 128 && kChroma[2] == 128);
 
+// U in steps of 2^-15, two digits over blue, green, red and the unit byte:
+// 0.5 and -0.5 come out exact, so the sum depends on B - G and R - G
+// alone, and for every such pair a pixel can have it gives U's level as
+// the exact value does (halves up, before the bound at 255), which the
+// doubles give too (kChromaHalvesSettled): no margin and no test.
+constexpr int kChromaUBits = 15;
+
+constexpr PairDigits ChromaUPair(int lower)
+{
+    return PairOf({FixedAt(kYuv[1][2], kChromaUBits), FixedAt(kYuv[1][1], kChromaUBits),
+                   FixedAt(kYuv[1][0], kChromaUBits), (1 << (kChromaUBits - 1)) - (lower << kChromaUBits)});
+}
+
+constexpr bool ChromaUPairExact()
+{
+    const int b = FixedAt(kYuv[1][2], kChromaUBits), g = FixedAt(kYuv[1][1], kChromaUBits),
+              r = FixedAt(kYuv[1][0], kChromaUBits);
+    // U in whole steps of 1/62500 (ChromaWhole), less 128.
+    const long wb = ChromaWhole(kYuv[1][2]), wg = ChromaWhole(kYuv[1][1]), wr = ChromaWhole(kYuv[1][0]);
+    if (b + g + r != 0 || wb + wg + wr != 0 || !kChromaDigits[0].fits)
+        return false;
+    // Every B - G, and every R - G that some green allows with it.
+    for (int blue = -255; blue <= 255; ++blue)
+        for (int red = std::max(blue, 0) - 255; red <= std::min(blue, 0) + 255; ++red) {
+            const int fixed = ((b * blue + r * red + (1 << (kChromaUBits - 1))) >> kChromaUBits) + 128;
+            const long whole = wb * blue + wr * red + kChromaOffset; // 62500 (U + 1/2)
+            if (whole < 0 || fixed != whole / kChromaDenominator)
+                return false;
+        }
+    return true;
+}
+
+static_assert(ChromaUPairExact());
+constexpr PairDigits kWideChromaU = ChromaUPair(0), kWideChromaULower = ChromaUPair(1);
+static_assert(kWideChromaU.fits && kWideChromaULower.fits);
+
+// Every U and V level a pixel can have, as the exact value rounds it
+// (halves up), lies in 1 .. 256 before the bound at 255: 0.5 .. 255.5.
+constexpr bool ChromaLevelsFromOne()
+{
+    const long wb[2] = {ChromaWhole(kYuv[1][2]), ChromaWhole(kYuv[2][2])};
+    const long wr[2] = {ChromaWhole(kYuv[1][0]), ChromaWhole(kYuv[2][0])};
+    for (size_t i = 1; i < 3; ++i)
+        if (ChromaWhole(kYuv[i][0]) + ChromaWhole(kYuv[i][1]) + ChromaWhole(kYuv[i][2]) != 0)
+            return false;
+    for (int blue = -255; blue <= 255; ++blue) // B - G, and every R - G some green allows with it
+        for (int red = std::max(blue, 0) - 255; red <= std::min(blue, 0) + 255; ++red)
+            for (int c = 0; c < 2; ++c) {
+                const long whole = wb[c] * blue + wr[c] * red + kChromaOffset; // 62500 (level + 1/2)
+                if (whole < kChromaDenominator || whole >= 257l * kChromaDenominator)
+                    return false;
+            }
+    return true;
+}
+
+static_assert(ChromaLevelsFromOne());
+
 
 KIT_WIDE_LANES void ChromaRangeWide(const BYTE* pixels, size_t count, int& lo, int& hi)
 {
@@ -674,6 +742,34 @@ KIT_WIDE_LANES void ChromaRangeWide(const BYTE* pixels, size_t count, int& lo, i
     hi = std::min((_mm512_reduce_max_epi32(greatest) + kChromaOffset) / kChromaDenominator, 255);
 }
 
+// The mapping takes kWideBlocks blocks of 16 at a time (then half as
+// many, then one), each step for all of them before the next, so that the
+// processor has their chains of dot products in view together (one
+// block's chain alone leaves it waiting); one test for halves covers them
+// all.
+constexpr int kWideBlocks = 8;
+
+// A statement for each of the K blocks in hand.
+#define WIDE_EACH _Pragma("GCC unroll 8") for (int k = 0; k < K; ++k)
+
+// A table of levels 1 .. 256 looked up one lower, its halves swapped as
+// LoadWideTable's: entry i holds table[min(i + 1, 255)].
+KIT_WIDE_LANES inline WideTable LoadWideTableOneOn(const BYTE* table)
+{
+    static constexpr std::array<BYTE, 64> kNext = [] {
+        std::array<BYTE, 64> next{};
+        for (size_t i = 0; i < 64; ++i)
+            next[i] = BYTE(std::min<size_t>(i + 1, 63));
+        return next;
+    }();
+    WideTable t;
+    t.quarter[2] = _mm512_loadu_si512(table + 1);
+    t.quarter[3] = _mm512_loadu_si512(table + 65);
+    t.quarter[0] = _mm512_loadu_si512(table + 129);
+    t.quarter[1] = _mm512_permutexvar_epi8(_mm512_loadu_si512(kNext.data()), _mm512_loadu_si512(table + 192));
+    return t;
+}
+
 // Which tables a pass looks up, fixed while compiling: Y's, one for U
 // and V both, or each of U and V its own.
 enum class WideMaps { Luma, Chroma, Any };
@@ -685,77 +781,111 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
     constexpr __mmask64 uBytes = 0x1111111111111111ull, yBytes = uBytes << 1, vBytes = uBytes << 2;
     const BYTE* const* level = tables.level;
     const WideTable y = LoadWideTable(level[0] ? level[0] : kIdentityLevels.data());
-    const WideTable u = LoadWideTable(level[1] ? level[1] : kIdentityLevels.data(), true);
+    // With one table for U and V both, their levels (1 .. 256 before the
+    // bound: ChromaLevelsFromOne) come one lower, as bytes 0 .. 255 about
+    // 128, and go through the table one entry on, which bounds them too.
+    constexpr bool kOneLower = kMaps == WideMaps::Chroma;
+    const WideTable u = kOneLower ? LoadWideTableOneOn(level[1])
+                                  : LoadWideTable(level[1] ? level[1] : kIdentityLevels.data(), true);
     const WideTable v = LoadWideTable(level[2] ? level[2] : kIdentityLevels.data(), true);
     // A missing table for U or V: the signed byte back to the level.
     const __m512i unsignedChroma = _mm512_set1_epi32((level[1] ? 0 : 0x80) | (level[2] ? 0 : 0x800000));
     // Greys come back as they were unless a table moves Y or U, V of 128.
     const bool greysMove = tables.keepGreys && (tables.level[0] || (tables.level[1] && tables.level[1][128] != 128) ||
                                                 (tables.level[2] && tables.level[2][128] != 128));
-    // The level of each word at bit 21 into a byte (multishift picks 8 bits
-    // at any offset of each 64-bit pair of pixels).
-    const __m512i levelBits = _mm512_set1_epi64(0x3535353515151515ll);
-    const WideDigits forward[3] = {WideDigitsOf(kWideForward[0]), WideDigitsOf(kWideForward[1]),
-                                   WideDigitsOf(kWideForward[2])};
+    // The level of each word into a byte: U's at bit 15, Y's and V's at
+    // bit 21 (multishift picks 8 bits at any offset of each 64-bit pair of
+    // pixels).
+    const __m512i levelBits = _mm512_set1_epi64(WideLevelPicks(kChromaUBits, kForwardBits));
+    const WideDigits luma = WideDigitsOf(kWideLuma);
+    const WideDigits chromaV = WideDigitsOf(kOneLower ? kWideChromaVLower : kWideChromaV);
     const WideDigits green = WideDigitsOf(kWideGreen), blue = WideDigitsOf(kWideBlue);
-    const __m512i interleave = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
-    const __m512i chromaTop = _mm512_set1_epi32((128 << kForwardBits) - 1);
+    // B's and G's levels at bit 20 of their sums, R's at bit 14.
+    const __m512i backLevelBits = _mm512_set1_epi64(WideLevelPicks(kBackBits, kBackBits));
+    const __m512i redLevelBits = _mm512_set1_epi64(WideLevelPicks(kRedBits, kRedBits));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i backTop = _mm512_set1_epi32((256 << kBackBits) - 1), redTop = _mm512_set1_epi32((256 << kRedBits) - 1);
+    const __m512i chromaUTop = _mm512_set1_epi32((128 << kChromaUBits) - 1);
+    const __m512i chromaVTop = _mm512_set1_epi32((128 << kForwardBits) - 1);
     // Y and G near a half (about one pixel in a thousand) are taken again
     // in the doubles within the block, inlined, so that the loop keeps its
     // constants in registers.
     const __m512i nearY = WideKept(_mm512_set1_epi32(WideNearBits(kForwardBits, kForwardMargins[0])));
     const __m512i nearBack = WideKept(_mm512_set1_epi32(WideNearBits(kBackBits, kBackMargin)));
-    const auto mapBlock = [&](size_t n, __mmask16 block) KIT_WIDE_LANES {
+    const auto mapBlocks = [&]<int K>(size_t n, __mmask16 last) KIT_WIDE_LANES {
         BYTE* p = pixels + 4 * n;
-        const __m512i in = WideLoad(p, block);
-        const __m512i unit = WithUnitFourth(in);
+        __m512i in[K], unit[K], sy[K], sg[K], sb[K], sr[K], mapped[K];
+        __mmask16 near[K];
+        bool anyNear = false;
+        WIDE_EACH in[k] = WideLoad(p + 64 * k, k == K - 1 ? last : __mmask16(0xFFFF)), unit[k] = WithUnitFourth(in[k]);
         // U and V need no test for halves (see kChromaHalvesSettled); the
-        // bound takes U or V of 255.5 to 255 as the doubles' clamp does.
-        __m512i sy = WideDot(unit, forward[0]);
-        if (const __mmask16 near = _mm512_testn_epi32_mask(sy, nearY)) [[unlikely]]
-            sy = WideLumaAgain(sy, near, in);
-        const __m512i su = _mm512_min_epi32(WideDot(unit, forward[1]), chromaTop);
-        const __m512i sv = _mm512_min_epi32(WideDot(unit, forward[2]), chromaTop);
-        __m512i yuv = _mm512_set1_epi32(int(0x80000000u));
-        yuv = _mm512_mask_multishift_epi64_epi8(yuv, uBytes, levelBits, su);
-        yuv = _mm512_mask_multishift_epi64_epi8(yuv, yBytes, levelBits, sy);
-        yuv = _mm512_mask_multishift_epi64_epi8(yuv, vBytes, levelBits, sv);
-        __m512i mapped = yuv;
-        if constexpr (kMaps == WideMaps::Luma) {
-            mapped = _mm512_mask_mov_epi8(_mm512_xor_si512(yuv, unsignedChroma), yBytes, LookUpWide(y, yuv));
-        } else if constexpr (kMaps == WideMaps::Chroma) {
-            mapped = _mm512_mask_mov_epi8(mapped, uBytes | vBytes, LookUpWide(u, yuv));
-        } else {
-            mapped = _mm512_xor_si512(yuv, unsignedChroma);
-            if (level[0])
-                mapped = _mm512_mask_mov_epi8(mapped, yBytes, LookUpWide(y, yuv));
-            if (level[1])
-                mapped = _mm512_mask_mov_epi8(mapped, uBytes, LookUpWide(u, yuv));
-            if (level[2])
-                mapped = _mm512_mask_mov_epi8(mapped, vBytes, LookUpWide(v, yuv));
+        // bound (or the table one entry on) takes U or V of 255.5 to 255 as
+        // the doubles' clamp does.
+        WIDE_EACH sy[k] = WideDot(unit[k], luma);
+        WIDE_EACH near[k] = _mm512_testn_epi32_mask(sy[k], nearY), anyNear |= near[k] != 0;
+        if (anyNear) [[unlikely]]
+            WIDE_EACH if (near[k])
+                sy[k] = WideLumaAgain(sy[k], near[k], in[k]);
+        WIDE_EACH {
+            __m512i su = WidePairDot(unit[k], kOneLower ? kWideChromaULower : kWideChromaU);
+            __m512i sv = WideDot(unit[k], chromaV);
+            if constexpr (!kOneLower)
+                su = _mm512_min_epi32(su, chromaUTop), sv = _mm512_min_epi32(sv, chromaVTop);
+            __m512i yuv = _mm512_set1_epi32(int(0x80000000u));
+            yuv = _mm512_mask_multishift_epi64_epi8(yuv, uBytes, levelBits, su);
+            yuv = _mm512_mask_multishift_epi64_epi8(yuv, yBytes, levelBits, sy[k]);
+            yuv = _mm512_mask_multishift_epi64_epi8(yuv, vBytes, levelBits, sv);
+            mapped[k] = yuv;
+            if constexpr (kMaps == WideMaps::Luma) {
+                mapped[k] = _mm512_mask_mov_epi8(_mm512_xor_si512(yuv, unsignedChroma), yBytes, LookUpWide(y, yuv));
+            } else if constexpr (kMaps == WideMaps::Chroma) {
+                mapped[k] = _mm512_mask_mov_epi8(yuv, uBytes | vBytes, LookUpWide(u, yuv));
+            } else {
+                mapped[k] = _mm512_xor_si512(yuv, unsignedChroma);
+                if (level[0])
+                    mapped[k] = _mm512_mask_mov_epi8(mapped[k], yBytes, LookUpWide(y, yuv));
+                if (level[1])
+                    mapped[k] = _mm512_mask_mov_epi8(mapped[k], uBytes, LookUpWide(u, yuv));
+                if (level[2])
+                    mapped[k] = _mm512_mask_mov_epi8(mapped[k], vBytes, LookUpWide(v, yuv));
+            }
         }
         // R and B need no test either: they round as the doubles do
         // (BackRowExact).
-        const __m512i sr = WidePairDot(mapped, kWideRed), sb = WideDot(mapped, blue);
-        __m512i sg = WideDot(mapped, green);
-        if (const __mmask16 near = _mm512_testn_epi32_mask(sg, nearBack)) [[unlikely]]
-            sg = WideGreenAgain(sg, near, mapped);
-        // Saturating packs clamp the levels to 0 .. 255 as the doubles do.
-        const __m512i bg = _mm512_packs_epi32(_mm512_srai_epi32(sb, kBackBits), _mm512_srai_epi32(sg, kBackBits));
-        const __m512i ra = _mm512_packs_epi32(_mm512_srai_epi32(sr, kRedBits), _mm512_srli_epi32(in, 24));
-        __m512i out = _mm512_shuffle_epi8(_mm512_packus_epi16(bg, ra), interleave);
-        if (greysMove) {
-            const __mmask16 grey = _mm512_testn_epi32_mask(_mm512_xor_si512(in, _mm512_srli_epi32(in, 8)),
-                                                           _mm512_set1_epi32(0xFFFF));
-            out = _mm512_mask_mov_epi32(out, grey, in);
+        WIDE_EACH sg[k] = WideDot(mapped[k], green);
+        anyNear = false;
+        WIDE_EACH near[k] = _mm512_testn_epi32_mask(sg[k], nearBack), anyNear |= near[k] != 0;
+        if (anyNear) [[unlikely]]
+            WIDE_EACH if (near[k])
+                sg[k] = WideGreenAgain(sg[k], near[k], mapped[k]);
+        WIDE_EACH sr[k] = WidePairDot(mapped[k], kWideRed), sb[k] = WideDot(mapped[k], blue);
+        WIDE_EACH {
+            // The sums bounded to the levels 0 .. 255 as the doubles' clamp
+            // does, each level's byte written over the pixel as it came in
+            // (B over byte 0, G over 1, R over 2; the fourth stays).
+            const auto bounded = [zero](__m512i sum, __m512i top) KIT_WIDE_LANES {
+                return _mm512_min_epi32(_mm512_max_epi32(sum, zero), top);
+            };
+            __m512i out = _mm512_mask_multishift_epi64_epi8(in[k], uBytes, backLevelBits, bounded(sb[k], backTop));
+            out = _mm512_mask_multishift_epi64_epi8(out, vBytes, redLevelBits, bounded(sr[k], redTop));
+            out = _mm512_mask_multishift_epi64_epi8(out, yBytes, backLevelBits, bounded(sg[k], backTop));
+            if (greysMove) {
+                const __mmask16 grey = _mm512_testn_epi32_mask(_mm512_xor_si512(in[k], _mm512_srli_epi32(in[k], 8)),
+                                                               _mm512_set1_epi32(0xFFFF));
+                out = _mm512_mask_mov_epi32(out, grey, in[k]);
+            }
+            WideStore(p + 64 * k, k == K - 1 ? last : __mmask16(0xFFFF), out);
         }
-        WideStore(p, block, out);
     };
     size_t n = 0;
-    for (; n + 16 <= count; n += 16)
-        mapBlock(n, 0xFFFF);
-    if (n < count)
-        mapBlock(n, WideBlock(n, count));
+    for (; n + 16 * kWideBlocks <= count; n += 16 * kWideBlocks)
+        mapBlocks.template operator()<kWideBlocks>(n, 0xFFFF);
+    if (n + 16 * kWideBlocks / 2 <= count) {
+        mapBlocks.template operator()<kWideBlocks / 2>(n, 0xFFFF);
+        n += 16 * kWideBlocks / 2;
+    }
+    for (; n < count; n += 16)
+        mapBlocks.template operator()<1>(n, WideBlock(n, count));
 }
 
 KIT_WIDE_LANES void MapYuvWide(BYTE* pixels, size_t count, const YuvTables& tables)
@@ -769,6 +899,7 @@ KIT_WIDE_LANES void MapYuvWide(BYTE* pixels, size_t count, const YuvTables& tabl
         MapYuvWideAs<WideMaps::Any>(pixels, count, tables);
 }
 
+#undef WIDE_EACH
 #undef KIT_WIDE_LANES
 
 void MapYuvRows(BYTE* pixels, size_t count, const YuvTables& tables, KitLanes lanes)

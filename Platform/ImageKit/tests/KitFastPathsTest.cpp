@@ -160,14 +160,15 @@ TEST(KitFastPaths, LumaRowsMatchThePixelConversions)
         EXPECT_EQ(count, 0u) << what;
 }
 
-// Every count from 0 to 70 (whole blocks of the lanes and every remainder),
+// Every count from 0 to 140 (whole blocks of the lanes, the widest lanes'
+// groups of eight and of four blocks, and every remainder after them),
 // random levels with greys among them and any fourth byte.
 TEST(KitFastPaths, LumaRowsOfEveryCountMatch)
 {
     BYTE table[256], chroma[256];
     for (int v = 0; v < 256; ++v)
         table[v] = BYTE(255 - v), chroma[v] = BYTE(std::clamp(128 + (v - 128) * 3 / 2, 0, 255));
-    for (size_t count = 0; count <= 70; ++count) {
+    for (size_t count = 0; count <= 140; ++count) {
         const Pic p = FastPathPicture(int(count) + 1, 1, unsigned(count));
         std::vector<BYTE> bytes(4 * count);
         std::copy_n(reinterpret_cast<const BYTE*>(p.px.data()), bytes.size(), bytes.begin());
