@@ -260,14 +260,17 @@ constexpr bool HslDividesBy255()
 }
 static_assert(HslDividesBy255());
 
-// Two blocks of sixteen pixels (first and second, those outside lanes
-// loaded as 0) to their new colours at out, the lanes of each block
-// stored in stored[h]. Greys come out as they were (their S' is held at 0). The
-// pixels whose third level is at an exact half are not stored; kByDoubles
-// takes every third level through the doubles and stores every lane.
-template <bool kByDoubles>
-HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, __mmask32 lanes, const HslWide& c, BYTE* out,
-                                        __mmask16 stored[2])
+// Two blocks of sixteen pixels in HSL: S', H (or H + 256) and L on 16-bit
+// lanes, in the order of HslWordPixel.
+struct HslHalfway {
+    __m512i saturation, hue, l;
+};
+
+// The first half of the work on two blocks (first and second): RGBtoHSL
+// and the new S'. Answers whether any pixel is not a grey; the halfway
+// values are made only then, or always with kAlways.
+template <bool kAlways>
+HSL_WIDE_LANES inline bool WideToHsl(__m512i first, __m512i second, const HslWide& c, HslHalfway& halfway)
 {
     constexpr __mmask64 kLowBytes = 0x5555555555555555ull;
     const __m512i zero = _mm512_setzero_si512(), byte = c.wByte;
@@ -276,10 +279,8 @@ HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, __mmask32
     const __m512i r = _mm512_maskz_permutex2var_epi8(kLowBytes, first, c.reds, second);
     const __m512i hi = _mm512_max_epu16(r, _mm512_max_epu16(g, b)), lo = _mm512_min_epu16(r, _mm512_min_epu16(g, b));
     const __m512i span = _mm512_sub_epi16(hi, lo);
-    if (!kByDoubles && !_mm512_test_epi16_mask(span, span)) {
-        stored[0] = stored[1] = 0;
-        return;
-    }
+    if (!kAlways && !_mm512_test_epi16_mask(span, span))
+        return false;
     // RGBtoHSL; greys divide 0 by 0 here, which packing takes to 0. S is
     // the floor of RN(255 span / v) + 1/2 (within 2^-17 of the true
     // quotient, which is at least 1 / 510 from a half unless exactly on
@@ -313,7 +314,21 @@ HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, __mmask32
     // Packing clamps S' below at 0; greys' S' is held at 0.
     const __m512i saturation = _mm512_min_epu16(_mm512_packus_epi32(saturations[0], saturations[1]),
                                                 _mm512_min_epu16(span255, byte));
-    const __m512i hue = _mm512_packus_epi32(hues[0], hues[1]);
+    halfway = {saturation, _mm512_packus_epi32(hues[0], hues[1]), l};
+    return true;
+}
+
+// The second half: HSLtoRGB of two blocks from halfway to their new colours
+// at out, next to the fourth bytes of first and second. The lanes of each
+// block stored go in stored[h]. Greys come out as they were (their S' is
+// 0). The pixels whose third level is at an exact half are not stored;
+// kByDoubles takes every third level through the doubles and stores every
+// lane.
+template <bool kByDoubles>
+HSL_WIDE_LANES inline void WideFromHsl(const HslHalfway& halfway, __m512i first, __m512i second, __mmask32 lanes,
+                                       const HslWide& c, BYTE* out, __mmask16 stored[2])
+{
+    const __m512i byte = c.wByte, saturation = halfway.saturation, hue = halfway.hue, l = halfway.l;
     // HSLtoRGB, with m = min(L, 255 - L) (k / 2), u = m S' (t / 2) and,
     // from y = 12 H mod 1024, 2 (j - 128) = min(y - 256, 768 - y).
     const __m512i twelfths = _mm512_mullo_epi16(hue, c.w12);
@@ -379,6 +394,18 @@ HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, __mmask32
     }
 }
 
+// Both halves of the work on two blocks (those outside lanes loaded as 0).
+template <bool kByDoubles>
+HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, __mmask32 lanes, const HslWide& c, BYTE* out,
+                                        __mmask16 stored[2])
+{
+    HslHalfway halfway;
+    if (WideToHsl<kByDoubles>(first, second, c, halfway))
+        WideFromHsl<kByDoubles>(halfway, first, second, lanes, c, out, stored);
+    else
+        stored[0] = stored[1] = 0;
+}
+
 // Pixels between settling the ties of the wide lanes.
 constexpr size_t kHslRun = 4096;
 
@@ -441,10 +468,12 @@ HSL_WIDE_LANES void SettleTies(BYTE* pixels, const HslTiedBlock* tied, size_t co
 }
 
 // Thirty-two pixels at a time, the last ones through masks: every pixel.
-// The lanes run without a branch on ties (it would go wrong often, late in
-// a long chain of work): they leave the tied pixels as they were and write
-// their blocks down, and after a run of blocks those pixels go through the
-// lanes again with the doubles.
+// The whole blocks run in two stages a block apart (RGBtoHSL of the next
+// beside HSLtoRGB of this one), so that the long chain of each block's
+// work overlaps the next. The lanes run without a branch on ties (it would
+// go wrong often, late in that chain): they leave the tied pixels as they
+// were and write their blocks down, and after a run of blocks those pixels
+// go through the lanes again with the doubles.
 HSL_WIDE_LANES void SaturateHslWide(BYTE* pixels, size_t count, int amount)
 {
     const HslWide c = MakeHslWide(amount);
@@ -452,21 +481,44 @@ HSL_WIDE_LANES void SaturateHslWide(BYTE* pixels, size_t count, int amount)
     for (size_t run = 0; run < count; run += kHslRun) {
         const size_t end = std::min(count, run + kHslRun);
         size_t blocks = 0;
-        const auto saturate = [&](size_t n, __mmask32 lanes) HSL_WIDE_LANES {
+        const auto note = [&](size_t n, __mmask32 lanes, const __mmask16 stored[2]) HSL_WIDE_LANES {
+            const uint32_t missed = lanes & ~_cvtmask32_u32(_mm512_kunpackw(stored[1], stored[0]));
+            tied[blocks] = {n, missed};
+            blocks += missed != 0;
+        };
+        // The block waiting for its second stage, if it has colours.
+        HslHalfway waiting;
+        bool pending = false;
+        size_t n = run;
+        for (; n + 32 <= end; n += 32) {
+            BYTE* p = pixels + 4 * n;
+            HslHalfway next;
+            const bool colours = WideToHsl<false>(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 64), c, next);
+            if (pending) {
+                BYTE* q = p - 128;
+                __mmask16 stored[2];
+                WideFromHsl<false>(waiting, _mm512_loadu_si512(q), _mm512_loadu_si512(q + 64), 0xFFFFFFFFu, c, q,
+                                   stored);
+                note(n - 32, 0xFFFFFFFFu, stored);
+            }
+            waiting = next;
+            pending = colours;
+        }
+        if (pending) {
+            BYTE* q = pixels + 4 * (n - 32);
+            __mmask16 stored[2];
+            WideFromHsl<false>(waiting, _mm512_loadu_si512(q), _mm512_loadu_si512(q + 64), 0xFFFFFFFFu, c, q, stored);
+            note(n - 32, 0xFFFFFFFFu, stored);
+        }
+        if (n < end) {
+            const __mmask32 lanes = __mmask32((1ull << (end - n)) - 1);
             BYTE* p = pixels + 4 * n;
             __mmask16 stored[2];
             WideSaturate<false>(_mm512_maskz_loadu_epi32(__mmask16(lanes), p),
                                 _mm512_maskz_loadu_epi32(__mmask16(lanes >> 16), lanes >> 16 ? p + 64 : p), lanes, c,
                                 p, stored);
-            const uint32_t missed = lanes & ~_cvtmask32_u32(_mm512_kunpackw(stored[1], stored[0]));
-            tied[blocks] = {n, missed};
-            blocks += missed != 0;
-        };
-        size_t n = run;
-        for (; n + 32 <= end; n += 32)
-            saturate(n, 0xFFFFFFFFu);
-        if (n < end)
-            saturate(n, __mmask32((1ull << (end - n)) - 1));
+            note(n, lanes, stored);
+        }
         if (blocks)
             SettleTies(pixels, tied, blocks, c);
     }
