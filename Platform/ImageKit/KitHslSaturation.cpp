@@ -309,7 +309,9 @@ HSL_WIDE_LANES inline bool WideToHsl(__m512i first, __m512i second, const HslWid
         };
         const __m512 spans = wide(span255);
         saturations[h] = _mm512_cvttps_epi32(_mm512_add_ps(_mm512_div_ps(spans, wide(divisor)), c.shift));
-        hues[h] = _mm512_cvtps_epi32(_mm512_div_ps(_mm512_mul_ps(wide(hueSteps), c.f10880), spans));
+        // (Rounded to nearest whatever the rounding mode.)
+        hues[h] = _mm512_cvt_roundps_epi32(_mm512_div_ps(_mm512_mul_ps(wide(hueSteps), c.f10880), spans),
+                                           _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     }
     // Packing clamps S' below at 0; greys' S' is held at 0.
     const __m512i saturation = _mm512_min_epu16(_mm512_packus_epi32(saturations[0], saturations[1]),
