@@ -214,12 +214,12 @@ constexpr HslLevelOrder kHslLevelOrder = [] {
 }();
 
 // What the wide lanes use throughout, made once a call (w: on 16-bit
-// lanes, else 32-bit).
+// lanes, d: on 32-bit lanes, else floats).
 struct HslWide {
     __m512i blues, greens, reds;
-    __m512i wByte, wBy255, w6, w127, w128, w256, w510, w511, w16320, w32640, wBlueSixth, wGreenSixth, wRedSixth;
-    __m512i wPlace, orderLow, orderHigh, fourth;
-    __m512 shift, f255, f6;
+    __m512i wByte, wBy255, w12, w127, w256, w510, w768, w1023, w32767, wBlueSixth, wGreenSixth, wRedSixth;
+    __m512i wPlace, orderLow, orderHigh, fourth, dHigh;
+    __m512 shift, f10880;
 };
 
 HSL_WIDE_LANES HslWide MakeHslWide(int amount)
@@ -228,36 +228,49 @@ HSL_WIDE_LANES HslWide MakeHslWide(int amount)
     c.blues = WideChannelIndices(0), c.greens = WideChannelIndices(1), c.reds = WideChannelIndices(2);
     c.wByte = WideKept(_mm512_set1_epi16(0xFF));
     c.wBy255 = WideKept(_mm512_set1_epi16(int16_t(0x8081)));
-    c.w6 = WideKept(_mm512_set1_epi16(6));
+    c.w12 = WideKept(_mm512_set1_epi16(12));
     c.w127 = WideKept(_mm512_set1_epi16(127));
-    c.w128 = WideKept(_mm512_set1_epi16(128));
     c.w256 = WideKept(_mm512_set1_epi16(256));
     c.w510 = WideKept(_mm512_set1_epi16(510));
-    c.w511 = WideKept(_mm512_set1_epi16(511));
-    c.w16320 = WideKept(_mm512_set1_epi16(16320));
-    c.w32640 = WideKept(_mm512_set1_epi16(32640));
-    c.wBlueSixth = WideKept(_mm512_set1_epi16(4 * 256 + 3));
-    c.wGreenSixth = WideKept(_mm512_set1_epi16(2 * 256 + 3));
-    c.wRedSixth = WideKept(_mm512_set1_epi16(6 * 256 + 3));
+    c.w768 = WideKept(_mm512_set1_epi16(768));
+    c.w1023 = WideKept(_mm512_set1_epi16(1023));
+    c.w32767 = WideKept(_mm512_set1_epi16(32767));
+    c.wBlueSixth = WideKept(_mm512_set1_epi16(4));
+    c.wGreenSixth = WideKept(_mm512_set1_epi16(2));
+    c.wRedSixth = WideKept(_mm512_set1_epi16(6));
     // 8 p for a word whose 32-bit lane, once unpacked, is at place p.
     c.wPlace = _mm512_broadcast_i32x4(_mm_setr_epi16(0, 8, 16, 24, 0, 8, 16, 24));
     c.orderLow = _mm512_load_si512(kHslLevelOrder.control);
     c.orderHigh = _mm512_load_si512(kHslLevelOrder.control + 16);
     c.fourth = WideKept(_mm512_set1_epi32(int(0xFF000000u)));
+    c.dHigh = WideKept(_mm512_set1_epi32(int(0xFFFF0000u)));
     // S + amount + 1/2 before its floor.
     c.shift = _mm512_set1_ps(float(std::clamp(amount, -255, 255)) + 0.5f);
-    c.f255 = _mm512_castsi512_ps(WideKept(_mm512_castps_si512(_mm512_set1_ps(255))));
-    c.f6 = _mm512_castsi512_ps(WideKept(_mm512_castps_si512(_mm512_set1_ps(6))));
+    c.f10880 = _mm512_castsi512_ps(WideKept(_mm512_castps_si512(_mm512_set1_ps(10880))));
     return c;
 }
 
-// Two blocks of sixteen pixels (first and second; pixels past the end
-// loaded as 0) to their new colours at out, greys not stored. ties: the
-// pixels of each block whose third level is at an exact half, which are
-// not stored either; kByDoubles takes every third level through the
-// doubles and stores them all.
-template <bool kByDoubles>
-HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, const HslWide& c, BYTE* out, __mmask16 ties[2])
+// floor(n / 255) of every 16-bit n, by a multiply and a shift.
+constexpr bool HslDividesBy255()
+{
+    for (uint32_t n = 0; n < 65536; ++n)
+        if ((n * 0x8081u) >> 23 != n / 255)
+            return false;
+    return true;
+}
+static_assert(HslDividesBy255());
+
+// Two blocks of sixteen pixels in HSL: S', H (or H + 256) and L on 16-bit
+// lanes, in the order of HslWordPixel.
+struct HslHalfway {
+    __m512i saturation, hue, l;
+};
+
+// The first half of the work on two blocks (first and second): RGBtoHSL
+// and the new S'. Answers whether any pixel is not a grey; the halfway
+// values are made only then, or always with kAlways.
+template <bool kAlways>
+HSL_WIDE_LANES inline bool WideToHsl(__m512i first, __m512i second, const HslWide& c, HslHalfway& halfway)
 {
     constexpr __mmask64 kLowBytes = 0x5555555555555555ull;
     const __m512i zero = _mm512_setzero_si512(), byte = c.wByte;
@@ -265,68 +278,83 @@ HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, const Hsl
     const __m512i g = _mm512_maskz_permutex2var_epi8(kLowBytes, first, c.greens, second);
     const __m512i r = _mm512_maskz_permutex2var_epi8(kLowBytes, first, c.reds, second);
     const __m512i hi = _mm512_max_epu16(r, _mm512_max_epu16(g, b)), lo = _mm512_min_epu16(r, _mm512_min_epu16(g, b));
-    const __mmask32 colours = _mm512_cmpneq_epu16_mask(hi, lo);
-    ties[0] = ties[1] = 0;
-    if (!colours)
-        return;
-    // RGBtoHSL; greys divide by zero here. S is the floor of RN(255 span /
-    // v) + 1/2 (within 2^-17 of the true quotient, which is at least
-    // 1 / 510 from a half unless exactly on it). The hue takes q = 6 for
-    // red strongest, d below 0 included: span (256 q + 3) + 256 d over 6
-    // span, whose floor is above 0 and H, or H + 256 for red with d from 0
-    // up (which keeps 6 H mod 512 and takes sextants 0 and 1 to 6 and 7).
-    const __m512i sum = _mm512_add_epi16(hi, lo), span = _mm512_sub_epi16(hi, lo);
+    const __m512i span = _mm512_sub_epi16(hi, lo);
+    if (!kAlways && !_mm512_test_epi16_mask(span, span))
+        return false;
+    // RGBtoHSL; greys divide 0 by 0 here, which packing takes to 0. S is
+    // the floor of RN(255 span / v) + 1/2 (within 2^-17 of the true
+    // quotient, which is at least 1 / 510 from a half unless exactly on
+    // it). With Y = q span + d (q = 6 for red strongest, d below 0
+    // included) the hue is RN(10880 Y / (255 span)) = RN(128 Y / (3
+    // span)): both exact in single floats, the quotient never at a half
+    // and at least 1 / 1530 from one. That is H, or H + 256 for red with d
+    // from 0 up (which keeps 12 H mod 1024 and takes sextants 0 and 1 to
+    // 6 and 7).
+    const __m512i sum = _mm512_add_epi16(hi, lo);
     const __m512i l = _mm512_avg_epu16(hi, lo);
     const __m512i divisor = _mm512_min_epu16(sum, _mm512_sub_epi16(c.w510, sum));
-    const __mmask32 isR = _mm512_cmpeq_epi16_mask(hi, r), isG = _mm512_mask_cmpeq_epi16_mask(~isR, hi, g);
+    const __m512i span255 = _mm512_mullo_epi16(span, byte);
+    // Later masks override earlier ones: red wins a tie with green.
+    const __mmask32 isR = _mm512_cmpeq_epi16_mask(hi, r), isG = _mm512_cmpeq_epi16_mask(hi, g);
     __m512i difference = _mm512_sub_epi16(r, g);
     difference = _mm512_mask_sub_epi16(difference, isG, b, r);
     difference = _mm512_mask_sub_epi16(difference, isR, g, b);
     __m512i sixth = _mm512_mask_mov_epi16(c.wBlueSixth, isG, c.wGreenSixth);
     sixth = _mm512_mask_mov_epi16(sixth, isR, c.wRedSixth);
+    const __m512i hueSteps = _mm512_add_epi16(_mm512_mullo_epi16(sixth, span), difference);
     __m512i saturations[2], hues[2];
     for (int h = 0; h < 2; ++h) {
-        const auto wide = [h](__m512i words, __m512i high) HSL_WIDE_LANES {
-            return h ? _mm512_unpackhi_epi16(words, high) : _mm512_unpacklo_epi16(words, high);
+        const auto wide = [h, zero](__m512i words) HSL_WIDE_LANES {
+            return _mm512_cvtepi32_ps(h ? _mm512_unpackhi_epi16(words, zero) : _mm512_unpacklo_epi16(words, zero));
         };
-        const __m512i span32 = wide(span, zero);
-        const __m512 spanF = _mm512_cvtepi32_ps(span32);
-        const __m512 s = _mm512_div_ps(_mm512_mul_ps(spanF, c.f255), _mm512_cvtepi32_ps(wide(divisor, zero)));
-        saturations[h] = _mm512_cvttps_epi32(_mm512_add_ps(s, c.shift));
-        // span (256 q + 3) + d x 256 as one multiply-add of word pairs.
-        const __m512i hueTop = _mm512_madd_epi16(wide(span, difference), wide(sixth, c.w256));
-        const __m512 hueWide = _mm512_div_ps(_mm512_cvtepi32_ps(hueTop), _mm512_mul_ps(spanF, c.f6));
-        hues[h] = _mm512_cvttps_epi32(hueWide);
+        const __m512 spans = wide(span255);
+        saturations[h] = _mm512_cvttps_epi32(_mm512_add_ps(_mm512_div_ps(spans, wide(divisor)), c.shift));
+        // (Rounded to nearest whatever the rounding mode.)
+        hues[h] = _mm512_cvt_roundps_epi32(_mm512_div_ps(_mm512_mul_ps(wide(hueSteps), c.f10880), spans),
+                                           _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
     }
-    // Packing clamps S' below at 0.
-    const __m512i saturation = _mm512_min_epu16(_mm512_packus_epi32(saturations[0], saturations[1]), byte);
-    const __m512i hue = _mm512_packus_epi32(hues[0], hues[1]);
-    // HSLtoRGB, with u = k S' / 2 (k / 2 = min(L, 255 - L)) and
-    // j - 128 = 128 - |6 H mod 512 - 256|.
-    const __m512i sixths = _mm512_mullo_epi16(hue, c.w6);
-    const __m512i sextant = _mm512_srli_epi16(sixths, 8);
-    const __m512i jLess128 =
-        _mm512_sub_epi16(c.w128, _mm512_abs_epi16(_mm512_sub_epi16(_mm512_and_si512(sixths, c.w511), c.w256)));
-    const __m512i u = _mm512_mullo_epi16(_mm512_min_epu16(l, _mm512_sub_epi16(byte, l)), saturation);
-    // Round(t / 510) = floor((u + 127) / 255), by a multiply and a shift.
+    // Packing clamps S' below at 0; greys' S' is held at 0.
+    const __m512i saturation = _mm512_min_epu16(_mm512_packus_epi32(saturations[0], saturations[1]),
+                                                _mm512_min_epu16(span255, byte));
+    halfway = {saturation, _mm512_packus_epi32(hues[0], hues[1]), l};
+    return true;
+}
+
+// The second half: HSLtoRGB of two blocks from halfway to their new colours
+// at out, next to the fourth bytes of first and second. The lanes of each
+// block stored go in stored[h]. Greys come out as they were (their S' is
+// 0). The pixels whose third level is at an exact half are not stored;
+// kByDoubles takes every third level through the doubles and stores every
+// lane.
+template <bool kByDoubles>
+HSL_WIDE_LANES inline void WideFromHsl(const HslHalfway& halfway, __m512i first, __m512i second, __mmask32 lanes,
+                                       const HslWide& c, BYTE* out, __mmask16 stored[2])
+{
+    const __m512i byte = c.wByte, saturation = halfway.saturation, hue = halfway.hue, l = halfway.l;
+    // HSLtoRGB, with m = min(L, 255 - L) (k / 2), u = m S' (t / 2) and,
+    // from y = 12 H mod 1024, 2 (j - 128) = min(y - 256, 768 - y).
+    const __m512i twelfths = _mm512_mullo_epi16(hue, c.w12);
+    const __m512i placed = _mm512_add_epi16(_mm512_srli_epi16(twelfths, 9), c.wPlace);
+    const __m512i y = _mm512_and_si512(twelfths, c.w1023);
+    const __m512i jTwice = _mm512_min_epi16(_mm512_sub_epi16(y, c.w256), _mm512_sub_epi16(c.w768, y));
+    const __m512i m = _mm512_min_epu16(l, _mm512_sub_epi16(byte, l));
+    const __m512i u = _mm512_mullo_epi16(m, saturation);
+    // Round(t / 510) = floor((u + 127) / 255).
     const __m512i offset = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(u, c.w127), c.wBy255), 7);
     const __m512i strong = _mm512_add_epi16(l, offset), weak = _mm512_sub_epi16(l, offset);
-    // x = u (j - 128) + 16320 in two words; the third level is L +
-    // floor(x / 32640), floor(floor(x / 128) / 255) of which is found
-    // moved up by 128 x 255 to stay above 0.
-    const __m512i low = _mm512_add_epi16(_mm512_mullo_epi16(u, jLess128), c.w16320);
-    const __m512i product = _mm512_mulhi_epi16(u, jLess128);
-    const __m512i high =
-        _mm512_mask_add_epi16(product, _mm512_cmplt_epu16_mask(low, c.w16320), product, _mm512_set1_epi16(1));
-    const __m512i eighths =
-        _mm512_add_epi16(_mm512_or_si512(_mm512_slli_epi16(high, 9), _mm512_srli_epi16(low, 7)), c.w32640);
-    const __m512i steps = _mm512_srli_epi16(_mm512_mulhi_epu16(eighths, c.wBy255), 7);
-    __m512i middle = _mm512_add_epi16(l, _mm512_sub_epi16(steps, c.w128));
-    // At a half where x is a whole number of 32640ths.
-    const __mmask32 tied = _mm512_mask_testn_epi16_mask(colours, low, c.w127) &
-                           _mm512_cmpeq_epi16_mask(_mm512_mullo_epi16(steps, byte), eighths);
+    // The third level is L + floor(x / 16320), x = w S' + 8160 with w = m
+    // (j - 128) / 2, which is floor(floor(x / 64) / 255). With a = 4 w
+    // (|a| <= 32512) and 128 S' the rounding high multiply gives floor((w
+    // S' + 32) / 64) = floor(x / 64) - 127, which 32767 takes above 0:
+    // steps = floor(x / 16320) + 128.
+    const __m512i a = _mm512_mullo_epi16(m, jTwice);
+    const __m512i eighths = _mm512_mulhrs_epi16(a, _mm512_slli_epi16(saturation, 7));
+    const __m512i steps = _mm512_srli_epi16(_mm512_mulhi_epu16(_mm512_add_epi16(eighths, c.w32767), c.wBy255), 7);
+    // The third level in the high byte, 128 x 256 more (which flips the
+    // top bit back beside the strongest level: steps is 128 more).
+    __m512i middleHigh;
     if constexpr (kByDoubles) {
-        const __m512i j = _mm512_add_epi16(jLess128, c.w128);
+        const __m512i j = _mm512_add_epi16(_mm512_srai_epi16(jTwice, 1), _mm512_set1_epi16(128));
         __m512i levels[2];
         for (int h = 0; h < 2; ++h) {
             const auto wide = [h](__m512i words) HSL_WIDE_LANES {
@@ -341,35 +369,53 @@ HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, const Hsl
                                                       _mm512_extracti64x4_epi64(l32, 1));
             levels[h] = _mm512_inserti64x4(_mm512_castsi256_si512(lower), upper, 1);
         }
-        middle = _mm512_packus_epi32(levels[0], levels[1]);
+        middleHigh = _mm512_slli_epi16(
+            _mm512_add_epi16(_mm512_packus_epi32(levels[0], levels[1]), _mm512_set1_epi16(128)), 8);
+    } else {
+        middleHigh = _mm512_slli_epi16(_mm512_add_epi16(l, steps), 8);
     }
-    const __m512i strongMiddle = _mm512_or_si512(strong, _mm512_slli_epi16(middle, 8));
-    const __mmask32 stored = kByDoubles ? colours : colours & ~tied;
-    const __m512i placed = _mm512_add_epi16(sextant, c.wPlace);
+    const __m512i strongMiddle =
+        _mm512_ternarylogic_epi32(strong, middleHigh, _mm512_set1_epi16(int16_t(0x8000)), 0xF6);
+    // At a half where x is a whole number of 16320ths: 4 (x - 16320 (steps
+    // - 128)) lies in [0, 65280), so it is 0 just where a S' + 256 steps
+    // is 128 in 16 bits. That goes, flipped to 0, beside each lane's place.
+    const __m512i missed = _mm512_xor_si512(
+        _mm512_add_epi16(_mm512_mullo_epi16(a, saturation), _mm512_slli_epi16(steps, 8)), _mm512_set1_epi16(128));
     for (int h = 0; h < 2; ++h) {
-        // The words of block h, in the order of its pixels.
-        const unsigned words = h ? 0xF0F0F0F0u : 0x0F0F0F0Fu;
-        ties[h] = __mmask16(_pext_u32(tied, words));
         const __m512i levels = h ? _mm512_unpackhi_epi16(strongMiddle, weak) : _mm512_unpacklo_epi16(strongMiddle, weak);
-        const __m512i sextants = h ? _mm512_unpackhi_epi16(placed, zero) : _mm512_unpacklo_epi16(placed, zero);
-        const __m512i control = _mm512_permutex2var_epi32(c.orderLow, sextants, c.orderHigh);
+        const __m512i places = h ? _mm512_unpackhi_epi16(placed, missed) : _mm512_unpacklo_epi16(placed, missed);
+        const __mmask16 these = __mmask16(lanes >> 16 * h);
+        stored[h] = kByDoubles ? these : _mm512_mask_test_epi32_mask(these, places, c.dHigh);
+        const __m512i control = _mm512_permutex2var_epi32(c.orderLow, places, c.orderHigh);
         // The shuffled levels with the fourth byte of the pixel.
         const __m512i pixels =
             _mm512_ternarylogic_epi32(_mm512_shuffle_epi8(levels, control), h ? second : first, c.fourth, 0xF8);
-        // (Past the end of a row no pixel is stored, and no address made.)
-        if (const __mmask16 these = __mmask16(_pext_u32(stored, words)))
-            _mm512_mask_storeu_epi32(out + 64 * h, these, pixels);
+        // (Past the end of a row no address is made.)
+        if (these)
+            _mm512_mask_storeu_epi32(out + 64 * h, stored[h], pixels);
     }
+}
+
+// Both halves of the work on two blocks (those outside lanes loaded as 0).
+template <bool kByDoubles>
+HSL_WIDE_LANES inline void WideSaturate(__m512i first, __m512i second, __mmask32 lanes, const HslWide& c, BYTE* out,
+                                        __mmask16 stored[2])
+{
+    HslHalfway halfway;
+    if (WideToHsl<kByDoubles>(first, second, c, halfway))
+        WideFromHsl<kByDoubles>(halfway, first, second, lanes, c, out, stored);
+    else
+        stored[0] = stored[1] = 0;
 }
 
 // Pixels between settling the ties of the wide lanes.
 constexpr size_t kHslRun = 4096;
 
-// A block of sixteen pixels with ties, left as they were: where it starts,
-// and those lanes.
+// Thirty-two pixels with ties, left as they were: where they start, and
+// those lanes (the second block's from bit 16).
 struct HslTiedBlock {
     size_t at;
-    unsigned lanes;
+    uint32_t lanes;
 };
 
 // Tied pixels of a run gathered for the doubles: their colours, and where
@@ -385,10 +431,10 @@ HSL_WIDE_LANES void SettleGathered(BYTE* pixels, const HslGathered& gathered, si
 {
     const __mmask32 block = __mmask32((1ull << count) - 1);
     alignas(64) uint32_t out[32];
-    __mmask16 ties[2];
+    __mmask16 stored[2];
     WideSaturate<true>(_mm512_maskz_loadu_epi32(__mmask16(block), gathered.colours),
-                       _mm512_maskz_loadu_epi32(__mmask16(block >> 16), gathered.colours + (count > 16 ? 16 : 0)), c,
-                       reinterpret_cast<BYTE*>(out), ties);
+                       _mm512_maskz_loadu_epi32(__mmask16(block >> 16), gathered.colours + 16), block, c,
+                       reinterpret_cast<BYTE*>(out), stored);
     for (size_t k = 0; k < count; ++k)
         std::memcpy(pixels + 4 * gathered.where[k], &out[k], 4);
 }
@@ -401,52 +447,80 @@ HSL_WIDE_LANES void SettleTies(BYTE* pixels, const HslTiedBlock* tied, size_t co
     HslGathered gathered;
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     size_t found = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const __mmask16 these = __mmask16(tied[i].lanes);
-        const __m512i in = _mm512_maskz_loadu_epi32(these, pixels + 4 * tied[i].at);
-        _mm512_storeu_si512(gathered.colours + found, _mm512_maskz_compress_epi32(these, in));
-        const __m512i at = _mm512_add_epi32(_mm512_set1_epi32(int(tied[i].at - tied[0].at)), lanes);
-        _mm512_storeu_si512(gathered.where + found, _mm512_maskz_compress_epi32(these, at));
-        found += size_t(__builtin_popcount(these));
-        if (found >= 32) {
-            SettleGathered(first, gathered, 32, c);
-            found -= 32;
-            std::memmove(gathered.colours, gathered.colours + 32, 4 * found);
-            std::memmove(gathered.where, gathered.where + 32, 4 * found);
+    for (size_t i = 0; i < count; ++i)
+        for (size_t h = 0; h < 2; ++h) {
+            const __mmask16 these = __mmask16(tied[i].lanes >> 16 * h);
+            if (!these)
+                continue;
+            const size_t at = tied[i].at + 16 * h;
+            const __m512i in = _mm512_maskz_loadu_epi32(these, pixels + 4 * at);
+            _mm512_storeu_si512(gathered.colours + found, _mm512_maskz_compress_epi32(these, in));
+            const __m512i where = _mm512_add_epi32(_mm512_set1_epi32(int(at - tied[0].at)), lanes);
+            _mm512_storeu_si512(gathered.where + found, _mm512_maskz_compress_epi32(these, where));
+            found += size_t(__builtin_popcount(these));
+            if (found >= 32) {
+                SettleGathered(first, gathered, 32, c);
+                found -= 32;
+                std::memmove(gathered.colours, gathered.colours + 32, 4 * found);
+                std::memmove(gathered.where, gathered.where + 32, 4 * found);
+            }
         }
-    }
     if (found)
         SettleGathered(first, gathered, found, c);
 }
 
 // Thirty-two pixels at a time, the last ones through masks: every pixel.
-// The lanes run without a branch on ties (it would go wrong often, late in
-// a long chain of work): they leave the tied pixels as they were and write
-// their blocks down, and after a run of blocks those pixels go through the
-// lanes again with the doubles.
+// The whole blocks run in two stages a block apart (RGBtoHSL of the next
+// beside HSLtoRGB of this one), so that the long chain of each block's
+// work overlaps the next. The lanes run without a branch on ties (it would
+// go wrong often, late in that chain): they leave the tied pixels as they
+// were and write their blocks down, and after a run of blocks those pixels
+// go through the lanes again with the doubles.
 HSL_WIDE_LANES void SaturateHslWide(BYTE* pixels, size_t count, int amount)
 {
     const HslWide c = MakeHslWide(amount);
-    HslTiedBlock tied[kHslRun / 16];
+    HslTiedBlock tied[kHslRun / 32];
     for (size_t run = 0; run < count; run += kHslRun) {
         const size_t end = std::min(count, run + kHslRun);
         size_t blocks = 0;
-        const auto saturate = [&](size_t n, __mmask32 block) HSL_WIDE_LANES {
-            BYTE* p = pixels + 4 * n;
-            __mmask16 ties[2];
-            WideSaturate<false>(_mm512_maskz_loadu_epi32(__mmask16(block), p),
-                                _mm512_maskz_loadu_epi32(__mmask16(block >> 16), block >> 16 ? p + 64 : p), c, p,
-                                ties);
-            for (int h = 0; h < 2; ++h) {
-                tied[blocks] = {n + 16 * size_t(h), ties[h]};
-                blocks += ties[h] != 0;
-            }
+        const auto note = [&](size_t n, __mmask32 lanes, const __mmask16 stored[2]) HSL_WIDE_LANES {
+            const uint32_t missed = lanes & ~_cvtmask32_u32(_mm512_kunpackw(stored[1], stored[0]));
+            tied[blocks] = {n, missed};
+            blocks += missed != 0;
         };
+        // The block waiting for its second stage, if it has colours.
+        HslHalfway waiting;
+        bool pending = false;
         size_t n = run;
-        for (; n + 32 <= end; n += 32)
-            saturate(n, 0xFFFFFFFFu);
-        if (n < end)
-            saturate(n, __mmask32((1ull << (end - n)) - 1));
+        for (; n + 32 <= end; n += 32) {
+            BYTE* p = pixels + 4 * n;
+            HslHalfway next;
+            const bool colours = WideToHsl<false>(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 64), c, next);
+            if (pending) {
+                BYTE* q = p - 128;
+                __mmask16 stored[2];
+                WideFromHsl<false>(waiting, _mm512_loadu_si512(q), _mm512_loadu_si512(q + 64), 0xFFFFFFFFu, c, q,
+                                   stored);
+                note(n - 32, 0xFFFFFFFFu, stored);
+            }
+            waiting = next;
+            pending = colours;
+        }
+        if (pending) {
+            BYTE* q = pixels + 4 * (n - 32);
+            __mmask16 stored[2];
+            WideFromHsl<false>(waiting, _mm512_loadu_si512(q), _mm512_loadu_si512(q + 64), 0xFFFFFFFFu, c, q, stored);
+            note(n - 32, 0xFFFFFFFFu, stored);
+        }
+        if (n < end) {
+            const __mmask32 lanes = __mmask32((1ull << (end - n)) - 1);
+            BYTE* p = pixels + 4 * n;
+            __mmask16 stored[2];
+            WideSaturate<false>(_mm512_maskz_loadu_epi32(__mmask16(lanes), p),
+                                _mm512_maskz_loadu_epi32(__mmask16(lanes >> 16), lanes >> 16 ? p + 64 : p), lanes, c,
+                                p, stored);
+            note(n, lanes, stored);
+        }
         if (blocks)
             SettleTies(pixels, tied, blocks, c);
     }

@@ -530,6 +530,33 @@ TEST(KitFastPaths, HslSaturationOfEveryCountMatches)
     EXPECT_EQ(kitfix::PicOf(image.ToImage32()), expected);
 }
 
+// Stretches of greys among colours (the wide lanes pass over 32 greys at a
+// time and carry the other blocks on to the next), a row past a run of
+// 4096 pixels, ending in a part block: the bytes the conversions give,
+// greys as they were.
+TEST(KitFastPaths, HslSaturationOfGreyStretchesMatches)
+{
+    // Lengths of the stretches, greys and colours by turns.
+    constexpr size_t kStretches[] = {32, 40, 64, 5, 31, 33, 96, 1, 4096, 70, 63, 29};
+    const Pic colours = FastPathPicture(4096, 2, 47);
+    std::vector<uint32_t> row;
+    for (size_t s = 0; s < std::size(kStretches); ++s)
+        for (size_t k = 0; k < kStretches[s]; ++k) {
+            const uint32_t c = colours.px[row.size() % colours.px.size()];
+            row.push_back(s % 2 ? c : (c & 0xFF0000FFu) | (c & 0xFFu) * 0x010100u);
+        }
+    for (int amount : {25, -60}) {
+        std::vector<uint32_t> want = row;
+        for (uint32_t& c : want)
+            c = HslByPixel(c, amount);
+        for (ImageKit::KitLanes lanes : kEveryLanes) {
+            std::vector<uint32_t> got = row;
+            ImageKit::SaturateHsl(reinterpret_cast<BYTE*>(got.data()), got.size(), amount, lanes);
+            EXPECT_EQ(got, want) << LanesName(lanes) << ", amount " << amount;
+        }
+    }
+}
+
 // Saturation in YUV and normalising on whole pictures whose widths leave
 // part of a block of 16, with an alpha plane, true colour and paletted:
 // each colour (or palette entry) as the conversions give it pixel by pixel,
