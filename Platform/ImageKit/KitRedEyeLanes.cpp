@@ -1,0 +1,110 @@
+// Red-eye removal over rows of pixels: the table of how far red falls for
+// each difference from the mean of green and blue, checked for every red,
+// and the rows through it pixel by pixel or in AVX-512 byte lanes.
+#include "Platform/ImageKit/KitRedEyeLanes.h"
+#include "Platform/ImageKit/CpuFeatures.h"
+
+#include <cmath>
+#include <cstdint>
+
+// The 512-bit header's "undefined" vectors read as uninitialised to GCC.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <immintrin.h>
+#pragma GCC diagnostic pop
+
+namespace ImageKit {
+
+namespace {
+
+// lround of a double x >= 0: its whole part, one more from a fraction of a
+// half or more (x minus its whole part is exact in doubles).
+int RoundHalfUp(double x)
+{
+    const int whole = int(x);
+    return whole + (x - whole >= 0.5);
+}
+
+void RemoveRedEyePlain(BYTE* p, const BYTE* mask, size_t count, const BYTE drop[256])
+{
+    for (size_t i = 0; i < count; ++i, p += 4) {
+        const int a = (p[1] + p[0]) / 2;
+        if (p[2] > a && (!mask || mask[i]))
+            p[2] = BYTE(p[2] - drop[p[2] - a]);
+    }
+}
+
+#define RED_EYE_WIDE_LANES __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+// The red bytes (the third of each pixel) of 64 bytes.
+constexpr __mmask64 kRedBytes = 0x4444444444444444ull;
+
+struct DropTable {
+    __m512i low[2], high[2]; // drop[0 .. 127] and drop[128 .. 255]
+};
+
+// Sixteen pixels, those at the red bytes of chosen taken.
+RED_EYE_WIDE_LANES inline void RemoveRedEye16(BYTE* p, __mmask64 chosen, const DropTable& table)
+{
+    const __m512i px = _mm512_loadu_si512(p);
+    // Blue and green moved up to the red byte; the truncated mean is the
+    // rounded-up one less the odd bit of the sum.
+    const __m512i blue = _mm512_slli_epi32(px, 16), green = _mm512_slli_epi32(px, 8);
+    const __m512i odd = _mm512_and_si512(_mm512_xor_si512(blue, green), _mm512_set1_epi8(1));
+    const __m512i mean = _mm512_sub_epi8(_mm512_avg_epu8(blue, green), odd);
+    const __mmask64 redder = _mm512_mask_cmpgt_epu8_mask(chosen, px, mean);
+    const __m512i d = _mm512_sub_epi8(px, mean);
+    const __m512i low = _mm512_permutex2var_epi8(table.low[0], d, table.low[1]);
+    const __m512i high = _mm512_permutex2var_epi8(table.high[0], d, table.high[1]);
+    const __m512i fall = _mm512_mask_blend_epi8(_mm512_movepi8_mask(d), low, high);
+    _mm512_storeu_si512(p, _mm512_mask_sub_epi8(px, redder, px, fall));
+}
+
+// The red bytes of the sixteen pixels whose mask bytes are not 0.
+RED_EYE_WIDE_LANES inline __mmask64 Chosen16(const BYTE* mask)
+{
+    if (!mask)
+        return kRedBytes;
+    const __m512i wide = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(mask)));
+    return _mm512_test_epi8_mask(wide, wide) << 2;
+}
+
+RED_EYE_WIDE_LANES size_t RemoveRedEyeWide(BYTE* pixels, const BYTE* mask, size_t count, const BYTE drop[256])
+{
+    DropTable table;
+    for (int i = 0; i < 2; ++i) {
+        table.low[i] = _mm512_loadu_si512(drop + 64 * i);
+        table.high[i] = _mm512_loadu_si512(drop + 128 + 64 * i);
+    }
+    size_t n = 0;
+    for (; n + 16 <= count; n += 16)
+        RemoveRedEye16(pixels + 4 * n, Chosen16(mask ? mask + n : nullptr), table);
+    return n;
+}
+
+#undef RED_EYE_WIDE_LANES
+
+} // namespace
+
+bool RedEyeDrops(double s, BYTE drop[256])
+{
+    drop[0] = 0;
+    bool same = true;
+    for (int d = 1; d < 256; ++d) {
+        const double fall = s * d;
+        drop[d] = BYTE(255 - std::lround(255 - fall));
+        const int want = drop[d];
+        for (int r = d; r < 256; ++r)
+            same &= r - RoundHalfUp(r - fall) == want;
+    }
+    return same;
+}
+
+void RemoveRedEye(BYTE* pixels, const BYTE* mask, size_t count, const BYTE drop[256], KitLanes lanes)
+{
+    const size_t done = lanes == KitLanes::Widest && CpuHasAvx512Vbmi() ? RemoveRedEyeWide(pixels, mask, count, drop) : 0;
+    RemoveRedEyePlain(pixels + 4 * done, mask ? mask + done : nullptr, count - done, drop);
+}
+
+} // namespace ImageKit
