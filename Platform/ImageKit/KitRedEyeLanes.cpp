@@ -18,14 +18,6 @@ namespace ImageKit {
 
 namespace {
 
-// lround of a double x >= 0: its whole part, one more from a fraction of a
-// half or more (x minus its whole part is exact in doubles).
-int RoundHalfUp(double x)
-{
-    const int whole = int(x);
-    return whole + (x - whole >= 0.5);
-}
-
 void RemoveRedEyePlain(BYTE* p, const BYTE* mask, size_t count, const BYTE drop[256])
 {
     for (size_t i = 0; i < count; ++i, p += 4) {
@@ -90,15 +82,18 @@ RED_EYE_WIDE_LANES size_t RemoveRedEyeWide(BYTE* pixels, const BYTE* mask, size_
 bool RedEyeDrops(double s, BYTE drop[256])
 {
     drop[0] = 0;
-    bool same = true;
+    int wrong = 0;
     for (int d = 1; d < 256; ++d) {
         const double fall = s * d;
         drop[d] = BYTE(255 - std::lround(255 - fall));
-        const int want = drop[d];
-        for (int r = d; r < 256; ++r)
-            same &= r - RoundHalfUp(r - fall) == want;
+        // lround(x) = k for x >= 0 (here R - s d >= 0) when k - 0.5 <= x < k + 0.5.
+        const double least = -0.5 - drop[d], beyond = 0.5 - drop[d];
+        for (int r = d; r < 256; ++r) {
+            const double x = r - fall, k = r;
+            wrong += (x < k + least) | (x >= k + beyond);
+        }
     }
-    return same;
+    return wrong == 0;
 }
 
 void RemoveRedEye(BYTE* pixels, const BYTE* mask, size_t count, const BYTE drop[256], KitLanes lanes)

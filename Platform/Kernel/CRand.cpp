@@ -35,12 +35,14 @@ constexpr Step Steps(size_t n)
 }
 
 constexpr Step kSixteen = Steps(16);
+constexpr Step kSixtyFour = Steps(64);
 static_assert(kSixteen(1) == [] {
     uint32_t x = 1;
     for (int i = 0; i < 16; ++i)
         x = kOne(x);
     return x;
 }());
+static_assert(kSixtyFour(7) == kSixteen(kSixteen(kSixteen(kSixteen(7)))));
 
 constexpr int Result(uint32_t state) { return static_cast<int>((state >> 16) & 0x7FFF); }
 
@@ -52,18 +54,42 @@ void FirstStates(uint32_t state, uint32_t lanes[16])
 }
 
 // Each fills blocks of sixteen results from the state.
+// The widest runs four blocks side by side (a step of 64 apart) so that the
+// multiplies of one block need not wait for those of the block before.
+#define RAND_WIDE_LANES __attribute__((target("avx512f"), always_inline)) inline
+
+RAND_WIDE_LANES void StoreResults(int* out, __m512i x)
+{
+    _mm512_storeu_si512(out, _mm512_and_si512(_mm512_srli_epi32(x, 16), _mm512_set1_epi32(0x7FFF)));
+}
+
+RAND_WIDE_LANES __m512i Advance(__m512i x, Step step)
+{
+    return _mm512_add_epi32(_mm512_mullo_epi32(x, _mm512_set1_epi32(int(step.a))), _mm512_set1_epi32(int(step.c)));
+}
+
 __attribute__((target("avx512f"))) void FillWide(int* out, size_t blocks, uint32_t state)
 {
     alignas(64) uint32_t first[16];
     FirstStates(state, first);
-    __m512i x = _mm512_load_si512(first);
-    const __m512i a = _mm512_set1_epi32(int(kSixteen.a)), c = _mm512_set1_epi32(int(kSixteen.c));
-    const __m512i bits = _mm512_set1_epi32(0x7FFF);
-    for (size_t b = 0; b < blocks; ++b, out += 16) {
-        _mm512_storeu_si512(out, _mm512_and_si512(_mm512_srli_epi32(x, 16), bits));
-        x = _mm512_add_epi32(_mm512_mullo_epi32(x, a), c);
+    __m512i x0 = _mm512_load_si512(first);
+    __m512i x1 = Advance(x0, kSixteen), x2 = Advance(x1, kSixteen), x3 = Advance(x2, kSixteen);
+    size_t b = 0;
+    for (; b + 4 <= blocks; b += 4, out += 64) {
+        StoreResults(out, x0), StoreResults(out + 16, x1), StoreResults(out + 32, x2), StoreResults(out + 48, x3);
+        x0 = Advance(x0, kSixtyFour), x1 = Advance(x1, kSixtyFour);
+        x2 = Advance(x2, kSixtyFour), x3 = Advance(x3, kSixtyFour);
     }
+    // Fewer than four blocks left: the next are x0, x1 and x2.
+    if (b < blocks)
+        StoreResults(out, x0);
+    if (b + 1 < blocks)
+        StoreResults(out + 16, x1);
+    if (b + 2 < blocks)
+        StoreResults(out + 32, x2);
 }
+
+#undef RAND_WIDE_LANES
 
 __attribute__((target("avx2"))) void FillAvx2(int* out, size_t blocks, uint32_t state)
 {
