@@ -1,5 +1,6 @@
 // Noise added to rows of pixels from numbers already drawn: the remainder
-// by a multiply and a shift, the clamped adds in byte lanes.
+// by a multiply and a shift, the clamped adds in byte lanes (32 pixels at
+// a time with AVX-512, 8 with AVX2).
 #include "Platform/ImageKit/KitNoiseLanes.h"
 #include "Platform/ImageKit/CpuFeatures.h"
 
@@ -78,36 +79,55 @@ void AddNoisePlain(BYTE* pixels, const int* draws, size_t count, int level)
     }
 }
 
-// Each pixel's n as the amounts to add and to take away, each 0 .. 255,
-// copied by a byte shuffle from the low byte of its lane to its blue,
-// green and red bytes (0x80 clears the fourth; the indices count within
-// each 16 bytes): a saturating add then a saturating subtraction give the
-// clamped sum.
-#define NOISE_SPREAD int(0x80000000u), int(0x80040404u), int(0x80080808u), int(0x800C0C0Cu)
-#define NOISE_WIDE_LANES __attribute__((target("avx512f,avx512bw")))
+// Each pixel's n as the amounts to add and to take away, each 0 .. 255, in
+// its blue, green and red bytes: a saturating add then a saturating
+// subtraction give the clamped sum.
+
+// The widest lanes divide 32 draws at once in 16-bit lanes (the product's
+// high half is r * multiplier >> 16, the rest of the shift l - 1 >= 1).
+// Packing two vectors of draws interleaves them by fours in each 16 bytes,
+// so the first vector's pixel k is word 8 (k / 4) + k % 4 and the second's
+// four words on; a byte permute takes each low byte to its pixel's first
+// three bytes and clears the fourth.
+#define NOISE_WIDE_LANES __attribute__((target("avx512f,avx512bw,avx512vbmi")))
+
+constexpr __mmask64 kColourBytes = 0x7777777777777777ull;
+
+NOISE_WIDE_LANES inline void AddNoise16(BYTE* p, __m512i to, __m512i up, __m512i down)
+{
+    const __m512i px = _mm512_loadu_si512(p);
+    const __m512i added = _mm512_adds_epu8(px, _mm512_maskz_permutexvar_epi8(kColourBytes, to, up));
+    _mm512_storeu_si512(p, _mm512_subs_epu8(added, _mm512_maskz_permutexvar_epi8(kColourBytes, to, down)));
+}
 
 NOISE_WIDE_LANES size_t AddNoiseWide(BYTE* pixels, const int* draws, size_t count, int level)
 {
     const Divider d = kDividers[size_t(level)];
-    const __m512i multiplier = _mm512_set1_epi32(int(d.multiplier)), m = _mm512_set1_epi32(2 * level + 1);
-    const __m512i offset = _mm512_set1_epi32(level), spread = _mm512_broadcast_i32x4(_mm_setr_epi32(NOISE_SPREAD));
-    const __m128i shift = _mm_cvtsi32_si128(d.shift);
+    const __m512i multiplier = _mm512_set1_epi16(short(d.multiplier)), m = _mm512_set1_epi16(short(2 * level + 1));
+    const __m512i offset = _mm512_set1_epi16(short(level));
+    const __m128i shift = _mm_cvtsi32_si128(d.shift - 16);
+    alignas(64) BYTE from[64];
+    for (int b = 0; b < 64; ++b)
+        from[b] = BYTE(2 * (8 * (b / 16) + b / 4 % 4));
+    const __m512i first = _mm512_load_si512(from), second = _mm512_add_epi8(first, _mm512_set1_epi8(8));
     size_t n = 0;
-    for (; n + 16 <= count; n += 16) {
-        const __m512i r = _mm512_loadu_si512(draws + n);
-        const __m512i q = _mm512_srl_epi32(_mm512_mullo_epi32(r, multiplier), shift);
-        const __m512i noise = _mm512_sub_epi32(_mm512_sub_epi32(r, _mm512_mullo_epi32(q, m)), offset);
-        const __m512i added = _mm512_max_epi32(noise, _mm512_setzero_si512());
-        const __m512i up = _mm512_shuffle_epi8(added, spread);
-        const __m512i down = _mm512_shuffle_epi8(_mm512_sub_epi32(added, noise), spread);
-        BYTE* p = pixels + 4 * n;
-        const __m512i px = _mm512_loadu_si512(p);
-        _mm512_storeu_si512(p, _mm512_subs_epu8(_mm512_adds_epu8(px, up), down));
+    for (; n + 32 <= count; n += 32) {
+        const __m512i r = _mm512_packus_epi32(_mm512_loadu_si512(draws + n), _mm512_loadu_si512(draws + n + 16));
+        const __m512i q = _mm512_srl_epi16(_mm512_mulhi_epu16(r, multiplier), shift);
+        const __m512i noise = _mm512_sub_epi16(_mm512_sub_epi16(r, _mm512_mullo_epi16(q, m)), offset);
+        const __m512i up = _mm512_max_epi16(noise, _mm512_setzero_si512());
+        const __m512i down = _mm512_sub_epi16(up, noise);
+        AddNoise16(pixels + 4 * n, first, up, down);
+        AddNoise16(pixels + 4 * n + 64, second, up, down);
     }
     return n;
 }
 
 #undef NOISE_WIDE_LANES
+
+// AVX2 divides in 32-bit lanes and spreads each lane's low byte by a byte
+// shuffle (0x80 clears the fourth; the indices count within each 16 bytes).
+#define NOISE_SPREAD int(0x80000000u), int(0x80040404u), int(0x80080808u), int(0x800C0C0Cu)
 
 __attribute__((target("avx2"))) size_t AddNoiseAvx2(BYTE* pixels, const int* draws, size_t count, int level)
 {
