@@ -49,14 +49,16 @@ constexpr std::array<Divider, 256> kDividers = [] {
     return dividers;
 }();
 
-// The bound above, checked for every level.
+// The bound above, checked for every level (and a shift past the 16 bits
+// the widest lanes take first).
 constexpr bool DividersExact()
 {
     for (uint32_t level = 1; level < 256; ++level) {
         const uint32_t m = 2 * level + 1;
         const Divider d = kDividers[level];
         const uint64_t excess = uint64_t(d.multiplier) * m - (uint64_t(1) << d.shift);
-        if (d.multiplier >= (1u << 16) || excess >= m || (uint64_t(1) << kDrawBits) * excess >= (uint64_t(1) << d.shift))
+        if (d.multiplier >= (1u << 16) || d.shift <= 16 || excess >= m ||
+            (uint64_t(1) << kDrawBits) * excess >= (uint64_t(1) << d.shift))
             return false;
     }
     return true;

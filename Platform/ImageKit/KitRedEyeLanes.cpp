@@ -1,6 +1,7 @@
 // Red-eye removal over rows of pixels: the table of how far red falls for
 // each difference from the mean of green and blue, checked for every red,
-// and the rows through it pixel by pixel or in AVX-512 byte lanes.
+// and the rows through it pixel by pixel, eight pixels at a time with AVX2
+// or sixteen in AVX-512 byte lanes.
 #include "Platform/ImageKit/KitRedEyeLanes.h"
 #include "Platform/ImageKit/CpuFeatures.h"
 
@@ -77,6 +78,36 @@ RED_EYE_WIDE_LANES size_t RemoveRedEyeWide(BYTE* pixels, const BYTE* mask, size_
 
 #undef RED_EYE_WIDE_LANES
 
+// AVX2 takes eight pixels in 32-bit lanes, the table gathered from its
+// entries widened to 32 bits. A pixel's red never falls below 0 (drop[d] <=
+// d <= R), so the fall comes off the whole pixel without a borrow.
+__attribute__((target("avx2"))) size_t RemoveRedEyeAvx2(BYTE* pixels, const BYTE* mask, size_t count,
+                                                        const BYTE drop[256])
+{
+    alignas(32) int wide[256];
+    for (int i = 0; i < 256; i += 8)
+        _mm256_store_si256(reinterpret_cast<__m256i*>(wide + i),
+                           _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(drop + i))));
+    const __m256i level = _mm256_set1_epi32(0xFF);
+    size_t n = 0;
+    for (; n + 8 <= count; n += 8) {
+        __m256i* p = reinterpret_cast<__m256i*>(pixels + 4 * n);
+        const __m256i px = _mm256_loadu_si256(p);
+        const __m256i blue = _mm256_and_si256(px, level), green = _mm256_and_si256(_mm256_srli_epi32(px, 8), level);
+        const __m256i red = _mm256_and_si256(_mm256_srli_epi32(px, 16), level);
+        const __m256i mean = _mm256_srli_epi32(_mm256_add_epi32(blue, green), 1);
+        __m256i redder = _mm256_cmpgt_epi32(red, mean);
+        if (mask) {
+            const __m256i chosen = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + n)));
+            redder = _mm256_andnot_si256(_mm256_cmpeq_epi32(chosen, _mm256_setzero_si256()), redder);
+        }
+        const __m256i d = _mm256_and_si256(_mm256_sub_epi32(red, mean), level);
+        const __m256i fall = _mm256_and_si256(_mm256_i32gather_epi32(wide, d, 4), redder);
+        _mm256_storeu_si256(p, _mm256_sub_epi32(px, _mm256_slli_epi32(fall, 16)));
+    }
+    return n;
+}
+
 } // namespace
 
 bool RedEyeDrops(double s, BYTE drop[256])
@@ -98,7 +129,11 @@ bool RedEyeDrops(double s, BYTE drop[256])
 
 void RemoveRedEye(BYTE* pixels, const BYTE* mask, size_t count, const BYTE drop[256], KitLanes lanes)
 {
-    const size_t done = lanes == KitLanes::Widest && CpuHasAvx512Vbmi() ? RemoveRedEyeWide(pixels, mask, count, drop) : 0;
+    size_t done = 0;
+    if (lanes == KitLanes::Widest && CpuHasAvx512Vbmi())
+        done = RemoveRedEyeWide(pixels, mask, count, drop);
+    else if (lanes != KitLanes::Plain && CpuHasAvx2())
+        done = RemoveRedEyeAvx2(pixels, mask, count, drop);
     RemoveRedEyePlain(pixels + 4 * done, mask ? mask + done : nullptr, count - done, drop);
 }
 

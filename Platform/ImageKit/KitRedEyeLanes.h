@@ -14,8 +14,8 @@ bool RedEyeDrops(double s, BYTE drop[256]);
 
 // R -= drop[R - a] for each of count pixels where R > a, the pixels whose
 // mask byte is 0 left alone (no mask: every pixel). Sixteen pixels at a
-// time in AVX-512 byte lanes with byte permutes for the table, unless told
-// otherwise (every choice gives the same bytes).
+// time in AVX-512 byte lanes with byte permutes for the table, eight with
+// AVX2, unless told otherwise (every choice gives the same bytes).
 void RemoveRedEye(BYTE* pixels, const BYTE* mask, size_t count, const BYTE drop[256],
                   KitLanes lanes = KitLanes::Widest);
 

@@ -1,3 +1,4 @@
+// The C run time's random number generator, a call at a time or in bulk.
 #include "CRand.h"
 
 #include <cstdint>

@@ -171,7 +171,8 @@ TEST(KitFilters, TonesChangeAPalettesEntriesAndKeepThePlanes)
 TEST(KitFilters, RedEyeRemovalIsTheDoublesForEveryColourClass)
 {
     // Every red against every mean of green and blue, the sum odd and even
-    // (256 x 511 pixels), at strengths from none to full, ties among them.
+    // (256 x 511 pixels), at strengths from none to full, ties among them,
+    // the whole picture's call and each narrower lane.
     Pic start(256, 511);
     for (int sum = 0; sum <= 510; ++sum)
         for (int r = 0; r < 256; ++r)
@@ -183,7 +184,13 @@ TEST(KitFilters, RedEyeRemovalIsTheDoublesForEveryColourClass)
         kitref::RedEye(expected, std::clamp(s, 0.0f, 1.0f), {});
         EXPECT_EQ(PicOf(image), expected) << s;
         BYTE drop[256];
-        EXPECT_TRUE(ImageKit::RedEyeDrops(std::clamp(s, 0.0f, 1.0f), drop)) << s << ": the table holds";
+        ASSERT_TRUE(ImageKit::RedEyeDrops(std::clamp(s, 0.0f, 1.0f), drop)) << s << ": the table holds";
+        for (ImageKit::KitLanes lanes : {ImageKit::KitLanes::Avx2, ImageKit::KitLanes::Plain}) {
+            Image32 lane = ImageOf(start);
+            for (int y = 0; y < start.h; ++y)
+                ImageKit::RemoveRedEye(lane.Row(y), nullptr, size_t(start.w), drop, lanes);
+            EXPECT_EQ(PicOf(lane), expected) << s << " lanes " << int(lanes);
+        }
     }
     // A strength whose product rounds one way for one red and the other
     // way for another is no table.
@@ -201,7 +208,7 @@ TEST(KitFilters, RedEyeLanesKeepUnselectedPixelsOverEveryWidth)
         counts.push_back(n);
     for (size_t n : {127, 128, 129, 1920})
         counts.push_back(n);
-    for (ImageKit::KitLanes lanes : {ImageKit::KitLanes::Widest, ImageKit::KitLanes::Plain}) {
+    for (ImageKit::KitLanes lanes : {ImageKit::KitLanes::Widest, ImageKit::KitLanes::Avx2, ImageKit::KitLanes::Plain}) {
         for (size_t count : counts) {
             for (bool masked : {false, true}) {
                 Pic row(int(count) + 16, 1);
