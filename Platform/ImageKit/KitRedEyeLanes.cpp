@@ -117,11 +117,12 @@ bool RedEyeDrops(double s, BYTE drop[256])
     for (int d = 1; d < 256; ++d) {
         const double fall = s * d;
         drop[d] = BYTE(255 - std::lround(255 - fall));
-        // lround(x) = k for x >= 0 (here R - s d >= 0) when k - 0.5 <= x < k + 0.5.
+        // For x = R - s d >= 0, lround(x) = R - drop[d] exactly when
+        // R - drop[d] - 0.5 <= x < R - drop[d] + 0.5 (bounds exact in doubles).
         const double least = -0.5 - drop[d], beyond = 0.5 - drop[d];
         for (int r = d; r < 256; ++r) {
-            const double x = r - fall, k = r;
-            wrong += (x < k + least) | (x >= k + beyond);
+            const double x = r - fall, red = r;
+            wrong += (x < red + least) | (x >= red + beyond);
         }
     }
     return wrong == 0;
