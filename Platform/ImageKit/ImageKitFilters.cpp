@@ -2,6 +2,7 @@
 
 #include "Platform/ImageKit/EdgeRows.h"
 #include "Platform/ImageKit/KitHistograms.h"
+#include "Platform/ImageKit/KitNoiseLanes.h"
 #include "Platform/ImageKit/PixelMap.h"
 #include "Platform/ImageKit/CpuFeatures.h"
 #include "Platform/Kernel/CRand.h"
@@ -215,16 +216,12 @@ void Noise(Image32& image, int level)
     if (level <= 0)
         return;
     level = std::min(level, 255);
-    // rand() % (2 level + 1) - level for every value of rand().
-    std::vector<short> offsets(RAND_MAX + 1);
-    for (int r = 0; r <= RAND_MAX; ++r)
-        offsets[size_t(r)] = static_cast<short>(r % (2 * level + 1) - level);
-    EachPixel(image, [&](BYTE* p) {
-        const int n = offsets[size_t(rand())];
-        p[0] = Clamp255(p[0] + n);
-        p[1] = Clamp255(p[1] + n);
-        p[2] = Clamp255(p[2] + n);
-    });
+    // One rand() a pixel, row by row, drawn a row at a time.
+    std::vector<int> draws(size_t(std::max(image.Width(), 0)));
+    for (int y = 0; y < image.Height(); ++y) {
+        RandFill(draws.data(), draws.size());
+        AddNoise(image.Row(y), draws.data(), draws.size(), level);
+    }
 }
 
 void GreyScale(Image32& image)

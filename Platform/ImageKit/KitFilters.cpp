@@ -5,6 +5,7 @@
 #include "Platform/ImageKit/ImageKitDistort.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/ImageKit/KitImage.h"
+#include "Platform/ImageKit/KitRedEyeLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -302,6 +303,15 @@ void RedEyeRemove(Image32& image, float strength, const BYTE* mask)
     if (!std::isfinite(strength))
         return;
     const double s = std::clamp(strength, 0.0f, 1.0f);
+    // Red falls by an amount set by R - a alone when the table holds for
+    // every red; the doubles pixel by pixel otherwise.
+    BYTE drop[256];
+    if (RedEyeDrops(s, drop)) {
+        const size_t width = size_t(std::max(image.Width(), 0));
+        for (int y = 0; y < image.Height(); ++y)
+            RemoveRedEye(image.Row(y), mask ? mask + size_t(y) * width : nullptr, width, drop);
+        return;
+    }
     for (int y = 0; y < image.Height(); ++y) {
         BYTE* p = image.Row(y);
         for (int x = 0; x < image.Width(); ++x, p += 4) {

@@ -8,7 +8,15 @@
 
 #include "WinTypes.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 extern "C" int rand(void) noexcept;
 extern "C" void srand(unsigned int seed) noexcept;
+
+// The next count results of rand() on this thread, written to out, the
+// state left as count calls leave it. Sixteen streams a step of sixteen
+// apart run side by side in the widest vector lanes the processor has
+// unless told otherwise (every choice gives the same numbers).
+enum class RandLanes { Widest, Avx2, Plain };
+void RandFill(int* out, size_t count, RandLanes lanes = RandLanes::Widest) noexcept;

@@ -1,4 +1,5 @@
 #include "Platform/ImageKit/ImageKitFilters.h"
+#include "Platform/ImageKit/KitNoiseLanes.h"
 #include "Platform/ImageKit/tests/KitFixtures.h"
 #include "Platform/ImageKit/tests/KitReference.h"
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 using namespace ImageKit;
 using kitref::Pic;
@@ -201,4 +203,79 @@ TEST(ImageKitFilters, FlatteningOnBlackIsDrawingOverBlack)
     EXPECT_TRUE(AreaOf(image, 70, 0, 5, 5).IsEmpty());
     EXPECT_EQ(AreaOf(image, -3, 40, 10, 20).Width(), 7);
     EXPECT_EQ(AreaOf(image, -3, 40, 10, 20).Height(), 8);
+}
+
+TEST(ImageKitFilters, NoiseLanesGiveEveryLevelsRemainderAndClamp)
+{
+    // Blue 0 and green 255 keep n whole: n = blue + green - 255. Every draw
+    // at every level in the widest lanes, at a few in the others (the
+    // divisions are the same).
+    std::vector<int> draws(RAND_MAX + 1);
+    for (int r = 0; r <= RAND_MAX; ++r)
+        draws[size_t(r)] = r;
+    for (KitLanes lanes : {KitLanes::Widest, KitLanes::Avx2, KitLanes::Plain}) {
+        for (int level = 1; level <= 255; ++level) {
+            if (lanes != KitLanes::Widest && level % 50 != 1 && level < 254)
+                continue;
+            std::vector<BYTE> pixels(4 * draws.size());
+            std::vector<int> expected(draws.size()), noise(draws.size());
+            for (size_t i = 0; i < draws.size(); ++i) {
+                pixels[4 * i + 1] = 255, pixels[4 * i + 2] = 128, pixels[4 * i + 3] = 77;
+                expected[i] = draws[i] % (2 * level + 1) - level;
+            }
+            AddNoise(pixels.data(), draws.data(), draws.size(), level, lanes);
+            bool clamped = true;
+            for (size_t i = 0; i < draws.size(); ++i) {
+                const BYTE* p = &pixels[4 * i];
+                noise[i] = p[0] + p[1] - 255;
+                clamped = clamped && p[2] == std::clamp(128 + noise[i], 0, 255) && p[3] == 77;
+            }
+            ASSERT_EQ(noise, expected) << "lanes " << int(lanes) << " level " << level;
+            ASSERT_TRUE(clamped) << "lanes " << int(lanes) << " level " << level;
+        }
+    }
+}
+
+TEST(ImageKitFilters, NoiseOverEveryWidthIsTheCallsLoopAndLeavesTheirState)
+{
+    // Rows of every width around the vectors' steps, each lane against the
+    // pixel loop; then whole pictures against the reference, the generator
+    // left where one rand() a pixel leaves it.
+    std::vector<size_t> counts;
+    for (size_t n = 0; n <= 70; ++n)
+        counts.push_back(n);
+    for (size_t n : {127, 128, 129, 1920})
+        counts.push_back(n);
+    kitref::Lcg bytes(3);
+    for (KitLanes lanes : {KitLanes::Widest, KitLanes::Avx2, KitLanes::Plain}) {
+        for (int level : {1, 25, 254, 255}) {
+            for (size_t count : counts) {
+                std::vector<BYTE> pixels(4 * count + 64), expected;
+                for (BYTE& b : pixels)
+                    b = BYTE(bytes.Next() % 4 == 0 ? (bytes.Next() & 1) * 255 : bytes.Next());
+                std::vector<int> draws(count);
+                for (int& d : draws)
+                    d = bytes.Next();
+                expected = pixels;
+                for (size_t i = 0; i < count; ++i)
+                    for (int c = 0; c < 3; ++c)
+                        expected[4 * i + size_t(c)] =
+                            BYTE(std::clamp(expected[4 * i + size_t(c)] + draws[i] % (2 * level + 1) - level, 0, 255));
+                AddNoise(pixels.data(), draws.data(), count, level, lanes);
+                ASSERT_EQ(pixels, expected) << "lanes " << int(lanes) << " level " << level << " count " << count;
+            }
+        }
+    }
+    for (const auto& [w, h, level, seed] :
+         {std::tuple{1, 3, 1, 1u}, {17, 5, 25, 0u}, {67, 4, 255, 42u}, {1920, 2, 25, 0xFFFFFFFFu}}) {
+        const Pic start = Fixture(w, h);
+        Image32 image = kitfix::ImageOf(start);
+        srand(seed);
+        Noise(image, level);
+        Pic expected = start;
+        kitref::Lcg rng(seed);
+        kitref::Noise(expected, level, rng);
+        EXPECT_EQ(kitfix::PicOf(image), expected) << w << " x " << h;
+        EXPECT_EQ(rand(), rng.Next()) << w << " x " << h << ": the state after";
+    }
 }

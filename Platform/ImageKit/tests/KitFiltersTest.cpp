@@ -4,12 +4,15 @@
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/ImageKit/KitFilters.h"
 #include "Platform/ImageKit/KitImage.h"
+#include "Platform/ImageKit/KitRedEyeLanes.h"
 #include "Platform/ImageKit/tests/FilterReference.h"
 #include "Platform/ImageKit/tests/KitFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -163,4 +166,77 @@ TEST(KitFilters, TonesChangeAPalettesEntriesAndKeepThePlanes)
     ImageKit::KitImage empty;
     EXPECT_FALSE(empty.Threshold(3));
     EXPECT_FALSE(empty.Saturate(10, 1));
+}
+
+TEST(KitFilters, RedEyeRemovalIsTheDoublesForEveryColourClass)
+{
+    // Every red against every mean of green and blue, the sum odd and even
+    // (256 x 511 pixels), at strengths from none to full, ties among them,
+    // the whole picture's call and each narrower lane.
+    Pic start(256, 511);
+    for (int sum = 0; sum <= 510; ++sum)
+        for (int r = 0; r < 256; ++r)
+            start.at(r, sum) = kitref::Argb((r + sum) % 256, r, sum / 2, sum - sum / 2);
+    for (float s : {0.0f, 1e-30f, 0.001f, 0.0019f, 0.25f, 1 / 3.0f, 0.5f, 0.7f, 0.8f, 0.9999999f, 1.0f, 2.0f, -1.0f}) {
+        Image32 image = ImageOf(start);
+        ImageKit::RedEyeRemove(image, s, nullptr);
+        Pic expected = start;
+        kitref::RedEye(expected, std::clamp(s, 0.0f, 1.0f), {});
+        EXPECT_EQ(PicOf(image), expected) << s;
+        BYTE drop[256];
+        ASSERT_TRUE(ImageKit::RedEyeDrops(std::clamp(s, 0.0f, 1.0f), drop)) << s << ": the table holds";
+        for (ImageKit::KitLanes lanes : {ImageKit::KitLanes::Avx2, ImageKit::KitLanes::Plain}) {
+            Image32 lane = ImageOf(start);
+            for (int y = 0; y < start.h; ++y)
+                ImageKit::RemoveRedEye(lane.Row(y), nullptr, size_t(start.w), drop, lanes);
+            EXPECT_EQ(PicOf(lane), expected) << s << " lanes " << int(lanes);
+        }
+    }
+    // A strength whose product rounds one way for one red and the other
+    // way for another is no table.
+    BYTE drop[256];
+    EXPECT_FALSE(ImageKit::RedEyeDrops(0.5 + 0x1p-50, drop));
+}
+
+TEST(KitFilters, RedEyeLanesKeepUnselectedPixelsOverEveryWidth)
+{
+    kitref::Lcg rng(11);
+    BYTE drop[256];
+    ASSERT_TRUE(ImageKit::RedEyeDrops(double(0.8f), drop));
+    std::vector<size_t> counts;
+    for (size_t n = 0; n <= 70; ++n)
+        counts.push_back(n);
+    for (size_t n : {127, 128, 129, 1920})
+        counts.push_back(n);
+    for (ImageKit::KitLanes lanes : {ImageKit::KitLanes::Widest, ImageKit::KitLanes::Avx2, ImageKit::KitLanes::Plain}) {
+        for (size_t count : counts) {
+            for (bool masked : {false, true}) {
+                Pic row(int(count) + 16, 1);
+                std::vector<int> mask(row.px.size());
+                std::vector<BYTE> maskBytes(row.px.size());
+                for (size_t i = 0; i < row.px.size(); ++i) {
+                    row.px[i] = uint32_t(rng.Next()) << 17 ^ uint32_t(rng.Next()) << 2 ^ uint32_t(rng.Next());
+                    mask[i] = masked ? (rng.Next() % 3 == 0 ? 0 : rng.Next() % 256 | 1) : 1;
+                    maskBytes[i] = BYTE(mask[i]);
+                }
+                std::fill(mask.begin() + std::ptrdiff_t(count), mask.end(), 0);   // past the end: untouched
+                Image32 image = ImageOf(row);
+                ImageKit::RemoveRedEye(image.Row(0), masked ? maskBytes.data() : nullptr, count, drop, lanes);
+                Pic expected = row;
+                kitref::RedEye(expected, 0.8f, mask);
+                ASSERT_EQ(PicOf(image), expected) << "lanes " << int(lanes) << " count " << count << " masked " << masked;
+            }
+        }
+    }
+    // A selection through the whole picture's call.
+    const Pic start = PicCoded(67, 9);
+    std::vector<int> mask(start.px.size());
+    std::vector<BYTE> maskBytes(mask.size());
+    for (size_t i = 0; i < mask.size(); ++i)
+        maskBytes[i] = BYTE(mask[i] = (i / 5 + i / 67) % 2 ? 255 : 0);
+    Image32 image = ImageOf(start);
+    ImageKit::RedEyeRemove(image, 0.6f, maskBytes.data());
+    Pic expected = start;
+    kitref::RedEye(expected, 0.6f, mask);
+    EXPECT_EQ(PicOf(image), expected);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -66,4 +67,38 @@ TEST(CRandTest, EveryThreadHasItsOwnState)
     EXPECT_EQ(Draw(4), (std::vector<int>(kSeedOne.begin() + 1, kSeedOne.end())));
     for (int t = 1; t < 4; ++t)
         EXPECT_EQ(others[t], others[0]);
+}
+
+TEST(CRandTest, RandFillGivesTheCallsNumbersAndLeavesTheirState)
+{
+    std::vector<size_t> counts;
+    for (size_t n = 0; n <= 70; ++n)
+        counts.push_back(n);
+    for (size_t n : {127, 128, 129, 255, 256, 257, 1920})
+        counts.push_back(n);
+    for (RandLanes lanes : {RandLanes::Widest, RandLanes::Avx2, RandLanes::Plain}) {
+        for (unsigned seed : {1u, 0u, 12345u, 0x80000000u, 0xFFFFFFFFu}) {
+            for (size_t count : counts) {
+                srand(seed);
+                const std::vector<int> calls = Draw(int(count) + 1);   // one more: the state after
+                srand(seed);
+                std::vector<int> filled(count + 16, -1);
+                RandFill(filled.data(), count, lanes);
+                const auto at = "lanes " + std::to_string(int(lanes)) + " seed " + std::to_string(seed) +
+                                " count " + std::to_string(count);
+                ASSERT_EQ(std::vector<int>(filled.begin(), filled.begin() + std::ptrdiff_t(count)),
+                          std::vector<int>(calls.begin(), calls.end() - 1)) << at;
+                ASSERT_EQ(filled[count], -1) << at << ": written past the end";
+                ASSERT_EQ(rand(), calls.back()) << at << ": state after";
+            }
+        }
+    }
+    // Fills in a row continue one sequence.
+    srand(9);
+    const std::vector<int> calls = Draw(100);
+    srand(9);
+    std::vector<int> filled(100);
+    RandFill(filled.data(), 37);
+    RandFill(filled.data() + 37, 63);
+    EXPECT_EQ(filled, calls);
 }
