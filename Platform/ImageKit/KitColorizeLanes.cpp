@@ -140,6 +140,48 @@ void ColorizeRule::TakeWideLanes()
         m_digits[c] = packed;
     }
     m_margin = margin;
+    SortNearLevels(a, lower, upper);
+}
+
+// The levels near an edge that the lanes take again: with R = a' v + l' S +
+// u' E + 2^21, a level v is near where R lies within the margin of an
+// edge, and the lanes' T = R + margin takes it up. The doubles take such a
+// level down where their sum falls on the half and rounds below it, for
+// the lower levels of a sum and channel (the higher ones round to the half
+// itself). Every near level is tried here in the doubles, and the entry
+// at sum mod 128 holds one more than the highest level going down of any
+// channel and any sum sharing the entry: near levels below it are taken
+// again, level 255 counting as 254 (so 255 in the entry takes them all).
+// The near levels of a sum are found among a' v mod 2^22, sorted; beyond a
+// number tried in all (the tables' sums falling on halves for most levels)
+// every near level counts as going down.
+void ColorizeRule::SortNearLevels(long long a, const long long lower[3], const long long upper[3])
+{
+    constexpr long long kSpan = 1LL << kColorizeBits;
+    constexpr int kMostTried = 1 << 14;
+    std::array<std::pair<long long, int>, 256> turns;
+    for (int v = 0; v < 256; ++v)
+        turns[size_t(v)] = {a * v % kSpan, v};
+    std::sort(turns.begin(), turns.end());
+    m_nearAgain.fill(0);
+    int tried = 0;
+    for (int sum = 0; sum <= 510; ++sum)
+        for (size_t c = 0; c < 3; ++c) {
+            const long long r = lower[c] * std::min(sum, 255) + upper[c] * std::max(sum - 255, 0) + kSpan / 2;
+            // The near levels: a' v mod 2^22 from first on, for twice the
+            // margin, wrapping.
+            const long long first = ((-r - m_margin) % kSpan + kSpan) % kSpan;
+            BYTE& below = m_nearAgain[size_t(sum % 128)];
+            for (long long from : {first, first - kSpan})
+                for (auto it = std::lower_bound(turns.begin(), turns.end(), std::pair<long long, int>{from, -1});
+                     it != turns.end() && it->first < from + 2 * m_margin; ++it) {
+                    const int v = it->second;
+                    if (tried++ >= kMostTried ||
+                        RoundedLevel(m_kept[size_t(v)] + m_colours[size_t(sum) * 3 + c]) !=
+                            int((a * v + r + m_margin) >> kColorizeBits))
+                        below = std::max(below, BYTE(std::min(v + 1, 255)));
+                }
+        }
 }
 
 void ColorizeRule::Pixel(BYTE* p) const
@@ -260,6 +302,9 @@ KIT_COLORIZE_LANES void ColorizeRule::WideRow(BYTE* pixels, size_t count) const
     const __m512i picks = KeptBytes(kLevelPicks), ones = WideKept(_mm512_set1_epi8(-1));
     // Bits of T's fraction at or above twice the margin: all clear, near.
     const __m512i nearBits = WideKept(_mm512_set1_epi32(((1 << kColorizeBits) - 1) & ~(2 * m_margin - 1)));
+    const __m512i nearAgainLow = WideKept(_mm512_loadu_si512(m_nearAgain.data()));
+    const __m512i nearAgainHigh = WideKept(_mm512_loadu_si512(m_nearAgain.data() + 64));
+    const __m512i most254 = WideKept(_mm512_set1_epi8(char(254)));
     // Pixels with a channel near a level's edge are left as they were and
     // listed by block, then taken again through the doubles after each run
     // of blocks (so the blocks themselves never branch on them).
@@ -279,11 +324,16 @@ KIT_COLORIZE_LANES void ColorizeRule::WideRow(BYTE* pixels, size_t count) const
             const __m512i lowerPart = _mm512_adds_epu8(most, least);
             const __m512i upperPart = _mm512_subs_epu8(most, _mm512_xor_si512(least, ones));
             const __m512i parts = _mm512_mask_blend_epi8(0x4444444444444444ull, lowerPart, upperPart);
+            // The pixel's levels near an edge that are taken again: those
+            // below the entry of its sum (SortNearLevels).
+            const __m512i below = _mm512_permutex2var_epi8(nearAgainLow, _mm512_add_epi8(most, least), nearAgainHigh);
+            const __m512i again = _mm512_movm_epi8(_mm512_cmplt_epu8_mask(_mm512_min_epu8(in, most254), below));
             __m512i sums[3];
             __mmask16 near = 0;
             for (int c = 0; c < 3; ++c) {
                 sums[c] = ColorizeDot(_mm512_mask2_permutex2var_epi8(in, dotBytes[c], kPickedBytes, parts), digits[c]);
-                near |= _mm512_testn_epi32_mask(sums[c], nearBits);
+                near |= _mm512_mask_testn_epi32_mask(_mm512_test_epi32_mask(again, _mm512_set1_epi32(0xFF << (8 * c))),
+                                                     sums[c], nearBits);
             }
             near &= block;
             __m512i out = _mm512_mask_multishift_epi64_epi8(in, 0x1111111111111111ull, picks, sums[0]);

@@ -36,6 +36,7 @@ private:
 
     void MakeTables(int hue, int saturation, float blend);
     void TakeWideLanes();
+    void SortNearLevels(long long a, const long long lower[3], const long long upper[3]);
     void Pixel(BYTE* p) const;
     void WideRow(BYTE* pixels, size_t count) const;
 
@@ -46,6 +47,8 @@ private:
     int m_parts[3] = {}; // which part of the colour each channel takes
     Digits m_digits[3] = {};
     int m_margin = 0; // in steps of 2^-22; 0 when the wide lanes are not taken
+    // By sum mod 128: the levels near an edge below it are taken again.
+    std::array<BYTE, 128> m_nearAgain{};
 };
 
 } // namespace ImageKit
