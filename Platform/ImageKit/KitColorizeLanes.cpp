@@ -87,12 +87,12 @@ void ColorizeRule::MakeTables(int hue, int saturation, float blend)
 }
 
 // The lanes' sum T = a' v + l' S + u' E + 2^21 + margin (primes: the
-// rounded coefficients, x 2^22) gives the level T >> 22. The lanes take a
-// channel again in the doubles when T lies within the margin of a level's
-// edge; otherwise the doubles' sum lies on the same side of every half,
-// which holds when the margin exceeds the most that the rounded
-// coefficients move the sum from the tables, over every level and every
-// sum (measured here, with two steps to spare for the doubles' own
+// rounded coefficients, x 2^22) gives the level T >> 22. Where T lies
+// within the margin of a level's edge the doubles may take the level down
+// (SortNearLevels); elsewhere the doubles' sum lies on the same side of
+// every half, which holds when the margin exceeds the most that the
+// rounded coefficients move the sum from the tables, over every level and
+// every sum (measured here, with two steps to spare for the doubles' own
 // rounding, far below one step), and T stays within 0 .. 2^30.
 void ColorizeRule::TakeWideLanes()
 {
