@@ -305,9 +305,10 @@ KIT_COLORIZE_LANES void ColorizeRule::WideRow(BYTE* pixels, size_t count) const
     const __m512i nearAgainLow = WideKept(_mm512_loadu_si512(m_nearAgain.data()));
     const __m512i nearAgainHigh = WideKept(_mm512_loadu_si512(m_nearAgain.data() + 64));
     const __m512i most254 = WideKept(_mm512_set1_epi8(char(254)));
-    // Pixels with a channel near a level's edge are left as they were and
-    // listed by block, then taken again through the doubles after each run
-    // of blocks (so the blocks themselves never branch on them).
+    // Pixels with a channel near a level's edge that the doubles may take
+    // down are written back as they were (whole blocks stored, no masked
+    // stores) and listed by block, then taken again through the doubles
+    // after each run of blocks (so the blocks never branch on them).
     constexpr size_t kRun = 4096;
     unsigned short listedBlocks[kRun / 16], listedPixels[kRun / 16];
     for (size_t start = 0; start < count; start += kRun) {
@@ -339,7 +340,11 @@ KIT_COLORIZE_LANES void ColorizeRule::WideRow(BYTE* pixels, size_t count) const
             __m512i out = _mm512_mask_multishift_epi64_epi8(in, 0x1111111111111111ull, picks, sums[0]);
             out = _mm512_mask_multishift_epi64_epi8(out, 0x2222222222222222ull, picks, sums[1]);
             out = _mm512_mask_multishift_epi64_epi8(out, 0x4444444444444444ull, picks, sums[2]);
-            _mm512_mask_storeu_epi32(p, block & __mmask16(~near), out);
+            out = _mm512_mask_mov_epi32(out, near, in);
+            if (block == 0xFFFF)
+                _mm512_storeu_si512(p, out);
+            else
+                _mm512_mask_storeu_epi32(p, block, out);
             listedBlocks[listed] = static_cast<unsigned short>((n - start) / 16);
             listedPixels[listed] = near;
             listed += near != 0;
