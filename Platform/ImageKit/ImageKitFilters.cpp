@@ -1,6 +1,7 @@
 #include "Platform/ImageKit/ImageKitFilters.h"
 
 #include "Platform/ImageKit/EdgeRows.h"
+#include "Platform/ImageKit/KitColorizeLanes.h"
 #include "Platform/ImageKit/KitHistograms.h"
 #include "Platform/ImageKit/KitNoiseLanes.h"
 #include "Platform/ImageKit/PixelMap.h"
@@ -257,42 +258,9 @@ void EqualiseHistogram(Image32& image)
 
 void Colorize(Image32& image, int hue, int saturation, float blend)
 {
-    const double h = std::clamp(hue, 0, 255) * 360.0 / 256.0;
-    const double s = std::clamp(saturation, 0, 255) / 255.0;
-    const double k = std::clamp(static_cast<double>(blend), 0.0, 1.0);
-    const double hp = h / 60.0;
-    const double xFactor = 1.0 - std::fabs(std::fmod(hp, 2.0) - 1.0);
-    const int sector = std::min(5, static_cast<int>(hp));
-    // The new colour (blue, green, red, times 255) by max + min of the levels.
-    std::vector<double> colours(511 * 3);
-    for (int sum = 0; sum <= 510; ++sum) {
-        const double l = sum / 510.0;
-        const double c = (1.0 - std::fabs(2.0 * l - 1.0)) * s;
-        const double x = c * xFactor;
-        const double m = l - c / 2.0;
-        double r = 0, g = 0, b = 0;
-        switch (sector) {
-        case 0: r = c, g = x; break;
-        case 1: r = x, g = c; break;
-        case 2: g = c, b = x; break;
-        case 3: g = x, b = c; break;
-        case 4: r = x, b = c; break;
-        default: r = c, b = x; break;
-        }
-        colours[size_t(sum) * 3] = 255.0 * (b + m) * k;
-        colours[size_t(sum) * 3 + 1] = 255.0 * (g + m) * k;
-        colours[size_t(sum) * 3 + 2] = 255.0 * (r + m) * k;
-    }
-    double kept[256];
-    for (int v = 0; v < 256; ++v)
-        kept[v] = v * (1.0 - k);
-    EachPixel(image, [&](BYTE* p) {
-        const int sum = std::max({p[0], p[1], p[2]}) + std::min({p[0], p[1], p[2]});
-        const double* out = &colours[size_t(sum) * 3];
-        p[0] = RoundClamp(kept[p[0]] + out[0]);
-        p[1] = RoundClamp(kept[p[1]] + out[1]);
-        p[2] = RoundClamp(kept[p[2]] + out[2]);
-    });
+    const ColorizeRule rule(hue, saturation, blend);
+    for (int y = 0; y < image.Height(); ++y)
+        rule.Row(image.Row(y), size_t(image.Width()));
 }
 
 namespace {
