@@ -3,6 +3,7 @@
 #include "Platform/ImageKit/EdgeRows.h"
 #include "Platform/ImageKit/KitColorizeLanes.h"
 #include "Platform/ImageKit/KitHistograms.h"
+#include "Platform/ImageKit/KitLevels.h"
 #include "Platform/ImageKit/KitNoiseLanes.h"
 #include "Platform/ImageKit/PixelMap.h"
 #include "Platform/ImageKit/CpuFeatures.h"
@@ -31,13 +32,6 @@ namespace ImageKit {
 namespace {
 
 inline BYTE Clamp255(int v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); }
-// clamp(floor(v + 0.5)): below 0 and from 255 on the truncation of the
-// sum would not be its floor, but the clamp gives the same.
-inline BYTE RoundClamp(double v)
-{
-    const double up = v + 0.5;
-    return up < 0 ? 0 : up >= 255 ? 255 : static_cast<BYTE>(static_cast<int>(up));
-}
 
 // Calls f(p) for every pixel, top row first.
 template <class F>

@@ -2,6 +2,7 @@
 #include "Platform/ImageKit/KitColorizeLanes.h"
 
 #include "Platform/ImageKit/CpuFeatures.h"
+#include "Platform/ImageKit/KitLevels.h"
 #include "Platform/ImageKit/WideTables.h"
 
 #include <algorithm>
@@ -12,13 +13,6 @@
 namespace ImageKit {
 
 namespace {
-
-// floor(v + 0.5), clamped to a level.
-inline BYTE RoundedLevel(double v)
-{
-    const double up = v + 0.5;
-    return up < 0 ? 0 : up >= 255 ? 255 : static_cast<BYTE>(static_cast<int>(up));
-}
 
 // The wide lanes in whole numbers. A pixel's max + min, the sum, splits
 // into the bytes S = min(sum, 255) and E = max(sum - 255, 0); on either
@@ -177,7 +171,7 @@ void ColorizeRule::SortNearLevels(long long a, const long long lower[3], const l
                      it != turns.end() && it->first < from + 2 * m_margin; ++it) {
                     const int v = it->second;
                     if (tried++ >= kMostTried ||
-                        RoundedLevel(m_kept[size_t(v)] + m_colours[size_t(sum) * 3 + c]) !=
+                        RoundClamp(m_kept[size_t(v)] + m_colours[size_t(sum) * 3 + c]) !=
                             int((a * v + r + m_margin) >> kColorizeBits))
                         below = std::max(below, BYTE(std::min(v + 1, 255)));
                 }
@@ -188,9 +182,9 @@ void ColorizeRule::Pixel(BYTE* p) const
 {
     const int sum = std::max({p[0], p[1], p[2]}) + std::min({p[0], p[1], p[2]});
     const double* out = &m_colours[size_t(sum) * 3];
-    p[0] = RoundedLevel(m_kept[p[0]] + out[0]);
-    p[1] = RoundedLevel(m_kept[p[1]] + out[1]);
-    p[2] = RoundedLevel(m_kept[p[2]] + out[2]);
+    p[0] = RoundClamp(m_kept[p[0]] + out[0]);
+    p[1] = RoundClamp(m_kept[p[1]] + out[1]);
+    p[2] = RoundClamp(m_kept[p[2]] + out[2]);
 }
 
 void ColorizeRule::Row(BYTE* pixels, size_t count, KitLanes lanes) const
