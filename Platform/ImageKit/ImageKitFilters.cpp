@@ -109,9 +109,12 @@ void Invert(Image32& image)
     const BYTE flip[4] = {255, 255, 255, 0};
     uint32_t mask;
     std::memcpy(&mask, flip, 4);
-    for (int y = 0; y < image.Height(); ++y) {
+    // The sizes held apart from the picture, which the stores could
+    // otherwise change as far as the compiler can tell.
+    const int width = image.Width(), height = image.Height();
+    for (int y = 0; y < height; ++y) {
         BYTE* row = image.Row(y);
-        for (int x = 0; x < image.Width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             uint32_t pixel;
             std::memcpy(&pixel, row + 4 * x, 4);
             pixel ^= mask;
