@@ -519,7 +519,7 @@ Image32 KitImage::View()
     return Image32(m_colour.Row(0), m_width, m_height, m_colour.Stride());
 }
 
-bool KitImage::RunOnPixels(const std::function<void(Image32&)>& operation)
+bool KitImage::RunOnPixels(const std::function<void(Image32&)>& operation, FourthBytes fourth)
 {
     if (!Changeable() || (m_bpp != 24 && !IncreaseBpp(24)))
         return false;
@@ -544,7 +544,8 @@ bool KitImage::RunOnPixels(const std::function<void(Image32&)>& operation)
     }
     Image32 view = View();
     operation(view);
-    AbsorbFourthBytes();
+    if (fourth == FourthBytes::MayChange || !m_alpha.empty())
+        AbsorbFourthBytes();
     return true;
 }
 

@@ -266,8 +266,12 @@ public:
     // Runs a 32-bit operation on the picture with its alpha in the fourth
     // byte (255 without an alpha plane); afterwards the fourth bytes go
     // back into the alpha plane (made when one is below 255) and become
-    // 255 again. A palette picture is raised to 24 bits first.
-    bool RunOnPixels(const std::function<void(Image32&)>& operation);
+    // 255 again. A palette picture is raised to 24 bits first. An
+    // operation that never writes a fourth byte says so (Kept): without an
+    // alpha plane its fourth bytes are then known to be 255 still and are
+    // not looked at again.
+    enum class FourthBytes { MayChange, Kept };
+    bool RunOnPixels(const std::function<void(Image32&)>& operation, FourthBytes fourth = FourthBytes::MayChange);
     // Rows of the planes in kit rows (y = 0 at the bottom); null when the
     // plane is missing (indices at 24 bits, alpha, selection).
     BYTE* IndexRow(int y);

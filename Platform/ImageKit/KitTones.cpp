@@ -400,9 +400,9 @@ bool KitImage::RedEyeRemove(float strength)
     if (!std::isfinite(strength))
         return Fail("invalid strength");
     const std::vector<BYTE> mask = m_selection;
-    return RunOnPixels([&](Image32& pixels) {
-        ImageKit::RedEyeRemove(pixels, strength, mask.empty() ? nullptr : mask.data());
-    });
+    return RunOnPixels(
+        [&](Image32& pixels) { ImageKit::RedEyeRemove(pixels, strength, mask.empty() ? nullptr : mask.data()); },
+        FourthBytes::Kept);
 }
 
 } // namespace ImageKit

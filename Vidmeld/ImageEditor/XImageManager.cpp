@@ -264,6 +264,10 @@ int CXImageManager::RunFilter(int)
         return 0;
     KitImage& image = *m_pImage;
     auto pixels = [&](auto operation) { return int(image.RunOnPixels(operation)); };
+    // Operations that write blue, green and red alone.
+    auto colours = [&](auto operation) {
+        return int(image.RunOnPixels(operation, KitImage::FourthBytes::Kept));
+    };
     static constexpr int kEmbossKernel[9] = {0, 0, -1, 0, 0, 0, 1, 0, 0};
     static constexpr int kBlurKernel[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     static constexpr int kSoftenKernel[9] = {1, 1, 1, 1, 8, 1, 1, 1, 1};
@@ -288,7 +292,7 @@ int CXImageManager::RunFilter(int)
     case kMedian: return pixels([](Image32& p) { ImageKit::Median(p, 3); });
     case kEdge: return pixels([](Image32& p) { ImageKit::Edge(p, 2); });
     case kContour: return pixels([](Image32& p) { ImageKit::Contour(p); });
-    case kAddNoise: return pixels([](Image32& p) { ImageKit::Noise(p, 25); });
+    case kAddNoise: return colours([](Image32& p) { ImageKit::Noise(p, 25); });
     case kJitter: return pixels([](Image32& p) { ImageKit::Jitter(p, 2); });
     case kGaussian3: return pixels([](Image32& p) { ImageKit::GaussianBlur(p, 1); });
     case kGaussian5: return pixels([](Image32& p) { ImageKit::GaussianBlur(p, 2); });
@@ -348,7 +352,7 @@ int CXImageManager::RunFilter(int)
         return image.ThresholdKeepColours(f.thresholdLevel, true, RGBQUAD{255, 255, 255, 0}, true);
     case kColorize:
         if (f.colorizeMode == 1)
-            return pixels([&](Image32& p) {
+            return colours([&](Image32& p) {
                 ImageKit::Colorize(p, f.colorizeHue, f.colorizeSaturation, f.colorizeBlend / 100.0f);
             });
         if (f.colorizeMode == 2)

@@ -7,6 +7,8 @@
 #include "Platform/Kernel/WinStream.h"
 
 #include <cstring>
+#include <functional>
+#include <vector>
 
 using namespace kitfix;
 
@@ -226,6 +228,29 @@ TEST(KitImage, ViewAndAlphaBridgeRunImage32OperationsInPlace)
     stray.View().Row(2)[4 * 3 + 3] = 7;
     ASSERT_TRUE(stray.RunOnPixels([](ImageKit::Image32& p) { EXPECT_EQ(p.Row(2)[4 * 3 + 3], 255); }));
     EXPECT_FALSE(stray.AlphaIsValid());
+
+    // An operation that writes colours alone ends the same whether it says
+    // so or not: opaque, with a stray fourth byte left through the view,
+    // with an alpha plane, paletted.
+    const auto states = std::vector<std::function<void(KitImage&)>>{
+        [](KitImage&) {}, [](KitImage& k) { k.View().Row(1)[4 * 2 + 3] = 9; },
+        [](KitImage& k) { k.RunOnPixels([](ImageKit::Image32& p) { p.Row(3)[4 * 4 + 3] = 40; }); },
+        [](KitImage& k) { k.DecreaseBpp(8, false); }};
+    for (size_t state = 0; state < states.size(); ++state) {
+        KitImage told = Coded(5, 4, false, false);
+        states[state](told);
+        KitImage untold = told;
+        ASSERT_TRUE(told.RunOnPixels([](ImageKit::Image32& p) { ImageKit::Invert(p); },
+                                     KitImage::FourthBytes::Kept));
+        ASSERT_TRUE(untold.RunOnPixels([](ImageKit::Image32& p) { ImageKit::Invert(p); }));
+        ASSERT_EQ(told.AlphaIsValid(), untold.AlphaIsValid()) << state;
+        const ImageKit::Image32 a = told.View(), b = untold.View();
+        for (int y = 0; y < 4; ++y) {
+            EXPECT_EQ(std::memcmp(a.Row(y), b.Row(y), 4 * 5), 0) << state << " row " << y;
+            for (int x = 0; x < 5 && told.AlphaIsValid(); ++x)
+                EXPECT_EQ(told.AlphaGet(x, y), untold.AlphaGet(x, y)) << state;
+        }
+    }
 
     // A palette picture is raised to true colour for the operation.
     KitImage paletted = Coded(3, 3, false, false);
