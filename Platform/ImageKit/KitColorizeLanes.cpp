@@ -245,12 +245,12 @@ KIT_COLORIZE_LANES inline __m512d HalfOf(__m512i v, int h)
     return _mm512_cvtepi32_pd(h ? _mm512_extracti64x4_epi64(v, 1) : _mm512_castsi512_si256(v));
 }
 
-// The pixels of near among sixteen taken again in the doubles, each step as
-// the tables and the plain loop take it.
-KIT_COLORIZE_LANES inline void BlockAgain(BYTE* p, __mmask16 near, double saturation, double xFactor, double blend,
-                                          const int parts[3])
+// The pixels of near among sixteen taken again in the doubles from the
+// block as it came in, each step as the tables and the plain loop take it.
+KIT_COLORIZE_LANES inline void BlockAgain(BYTE* p, __m512i came, __mmask16 near, double saturation, double xFactor,
+                                          double blend, const int parts[3])
 {
-    const __m512i in = _mm512_maskz_loadu_epi32(near, p), byte = _mm512_set1_epi32(0xFF);
+    const __m512i in = _mm512_maskz_mov_epi32(near, came), byte = _mm512_set1_epi32(0xFF);
     const __m512i levels[3] = {_mm512_and_si512(in, byte), _mm512_and_si512(_mm512_srli_epi32(in, 8), byte),
                                _mm512_and_si512(_mm512_srli_epi32(in, 16), byte)};
     const __m512i lightness =
@@ -285,6 +285,15 @@ KIT_COLORIZE_LANES inline void BlockAgain(BYTE* p, __mmask16 near, double satura
 
 } // namespace
 
+// The row takes kColorizeBlocks blocks of 16 at a time (then half as many,
+// then one), each step for all of them before the next, so that the
+// processor has their chains of dot products in view together (one
+// block's chain alone leaves it waiting).
+constexpr int kColorizeBlocks = 4;
+
+// A statement for each of the K blocks in hand.
+#define COLORIZE_EACH _Pragma("GCC unroll 8") for (int k = 0; k < K; ++k)
+
 KIT_COLORIZE_LANES void ColorizeRule::WideRow(BYTE* pixels, size_t count) const
 {
     WideColorizeDigits digits[3];
@@ -300,53 +309,82 @@ KIT_COLORIZE_LANES void ColorizeRule::WideRow(BYTE* pixels, size_t count) const
     const __m512i nearAgainHigh = WideKept(_mm512_loadu_si512(m_nearAgain.data() + 64));
     const __m512i most254 = WideKept(_mm512_set1_epi8(char(254)));
     // Pixels with a channel near a level's edge that the doubles may take
-    // down are written back as they were (whole blocks stored, no masked
-    // stores) and listed by block, then taken again through the doubles
-    // after each run of blocks (so the blocks never branch on them).
+    // down are listed by block, with the block as it came in, and taken
+    // again through the doubles after each run of blocks (so the blocks
+    // never branch on them, and their stores never wait for the test).
     constexpr size_t kRun = 4096;
     unsigned short listedBlocks[kRun / 16], listedPixels[kRun / 16];
-    for (size_t start = 0; start < count; start += kRun) {
-        const size_t end = std::min(count, start + kRun);
-        size_t listed = 0;
-        for (size_t n = start; n < end; n += 16) {
-            const size_t left = end - n;
-            const __mmask16 block = left >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1);
-            BYTE* p = pixels + 4 * n;
-            const __m512i in = block == 0xFFFF ? _mm512_loadu_si512(p) : _mm512_maskz_loadu_epi32(block, p);
-            const __m512i one = _mm512_shuffle_epi8(in, turnOne), two = _mm512_shuffle_epi8(in, turnTwo);
-            const __m512i most = _mm512_max_epu8(_mm512_max_epu8(in, one), two);
-            const __m512i least = _mm512_min_epu8(_mm512_min_epu8(in, one), two);
+    __m512i listedCame[kRun / 16];
+    size_t listed = 0;
+    // K blocks from pixel n of a run from first, the last of them the
+    // pixels of last.
+    const auto colourBlocks = [&]<int K>(size_t first, size_t n, __mmask16 last) KIT_COLORIZE_LANES {
+        BYTE* p = pixels + 4 * n;
+        __m512i in[K], parts[K], again[K], bytes[K], sums[3][K];
+        __mmask16 near[K];
+        COLORIZE_EACH {
+            const __mmask16 block = k == K - 1 ? last : __mmask16(0xFFFF);
+            in[k] = block == 0xFFFF ? _mm512_loadu_si512(p + 64 * k) : _mm512_maskz_loadu_epi32(block, p + 64 * k);
+        }
+        COLORIZE_EACH {
+            const __m512i one = _mm512_shuffle_epi8(in[k], turnOne), two = _mm512_shuffle_epi8(in[k], turnTwo);
+            const __m512i most = _mm512_max_epu8(_mm512_max_epu8(in[k], one), two);
+            const __m512i least = _mm512_min_epu8(_mm512_min_epu8(in[k], one), two);
             const __m512i lowerPart = _mm512_adds_epu8(most, least);
             const __m512i upperPart = _mm512_subs_epu8(most, _mm512_xor_si512(least, ones));
-            const __m512i parts = _mm512_mask_blend_epi8(0x4444444444444444ull, lowerPart, upperPart);
+            parts[k] = _mm512_mask_blend_epi8(0x4444444444444444ull, lowerPart, upperPart);
             // The pixel's levels near an edge that are taken again: those
             // below the entry of its sum (SortNearLevels).
             const __m512i below = _mm512_permutex2var_epi8(nearAgainLow, _mm512_add_epi8(most, least), nearAgainHigh);
-            const __m512i again = _mm512_movm_epi8(_mm512_cmplt_epu8_mask(_mm512_min_epu8(in, most254), below));
-            __m512i sums[3];
-            __mmask16 near = 0;
-            for (int c = 0; c < 3; ++c) {
-                sums[c] = ColorizeDot(_mm512_mask2_permutex2var_epi8(in, dotBytes[c], kPickedBytes, parts), digits[c]);
-                near |= _mm512_mask_testn_epi32_mask(_mm512_test_epi32_mask(again, _mm512_set1_epi32(0xFF << (8 * c))),
-                                                     sums[c], nearBits);
-            }
-            near &= block;
-            __m512i out = _mm512_mask_multishift_epi64_epi8(in, 0x1111111111111111ull, picks, sums[0]);
-            out = _mm512_mask_multishift_epi64_epi8(out, 0x2222222222222222ull, picks, sums[1]);
-            out = _mm512_mask_multishift_epi64_epi8(out, 0x4444444444444444ull, picks, sums[2]);
-            out = _mm512_mask_mov_epi32(out, near, in);
+            again[k] = _mm512_movm_epi8(_mm512_cmplt_epu8_mask(_mm512_min_epu8(in[k], most254), below));
+            near[k] = 0;
+        }
+        for (int c = 0; c < 3; ++c) {
+            // The dot product's three digits, each for all blocks in turn.
+            COLORIZE_EACH bytes[k] = _mm512_mask2_permutex2var_epi8(in[k], dotBytes[c], kPickedBytes, parts[k]);
+            COLORIZE_EACH sums[c][k] = _mm512_dpbusd_epi32(_mm512_setzero_si512(), bytes[k], digits[c].high);
+            COLORIZE_EACH sums[c][k] = _mm512_dpbusd_epi32(_mm512_slli_epi32(sums[c][k], 8), bytes[k], digits[c].middle);
+            COLORIZE_EACH sums[c][k] = _mm512_dpbusd_epi32(_mm512_slli_epi32(sums[c][k], 8), bytes[k], digits[c].low);
+            COLORIZE_EACH near[k] |= _mm512_mask_testn_epi32_mask(
+                _mm512_test_epi32_mask(again[k], _mm512_set1_epi32(0xFF << (8 * c))), sums[c][k], nearBits);
+        }
+        COLORIZE_EACH {
+            const __mmask16 block = k == K - 1 ? last : __mmask16(0xFFFF);
+            near[k] &= block;
+            __m512i out = _mm512_mask_multishift_epi64_epi8(in[k], 0x1111111111111111ull, picks, sums[0][k]);
+            out = _mm512_mask_multishift_epi64_epi8(out, 0x2222222222222222ull, picks, sums[1][k]);
+            out = _mm512_mask_multishift_epi64_epi8(out, 0x4444444444444444ull, picks, sums[2][k]);
             if (block == 0xFFFF)
-                _mm512_storeu_si512(p, out);
+                _mm512_storeu_si512(p + 64 * k, out);
             else
-                _mm512_mask_storeu_epi32(p, block, out);
-            listedBlocks[listed] = static_cast<unsigned short>((n - start) / 16);
-            listedPixels[listed] = near;
-            listed += near != 0;
+                _mm512_mask_storeu_epi32(p + 64 * k, block, out);
+            listedBlocks[listed] = static_cast<unsigned short>((n - first) / 16 + size_t(k));
+            listedPixels[listed] = near[k];
+            listedCame[listed] = in[k];
+            listed += near[k] != 0;
+        }
+    };
+    for (size_t start = 0; start < count; start += kRun) {
+        const size_t end = std::min(count, start + kRun);
+        listed = 0;
+        size_t n = start;
+        for (; n + 16 * kColorizeBlocks <= end; n += 16 * kColorizeBlocks)
+            colourBlocks.template operator()<kColorizeBlocks>(start, n, 0xFFFF);
+        if constexpr (kColorizeBlocks > 2)
+            if (n + 16 * kColorizeBlocks / 2 <= end) {
+                colourBlocks.template operator()<kColorizeBlocks / 2>(start, n, 0xFFFF);
+                n += 16 * kColorizeBlocks / 2;
+            }
+        for (; n < end; n += 16) {
+            const size_t left = end - n;
+            colourBlocks.template operator()<1>(start, n, left >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << left) - 1));
         }
         for (size_t i = 0; i < listed; ++i)
-            BlockAgain(pixels + 4 * (start + 16 * size_t(listedBlocks[i])), listedPixels[i], m_saturation, m_xFactor,
-                       m_blend, m_parts);
+            BlockAgain(pixels + 4 * (start + 16 * size_t(listedBlocks[i])), listedCame[i], listedPixels[i],
+                       m_saturation, m_xFactor, m_blend, m_parts);
     }
 }
+
+#undef COLORIZE_EACH
 
 } // namespace ImageKit

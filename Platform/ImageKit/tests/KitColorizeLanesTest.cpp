@@ -71,15 +71,18 @@ TEST(ColorizeLanes, EveryColourAsThePlainLoop)
     }
 }
 
-// Every row length about the blocks of 16 and the runs of 4096 pixels, from
-// any start: the pixels past the row stay, and blocks with levels near a
-// half (saturation 0) are taken again whole or in part.
+// Every row length about the blocks of 16, the groups of blocks taken
+// side by side (and the smaller groups and single blocks after them) and
+// the runs of 4096 pixels, from any start: the pixels past the row stay,
+// and blocks with levels near a half (saturation 0) are taken again whole
+// or in part.
 TEST(ColorizeLanes, RowsOfEveryLengthEndAtTheirLastPixel)
 {
     std::vector<size_t> lengths;
     for (size_t n = 0; n <= 70; ++n)
         lengths.push_back(n);
-    for (size_t n : {127, 128, 129, 255, 256, 257, 1919, 1920, 4095, 4096, 4113})
+    for (size_t n : {95, 96, 97, 111, 112, 113, 127, 128, 129, 191, 192, 193, 239, 240, 241, 255, 256, 257, 1919, 1920,
+                     4095, 4096, 4113})
         lengths.push_back(n);
     std::mt19937 random(5);
     std::vector<uint8_t> start(4 * (4113 + 24));
