@@ -19,12 +19,7 @@
 #include <emmintrin.h>
 #endif
 #if defined(__GNUC__) && defined(__x86_64__)
-// The 512-bit header's "undefined" vectors read as uninitialised to GCC.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
+#include "Platform/ImageKit/KitIntrinsics.h"
 #endif
 
 namespace ImageKit {

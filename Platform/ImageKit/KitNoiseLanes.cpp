@@ -3,17 +3,11 @@
 // a time with AVX-512, 8 with AVX2).
 #include "Platform/ImageKit/KitNoiseLanes.h"
 #include "Platform/ImageKit/CpuFeatures.h"
+#include "Platform/ImageKit/KitIntrinsics.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-
-// The 512-bit header's "undefined" vectors read as uninitialised to GCC.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
 
 namespace ImageKit {
 

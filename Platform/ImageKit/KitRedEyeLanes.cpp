@@ -4,16 +4,10 @@
 // or sixteen in AVX-512 byte lanes.
 #include "Platform/ImageKit/KitRedEyeLanes.h"
 #include "Platform/ImageKit/CpuFeatures.h"
+#include "Platform/ImageKit/KitIntrinsics.h"
 
 #include <cmath>
 #include <cstdint>
-
-// The 512-bit header's "undefined" vectors read as uninitialised to GCC.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#include <immintrin.h>
-#pragma GCC diagnostic pop
 
 namespace ImageKit {
 
