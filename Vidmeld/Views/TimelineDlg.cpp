@@ -416,6 +416,12 @@ void CTimelineDlg::PaintTimeRow(CDC *dc) {
   FillBox(dc, m_clrFixed, r);
   DrawLine(dc, 0, m_rows[1].rect.bottom - 1, r.right,
            m_rows[1].rect.bottom - 1);
+  // Clip rows keep their ruler under the moving handle.
+  if (m_bClipRows && m_pProjManager) {
+    TimelineItem *timeline = m_pProjManager->GetCurrentTimeline();
+    PaintRuler(dc, m_nLength, m_fZoom,
+               timeline ? timeline->record.FramesPerSecond() : 0);
+  }
   dc->RestoreDC(saved);
 }
 

@@ -8,8 +8,9 @@
 // marker picks, the guide line and the playhead line; dragging, trimming
 // and dropping on the virtual clock, each with an undo snapshot; and the
 // rows on the running main window's own pane and project. The rows are
-// written to "timeline-clip-rows.png" and "main-window-clip-rows.png" in
-// the build folder.
+// written to "timeline-clip-rows.png", "timeline-clip-split.png" (every
+// track split at 10 s) and "main-window-clip-rows.png" in the build
+// folder.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
@@ -556,6 +557,8 @@ TEST_F(TimelineClipRowsTest, SplittingEveryTrackCutsTheRowItemsAtTheHandle) {
       for (size_t i = cut + 1; i < before[t].size(); ++i)
         EXPECT_EQ(row.items[i + 1].rect, before[t][i]) << "the items after stay";
     }
+    if (c.split == 10000)
+      driver.SavePng(host.GetSafeHwnd(), OutputPng("timeline-clip-split.png"));
   }
   EXPECT_EQ(dialogs.Unanswered(), 0);
 }
@@ -761,7 +764,10 @@ TEST_F(TimelineClipRowsTest, ThePlayheadLineDrawnOnceMoreGoes) {
                  line = RGB(100 ^ 200, 100 ^ 200, 100 ^ 255);
   ::SendMessage(window, kMsgPlayPosition, kPlayPositionPlaying, 60000);
   const int x = pane.m_ptPlayhead.x;
-  ASSERT_EQ(Render().Pixel(x, 160), line);
+  const WindowPicture drawn = Render();
+  ASSERT_EQ(drawn.Pixel(x, 160), line);
+  EXPECT_EQ(drawn.Pixel(TickX(5), pane.m_rows[1].rect.top + 2), RGB(102, 102, 102))
+      << "the ruler stays under the handle";
   auto drawAgain = [&] {
     CClientDC dc(&pane);
     dc.SetROP2(R2_XORPEN);
