@@ -1,16 +1,19 @@
 // The clip timeline of the timeline pane: rows that are the tracks of the
 // project's current timeline with their clip items, the ruler, the clip,
 // key and decoration boxes, the start and end marks with the selection
-// band, hit tests, dragging, trimming and dropping, and the scroll bars.
+// band and the split at them, hit tests, drop targets, the guide line,
+// dragging, trimming and dropping, and the scroll bars.
 // The layer pane reaches none of it except the marking of the current clip
 // after a split request.
 #include "Vidmeld/Views/TimelineDlg.h"
 
 #include "ReUse/FolderPaths.h"
 #include "ReUse/GdiDrawing/GdiPainters.h"
+#include "ReUse/GdiDrawing/ScreenCapture.h"
 #include "ReUse/GdiDrawing/ShapePainter.h"
 #include "ReUse/QorMan/QorRecords.h"
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
+#include "ReUse/kvtTimeline/ProjectMessages.h"
 #include "ReUse/kvtTimeline/ProjectTime.h"
 #include "Vidmeld/res/resource.h"
 
@@ -73,6 +76,25 @@ void MoveStart(CalloutItem &item, int64_t v) { item.record.SetStart(v); }
 void MoveStart(CursorEffectItem &item, int64_t v) { item.record.SetStart(v); }
 void MoveStart(QuizItem &item, int64_t v) { item.record.SetTime(v); }
 void MoveStart(ZoomPanKeyItem &item, int64_t v) { item.record.SetStart(v); }
+
+// Puts the item at the index of the row's list: the items from there on
+// follow it, moved right by shift and renumbered.
+void InsertRowItem(TimelineRow &row, int index, const TimelinePaneItem &item,
+                   int shift) {
+  auto *items = new TimelinePaneItem[row.itemCount + 1];
+  for (int i = 0; i < index; ++i)
+    items[i] = row.items[i];
+  items[index] = item;
+  items[index].index = index;
+  for (int i = index; i < row.itemCount; ++i) {
+    items[i + 1] = row.items[i];
+    items[i + 1].rect.OffsetRect(shift, 0);
+    items[i + 1].index = i + 1;
+  }
+  delete[] row.items;
+  row.items = items;
+  ++row.itemCount;
+}
 
 } // namespace
 
@@ -155,20 +177,8 @@ void CTimelineDlg::InsertClipItem(const ClipItem *clip, int row, int index) {
   TimelinePaneItem item;
   item.kind = clip->record.MediaKind();
   item.picture = GdiplusImageOf(clip->thumbnail);
-  item.index = index;
   item.rect.SetRect(x, r.rect.top + 2, x + width, r.rect.bottom);
-  auto *items = new TimelinePaneItem[r.itemCount + 1];
-  for (int i = 0; i < index; ++i)
-    items[i] = r.items[i];
-  items[index] = item;
-  for (int i = index; i < r.itemCount; ++i) {
-    items[i + 1] = r.items[i];
-    items[i + 1].rect.OffsetRect(width, 0);
-    items[i + 1].index = i + 1;
-  }
-  delete[] r.items;
-  r.items = items;
-  ++r.itemCount;
+  InsertRowItem(r, index, item, width);
   UpdateHorizontalRange();
   CRect area(m_rcTrack.left, r.rect.top, r.rect.right, r.rect.bottom);
   InvalidateRect(&area, FALSE);
@@ -442,6 +452,99 @@ int CTimelineDlg::AddMediaFileToTimeline(const CString &path) {
       RebuildRowItems(row);
   InvalidateRect(&m_rcTrack, FALSE);
   return 1;
+}
+
+void CTimelineDlg::InsertSplitItem(int row, CDC *dc, int index, ClipItem *clip) {
+  if (!clip || row < 2 || row >= static_cast<int>(m_rows.size()) || index < 0 ||
+      index >= m_rows[row].itemCount)
+    return;
+  TimelineRow &r = m_rows[row];
+  const CRect cut = r.items[index].rect;
+  const CRect shown = ItemViewRect(cut);
+  if (m_nHandleX <= shown.left || m_nHandleX >= shown.right) {
+    ShowString(IDS_SELECT_MEDIA, "Please select a video/audio.");
+    // The project holds both parts all the same: the row follows it.
+    RebuildRowItems(row);
+    return;
+  }
+  // The handle in the row's stored coordinates (unzoomed, unscrolled).
+  const int x = std::clamp(
+      m_rcTrack.left + static_cast<int>(std::lround(
+                           (m_nHandleX - m_nHOffset - m_rcTrack.left) / m_fZoom)),
+      cut.left + 1, cut.right - 1);
+  if (r.kind == kTrackVideo && m_pProjManager)
+    m_pProjManager->LoadClipThumbnail(*clip);
+  TimelinePaneItem item;
+  item.kind = r.items[index].kind;
+  item.picture = GdiplusImageOf(clip->thumbnail);
+  item.rect.SetRect(x, cut.top, cut.right, cut.bottom);
+  r.items[index].rect.right = x;
+  InsertRowItem(r, index + 1, item, 0);
+
+  // The new part at once: its thumbnail at its left edge, then its name.
+  const CRect box = ItemViewRect(item.rect);
+  const int timeBottom = m_rows[1].rect.bottom;
+  const int saved = dc->SaveDC();
+  dc->IntersectClipRect(m_rcTrack.left, timeBottom, m_rcTrack.right,
+                        m_rcTrack.bottom);
+  int textLeft = box.left + 4;
+  if (item.picture) {
+    const int side = box.Height() - 2;
+    Gdiplus::Graphics g(dc->GetSafeHdc());
+    g.SetClip(Gdiplus::Rect(m_rcTrack.left, timeBottom, m_rcTrack.Width(),
+                            m_rcTrack.bottom - timeBottom));
+    g.DrawImage(item.picture, box.left, box.top + 1, side, side);
+    textLeft = box.left + side + 4;
+  }
+  dc->SetBkMode(TRANSPARENT);
+  dc->SetTextColor(RGB(255, 255, 255));
+  CRect text(textLeft, box.top, box.right, box.bottom);
+  dc->DrawText(GetFileNameOfPath(clip->record.MediaPath()), &text,
+               DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+  dc->RestoreDC(saved);
+  CRect area = r.rect;
+  area.OffsetRect(0, m_nVOffset);
+  InvalidateRect(&area, FALSE);
+}
+
+void CTimelineDlg::CaptureTrackArea() {
+  if (m_rows.size() < 2)
+    return;
+  CRect area(m_rcTrack.left, m_rows[1].rect.top, m_rcTrack.right,
+             m_rcTrack.bottom);
+  ClientToScreen(&area);
+  HBITMAP bitmap = CaptureScreen(&area, FALSE);
+  m_pTrackPicture.reset(bitmap ? Gdiplus::Bitmap::FromHBITMAP(bitmap, nullptr)
+                               : nullptr);
+  if (bitmap)
+    ::DeleteObject(bitmap);
+}
+
+void CTimelineDlg::ResetState() {
+  m_nZoomLevel = 10;
+  m_fZoom = 1.0f;
+  m_fHLine = m_fHLineBase;
+  // No marks: their times and points unset, their row and item none.
+  m_nStartTime = m_nEndTime = -1;
+  m_ptStart = m_ptEnd = CPoint(-1, -1);
+  m_nMarkRow = m_nMarkItem = -1;
+  m_nCurTimeline = 0;
+  m_nSelRow = 0;
+  m_bMoveDrag = m_bRightDrag = m_bTrimDrag = FALSE;
+  m_bHandleDrag = m_bStartMarkDrag = m_bEndMarkDrag = FALSE;
+  m_rcStartMark.SetRectEmpty();
+  m_rcEndMark.SetRectEmpty();
+  m_ptGuide = CPoint(0, 0);
+  m_ptPlayhead = CPoint(0, 0);
+  m_bLButton = m_bRButton = 0;
+}
+
+void CTimelineDlg::RedrawBelowToolbar() {
+  if (m_rows.size() < 2)
+    return;
+  CRect area(m_rcClient.left, m_rows[1].rect.top, m_rcClient.right,
+             m_rcClient.bottom);
+  InvalidateRect(&area, FALSE);
 }
 
 // ---- Painting ----
@@ -770,6 +873,22 @@ void CTimelineDlg::PaintAllMarkers(CDC *dc) {
     DrawMarker(dc, static_cast<int>(i));
 }
 
+void CTimelineDlg::DrawTrackLine(CDC *dc, int x) const {
+  if (m_rows.size() < 2)
+    return;
+  x = std::clamp<int>(x, m_rcTrack.left, m_rcTrack.right);
+  dc->MoveTo(x, m_rows[1].rect.bottom + 1);
+  dc->LineTo(x, m_rcTrack.bottom - 2);
+}
+
+void CTimelineDlg::DrawPlayheadLine(CDC *dc) {
+  if (m_ptPlayhead == CPoint(0, 0))
+    return;
+  CPen *old = dc->SelectObject(&m_penPlayhead);
+  DrawTrackLine(dc, m_ptPlayhead.x);
+  dc->SelectObject(old);
+}
+
 // ---- Marks and selection ----
 
 int CTimelineDlg::SelectCurrentClipRange() {
@@ -942,6 +1061,40 @@ void CTimelineDlg::SetEndMark() {
   DrawSelection(&dc, FALSE);
 }
 
+int CTimelineDlg::SplitAtMarks() {
+  if (!CheckMediaSelection())
+    return 0;
+  // Read before the first split, which marks its second part anew.
+  const int64_t start = m_nStartTime, end = m_nEndTime;
+  const ClipRecord &clip = m_pProjManager->GetCurrentClip()->record;
+  const int64_t clipStart = clip.Start();
+  const int64_t clipEnd = AddTimes(clipStart, clip.Duration());
+  // A mark outside the clip would split another clip of the track.
+  if (start > clipStart && start < clipEnd) {
+    m_pProjManager->m_currentTime = start;
+    m_pProjManager->CommitSelection();
+    // On a split the selection moves on to the second part.
+    OnSplit(0);
+  }
+  if (end < clipEnd && end > std::max(start, clipStart)) {
+    m_pProjManager->m_currentTime = end;
+    m_pProjManager->CommitSelection();
+    OnSplit(0);
+  }
+  return 1;
+}
+
+CPoint CTimelineDlg::TimeToPoint(int64_t time, BOOL flag) const {
+  if (time < 0)
+    return CPoint(-1, -1);
+  int64_t m = m_nContentWidth64 * time / m_nLength;
+  if (!flag)
+    return CPoint(m_rcTrack.left + static_cast<int>(m), m_rcTrack.top + 2);
+  const int64_t width = std::max<int64_t>(m_rcTrack.Width(), 1);
+  m = static_cast<int64_t>(m * m_fZoom) % width;
+  return CPoint(m_rcTrack.left + static_cast<int>(m), m_rcTrack.top - 15);
+}
+
 // ---- Hit tests ----
 
 int CTimelineDlg::RowAtPoint(CPoint point) const {
@@ -1058,15 +1211,18 @@ int CTimelineDlg::ItemIndexAt(int row, CPoint point) const {
   if (!IsTrackRow(row))
     return -1;
   const TimelineRow &r = m_rows[row];
-  for (int i = 0; i < r.itemCount; ++i) {
-    CRect b = r.items[i].rect;
-    b.left = m_rcTrack.left + static_cast<int>((b.left - m_rcTrack.left) * m_fZoom);
-    b.right = m_rcTrack.left + static_cast<int>((b.right - m_rcTrack.left) * m_fZoom);
-    b.OffsetRect(m_nHOffset, m_nVOffset);
-    if (b.PtInRect(point))
+  for (int i = 0; i < r.itemCount; ++i)
+    if (ItemViewRect(r.items[i].rect).PtInRect(point))
       return i;
-  }
   return -1;
+}
+
+CRect CTimelineDlg::ItemViewRect(const CRect &stored) const {
+  CRect b = stored;
+  b.left = m_rcTrack.left + static_cast<int>((stored.left - m_rcTrack.left) * m_fZoom);
+  b.right = m_rcTrack.left + static_cast<int>((stored.right - m_rcTrack.left) * m_fZoom);
+  b.OffsetRect(m_nHOffset, m_nVOffset);
+  return b;
 }
 
 int CTimelineDlg::InsertIndexAt(int row, CPoint point) const {
@@ -1078,6 +1234,81 @@ int CTimelineDlg::InsertIndexAt(int row, CPoint point) const {
                      static_cast<int>(((b.left + b.right) / 2 - m_rcTrack.left) * m_fZoom) +
                      m_nHOffset;
   return point.x >= middle ? i + 1 : i;
+}
+
+const TimelineDropTarget *CTimelineDlg::DropTargetAt(int x) const {
+  for (const std::vector<TimelineDropTarget> &targets : m_dropTargets)
+    for (const TimelineDropTarget &target : targets)
+      if (target.left <= x && x < target.right)
+        return &target;
+  return nullptr;
+}
+
+int CTimelineDlg::ResetDropTargets() {
+  for (std::vector<TimelineDropTarget> &targets : m_dropTargets)
+    targets.clear();
+  return 1;
+}
+
+int CTimelineDlg::SelectMarkerAt(CPoint point) {
+  const int marker = HitTestMarker(point);
+  if (marker < 0)
+    return 0;
+  m_pProjManager->m_currentMarker = marker;
+  m_pProjManager->NotifyViews(kMsgShowTaskPage, 0, 2);
+  m_pProjManager->NotifyViews(kMsgMarkerSelected, static_cast<WPARAM>(marker), 0);
+  return 1;
+}
+
+// ---- Guide line ----
+
+void CTimelineDlg::TrackGuideLine(CPoint point) {
+  if (m_rows.size() < 2)
+    return;
+  if (m_bHandleDrag || m_bStartMarkDrag || m_bEndMarkDrag) {
+    // The playhead follows the pointer.
+    if (m_rcClient.PtInRect(point)) {
+      m_ptGuide = point;
+      DrawPlayhead(point);
+    }
+    return;
+  }
+  CClientDC dc(this);
+  CPen *old = dc.SelectObject(&m_penDrag);
+  const int mode = dc.SetROP2(R2_NOT);
+  if (m_ptGuide != CPoint(0, 0) && m_ptGuide.x != m_ptPlayhead.x) {
+    DrawTrackLine(&dc, m_ptGuide.x);
+    m_ptGuide = CPoint(0, 0);
+  }
+  if (m_rows[1].rect.PtInRect(point) && !m_bLButton &&
+      point.x != m_ptPlayhead.x) {
+    DrawTrackLine(&dc, point.x);
+    m_nGuideTimer = static_cast<int>(SetTimer(kGuideLineTimer, 100, nullptr));
+    m_ptGuide = point;
+  }
+  dc.SetROP2(mode);
+  dc.SelectObject(old);
+}
+
+void CTimelineDlg::EraseGuideLine(CDC *dc) {
+  if (m_ptGuide == CPoint(0, 0))
+    return;
+  const int mode = dc->SetROP2(R2_NOT);
+  DrawTrackLine(dc, m_ptGuide.x);
+  dc->SetROP2(mode);
+  m_ptGuide = CPoint(0, 0);
+}
+
+void CTimelineDlg::OnGuideTimer() {
+  CPoint cursor;
+  ::GetCursorPos(&cursor);
+  ScreenToClient(&cursor);
+  if (m_rcTrack.PtInRect(cursor))
+    return;
+  KillTimer(kGuideLineTimer);
+  m_nGuideTimer = -1;
+  CClientDC dc(this);
+  EraseGuideLine(&dc);
 }
 
 // ---- Dragging ----

@@ -172,6 +172,10 @@ void CTimelineDlg::OnDestroy() {
     KillTimer(m_nHoverTimer);
     m_nHoverTimer = -1;
   }
+  if (m_nGuideTimer != -1) {
+    KillTimer(kGuideLineTimer);
+    m_nGuideTimer = -1;
+  }
   CDialog::OnDestroy();
 }
 
@@ -412,6 +416,12 @@ void CTimelineDlg::PaintTimeRow(CDC *dc) {
   FillBox(dc, m_clrFixed, r);
   DrawLine(dc, 0, m_rows[1].rect.bottom - 1, r.right,
            m_rows[1].rect.bottom - 1);
+  // Clip rows keep their ruler under the moving handle.
+  if (m_bClipRows && m_pProjManager) {
+    TimelineItem *timeline = m_pProjManager->GetCurrentTimeline();
+    PaintRuler(dc, m_nLength, m_fZoom,
+               timeline ? timeline->record.FramesPerSecond() : 0);
+  }
   dc->RestoreDC(saved);
 }
 
@@ -586,6 +596,10 @@ void CTimelineDlg::UpdateHover(CPoint point) {
 void CTimelineDlg::OnTimer(UINT_PTR id) {
   if (id == kClipDragTimer) {
     OnClipTimer(id);
+    return;
+  }
+  if (id == kGuideLineTimer) {
+    OnGuideTimer();
     return;
   }
   if (id != kTimelineHoverTimer) {
@@ -1043,6 +1057,8 @@ void CTimelineDlg::OnSplit(int flag) {
                                     m_pProjManager->m_currentTime)) {
       ++m_nSelItem;
       ++m_pProjManager->m_currentClip;
+      // Clip rows show both parts (layer rows hold no items).
+      RebuildRowItems(m_nSelRow);
       SelectCurrentClipRange();
     }
   }
@@ -1228,14 +1244,22 @@ void CTimelineDlg::SplitAllTracksAt(int64_t time) {
       m_pProjManager ? m_pProjManager->GetCurrentTimeline() : nullptr;
   if (!timeline)
     return;
-  // Every video and audio track of the project, by the track's own kind.
+  CClientDC dc(this);
+  // Every video and audio track: on clip rows by the kind of the track's
+  // row, on layer rows by the track's own kind.
   for (size_t c = 0; c < timeline->tracks.size(); ++c) {
-    const int8_t kind = timeline->tracks[c].record.Kind();
+    const int row = static_cast<int>(c) + 2;
+    int8_t kind = timeline->tracks[c].record.Kind();
+    if (m_bClipRows)
+      kind = row < static_cast<int>(m_rows.size()) ? m_rows[row].kind : -1;
     if (kind != 2 && kind != 3)
       continue;
     int first = -1;
-    m_pProjManager->SplitClipAt(static_cast<int>(c), &first, time);
+    ClipItem *second =
+        m_pProjManager->SplitClipAt(static_cast<int>(c), &first, time);
     // The layer rows hold no clip items to cut.
+    if (second && m_bClipRows && first < m_rows[row].itemCount)
+      InsertSplitItem(row, &dc, first, second);
   }
 }
 
@@ -1283,15 +1307,14 @@ void CTimelineDlg::DrawPlayhead(CPoint point) {
   if (x != m_ptPlayhead.x) {
     CPen *old = dc.SelectObject(&m_penPlayhead);
     const int mode = dc.SetROP2(R2_XORPEN);
-    const int top = m_rows[1].rect.bottom + 1, bottom = m_rcTrack.bottom - 2;
     const BOOL drawn = m_ptPlayhead != CPoint(0, 0);
     if (drawn && m_ptPlayhead.x >= m_rcTrack.left &&
         m_ptPlayhead.x <= m_rcTrack.right) {
-      DrawLine(&dc, m_ptPlayhead.x, top, m_ptPlayhead.x, bottom);
+      DrawTrackLine(&dc, m_ptPlayhead.x);
       m_ptPlayhead = CPoint(0, 0);
     }
     x = std::clamp<int>(x, m_rcTrack.left, m_rcTrack.right);
-    DrawLine(&dc, x, top, x, bottom);
+    DrawTrackLine(&dc, x);
     m_ptPlayhead = CPoint(x, point.y);
     dc.SetROP2(mode);
     dc.SelectObject(old);

@@ -13,6 +13,7 @@
 #include "Vidmeld/Views/TimelinePosTipDlg.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CVidmeldProjMan;
@@ -36,6 +37,13 @@ struct TimelineRow {
   int itemCount = 0;
   int unlocked = 0;
   void *block = nullptr;
+};
+
+// A place a dragged clip can be dropped: the horizontal range [left,
+// right) of the pane and the row and item index a drop there lands at.
+struct TimelineDropTarget {
+  int left = 0, right = 0;
+  int row = -1, index = -1;
 };
 
 class CTimelineDlg : public CDialog {
@@ -118,6 +126,15 @@ public:
   void PlaceScrollBars(int flag);
   void DeleteCurrentItem(const CString &workFolder);
   int AddMediaFileToTimeline(const CString &path);
+  // Cuts the split clip's item at the playhead handle: the new clip's item
+  // follows it in the row.
+  void InsertSplitItem(int row, CDC *dc, int index, ClipItem *clip);
+  // The screen under the track area, from the time row down, kept as a
+  // picture.
+  void CaptureTrackArea();
+  // Zoom 1, no marks, no drag, no guide line or playhead, row 0 selected.
+  void ResetState();
+  void RedrawBelowToolbar();
   // TRUE for a row of the clip timeline that has its track.
   BOOL IsTrackRow(int row) const;
   TrackItem *TrackOfRow(int row) const;
@@ -139,6 +156,7 @@ public:
   void DrawKeyBox(CDC *dc, CRect box, BOOL selected, BOOL dot,
                   const char *label);
   void PaintAllMarkers(CDC *dc);
+  void DrawPlayheadLine(CDC *dc);
 
   // Marks and selection.
   int SelectCurrentClipRange();
@@ -151,6 +169,11 @@ public:
   void DrawEndMark(CDC *dc, CPoint tip, BOOL fill);
   void DrawSelection(CDC *dc, BOOL dot);
   void FillMarkedRange(CDC *dc);
+  int SplitAtMarks();
+  // The point of a time on the track area: with the flag the mark's tip
+  // over the time row (zoomed, wrapped to the track width), else the
+  // mark's point; (-1, -1) for a negative time.
+  CPoint TimeToPoint(int64_t time, BOOL flag) const;
 
   // Hit tests, dragging and dropping.
   int RowAtPoint(CPoint point) const;
@@ -158,6 +181,17 @@ public:
   void HitTestAt(CPoint point);
   int ItemIndexAt(int row, CPoint point) const;
   int InsertIndexAt(int row, CPoint point) const;
+  // The first entry of the two drop-target lists whose range holds x;
+  // null when none does.
+  const TimelineDropTarget *DropTargetAt(int x) const;
+  int ResetDropTargets();
+  // The guide line over the rows under a pointer on the time row, removed
+  // by timer 10 once the pointer leaves the track area.
+  void TrackGuideLine(CPoint point);
+  void EraseGuideLine(CDC *dc);
+  // The marker under the point becomes the selected one; 1 when there is
+  // one.
+  int SelectMarkerAt(CPoint point);
   int BeginDrag(CPoint point);
   void DrawDragFrame(int x);
   void EndDrag(CPoint point);
@@ -173,9 +207,11 @@ public:
   // right-drag; a marked part of the clip is copied as a range).
   int PasteClipAt(CPoint point);
   void OnClipTimer(UINT_PTR id);
+  void OnGuideTimer();
   // The row's items anew from its track's clips.
   void RebuildRowItems(int row);
   static constexpr UINT_PTR kClipDragTimer = 300;
+  static constexpr UINT_PTR kGuideLineTimer = 10;
 
   // Geometry helpers.
   CRect EyeBox(int row) const;
@@ -185,6 +221,12 @@ public:
   }
   int64_t TimeAtX(int x) const;
   int XAtTime(int64_t t) const;
+  // A row item's stored box as the pane shows it: zoomed from the track's
+  // left edge and moved by the offsets.
+  CRect ItemViewRect(const CRect &stored) const;
+  // A vertical line over the track rows at x (kept inside the track
+  // area) in the DC's pen and mix mode.
+  void DrawTrackLine(CDC *dc, int x) const;
 
   // References set by the main window before creation.
   CQorProjManager *m_pProjManager = nullptr;
@@ -274,6 +316,15 @@ public:
   BOOL m_bMoveDrag = FALSE, m_bRightDrag = FALSE, m_bTrimDrag = FALSE;
   CRect m_rcDragFrame;
   int m_nDragTimer = -1;
+  // Dragging the playhead handle or a mark: no part of the pane starts
+  // these drags yet.
+  BOOL m_bHandleDrag = FALSE, m_bStartMarkDrag = FALSE, m_bEndMarkDrag = FALSE;
+  // The guide line's point ((0, 0) when none is drawn) and its timer.
+  CPoint m_ptGuide{0, 0};
+  int m_nGuideTimer = -1;
+  std::vector<TimelineDropTarget> m_dropTargets[2];
+  // The screen under the track area as last captured.
+  std::unique_ptr<Gdiplus::Bitmap> m_pTrackPicture;
   CSkinHorizontalScrollbar m_hBar;
   CSkinVerticleScrollbar m_vBar;
 

@@ -3,10 +3,13 @@
 // cursor-effect and quiz tracks; the ruler's ticks and labels at three
 // zoom factors; clip boxes with thumbnails, the transition tab, the
 // zoom-and-pan key and the T, O, C and S boxes; marks, band and their
-// messages; row items; scrolling to the end; and dragging, trimming and
-// dropping on the virtual clock, each with an undo snapshot; and the rows
-// on the running main window's own pane and project. The rows are written
-// to "timeline-clip-rows.png" and "main-window-clip-rows.png" in the build
+// messages; row items; scrolling to the end; splits of every track at
+// the playhead and of a clip at its marks; time points, drop targets,
+// marker picks, the guide line and the playhead line; dragging, trimming
+// and dropping on the virtual clock, each with an undo snapshot; and the
+// rows on the running main window's own pane and project. The rows are
+// written to "timeline-clip-rows.png", "timeline-clip-split.png" (every
+// track split at 10 s) and "main-window-clip-rows.png" in the build
 // folder.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/HeadlessRender.h"
@@ -14,6 +17,8 @@
 #include "Platform/Window/WinUserDefs.h"
 #include "ReUse/QorMan/QorRecords.h"
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
+#include "ReUse/kvtTimeline/ProjectMessages.h"
+#include "ReUse/kvtTimeline/tests/ProjectTestSupport.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/TimelineDlg.h"
 #include "Vidmeld/Views/tests/MainWindowRun.h"
@@ -139,16 +144,7 @@ protected:
   void BuildProject() {
     manager.CreateDefaultTimeline();
     TimelineItem *timeline = manager.GetCurrentTimeline();
-    ClipItem movie = Clip(kMediaVideo, 0, 20000, "C:\\media\\intro.avi",
-                          Solid(60, 60, Gdiplus::Color(255, 220, 40, 40)));
-    movie.transition.emplace();
-    movie.transition->SetDuration(4000);
-    timeline->tracks[0].clips.push_back(movie);
-    timeline->tracks[0].clips.push_back(
-        Clip(kMediaImage, 20000, 10000, "C:\\media\\photo.png",
-             Solid(60, 60, Gdiplus::Color(255, 40, 40, 220))));
-    timeline->tracks[1].clips.push_back(
-        Clip(kMediaAudio, 0, 30000, "C:\\media\\voice.mp3"));
+    AddClips();
     for (int8_t kind : {kTrackCaption, kTrackCallout, kTrackCursorEffect,
                         kTrackQuiz})
       manager.InsertTrack(static_cast<int>(timeline->tracks.size()), kind,
@@ -177,6 +173,40 @@ protected:
     timeline->tracks[0].record.SetZoomPanLink(entry.record.Link());
     manager.m_currentTrack = 0;
     manager.m_currentClip = -1;
+  }
+
+  // The movie (0 to 20 s) and the picture (20 to 30 s) on track 0, the
+  // sound (0 to 30 s) on track 1.
+  void AddClips() {
+    TimelineItem *timeline = manager.GetCurrentTimeline();
+    ClipItem movie = Clip(kMediaVideo, 0, 20000, "C:\\media\\intro.avi",
+                          Solid(60, 60, Gdiplus::Color(255, 220, 40, 40)));
+    movie.transition.emplace();
+    movie.transition->SetDuration(4000);
+    timeline->tracks[0].clips.push_back(movie);
+    timeline->tracks[0].clips.push_back(
+        Clip(kMediaImage, 20000, 10000, "C:\\media\\photo.png",
+             Solid(60, 60, Gdiplus::Color(255, 40, 40, 220))));
+    timeline->tracks[1].clips.push_back(
+        Clip(kMediaAudio, 0, 30000, "C:\\media\\voice.mp3"));
+  }
+
+  // The clips of tracks 0 and 1 as they were built, and their rows anew.
+  void ResetClips() {
+    TimelineItem *timeline = manager.GetCurrentTimeline();
+    timeline->tracks[0].clips.clear();
+    timeline->tracks[1].clips.clear();
+    AddClips();
+    pane.RefreshFromProject();
+    driver.Pump();
+  }
+
+  std::vector<CRect> ItemBoxes(int row) const {
+    const TimelineRow &r = pane.m_rows[row];
+    std::vector<CRect> boxes;
+    for (int i = 0; i < r.itemCount; ++i)
+      boxes.push_back(r.items[i].rect);
+    return boxes;
   }
 
   WindowPicture Render() {
@@ -475,6 +505,329 @@ TEST_F(TimelineClipRowsTest, AMovieWithSoundShowsOnTheVideoRowAndItsSoundOnTheAu
   EXPECT_EQ(sound.Duration(), 8000);
   EXPECT_EQ(timeline->record.SampleRate(), 44100);
   manager.SetMediaServices(nullptr);
+}
+
+// A split of every video and audio track at a time while the playhead
+// stands at its own time: the clips part at the split time; a row's item
+// is cut at the handle when the handle lies inside it, else the row says
+// so and shows the clips as they now are.
+TEST_F(TimelineClipRowsTest, SplittingEveryTrackCutsTheRowItemsAtTheHandle) {
+  const HWND window = pane.GetSafeHwnd();
+  const struct {
+    int64_t playhead, split;
+    size_t clips[2];   // video, audio
+    int cut[2];        // the item cut at the handle, -1 none
+    bool message;
+  } cases[] = {
+      {10000, 10000, {3, 2}, {0, 0}, false},
+      {25000, 25000, {3, 2}, {1, 0}, false},
+      {20000, 20000, {2, 2}, {-1, 0}, false}, // the movie ends there
+      {40000, 40000, {2, 1}, {-1, -1}, false}, // after every clip
+      {5000, 25000, {3, 2}, {-1, 0}, true},   // the picture parts away from it
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.split);
+    ResetClips();
+    ::SendMessage(window, kMsgPlayPosition, kPlayPositionPlaying,
+                  static_cast<LPARAM>(c.playhead));
+    const int handle = pane.m_nHandleX;
+    const std::vector<CRect> before[2] = {ItemBoxes(2), ItemBoxes(3)};
+    std::shared_ptr<std::string> box;
+    if (c.message)
+      box = panetest::AnswerMessageBox(dialogs);
+    ::SendMessage(window, kMsgSplitAtTime, static_cast<WPARAM>(c.split), -1);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+    if (box) {
+      EXPECT_EQ(*box, "Please select a video/audio.");
+    }
+    for (int t = 0; t < 2; ++t) {
+      ASSERT_EQ(manager.GetTrack(t)->clips.size(), c.clips[t]) << t;
+      const TimelineRow &row = pane.m_rows[t + 2];
+      ASSERT_EQ(row.itemCount, static_cast<int>(c.clips[t])) << "an item per clip";
+      for (int i = 0; i < row.itemCount; ++i) {
+        EXPECT_EQ(row.items[i].index, i);
+        EXPECT_EQ(row.items[i].kind, manager.GetClip(t, i)->record.MediaKind());
+      }
+      const int cut = c.cut[t];
+      if (cut < 0)
+        continue;
+      const CRect old = before[t][cut];
+      EXPECT_EQ(row.items[cut].rect, CRect(old.left, old.top, handle, old.bottom));
+      EXPECT_EQ(row.items[cut + 1].rect, CRect(handle, old.top, old.right, old.bottom));
+      for (size_t i = cut + 1; i < before[t].size(); ++i)
+        EXPECT_EQ(row.items[i + 1].rect, before[t][i]) << "the items after stay";
+    }
+    if (c.split == 10000)
+      driver.SavePng(host.GetSafeHwnd(), OutputPng("timeline-clip-split.png"));
+  }
+  EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+// The split at the marks cuts the current clip where a mark lies inside
+// it; the selection moves on with each cut and the row shows every part.
+TEST_F(TimelineClipRowsTest, SplittingAtTheMarksCutsTheClipWhereTheyLieInsideIt) {
+  const struct {
+    int64_t start, end;
+    std::vector<int64_t> starts; // of track 0's clips afterwards
+    int current;
+  } cases[] = {
+      {5000, 15000, {0, 5000, 15000, 20000}, 2},
+      {0, 15000, {0, 15000, 20000}, 1},
+      {5000, 20000, {0, 5000, 20000}, 1},
+      {0, 20000, {0, 20000}, 0},
+      {22000, 28000, {0, 20000}, 0}, // marks in the picture: the movie stays
+      {-1, -1, {0, 20000}, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.start);
+    ResetClips();
+    pane.m_nSelRow = 2;
+    pane.m_nSelItem = 0;
+    manager.m_currentTrack = 0;
+    manager.m_currentClip = 0;
+    pane.m_nStartTime = c.start;
+    pane.m_nEndTime = c.end;
+    EXPECT_EQ(pane.SplitAtMarks(), 1);
+    std::vector<int64_t> starts;
+    for (const ClipItem &clip : manager.GetTrack(0)->clips)
+      starts.push_back(clip.record.Start());
+    EXPECT_EQ(starts, c.starts);
+    EXPECT_EQ(manager.m_currentClip, c.current);
+    EXPECT_EQ(pane.m_nSelItem, c.current);
+    EXPECT_EQ(pane.m_rows[2].itemCount, static_cast<int>(starts.size()));
+  }
+  ResetClips();
+  manager.m_currentClip = -1;
+  auto box = panetest::AnswerMessageBox(dialogs);
+  EXPECT_EQ(pane.SplitAtMarks(), 0);
+  EXPECT_EQ(*box, "Please select a video/audio.");
+  EXPECT_EQ(manager.GetTrack(0)->clips.size(), 2u);
+}
+
+TEST_F(TimelineClipRowsTest, TimePointsAndDropTargets) {
+  // The track area is (33, 10, 988, 384): 120 s over 955 pixels.
+  const struct {
+    int64_t time;
+    BOOL flag;
+    int zoomLevel;
+    CPoint point;
+  } points[] = {
+      {0, FALSE, 10, {33, 12}},
+      {60000, FALSE, 10, {510, 12}},
+      {60000, TRUE, 10, {510, -5}},
+      {60000, FALSE, 11, {510, 12}}, // the mark's point is not zoomed
+      {60000, TRUE, 11, {983, -5}},  // 4770 pixels wrapped to the track width
+      {-1, TRUE, 10, {-1, -1}},
+      {-1, FALSE, 10, {-1, -1}},
+  };
+  for (const auto &p : points) {
+    pane.SetZoomLevel(p.zoomLevel);
+    EXPECT_EQ(pane.TimeToPoint(p.time, p.flag), p.point)
+        << p.time << " " << p.flag << " " << p.zoomLevel;
+  }
+  pane.SetZoomLevel(10);
+
+  pane.m_dropTargets[0] = {{40, 80, 2, 0}, {80, 120, 2, 1}};
+  pane.m_dropTargets[1] = {{100, 160, 3, 0}};
+  const struct {
+    int x, row, index;
+  } drops[] = {{39, -1, -1}, {40, 2, 0},  {79, 2, 0},  {80, 2, 1},
+               {105, 2, 1},  {120, 3, 0}, {159, 3, 0}, {160, -1, -1}};
+  for (const auto &d : drops) {
+    const TimelineDropTarget *target = pane.DropTargetAt(d.x);
+    if (d.row < 0) {
+      EXPECT_EQ(target, nullptr) << d.x;
+      continue;
+    }
+    ASSERT_NE(target, nullptr) << d.x;
+    EXPECT_EQ(target->row, d.row) << d.x;
+    EXPECT_EQ(target->index, d.index) << d.x;
+  }
+  EXPECT_EQ(pane.ResetDropTargets(), 1);
+  EXPECT_EQ(pane.DropTargetAt(50), nullptr);
+  EXPECT_EQ(pane.DropTargetAt(120), nullptr);
+}
+
+TEST_F(TimelineClipRowsTest, APickedMarkerBecomesTheSelectedOneAndIsAnnounced) {
+  projtest::RecordingMessenger messenger;
+  manager.SetViewMessenger(&messenger);
+  const HWND view = projtest::Window(7);
+  manager.AddView(view);
+  for (int64_t t : {30000, 60000}) {
+    MarkerItem marker;
+    marker.record.SetTime(t);
+    manager.m_markers.push_back(marker);
+  }
+  manager.m_currentMarker = -1;
+  const int y = pane.m_rows[1].rect.bottom - 5; // the markers' boxes
+  using Message = projtest::RecordingMessenger::Message;
+  const struct {
+    CPoint point;
+    int result, selected;
+  } picks[] = {
+      {{pane.XAtTime(30000), y}, 1, 0},
+      {{pane.XAtTime(60000) + 3, y}, 1, 1},
+      {{pane.XAtTime(45000), y}, 0, 1},      // between them
+      {{pane.XAtTime(30000), y + 10}, 0, 1}, // under the time row
+  };
+  for (const auto &p : picks) {
+    messenger.messages.clear();
+    EXPECT_EQ(pane.SelectMarkerAt(p.point), p.result) << p.point.x;
+    EXPECT_EQ(manager.m_currentMarker, p.selected) << p.point.x;
+    std::vector<Message> expected;
+    if (p.result)
+      expected = {{view, kMsgShowTaskPage, 0, 2},
+                  {view, kMsgMarkerSelected, static_cast<WPARAM>(p.selected), 0}};
+    EXPECT_EQ(messenger.messages, expected) << p.point.x;
+  }
+  manager.RemoveView(view);
+  manager.SetViewMessenger(nullptr);
+}
+
+// The guide line inverts a column over the rows under a pointer on the
+// time row while no button is down, and timer 10 takes it away once the
+// pointer has left the track area.
+TEST_F(TimelineClipRowsTest, TheGuideLineFollowsThePointerOverTheTimeRow) {
+  const HWND window = pane.GetSafeHwnd();
+  const COLORREF ground = RGB(100, 100, 100), inverted = RGB(155, 155, 155);
+  const int y = 160; // the audio row, right of its clip
+  ::SendMessage(window, kMsgPlayPosition, kPlayPositionPlaying, 60000);
+  const int playhead = pane.m_ptPlayhead.x;
+  ASSERT_EQ(Render().Pixel(300, y), ground);
+  const struct {
+    CPoint point;
+    int button;
+    int shown; // the column inverted afterwards, -1 none
+  } steps[] = {
+      {{300, 70}, 0, 300},
+      {{400, 70}, 0, 400},       // it moves with the pointer
+      {{450, 70}, 1, -1},        // the button is down: it goes
+      {{450, 70}, 0, 450},
+      {{450, 160}, 0, -1},       // off the time row
+      {{playhead, 70}, 0, -1},   // on the playhead
+      {{400, 70}, 0, 400},
+  };
+  for (const auto &s : steps) {
+    pane.m_bLButton = s.button;
+    pane.TrackGuideLine(s.point);
+    const WindowPicture shot = Render();
+    for (int x : {300, 400, 450})
+      EXPECT_EQ(shot.Pixel(x, y), x == s.shown ? inverted : ground)
+          << s.point.x << "," << s.point.y << " at " << x;
+    EXPECT_EQ(pane.m_ptGuide, s.shown < 0 ? CPoint(0, 0) : s.point);
+  }
+  pane.m_bLButton = 0;
+  EXPECT_EQ(pane.m_nGuideTimer, 10);
+
+  // The timer keeps the line while the pointer is over the track area.
+  CPoint inside(400, 70);
+  ::ClientToScreen(window, &inside);
+  driver.MoveMouseToScreen(inside);
+  driver.Advance(100);
+  driver.Pump();
+  EXPECT_EQ(pane.m_nGuideTimer, 10);
+  EXPECT_EQ(Render().Pixel(400, y), inverted);
+  driver.MoveMouseToScreen(CPoint(1200, 700));
+  driver.Advance(100);
+  driver.Pump();
+  EXPECT_EQ(pane.m_nGuideTimer, -1);
+  EXPECT_EQ(pane.m_ptGuide, CPoint(0, 0));
+  EXPECT_EQ(Render().Pixel(400, y), ground);
+  EXPECT_EQ(Render().Pixel(playhead, y), RGB(100 ^ 200, 100 ^ 200, 100 ^ 255))
+      << "the playhead line stays as it was";
+
+  // Erasing twice inverts once.
+  pane.TrackGuideLine(CPoint(300, 70));
+  {
+    CClientDC dc(&pane);
+    pane.EraseGuideLine(&dc);
+    pane.EraseGuideLine(&dc);
+  }
+  EXPECT_EQ(Render().Pixel(300, y), ground);
+  EXPECT_EQ(pane.m_ptGuide, CPoint(0, 0));
+
+  // While the playhead's handle is dragged the playhead follows the
+  // pointer inside the pane.
+  pane.m_bHandleDrag = TRUE;
+  pane.TrackGuideLine(CPoint(600, 300));
+  EXPECT_EQ(pane.m_ptGuide, CPoint(600, 300));
+  EXPECT_EQ(pane.m_ptPlayhead.x, 600);
+  EXPECT_EQ(pane.m_nHandleX, 600);
+  pane.TrackGuideLine(CPoint(1100, 300));
+  EXPECT_EQ(pane.m_ptGuide, CPoint(600, 300)) << "outside the pane";
+  pane.m_bHandleDrag = FALSE;
+}
+
+TEST_F(TimelineClipRowsTest, ThePlayheadLineDrawnOnceMoreGoes) {
+  const HWND window = pane.GetSafeHwnd();
+  const COLORREF ground = RGB(100, 100, 100),
+                 line = RGB(100 ^ 200, 100 ^ 200, 100 ^ 255);
+  ::SendMessage(window, kMsgPlayPosition, kPlayPositionPlaying, 60000);
+  const int x = pane.m_ptPlayhead.x;
+  const WindowPicture drawn = Render();
+  ASSERT_EQ(drawn.Pixel(x, 160), line);
+  EXPECT_EQ(drawn.Pixel(TickX(5), pane.m_rows[1].rect.top + 2), RGB(102, 102, 102))
+      << "the ruler stays under the handle";
+  auto drawAgain = [&] {
+    CClientDC dc(&pane);
+    dc.SetROP2(R2_XORPEN);
+    pane.DrawPlayheadLine(&dc);
+  };
+  drawAgain();
+  EXPECT_EQ(Render().Pixel(x, 160), ground);
+  // A paint covers the line and leaves none drawn: nothing to draw again.
+  pane.Invalidate();
+  pane.UpdateWindow();
+  ASSERT_EQ(pane.m_ptPlayhead, CPoint(0, 0));
+  const WindowPicture before = Render();
+  drawAgain();
+  const WindowPicture after = Render();
+  for (int at = pane.m_rcTrack.left; at < pane.m_rcTrack.right; ++at)
+    ASSERT_EQ(after.Pixel(at, 160), before.Pixel(at, 160)) << at;
+}
+
+TEST_F(TimelineClipRowsTest, CaptureResetAndRedrawBelowTheToolbar) {
+  const HWND window = pane.GetSafeHwnd();
+  Render();
+  pane.CaptureTrackArea();
+  ASSERT_TRUE(pane.m_pTrackPicture);
+  EXPECT_EQ(pane.m_pTrackPicture->GetWidth(), 955u);
+  EXPECT_EQ(pane.m_pTrackPicture->GetHeight(), 334u) << "from the time row down";
+  Gdiplus::Color colour;
+  pane.m_pTrackPicture->GetPixel(40 - 33, 110 - 50, &colour);
+  EXPECT_EQ(RGB(colour.GetR(), colour.GetG(), colour.GetB()), RGB(220, 40, 40))
+      << "the movie's thumbnail";
+
+  pane.SetZoomLevel(12);
+  pane.m_nSelRow = 2;
+  pane.m_nSelItem = 0;
+  manager.m_currentClip = 0;
+  ASSERT_EQ(pane.SelectCurrentClipRange(), 1);
+  pane.m_nCurTimeline = 1;
+  pane.m_bMoveDrag = pane.m_bTrimDrag = pane.m_bHandleDrag = TRUE;
+  pane.m_bLButton = pane.m_bRButton = 1;
+  pane.m_ptGuide = CPoint(300, 70);
+  ::SendMessage(window, kMsgPlayPosition, kPlayPositionPlaying, 60000);
+  pane.ResetState();
+  EXPECT_EQ(pane.m_nZoomLevel, 10);
+  EXPECT_FLOAT_EQ(pane.m_fZoom, 1.0f);
+  EXPECT_EQ(pane.m_nStartTime, -1);
+  EXPECT_EQ(pane.m_nEndTime, -1);
+  EXPECT_EQ(pane.m_nMarkRow, -1);
+  EXPECT_TRUE(pane.m_rcStartMark.IsRectEmpty());
+  EXPECT_TRUE(pane.m_rcEndMark.IsRectEmpty());
+  EXPECT_EQ(pane.m_nCurTimeline, 0);
+  EXPECT_EQ(pane.m_nSelRow, 0);
+  EXPECT_FALSE(pane.m_bMoveDrag || pane.m_bTrimDrag || pane.m_bHandleDrag);
+  EXPECT_EQ(pane.m_bLButton + pane.m_bRButton, 0);
+  EXPECT_EQ(pane.m_ptGuide, CPoint(0, 0));
+  EXPECT_EQ(pane.m_ptPlayhead, CPoint(0, 0));
+
+  pane.UpdateWindow();
+  pane.RedrawBelowToolbar();
+  CRect pending;
+  ASSERT_TRUE(::GetUpdateRect(window, &pending, FALSE));
+  EXPECT_EQ(pending, CRect(0, 50, 1000, 400));
 }
 
 // A drag on the virtual clock: press, the 150 ms that make it a drag,
