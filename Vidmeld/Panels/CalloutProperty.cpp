@@ -78,6 +78,8 @@ void CCalloutProperty::PrimeFrom(const CalloutItem& callout, const PercentRect& 
     m_nFadeDuration = static_cast<int>(callout.record.FadeOutSeconds());
     m_clrText = callout.record.TextColour();
     m_strText = callout.text;
+    // The picture shows as it is, so that OK keeps it.
+    m_strPicture = callout.picturePath;
     const LOGFONTA font = CalloutFont(callout.record);
     if (font.lfFaceName[0] != 0)
         m_font = font;

@@ -66,6 +66,7 @@ TEST_F(CalloutDialogsTest, PropertySlidersRectangleAndText)
 {
     testfiles::TextCheckScope textCheck;
     PercentRect rect{33.33f, 12.0f, 20.0f, 10.0f};
+    callout.SetPicturePath("C:\\pictures\\kept.bmp");
     std::string shown;
     dialogs.AnswerDialog(IDD_CALLOUTPROPERTY)
         .Do([&](HWND window) {
@@ -85,6 +86,7 @@ TEST_F(CalloutDialogsTest, PropertySlidersRectangleAndText)
     EXPECT_EQ(callout.record.FadeOutSeconds(), 2.0f);
     EXPECT_FLOAT_EQ(rect.x, 33.3f);
     EXPECT_EQ(callout.name, "Bubble1");
+    EXPECT_EQ(callout.picturePath, "C:\\pictures\\kept.bmp") << "OK keeps the picture it showed";
 
     // Clearing the text clears it and keeps the font.
     dialogs.AnswerDialog(IDD_CALLOUTPROPERTY).SetText(IDC_CLTPROP_TEXT, "").Press(IDOK);
