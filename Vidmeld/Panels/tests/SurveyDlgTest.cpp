@@ -139,6 +139,11 @@ TEST_F(SurveyPageTest, ThePagesTemplatesAndMenusCarryTheirOwnIds)
                 commands.push_back(id);
         EXPECT_EQ(commands, p.commands);
     }
+    // Their dialogs: caption batch timing, style and display settings; the
+    // survey's answer type, survey and quiz settings, question and answer;
+    // the cursor settings.
+    for (UINT id : {210, 275, 156, 215, 159, 157, 160, 161, 186})
+        EXPECT_NE(FindDialogTemplate(nullptr, MAKEINTRESOURCE(id)), nullptr) << id;
     Open();
     for (int id : {1070, 6580, 6581, 6582, 6583, 6584, 6585, 6586, 6587})
         EXPECT_NE(page.GetDlgItem(id), nullptr) << id;
