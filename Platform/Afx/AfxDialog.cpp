@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <cfloat>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace {
 
@@ -95,8 +97,10 @@ template <class Real> void ExchangeReal(CDataExchange* dx, int id, Real& value, 
         SetText(control, text);
         return;
     }
+    // Infinities, NaN and numbers past the member's type are no numbers it holds.
     double parsed = 0;
-    if (!ParseReal(TextOf(control), parsed))
+    if (!ParseReal(TextOf(control), parsed) || !std::isfinite(parsed) ||
+        std::fabs(parsed) > static_cast<double>(std::numeric_limits<Real>::max()))
         Complain(dx, "Please enter a number.");
     value = static_cast<Real>(parsed);
 }
@@ -421,6 +425,15 @@ void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum)
         return;
     CString message;
     message.Format("Please enter an integer between %d and %d.", minimum, maximum);
+    Complain(dx, message);
+}
+
+void DDV_MinMaxLongLong(CDataExchange* dx, long long value, long long minimum, long long maximum)
+{
+    if (!dx->m_bSaveAndValidate || (value >= minimum && value <= maximum))
+        return;
+    CString message;
+    message.Format("Please enter an integer between %lld and %lld.", minimum, maximum);
     Complain(dx, message);
 }
 

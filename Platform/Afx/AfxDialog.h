@@ -107,6 +107,7 @@ void DDX_LBIndex(CDataExchange* dx, int id, int& index);
 void DDX_Control(CDataExchange* dx, int id, CWnd& control);
 
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum);
+void DDV_MinMaxLongLong(CDataExchange* dx, long long value, long long minimum, long long maximum);
 void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minimum, UINT maximum);
 void DDV_MinMaxDouble(CDataExchange* dx, double const& value, double minimum, double maximum);
 // Also limits the edit control's length when loading.

@@ -4,6 +4,7 @@
 #include "ReUse/kvtTimeline/ProjectMessages.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Panels/CalloutProperty.h"
+#include "Vidmeld/Panels/CalloutStyle.h"
 #include "Vidmeld/Panels/Callout_SelShapeDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
@@ -176,16 +177,22 @@ bool CVidmeld_Tools::EditShapeLayer(ImageLayer* layer, CWnd* parent)
     if (!layer || layer->nKind != 1 || !layer->pData)
         return false;
     auto* shape = static_cast<CalloutItem*>(layer->pData);
+    // A text callout's text and font, a picture callout's picture first;
+    // then the properties.
+    bool changed = EditCalloutContent(*shape, parent);
     PercentRect rect{layer->rcPos[0], layer->rcPos[1], layer->rcPos[2], layer->rcPos[3]};
     CCalloutProperty property(parent);
     property.PrimeFrom(*shape, rect);
-    if (property.DoModal() != IDOK)
+    if (property.DoModal() == IDOK) {
+        property.StoreInto(*shape, rect);
+        layer->rcPos[0] = rect.x;
+        layer->rcPos[1] = rect.y;
+        layer->rcPos[2] = rect.width;
+        layer->rcPos[3] = rect.height;
+        changed = true;
+    }
+    if (!changed)
         return false;
-    property.StoreInto(*shape, rect);
-    layer->rcPos[0] = rect.x;
-    layer->rcPos[1] = rect.y;
-    layer->rcPos[2] = rect.width;
-    layer->rcPos[3] = rect.height;
     if (CQorEditorApp* app = QorApp())
         app->m_projManager.NotifyViews(kMsgDecorChanged, 0, 0);
     return true;

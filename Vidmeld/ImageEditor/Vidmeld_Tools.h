@@ -42,10 +42,10 @@ public:
     // Asks for a shape of the library and adds it as a shape layer; 1 when
     // a layer was added.
     int AddShapeLayer();
-    // Edits a shape layer's record through the callout property dialog;
-    // WM_USER+685 to the views after OK.
-    // The property dialog of a shape layer (its text, font, place); the
-    // layer takes what OK keeps. True when it changed.
+    // Edits a shape layer's record: a text callout's text and font, a
+    // picture callout's picture, then the callout property dialog (its
+    // name, place, duration, text, font, picture, hotspot). True, after
+    // WM_USER+685 to the views, when the layer changed.
     static bool EditShapeLayer(ImageLayer* layer, CWnd* parent);
 
     CPtrArray m_arrItemLists;

@@ -9,7 +9,6 @@
 #include "Vidmeld/Panels/CalloutFields.h"
 #include "Vidmeld/Panels/CalloutProperty.h"
 #include "Vidmeld/Panels/CalloutStyle.h"
-#include "Vidmeld/Panels/CalloutText.h"
 #include "Vidmeld/Panels/Callout_SelShapeDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 
@@ -21,8 +20,6 @@ constexpr UINT_PTR kCallOutHoverTimer = 200;
 // The page's index in the task-page container, at which WM_USER+3013
 // selects a row.
 constexpr int kCalloutPageIndex = 5;
-const char* const kTextCallout = "8E9DD123_5DE4_4116_B854_BF0950FD0026";
-const char* const kPictureCallout = "8E9DD123_5DE4_4116_B854_BF0950FD0028";
 
 CString Seconds(int64_t ms)
 {
@@ -31,8 +28,8 @@ CString Seconds(int64_t ms)
     return text;
 }
 
-// The commands that need a selected callout: the buttons and every menu
-// id above 33000 but Add.
+// The commands that need a selected callout: the buttons but "Add", "Del"
+// and "Effect", and every menu id above 33000 but Add.
 bool NeedsSelection(UINT id)
 {
     return id == IDC_CALLOUT_PROPERTIES || id == IDC_CALLOUT_BORDER || id == IDC_CALLOUT_FILLING ||
@@ -124,11 +121,18 @@ void CCallOutDlg::SelectRow(int row)
         SelectListRow(row, &m_list);
 }
 
-CalloutItem* CCallOutDlg::SelectedCallout()
+CalloutItem* CCallOutDlg::SelectedCalloutOrNull()
 {
     const int row = SelectedRow();
     if (m_pProjManager && row >= 0 && static_cast<size_t>(row) < m_pProjManager->m_callouts.size())
         return &m_pProjManager->m_callouts[static_cast<size_t>(row)];
+    return nullptr;
+}
+
+CalloutItem* CCallOutDlg::SelectedCallout()
+{
+    if (CalloutItem* callout = SelectedCalloutOrNull())
+        return callout;
     AfxMessageBox(LoadText(IDS_SELECT_ITEM), MB_OK);
     return nullptr;
 }
@@ -209,22 +213,7 @@ void CCallOutDlg::EditCallout(int index)
     if (!m_pProjManager || index < 0 || static_cast<size_t>(index) >= m_pProjManager->m_callouts.size())
         return;
     CalloutItem& callout = m_pProjManager->m_callouts[static_cast<size_t>(index)];
-    const CString kind = callout.record.KindIdentifier();
-    if (kind == kTextCallout) {
-        CCalloutText dialog(this);
-        dialog.m_strText = callout.text;
-        dialog.m_font = CalloutFont(callout.record);
-        if (dialog.m_font.lfFaceName[0] == 0)
-            dialog.m_font = StockSystemFont();
-        if (dialog.DoModal() == IDOK) {
-            callout.SetText(dialog.m_strText);
-            SetCalloutFont(callout.record, dialog.m_font);
-        }
-    } else if (kind == kPictureCallout) {
-        const CString path = ChooseCalloutPicture(this);
-        if (!path.IsEmpty())
-            callout.SetPicturePath(path);
-    }
+    EditCalloutContent(callout, this);
     CCalloutProperty property(this);
     property.PrimeFrom(callout, callout.record.Rect());
     if (property.DoModal() == IDOK) {
@@ -280,13 +269,14 @@ void CCallOutDlg::NotifyRedraw(const CalloutItem& callout)
     m_pProjManager->NotifyViews(kMsgRepaintRect, 0, reinterpret_cast<LPARAM>(&m_rcChanged));
 }
 
-void CCallOutDlg::ShowStyleMenu(UINT menuId, UINT anchorId, CalloutItem& callout)
+void CCallOutDlg::ShowStyleMenu(UINT menuId, UINT anchorId, const CalloutItem* callout)
 {
     CRect anchor(0, 0, 0, 0);
     if (CWnd* button = GetDlgItem(anchorId)) {
         button->GetWindowRect(&anchor);
     }
-    const bool noBorder = Fields(callout.record).NoBorder() != 0, noFill = Fields(callout.record).NoFill() != 0;
+    const bool noBorder = callout && Fields(callout->record).NoBorder() != 0;
+    const bool noFill = callout && Fields(callout->record).NoFill() != 0;
     TrackCalloutMenu(this, menuId, anchor.right, anchor.bottom, [&](CMenu* popup) {
         if (menuId == IDR_CALLOUT_BORDER)
             popup->CheckMenuItem(ID_CALLOUT_NOBORDER, MF_BYCOMMAND | (noBorder ? MF_CHECKED : MF_UNCHECKED));
@@ -308,6 +298,12 @@ BOOL CCallOutDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_CALLOUT_PROPERTIES: OnProperties(); return TRUE;
     case IDC_CALLOUT_SHAPES:
     case ID_CALLOUT_SELSHAPE: OnSelectShape(); return TRUE;
+    case IDC_CALLOUT_EFFECT:
+        // The effect menu needs no selection; its items ask for one.
+        ShowStyleMenu(IDR_CALLOUT_EFFECT, IDC_CALLOUT_EFFECT, SelectedCalloutOrNull());
+        if (CalloutItem* current = SelectedCalloutOrNull())
+            NotifyRedraw(*current);
+        return TRUE;
     default: break;
     }
     if (!NeedsSelection(id) || !m_pProjManager)
@@ -316,9 +312,10 @@ BOOL CCallOutDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     if (!callout)
         return CTaskPageStandIn::OnCommand(wParam, lParam);
     switch (id) {
-    case IDC_CALLOUT_BORDER: ShowStyleMenu(IDR_CALLOUT_BORDER, IDC_CALLOUT_SHAPES, *callout); break;
-    case IDC_CALLOUT_FILLING: ShowStyleMenu(IDR_CALLOUT_FILLING, IDC_CALLOUT_FILLING, *callout); break;
-    case IDC_CALLOUT_EFFECT: ShowStyleMenu(IDR_CALLOUT_EFFECT, IDC_CALLOUT_EFFECT, *callout); break;
+    case IDC_CALLOUT_BORDER: ShowStyleMenu(IDR_CALLOUT_BORDER, IDC_CALLOUT_SHAPES, callout); break;
+    case IDC_CALLOUT_FILLING: ShowStyleMenu(IDR_CALLOUT_FILLING, IDC_CALLOUT_FILLING, callout); break;
+    // The picture's views redraw whether or not a file was chosen.
+    case ID_CALLOUT_IMAGE: ApplyCalloutStyle(id, *callout, this); break;
     case ID_CALLOUT_STYLE_3D:
     case ID_CALLOUT_STYLE_PLAY:
     case ID_CALLOUT_STYLE_OUTLIGHT:
@@ -330,7 +327,7 @@ BOOL CCallOutDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     }
     // The callout may have moved on: the menus above run the commands they
     // carry through this handler before it gets here.
-    if (CalloutItem* current = SelectedCallout())
+    if (CalloutItem* current = SelectedCalloutOrNull())
         NotifyRedraw(*current);
     return TRUE;
 }

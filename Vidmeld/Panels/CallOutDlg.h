@@ -46,8 +46,9 @@ protected:
     void SaveList();
     // The selected callout, or a "Please select an item." box and null.
     CalloutItem* SelectedCallout();
+    CalloutItem* SelectedCalloutOrNull();
     void WriteRow(int row, const CalloutItem& callout, bool insert);
-    void ShowStyleMenu(UINT menuId, UINT anchorId, CalloutItem& callout);
+    void ShowStyleMenu(UINT menuId, UINT anchorId, const CalloutItem* callout);
     void NotifyRedraw(const CalloutItem& callout);
     afx_msg void OnPaint();
     afx_msg void OnSize(UINT type, int cx, int cy);

@@ -4,9 +4,13 @@
 #include "ReUse/SystemInfo.h"
 #include "Vidmeld/Panels/CalloutFields.h"
 #include "Vidmeld/Panels/CalloutStyle.h"
+#include "Vidmeld/Shell/NumberFields.h"
 #include "Vidmeld/res/resource.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdlib>
+#include <utility>
 
 LOGFONTA StockSystemFont()
 {
@@ -40,10 +44,15 @@ void CCalloutProperty::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDC_CLTPROP_FADE, m_sliderFade);
     DDX_Control(dx, IDC_CLTPROP_COLOR, m_btnColor);
     DDX_Text(dx, IDC_CLTPROP_NAME, m_strName);
-    DDX_Text(dx, IDC_CLTPROP_X, m_strLeft);
-    DDX_Text(dx, IDC_CLTPROP_Y, m_strTop);
-    DDX_Text(dx, IDC_CLTPROP_WIDTH, m_strWidth);
-    DDX_Text(dx, IDC_CLTPROP_HEIGHT, m_strHeight);
+    // The place's texts read as atof does; numbers past the record's
+    // floats are refused.
+    const std::pair<int, CString*> place[] = {
+        {IDC_CLTPROP_X, &m_strLeft}, {IDC_CLTPROP_Y, &m_strTop}, {IDC_CLTPROP_WIDTH, &m_strWidth}, {IDC_CLTPROP_HEIGHT, &m_strHeight}};
+    for (auto [id, text] : place) {
+        DDX_Text(dx, id, *text);
+        if (dx->m_bSaveAndValidate)
+            CheckedNumberText(dx, *text, -FLT_MAX, FLT_MAX);
+    }
     DDX_Text(dx, IDC_CLTPROP_SHOWTEXT, m_strShowText);
     DDX_Text(dx, IDC_CLTPROP_FADETEXT, m_strFadeText);
     DDX_Text(dx, IDC_CLTPROP_TEXT, m_strText);
@@ -69,6 +78,8 @@ void CCalloutProperty::PrimeFrom(const CalloutItem& callout, const PercentRect& 
     m_nFadeDuration = static_cast<int>(callout.record.FadeOutSeconds());
     m_clrText = callout.record.TextColour();
     m_strText = callout.text;
+    // The picture shows as it is, so that OK keeps it.
+    m_strPicture = callout.picturePath;
     const LOGFONTA font = CalloutFont(callout.record);
     if (font.lfFaceName[0] != 0)
         m_font = font;
@@ -78,10 +89,13 @@ void CCalloutProperty::PrimeFrom(const CalloutItem& callout, const PercentRect& 
 void CCalloutProperty::StoreInto(CalloutItem& callout, PercentRect& rect) const
 {
     callout.SetName(m_strName);
-    rect.x = static_cast<float>(atof(m_strLeft));
-    rect.y = static_cast<float>(atof(m_strTop));
-    rect.width = static_cast<float>(atof(m_strWidth));
-    rect.height = static_cast<float>(atof(m_strHeight));
+    auto number = [](const CString& text) {
+        return static_cast<float>(std::clamp(atof(text), -double{FLT_MAX}, double{FLT_MAX}));
+    };
+    rect.x = number(m_strLeft);
+    rect.y = number(m_strTop);
+    rect.width = number(m_strWidth);
+    rect.height = number(m_strHeight);
     callout.record.SetShowSeconds(static_cast<float>(m_nShowDuration));
     callout.record.SetDuration(static_cast<int64_t>(m_nShowDuration) * 1000);
     callout.record.SetFadeOutSeconds(static_cast<float>(m_nFadeDuration));

@@ -2,6 +2,8 @@
 
 #include "Platform/Afx/AfxCommonDialogs.h"
 #include "Vidmeld/Panels/CalloutFields.h"
+#include "Vidmeld/Panels/CalloutProperty.h"
+#include "Vidmeld/Panels/CalloutText.h"
 #include "Vidmeld/Panels/GradientConfigDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/TransparencyDlg.h"
@@ -24,6 +26,31 @@ CString ChooseCalloutPicture(CWnd* owner)
 {
     CFileDialog dialog(TRUE, nullptr, nullptr, OFN_HIDEREADONLY | OFN_FILEMUSTEXIST, "Bmp(*.Bmp)|*.Bmp||", owner);
     return dialog.DoModal() == IDOK ? dialog.GetPathName() : CString();
+}
+
+bool EditCalloutContent(CalloutItem& callout, CWnd* owner)
+{
+    const CString kind = callout.record.KindIdentifier();
+    if (kind == kTextCalloutKind) {
+        CCalloutText dialog(owner);
+        dialog.m_strText = callout.text;
+        dialog.m_font = CalloutFont(callout.record);
+        if (dialog.m_font.lfFaceName[0] == 0)
+            dialog.m_font = StockSystemFont();
+        if (dialog.DoModal() != IDOK)
+            return false;
+        callout.SetText(dialog.m_strText);
+        SetCalloutFont(callout.record, dialog.m_font);
+        return true;
+    }
+    if (kind == kPictureCalloutKind) {
+        const CString path = ChooseCalloutPicture(owner);
+        if (path.IsEmpty())
+            return false;
+        callout.SetPicturePath(path);
+        return true;
+    }
+    return false;
 }
 
 CalloutStyleResult ApplyCalloutStyle(UINT id, CalloutItem& callout, CWnd* owner)

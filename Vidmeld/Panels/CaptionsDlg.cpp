@@ -19,7 +19,6 @@
 #include "Vidmeld/res/resource.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -31,12 +30,6 @@ constexpr int64_t kAddInOrderStep = 4000;
 CString StartText(int64_t start)
 {
     return start < 0 ? CString() : FormatSeconds(static_cast<double>(start) / 1000.0);
-}
-
-int64_t RoundedMilliseconds(double seconds)
-{
-    const double ms = seconds * 1000.0;
-    return std::isfinite(ms) && std::fabs(ms) < 9.0e15 ? static_cast<int64_t>(std::llround(ms)) : 0;
 }
 
 const char kImportFilter[] = "All Caption Type(*.txt,*.cap,*.srt,*.smi,*.sub)\0*.txt;*.cap;*.srt;*.smi;*.sub\0"
@@ -302,7 +295,7 @@ void CCaptionsDlg::OnSetDuration()
     dialog.m_fDuration = static_cast<float>((*Captions())[static_cast<size_t>(row)].record.Duration() / 1000.0);
     if (dialog.DoModal() == IDCANCEL)
         return;
-    const int64_t duration = RoundedMilliseconds(dialog.m_fDuration);
+    const int64_t duration = dialog.Milliseconds();
     for (int selected : SelectedRows())
         if (selected < static_cast<int>(Captions()->size()))
             (*Captions())[static_cast<size_t>(selected)].record.SetDuration(duration);
@@ -442,9 +435,13 @@ void CCaptionsDlg::OnListDblClick(NMHDR*, LRESULT* result)
 
 void CCaptionsDlg::OnListRightClick(NMHDR*, LRESULT* result)
 {
+    // A plain popup of the page's menu at the cursor (the icon's menu is
+    // the skinned one).
     CPoint at;
     ::GetCursorPos(&at);
-    if (CQorEditorApp* app = QorApp())
-        app->TrackSkinPopupMenu(at.x, at.y, IDR_CAPTIONS_MENU, this);
+    CMenu menu;
+    if (menu.LoadMenu(IDR_CAPTIONS_MENU))
+        if (CMenu* popup = menu.GetSubMenu(0))
+            popup->TrackPopupMenu(TPM_LEFTALIGN | TPM_LEFTBUTTON, at.x, at.y, this);
     *result = 0;
 }

@@ -22,6 +22,9 @@ CString Seconds(int64_t ms)
 BEGIN_MESSAGE_MAP(CCursorEffectDlg, CDecorPage)
     ON_WM_SIZE()
     ON_NOTIFY(NM_DBLCLK, IDC_CURSOREFFECT_LIST, OnListDblClick)
+    ON_BN_CLICKED(IDC_CURSOREFFECT_BTN_ADD, OnAdd)
+    ON_BN_CLICKED(IDC_CURSOREFFECT_BTN_DEL, OnDelete)
+    ON_BN_CLICKED(IDC_CURSOREFFECT_BTN_PROPERTIES, OnProperties)
 END_MESSAGE_MAP()
 
 CCursorEffectDlg::CCursorEffectDlg(CWnd* parent)
@@ -145,6 +148,7 @@ BOOL CCursorEffectDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_CURSOREFFECT_ADD: OnAdd(); break;
     case ID_CURSOREFFECT_DEL: OnDelete(); break;
     case ID_CURSOREFFECT_DELALL: OnDeleteAll(); break;
+    case ID_CURSOREFFECT_EDIT:
     case ID_CURSOREFFECT_PROPERTIES: OnProperties(); break;
     default: break;
     }

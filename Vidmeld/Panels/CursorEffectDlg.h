@@ -1,6 +1,7 @@
 // The cursor-decoration page: the open project's cursor decorations (start
-// and the media folder at that time) in a list, with Add at the current time, Del
-// Del all and Properties from its menu. The rows stand for every record of the
+// and the media folder at that time) in a list, with Add at the current time, Edit,
+// Del, Del all and Properties from its menu (and the template's hidden Add, Del and
+// properties buttons). The rows stand for every record of the
 // project's list, loaded ones included; every change rewrites the
 // project's ".cse" list file.
 #pragma once

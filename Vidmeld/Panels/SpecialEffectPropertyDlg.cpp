@@ -1,9 +1,12 @@
 #include "Vidmeld/Panels/SpecialEffectPropertyDlg.h"
 
 #include "ReUse/EncryptAppDataManager_VideoEditor.h"
+#include "Vidmeld/Shell/NumberFields.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +35,10 @@ void CSpecialEffectPropertyDlg::DoDataExchange(CDataExchange* dx)
     DDX_Check(dx, IDC_SPE_KEEPASPECT, m_bKeepAspect);
     DDX_CBIndex(dx, IDC_SPE_TYPE, m_nType);
     DDX_Text(dx, IDC_SPE_DURATION, m_strDuration);
+    // A text that is no number reads as 0 s; a negative duration, or one
+    // past what the key's milliseconds hold, is refused.
+    if (dx->m_bSaveAndValidate)
+        CheckedNumberText(dx, m_strDuration, 0.0, kLongestDurationSeconds);
 }
 
 BOOL CSpecialEffectPropertyDlg::OnInitDialog()
@@ -107,8 +114,8 @@ void CSpecialEffectPropertyDlg::OnOK()
 {
     if (!UpdateData(TRUE))
         return;
-    if (m_pTypePanel)
-        m_pTypePanel->UpdateData(TRUE);
+    if (m_pTypePanel && !m_pTypePanel->UpdateData(TRUE))
+        return;
     if (m_pKey)
         FreeKeyData(m_nOpeningType, *m_pKey);
     StoreToKey();
@@ -129,13 +136,17 @@ void CSpecialEffectPropertyDlg::StoreToKey()
     key.record.SetEffectId(m_nType);
     const CString line = m_nType >= 0 && m_nType < m_typeLines.GetSize() ? m_typeLines[m_nType] : CString();
     key.record.SetEffectName(line.Left(36));
-    key.record.SetDuration(static_cast<int64_t>(std::atof(m_strDuration) * 1000.0));
+    key.record.SetDuration(TruncatedMilliseconds(std::atof(m_strDuration)));
     if (m_nType == 0) {
         if (!key.params)
             key.params = std::make_shared<std::vector<uint8_t>>(8, 0);
         key.params->resize(8);
-        const int32_t rate = m_pTypePanel ? std::atoi(m_pTypePanel->m_strRate) : 0;
-        const float tilt = m_pTypePanel ? static_cast<float>(std::atof(m_pTypePanel->m_strTilt)) : 0.0f;
+        // The panel's exchange refused what the fields cannot hold.
+        const auto rate = static_cast<int32_t>(
+            m_pTypePanel ? std::clamp<long long>(std::strtoll(m_pTypePanel->m_strRate, nullptr, 10), INT32_MIN, INT32_MAX)
+                         : 0);
+        const auto tilt = static_cast<float>(
+            m_pTypePanel ? std::clamp(std::atof(m_pTypePanel->m_strTilt), -double{FLT_MAX}, double{FLT_MAX}) : 0.0);
         std::memcpy(key.params->data(), &rate, 4);
         std::memcpy(key.params->data() + 4, &tilt, 4);
         key.record.SetParamSize(8);

@@ -1,6 +1,13 @@
 #include "Vidmeld/Shell/DurationDlg.h"
 
+#include "Vidmeld/Shell/NumberFields.h"
 #include "Vidmeld/res/resource.h"
+
+namespace {
+
+constexpr double kShortestSeconds = 0.0001;
+
+} // namespace
 
 BEGIN_MESSAGE_MAP(CDurationDlg, CBaseSkinDlg)
 END_MESSAGE_MAP()
@@ -13,6 +20,9 @@ void CDurationDlg::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDOK, m_btnOk);
     DDX_Control(dx, IDCANCEL, m_btnCancel);
     DDX_Text(dx, IDC_DURATION_VALUE, m_fDuration);
+    // Too short a time has its own message (OnOK); too long a one the range.
+    if (static_cast<double>(m_fDuration) >= kShortestSeconds)
+        DDV_MinMaxDouble(dx, static_cast<double>(m_fDuration), kShortestSeconds, kLongestDurationSeconds);
 }
 
 BOOL CDurationDlg::OnInitDialog()
@@ -24,10 +34,11 @@ BOOL CDurationDlg::OnInitDialog()
 
 void CDurationDlg::OnOK()
 {
-    // A text that is not a number has had its message; the value stays.
+    // A text that is not a number, or one too large, has had its message;
+    // the value stays.
     if (!UpdateData(TRUE))
         return;
-    if (static_cast<double>(m_fDuration) >= 0.0001) {
+    if (static_cast<double>(m_fDuration) >= kShortestSeconds) {
         EndDialog(IDOK);
         return;
     }
@@ -37,3 +48,5 @@ void CDurationDlg::OnOK()
 }
 
 void CDurationDlg::OnCancel() { EndDialog(IDCANCEL); }
+
+int64_t CDurationDlg::Milliseconds() const { return TruncatedMilliseconds(m_fDuration); }

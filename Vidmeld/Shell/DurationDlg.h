@@ -1,8 +1,11 @@
 // The duration entry of the caption page: a time in seconds, at least
-// 0.0001 (as the float the dialog keeps it in).
+// 0.0001 and at most what the records' milliseconds hold (as the float the
+// dialog keeps it in).
 #pragma once
 
 #include "Vidmeld/Shell/BaseSkinDlg.h"
+
+#include <cstdint>
 
 class CDurationDlg : public CBaseSkinDlg {
 public:
@@ -11,6 +14,9 @@ public:
     BOOL OnInitDialog() override;
     void OnOK() override;
     void OnCancel() override;
+    // The duration in whole milliseconds: the seconds as typed, cut after
+    // the third decimal.
+    int64_t Milliseconds() const;
 
     CxSkinButton_VideoEditor m_btnOk;
     CxSkinButton_VideoEditor m_btnCancel;

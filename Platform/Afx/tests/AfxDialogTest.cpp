@@ -1,8 +1,12 @@
 // The class library's dialogs: CDialog run modally and modeless, data
-// exchange in both directions and validation that keeps the dialog open.
+// exchange in both directions and validation that keeps the dialog open
+// (numbers past their member's type or range included).
 #include "Platform/Window/tests/DialogTestSupport.h"
 
 #include "Platform/Afx/AfxWin.h"
+
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -46,6 +50,25 @@ protected:
         DDX_CBIndex(dx, kCombo, m_comboIndex);
         DDX_CBString(dx, kCombo, m_comboText);
         DDX_LBIndex(dx, kList, m_listIndex);
+    }
+};
+
+// Numbers into a float, a double and a 64-bit whole number with its range.
+class CNumbersDlg : public CDialog {
+public:
+    CNumbersDlg(const DialogTemplate* tmpl, CWnd* parent) { InitModalIndirect(tmpl, parent); }
+
+    float m_float = 1.5f;
+    double m_double = 2.5;
+    long m_whole = 7;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override
+    {
+        DDX_Text(dx, kNameEdit, m_float);
+        DDX_Text(dx, kCountEdit, m_double);
+        DDX_Text(dx, kCountEdit, m_whole);
+        DDV_MinMaxLongLong(dx, m_whole, -5, 5000000000LL);
     }
 };
 
@@ -136,6 +159,44 @@ TEST_F(AfxDialogTest, FailedValidationExplainsFocusesAndKeepsTheDialogOpen)
     }
     EXPECT_EQ(dialogs.MessageBoxTexts().size(), 3u);
     EXPECT_FALSE(driver.Stalled());
+}
+
+TEST_F(AfxDialogTest, NumbersPastTheirMembersTypeOrRangeAreRefused)
+{
+    const struct {
+        const char* floatText;
+        const char* countText;
+        const char* message; // null when taken
+    } cases[] = {
+        {"3.25", "3", nullptr},
+        {"-3.4e38", "-5", nullptr},
+        {"1e39", "3", "Please enter a number."},
+        {"-1e39", "3", "Please enter a number."},
+        {"inf", "3", "Please enter a number."},
+        {"nan", "3", "Please enter a number."},
+        {"1", "1e309", "Please enter a number."},
+        {"1", "-inf", "Please enter a number."},
+        {"1", "-6", "Please enter an integer between -5 and 5000000000."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.floatText) + " " + c.countText);
+        DialogTemplate tmpl = SettingsTemplate();
+        CNumbersDlg dlg(&tmpl, nullptr);
+        auto& answer = dialogs.AnswerDialog(kSettingsId).SetText(kNameEdit, c.floatText).SetText(kCountEdit, c.countText);
+        if (c.message) {
+            answer.Press(IDOK).Press(IDCANCEL);
+            dialogs.AnswerMessageBox(IDOK);
+        } else {
+            answer.Press(IDOK);
+        }
+        EXPECT_EQ(dlg.DoModal(), c.message ? IDCANCEL : IDOK);
+        if (c.message) {
+            EXPECT_EQ(dialogs.LastMessageBoxText(), c.message);
+        } else {
+            EXPECT_EQ(dlg.m_float, std::strtof(c.floatText, nullptr));
+            EXPECT_EQ(dlg.m_whole, std::strtol(c.countText, nullptr, 10));
+        }
+    }
 }
 
 TEST_F(AfxDialogTest, EndDialogInsideOnInitDialogReturnsAtOnce)

@@ -2,15 +2,18 @@
 // (empty and "//" lines left out), the picker it fills, a click that needs
 // a document, the text tool asking the main window for a new document
 // (WM_USER+4101, answered here by a stand-in main window) and adding
-// "Text" over "Background", the shape tool's cancelled gallery, and the
-// container's reset of the current tool on a page switch. The page inside
+// "Text" over "Background", the shape tool's cancelled gallery, the edit
+// of a shape layer (text, picture or neither, then the properties), and
+// the container's reset of the current tool on a page switch. The page inside
 // the container is written to "tools-page.png" in the build folder.
+#include "Platform/Window/CommonDialogs.h"
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/AES/AesManager.h"
 #include "ReUse/kvtTimeline/ProjectMessages.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/ImageEditor/Vidmeld_Tools.h"
+#include "Vidmeld/Panels/CalloutStyle.h"
 #include "Vidmeld/Panels/Callout_SelShapeDlg.h"
 #include "Vidmeld/Shell/DataManDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
@@ -28,6 +31,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace testfiles;
 namespace fs = std::filesystem;
@@ -245,6 +250,63 @@ TEST_F(ToolsTest, CancelledGalleryAddsNoShape)
     EXPECT_EQ(dialogs.PendingAnswers(), 0u);
     g_pCurVidmeldProjMan = nullptr;
     EXPECT_EQ(tools().AddTextLayer(), 0);
+}
+
+TEST_F(ToolsTest, EditShapeLayerAsksForTheTextOrPictureOfItsKindThenTheProperties)
+{
+    struct Case {
+        const char* kind;
+        int firstDialog; // 0 when the kind has no first step
+        bool firstOk;
+        bool propertiesOk;
+        bool changed;
+        const char* text;
+        bool picked; // the chosen picture is the callout's
+        float left;
+    };
+    const Case cases[] = {
+        {kTextCalloutKind, IDD_CALLOUTTEXT, true, false, true, "Typed", false, 2},
+        {kTextCalloutKind, IDD_CALLOUTTEXT, false, false, false, "", false, 2},
+        {kPictureCalloutKind, FILEOPENORD, true, false, true, "", true, 2},
+        {kPictureCalloutKind, FILEOPENORD, true, true, true, "", true, 5},
+        {kPictureCalloutKind, FILEOPENORD, false, true, true, "", false, 5},
+        {"rect-0000", 0, false, true, true, "", false, 5},
+        {"rect-0000", 0, false, false, false, "", false, 2},
+    };
+    // A short path, so that the property dialog's picture field shows it whole.
+    const fs::path file = fs::temp_directory_path() / ("vm" + std::to_string(::getpid()) + ".bmp");
+    const CString picture(file.string().c_str());
+    WriteBytes(picture, Bytes{'B', 'M'});
+    struct Removal {
+        fs::path path;
+        ~Removal() { fs::remove(path); }
+    } removal{file};
+    DialogDriver dialogs(driver);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + (c.firstOk ? " first ok" : "") + (c.propertiesOk ? " properties ok" : ""));
+        CalloutItem shape;
+        shape.record.SetKindIdentifier(c.kind);
+        shape.SetName("Shape");
+        ImageLayer layer{};
+        layer.nKind = 1;
+        layer.pData = &shape;
+        const float place[4] = {2, 2, 10, 10};
+        std::copy(place, place + 4, layer.rcPos);
+        if (c.firstDialog == IDD_CALLOUTTEXT)
+            dialogs.AnswerDialog(IDD_CALLOUTTEXT).SetText(IDC_CLTTEXT_TEXT, "Typed").Press(c.firstOk ? IDOK : IDCANCEL);
+        if (c.firstDialog == FILEOPENORD)
+            dialogs.AnswerDialog(FILEOPENORD).SetText(edt1, picture.GetString()).Press(c.firstOk ? IDOK : IDCANCEL);
+        auto& properties = dialogs.AnswerDialog(IDD_CALLOUTPROPERTY);
+        if (c.propertiesOk)
+            properties.SetText(IDC_CLTPROP_X, "5").Press(IDOK);
+        else
+            properties.Press(IDCANCEL);
+        EXPECT_EQ(CVidmeld_Tools::EditShapeLayer(&layer, &host), c.changed);
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+        EXPECT_EQ(shape.text, c.text);
+        EXPECT_EQ(shape.picturePath, c.picked ? picture : CString());
+        EXPECT_EQ(layer.rcPos[0], c.left);
+    }
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // The callouts page over the application's shape table: Add's names and
 // rows, the list file, Delete and Delete all, the style commands with their
-// menus, dialogs and redraw notices, a row click and a row chosen from the
-// canvas, and a picture of the page.
+// menus, dialogs and redraw notices (the effect menu with its picture), a
+// row click and a row chosen from the canvas, and a picture of the page.
 #include "Platform/Window/CommonDialogs.h"
 #include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/MenuState.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/EncryptAppDataManager_VideoEditor.h"
@@ -214,12 +215,14 @@ TEST_F(CalloutPageTest, StyleCommandsChangeTheRecordAndNotify)
         EXPECT_EQ(r.bottom, 60);
     }
 
-    // Cancelled dialogs change and send nothing.
+    // Cancelled dialogs change nothing; only the picture's sends its redraw.
     manager.m_callouts[0].SetPicturePath("C:\\old.bmp");
     spy.redraws.clear();
     dialogs.AnswerDialog(FILEOPENORD).Press(IDCANCEL);
     Command(ID_CALLOUT_IMAGE);
     EXPECT_EQ(manager.m_callouts[0].picturePath, "C:\\old.bmp");
+    EXPECT_EQ(spy.redraws.size(), 1u);
+    spy.redraws.clear();
     dialogs.AnswerDialog(COLORDLGORD).Press(IDCANCEL);
     Command(ID_CALLOUT_COLORFILL);
     dialogs.AnswerDialog(IDD_TRANSPARENCY).Press(IDCANCEL);
@@ -244,6 +247,50 @@ TEST_F(CalloutPageTest, StyleCommandsChangeTheRecordAndNotify)
     Command(ID_CALLOUT_FLIPV);
     EXPECT_EQ(*box, "Please select an item.");
     EXPECT_EQ(Fields(Record(0)).FlipVertical(), 0);
+}
+
+TEST_F(CalloutPageTest, TheEffectButtonOpensItsMenuWithOrWithoutASelection)
+{
+    AddAt(0);
+    Record(0).SetDrawnRect({3, 4, 50, 60});
+    for (bool selected : {true, false}) {
+        SCOPED_TRACE(selected ? "a callout selected" : "none selected");
+        page.SelectRow(selected ? 0 : -1);
+        if (!selected)
+            page.m_list.SetItemState(0, 0, LVIS_SELECTED);
+        spy.redraws.clear();
+        std::vector<UINT> items;
+        bool saved = false;
+        driver.WhenIdle([&] {
+            const auto menus = winsys::OpenPopupMenus();
+            if (menus.empty())
+                return;
+            for (int i = 0; i < ::GetMenuItemCount(menus.front().first); ++i)
+                items.push_back(::GetMenuItemID(menus.front().first, i));
+            if (!selected)
+                return;
+            RECT area;
+            page.GetWindowRect(&area);
+            for (const auto& [menu, window] : menus) {
+                RECT r;
+                ::GetWindowRect(window, &r);
+                ::UnionRect(&area, &area, &r);
+            }
+            WindowPicture shown;
+            saved = RenderScreenArea(area, &shown) &&
+                    SavePicturePng(shown, (std::string(VM_TEST_OUTPUT_DIR) + "/callouts-effect-menu.png").c_str());
+        });
+        driver.DismissMenu();
+        Command(IDC_CALLOUT_EFFECT);
+        // Shadow, the Style submenu, Transparency, Flip, fit to text, keep aspect, Rotate.
+        ASSERT_EQ(items.size(), 7u);
+        EXPECT_EQ(items.front(), static_cast<UINT>(ID_CALLOUT_SHADOW));
+        EXPECT_EQ(spy.redraws.size(), selected ? 1u : 0u);
+        EXPECT_EQ(dialogs.Unanswered(), 0) << "no selection asked for";
+        if (selected) {
+            EXPECT_TRUE(saved);
+        }
+    }
 }
 
 TEST_F(CalloutPageTest, RowClickCommitsAndTheCanvasSelectsARow)

@@ -66,6 +66,7 @@ TEST_F(CalloutDialogsTest, PropertySlidersRectangleAndText)
 {
     testfiles::TextCheckScope textCheck;
     PercentRect rect{33.33f, 12.0f, 20.0f, 10.0f};
+    callout.SetPicturePath("C:\\pictures\\kept.bmp");
     std::string shown;
     dialogs.AnswerDialog(IDD_CALLOUTPROPERTY)
         .Do([&](HWND window) {
@@ -85,6 +86,7 @@ TEST_F(CalloutDialogsTest, PropertySlidersRectangleAndText)
     EXPECT_EQ(callout.record.FadeOutSeconds(), 2.0f);
     EXPECT_FLOAT_EQ(rect.x, 33.3f);
     EXPECT_EQ(callout.name, "Bubble1");
+    EXPECT_EQ(callout.picturePath, "C:\\pictures\\kept.bmp") << "OK keeps the picture it showed";
 
     // Clearing the text clears it and keeps the font.
     dialogs.AnswerDialog(IDD_CALLOUTPROPERTY).SetText(IDC_CLTPROP_TEXT, "").Press(IDOK);
@@ -95,20 +97,35 @@ TEST_F(CalloutDialogsTest, PropertySlidersRectangleAndText)
     EXPECT_EQ(CalloutFont(callout.record).lfHeight, -20);
 }
 
-TEST_F(CalloutDialogsTest, BlankNameKeepsThePropertyDialogOpen)
+TEST_F(CalloutDialogsTest, RefusedEntriesKeepThePropertyDialogOpen)
 {
-    PercentRect rect{10, 10, 10, 10};
-    bool stayedOpen = false;
-    auto box = panetest::AnswerMessageBox(dialogs);
-    dialogs.AnswerDialog(IDD_CALLOUTPROPERTY)
-        .SetText(IDC_CLTPROP_NAME, "   ")
-        .Press(IDOK)
-        .Do([&](HWND window) { stayedOpen = ::IsWindowVisible(window) != FALSE; })
-        .Press(IDCANCEL);
-    EXPECT_EQ(RunProperty(rect), IDCANCEL);
-    EXPECT_TRUE(stayedOpen);
-    EXPECT_EQ(*box, "Name must be filled.");
-    EXPECT_EQ(callout.name, "Bubble1");
+    const char* const floats = "Please enter a number between -3.40282346638529e+38 and 3.40282346638529e+38.";
+    const struct {
+        int control;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {IDC_CLTPROP_NAME, "   ", "Name must be filled."},
+        {IDC_CLTPROP_X, "1e39", floats},
+        {IDC_CLTPROP_HEIGHT, "-inf", floats},
+        {IDC_CLTPROP_WIDTH, "nan", floats},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        PercentRect rect{10, 10, 10, 10};
+        bool stayedOpen = false;
+        auto box = panetest::AnswerMessageBox(dialogs);
+        dialogs.AnswerDialog(IDD_CALLOUTPROPERTY)
+            .SetText(c.control, c.text)
+            .Press(IDOK)
+            .Do([&](HWND window) { stayedOpen = ::IsWindowVisible(window) != FALSE; })
+            .Press(IDCANCEL);
+        EXPECT_EQ(RunProperty(rect), IDCANCEL);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(*box, c.message);
+        EXPECT_EQ(callout.name, "Bubble1");
+        EXPECT_EQ(rect.x, 10.0f);
+    }
 }
 
 TEST_F(CalloutDialogsTest, TextDialogReturnsTextAndChosenFont)

@@ -1,10 +1,12 @@
 // The captions page on a small project: Add and Add in order with their
 // defaults and messages, import before existing times, Set duration over
-// several rows, the exports read back (and a failed export keeping the old
+// several rows (cut to milliseconds, refusing what a caption cannot hold),
+// the list's right-click menu, the exports read back (and a failed export keeping the old
 // file), the batch timing's cases, and pictures of the page and the batch
 // timing dialog.
 #include "Platform/Window/CommonDialogs.h"
 #include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/MenuState.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/Effects/FrameEffects.h"
@@ -109,7 +111,8 @@ protected:
 
 TEST_F(CaptionsPageTest, HiddenButtonsRunTheirCommandsAndEnterInTheTextBoxSetsTheText)
 {
-    for (int id = IDC_CAPTIONS_BTN_ADD; id <= IDC_CAPTIONS_BTN_BATCHTIME; ++id) {
+    // The template's controls under the page's own ids.
+    for (int id : {6571, 6572, 6573, 6574, 6575, 6576, 6577, 6578, 1101, 1102, 1103, 1038, 1041, 1104, 1105}) {
         CWnd* control = page.GetDlgItem(id);
         ASSERT_NE(control, nullptr) << id;
         EXPECT_FALSE(control->IsWindowVisible()) << id;
@@ -207,17 +210,70 @@ TEST_F(CaptionsPageTest, ImportBeforeExistingTimesComesBackSorted)
     EXPECT_EQ(OnFile()[0].text, "early");
 }
 
-TEST_F(CaptionsPageTest, SetDurationSetsEverySelectedRow)
+TEST_F(CaptionsPageTest, SetDurationCutsToMillisecondsOnEverySelectedRow)
 {
-    SetCaptions({Caption(0, 1000, "a"), Caption(1000, 1000, "b"), Caption(2000, 1000, "c"), Caption(3000, 1000, "d")});
-    Select({0, 1, 3});
-    dialogs.AnswerDialog(IDD_DURATION).SetText(IDC_DURATION_VALUE, "2.3").Press(IDOK);
-    page.SendMessage(WM_COMMAND, ID_CAPTIONS_SETDURATION, 0);
-    const int64_t expected[] = {2300, 2300, 1000, 2300};
-    for (size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(manager.m_captions[i].record.Duration(), expected[i]) << i;
-    EXPECT_EQ(OnFile()[3].record.Duration(), 2300);
-    EXPECT_EQ(page.RowText(1, 1), "0:0:2.300");
+    struct Case {
+        const char* text;
+        int64_t duration;    // of the selected rows afterwards
+        const char* cell;    // their duration cell
+        const char* refusal; // the dialog's message, null when taken
+    } cases[] = {
+        {"2.3", 2300, "0:0:2.300", nullptr},
+        {"1.0005", 1000, "0:0:1.000", nullptr},
+        {"0.0019", 1, "0:0:0.001", nullptr},
+        {"inf", 1000, "0:0:1.000", "Please enter a number."},
+        {"1e300", 1000, "0:0:1.000", "Please enter a number."},
+        {"5e12", 1000, "0:0:1.000", "Please enter a number between 0.0001 and 1000000000000."},
+        {"-2", 1000, "0:0:1.000", "Invalid duration."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        SetCaptions({Caption(0, 1000, "a"), Caption(1000, 1000, "b"), Caption(2000, 1000, "c"), Caption(3000, 1000, "d")});
+        Select({0, 1, 3});
+        std::shared_ptr<std::string> box;
+        if (c.refusal) {
+            dialogs.AnswerDialog(IDD_DURATION).SetText(IDC_DURATION_VALUE, c.text).Press(IDOK).Press(IDCANCEL);
+            box = panetest::AnswerMessageBox(dialogs);
+        } else {
+            dialogs.AnswerDialog(IDD_DURATION).SetText(IDC_DURATION_VALUE, c.text).Press(IDOK);
+        }
+        page.SendMessage(WM_COMMAND, ID_CAPTIONS_SETDURATION, 0);
+        if (box) {
+            EXPECT_EQ(*box, c.refusal);
+        }
+        const int64_t expected[] = {c.duration, c.duration, 1000, c.duration};
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(manager.m_captions[i].record.Duration(), expected[i]) << i;
+        if (!c.refusal) {
+            EXPECT_EQ(OnFile()[3].record.Duration(), c.duration);
+        }
+        EXPECT_EQ(page.RowText(1, 1), c.cell);
+    }
+}
+
+TEST_F(CaptionsPageTest, RightClickOpensThePlainMenuAtTheCursor)
+{
+    SetCaptions({Caption(0, 1000, "a")});
+    std::vector<UINT> items;
+    bool skinned = true;
+    driver.WhenIdle([&] {
+        const auto menus = winsys::OpenPopupMenus();
+        if (menus.empty())
+            return;
+        const HMENU popup = menus.front().first;
+        for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
+            const UINT id = ::GetMenuItemID(popup, i);
+            if (id != 0 && id != static_cast<UINT>(-1))
+                items.push_back(id);
+        }
+        skinned = (::GetMenuState(popup, 0, MF_BYPOSITION) & MF_OWNERDRAW) != 0;
+    });
+    driver.DismissMenu();
+    NMHDR header{page.m_list.GetSafeHwnd(), static_cast<UINT_PTR>(IDC_CAPTIONS_LIST), static_cast<UINT>(NM_RCLICK)};
+    page.SendMessage(WM_NOTIFY, IDC_CAPTIONS_LIST, reinterpret_cast<LPARAM>(&header));
+    const std::vector<UINT> expected = {33109, 33110, 33113, 33111, 33112, 33116, 33114, 33115, 33172, 33117, 33107, 33036, 33120};
+    EXPECT_EQ(items, expected);
+    EXPECT_FALSE(skinned);
 }
 
 TEST_F(CaptionsPageTest, SetStartTimeAndDeleteKeepRowsInStepWithTheFile)

@@ -1,8 +1,10 @@
 // The cursor-decoration page on a small project: Add in start order with
 // the list file reloaded, Del, Del all over records loaded with the
-// project, Properties through the settings dialog, the dialog's previews,
+// project, its menu (pictured open) and hidden buttons, Properties through the settings dialog, the dialog's previews,
 // and pictures of the page and the dialog.
 #include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/HeadlessRender.h"
+#include "Platform/Window/MenuState.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/Effects/FrameEffects.h"
@@ -94,6 +96,66 @@ TEST_F(CursorPageTest, AddKeepsStartOrderOnFileAndDelRemovesTheRow)
     page.SendMessage(WM_COMMAND, ID_CURSOREFFECT_DEL, 0);
     EXPECT_EQ(StartsOnFile(), (std::vector<int64_t>{1500}));
     EXPECT_EQ(page.m_list.GetItemCount(), 1);
+}
+
+TEST_F(CursorPageTest, TheMenuAndTheHiddenButtonsReachTheirOperations)
+{
+    Open();
+    // The header's menu, pictured open over the page.
+    std::vector<UINT> items;
+    bool saved = false;
+    driver.WhenIdle([&] {
+        const auto menus = winsys::OpenPopupMenus();
+        if (menus.empty())
+            return;
+        for (int i = 0; i < ::GetMenuItemCount(menus.front().first); ++i)
+            if (const UINT id = ::GetMenuItemID(menus.front().first, i); id != 0)
+                items.push_back(id);
+        RECT area;
+        page.GetWindowRect(&area);
+        for (const auto& [menu, window] : menus) {
+            RECT r;
+            ::GetWindowRect(window, &r);
+            ::UnionRect(&area, &area, &r);
+        }
+        WindowPicture shown;
+        saved = RenderScreenArea(area, &shown) &&
+                SavePicturePng(shown, (std::string(VM_TEST_OUTPUT_DIR) + "/cursor-decorations-menu.png").c_str());
+    });
+    driver.DismissMenu();
+    driver.Click(page.GetSafeHwnd(), page.m_rcMenuIcon.CenterPoint());
+    EXPECT_EQ(items, (std::vector<UINT>{33057, 33060, 33130, 33059, 33129}));
+    EXPECT_TRUE(saved);
+
+    for (int id : {6538, 6539, 1095}) {
+        CWnd* button = page.GetDlgItem(id);
+        ASSERT_NE(button, nullptr) << id;
+        EXPECT_FALSE(button->IsWindowVisible()) << id;
+        EXPECT_FALSE(button->IsWindowEnabled()) << id;
+    }
+    // Each way in: the command or button, and how many records and
+    // settings dialogs it leaves.
+    struct Case {
+        UINT command;
+        size_t records;
+        int settings;
+    } cases[] = {
+        {MAKEWPARAM(6538, BN_CLICKED), 1, 0},    {MAKEWPARAM(6538, BN_CLICKED), 2, 0},
+        {ID_CURSOREFFECT_EDIT, 2, 1},            {MAKEWPARAM(1095, BN_CLICKED), 2, 1},
+        {ID_CURSOREFFECT_PROPERTIES, 2, 1},      {MAKEWPARAM(6539, BN_CLICKED), 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        page.m_list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+        int shown = 0;
+        if (c.settings)
+            dialogs.AnswerDialog(IDD_CURSORSETTING).Do([&](HWND) { ++shown; }).Press(IDCANCEL);
+        page.SendMessage(WM_COMMAND, c.command, 0);
+        EXPECT_EQ(manager.m_cursorEffects.size(), c.records);
+        EXPECT_EQ(page.m_list.GetItemCount(), static_cast<int>(c.records));
+        EXPECT_EQ(shown, c.settings);
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+    }
 }
 
 TEST_F(CursorPageTest, DelAllAlsoRemovesRecordsLoadedWithTheProject)

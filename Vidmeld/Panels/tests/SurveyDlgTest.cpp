@@ -1,8 +1,9 @@
 // The survey and quiz page on a small project: surveys and quizzes added
 // through their dialogs in start order with the ".sqz" reloaded equal,
 // questions and answers through the question dialog, Delete, Up and Delete
-// all, the settings and answer dialogs' rules, and pictures of the page and
-// every dialog.
+// all, the settings and answer dialogs' rules, the decoration pages' own
+// template, menu and command ids, and pictures of the page and every dialog.
+#include "Platform/Resource/ResourceTemplates.h"
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/QorMan/SurveyList.h"
@@ -112,6 +113,41 @@ protected:
     CDialog host{IDD_PICKCOLOR};
     CSurveyDlg page;
 };
+
+TEST_F(SurveyPageTest, ThePagesTemplatesAndMenusCarryTheirOwnIds)
+{
+    // The survey, captions and cursor pages: template, menu and its commands.
+    const struct {
+        UINT templateId;
+        UINT menuId;
+        std::vector<UINT> commands;
+    } pages[] = {
+        {140, 264, {33154, 33155, 33156, 33113, 33111, 33112, 33160, 33161}},
+        {139, 212, {33109, 33110, 33113, 33111, 33112, 33116, 33114, 33115, 33172, 33117, 33107, 33036, 33120}},
+        {134, 179, {33057, 33060, 33130, 33059, 33129}},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.menuId);
+        EXPECT_NE(FindDialogTemplate(nullptr, MAKEINTRESOURCE(p.templateId)), nullptr);
+        CMenu menu;
+        ASSERT_TRUE(menu.LoadMenu(p.menuId));
+        CMenu* popup = menu.GetSubMenu(0);
+        ASSERT_NE(popup, nullptr);
+        std::vector<UINT> commands;
+        for (UINT i = 0; i < popup->GetMenuItemCount(); ++i)
+            if (const UINT id = popup->GetMenuItemID(static_cast<int>(i)); id != 0)
+                commands.push_back(id);
+        EXPECT_EQ(commands, p.commands);
+    }
+    // Their dialogs: caption batch timing, style and display settings; the
+    // survey's answer type, survey and quiz settings, question and answer;
+    // the cursor settings.
+    for (UINT id : {210, 275, 156, 215, 159, 157, 160, 161, 186})
+        EXPECT_NE(FindDialogTemplate(nullptr, MAKEINTRESOURCE(id)), nullptr) << id;
+    Open();
+    for (int id : {1070, 6580, 6581, 6582, 6583, 6584, 6585, 6586, 6587})
+        EXPECT_NE(page.GetDlgItem(id), nullptr) << id;
+}
 
 TEST_F(SurveyPageTest, SurveysAndQuizzesStayInStartOrderAndTheFileReloadsEqual)
 {

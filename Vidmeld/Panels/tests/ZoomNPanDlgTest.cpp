@@ -312,6 +312,72 @@ TEST_F(ZoomPanPageTest, PropertiesDialogDefaultsDurationAndRangeChecks)
     EXPECT_EQ(*added.params, *before.params);
 }
 
+TEST_F(ZoomPanPageTest, PropertiesDialogRefusesNumbersTheKeyCannotHold)
+{
+    struct Case {
+        int control; // of the dialog, or of its rate-and-tilt panel
+        const char* text;
+        const char* refusal; // the range message, null when taken
+        int64_t duration;
+        int32_t rate;
+        float tilt;
+    };
+    const char* const seconds = "Please enter a number between 0 and 1000000000000.";
+    const Case cases[] = {
+        {IDC_SPE_DURATION, "2.3", nullptr, 2300, 100, 0.0f},
+        {IDC_SPE_DURATION, "abc", nullptr, 0, 100, 0.0f},
+        {IDC_SPE_DURATION, "1e12", nullptr, 1000000000000000, 100, 0.0f},
+        {IDC_SPE_DURATION, "1e300", seconds, 0, 0, 0.0f},
+        {IDC_SPE_DURATION, "-1", seconds, 0, 0, 0.0f},
+        {IDC_SPE_DURATION, "inf", seconds, 0, 0, 0.0f},
+        {IDC_SPE_DURATION, "nan", seconds, 0, 0, 0.0f},
+        {IDC_ZNP_RATE, "-7", nullptr, 3000, -7, 0.0f},
+        {IDC_ZNP_RATE, "x", nullptr, 3000, 0, 0.0f},
+        {IDC_ZNP_RATE, "99999999999", "Please enter an integer between -2147483648 and 2147483647.", 0, 0, 0.0f},
+        {IDC_ZNP_TILT, "12.5", nullptr, 3000, 100, 12.5f},
+        {IDC_ZNP_TILT, "1e39", "Please enter a number between -3.40282346638529e+38 and 3.40282346638529e+38.", 0, 0,
+         0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ZoomPanKeyItem key;
+        key.params = std::make_shared<std::vector<uint8_t>>(8, 0);
+        const int32_t startRate = 100;
+        std::memcpy(key.params->data(), &startRate, 4);
+        key.record.SetParamSize(8);
+        const ZoomPanKeyItem before = key;
+        CSpecialEffectPropertyDlg dialog;
+        dialog.m_pKey = &key;
+        std::shared_ptr<std::string> box;
+        bool stayedOpen = false;
+        auto& answer = dialogs.AnswerDialog(IDD_SPECIALEFFECTPROPERTY).Do([&](HWND window) {
+            const bool panel = c.control == IDC_ZNP_RATE || c.control == IDC_ZNP_TILT;
+            ASSERT_TRUE(!panel || dialog.m_pTypePanel);
+            ::SetDlgItemTextA(panel ? dialog.m_pTypePanel->GetSafeHwnd() : window, c.control, c.text);
+        });
+        if (c.refusal) {
+            box = panetest::AnswerMessageBox(dialogs);
+            answer.Press(IDOK).Do([&](HWND window) { stayedOpen = ::IsWindowVisible(window); }).Press(IDCANCEL);
+        } else {
+            answer.Press(IDOK);
+        }
+        EXPECT_EQ(dialog.DoModal(), c.refusal ? IDCANCEL : IDOK);
+        if (c.refusal) {
+            EXPECT_TRUE(stayedOpen);
+            EXPECT_EQ(*box, c.refusal);
+            EXPECT_TRUE(key.record == before.record) << "the key is unchanged";
+            continue;
+        }
+        int32_t rate = -1;
+        float tilt = -1;
+        std::memcpy(&rate, key.params->data(), 4);
+        std::memcpy(&tilt, key.params->data() + 4, 4);
+        EXPECT_EQ(key.record.Duration(), c.duration);
+        EXPECT_EQ(rate, c.rate);
+        EXPECT_EQ(tilt, c.tilt);
+    }
+}
+
 TEST_F(ZoomPanPageTest, GalleryPagesSearchTipsAndDoubleClick)
 {
     CSelectEffectDlg& gallery = page.m_gallery;

@@ -96,35 +96,51 @@ protected:
     CQorEditorApp app;
 };
 
-TEST_F(SmallDialogsTest, DurationTakesFromATenThousandthOfASecond)
+TEST_F(SmallDialogsTest, DurationTakesFromATenThousandthOfASecondToWhatTheRecordsHold)
 {
     struct Case {
         const char* text;
-        bool accepted;
-        float value; // after the entry
+        const char* message; // null when accepted
+        float value;         // after the entry
+        int64_t ms;          // of an accepted entry
     };
-    const std::vector<Case> cases = {{"2.5", true, 2.5f},        {"0", false, 0.0f},
-                                     {"-1", false, -1.0f},       {"0.0001", false, 0.0001f},
-                                     {"0.00011", true, 0.00011f}, {"abc", false, 4.0f}};
+    const char* const range = "Please enter a number between 0.0001 and 1000000000000.";
+    const std::vector<Case> cases = {
+        {"2.5", nullptr, 2.5f, 2500},
+        {"2.3", nullptr, 2.3f, 2300},
+        {"1.0005", nullptr, 1.0005f, 1000},
+        {"0.00011", nullptr, 0.00011f, 0},
+        {"1e9", nullptr, 1e9f, 1000000000000},
+        {"1e12", nullptr, 1e12f, 999999995904000}, // the float nearest to the bound
+        {"0", "Invalid duration.", 0.0f, 0},
+        {"-1", "Invalid duration.", -1.0f, 0},
+        {"0.0001", "Invalid duration.", 0.0001f, 0},
+        {"abc", "Please enter a number.", 4.0f, 0},
+        {"inf", "Please enter a number.", 4.0f, 0},
+        {"nan", "Please enter a number.", 4.0f, 0},
+        {"1e39", "Please enter a number.", 4.0f, 0},
+        {"2e12", range, 2e12f, 0},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         CDurationDlg dialog;
         std::shared_ptr<std::string> message;
         auto& answer = dialogs.AnswerDialog(IDD_DURATION);
         answer.SetText(IDC_DURATION_VALUE, c.text).Do([&](HWND window) {
-            if (!c.accepted)
+            if (c.message)
                 message = AnswerBox();
             ::SendMessageA(window, WM_COMMAND, IDOK, 0);
-            if (!c.accepted) {
+            if (c.message) {
                 EXPECT_TRUE(::IsWindowVisible(window)) << "the dialog stays open";
-                EXPECT_EQ(*message, std::string(c.text) == "abc" ? "Please enter a number." : "Invalid duration.");
+                EXPECT_EQ(*message, c.message);
                 EXPECT_EQ(dialog.m_fDuration, c.value);
                 ::SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
             }
         });
-        EXPECT_EQ(dialog.DoModal(), c.accepted ? IDOK : IDCANCEL);
-        if (c.accepted) {
+        EXPECT_EQ(dialog.DoModal(), c.message ? IDCANCEL : IDOK);
+        if (!c.message) {
             EXPECT_EQ(dialog.m_fDuration, c.value);
+            EXPECT_EQ(dialog.Milliseconds(), c.ms);
         }
     }
     CDurationDlg shown;
