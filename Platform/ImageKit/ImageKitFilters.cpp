@@ -807,6 +807,8 @@ void BoxHalfWidths(float sigma, long long half[3])
 // The blur of GaussianBlur on planes of w x h levels.
 void BlurPlanes(std::vector<BYTE>* planes, int count, int w, int h, float sigma)
 {
+    if (Stopped())
+        return;
     if (sigma <= kKernelSigmaLimit) {
         const std::vector<int> weights = GaussWeights(sigma, int(std::ceil(3.0f * sigma)));
         thread_local std::vector<uint16_t> rows;
@@ -831,7 +833,7 @@ void BlurPlanes(std::vector<BYTE>* planes, int count, int w, int h, float sigma)
 
 void GaussianBlur(Image32& image, float radius)
 {
-    if (!(radius > 0.0f) || image.IsEmpty())
+    if (!(radius > 0.0f) || image.IsEmpty() || Stopped())
         return;
     // A wider blur than a million pixels looks no different.
     const float sigma = std::min(radius, 1.0e6f);
@@ -842,6 +844,8 @@ void GaussianBlur(Image32& image, float radius)
     for (auto& plane : planes)
         plane.resize(count);
     for (int y = 0; y < h; ++y) {
+        if (y % kStopBand == 0 && Stopped())
+            return;
         const BYTE* p = image.Row(y);
         BYTE* b = planes[0].data() + static_cast<size_t>(y) * w;
         BYTE* g = planes[1].data() + static_cast<size_t>(y) * w;

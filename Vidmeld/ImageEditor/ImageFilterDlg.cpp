@@ -445,9 +445,12 @@ unsigned __stdcall CImageFilterDlg::FilterWorkerProc(void* argument)
         engine.m_nCommand = run->command;
         engine.RunFilter();
         engine.m_pImage = nullptr;
-        // A stopped filter leaves its picture part done: dropped.
+        // A stopped filter leaves its picture part done: dropped, and its
+        // pixels freed here rather than on the page's thread.
         stopped = run->stop;
-        if (!stopped)
+        if (stopped)
+            run->image->Destroy();
+        else
             result = TakeLayerPicture(*run->image);
     }
     std::lock_guard<std::mutex> lock(run->lock);
