@@ -2,11 +2,16 @@
 // every command of its three menus chosen on the real menus (nothing with a
 // shape layer current; a worker command gives the layer the engine's result
 // on the working copy and one redraw broadcast; the rotation dialog;
-// direct commands written back; alpha kept), commands sent faster than the
-// worker ends while the page repaints, a layer deleted mid-run, the
-// buttons' layout and hover; the dialog commands once on the running main
-// window's page. The page is written to "filter-page.png" and
-// the rotation dialog to "filter-rotate.png" in the build folder.
+// direct commands written back; alpha kept), every id of the command table
+// with its route and effect (the commands without a menu: toggles, zoom,
+// tool modes, frame steps, the clipboard copy), the selection and alpha
+// commands on a working copy with a selection, commands refused while a
+// held worker runs, commands sent faster than the worker ends while the
+// page repaints, a filter on an 8192 x 8192 picture stopped mid-run, a
+// layer deleted mid-run, the buttons' layout and hover; the dialog
+// commands once on the running main window's page. The page is written to
+// "filter-page.png" and the rotation dialog to "filter-rotate.png" in the
+// build folder.
 #include "Platform/Kernel/WinSync.h"
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
@@ -197,6 +202,18 @@ protected:
         auto result = MakeLayerPicture(work);
         return Read(result.get());
     }
+    // Answers the next message (the application's tip dialog) with OK,
+    // keeping its text.
+    void AnswerTip(std::string& told)
+    {
+        dialogs.AnswerDialog(IDD_TIPDLG)
+            .Do([&told](HWND window) {
+                if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(window)))
+                    for (INT_PTR i = 0; i < box->m_arrLines.GetSize(); ++i)
+                        told += box->m_arrLines[i].str();
+            })
+            .Press(IDC_TIP_OK);
+    }
     std::vector<UINT> MenuIds(UINT menuId)
     {
         CMenu menu;
@@ -344,13 +361,7 @@ TEST_F(FilterPageTest, CanvasSizeBelowThePictureIsRefused)
         .Do([&](HWND window) { EXPECT_EQ(TextOf(window, IDC_EXPAND_WIDTH), "24") << "raised to the picture's"; })
         .SetText(IDC_EXPAND_WIDTH, "10")
         .Press(IDOK);
-    dialogs.AnswerDialog(IDD_TIPDLG)
-        .Do([&](HWND window) {
-            if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(window)))
-                for (INT_PTR i = 0; i < box->m_arrLines.GetSize(); ++i)
-                    told += box->m_arrLines[i].str();
-        })
-        .Press(IDC_TIP_OK);
+    AnswerTip(told);
     Choose(2, 32993);
     EXPECT_EQ(told, "New canvas size must be greater than the original");
     EXPECT_EQ(LayerPixels(), before);
@@ -407,13 +418,7 @@ TEST_F(FilterPageTest, DirectCommandsWriteBack)
 
     // Count Colors tells and changes nothing.
     std::string told;
-    dialogs.AnswerDialog(IDD_TIPDLG)
-        .Do([&](HWND window) {
-            if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(window)))
-                for (INT_PTR i = 0; i < box->m_arrLines.GetSize(); ++i)
-                    told += box->m_arrLines[i].str();
-        })
-        .Press(IDC_TIP_OK);
+    AnswerTip(told);
     Choose(0, 32940);
     std::set<uint32_t> colours;
     for (uint32_t pixel : flat.argb)
@@ -824,13 +829,7 @@ TEST_F(FilterPageTest, CopyPutsTheWorkingCopyOrItsSelectionOnTheClipboard)
 
     // Another window holding the clipboard: the failure is told.
     std::string told;
-    dialogs.AnswerDialog(IDD_TIPDLG)
-        .Do([&](HWND window) {
-            if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(window)))
-                for (INT_PTR i = 0; i < box->m_arrLines.GetSize(); ++i)
-                    told += box->m_arrLines[i].str();
-        })
-        .Press(IDC_TIP_OK);
+    AnswerTip(told);
     std::promise<void> opened, release;
     std::shared_future<void> released = release.get_future().share();
     std::thread holder([&opened, released] {
