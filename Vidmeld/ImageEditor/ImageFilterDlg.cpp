@@ -136,7 +136,7 @@ float ZoomIn(float zoom)
 {
     if (zoom >= 16.0f)
         return zoom;
-    for (const auto [from, to] : {std::pair{0.5f, 0.75f}, {0.75f, 1.0f}, {1.0f, 1.5f}, {1.5f, 2.0f}})
+    for (const auto& [from, to] : {std::pair{0.5f, 0.75f}, {0.75f, 1.0f}, {1.0f, 1.5f}, {1.5f, 2.0f}})
         if (zoom == from)
             return to;
     return zoom * 2.0f;
@@ -146,7 +146,7 @@ float ZoomOut(float zoom)
 {
     if (zoom <= 0.0625f)
         return zoom;
-    for (const auto [from, to] : {std::pair{2.0f, 1.5f}, {1.5f, 1.0f}, {1.0f, 0.75f}, {0.75f, 0.5f}})
+    for (const auto& [from, to] : {std::pair{2.0f, 1.5f}, {1.5f, 1.0f}, {1.0f, 0.75f}, {0.75f, 0.5f}})
         if (zoom == from)
             return to;
     return zoom / 2.0f;

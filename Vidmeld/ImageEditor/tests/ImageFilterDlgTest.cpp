@@ -730,8 +730,9 @@ TEST_F(FilterPageTest, EveryIdOfTheCommandTableTakesItsRoute)
         delete static_cast<Gdiplus::Bitmap*>(Layer()->pData);
         Layer()->pData = RampPicture().release();
         page().m_fZoom = 1.0f;
-        if (row.id == 57634)
+        if (row.id == 57634) {
             ASSERT_EQ(page().PrepareWorkImage(), 0);
+        }
         if (withDialog.count(row.id))
             dialogs.AnswerAnyDialog().Press(IDCANCEL);
         if (row.id == 32940)
@@ -751,8 +752,9 @@ TEST_F(FilterPageTest, EveryIdOfTheCommandTableTakesItsRoute)
         }
         if (const auto check = state.find(row.id); check != state.end())
             check->second();
-        if ((row.route == X || row.route == O) && !withDialog.count(row.id) && row.id != 32940)
+        if ((row.route == X || row.route == O) && !withDialog.count(row.id) && row.id != 32940) {
             EXPECT_EQ(::GetCursor(), ::LoadCursorA(nullptr, IDC_ARROW)) << "the wait cursor is gone";
+        }
     }
     EXPECT_GT(page().m_dDirectMilliseconds, 0.0);
     EXPECT_EQ(dialogs.Unanswered(), 0);
