@@ -5,6 +5,7 @@
 #include "Platform/ImageKit/KitHistograms.h"
 #include "Platform/ImageKit/KitLevels.h"
 #include "Platform/ImageKit/KitNoiseLanes.h"
+#include "Platform/ImageKit/KitStop.h"
 #include "Platform/ImageKit/PixelMap.h"
 #include "Platform/ImageKit/CpuFeatures.h"
 #include "Platform/Kernel/CRand.h"
@@ -28,11 +29,13 @@ namespace {
 
 inline BYTE Clamp255(int v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
-// Calls f(p) for every pixel, top row first.
+// Calls f(p) for every pixel, top row first (until a stop).
 template <class F>
 void EachPixel(Image32& image, F&& f)
 {
     for (int y = 0; y < image.Height(); ++y) {
+        if (y % kStopBand == 0 && Stopped())
+            return;
         BYTE* p = image.Row(y);
         for (int x = 0; x < image.Width(); ++x, p += 4)
             f(p);
@@ -366,6 +369,8 @@ void ConvolveRows(Image32& image, const int* kernel, int divisor, int offset)
     std::vector<BYTE, RowAllocator<BYTE>> out(4 * static_cast<size_t>(w));
     const ShortFinish finish(divisor, offset);
     for (int y = 0; y < h; ++y) {
+        if (y % kStopBand == 0 && Stopped())
+            return;
         const BYTE* rows[N];
         for (int j = 0; j < N; ++j)
             rows[j] = source.Row(y + j - N / 2);
@@ -666,13 +671,13 @@ void BoxPass(std::vector<BYTE>* planes, int count, std::vector<BYTE>& scratch, i
              const FloatDivider* fast)
 {
     if (fast) {
-        for (int c = 0; c < count; ++c)
+        for (int c = 0; c < count && !Stopped(); ++c)
             ShortBoxPass(planes[c], scratch, w, h, static_cast<int>(b), *fast);
         return;
     }
     const BoxDivider divide(b);
     auto clampTo = [](long long v, int last) { return static_cast<int>(v < 0 ? 0 : v > last ? last : v); };
-    for (int c = 0; c < count; ++c) {
+    for (int c = 0; c < count && !Stopped(); ++c) {
         std::vector<BYTE>& plane = planes[c];
         // Rows: plane -> scratch. A short window runs over the row widened
         // by its edge pixels, so that the inner loop needs no clamping.
@@ -714,24 +719,124 @@ void BoxPass(std::vector<BYTE>* planes, int count, std::vector<BYTE>& scratch, i
     }
 }
 
-// The blur of GaussianBlur on planes of w x h levels.
-void BlurPlanes(std::vector<BYTE>* planes, int count, int w, int h, int radius)
+// Sigmas up to this blur with the sampled kernel; wider ones with box
+// passes, whose shape comes close enough to the Gaussian there.
+constexpr float kKernelSigmaLimit = 4.0f;
+
+// The sampled Gaussian of sigma over -k..k as integers adding up to 2^14
+// (the centre takes what the rounding leaves).
+std::vector<int> GaussWeights(float sigma, int k)
 {
-    const long long b = (static_cast<long long>(radius) + 2) / 3;
+    std::vector<double> g(size_t(2 * k + 1));
+    double total = 0;
+    for (int i = -k; i <= k; ++i)
+        total += g[size_t(i + k)] = std::exp(-double(i) * i / (2.0 * double(sigma) * sigma));
+    std::vector<int> weights(g.size());
+    int sum = 0;
+    for (size_t i = 0; i < g.size(); ++i)
+        sum += weights[i] = int(std::lround(g[i] / total * 16384.0));
+    weights[size_t(k)] += 16384 - sum;
+    return weights;
+}
+
+// One plane through the kernel: along the rows into levels x 256 (16 bits,
+// the row widened by its edge levels), then along the columns (edge rows
+// repeated), rounded. Integer sums that the loops vectorise.
+void KernelBlurPlane(BYTE* plane, int w, int h, const std::vector<int>& weights, std::vector<uint16_t>& rows)
+{
+    const int k = int(weights.size() / 2), taps = int(weights.size());
+    std::vector<BYTE> wide(size_t(w) + 2 * size_t(k));
+    std::vector<int32_t> sums(static_cast<size_t>(w));
+    int32_t* sum = sums.data();
+    for (int y = 0; y < h; ++y) {
+        if (y % kStopBand == 0 && Stopped())
+            return;
+        const BYTE* in = plane + size_t(y) * w;
+        std::memset(wide.data(), in[0], size_t(k));
+        std::memcpy(wide.data() + k, in, size_t(w));
+        std::memset(wide.data() + k + w, in[w - 1], size_t(k));
+        const int first = weights[0];
+        for (int x = 0; x < w; ++x)
+            sum[x] = first * wide[size_t(x)];
+        for (int t = 1; t < taps; ++t) {
+            const int weight = weights[size_t(t)];
+            const BYTE* level = wide.data() + t;
+            for (int x = 0; x < w; ++x)
+                sum[x] += weight * level[x];
+        }
+        uint16_t* out = rows.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            out[x] = static_cast<uint16_t>((sum[x] + 32) >> 6);
+    }
+    for (int y = 0; y < h; ++y) {
+        if (y % kStopBand == 0 && Stopped())
+            return;
+        auto row = [&](int t) { return rows.data() + size_t(std::clamp(y - k + t, 0, h - 1)) * w; };
+        const int first = weights[0];
+        const uint16_t* level = row(0);
+        for (int x = 0; x < w; ++x)
+            sum[x] = first * level[x];
+        for (int t = 1; t < taps; ++t) {
+            const int weight = weights[size_t(t)];
+            level = row(t);
+            for (int x = 0; x < w; ++x)
+                sum[x] += weight * level[x];
+        }
+        BYTE* out = plane + size_t(y) * w;
+        for (int x = 0; x < w; ++x)
+            out[x] = static_cast<BYTE>((sum[x] + (1 << 21)) >> 22);
+    }
+}
+
+// The half widths of three box passes whose variances ((w^2 - 1) / 12 for
+// a width w) add up to sigma^2 as nearly as odd widths allow: the odd width
+// wl at or below the ideal sqrt(4 sigma^2 + 1) for the first m passes,
+// wl + 2 for the others.
+void BoxHalfWidths(float sigma, long long half[3])
+{
+    const double s2 = double(sigma) * sigma;
+    long long wl = static_cast<long long>(std::floor(std::sqrt(4.0 * s2 + 1.0)));
+    if (wl % 2 == 0)
+        --wl;
+    const double l = double(wl);
+    const long long m = std::llround((12.0 * s2 - 3.0 * l * l - 12.0 * l - 9.0) / (-4.0 * l - 4.0));
+    for (int pass = 0; pass < 3; ++pass)
+        half[pass] = ((pass < m ? wl : wl + 2) - 1) / 2;
+}
+
+// The blur of GaussianBlur on planes of w x h levels.
+void BlurPlanes(std::vector<BYTE>* planes, int count, int w, int h, float sigma)
+{
+    if (Stopped())
+        return;
+    if (sigma <= kKernelSigmaLimit) {
+        const std::vector<int> weights = GaussWeights(sigma, int(std::ceil(3.0f * sigma)));
+        thread_local std::vector<uint16_t> rows;
+        rows.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        for (int c = 0; c < count; ++c)
+            KernelBlurPlane(planes[c].data(), w, h, weights, rows);
+        return;
+    }
+    long long half[3];
+    BoxHalfWidths(sigma, half);
     thread_local std::vector<BYTE> scratch;
     scratch.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
-    const FloatDivider fast(b <= 2047 ? static_cast<int>(b) : -1);
-    const bool shortWindow = b <= 2047 && fast.Exact();
-    for (int pass = 0; pass < 3; ++pass)
-        BoxPass(planes, count, scratch, w, h, b, shortWindow ? &fast : nullptr);
+    for (long long b : half) {
+        if (Stopped())
+            return;
+        const FloatDivider fast(b <= 2047 ? static_cast<int>(b) : -1);
+        BoxPass(planes, count, scratch, w, h, b, b <= 2047 && fast.Exact() ? &fast : nullptr);
+    }
 }
 
 } // namespace
 
-void GaussianBlur(Image32& image, int radius)
+void GaussianBlur(Image32& image, float radius)
 {
-    if (radius <= 0 || image.IsEmpty())
+    if (!(radius > 0.0f) || image.IsEmpty() || Stopped())
         return;
+    // A wider blur than a million pixels looks no different.
+    const float sigma = std::min(radius, 1.0e6f);
     const int w = image.Width(), h = image.Height();
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     // The planes stay with the thread from frame to frame.
@@ -739,6 +844,8 @@ void GaussianBlur(Image32& image, int radius)
     for (auto& plane : planes)
         plane.resize(count);
     for (int y = 0; y < h; ++y) {
+        if (y % kStopBand == 0 && Stopped())
+            return;
         const BYTE* p = image.Row(y);
         BYTE* b = planes[0].data() + static_cast<size_t>(y) * w;
         BYTE* g = planes[1].data() + static_cast<size_t>(y) * w;
@@ -746,7 +853,9 @@ void GaussianBlur(Image32& image, int radius)
         for (int x = 0; x < w; ++x)
             b[x] = p[4 * x], g[x] = p[4 * x + 1], r[x] = p[4 * x + 2];
     }
-    BlurPlanes(planes, 3, w, h, radius);
+    BlurPlanes(planes, 3, w, h, sigma);
+    if (Stopped())
+        return;
     for (int y = 0; y < h; ++y) {
         BYTE* p = image.Row(y);
         const BYTE* b = planes[0].data() + static_cast<size_t>(y) * w;
@@ -794,7 +903,7 @@ void PencilSketch(Image32& image, int radius, int level)
             inverted[static_cast<size_t>(y) * w + x] = static_cast<BYTE>(255 - GreyLevel(p[2], p[1], p[0]));
     }
     if (radius > 0)
-        BlurPlanes(&inverted, 1, w, h, radius);
+        BlurPlanes(&inverted, 1, w, h, float(radius));
     const int amount = std::clamp(level, -100, 100) * 10;
     BYTE adjust[256];
     BrightnessContrastTable(amount, -amount, adjust);

@@ -93,12 +93,16 @@ void CircleTransform(Image32& image, int type, int radius, int coefficient);
 // 0x00BBGGRR); each channel becomes round((colour a + c (255 - a)) / 255)
 // with a = alpha limited to 0..255.
 void CheckerFill(Image32& image, COLORREF first, COLORREF second, int size, int alpha);
-// Gaussian blur of a radius r, made of three box blurs: with b = (r + 2) / 3
-// every pass replaces each level by the mean of the 2b + 1 levels centred
-// on it along the row, then along the column (positions outside taking the
-// edge pixel; mean = (sum + b) / (2b + 1)), three passes in all. Alpha is
-// kept; r <= 0 changes nothing.
-void GaussianBlur(Image32& image, int radius);
+// Gaussian blur of standard deviation sigma = radius, each of blue, green
+// and red along the rows, then along the columns (positions outside taking
+// the edge pixel). Up to sigma 4 by the sampled kernel over -3 sigma..3 sigma
+// (rounded up), its weights in 2^14ths, the row results kept with 8 bits of
+// fraction: within 2 levels of the true Gaussian away from the edges.
+// Beyond, by three box passes (mean of 2b + 1 levels, rounded as
+// (sum + b) / (2b + 1)) whose variances add up to sigma^2 as nearly as odd
+// widths allow: within 4 levels (at hard steps; 2 on smooth pictures).
+// Alpha is kept; a radius of 0 or below (or not a number) changes nothing.
+void GaussianBlur(Image32& image, float radius);
 // Soft glow: a copy is blurred (GaussianBlur, radius) and adjusted with
 // AdjustBrightnessContrast (brightness, contrast); each level c of the
 // picture then becomes the screen blend with the copy's level g:

@@ -6,6 +6,7 @@
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/ImageKit/KitImage.h"
 #include "Platform/ImageKit/KitRedEyeLanes.h"
+#include "Platform/ImageKit/KitStop.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +62,8 @@ void OverWindow(Image32& image, int window, Reduce reduce)
     const Padded copy(image, n / 2, (n - 1) / 2);
     BYTE levels[225];
     for (int y = 0; y < image.Height(); ++y) {
+        if (y % kStopBand == 0 && Stopped())
+            return;
         BYTE* out = image.Row(y);
         for (int x = 0; x < image.Width(); ++x, out += 4)
             for (int c = 0; c < 3; ++c) {
@@ -101,6 +104,8 @@ void PickOverWindow(Image32& image, int window, Pick pick)
     const auto acrossRow = [&](int row) { return &across[bytes * size_t(row % n)]; };
     int made = -1; // the last row reduced across
     for (int y = 0; y < h; ++y) {
+        if (y % kStopBand == 0 && Stopped())
+            return;
         const int first = std::max(0, y - before), last = std::min(h - 1, y + after);
         while (made < last) {
             ++made;
@@ -149,6 +154,8 @@ void MedianRows3(Image32& image)
     EdgeRows source(image, 1, 1, 3);
     std::vector<BYTE, RowAllocator<BYTE>> out(bytes);
     for (int y = 0; y < h; ++y) {
+        if (y % kStopBand == 0 && Stopped())
+            return;
         const BYTE* above = source.Row(y - 1);
         const BYTE* middle = source.Row(y);
         MedianRow(above, middle, source.Row(y + 1), bytes, out.data());

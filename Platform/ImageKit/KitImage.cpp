@@ -8,6 +8,7 @@
 #include "Platform/ImageKit/KitHistograms.h"
 #include "Platform/ImageKit/KitPalette.h"
 #include "Platform/ImageKit/KitSampling.h"
+#include "Platform/ImageKit/KitStop.h"
 #include "Platform/Kernel/WinStream.h"
 
 #include <algorithm>
@@ -525,6 +526,9 @@ bool KitImage::RunOnPixels(const std::function<void(Image32&)>& operation, Fourt
         return false;
     const size_t w = size_t(m_width);
     for (int row = 0; row < m_height; ++row) {
+        // A stopped run's picture is dropped: it need not be whole.
+        if (row % kStopBand == 0 && Stopped())
+            return true;
         BYTE* p = m_colour.Row(row);
         if (m_alpha.empty()) {
             // Rows already opaque are only read. Whole pixels at a time,
@@ -544,7 +548,7 @@ bool KitImage::RunOnPixels(const std::function<void(Image32&)>& operation, Fourt
     }
     Image32 view = View();
     operation(view);
-    if (fourth == FourthBytes::MayChange || !m_alpha.empty())
+    if ((fourth == FourthBytes::MayChange || !m_alpha.empty()) && !Stopped())
         AbsorbFourthBytes();
     return true;
 }

@@ -7,6 +7,8 @@
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/CxImageDlg/CountDistinctColours.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
+#include "Platform/ImageKit/KitFilters.h"
+#include "Platform/ImageKit/KitStop.h"
 #include "Vidmeld/CxImageDlg/DlgColorize.h"
 #include "Vidmeld/CxImageDlg/DlgCombine.h"
 #include "Vidmeld/CxImageDlg/DlgCustomFilter.h"
@@ -36,8 +38,12 @@
 #include "Vidmeld/res/resource.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -48,7 +54,7 @@ struct CommandRoute {
     UINT id;
     Route route;
 };
-constexpr Route W = Route::Worker, D = Route::DialogWorker, X = Route::Direct;
+constexpr Route W = Route::Worker, D = Route::DialogWorker, X = Route::Direct, O = Route::Off;
 constexpr CommandRoute kRoutes[] = {
     {32774, W}, {32775, W}, {32777, W}, {32778, W}, {32779, D}, {32792, X}, {32793, X}, {32794, D}, {32795, D},
     {32796, D}, {32797, X}, {32798, D}, {32799, D}, {32800, X}, {32801, X}, {32802, X}, {32803, X}, {32808, D},
@@ -60,8 +66,11 @@ constexpr CommandRoute kRoutes[] = {
     {32911, W}, {32912, W}, {32914, W}, {32915, D}, {32918, X}, {32920, X}, {32932, W}, {32933, W}, {32934, W},
     {32935, W}, {32936, W}, {32937, X}, {32940, X}, {32948, D}, {32993, D}, {32997, X}, {32999, W}, {33000, W},
     {33001, W}, {33009, W}, {33010, W}, {33020, W}, {33021, W}, {33022, W}, {33026, W}, {33034, X}, {33035, W},
-    // The palette editor, the text tool and the flood fill, on no menu.
-    {32877, X}, {32886, X}, {32996, X},
+    // On no menu: the toggles, the square-to-circle stretch, the zoom
+    // steps, the tool modes, the palette editor, the text tool, the flood
+    // fill and the frame steps.
+    {32771, O}, {32772, O}, {32786, O}, {32787, O}, {32788, O}, {32869, O}, {32871, O}, {32874, O}, {32877, O},
+    {32886, O}, {32916, O}, {32919, O}, {32996, O}, {33029, O}, {33030, O}, {33033, O},
 };
 
 // The menus of the three buttons, in button order.
@@ -98,6 +107,51 @@ int FilterLayerIndex(const CVidmeldProjMan* doc, const ImageLayer* layer)
 
 bool ContainsLayer(const CVidmeldProjMan* doc, const ImageLayer* layer) { return FilterLayerIndex(doc, layer) >= 0; }
 
+// The wait cursor while a direct command's kit work runs on the page's
+// thread; the time it took goes to `milliseconds`.
+class BusyScope {
+public:
+    explicit BusyScope(double& milliseconds)
+        : m_milliseconds(milliseconds), m_previous(::SetCursor(::LoadCursorA(nullptr, IDC_WAIT))),
+          m_start(std::chrono::steady_clock::now())
+    {
+    }
+    ~BusyScope()
+    {
+        m_milliseconds = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start).count();
+        ::SetCursor(m_previous);
+    }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    double& m_milliseconds;
+    HCURSOR m_previous;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+// The zoom steps: up 0.5, 0.75, 1, 1.5, 2, then doubling below 16; down
+// the same way back, halving above 0.0625.
+float ZoomIn(float zoom)
+{
+    if (zoom >= 16.0f)
+        return zoom;
+    for (const auto& [from, to] : {std::pair{0.5f, 0.75f}, {0.75f, 1.0f}, {1.0f, 1.5f}, {1.5f, 2.0f}})
+        if (zoom == from)
+            return to;
+    return zoom * 2.0f;
+}
+
+float ZoomOut(float zoom)
+{
+    if (zoom <= 0.0625f)
+        return zoom;
+    for (const auto& [from, to] : {std::pair{2.0f, 1.5f}, {1.5f, 1.0f}, {1.0f, 0.75f}, {0.75f, 0.5f}})
+        if (zoom == from)
+            return to;
+    return zoom / 2.0f;
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CImageFilterDlg, CDialog)
@@ -108,9 +162,29 @@ BEGIN_MESSAGE_MAP(CImageFilterDlg, CDialog)
     ON_WM_DRAWITEM()
     ON_WM_MEASUREITEM()
     ON_MESSAGE(CImageFilterDlg::kMsgWorkerDone, OnWorkerDone)
+    ON_COMMAND(CImageFilterDlg::kCmdCopy, OnEditCopy)
     ON_COMMAND(CImageFilterDlg::kCmdUndo, OnEditUndo)
     ON_COMMAND(CImageFilterDlg::kCmdRedo, OnEditRedo)
 END_MESSAGE_MAP()
+
+// What a worker shares with the page: the page hands it the working copy,
+// a copy of the parameters and the id; the worker gives back the result
+// and whether it was stopped, under the lock, and posts kMsgWorkerDone to
+// the page. A page that stops waiting for a worker lets go of the run
+// (`page` null) and leaves the working copy to it.
+struct CImageFilterDlg::FilterRun {
+    std::atomic<bool> stop{false};
+    std::function<void()> onStart;
+    ImageKit::KitImage* image = nullptr;
+    FilterParams params{};
+    int command = 0;
+    std::mutex lock;
+    HWND page = nullptr;
+    std::unique_ptr<ImageKit::KitImage> leftToWorker;
+    std::unique_ptr<Gdiplus::Bitmap> result;
+    bool stopped = false;
+    bool done = false;
+};
 
 CImageFilterDlg::CImageFilterDlg(CWnd* parent) : CDialog(IDD_IMAGEFILTER, parent)
 {
@@ -122,8 +196,17 @@ CImageFilterDlg::CImageFilterDlg(CWnd* parent) : CDialog(IDD_IMAGEFILTER, parent
 CImageFilterDlg::~CImageFilterDlg()
 {
     if (m_hWorker) {
-        WaitForSingleObject(m_hWorker, INFINITE);
+        // A running filter stops; one that does not end in time keeps the
+        // working copy and frees it itself.
+        m_run->stop = true;
+        WaitForSingleObject(m_hWorker, kStopWait);
         CloseHandle(m_hWorker);
+        std::lock_guard<std::mutex> lock(m_run->lock);
+        m_run->page = nullptr;
+        if (!m_run->done) {
+            m_run->leftToWorker.reset(m_pWorkImage);
+            m_pWorkImage = nullptr;
+        }
     }
     delete m_pWorkImage;
     delete m_pFilterParams;
@@ -277,14 +360,31 @@ int CImageFilterDlg::RunCommand(UINT id)
         return 0;
     if (PrepareWorkImage() == -1)
         return 0;
-    switch (route) {
-    case Route::Worker:
+    return RunHandler(id);
+}
+
+int CImageFilterDlg::RunHandler(UINT id)
+{
+    if (m_hWorker)
+        return 0;
+    const Route route = RouteOf(id);
+    // A worker command does not look at the working copy (its worker ends
+    // without one); the others need it.
+    if (route == Route::Worker) {
         StartWorker(id);
         return 1;
+    }
+    if (!m_pWorkImage)
+        return 0;
+    switch (route) {
     case Route::DialogWorker:
         return RunDialogCommand(id);
-    default:
+    case Route::Direct:
         return RunDirectCommand(id);
+    case Route::Off:
+        return RunOffCommand(id);
+    default:
+        return 0;
     }
 }
 
@@ -308,28 +408,58 @@ int CImageFilterDlg::PrepareWorkImage()
 void CImageFilterDlg::StartWorker(UINT id)
 {
     m_nPendingCommand = static_cast<int>(id);
-    m_hWorker = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CImageFilterDlg::FilterWorkerProc, this, 0,
-                                                        nullptr));
+    auto run = std::make_shared<FilterRun>();
+    run->onStart = m_onWorkerStart;
+    run->image = m_pWorkImage;
+    run->params = *m_pFilterParams;
+    run->command = m_nPendingCommand;
+    run->page = GetSafeHwnd();
+    auto* handle = new std::shared_ptr<FilterRun>(run);
+    m_hWorker = reinterpret_cast<HANDLE>(
+        _beginthreadex(nullptr, 0, &CImageFilterDlg::FilterWorkerProc, handle, 0, nullptr));
+    if (m_hWorker)
+        m_run = std::move(run);
+    else
+        delete handle;
 }
 
-unsigned __stdcall CImageFilterDlg::FilterWorkerProc(void* page)
+void CImageFilterDlg::StopWorker()
 {
-    auto* self = static_cast<CImageFilterDlg*>(page);
+    if (m_run)
+        m_run->stop = true;
+}
+
+unsigned __stdcall CImageFilterDlg::FilterWorkerProc(void* argument)
+{
+    const std::shared_ptr<FilterRun> run = *std::unique_ptr<std::shared_ptr<FilterRun>>(
+        static_cast<std::shared_ptr<FilterRun>*>(argument));
+    if (run->onStart)
+        run->onStart();
     std::unique_ptr<Gdiplus::Bitmap> result;
-    if (self->m_pWorkImage) {
-        self->m_engine.m_pImage = self->m_pWorkImage;
-        self->m_engine.m_pParams = self->m_pFilterParams;
-        self->m_engine.m_nCommand = self->m_nPendingCommand;
-        self->m_engine.RunFilter();
-        self->m_engine.m_pImage = nullptr;
-        result = TakeLayerPicture(*self->m_pWorkImage);
+    bool stopped = run->stop;
+    if (run->image && !stopped) {
+        const ImageKit::StopScope scope(run->stop);
+        CXImageManager engine;
+        engine.m_pImage = run->image;
+        engine.m_pParams = &run->params;
+        engine.m_nCommand = run->command;
+        engine.RunFilter();
+        engine.m_pImage = nullptr;
+        // A stopped filter leaves its picture part done: dropped, and its
+        // pixels freed here rather than on the page's thread.
+        stopped = run->stop;
+        if (stopped)
+            run->image->Destroy();
+        else
+            result = TakeLayerPicture(*run->image);
     }
-    {
-        std::lock_guard<std::mutex> lock(self->m_resultLock);
-        self->m_pResult = std::move(result);
-    }
-    if (HWND window = self->GetSafeHwnd())
-        ::PostMessage(window, kMsgWorkerDone, 0, 0);
+    std::lock_guard<std::mutex> lock(run->lock);
+    run->result = std::move(result);
+    run->stopped = stopped;
+    run->done = true;
+    run->leftToWorker.reset();
+    if (run->page)
+        ::PostMessage(run->page, kMsgWorkerDone, 0, 0);
     return 0;
 }
 
@@ -337,13 +467,28 @@ LRESULT CImageFilterDlg::OnWorkerDone(WPARAM, LPARAM)
 {
     if (!m_hWorker)
         return 0;
-    WaitForSingleObject(m_hWorker, INFINITE);
+    std::unique_ptr<Gdiplus::Bitmap> result;
+    bool stopped = false;
+    {
+        // A message left from a worker handed over meanwhile finds the
+        // next one still running.
+        std::lock_guard<std::mutex> lock(m_run->lock);
+        if (!m_run->done)
+            return 0;
+        result = std::move(m_run->result);
+        stopped = m_run->stopped;
+    }
+    // The worker posts as its last step and ends straight after.
+    WaitForSingleObject(m_hWorker, kStopWait);
     CloseHandle(m_hWorker);
     m_hWorker = nullptr;
-    std::unique_ptr<Gdiplus::Bitmap> result;
-    {
-        std::lock_guard<std::mutex> lock(m_resultLock);
-        result = std::move(m_pResult);
+    m_run.reset();
+    m_bLastRunStopped = stopped;
+    if (stopped) {
+        // The layer keeps its picture.
+        delete m_pWorkImage;
+        m_pWorkImage = nullptr;
+        return 0;
     }
     if (result) {
         PutBack(std::move(result));
@@ -629,6 +774,14 @@ int CImageFilterDlg::RunDirectCommand(UINT id)
 {
     ImageKit::KitImage& work = *m_pWorkImage;
     bool changed = false;
+    // The wait cursor over the kit work: from the start, or once the
+    // command's dialog has been confirmed.
+    std::optional<BusyScope> busy;
+    const auto beBusy = [&] { busy.emplace(m_dDirectMilliseconds); };
+    static constexpr UINT kWithDialog[] = {32797, 32851, 32877, 32879, 32880, 32883, 32886,
+                                           32903, 32918, 32920, 32996, 33034};
+    if (std::find(std::begin(kWithDialog), std::end(kWithDialog), id) == std::end(kWithDialog))
+        beBusy();
     switch (id) {
     case 32793: // Remove Transparency
         work.SetTransIndex(-1);
@@ -637,10 +790,12 @@ int CImageFilterDlg::RunDirectCommand(UINT id)
     case 32803: // Pseudo Colors
         changed = work.IsGrayScale() ? work.HuePalette(1.0f) : work.GrayScale();
         break;
-    case 32848: { // Crop to the selection's box
+    case 32848: { // Crop to the selection's box, its kit rows turned
         RECT box{};
-        if (work.SelectionIsValid() && work.SelectionGetBox(box))
-            changed = work.Crop(box);
+        if (work.SelectionIsValid() && work.SelectionGetBox(box)) {
+            const int height = work.Height();
+            changed = work.Crop(RECT{box.left, height - box.top, box.right, height - box.bottom});
+        }
         break;
     }
     case 32850: // Alpha Channel > Remove
@@ -679,6 +834,7 @@ int CImageFilterDlg::RunDirectCommand(UINT id)
         CString text;
         text.Format("The number of colors in the active image is: %d",
                     static_cast<int>(CountDistinctColours(dib.data(), dib.size())));
+        busy.reset();
         AfxMessageBox(text, MB_OK);
         break;
     }
@@ -691,6 +847,7 @@ int CImageFilterDlg::RunDirectCommand(UINT id)
         dialog.opacityLevel = work.AlphaGetMax();
         if (dialog.DoModal() != IDOK)
             return 0;
+        beBusy();
         if (!work.AlphaIsValid())
             work.AlphaCreate();
         work.AlphaSetMax(dialog.opacityLevel);
@@ -717,6 +874,7 @@ int CImageFilterDlg::RunDirectCommand(UINT id)
             return 0;
         m_fRepairRadius = dialog.repairRadius;
         m_nRepairIterations = dialog.repairIterations;
+        beBusy();
         changed = work.Repair(m_fRepairRadius, m_nRepairIterations,
                               static_cast<ImageKit::ColourSpace>(std::max(0, dialog.repairColourSpace)));
         break;
@@ -744,6 +902,7 @@ int CImageFilterDlg::RunDirectCommand(UINT id)
         p.shadowRelative = static_cast<uint8_t>(dialog.shadowRelative ? 1 : 0);
         p.shadowColour = dialog.shadowColour;
         p.shadowBackground = dialog.shadowBackground;
+        beBusy();
         ImageKit::KitImage shadowed;
         m_engine.m_pImage = &work;
         m_engine.m_pParams = m_pFilterParams;
@@ -781,6 +940,7 @@ int CImageFilterDlg::RunDirectCommand(UINT id)
             return 0;
         if (!dialog.paletteChanged || dialog.entryCount == 0)
             return 1;
+        beBusy();
         if (dialog.loadOption == 1) {
             changed = work.SetPalette(dialog.palette, dialog.entryCount);
         } else {
@@ -824,12 +984,91 @@ int CImageFilterDlg::RunDirectCommand(UINT id)
     return 1;
 }
 
+int CImageFilterDlg::RunOffCommand(UINT id)
+{
+    ImageKit::KitImage& work = *m_pWorkImage;
+    switch (id) {
+    case 32771:
+        m_arrToggles[0] = !m_arrToggles[0];
+        return 1;
+    case 32919:
+        m_arrToggles[1] = !m_arrToggles[1];
+        return 1;
+    case 33033:
+        m_arrToggles[2] = !m_arrToggles[2];
+        return 1;
+    case 32786:
+        m_fZoom = ZoomIn(m_fZoom);
+        return 1;
+    case 32787:
+        m_fZoom = ZoomOut(m_fZoom);
+        return 1;
+    case 32788:
+        m_fZoom = 1.0f;
+        return 1;
+    case 32869:
+    case 32871:
+    case 32874:
+    case 32916:
+        m_nToolMode = id == 32869 ? 0 : id == 32871 ? 1 : id == 32874 ? 2 : 4;
+        return 1;
+    case 32772: { // The square-to-circle stretch, written back
+        bool done;
+        {
+            const BusyScope busy(m_dDirectMilliseconds);
+            done = work.RunOnPixels([](ImageKit::Image32& pixels) { ImageKit::SquareToCircle(pixels); });
+        }
+        if (done) {
+            PutBack(MakeLayerPicture(work));
+            NotifyFilteredLayer();
+        }
+        return 1;
+    }
+    case 33029:
+    case 33030: { // The previous or next frame, round the ends, written back
+        const int frames = work.FrameCount();
+        if (frames == 0)
+            return 1;
+        m_nFrame = (std::clamp(m_nFrame, 0, frames - 1) + (id == 33030 ? 1 : frames - 1)) % frames;
+        ImageKit::KitImage stepped;
+        stepped.CopyFrom(*work.Frame(m_nFrame), false, true, false);
+        for (int i = 0; i < frames; ++i)
+            stepped.AddFrame(*work.Frame(i));
+        work = std::move(stepped);
+        PutBack(MakeLayerPicture(work));
+        NotifyFilteredLayer();
+        return 1;
+    }
+    default: // The palette editor, the text tool and the flood fill
+        return RunDirectCommand(id);
+    }
+}
+
+void CImageFilterDlg::OnEditCopy()
+{
+    if (m_hWorker || !m_pWorkImage)
+        return;
+    HGLOBAL dib = m_pWorkImage->CopyToHandle();
+    bool given = false;
+    if (dib && ::OpenClipboard(GetSafeHwnd())) {
+        ::EmptyClipboard();
+        given = ::SetClipboardData(CF_DIB, dib) != nullptr;
+        ::CloseClipboard();
+    }
+    if (!given) {
+        if (dib)
+            ::GlobalFree(dib);
+        AfxMessageBox("Unable to set DIB clipboard data", MB_OK);
+    }
+}
+
 bool CImageFilterDlg::RunCombine(bool& changed)
 {
     ImageKit::KitImage& work = *m_pWorkImage;
     CDlgCombine dialog;
     if (dialog.DoModal() != IDOK)
         return false;
+    const BusyScope busy(m_dDirectMilliseconds);
     // The channels offered: the grey copy and the working copy's red,
     // green and blue.
     ImageKit::KitImage channels[4];
@@ -860,6 +1099,7 @@ bool CImageFilterDlg::RunJpegTrial(bool& changed)
     if (dialog.DoModal() != IDOK)
         return false;
     m_fJpegQuality = dialog.jpegQuality;
+    std::optional<BusyScope> busy(std::in_place, m_dDirectMilliseconds);
     ImageKit::KitImage trial;
     trial.CopyFrom(work, false, false, false);
     if (!trial.IsGrayScale())
@@ -869,6 +1109,7 @@ bool CImageFilterDlg::RunJpegTrial(bool& changed)
     const int format = dialog.jpegFormat == 0 ? ImageKit::kFormatJpeg : ImageKit::kFormatJpeg2000;
     std::vector<BYTE> coded;
     if (!trial.Encode(coded, format) || !trial.Decode(coded.data(), coded.size(), format)) {
+        busy.reset();
         AfxMessageBox(trial.LastError().c_str(), MB_OK);
         return true;
     }

@@ -5,7 +5,9 @@
 // they have one) run the command engine on a worker thread, whose result
 // the page puts back into the layer on its own thread; direct commands
 // change the copy here and put it back as well. One command runs at a
-// time: a command that arrives while a worker runs is refused.
+// time: a command that arrives while a worker runs is refused. A running
+// filter stops on request (Esc on the page, or the page going away): its
+// picture is dropped and the layer keeps its own.
 #pragma once
 
 #include "Platform/Afx/AfxDialog.h"
@@ -16,8 +18,8 @@
 #include "Vidmeld/ImageEditor/XImageManager.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 
 class CQorProjManager;
 class CPreviewMediaDlg;
@@ -31,18 +33,25 @@ class Bitmap;
 class CImageFilterDlg : public CDialog {
 public:
     // How a command travels: the worker runs it, a parameter dialog comes
-    // first, or the page runs it on the working copy itself.
-    enum class Route { None, Worker, DialogWorker, Direct };
+    // first, or the page runs it on the working copy itself, from a menu
+    // or (Off) from no menu.
+    enum class Route { None, Worker, DialogWorker, Direct, Off };
     // The page's commands: ids 32771 to 33035 go to RunCommand.
     static constexpr UINT kFirstCommand = 32771;
     static constexpr UINT kLastCommand = 33035;
     // Posted to the page when its worker has finished.
     static constexpr UINT kMsgWorkerDone = WM_APP + 48;
-    // The framework's undo and redo commands, which no menu offers.
+    // The framework's copy, undo and redo commands, which no menu offers.
+    static constexpr UINT kCmdCopy = 57634;
     static constexpr UINT kCmdUndo = 57643;
     static constexpr UINT kCmdRedo = 57644;
     static constexpr int kUndoSlots = 10;
-    // The page's tool modes set by the text and flood-fill commands.
+    // How long the page waits for a worker that was asked to stop, and
+    // for one that has said it is done to end.
+    static constexpr DWORD kStopWait = 5000;
+    // The page's tool modes set by the commands without a menu (32869,
+    // 32871, 32874 and 32916 set 0, 1, 2 and 4), the text and flood-fill
+    // commands among them.
     static constexpr int kToolText = 3;
     static constexpr int kToolFloodFill = 5;
 
@@ -51,7 +60,8 @@ public:
 
     BOOL OnInitDialog() override;
     void OnOK() override {}
-    void OnCancel() override {}
+    // Esc stops a running filter.
+    void OnCancel() override { StopWorker(); }
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
     static Route RouteOf(UINT id);
@@ -61,10 +71,18 @@ public:
     // -1 without a current image layer with a picture; else a new working
     // copy of its picture (over white, alpha kept) and 0.
     int PrepareWorkImage();
+    // The handler of a command on the working copy there is (RunCommand
+    // after PrepareWorkImage); 0 when it did nothing.
+    int RunHandler(UINT id);
+    // Asks a running filter to stop; the result it would have given is
+    // dropped when it ends.
+    void StopWorker();
     // Waits (bounded by the caller's patience: at most `milliseconds`) for
     // a running worker and hands its result over; true when none runs.
     bool WaitForWorker(DWORD milliseconds);
     bool WorkerRunning() const { return m_hWorker != nullptr; }
+    // Whether the last worker to end was stopped before its result.
+    bool LastRunStopped() const { return m_bLastRunStopped; }
 
     // The links the container hands its pages.
     PendingFileRecord* m_pPending = nullptr;
@@ -99,8 +117,21 @@ public:
     // find nothing to swap.
     std::unique_ptr<ImageKit::KitImage> m_arrUndo[kUndoSlots];
     int m_nUndoLevel = 0;
-    // The tool the page's text and flood-fill commands last chose.
+    // The tool mode the commands without a menu last set.
     int m_nToolMode = 0;
+    // The zoom factor that commands 32786 to 32788 step.
+    float m_fZoom = 1.0f;
+    // The toggles of commands 32771, 32919 and 33033 (the first and the
+    // last shown as check marks).
+    bool m_arrToggles[3] = {};
+    // The frame of a multi-frame working copy that commands 33029 and
+    // 33030 last copied into it.
+    int m_nFrame = 0;
+    // How long the last direct command's kit work took, never shown.
+    double m_dDirectMilliseconds = 0;
+    // Called on a worker's thread before its filter runs (tests hold a
+    // worker there).
+    std::function<void()> m_onWorkerStart;
     // The text tool's font, colour and text.
     LOGFONTA m_textToolFont{};
     COLORREF m_textToolColour = 0;
@@ -114,7 +145,9 @@ public:
     } m_fill;
 
 protected:
-    static unsigned __stdcall FilterWorkerProc(void* page);
+    // The worker's procedure; its argument is a heap copy of the page's
+    // handle on the run, which the worker frees.
+    static unsigned __stdcall FilterWorkerProc(void* run);
     void StartWorker(UINT id);
     // Puts the working copy back into the layer it was taken from when that
     // layer is still in the current document with the same picture; the
@@ -128,6 +161,7 @@ protected:
     // mask; false when the mask cannot be made.
     bool MeasureThreshold(uint8_t& mean, long& optimal, long& masked) const;
     int RunDirectCommand(UINT id);
+    int RunOffCommand(UINT id);
     // Combine and the JPEG compression trial: false when their dialog was
     // cancelled; changed when the working copy took the result.
     bool RunCombine(bool& changed);
@@ -142,6 +176,9 @@ protected:
     afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
     afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
     afx_msg LRESULT OnWorkerDone(WPARAM, LPARAM);
+    // The working copy (its selection's box when it has one) to the
+    // clipboard as a device-independent bitmap.
+    afx_msg void OnEditCopy();
     // Swap the working copy with the snapshot below or at the undo level
     // when that slot holds one.
     afx_msg void OnEditUndo();
@@ -153,8 +190,8 @@ private:
     CVidmeldProjMan* m_pSourceDoc = nullptr;
     ImageLayer* m_pSourceLayer = nullptr;
     void* m_pSourcePicture = nullptr;
-    // The worker's result picture, handed over under the lock.
-    std::mutex m_resultLock;
-    std::unique_ptr<Gdiplus::Bitmap> m_pResult;
-    bool m_bResultReady = false;
+    // What the running worker shares with the page (see the source).
+    struct FilterRun;
+    std::shared_ptr<FilterRun> m_run;
+    bool m_bLastRunStopped = false;
 };

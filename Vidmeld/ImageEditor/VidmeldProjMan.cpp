@@ -29,15 +29,20 @@ char* HeapCopy(const char* text)
     return copy;
 }
 
-// A new bitmap of the image's own size with its pixels.
+// A new 32-bit ARGB bitmap of the image's own size with its pixels, copied
+// as they are (drawing them would round translucent colours and lose the
+// colour of transparent pixels); an image without pixels gives an empty
+// bitmap of its size.
 Gdiplus::Bitmap* CopyBitmap(Gdiplus::Image* image)
 {
     if (!image)
         return nullptr;
-    auto* copy = new Gdiplus::Bitmap(image->GetWidth(), image->GetHeight(), PixelFormat32bppARGB);
-    Gdiplus::Graphics graphics(copy);
-    graphics.DrawImage(image, 0, 0, image->GetWidth(), image->GetHeight());
-    return copy;
+    const INT width = INT(image->GetWidth()), height = INT(image->GetHeight());
+    if (image->GetType() == Gdiplus::ImageTypeBitmap)
+        if (Gdiplus::Bitmap* copy =
+                static_cast<Gdiplus::Bitmap*>(image)->Clone(0, 0, width, height, PixelFormat32bppARGB))
+            return copy;
+    return new Gdiplus::Bitmap(width, height, PixelFormat32bppARGB);
 }
 
 void CopyValues(ImageLayer* to, const ImageLayer& from)

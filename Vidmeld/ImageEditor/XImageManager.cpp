@@ -186,7 +186,7 @@ int BlurSelectionBorder(KitImage& image)
     image.SelectionSetFrom(border);
     // The blur reaches the selected pixels only, by their selection level.
     const KitImage before = image;
-    image.RunOnPixels([](Image32& p) { ImageKit::GaussianBlur(p, 1); });
+    image.RunOnPixels([](Image32& p) { ImageKit::GaussianBlur(p, 1.0f); });
     for (int y = 0; y < image.Height(); ++y) {
         const BYTE* selected = image.SelectionRow(y);
         for (int x = 0; x < image.Width(); ++x) {
@@ -294,8 +294,8 @@ int CXImageManager::RunFilter(int)
     case kContour: return pixels([](Image32& p) { ImageKit::Contour(p); });
     case kAddNoise: return colours([](Image32& p) { ImageKit::Noise(p, 25); });
     case kJitter: return pixels([](Image32& p) { ImageKit::Jitter(p, 2); });
-    case kGaussian3: return pixels([](Image32& p) { ImageKit::GaussianBlur(p, 1); });
-    case kGaussian5: return pixels([](Image32& p) { ImageKit::GaussianBlur(p, 2); });
+    case kGaussian3: return pixels([](Image32& p) { ImageKit::GaussianBlur(p, 1.0f); });
+    case kGaussian5: return pixels([](Image32& p) { ImageKit::GaussianBlur(p, 2.0f); });
     case kUnsharpMask: return pixels([](Image32& p) { ImageKit::UnsharpMask(p, 5.0f, 0.5f, 0); });
     case kTextBlur: return pixels([](Image32& p) { ImageKit::TextBlur(p, 100, 2, 3, true, true); });
     case kSelectiveBlur: return pixels([](Image32& p) { ImageKit::SelectiveBlur(p, 1.0f, 25); });

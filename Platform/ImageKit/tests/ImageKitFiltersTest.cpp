@@ -154,10 +154,12 @@ TEST(ImageKitFilters, FastPathsKeepTheFormulasExactly)
             kitref::Balance(expected, range, a[0], a[1], a[2]);
             EXPECT_EQ(kitfix::PicOf(image), expected) << range << " " << a[0] << " " << a[1] << " " << a[2];
         }
-    // Blur windows of every length: summed directly (n <= 7), by 16-bit
-    // running sums, by wide running sums (n > 257) and beyond 4095.
-    for (auto [w, h, radius] : {std::tuple{90, 70, 1}, {90, 70, 2}, {90, 70, 19}, {90, 70, 21}, {90, 70, 40},
-                                {60, 40, 700}, {20, 15, 6200}}) {
+    // Blurs by the sampled kernel (sigma up to 4, fractions too) and by box
+    // windows of every length: summed directly (n <= 7), by 16-bit running
+    // sums, by wide running sums (n > 257) and beyond 4095.
+    for (auto [w, h, radius] : {std::tuple{90, 70, 1.0f}, {90, 70, 2.0f}, {90, 70, 0.6f}, {90, 70, 3.3f},
+                                {90, 70, 4.0f}, {90, 70, 4.2f}, {90, 70, 19.0f}, {90, 70, 21.0f}, {90, 70, 40.0f},
+                                {60, 40, 700.0f}, {20, 15, 6200.0f}}) {
         const Pic start = Fixture(w, h);
         Image32 image = kitfix::ImageOf(start);
         GaussianBlur(image, radius);

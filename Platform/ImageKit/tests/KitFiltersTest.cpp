@@ -5,12 +5,15 @@
 #include "Platform/ImageKit/KitFilters.h"
 #include "Platform/ImageKit/KitImage.h"
 #include "Platform/ImageKit/KitRedEyeLanes.h"
+#include "Platform/ImageKit/KitStop.h"
 #include "Platform/ImageKit/tests/FilterReference.h"
 #include "Platform/ImageKit/tests/KitFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,6 +34,49 @@ Pic PicCoded(int w, int h)
 }
 
 } // namespace
+
+TEST(KitFilters, LongLoopsStopWhenAskedAndRunWholeOtherwise)
+{
+    // Asked to stop before they start, the blurs (kernel and box passes),
+    // the convolutions, the window filters and the per-pixel tables leave
+    // the picture as it was; outside the scope, or with the flag down, the
+    // same operation runs whole.
+    using Operation = std::function<void(ImageKit::Image32&)>;
+    const std::pair<const char*, Operation> operations[] = {
+        {"blur 2", [](ImageKit::Image32& i) { ImageKit::GaussianBlur(i, 2.0f); }},
+        {"blur 9", [](ImageKit::Image32& i) { ImageKit::GaussianBlur(i, 9.0f); }},
+        {"blur 5x5", [](ImageKit::Image32& i) {
+             const int ones[25] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+             ImageKit::Convolve3x3(i, ones, 5, 25, 0);
+         }},
+        {"median 3", [](ImageKit::Image32& i) { ImageKit::Median(i, 3); }},
+        {"median 5", [](ImageKit::Image32& i) { ImageKit::Median(i, 5); }},
+        {"erode", [](ImageKit::Image32& i) { ImageKit::Erode(i, 3); }},
+        {"light", [](ImageKit::Image32& i) { ImageKit::Light(i, 40, 20); }},
+    };
+    const Pic start = PicCoded(200, 150);
+    for (const auto& [name, operation] : operations) {
+        std::atomic<bool> stop{true};
+        ImageKit::Image32 image = ImageOf(start);
+        {
+            const ImageKit::StopScope scope(stop);
+            EXPECT_TRUE(ImageKit::Stopped());
+            operation(image);
+        }
+        EXPECT_FALSE(ImageKit::Stopped()) << "the scope ends with its block";
+        EXPECT_EQ(PicOf(image), start) << name;
+        stop = false;
+        {
+            const ImageKit::StopScope scope(stop);
+            operation(image);
+        }
+        const Pic whole = PicOf(image);
+        EXPECT_NE(whole, start) << name;
+        image = ImageOf(start);
+        operation(image);
+        EXPECT_EQ(PicOf(image), whole) << name;
+    }
+}
 
 TEST(KitFilters, SquareToCircleSamplesTheStretchedSquare)
 {

@@ -175,24 +175,73 @@ inline void Checker(Pic& p, uint32_t first, uint32_t second, int size, int alpha
         }
 }
 
-inline void Blur(Pic& p, int radius)
+// One box pass of 2b + 1 along the rows, then along the columns.
+inline void BoxStep(Pic& p, long long b)
 {
-    if (radius <= 0)
-        return;
-    const int b = (radius + 2) / 3, n = 2 * b + 1;
-    for (int pass = 0; pass < 3; ++pass)
-        for (int dir = 0; dir < 2; ++dir) {
-            const Pic s = p;
-            for (int y = 0; y < p.h; ++y)
-                for (int x = 0; x < p.w; ++x) {
-                    int sum[3] = {0, 0, 0};
-                    for (int k = -b; k <= b; ++k) {
-                        const uint32_t c = dir == 0 ? s.at(std::clamp(x + k, 0, p.w - 1), y)
-                                                    : s.at(x, std::clamp(y + k, 0, p.h - 1));
-                        sum[0] += R(c), sum[1] += G(c), sum[2] += B(c);
-                    }
-                    p.at(x, y) = Argb(A(s.at(x, y)), (sum[0] + b) / n, (sum[1] + b) / n, (sum[2] + b) / n);
+    const long long n = 2 * b + 1;
+    for (int dir = 0; dir < 2; ++dir) {
+        const Pic s = p;
+        const long long last = dir == 0 ? p.w - 1 : p.h - 1;
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x) {
+                long long sum[3] = {0, 0, 0};
+                for (long long k = -b; k <= b; ++k) {
+                    const long long at = std::clamp<long long>((dir == 0 ? x : y) + k, 0, last);
+                    const uint32_t c = dir == 0 ? s.at(int(at), y) : s.at(x, int(at));
+                    sum[0] += R(c), sum[1] += G(c), sum[2] += B(c);
                 }
+                p.at(x, y) = Argb(A(s.at(x, y)), int((sum[0] + b) / n), int((sum[1] + b) / n), int((sum[2] + b) / n));
+            }
+    }
+}
+
+inline void Blur(Pic& p, float radius)
+{
+    if (!(radius > 0.0f))
+        return;
+    const float sigma = std::min(radius, 1.0e6f);
+    if (sigma > 4.0f) {
+        const double s2 = double(sigma) * sigma;
+        long long wl = (long long)std::floor(std::sqrt(4.0 * s2 + 1.0));
+        if (wl % 2 == 0)
+            --wl;
+        const double l = double(wl);
+        const long long m = std::llround((12.0 * s2 - 3.0 * l * l - 12.0 * l - 9.0) / (-4.0 * l - 4.0));
+        for (int pass = 0; pass < 3; ++pass)
+            BoxStep(p, ((pass < m ? wl : wl + 2) - 1) / 2);
+        return;
+    }
+    // The sampled kernel in 2^14ths, the centre taking the rounding.
+    const int k = int(std::ceil(3.0f * sigma));
+    std::vector<double> g;
+    double total = 0;
+    for (int i = -k; i <= k; ++i)
+        g.push_back(std::exp(-double(i) * i / (2.0 * double(sigma) * sigma))), total += g.back();
+    std::vector<long long> weight;
+    long long sum = 0;
+    for (double v : g)
+        weight.push_back(std::llround(v / total * 16384.0)), sum += weight.back();
+    weight[size_t(k)] += 16384 - sum;
+    const auto level = [](uint32_t c, int channel) { return channel == 0 ? R(c) : channel == 1 ? G(c) : B(c); };
+    std::vector<long long> rows(size_t(p.w) * p.h * 3);
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                long long s = 0;
+                for (int t = -k; t <= k; ++t)
+                    s += weight[size_t(t + k)] * level(p.at(std::clamp(x + t, 0, p.w - 1), y), c);
+                rows[(size_t(y) * p.w + x) * 3 + c] = (s + 32) >> 6;
+            }
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            int out[3];
+            for (int c = 0; c < 3; ++c) {
+                long long s = 0;
+                for (int t = -k; t <= k; ++t)
+                    s += weight[size_t(t + k)] * rows[(size_t(std::clamp(y + t, 0, p.h - 1)) * p.w + x) * 3 + c];
+                out[c] = int((s + (1 << 21)) >> 22);
+            }
+            p.at(x, y) = Argb(A(p.at(x, y)), out[0], out[1], out[2]);
         }
 }
 

@@ -16,9 +16,10 @@
 
 namespace {
 
-constexpr int W = 48, H = 36;
+constexpr int W = 200, H = 160;
 
-// Blue, green, red, alpha rows of a smooth picture with noise.
+// Blue, green, red, alpha rows of a smooth picture with noise, and steps
+// from white to black every 52 rows in green.
 std::vector<unsigned char> Picture()
 {
     std::mt19937 random(4);
@@ -28,7 +29,7 @@ std::vector<unsigned char> Picture()
         for (int x = 0; x < W; ++x) {
             unsigned char* q = &p[(size_t(y) * W + x) * 4];
             q[0] = (unsigned char)std::clamp(128 + int(80 * std::sin(x / 5.0)) + noise(random), 0, 255);
-            q[1] = (unsigned char)std::clamp(5 * y + noise(random), 0, 255);
+            q[1] = (unsigned char)std::clamp(5 * (y % 52) + noise(random), 0, 255);
             q[2] = (unsigned char)std::clamp(250 - 4 * x + noise(random), 0, 255);
             q[3] = 255;
         }
@@ -121,19 +122,16 @@ TEST(FilterAgreement, ConvolutionsRankFiltersAndBlursAgreeWithLibvips)
         });
         EXPECT_EQ(Interior(kit, vips, 1), 0) << rank.name;
     }
-    // The kit's blur of radius r is three box passes of 2b + 1, b = (r + 2)
-    // / 3, each of variance b (b + 1) / 3: close to a Gaussian of variance
-    // b (b + 1), within 2 levels (six rounded passes of a box against one
-    // true kernel).
-    for (int radius : {1, 4}) {
-        const int b = (radius + 2) / 3;
-        const double sigma = std::sqrt(3.0 * b * (b + 1) / 3.0);
+    // The kit's blur of radius r is the Gaussian of standard deviation r
+    // away from the edges: within 2 levels by the sampled kernel up to 4,
+    // within 4 by box passes beyond (the picture has hard steps).
+    for (float radius : {0.7f, 1.0f, 2.0f, 2.5f, 4.0f, 4.2f, 6.0f, 9.0f, 14.0f}) {
         const auto kit = Kit([&](ImageKit::Image32& p) { ImageKit::GaussianBlur(p, radius); });
         const auto vips = Vips([&](VipsImage* in) {
             VipsImage* out = nullptr;
-            vips_gaussblur(in, &out, sigma, "min_ampl", 0.001, "precision", VIPS_PRECISION_FLOAT, nullptr);
+            vips_gaussblur(in, &out, radius, "min_ampl", 0.001, "precision", VIPS_PRECISION_FLOAT, nullptr);
             return out;
         });
-        EXPECT_LE(Interior(kit, vips, 3 * b + 3), 2) << "blur " << radius;
+        EXPECT_LE(Interior(kit, vips, int(std::ceil(4 * radius)) + 2), radius <= 4 ? 2 : 4) << "blur " << radius;
     }
 }

@@ -2,11 +2,16 @@
 // every command of its three menus chosen on the real menus (nothing with a
 // shape layer current; a worker command gives the layer the engine's result
 // on the working copy and one redraw broadcast; the rotation dialog;
-// direct commands written back; alpha kept), commands sent faster than the
-// worker ends while the page repaints, a layer deleted mid-run, the
-// buttons' layout and hover; the dialog commands once on the running main
-// window's page. The page is written to "filter-page.png" and
-// the rotation dialog to "filter-rotate.png" in the build folder.
+// direct commands written back; alpha kept), every id of the command table
+// with its route and effect (the commands without a menu: toggles, zoom,
+// tool modes, frame steps, the clipboard copy), the selection and alpha
+// commands on a working copy with a selection, commands refused while a
+// held worker runs, commands sent faster than the worker ends while the
+// page repaints, a filter on an 8192 x 8192 picture stopped mid-run, a
+// layer deleted mid-run, the buttons' layout and hover; the dialog
+// commands once on the running main window's page. The page is written to
+// "filter-page.png" and the rotation dialog to "filter-rotate.png" in the
+// build folder.
 #include "Platform/Kernel/WinSync.h"
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
@@ -27,12 +32,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -191,6 +202,18 @@ protected:
         auto result = MakeLayerPicture(work);
         return Read(result.get());
     }
+    // Answers the next message (the application's tip dialog) with OK,
+    // keeping its text.
+    void AnswerTip(std::string& told)
+    {
+        dialogs.AnswerDialog(IDD_TIPDLG)
+            .Do([&told](HWND window) {
+                if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(window)))
+                    for (INT_PTR i = 0; i < box->m_arrLines.GetSize(); ++i)
+                        told += box->m_arrLines[i].str();
+            })
+            .Press(IDC_TIP_OK);
+    }
     std::vector<UINT> MenuIds(UINT menuId)
     {
         CMenu menu;
@@ -338,13 +361,7 @@ TEST_F(FilterPageTest, CanvasSizeBelowThePictureIsRefused)
         .Do([&](HWND window) { EXPECT_EQ(TextOf(window, IDC_EXPAND_WIDTH), "24") << "raised to the picture's"; })
         .SetText(IDC_EXPAND_WIDTH, "10")
         .Press(IDOK);
-    dialogs.AnswerDialog(IDD_TIPDLG)
-        .Do([&](HWND window) {
-            if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(window)))
-                for (INT_PTR i = 0; i < box->m_arrLines.GetSize(); ++i)
-                    told += box->m_arrLines[i].str();
-        })
-        .Press(IDC_TIP_OK);
+    AnswerTip(told);
     Choose(2, 32993);
     EXPECT_EQ(told, "New canvas size must be greater than the original");
     EXPECT_EQ(LayerPixels(), before);
@@ -401,13 +418,7 @@ TEST_F(FilterPageTest, DirectCommandsWriteBack)
 
     // Count Colors tells and changes nothing.
     std::string told;
-    dialogs.AnswerDialog(IDD_TIPDLG)
-        .Do([&](HWND window) {
-            if (auto* box = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(window)))
-                for (INT_PTR i = 0; i < box->m_arrLines.GetSize(); ++i)
-                    told += box->m_arrLines[i].str();
-        })
-        .Press(IDC_TIP_OK);
+    AnswerTip(told);
     Choose(0, 32940);
     std::set<uint32_t> colours;
     for (uint32_t pixel : flat.argb)
@@ -506,14 +517,391 @@ TEST_F(FilterPageTest, CommandsWhileAWorkerRunsAreRefused)
     EXPECT_EQ(view.m_nRedraws, ran);
     EXPECT_EQ(LayerPixels().width, 24);
 
-    // A command refused while one runs leaves the working copy alone.
+    // A command refused while one runs leaves the working copy alone: the
+    // worker waits for the test before its filter, so it is running.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    page().m_onWorkerStart = [released] { released.wait_for(std::chrono::seconds(20)); };
     ASSERT_EQ(page().RunCommand(32813), 1);
+    page().m_onWorkerStart = nullptr;
     ImageKit::KitImage* copy = page().m_pWorkImage;
-    if (page().WorkerRunning()) {
-        EXPECT_EQ(page().RunCommand(32777), 0);
-        EXPECT_EQ(page().m_pWorkImage, copy);
+    ASSERT_TRUE(page().WorkerRunning());
+    const int redraws = view.m_nRedraws;
+    for (UINT id : {32777u, 32793u, 32771u}) {
+        EXPECT_EQ(page().RunCommand(id), 0) << id;
+        EXPECT_EQ(page().m_pWorkImage, copy) << id;
     }
+    EXPECT_EQ(page().m_arrToggles[0], false);
+    page().SendMessage(WM_COMMAND, CImageFilterDlg::kCmdCopy, 0);
+    EXPECT_EQ(page().m_pWorkImage, copy);
+    release.set_value();
     ASSERT_TRUE(page().WaitForWorker(20000));
+    EXPECT_EQ(view.m_nRedraws, redraws + 1) << "the held worker's result only";
+    EXPECT_FALSE(page().LastRunStopped());
+}
+
+// Expects the pictures alike: the same size and alpha, and the colours
+// within 2 levels where they show (the working copy goes over white and
+// back).
+void ExpectAlike(const Pixels& got, const Pixels& want, const char* what)
+{
+    ASSERT_EQ(got.width, want.width) << what;
+    ASSERT_EQ(got.height, want.height) << what;
+    for (size_t i = 0; i < want.argb.size(); ++i) {
+        EXPECT_EQ(got.argb[i] >> 24, want.argb[i] >> 24) << what << " " << i;
+        if (want.argb[i] >> 24 == 0)
+            continue;
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(int((got.argb[i] >> shift) & 255), int((want.argb[i] >> shift) & 255), 2) << what << " " << i;
+    }
+}
+
+TEST_F(FilterPageTest, SelectionAndAlphaCommandsOnAWorkingCopyWithASelection)
+{
+    const Pixels ramp = LayerPixels();
+    // Columns 3 to 10 and rows 2 to 8 from the top are selected.
+    const RECT selected{3, 2, 11, 9};
+    auto select = [&] {
+        ASSERT_EQ(page().PrepareWorkImage(), 0);
+        ASSERT_TRUE(page().m_pWorkImage->SelectionAddRect(selected));
+    };
+    auto restore = [&] {
+        delete static_cast<Gdiplus::Bitmap*>(Layer()->pData);
+        Layer()->pData = RampPicture().release();
+    };
+
+    // Crop keeps just the selection's box.
+    select();
+    EXPECT_EQ(page().RunHandler(32848), 1);
+    Pixels box;
+    box.width = 8, box.height = 7;
+    for (int y = 2; y < 9; ++y)
+        for (int x = 3; x < 11; ++x)
+            box.argb.push_back(ramp.argb[size_t(y) * 24 + x]);
+    ExpectAlike(LayerPixels(), box, "crop");
+    EXPECT_EQ(view.m_nRedraws, 1);
+    restore();
+
+    // Remove Selection: the copy has none after, the layer stays.
+    select();
+    EXPECT_EQ(page().RunHandler(32997), 1);
+    EXPECT_FALSE(page().m_pWorkImage->SelectionIsValid());
+    ExpectAlike(LayerPixels(), ramp, "remove selection");
+    EXPECT_EQ(view.m_nRedraws, 2);
+
+    // Blur Selection Border: the engine's result on the copy with its
+    // selection; pixels far from the border stay.
+    select();
+    ImageKit::KitImage expected;
+    ASSERT_TRUE(MakeLayerWorkImage(static_cast<Gdiplus::Bitmap*>(Layer()->pData), expected));
+    expected.SelectionAddRect(selected);
+    CXImageManager engine;
+    engine.m_pImage = &expected;
+    engine.m_nCommand = 32935;
+    ASSERT_NE(engine.RunFilter(), 0);
+    EXPECT_EQ(page().RunHandler(32935), 1);
+    ASSERT_TRUE(page().WaitForWorker(20000));
+    const Pixels bordered = LayerPixels();
+    EXPECT_EQ(bordered, Read(MakeLayerPicture(expected).get()));
+    EXPECT_EQ(bordered.argb[15 * 24 + 22], ramp.argb[15 * 24 + 22]) << "far from the border";
+    EXPECT_EQ(view.m_nRedraws, 3);
+    restore();
+
+    // Alpha Invert: the transparent pixel shows, the opaque ones vanish,
+    // half stays about half.
+    select();
+    EXPECT_EQ(page().RunHandler(32852), 1);
+    Pixels inverted = LayerPixels();
+    EXPECT_EQ(inverted.argb[1 * 24 + 1] >> 24, 255u);
+    EXPECT_EQ(inverted.argb[5 * 24 + 5] >> 24, 0u);
+    EXPECT_NEAR(int(inverted.argb[2 * 24 + 5] >> 24), 127, 1);
+    restore();
+
+    // Toggle Alpha Palette turns the copy's flag and no pixel.
+    select();
+    const bool enabled = page().m_pWorkImage->AlphaPaletteIsEnabled();
+    EXPECT_EQ(page().RunHandler(32853), 1);
+    EXPECT_NE(page().m_pWorkImage->AlphaPaletteIsEnabled(), enabled);
+    ExpectAlike(LayerPixels(), ramp, "toggle alpha palette");
+
+    // Strip: every pixel opaque; the transparent one white, the half ones
+    // halfway to white.
+    select();
+    EXPECT_EQ(page().RunHandler(32854), 1);
+    const Pixels stripped = LayerPixels();
+    for (uint32_t pixel : stripped.argb)
+        EXPECT_EQ(pixel >> 24, 255u);
+    EXPECT_EQ(stripped.argb[1 * 24 + 1], 0xFFFFFFFFu);
+    EXPECT_GT(int(stripped.argb[2 * 24 + 4] >> 16 & 255), int(ramp.argb[2 * 24 + 4] >> 16 & 255))
+        << "a half-clear pixel goes towards white";
+    restore();
+
+    // Create from lightness: dark pixels become opaque, light ones clear.
+    select();
+    EXPECT_EQ(page().RunHandler(32888), 1);
+    const Pixels lit = LayerPixels();
+    for (int i : {5 * 24 + 5, 10 * 24 + 20}) {
+        const uint32_t c = ramp.argb[size_t(i)];
+        const int grey = (30 * int(c >> 16 & 255) + 59 * int(c >> 8 & 255) + 11 * int(c & 255)) / 100;
+        EXPECT_NEAR(int(lit.argb[size_t(i)] >> 24), 255 - grey, 2) << i;
+    }
+    restore();
+
+    // Remove Transparency: no transparent index to drop in true colour.
+    select();
+    EXPECT_EQ(page().RunHandler(32793), 1);
+    EXPECT_EQ(page().m_pWorkImage->TransIndex(), -1);
+    ExpectAlike(LayerPixels(), ramp, "remove transparency");
+    EXPECT_EQ(page().m_pWorkImage->SelectionIsValid(), true) << "the selection stays";
+}
+
+TEST_F(FilterPageTest, EveryIdOfTheCommandTableTakesItsRoute)
+{
+    using R = CImageFilterDlg::Route;
+    // Dialogs opened over a zero-filled record show greyed fields: the
+    // options' "Exif" and the custom kernel's outer ring.
+    textCheck.Allow(textcheck::Fault::LowContrast, "Exif");
+    textCheck.Allow(textcheck::Fault::LowContrast, "0");
+    // What a command does to the layer: a worker's result (one broadcast),
+    // a write-back (one broadcast), or nothing (cancelled dialogs, copies
+    // nothing keeps, the page's own state).
+    enum class Effect { Worker, WriteBack, Nothing };
+    struct Row {
+        UINT id;
+        R route;
+        Effect effect;
+    };
+    constexpr R W = R::Worker, D = R::DialogWorker, X = R::Direct, O = R::Off;
+    constexpr Effect kW = Effect::Worker, kB = Effect::WriteBack, kN = Effect::Nothing;
+    const Row table[] = {
+        {32771, O, kN}, {32772, O, kB}, {32774, W, kW}, {32775, W, kW}, {32776, R::None, kN}, {32777, W, kW},
+        {32778, W, kW}, {32779, D, kN}, {32786, O, kN}, {32787, O, kN}, {32788, O, kN}, {32792, X, kN},
+        {32793, X, kB}, {32794, D, kN}, {32795, D, kN}, {32796, D, kN}, {32797, X, kN}, {32798, D, kN},
+        {32799, D, kN}, {32800, X, kN}, {32801, X, kN}, {32802, X, kN}, {32803, X, kB}, {32808, D, kN},
+        {32809, W, kW}, {32810, W, kW}, {32811, W, kW}, {32812, W, kW}, {32813, W, kW}, {32814, W, kW},
+        {32815, W, kW}, {32816, W, kW}, {32817, W, kW}, {32818, W, kW}, {32848, X, kN}, {32850, X, kB},
+        {32851, X, kN}, {32852, X, kB}, {32853, X, kB}, {32854, X, kB}, {32855, W, kW}, {32856, W, kW},
+        {32863, D, kN}, {32864, W, kW}, {32865, W, kW}, {32869, O, kN}, {32871, O, kN}, {32874, O, kN},
+        {32877, O, kN}, {32879, X, kN}, {32880, X, kN}, {32881, X, kN}, {32882, X, kN}, {32883, X, kN},
+        {32885, X, kN}, {32886, O, kN}, {32887, X, kN}, {32888, X, kB}, {32889, W, kW}, {32890, W, kW},
+        {32891, W, kW}, {32894, W, kW}, {32895, W, kW}, {32896, W, kW}, {32897, W, kW}, {32898, W, kW},
+        {32900, W, kW}, {32901, W, kW}, {32903, X, kN}, {32904, W, kW}, {32905, W, kW}, {32906, W, kW},
+        {32907, W, kW}, {32909, W, kW}, {32911, W, kW}, {32912, W, kW}, {32914, W, kW}, {32915, D, kN},
+        {32916, O, kN}, {32918, X, kN}, {32919, O, kN}, {32920, X, kN}, {32932, W, kW}, {32933, W, kW},
+        {32934, W, kW}, {32935, W, kW}, {32936, W, kW}, {32937, X, kN}, {32940, X, kN}, {32948, D, kN},
+        {32993, D, kN}, {32996, O, kN}, {32997, X, kB}, {32999, W, kW}, {33000, W, kW}, {33001, W, kW},
+        {33009, W, kW}, {33010, W, kW}, {33020, W, kW}, {33021, W, kW}, {33022, W, kW}, {33026, W, kW},
+        {33029, O, kN}, {33030, O, kN}, {33033, O, kN}, {33034, X, kN}, {33035, W, kW},
+        // The framework's copy, undo and redo: the message map's, not
+        // RunCommand's.
+        {57634, R::None, kN}, {57643, R::None, kN}, {57644, R::None, kN},
+    };
+    // The page's own state that the commands without a menu change.
+    const std::map<UINT, std::function<void()>> state = {
+        {32771, [&] { EXPECT_TRUE(page().m_arrToggles[0]); }},
+        {32919, [&] { EXPECT_TRUE(page().m_arrToggles[1]); }},
+        {33033, [&] { EXPECT_TRUE(page().m_arrToggles[2]); }},
+        {32786, [&] { EXPECT_EQ(page().m_fZoom, 1.5f); }},
+        {32787, [&] { EXPECT_EQ(page().m_fZoom, 0.75f); }},
+        {32788, [&] { EXPECT_EQ(page().m_fZoom, 1.0f); }},
+        {32869, [&] { EXPECT_EQ(page().m_nToolMode, 0); }},
+        {32871, [&] { EXPECT_EQ(page().m_nToolMode, 1); }},
+        {32874, [&] { EXPECT_EQ(page().m_nToolMode, 2); }},
+        {32916, [&] { EXPECT_EQ(page().m_nToolMode, 4); }},
+        {32996, [&] { EXPECT_EQ(page().m_nToolMode, CImageFilterDlg::kToolFloodFill); }},
+        {57634, [&] {
+             ASSERT_TRUE(::OpenClipboard(nullptr));
+             const auto* header = static_cast<const BITMAPINFOHEADER*>(::GetClipboardData(CF_DIB));
+             ASSERT_NE(header, nullptr);
+             EXPECT_EQ(header->biWidth, 24);
+             EXPECT_EQ(header->biHeight, 16);
+             ::CloseClipboard();
+         }},
+    };
+    const std::set<UINT> withDialog = {32779, 32794, 32795, 32796, 32797, 32798, 32799, 32808, 32851, 32863, 32877,
+                                       32879, 32880, 32883, 32886, 32903, 32915, 32918, 32920, 32948, 32993, 32996,
+                                       33034};
+    const HCURSOR arrow = ::SetCursor(::LoadCursorA(nullptr, IDC_ARROW));
+    for (const Row& row : table) {
+        SCOPED_TRACE(row.id);
+        EXPECT_EQ(CImageFilterDlg::RouteOf(row.id), row.route);
+        // Each command meets the ramp afresh, with the zoom at 1 and a
+        // working copy for the copy command.
+        delete static_cast<Gdiplus::Bitmap*>(Layer()->pData);
+        Layer()->pData = RampPicture().release();
+        page().m_fZoom = 1.0f;
+        if (row.id == 57634) {
+            ASSERT_EQ(page().PrepareWorkImage(), 0);
+        }
+        if (withDialog.count(row.id))
+            dialogs.AnswerAnyDialog().Press(IDCANCEL);
+        if (row.id == 32940)
+            dialogs.AnswerDialog(IDD_TIPDLG).Press(IDC_TIP_OK);
+        const Pixels before = LayerPixels();
+        const int redraws = view.m_nRedraws;
+        page().SendMessage(WM_COMMAND, row.id, 0);
+        ASSERT_TRUE(page().WaitForWorker(20000));
+        driver.Pump();
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+        EXPECT_EQ(view.m_nRedraws, redraws + (row.effect == Effect::Nothing ? 0 : 1));
+        if (row.effect == Effect::Nothing) {
+            EXPECT_EQ(LayerPixels(), before);
+        }
+        if (row.id == 32772) {
+            EXPECT_NE(LayerPixels(), before) << "the corners leave the circle";
+        }
+        if (const auto check = state.find(row.id); check != state.end())
+            check->second();
+        if ((row.route == X || row.route == O) && !withDialog.count(row.id) && row.id != 32940) {
+            EXPECT_EQ(::GetCursor(), ::LoadCursorA(nullptr, IDC_ARROW)) << "the wait cursor is gone";
+        }
+    }
+    EXPECT_GT(page().m_dDirectMilliseconds, 0.0);
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+    ::SetCursor(arrow);
+}
+
+TEST_F(FilterPageTest, ZoomStepsTheirWayUpAndDown)
+{
+    const float up[] = {0.75f, 1.0f, 1.5f, 2.0f, 4.0f, 8.0f, 16.0f, 16.0f};
+    page().m_fZoom = 0.5f;
+    for (float want : up) {
+        ASSERT_EQ(page().RunCommand(32786), 1);
+        EXPECT_EQ(page().m_fZoom, want);
+    }
+    const float down[] = {8.0f, 4.0f, 2.0f, 1.5f, 1.0f, 0.75f, 0.5f, 0.25f, 0.125f, 0.0625f, 0.0625f};
+    for (float want : down) {
+        ASSERT_EQ(page().RunCommand(32787), 1);
+        EXPECT_EQ(page().m_fZoom, want);
+    }
+    ASSERT_EQ(page().RunCommand(32788), 1);
+    EXPECT_EQ(page().m_fZoom, 1.0f);
+    // A toggle turns back on the second time.
+    ASSERT_EQ(page().RunCommand(32919), 1);
+    ASSERT_EQ(page().RunCommand(32919), 1);
+    EXPECT_FALSE(page().m_arrToggles[1]);
+}
+
+TEST_F(FilterPageTest, FrameStepsGoRoundTheFramesOfTheWorkingCopy)
+{
+    ASSERT_EQ(page().PrepareWorkImage(), 0);
+    // Two frames of their own sizes and colours.
+    for (auto [w, h, level] : {std::tuple{6, 4, 40}, std::tuple{5, 3, 200}}) {
+        ImageKit::Image32 pixels(w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                BYTE* p = pixels.Row(y) + 4 * x;
+                p[0] = p[1] = p[2] = BYTE(level), p[3] = 255;
+            }
+        ImageKit::KitImage frame;
+        ASSERT_TRUE(frame.CreateFromImage32(std::move(pixels)));
+        page().m_pWorkImage->AddFrame(std::move(frame));
+    }
+    const std::tuple<UINT, int, uint32_t> steps[] = {
+        {33030, 5, 0xFFC8C8C8u}, {33030, 6, 0xFF282828u}, {33029, 5, 0xFFC8C8C8u}, {33029, 6, 0xFF282828u}};
+    for (auto [id, width, colour] : steps) {
+        EXPECT_EQ(page().RunHandler(id), 1);
+        const Pixels layer = LayerPixels();
+        EXPECT_EQ(layer.width, width) << id;
+        EXPECT_EQ(layer.argb[0], colour) << id;
+        EXPECT_EQ(page().m_pWorkImage->FrameCount(), 2) << "the frames stay";
+    }
+    EXPECT_EQ(view.m_nRedraws, 4);
+}
+
+TEST_F(FilterPageTest, CopyPutsTheWorkingCopyOrItsSelectionOnTheClipboard)
+{
+    // Nothing without a working copy.
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ::EmptyClipboard();
+    ::CloseClipboard();
+    page().SendMessage(WM_COMMAND, CImageFilterDlg::kCmdCopy, 0);
+    EXPECT_FALSE(::IsClipboardFormatAvailable(CF_DIB));
+
+    // The selection's box when there is one.
+    ASSERT_EQ(page().PrepareWorkImage(), 0);
+    ASSERT_TRUE(page().m_pWorkImage->SelectionAddRect(RECT{2, 3, 9, 8}));
+    page().SendMessage(WM_COMMAND, CImageFilterDlg::kCmdCopy, 0);
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    const auto* header = static_cast<const BITMAPINFOHEADER*>(::GetClipboardData(CF_DIB));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->biWidth, 7);
+    EXPECT_EQ(header->biHeight, 5);
+    ::CloseClipboard();
+
+    // Another window holding the clipboard: the failure is told.
+    std::string told;
+    AnswerTip(told);
+    std::promise<void> opened, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::thread holder([&opened, released] {
+        const BOOL open = ::OpenClipboard(nullptr);
+        opened.set_value();
+        released.wait_for(std::chrono::seconds(20));
+        if (open)
+            ::CloseClipboard();
+    });
+    opened.get_future().wait_for(std::chrono::seconds(20));
+    page().SendMessage(WM_COMMAND, CImageFilterDlg::kCmdCopy, 0);
+    release.set_value();
+    holder.join();
+    EXPECT_EQ(told, "Unable to set DIB clipboard data");
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+    EXPECT_EQ(view.m_nRedraws, 0);
+}
+
+TEST_F(FilterPageTest, AFilterOnAHugePictureStopsSoonAfterTheRequest)
+{
+    // An 8192 x 8192 picture layer, a gradient with a fine pattern.
+    constexpr int kSide = 8192;
+    {
+        auto huge = std::make_unique<Gdiplus::Bitmap>(kSide, kSide, PixelFormat32bppARGB);
+        Gdiplus::Rect all(0, 0, kSide, kSide);
+        Gdiplus::BitmapData data{};
+        ASSERT_EQ(huge->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data), Gdiplus::Ok);
+        for (int y = 0; y < kSide; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<BYTE*>(data.Scan0) + size_t(y) * data.Stride);
+            for (int x = 0; x < kSide; ++x)
+                row[x] = 0xFF000000u | uint32_t(x & 255) << 16 | uint32_t(y & 255) << 8 | uint32_t((x ^ y) & 255);
+        }
+        huge->UnlockBits(&data);
+        LayerDesc desc;
+        desc.kind = 0;
+        desc.name = "Huge";
+        desc.data = huge.get();
+        doc->AddLayer(desc);
+    }
+    void* const picture = Layer()->pData;
+    ASSERT_EQ(static_cast<Gdiplus::Bitmap*>(picture)->GetWidth(), UINT(kSide));
+    const int redraws = view.m_nRedraws;
+
+    // The filter is under way when the stop comes.
+    std::promise<void> started;
+    std::shared_future<void> begun = started.get_future().share();
+    page().m_onWorkerStart = [&started] { started.set_value(); };
+    ASSERT_EQ(page().RunCommand(32897), 1);
+    page().m_onWorkerStart = nullptr;
+    ASSERT_EQ(begun.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    const auto asked = std::chrono::steady_clock::now();
+    page().StopWorker();
+    // The watchdog: far more than the stop needs, far less than the whole
+    // filter would take.
+    ASSERT_TRUE(page().WaitForWorker(20000));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    RecordProperty("stop_seconds", std::to_string(seconds));
+    driver.Pump();
+    EXPECT_TRUE(page().LastRunStopped());
+    EXPECT_EQ(Layer()->pData, picture) << "the layer keeps its picture";
+    EXPECT_EQ(view.m_nRedraws, redraws);
+    EXPECT_EQ(page().m_pWorkImage, nullptr);
+
+    // The next command runs whole again.
+    doc->m_nCurLayer = 1;
+    ASSERT_EQ(page().RunCommand(32774), 1);
+    ASSERT_TRUE(page().WaitForWorker(20000));
+    EXPECT_FALSE(page().LastRunStopped());
+    EXPECT_EQ(view.m_nRedraws, redraws + 1);
 }
 
 TEST_F(FilterPageTest, TextAndFloodFillCommandsSetTheTool)

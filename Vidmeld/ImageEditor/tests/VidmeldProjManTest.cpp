@@ -99,6 +99,39 @@ TEST_F(VidmeldProjManTest, LayersEnterOnTopAndBecomeCurrent)
     EXPECT_EQ(doc.GetLayer(5), nullptr);
 }
 
+TEST_F(VidmeldProjManTest, AddedAndDuplicatedPicturesKeepEveryPixelExactly)
+{
+    // Translucent colours and the colour of fully transparent pixels, in
+    // every alpha, survive adding the picture and duplicating the layer.
+    Gdiplus::Bitmap picture(16, 16, PixelFormat32bppARGB);
+    std::vector<uint32_t> argb;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const uint32_t pixel =
+                y == 0 && x == 0 ? 0x1C145B4Du : (uint32_t(y * 16 + x) << 24) | (0x00A0B0C0u ^ uint32_t(x * 0x0F0F0F));
+            picture.SetPixel(x, y, Gdiplus::Color(pixel));
+            argb.push_back(pixel);
+        }
+    auto pixelsOf = [](void* data) {
+        auto* bitmap = static_cast<Gdiplus::Bitmap*>(data);
+        std::vector<uint32_t> out;
+        for (int y = 0; y < int(bitmap->GetHeight()); ++y)
+            for (int x = 0; x < int(bitmap->GetWidth()); ++x) {
+                Gdiplus::Color colour;
+                bitmap->GetPixel(x, y, &colour);
+                out.push_back(colour.GetValue());
+            }
+        return out;
+    };
+    CVidmeldProjMan doc;
+    doc.AddLayer(Desc(0, "Picture", &picture));
+    EXPECT_EQ(pixelsOf(doc.GetLayer(0)->pData), argb) << "added";
+    EXPECT_EQ(static_cast<Gdiplus::Bitmap*>(doc.GetLayer(0)->pData)->GetPixelFormat(), PixelFormat32bppARGB);
+    doc.DuplicateLayer(doc.GetLayer(0));
+    EXPECT_EQ(pixelsOf(doc.GetLayer(0)->pData), argb) << "duplicated";
+    EXPECT_NE(doc.GetLayer(0)->pData, doc.GetLayer(1)->pData);
+}
+
 TEST_F(VidmeldProjManTest, DrawingGoesFromTheBottomUpAndSkipsHiddenLayers)
 {
     CVidmeldProjMan doc;

@@ -458,6 +458,27 @@ TEST(XImageManager, EdgeCasesOfTheTable)
     EXPECT_EQ(PicOf(image), PicOf(grey));
     Pic greyPic = PicOf(grey);
     EXPECT_EQ(FullSaturation(greyPic, 100), 12700);
+    // The histograms' loop read word for word (the low end the last used
+    // index, the high end 255 less the first) gives 128 and 127 for grey,
+    // and so the same amount: the least and greatest used that the engine
+    // takes agree with it there.
+    {
+        std::array<long, 256> u{};
+        u[128] = 16 * 12;
+        int low = 255, high = 0;
+        for (int i = 0; i < 255; ++i) {
+            if (u[size_t(i)] != 0)
+                low = i;
+            if (u[size_t(255 - i)] != 0)
+                high = i;
+        }
+        EXPECT_EQ(low, 128);
+        EXPECT_EQ(high, 127);
+        const float a = low >= 128 ? 128.0f : 128.0f / float(128 - low);
+        const float b = high > 128 ? 128.0f / float(high - 128) : 128.0f;
+        EXPECT_EQ(int((std::min(a, b) - 1) * 100), 12700);
+        EXPECT_EQ(StretchAmount(u, u, 100), 12700);
+    }
 
     // Free rotation by a right angle is exact: 90 degrees is the left turn.
     f = FilterParams{};
@@ -487,6 +508,26 @@ TEST(XImageManager, EdgeCasesOfTheTable)
     f.increaseBppTarget = 8;
     ASSERT_NE(0, RunCommand(image, 32796, &f));
     EXPECT_EQ(image.Bpp(), 8);
+}
+
+TEST(XImageManager, GaussianFiveByFiveBlursMoreThanThreeByThree)
+{
+    // One light pixel on grey: the wider blur (radius 2 against 1) spreads
+    // it further, so its peak falls lower, and the pictures differ.
+    Pic dot(21, 21, kitref::Argb(255, 60, 60, 60));
+    dot.at(10, 10) = kitref::Argb(255, 250, 250, 250);
+    Pic results[2];
+    for (int i = 0; i < 2; ++i) {
+        KitImage image;
+        ASSERT_TRUE(image.CreateFromImage32(kitfix::ImageOf(dot)));
+        ASSERT_NE(0, RunCommand(image, i == 0 ? 32896 : 32897, nullptr));
+        results[i] = PicOf(image);
+    }
+    const int peak3 = kitref::R(results[0].at(10, 10)), peak5 = kitref::R(results[1].at(10, 10));
+    EXPECT_LT(peak3, 250);
+    EXPECT_LT(peak5, peak3);
+    EXPECT_GT(kitref::R(results[1].at(10, 13)), kitref::R(results[0].at(10, 13))) << "the wider reaches further";
+    EXPECT_NE(results[0], results[1]);
 }
 
 // Full and Half Saturation on pictures of many colours whose chroma spans
