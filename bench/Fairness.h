@@ -104,6 +104,17 @@ inline Likeness Near(double a, double b, double tolerance, std::string_view what
     return {alike, name + " " + Decimal(a, 3) + " and " + Decimal(b, 3) + (alike ? "" : " (apart)")};
 }
 
+// The blue, green and red samples of `pixels` 32-bit pixels, the fourth
+// byte left out (one side's may be unset where both are opaque).
+inline std::string ColoursOf(const void* bgra, size_t pixels)
+{
+    std::string colours(3 * pixels, '\0');
+    const auto* p = static_cast<const uint8_t*>(bgra);
+    for (size_t i = 0; i < pixels; ++i)
+        colours[3 * i] = char(p[4 * i]), colours[3 * i + 1] = char(p[4 * i + 1]), colours[3 * i + 2] = char(p[4 * i + 2]);
+    return colours;
+}
+
 // Every check alike; the label lists them all.
 inline Likeness AllOf(std::initializer_list<Likeness> checks)
 {
