@@ -2,13 +2,13 @@
 // the second as picture-in-picture at 20, 20, 60, 60 percent (the default
 // frame effects: the overlay drawn scaled into its target), per frame, paired
 // with the ffmpeg tool scaling the second picture to 768 x 432 (bilinear)
-// and laying it over the first at 256, 144 in BGRA, per frame of a 300-frame
-// run on one filter thread, its two pictures read and converted to its own
-// pixel format (yuv420p) once and repeated in memory (as our side keeps its
-// decoded pictures): by CPU time (our thread against all of the tool's
-// threads, less its run of one frame: its start-up, shown beside) with the
-// wall times beside.
-// Checked in the run: the tool's frame and ours within 30 dB. The same frame with each transition of the first track
+// and laying it over the first at 256, 144, per frame of a 300-frame run on
+// one filter thread, its two pictures read and converted to its own pixel
+// format (yuv444p: no colour detail lost) once and repeated in memory (as
+// our side keeps its decoded pictures): by CPU time (our thread against all
+// of the tool's threads, less its run of one frame: its start-up, shown
+// beside) with the wall times beside. Checked in the run: the tool's frame
+// and ours within 30 dB. The same frame with each transition of the first track
 // running (the previous clip's picture going to the incoming one), each
 // effect timed alone, per frame against the frame budget of the default 15
 // frames per second. The still frame also with 24-bit pictures (as photos
@@ -201,9 +201,9 @@ private:
                              {"-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", size, "-framerate", "25", "-i", input});
         // Each picture converted to the tool's own pixel format once and
         // repeated; the second scaled per frame, as ours is.
-        const std::string loop = "format=yuv420p," + paired::LoopedOnce(frames);
+        const std::string loop = "format=yuv444p," + paired::LoopedOnce(frames);
         const std::string graph =
-            "[0]" + loop + "[a];[1]" + loop + ",scale=768:432:flags=bilinear[p];[a][p]overlay=256:144:format=yuv420";
+            "[0]" + loop + "[a];[1]" + loop + ",scale=768:432:flags=bilinear[p];[a][p]overlay=256:144:format=yuv444";
         arguments.insert(arguments.end(), {"-filter_complex", graph, "-frames:v", std::to_string(frames)});
         if (output == "-")
             arguments.insert(arguments.end(), {"-f", "null", "-"});

@@ -79,7 +79,7 @@ int DvdRunTask(const fs::path& dir)
     return burner.MakeDvd(options, nullptr) ? 0 : 1;
 }
 
-// The files of a DVD's VIDEO_TS folder, and its image's size in MB.
+// The files of a DVD folder's VIDEO_TS, and an image's size in MB.
 long long DvdFiles(const fs::path& folder)
 {
     std::error_code error;
@@ -128,9 +128,14 @@ void BM_DvdRunVsTools(benchmark::State& state)
     };
     // The same title structure, and images of about the same size (the
     // bit rates are alike, the streams' bytes not).
+    // Ours writes its DVD folder and image under a dated name in "ours".
     const auto check = [&] {
-        const double ourImage = ImageMegabytes(dir / "ours.iso"), toolImage = ImageMegabytes(dir / "tools.iso");
-        return paired::AllOf({paired::SameCount(DvdFiles(dir / "ours"), DvdFiles(dir / "tools"), "VIDEO_TS files"),
+        fs::path ourFolder, ourIso;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(dir / "ours", error))
+            (entry.is_directory() ? ourFolder : ourIso) = entry.path();
+        const double ourImage = ImageMegabytes(ourIso), toolImage = ImageMegabytes(dir / "tools.iso");
+        return paired::AllOf({paired::SameCount(DvdFiles(ourFolder), DvdFiles(dir / "tools"), "VIDEO_TS files"),
                               paired::Near(ourImage, toolImage, 0.25 * toolImage + 0.1, "image MB")});
     };
     paired::Report(state, ours, tools, check, paired::Startup::Both, 5);

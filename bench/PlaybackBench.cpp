@@ -187,15 +187,16 @@ void ProductionVersusStillFrames(benchmark::State& state)
 }
 
 // The tool's chain: both pictures decoded and converted to its own pixel
-// format once and repeated, the second scaled per frame and laid over the
-// first; `frames` frames into `output` (raw BGRA), or none ("-").
+// format (yuv444p: no colour detail lost) once and repeated, the second
+// scaled per frame and laid over the first; `frames` frames into `output`
+// (raw BGRA), or none ("-").
 std::vector<std::string> OverlayChain(const Production& production, int frames, const std::string& output)
 {
-    const std::string held = "format=yuv420p," + paired::LoopedOnce(frames);
+    const std::string held = "format=yuv444p," + paired::LoopedOnce(frames);
     std::vector<std::string> tool{"ffmpeg", "-nostdin", "-v", "error", "-y", "-filter_threads", "1",
                                   "-i", production.A(), "-i", production.B(), "-filter_complex",
                                   "[0]" + held + "[a];[1]" + held +
-                                      ",scale=768:432:flags=bilinear[p];[a][p]overlay=256:144:format=yuv420",
+                                      ",scale=768:432:flags=bilinear[p];[a][p]overlay=256:144:format=yuv444",
                                   "-frames:v", std::to_string(frames)};
     if (output == "-")
         tool.insert(tool.end(), {"-f", "null", "-"});
