@@ -2,7 +2,8 @@
 // 400 x 300 item turned by 30 degrees, dashed, with its eight handle
 // squares, erased at its last place and drawn one pixel further in
 // R2_NOTXORPEN, against Cairo stroking the same two frames with dashes and
-// CAIRO_OPERATOR_DIFFERENCE. Both sides take turns in one run, timed by the
+// CAIRO_OPERATOR_DIFFERENCE, both aliased. Checked in the run: the pixels
+// either side changed, within 20 dB of each other. Both sides take turns in one run, timed by the
 // thread's CPU clock; the median ratio is reported.
 #include "Platform/Afx/AfxGdi.h"
 #include "Vidmeld/Views/GraphicDesignerBaseDlg.h"
@@ -26,11 +27,25 @@ constexpr int kSteps = 40;
 
 CRect FrameAt(int step) { return CRect(440 + step, 210 + step, 840 + step, 510 + step); }
 
+uint32_t Ground(int x, int y) { return uint32_t((x * 3) & 0xFF) << 16 | uint32_t((y * 5) & 0xFF) << 8 | 0x40; }
+
 void Paint(uint32_t* pixels, int stride)
 {
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x)
-            pixels[y * stride + x] = 0xFF000000u | uint32_t((x * 3) & 0xFF) << 16 | uint32_t((y * 5) & 0xFF) << 8 | 0x40;
+            pixels[y * stride + x] = 0xFF000000u | Ground(x, y);
+}
+
+// Where the drawing changed the ground: 255, elsewhere 0 (the two sides'
+// raster operations differ; the pixels they touch are compared).
+std::string ChangedMask(const uint32_t* pixels, int stride)
+{
+    std::string mask(size_t(kWidth) * kHeight, '\0');
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            if ((pixels[y * stride + x] & 0xFFFFFF) != Ground(x, y))
+                mask[size_t(y) * kWidth + x] = char(255);
+    return mask;
 }
 
 // The canvas base drawing on a 32-bit DIB section through its own
@@ -65,6 +80,7 @@ public:
             benchmark::DoNotOptimize(m_bits);
         });
     }
+    std::string Mask() const { return ChangedMask(static_cast<const uint32_t*>(m_bits), kWidth); }
 
 private:
     CGraphicDesignerBaseDlg m_canvas;
@@ -94,6 +110,8 @@ public:
             cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
             cairo_set_source_rgb(cr, 0, 0, 1);
             cairo_set_line_width(cr, 1);
+            // Our device context draws its lines aliased.
+            cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
             for (int step = 1; step <= kSteps; ++step) {
                 Frame(cr, FrameAt(step - 1));
                 Frame(cr, FrameAt(step));
@@ -102,6 +120,11 @@ public:
             cairo_surface_flush(m_surface);
             benchmark::DoNotOptimize(cairo_image_surface_get_data(m_surface));
         });
+    }
+    std::string Mask() const
+    {
+        return ChangedMask(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(m_surface)),
+                           cairo_image_surface_get_stride(m_surface) / 4);
     }
 
 private:
@@ -133,7 +156,9 @@ void BM_TurnedDragStepVsCairoDifference(benchmark::State& state)
 {
     OurDragStep ours;
     CairoDragStep cairo;
-    paired::Report(state, std::ref(ours), std::ref(cairo));
+    paired::Report(state, std::ref(ours), std::ref(cairo),
+                   [&] { return paired::SamePixels(ours.Mask(), cairo.Mask(), 20, "pixels drawn"); },
+                   paired::Startup::Neither);
 }
 
 BENCHMARK(BM_TurnedDragStepVsCairoDifference)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -8,6 +8,7 @@
 //   a border and a fill, against the same segments stroked one by one and
 //   the path filled directly with Cairo.
 // Ratio = our side / the direct side (median of interleaved rounds).
+// Checked in the run: both sides covered about the same area.
 #include "Vidmeld/Effects/SvgManager.h"
 #include "Vidmeld/Effects/TextEffectManager.h"
 
@@ -17,6 +18,8 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +38,46 @@ std::unique_ptr<Gdiplus::Bitmap> Frame()
     Gdiplus::Graphics g(frame.get());
     g.Clear(Gdiplus::Color(0xFF305070));
     return frame;
+}
+
+// Thousands of pixels a drawing covered: on our frame those changed from
+// its ground, on Cairo's surface (transparent at first) those with any
+// alpha.
+double OurCoverage(Gdiplus::Bitmap* frame)
+{
+    Gdiplus::BitmapData data;
+    Gdiplus::Rect all(0, 0, kWidth, kHeight);
+    if (frame->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+        return 0;
+    long long covered = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(data.Scan0) + ptrdiff_t(y) * data.Stride);
+        for (int x = 0; x < kWidth; ++x)
+            covered += row[x] != 0xFF305070u;
+    }
+    frame->UnlockBits(&data);
+    return double(covered) / 1e3;
+}
+
+double CairoCoverage(cairo_surface_t* surface)
+{
+    cairo_surface_flush(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    long long covered = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(data + ptrdiff_t(y) * stride);
+        for (int x = 0; x < kWidth; ++x)
+            covered += (row[x] >> 24) != 0;
+    }
+    return double(covered) / 1e3;
+}
+
+// Both sides covered about the same area (within a quarter): the same
+// drawing, rasterised by two libraries.
+paired::Likeness SameCoverage(double ours, double theirs)
+{
+    return paired::Near(ours, theirs, 0.25 * std::max(ours, theirs), "thousand pixels covered");
 }
 
 TextStyle Gold()
@@ -133,8 +176,9 @@ void BM_DrawTextEffect(benchmark::State& state)
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
     std::string text = kFirstLine;
     text.append("\n").append(kSecondLine);
-    paired::Report(state, [&] { return OursCaption(item, frame.get()); },
-                   [&] { return DirectCaption(surface, text); });
+    paired::Report(
+        state, [&] { return OursCaption(item, frame.get()); }, [&] { return DirectCaption(surface, text); },
+        [&] { return SameCoverage(OurCoverage(frame.get()), CairoCoverage(surface)); }, paired::Startup::Neither);
     // How much of the frame the caption covers (a check that both sides draw).
     auto clean = Frame();
     Gdiplus::Image* target = clean.get();
@@ -252,8 +296,9 @@ void BM_DrawSvgShape(benchmark::State& state)
         }
     }
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWidth, kHeight);
-    paired::Report(state, [&] { return OursShape(data, frame.get()); },
-                   [&] { return DirectShape(surface, outline, types); });
+    paired::Report(
+        state, [&] { return OursShape(data, frame.get()); }, [&] { return DirectShape(surface, outline, types); },
+        [&] { return SameCoverage(OurCoverage(frame.get()), CairoCoverage(surface)); }, paired::Startup::Neither);
     state.counters["commands"] = 40;
     cairo_surface_destroy(surface);
 }

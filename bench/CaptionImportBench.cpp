@@ -67,7 +67,8 @@ void BM_ImportSubRip(benchmark::State& state)
                 ours = ReadCaptionFile(path.c_str(), captions);
             });
         },
-        [&] { return paired::CpuTime([&] { theirs = DemuxAll(path); }); }, 9);
+        [&] { return paired::CpuTime([&] { theirs = DemuxAll(path); }); },
+        [&] { return paired::SameCount(ours, theirs, "captions"); }, paired::Startup::Neither, 9);
     state.counters["ours_captions"] = ours;
     state.counters["demuxer_packets"] = theirs;
     std::filesystem::remove(path);

@@ -1,12 +1,12 @@
-// The data cipher over 100 MB against memcpy of the same buffer. The run ends
-// with the ratio of the two times (the transform should stay within 2x).
+// The data cipher over 100 MB against memcpy of the same buffer, each alone
+// and as a pair (the transform should stay within 2x).
 #include "ReUse/AES/DataCipher.h"
+
+#include "bench/Paired.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -54,31 +54,37 @@ void BM_Cipher(benchmark::State& state)
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cipher)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Console output plus the real time per iteration of each benchmark.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
+// The two as a pair (A: the cipher, B: memcpy), on the wall clock.
+// Checked: both wrote the whole buffer (the copy equals the source, the
+// cipher's output differs from it in every 16-byte block it looks at).
+void BM_CipherVsMemcpy(benchmark::State& state)
+{
+    const std::vector<BYTE>& source = Source();
+    std::vector<BYTE> copied(kBufferSize, 1), enciphered(kBufferSize, 1);
+    const BYTE key[32] = "Vidmeld.Data1";
+    const CDataCipher cipher(2, key);
+    const auto check = [&] {
+        long long changed = 0, blocks = 0;
+        for (size_t at = 0; at + 16 <= kBufferSize; at += 1 << 20, ++blocks)
+            changed += std::memcmp(&enciphered[at], &source[at], 16) != 0;
+        return paired::AllOf({paired::SameBytes(std::string_view(reinterpret_cast<const char*>(copied.data()), 1 << 20),
+                                                std::string_view(reinterpret_cast<const char*>(source.data()), 1 << 20),
+                                                "first MB copied"),
+                              paired::SameCount(changed, blocks, "blocks written")});
+    };
+    paired::Report(
+        state,
+        [&] { return paired::Time([&] { cipher.EncryptBlocks(source.data(), kBufferSize, enciphered.data()); }); },
+        [&] {
+            return paired::Time([&] {
+                std::memcpy(copied.data(), source.data(), kBufferSize);
+                benchmark::ClobberMemory();
+            });
+        },
+        check, paired::Startup::Neither, 9);
+}
+BENCHMARK(BM_CipherVsMemcpy)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto copy = reporter.times.find("BM_Memcpy/real_time");
-    const auto cipher = reporter.times.find("BM_Cipher/real_time");
-    if (copy != reporter.times.end() && cipher != reporter.times.end() && copy->second > 0)
-        std::printf("cipher / memcpy time ratio over 100 MB: %.2f\n", cipher->second / copy->second);
-    return 0;
-}
+BENCHMARK_MAIN();

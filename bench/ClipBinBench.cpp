@@ -2,7 +2,10 @@
 // (half JPEG, half PNG) turned into the bin's 60 x 60 thumbnails by the
 // import's thumbnail maker, against ImageMagick's mogrify making 60 x 60
 // thumbnails of the same files (/usr/bin/mogrify, started with an argument
-// vector). The sides take turns in one run; the median ratio is reported.
+// vector), its start-up taken out (its run over the first picture alone
+// subtracted; ours makes the other 199). The sides take turns in one run;
+// the median ratio is reported. Checked in the run: as many 60 x 60
+// thumbnails on both sides.
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "Vidmeld/Views/ClipBinDlg.h"
 
@@ -94,29 +97,39 @@ void ThumbnailsVsMogrify(benchmark::State& state)
         }
         return;
     }
-    std::vector<std::string> mogrify = {kMogrify, "-path", Folder().path + "/out", "-thumbnail", "60x60!"};
+    // The tool's start-up taken out: its run over every picture less its
+    // run over the first alone; ours makes the thumbnails of the others.
+    const std::string out = Folder().path + "/out";
+    std::vector<std::string> mogrify = {kMogrify, "-path", out, "-thumbnail", "60x60!"};
+    std::vector<std::string> first = mogrify;
+    first.push_back(files.front());
     mogrify.insert(mogrify.end(), files.begin(), files.end());
-    bool failed = false;
+    const paired::ToolOperation tool(mogrify, first);
+    long long made = 0;
     paired::Report(
         state,
         [&] {
+            made = 0;
             return paired::Time([&] {
-                for (const std::string& file : files) {
-                    const CString path(file.c_str());
+                for (size_t i = 1; i < files.size(); ++i) {
+                    const CString path(files[i].c_str());
                     std::unique_ptr<Gdiplus::Image> thumbnail(
                         CClipBinDlg::MakeThumbnailOf(path, CQorProjManager::GetMediaType(path)));
-                    failed = failed || !thumbnail || thumbnail->GetWidth() != 60;
+                    made += thumbnail && thumbnail->GetWidth() == 60 && thumbnail->GetHeight() == 60;
                 }
             });
         },
+        tool,
         [&] {
-            const double s = paired::TimeProcess(mogrify);
-            failed = failed || s < 0;
-            return s;
+            long long theirs = 0;
+            for (size_t i = 1; i < files.size(); ++i) {
+                std::unique_ptr<Gdiplus::Image> thumbnail(LoadImageFile(
+                    CString((out + "/" + std::filesystem::path(files[i]).filename().string()).c_str())));
+                theirs += thumbnail && thumbnail->GetWidth() == 60 && thumbnail->GetHeight() == 60;
+            }
+            return paired::SameCount(made, theirs, "60 x 60 thumbnails");
         },
         5);
-    if (failed)
-        state.SkipWithError("a thumbnail failed");
 }
 
 BENCHMARK(ThumbnailsVsMogrify)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

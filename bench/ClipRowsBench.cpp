@@ -136,7 +136,16 @@ void BM_ClipRowsPaintVsCairo(benchmark::State& state)
                 benchmark::DoNotOptimize(cairo_image_surface_get_data(target));
             });
         };
-        paired::Report(state, paint, cairo);
+        // Each side draws a box and a picture for every clip of the rows.
+        paired::Report(
+            state, paint, cairo,
+            [&] {
+                long long clips = 0;
+                for (int r = 0; r < kRows; ++r)
+                    clips += (long long)timeline->tracks[r].clips.size();
+                return paired::SameCount(clips, (long long)boxes.size(), "clip boxes");
+            },
+            paired::Startup::Neither);
         cairo_surface_destroy(target);
         for (cairo_surface_t* s : pictures)
             cairo_surface_destroy(s);

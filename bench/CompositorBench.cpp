@@ -1,12 +1,14 @@
 // A still frame of 1280 x 720 composed from two video tracks of pictures,
 // the second as picture-in-picture at 20, 20, 60, 60 percent (the default
 // frame effects: the overlay drawn scaled into its target), per frame, paired
-// with the ffmpeg tool scaling the second picture to 768 x 432 and laying it
-// over the first at 256, 144 in BGRA, per frame of a 300-frame run on one
-// filter thread, its two pictures decoded once (raw BGRA frames looped, as
+// with the ffmpeg tool scaling the second picture to 768 x 432 (bilinear)
+// and laying it over the first at 256, 144, per frame of a 300-frame run on
+// one filter thread, its two pictures read and converted to its own pixel
+// format (yuv444p: no colour detail lost) once and repeated in memory (as
 // our side keeps its decoded pictures): by CPU time (our thread against all
-// of the tool's threads, its start-up spread over the run) with the wall
-// times beside. The same frame with each transition of the first track
+// of the tool's threads, less its run of one frame: its start-up, shown
+// beside) with the wall times beside. Checked in the run: the tool's frame
+// and ours within 30 dB. The same frame with each transition of the first track
 // running (the previous clip's picture going to the incoming one), each
 // effect timed alone, per frame against the frame budget of the default 15
 // frames per second. The still frame also with 24-bit pictures (as photos
@@ -83,6 +85,7 @@ public:
         void* bits = nullptr;
         m_dc.CreateCompatibleDC(nullptr);
         m_bitmap = ::CreateDIBSection(m_dc.GetSafeHdc(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        m_bits = static_cast<const uint8_t*>(bits);
         m_old = ::SelectObject(m_dc.GetSafeHdc(), m_bitmap);
     }
     ~Scene()
@@ -98,6 +101,9 @@ public:
     // The same pictures as raw BGRA frames.
     std::string RawA() const { return (m_folder / "a.bgra").string(); }
     std::string RawB() const { return (m_folder / "b.bgra").string(); }
+    std::string ToolFrame() const { return (m_folder / "tool.bgra").string(); }
+    // The colours of the last composed frame.
+    std::string Colours() const { return paired::ColoursOf(m_bits, size_t(kWidth) * kHeight); }
 
     // Seconds per composed frame, by the wall clock or this thread's CPU clock.
     double Compose(bool cpu = false)
@@ -151,36 +157,63 @@ private:
     CProjPlayer m_player;
     CDC m_dc;
     HBITMAP m_bitmap = nullptr;
+    const uint8_t* m_bits = nullptr;
     HGDIOBJ m_old = nullptr;
 };
 
 // The tool's seconds per frame of the same composition, from raw frames
-// decoded once: CPU seconds (all its threads), the last run's wall-clock
-// seconds in `wall`.
+// read once: CPU seconds (all its threads), the last run's wall-clock
+// seconds in `wall`; and its first frame written raw, for the check.
 class Overlay {
 public:
-    Overlay(const std::string& a, const std::string& b)
+    Overlay(const std::string& a, const std::string& b) : m_a(a), m_b(b) {}
+    bool Works() const { return paired::TimeProcess(Arguments(1, "-")) >= 0; }
+    // Less the same run of one frame (its start-up, kept in m_startups).
+    double operator()(double* wall = nullptr)
     {
-        const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-        m_arguments = {"ffmpeg", "-nostdin", "-v", "error", "-filter_threads", "1"};
-        for (const std::string& input : {a, b})
-            m_arguments.insert(m_arguments.end(), {"-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", size,
-                                                   "-framerate", "25", "-stream_loop", "-1", "-i", input});
-        m_arguments.insert(m_arguments.end(), {"-filter_complex", "[1]scale=768:432[p];[0][p]overlay=256:144,format=bgra",
-                                               "-frames:v", std::to_string(kToolFrames), "-f", "null", "-"});
-    }
-    bool Works() const { return paired::TimeProcess(m_arguments) >= 0; }
-    double operator()(double* wall = nullptr) const
-    {
-        double seconds = 0;
-        const double cpu = paired::ProcessCpuTime(m_arguments, &seconds);
+        double seconds = 0, startWall = 0;
+        const double start = paired::ProcessCpuTime(Arguments(1, "-"), &startWall);
+        const double cpu = paired::ProcessCpuTime(Arguments(kToolFrames, "-"), &seconds);
+        m_startups.push_back(start);
         if (wall)
-            *wall = seconds / kToolFrames;
-        return cpu / kToolFrames;
+            *wall = (seconds - startWall) / (kToolFrames - 1);
+        return std::max(cpu - start, 1e-6) / (kToolFrames - 1);
+    }
+    double StartupSeconds() const { return paired::Median(m_startups); }
+    // The composed frame's colours (empty when the tool failed).
+    std::string Colours(const std::string& path) const
+    {
+        std::filesystem::remove(path);
+        if (paired::TimeProcess(Arguments(1, path)) < 0)
+            return {};
+        const std::string frame = paired::FileBytes(path);
+        return paired::ColoursOf(frame.data(), frame.size() / 4);
     }
 
 private:
-    std::vector<std::string> m_arguments;
+    // `frames` frames into `output` (raw BGRA; "-" for none).
+    std::vector<std::string> Arguments(int frames, const std::string& output) const
+    {
+        const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+        std::vector<std::string> arguments = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-filter_threads", "1"};
+        for (const std::string& input : {m_a, m_b})
+            arguments.insert(arguments.end(),
+                             {"-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", size, "-framerate", "25", "-i", input});
+        // Each picture converted to the tool's own pixel format once and
+        // repeated; the second scaled per frame, as ours is.
+        const std::string loop = "format=yuv444p," + paired::LoopedOnce(frames);
+        const std::string graph =
+            "[0]" + loop + "[a];[1]" + loop + ",scale=768:432:flags=bilinear[p];[a][p]overlay=256:144:format=yuv444";
+        arguments.insert(arguments.end(), {"-filter_complex", graph, "-frames:v", std::to_string(frames)});
+        if (output == "-")
+            arguments.insert(arguments.end(), {"-f", "null", "-"});
+        else
+            arguments.insert(arguments.end(), {"-pix_fmt", "bgra", "-f", "rawvideo", output});
+        return arguments;
+    }
+
+    std::string m_a, m_b;
+    std::vector<double> m_startups;
 };
 
 void StillFrameVersusFfmpegOverlay(benchmark::State& state)
@@ -209,7 +242,9 @@ void StillFrameVersusFfmpegOverlay(benchmark::State& state)
                     toolWalls.push_back(wall);
                     return cpu;
                 },
-                7);
+                [&] { return paired::SamePixels(scene.Colours(), tool.Colours(scene.ToolFrame()), 30, "frame"); },
+                paired::Startup::Subtracted, 7);
+            state.counters["B_startup_ms"] = tool.StartupSeconds() * 1e3;
             state.counters["A_wall_ms"] = paired::Median(ourWalls) * 1e3;
             state.counters["B_wall_ms"] = paired::Median(toolWalls) * 1e3;
         }

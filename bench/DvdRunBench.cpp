@@ -2,11 +2,15 @@
 // picture with a tone) converted, authored and imaged by CBurnManager::MakeDvd
 // against "ffmpeg -target pal-dvd", dvdauthor and genisoimage started one
 // after the other; interleaved rounds with the median ratio (bench/Paired.h),
-// wall clock on both sides. The inputs and the project are made untimed.
+// wall clock on both sides. Ours runs as a process of its own (this
+// benchmark started again with a task), so that start-up is on both sides.
+// Checked in the run: the same VIDEO_TS files, images within a quarter of
+// each other's size. The inputs and the project are made untimed.
 #include "ReUse/DVDManager/BurnManager.h"
 
 #include "bench/Paired.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -54,6 +58,44 @@ DvdBenchInputs& DvdInputs()
     return inputs;
 }
 
+constexpr const char* kDvdRunTask = "--dvd-run";
+
+// The timed child of our side: the run into dir/ours (and dir/ours.iso), in
+// a process of its own as each tool is. 0 when made.
+int DvdRunTask(const fs::path& dir)
+{
+    fs::remove_all(dir / "ours");
+    fs::copy_file(dir / "source.vob", dir / "Temp" / "1.vob", fs::copy_options::overwrite_existing);
+    DvdRunOptions options;
+    options.programFolder = CString(dir.c_str());
+    options.workFolder = CString((dir / "Temp").c_str());
+    options.videos = {CString((dir / "Temp" / "1.vob").c_str())};
+    options.pal = true;
+    options.qualityIndex = 2;
+    options.label = "MyDVD";
+    options.dvdFolder = CString((dir / "ours").c_str());
+    options.createImage = true;
+    CBurnManager burner;
+    return burner.MakeDvd(options, nullptr) ? 0 : 1;
+}
+
+// The files of a DVD folder's VIDEO_TS, and an image's size in MB.
+long long DvdFiles(const fs::path& folder)
+{
+    std::error_code error;
+    long long files = 0;
+    for (const auto& entry : fs::directory_iterator(folder / "VIDEO_TS", error))
+        files += entry.is_regular_file();
+    return files;
+}
+
+double ImageMegabytes(const fs::path& iso)
+{
+    std::error_code error;
+    const auto size = fs::file_size(iso, error);
+    return error ? 0 : double(size) / 1e6;
+}
+
 void BM_DvdRunVsTools(benchmark::State& state)
 {
     DvdBenchInputs& in = DvdInputs();
@@ -62,23 +104,12 @@ void BM_DvdRunVsTools(benchmark::State& state)
         return;
     }
     const fs::path& dir = in.folder;
+    const std::vector<std::string> task = {paired::SelfPath(), kDvdRunTask, dir.string()};
     auto ours = [&]() {
-        fs::remove_all(dir / "ours");
-        fs::copy_file(dir / "source.vob", dir / "Temp" / "1.vob", fs::copy_options::overwrite_existing);
-        DvdRunOptions options;
-        options.programFolder = CString(dir.c_str());
-        options.workFolder = CString((dir / "Temp").c_str());
-        options.videos = {CString((dir / "Temp" / "1.vob").c_str())};
-        options.pal = true;
-        options.qualityIndex = 2;
-        options.label = "MyDVD";
-        options.dvdFolder = CString((dir / "ours").c_str());
-        options.createImage = true;
-        CBurnManager burner;
-        return paired::Time([&]() {
-            if (!burner.MakeDvd(options, nullptr))
-                std::abort();
-        });
+        const double seconds = paired::TimeProcess(task);
+        if (seconds < 0)
+            std::abort();
+        return seconds;
     };
     auto tools = [&]() {
         fs::remove_all(dir / "tools");
@@ -95,10 +126,31 @@ void BM_DvdRunVsTools(benchmark::State& state)
                 std::abort();
         });
     };
-    paired::Report(state, ours, tools, 5);
+    // The same title structure, and images of about the same size (the
+    // bit rates are alike, the streams' bytes not).
+    // Ours writes its DVD folder and image under a dated name in "ours".
+    const auto check = [&] {
+        fs::path ourFolder, ourIso;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(dir / "ours", error))
+            (entry.is_directory() ? ourFolder : ourIso) = entry.path();
+        const double ourImage = ImageMegabytes(ourIso), toolImage = ImageMegabytes(dir / "tools.iso");
+        return paired::AllOf({paired::SameCount(DvdFiles(ourFolder), DvdFiles(dir / "tools"), "VIDEO_TS files"),
+                              paired::Near(ourImage, toolImage, 0.25 * toolImage + 0.1, "image MB")});
+    };
+    paired::Report(state, ours, tools, check, paired::Startup::Both, 5);
 }
 
 } // namespace
 
 BENCHMARK(BM_DvdRunVsTools)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], kDvdRunTask) == 0)
+        return DvdRunTask(argv[2]);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

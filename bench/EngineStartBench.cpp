@@ -6,6 +6,7 @@
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
 #include "ReUse/kvtFFMpeg/FFMpeg.h"
 
+#include "bench/Paired.h"
 #include "tests/support/ProcessRun.h"
 
 #include <benchmark/benchmark.h>
@@ -118,6 +119,33 @@ void BM_FFmpegToolVersion(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FFmpegToolVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The two as a pair: a fresh engine's parse and open against the tool's
+// run less its "-version" run (the process start it pays and the engine in
+// this process does not; shown beside). Checked: both opened the two inputs.
+void BM_EngineParseAndOpenVsToolRun(benchmark::State& state)
+{
+    Inputs& inputs = SharedInputs();
+    const paired::ToolOperation tool(
+        {"ffmpeg", "-nostdin", "-v", "error", "-i", inputs.video, "-i", inputs.sound, "-f", "null", "-"},
+        {"ffmpeg", "-version"});
+    if (!inputs.ready || !GetFFApi() || !tool.Works()) {
+        state.SkipWithError("the ffmpeg tool or the FFmpeg libraries are missing");
+        return;
+    }
+    long long opened = 0;
+    paired::Report(
+        state,
+        [&] {
+            CFFMpeg engine;
+            int result = -1;
+            const double seconds = paired::Time([&] { result = ParseAndOpen(engine, inputs); });
+            opened = result == 0 ? 2 : 0;
+            return seconds;
+        },
+        tool, [&] { return paired::SameCount(opened, tool.Works() ? 2 : 0, "inputs opened"); }, 15);
+}
+BENCHMARK(BM_EngineParseAndOpenVsToolRun)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -95,7 +95,13 @@ void BM_CopyFileRangeVsCp(benchmark::State& state)
             failed = failed || s < 0;
             return s;
         },
-        15);
+        // Both copies hold the source's bytes.
+        [&] {
+            const std::string source = paired::FileBytes(Files().source);
+            return paired::AllOf({paired::SameBytes(paired::FileBytes(ours), source, "bytes as the source"),
+                                  paired::SameBytes(paired::FileBytes(cp), source, "bytes as the source")});
+        },
+        paired::Startup::Both, 15);
     if (failed)
         state.SkipWithError("a copy failed");
     state.counters["cpu_ratio"] = cpCpu > 0 ? ourCpu / cpCpu : 0;

@@ -104,7 +104,13 @@ void PageOverhead(benchmark::State& state, bool byCpu)
             benchmark::ClobberMemory();
         });
     };
-    paired::Report(state, pageLessEngine, copy, 15);
+    // The page's new picture as large as the copy.
+    const auto check = [&] {
+        auto* result = static_cast<Gdiplus::Bitmap*>(doc.GetCurrentLayer()->pData);
+        const long long pixels = result ? (long long)result->GetWidth() * result->GetHeight() : 0;
+        return paired::SameCount(pixels, (long long)to.size() / 4, "pixels");
+    };
+    paired::Report(state, pageLessEngine, copy, check, paired::Startup::Neither, 15);
     state.counters["page_ms"] = paired::Median(pages) * 1e3;
     state.counters["engine_ms"] = paired::Median(engines) * 1e3;
     g_pCurVidmeldProjMan = nullptr;

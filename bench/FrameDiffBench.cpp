@@ -1,7 +1,9 @@
 // The frame-difference encoder on a 1920 x 1080 24-bit frame pair with 1% of
 // the pixels changed in one area, against a plain memcmp of the two frames
-// (the physical floor: both frames read once).
+// (the physical floor: both frames read once), each alone and as a pair.
 #include "ReUse/FrameDiff.h"
+
+#include "bench/Paired.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,6 +67,38 @@ void BM_MemcmpFloor(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kLength * 2);
 }
 BENCHMARK(BM_MemcmpFloor)->Unit(benchmark::kMicrosecond);
+
+// The two as a pair (A: the encoder, B: the floor), 20 calls a turn on this
+// thread's CPU clock. Checked: both read the two whole frames (the floor
+// finds them equal; the encoder's patch holds the changed area at least).
+void BM_DiffVsMemcmpFloor(benchmark::State& state)
+{
+    const FramePair& f = Frames();
+    static const std::vector<BYTE> copy = f.reference;
+    std::vector<BYTE> out(DiffFrameOutputCapacity(kLength, 16, 20));
+    int reported = 0, same = -1;
+    paired::Report(
+        state,
+        [&] {
+            return paired::CpuTime([&] {
+                for (int i = 0; i < 20; ++i)
+                    benchmark::DoNotOptimize(
+                        DiffFrameBuffers(kLength, f.reference.data(), f.current.data(), 16, 20, out.data(), &reported));
+            });
+        },
+        [&] {
+            return paired::CpuTime([&] {
+                for (int i = 0; i < 20; ++i)
+                    same = std::memcmp(f.reference.data(), copy.data(), kLength);
+            });
+        },
+        [&] {
+            return paired::AllOf({paired::SameCount(reported >= 192 * 108 * 3, same == 0, "frames compared whole"),
+                                  paired::SameCount(kLength, (long long)copy.size(), "bytes a frame")});
+        },
+        paired::Startup::Neither);
+}
+BENCHMARK(BM_DiffVsMemcmpFloor)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

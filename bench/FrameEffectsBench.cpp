@@ -3,7 +3,9 @@
 // colour key, each against a memcpy of the frame and against ImageMagick's
 // convert doing the like on raw frames. The outside tool's cost is the
 // command with the operation less the same command without it, so that its
-// start-up and file reading and writing are left out.
+// start-up and file reading and writing are left out (shown beside).
+// Checked in the run: against memcpy, as many pixels a call; against the
+// tool, its frame within 30 dB of ours.
 #include "Vidmeld/Effects/FrameColourAdjust.h"
 #include "Vidmeld/Effects/PipOverlay.h"
 
@@ -56,6 +58,29 @@ std::vector<BYTE> MaskPixels()
     return pixels;
 }
 
+// A frame's colours (blue, green, red).
+std::string ColoursOf(Gdiplus::Bitmap& frame)
+{
+    Gdiplus::BitmapData data;
+    Gdiplus::Rect all(0, 0, kWidth, kHeight);
+    if (frame.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+        return {};
+    std::string colours;
+    for (int y = 0; y < kHeight; ++y)
+        colours += paired::ColoursOf(static_cast<const BYTE*>(data.Scan0) + ptrdiff_t(y) * data.Stride, kWidth);
+    frame.UnlockBits(&data);
+    return colours;
+}
+
+// The tool's raw RGBA output as colours.
+std::string ToolColours(const std::string& rgbaPath)
+{
+    std::string rgba = paired::FileBytes(rgbaPath);
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        std::swap(rgba[i], rgba[i + 2]);
+    return paired::ColoursOf(rgba.data(), rgba.size() / 4);
+}
+
 std::unique_ptr<Gdiplus::Bitmap> NewBitmap(const std::vector<BYTE>& pixels)
 {
     auto bitmap = std::make_unique<Gdiplus::Bitmap>(kWidth, kHeight, PixelFormat32bppARGB);
@@ -94,6 +119,7 @@ struct RawFiles {
     }
     std::string In(const char* name) const { return "rgba:" + folder + "/" + name; }
     std::string Out() const { return "rgba:" + folder + "/out.rgba"; }
+    std::string OutFile() const { return folder + "/out.rgba"; }
 };
 
 const RawFiles& Raw()
@@ -139,6 +165,8 @@ public:
         }
         return total;
     }
+    std::string Colours() { return ColoursOf(*m_frame); }
+    long long Pixels() const { return (long long)m_frame->GetWidth() * m_frame->GetHeight(); }
 
 private:
     void Refill()
@@ -179,6 +207,8 @@ public:
         }
         return total;
     }
+    std::string Colours() { return ColoursOf(*m_canvas); }
+    long long Pixels() const { return (long long)m_canvas->GetWidth() * m_canvas->GetHeight(); }
 
 private:
     std::vector<BYTE> m_picture;
@@ -202,6 +232,8 @@ public:
             }
         });
     }
+
+    long long Pixels() const { return (long long)(m_to.size() / 4); }
 
 private:
     std::vector<BYTE> m_from, m_to;
@@ -227,7 +259,9 @@ template <class Ours> void AgainstMemcpy(benchmark::State& state)
 {
     Ours ours;
     FrameCopy copy;
-    paired::Report(state, [&] { return ours(kCalls); }, [&] { return copy(kCalls); });
+    paired::Report(
+        state, [&] { return ours(kCalls); }, [&] { return copy(kCalls); },
+        [&] { return paired::SameCount(ours.Pixels(), copy.Pixels(), "pixels a call"); }, paired::Startup::Neither);
 }
 
 // Our side once against the tool's cost of the operation.
@@ -238,7 +272,9 @@ template <class Ours> void AgainstTool(benchmark::State& state, const ToolOperat
         return;
     }
     Ours ours;
-    paired::Report(state, [&] { return ours(1); }, std::ref(tool));
+    paired::Report(
+        state, [&] { return ours(1); }, tool,
+        [&] { return paired::SamePixels(ours.Colours(), ToolColours(Raw().OutFile()), 30, "frame"); });
 }
 
 void BM_AdjustFrameColoursVsMemcpy(benchmark::State& state) { AgainstMemcpy<OurAdjustment>(state); }

@@ -5,6 +5,7 @@
 // turned, the thumbnail and the high-quality resize of a frame, and many
 // small strokes (as shapes and captions draw their outlines).
 // Ratio = our side / Cairo directly (median of interleaved rounds).
+// Checked in the run: both targets within 30 dB.
 //
 //   GdiPlusBench --benchmark_filter=Rotate
 #include "Platform/GdiPlus/GdiPlus.h"
@@ -61,6 +62,7 @@ cairo_surface_t* CairoFrame()
 struct Case {
     std::function<void(Bitmap& target, Bitmap& source)> ours;
     std::function<void(cairo_t* cr, cairo_surface_t* source)> direct;
+    double minDb = 30; // the two targets' likeness asked
 };
 
 void Run(benchmark::State& state, const Case& c)
@@ -77,7 +79,22 @@ void Run(benchmark::State& state, const Case& c)
             cairo_surface_flush(cairoTarget);
         });
     };
-    paired::Report(state, ours, direct, 9);
+    // Both targets' colours after the last turn.
+    const auto check = [&] {
+        BitmapData data;
+        Rect all(0, 0, kWidth, kHeight);
+        std::string mine, cairo;
+        if (target->LockBits(&all, ImageLockModeRead, PixelFormat32bppARGB, &data) == Ok) {
+            for (int y = 0; y < kHeight; ++y)
+                mine += paired::ColoursOf(static_cast<const BYTE*>(data.Scan0) + ptrdiff_t(y) * data.Stride, kWidth);
+            target->UnlockBits(&data);
+        }
+        const unsigned char* bytes = cairo_image_surface_get_data(cairoTarget);
+        for (int y = 0; y < kHeight; ++y)
+            cairo += paired::ColoursOf(bytes + ptrdiff_t(y) * cairo_image_surface_get_stride(cairoTarget), kWidth);
+        return paired::SamePixels(mine, cairo, c.minDb, "frame");
+    };
+    paired::Report(state, ours, direct, check, paired::Startup::Neither, 9);
     cairo_surface_destroy(cairoTarget);
     cairo_surface_destroy(cairoSource);
 }

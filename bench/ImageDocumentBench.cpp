@@ -123,7 +123,11 @@ void BM_SaveVsPlainWrite(benchmark::State& state)
         [&] {
             return paired::Time([&] { failed = failed || document->SaveProject(project.c_str()) != 0; });
         },
-        [&] { return WritePlain(plain, data); }, 7);
+        [&] { return WritePlain(plain, data); },
+        [&] {
+            return paired::SameCount((long long)fs::file_size(project), (long long)fs::file_size(plain), "bytes written");
+        },
+        paired::Startup::Neither, 7);
     if (failed)
         state.SkipWithError("the project was not saved");
     state.counters["file_MB"] = double(data.size()) / 1e6;
@@ -139,12 +143,13 @@ void BM_LoadVsPlainRead(benchmark::State& state)
     const size_t bytes = fs::file_size(project);
     WritePlain(plain, std::vector<char>(bytes, 'x'));
     bool failed = false;
+    long long layersLoaded = 0, bytesRead = 0;
     paired::Report(
         state,
         [&] {
             auto document = std::make_unique<CVidmeldProjMan>();
             const double seconds = paired::Time([&] { failed = failed || document->LoadProject(project.c_str()) != 0; });
-            failed = failed || document->LayerCount() != kLayers;
+            layersLoaded = document->LayerCount();
             return seconds;
         },
         [&] {
@@ -152,11 +157,16 @@ void BM_LoadVsPlainRead(benchmark::State& state)
             return paired::Time([&] {
                 data.reset(new char[bytes]);
                 FILE* f = std::fopen(plain.c_str(), "rb");
-                failed = failed || std::fread(data.get(), 1, bytes, f) != bytes;
+                bytesRead = (long long)std::fread(data.get(), 1, bytes, f);
                 std::fclose(f);
             });
         },
-        7);
+        // The whole document against the whole file.
+        [&] {
+            return paired::AllOf({paired::SameCount(layersLoaded, kLayers, "layers"),
+                                  paired::SameCount((long long)bytes, bytesRead, "bytes read")});
+        },
+        paired::Startup::Neither, 7);
     if (failed)
         state.SkipWithError("the project did not load whole");
     state.counters["file_MB"] = double(bytes) / 1e6;
@@ -182,7 +192,8 @@ public:
             DestroyMagickWand(wand);
         MagickWandTerminus();
     }
-    bool Export(const std::string& path, const char* format)
+    // JPEG at `quality` with 4:2:0 or 4:4:4 sampling.
+    bool Export(const std::string& path, const char* format, int quality = 0, bool subsampled = true)
     {
         MagickWand* canvas = NewMagickWand();
         PixelWand* none = NewPixelWand();
@@ -190,6 +201,10 @@ public:
         bool ok = MagickNewImage(canvas, kWidth, kHeight, none) == MagickTrue;
         for (MagickWand* layer : m_layers)
             ok = ok && MagickCompositeImage(canvas, layer, OverCompositeOp, 0, 0) == MagickTrue;
+        if (quality) {
+            MagickSetImageCompressionQuality(canvas, size_t(quality));
+            MagickSetOption(canvas, "jpeg:sampling-factor", subsampled ? "2x2,1x1,1x1" : "1x1,1x1,1x1");
+        }
         ok = ok && MagickSetImageFormat(canvas, format) == MagickTrue &&
              MagickWriteImage(canvas, path.c_str()) == MagickTrue;
         DestroyPixelWand(none);
@@ -231,7 +246,7 @@ public:
         for (VipsImage* image : m_images)
             g_object_unref(image);
     }
-    bool Export(const std::string& path, bool png)
+    bool Export(const std::string& path, bool png, int quality = 0, bool subsampled = true)
     {
         std::vector<int> modes(m_images.size() - 1, VIPS_BLEND_MODE_OVER);
         VipsImage* out = nullptr;
@@ -239,7 +254,9 @@ public:
             return false;
         VipsImage* bytes = nullptr;
         bool ok = vips_cast_uchar(out, &bytes, nullptr) == 0;
-        ok = ok && (png ? vips_pngsave(bytes, path.c_str(), nullptr) : vips_jpegsave(bytes, path.c_str(), nullptr)) == 0;
+        const VipsForeignSubsample mode = subsampled ? VIPS_FOREIGN_SUBSAMPLE_ON : VIPS_FOREIGN_SUBSAMPLE_OFF;
+        ok = ok && (png ? vips_pngsave(bytes, path.c_str(), nullptr)
+                        : vips_jpegsave(bytes, path.c_str(), "Q", quality, "subsample_mode", mode, nullptr)) == 0;
         if (bytes)
             g_object_unref(bytes);
         g_object_unref(out);
@@ -262,21 +279,61 @@ VipsSide& Vips()
     return side;
 }
 
-// A: ExportImage of the document (type 1 PNG, 2 JPEG); B: the other side.
-void ExportPair(benchmark::State& state, int type, const std::function<bool(const std::string&)>& other)
+// A picture file's pixels as RGBA bytes, read by ImageMagick (outside the
+// timed turns).
+std::string DecodedPixels(const std::string& path)
+{
+    MagickWand* wand = NewMagickWand();
+    std::string pixels;
+    if (MagickReadImage(wand, path.c_str()) == MagickTrue) {
+        pixels.resize(size_t(MagickGetImageWidth(wand)) * MagickGetImageHeight(wand) * 4);
+        MagickExportImagePixels(wand, 0, 0, MagickGetImageWidth(wand), MagickGetImageHeight(wand), "RGBA", CharPixel,
+                                pixels.data());
+    }
+    DestroyMagickWand(wand);
+    return pixels;
+}
+
+// The JPEG settings the document writes, as the other side is to be set:
+// quality, and whether the colours are subsampled.
+struct JpegChoice {
+    int quality = 90;
+    bool subsampled = true;
+};
+
+// A: ExportImage of the document (type 1 PNG, 2 JPEG); B: the other side,
+// given the quality and sampling our JPEG has. Checked: both pictures
+// within 35 dB (PNG: 45 dB), and for JPEG the same sampling and quality
+// read back from both files.
+void ExportPair(benchmark::State& state, int type, const std::function<bool(const std::string&, JpegChoice)>& other)
 {
     std::unique_ptr<CVidmeldProjMan> document = BuildDocument();
     const char* extension = type == 1 ? "png" : "jpg";
     const std::string ours = PathOf((std::string("ours.") + extension).c_str());
     const std::string theirs = PathOf((std::string("theirs.") + extension).c_str());
-    bool failed = false;
+    bool failed = document->ExportImage(ours.c_str(), type, kWidth, kHeight) != 0;
+    JpegChoice choice;
+    const std::string settings = paired::JpegSettings(paired::FileBytes(ours));
+    if (type == 2 && settings.size() > 7 && settings[5] == ' ' && settings[6] == 'q') {
+        choice.quality = std::atoi(settings.c_str() + 7);
+        choice.subsampled = settings.rfind("4:4:4", 0) != 0;
+    }
+    const auto check = [&] {
+        const paired::Likeness pixels =
+            paired::SamePixels(DecodedPixels(ours), DecodedPixels(theirs), type == 1 ? 45 : 35, "picture");
+        if (type == 1)
+            return pixels;
+        return paired::AllOf({pixels, paired::SameSettings(paired::JpegSettings(paired::FileBytes(ours)),
+                                                           paired::JpegSettings(paired::FileBytes(theirs)), "JPEG")});
+    };
     paired::Report(
         state,
         [&] {
             return paired::Time(
                 [&] { failed = failed || document->ExportImage(ours.c_str(), type, kWidth, kHeight) != 0; });
         },
-        [&] { return paired::Time([&] { failed = failed || !other(theirs); }); }, 7);
+        [&] { return paired::Time([&] { failed = failed || !other(theirs, choice); }); }, check,
+        paired::Startup::Neither, 7);
     if (failed)
         state.SkipWithError("an export failed");
     state.counters["ours_KB"] = double(fs::file_size(ours)) / 1e3;
@@ -285,22 +342,26 @@ void ExportPair(benchmark::State& state, int type, const std::function<bool(cons
 
 void BM_ExportPngVsImageMagick(benchmark::State& state)
 {
-    ExportPair(state, 1, [](const std::string& path) { return Magick().Export(path, "PNG"); });
+    ExportPair(state, 1, [](const std::string& path, JpegChoice) { return Magick().Export(path, "PNG"); });
 }
 
 void BM_ExportJpegVsImageMagick(benchmark::State& state)
 {
-    ExportPair(state, 2, [](const std::string& path) { return Magick().Export(path, "JPEG"); });
+    ExportPair(state, 2, [](const std::string& path, JpegChoice c) {
+        return Magick().Export(path, "JPEG", c.quality, c.subsampled);
+    });
 }
 
 void BM_ExportPngVsLibvips(benchmark::State& state)
 {
-    ExportPair(state, 1, [](const std::string& path) { return Vips().Export(path, true); });
+    ExportPair(state, 1, [](const std::string& path, JpegChoice) { return Vips().Export(path, true); });
 }
 
 void BM_ExportJpegVsLibvips(benchmark::State& state)
 {
-    ExportPair(state, 2, [](const std::string& path) { return Vips().Export(path, false); });
+    ExportPair(state, 2, [](const std::string& path, JpegChoice c) {
+        return Vips().Export(path, false, c.quality, c.subsampled);
+    });
 }
 
 BENCHMARK(BM_SaveVsPlainWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

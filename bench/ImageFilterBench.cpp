@@ -4,7 +4,11 @@
 // process with one thread. Each side is timed on a copy made before its
 // turn (thread CPU time); the sides take turns and the median of the
 // per-round ratios is reported (engine / other). libvips is timed by the
-// wall clock, and so is the engine when paired with it.
+// wall clock, and so is the engine when paired with it. Checked in the run:
+// against the copy, a result of as many pixels; against a library, both
+// results within 30 dB (12 dB where both draw random numbers). The
+// Gaussian pairs give the libraries the engine's own spread, measured on a
+// dot.
 #include "Vidmeld/ImageEditor/XImageManager.h"
 
 #include "Platform/ImageKit/KitImage.h"
@@ -15,6 +19,7 @@
 #include <vips/vips.h>
 #include <wand/MagickWand.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -64,9 +69,24 @@ const KitImage& PhotoImage()
     return image;
 }
 
-double Engine(int id, bool wall)
+// A kit picture's colours, top row first (the kit's rows run bottom-up).
+std::string ColoursOf(const KitImage& image)
 {
-    KitImage image = PhotoImage();
+    std::string colours;
+    colours.reserve(size_t(image.Width()) * image.Height() * 3);
+    for (int y = image.Height() - 1; y >= 0; --y)
+        for (int x = 0; x < image.Width(); ++x) {
+            const RGBQUAD c = image.PixelColor(x, y);
+            colours += char(c.rgbBlue), colours += char(c.rgbGreen), colours += char(c.rgbRed);
+        }
+    return colours;
+}
+
+// The engine's command on a copy of `start`; its result's colours in
+// *colours when asked.
+double Engine(int id, bool wall, std::string* colours = nullptr, const KitImage& start = PhotoImage())
+{
+    KitImage image = start;
     FilterParams params{};
     params.gamma = 1.6f, params.thresholdLevel = 128, params.decreaseBppTarget = 8, params.decreaseBppQuantize = 1;
     params.decreaseBppColours = 256, params.ditherMethod = 7, params.colorizeMode = 1, params.colorizeHue = 100;
@@ -81,7 +101,35 @@ double Engine(int id, bool wall)
     manager.m_nCommand = id;
     manager.m_pParams = &params;
     const auto run = [&] { benchmark::DoNotOptimize(manager.RunFilter(0)); };
-    return wall ? paired::Time(run) : paired::CpuTime(run);
+    const double seconds = wall ? paired::Time(run) : paired::CpuTime(run);
+    if (colours)
+        *colours = ColoursOf(image);
+    return seconds;
+}
+
+// The spread (sigma) of the engine's blur `id`: the second moment of its
+// answer to one white dot on black, across the rows.
+double EngineSigma(int id)
+{
+    constexpr int kSide = 41;
+    ImageKit::Image32 rows(kSide, kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+            rows.Row(y)[4 * x + 3] = 255;
+    BYTE* centre = rows.Row(kSide / 2) + 4 * (kSide / 2);
+    centre[0] = centre[1] = centre[2] = 255;
+    KitImage dot;
+    dot.CreateFromImage32(std::move(rows));
+    std::string colours;
+    Engine(id, false, &colours, dot);
+    double sum = 0, moment = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const double level = uint8_t(colours[(size_t(y) * kSide + x) * 3 + 1]);
+            sum += level;
+            moment += level * (x - kSide / 2) * (x - kSide / 2);
+        }
+    return sum > 0 ? std::sqrt(moment / sum) : 0;
 }
 
 double Copy()
@@ -93,7 +141,7 @@ double Copy()
     });
 }
 
-double Magick(const std::function<void(MagickWand*)>& operation)
+double Magick(const std::function<void(MagickWand*)>& operation, std::string* colours)
 {
     static bool started = [] {
         MagickWandGenesis();
@@ -104,6 +152,9 @@ double Magick(const std::function<void(MagickWand*)>& operation)
     MagickWand* wand = NewMagickWand();
     MagickConstituteImage(wand, kWidth, kHeight, "BGRA", CharPixel, Photo().data());
     const double seconds = paired::CpuTime([&] { operation(wand); });
+    colours->resize(size_t(MagickGetImageWidth(wand)) * MagickGetImageHeight(wand) * 3);
+    MagickExportImagePixels(wand, 0, 0, MagickGetImageWidth(wand), MagickGetImageHeight(wand), "BGR", CharPixel,
+                            colours->data());
     DestroyMagickWand(wand);
     return seconds;
 }
@@ -111,7 +162,7 @@ double Magick(const std::function<void(MagickWand*)>& operation)
 // The operation builds a lazy image from the picture; writing it to memory
 // is what is timed along with it, by the wall clock (libvips evaluates on
 // worker threads of its own even with a concurrency of 1).
-double Vips(const std::function<VipsImage*(VipsImage*)>& operation)
+double Vips(const std::function<VipsImage*(VipsImage*)>& operation, std::string* colours)
 {
     static bool started = [] {
         VIPS_INIT("ImageFilterBench");
@@ -124,14 +175,25 @@ double Vips(const std::function<VipsImage*(VipsImage*)>& operation)
                                                     VIPS_FORMAT_UCHAR);
     VipsImage* rgb = nullptr;
     vips_extract_band(in, &rgb, 0, "n", 3, nullptr);
+    void* bytes = nullptr;
+    size_t size = 0;
+    int bands = 0;
     const double seconds = paired::Time([&] {
         VipsImage* out = operation(rgb);
-        size_t size = 0;
-        void* bytes = out ? vips_image_write_to_memory(out, &size) : nullptr;
-        g_free(bytes);
-        if (out)
+        bytes = out ? vips_image_write_to_memory(out, &size) : nullptr;
+        if (out) {
+            bands = vips_image_get_bands(out);
             g_object_unref(out);
+        }
     });
+    // The bands are the picture's blue, green and red (or one grey).
+    colours->clear();
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; bands > 0 && i + size_t(bands) <= size; i += size_t(bands)) {
+        const bool grey = bands < 3;
+        *colours += char(p[i]), *colours += char(p[grey ? i : i + 1]), *colours += char(p[grey ? i : i + 2]);
+    }
+    g_free(bytes);
     g_object_unref(rgb);
     g_object_unref(in);
     return seconds;
@@ -150,11 +212,31 @@ VipsImage* VipsConvolve(VipsImage* in, int size, double scale)
     return out;
 }
 
-void Register(const std::string& name, int id, const std::function<double()>& other)
+// The other side of a pair: its seconds, its result's colours in *colours.
+using OtherSide = std::function<double(std::string* colours)>;
+
+// A pair of the engine's command against the other side; their results
+// within `minDb` of each other.
+void Register(const std::string& name, int id, const OtherSide& other, double minDb = 30)
 {
     const bool wall = name.ends_with("VsVips");
-    benchmark::RegisterBenchmark(name.c_str(), [id, other, wall](benchmark::State& state) {
-        paired::Report(state, [id, wall] { return Engine(id, wall); }, other, kRounds);
+    benchmark::RegisterBenchmark(name.c_str(), [id, other, wall, minDb](benchmark::State& state) {
+        std::string ours, theirs;
+        paired::Report(
+            state, [&] { return Engine(id, wall, &ours); }, [&] { return other(&theirs); },
+            [&] { return paired::SamePixels(ours, theirs, minDb, "result"); }, paired::Startup::Neither, kRounds);
+    })->Unit(benchmark::kMillisecond)->Iterations(1);
+}
+
+// The floor: a copy of the picture, checked to be as large as the result.
+void RegisterAgainstCopy(const std::string& name, int id)
+{
+    benchmark::RegisterBenchmark(name.c_str(), [id](benchmark::State& state) {
+        std::string ours;
+        paired::Report(
+            state, [&] { return Engine(id, false, &ours); }, Copy,
+            [&] { return paired::SameCount((long long)ours.size() / 3, (long long)Photo().size() / 4, "pixels"); },
+            paired::Startup::Neither, kRounds);
     })->Unit(benchmark::kMillisecond)->Iterations(1);
 }
 
@@ -166,9 +248,13 @@ const int kIds[] = {32774, 32775, 32777, 32778, 32779, 32794, 32795, 32796, 3279
 
 const bool kRegistered = [] {
     for (int id : kIds)
-        Register("Id" + std::to_string(id) + "VsMemcpy", id, Copy);
-    auto magick = [](const std::function<void(MagickWand*)>& op) { return [op] { return Magick(op); }; };
-    auto vips = [](const std::function<VipsImage*(VipsImage*)>& op) { return [op] { return Vips(op); }; };
+        RegisterAgainstCopy("Id" + std::to_string(id) + "VsMemcpy", id);
+    auto magick = [](const std::function<void(MagickWand*)>& op) {
+        return [op](std::string* colours) { return Magick(op, colours); };
+    };
+    auto vips = [](const std::function<VipsImage*(VipsImage*)>& op) {
+        return [op](std::string* colours) { return Vips(op, colours); };
+    };
     const double nine[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     Register("BlurVsImageMagick", 32813, magick([nine](MagickWand* w) {
                  double k[9];
@@ -189,13 +275,19 @@ const bool kRegistered = [] {
     Register("DilateVsVips", 32818, vips(rank(8)));
     Register("MedianVsImageMagick", 32864, magick([](MagickWand* w) { MagickStatisticImage(w, MedianStatistic, 3, 3); }));
     Register("MedianVsVips", 32864, vips(rank(4)));
-    Register("Gaussian5VsImageMagick", 32897, magick([](MagickWand* w) { MagickGaussianBlurImage(w, 0, 2); }));
+    // A true Gaussian of the engine's own spread on the other sides.
+    Register("Gaussian5VsImageMagick", 32897, magick([](MagickWand* w) {
+                 static const double sigma = EngineSigma(32897);
+                 MagickGaussianBlurImage(w, 0, sigma);
+             }));
     Register("Gaussian5VsVips", 32897, vips([](VipsImage* in) {
-                 VipsImage* out = nullptr; vips_gaussblur(in, &out, 2.0, nullptr); return out;
+                 static const double sigma = EngineSigma(32897);
+                 VipsImage* out = nullptr; vips_gaussblur(in, &out, sigma, nullptr); return out;
              }));
     Register("UnsharpVsImageMagick", 32932, magick([](MagickWand* w) { MagickUnsharpMaskImage(w, 0, 5, 0.5, 0); }));
-    Register("NoiseVsImageMagick", 32865, magick([](MagickWand* w) { MagickAddNoiseImage(w, UniformNoise); }));
-    Register("JitterVsImageMagick", 32901, magick([](MagickWand* w) { MagickSpreadImage(w, 2); }));
+    // Random numbers on both sides: their results alike only roughly.
+    Register("NoiseVsImageMagick", 32865, magick([](MagickWand* w) { MagickAddNoiseImage(w, UniformNoise); }), 12);
+    Register("JitterVsImageMagick", 32901, magick([](MagickWand* w) { MagickSpreadImage(w, 2); }), 12);
     Register("LightVsImageMagick", 32809, magick([](MagickWand* w) { MagickBrightnessContrastImage(w, 4, 0); }));
     Register("LightVsVips", 32809, vips([](VipsImage* in) {
                  VipsImage *out = nullptr, *cast = nullptr; vips_linear1(in, &out, 1.0, 10.0, nullptr);

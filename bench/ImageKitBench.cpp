@@ -6,6 +6,9 @@
 // the colour count (ImageMagick only) and a JPEG round trip at quality 90.
 // Each side is timed on a copy made before its turn; the sides take turns
 // and the median of the per-round ratios is reported (kit / other).
+// Checked in the run: both results of the same size, within 30 dB (25 for
+// the quantizer), and for the JPEG round trip the same sampling (4:2:0, set
+// on every side) and quality read back from both streams.
 #include "Vidmeld/CxImageDlg/CountDistinctColours.h"
 #include "Vidmeld/CxImageDlg/OctreeQuantizer.h"
 
@@ -113,34 +116,66 @@ Pictures& Kind(bool screen)
     return p;
 }
 
-// Seconds of a kit operation on a copy.
-double KitSide(const KitImage& start, const std::function<void(KitImage&)>& op)
+// A side's last result: its pixels as rows of red, green, blue bytes, and
+// the JPEG stream it wrote, if any (for the check).
+struct Output {
+    Rgb rgb;
+    int width = 0, height = 0;
+    std::string jpeg;
+};
+
+// The JPEG stream each side wrote last (0 kit, 1 ImageMagick, 2 libvips).
+std::string g_lastJpeg[3];
+
+// Seconds of a kit operation on a copy; its result in *out.
+double KitSide(const KitImage& start, const std::function<void(KitImage&)>& op, Output* out)
 {
     KitImage image = start;
-    return paired::Time([&] { op(image); });
+    const double seconds = paired::Time([&] { op(image); });
+    out->width = image.Width(), out->height = image.Height();
+    out->rgb.resize(size_t(out->width) * out->height * 3);
+    for (int y = 0; y < out->height; ++y)
+        for (int x = 0; x < out->width; ++x) {
+            // The kit's rows run bottom-up.
+            const RGBQUAD c = image.PixelColor(x, out->height - 1 - y);
+            unsigned char* p = &out->rgb[(size_t(y) * out->width + x) * 3];
+            p[0] = c.rgbRed, p[1] = c.rgbGreen, p[2] = c.rgbBlue;
+        }
+    out->jpeg = g_lastJpeg[0];
+    return seconds;
 }
 
-double MagickSide(MagickWand* start, const std::function<void(MagickWand*)>& op)
+double MagickSide(MagickWand* start, const std::function<void(MagickWand*)>& op, Output* out)
 {
     MagickWand* wand = CloneMagickWand(start);
     const double seconds = paired::Time([&] { op(wand); });
+    out->width = int(MagickGetImageWidth(wand)), out->height = int(MagickGetImageHeight(wand));
+    out->rgb.resize(size_t(out->width) * out->height * 3);
+    MagickExportImagePixels(wand, 0, 0, size_t(out->width), size_t(out->height), "RGB", CharPixel, out->rgb.data());
+    out->jpeg = g_lastJpeg[1];
     DestroyMagickWand(wand);
     return seconds;
 }
 
 // Seconds of a vips operation from the picture in memory to its result in
 // memory.
-double VipsSide(const Rgb& rgb, const std::function<VipsImage*(VipsImage*)>& op)
+double VipsSide(const Rgb& rgb, const std::function<VipsImage*(VipsImage*)>& op, Output* result)
 {
     VipsImage* in = vips_image_new_from_memory(rgb.data(), rgb.size(), kWidth, kHeight, 3, VIPS_FORMAT_UCHAR);
     void* out = nullptr;
+    size_t size = 0;
+    int width = 0, height = 0;
     const double seconds = paired::Time([&] {
-        VipsImage* result = op(in);
-        size_t size = 0;
-        out = result ? vips_image_write_to_memory(result, &size) : nullptr;
-        if (result)
-            g_object_unref(result);
+        VipsImage* image = op(in);
+        out = image ? vips_image_write_to_memory(image, &size) : nullptr;
+        if (image) {
+            width = vips_image_get_width(image), height = vips_image_get_height(image);
+            g_object_unref(image);
+        }
     });
+    result->width = width, result->height = height;
+    result->rgb.assign(static_cast<unsigned char*>(out), static_cast<unsigned char*>(out) + (out ? size : 0));
+    result->jpeg = g_lastJpeg[2];
     g_free(out);
     g_object_unref(in);
     return seconds;
@@ -151,6 +186,7 @@ struct Operation {
     std::function<void(KitImage&)> kit;
     std::function<void(MagickWand*)> magick;
     std::function<VipsImage*(VipsImage*)> vips; // empty: ImageMagick only
+    double minDb = 30; // the results' likeness asked
 };
 
 void MagickTurn(MagickWand* wand, InterpolatePixelMethod method)
@@ -226,7 +262,7 @@ std::vector<Operation> Operations()
              quantizer.FillPalette(palette.data());
              k.DecreaseBpp(8, true, palette.data(), 256);
          },
-         [](MagickWand* w) { MagickQuantizeImage(w, 256, sRGBColorspace, 0, MagickTrue, MagickFalse); }, {}},
+         [](MagickWand* w) { MagickQuantizeImage(w, 256, sRGBColorspace, 0, MagickTrue, MagickFalse); }, {}, 25},
         {"CountColours",
          [](KitImage& k) {
              const std::vector<BYTE> dib = k.PackedDib();
@@ -237,33 +273,74 @@ std::vector<Operation> Operations()
          [](KitImage& k) {
              std::vector<BYTE> bytes;
              k.SetJpegQuality(90);
+             k.SetCodecOption(0, ImageKit::kFormatJpeg); // 4:2:0
              k.Encode(bytes, ImageKit::kFormatJpeg);
+             g_lastJpeg[0].assign(bytes.begin(), bytes.end());
              k.Decode(bytes.data(), bytes.size(), ImageKit::kFormatJpeg);
          },
          [](MagickWand* w) {
              MagickSetImageFormat(w, "JPEG");
              MagickSetImageCompressionQuality(w, 90);
+             MagickSetOption(w, "jpeg:sampling-factor", "2x2,1x1,1x1"); // 4:2:0
              size_t size = 0;
              unsigned char* blob = MagickGetImageBlob(w, &size);
-             MagickWand* back = NewMagickWand();
-             MagickReadImageBlob(back, blob, size);
+             g_lastJpeg[1].assign(reinterpret_cast<char*>(blob), size);
+             ClearMagickWand(w);
+             MagickReadImageBlob(w, blob, size);
              MagickRelinquishMemory(blob);
-             DestroyMagickWand(back);
          },
          [](VipsImage* in) {
              void* buffer = nullptr;
              size_t size = 0;
-             vips_jpegsave_buffer(in, &buffer, &size, "Q", 90, nullptr);
+             vips_jpegsave_buffer(in, &buffer, &size, "Q", 90, "subsample_mode", VIPS_FOREIGN_SUBSAMPLE_ON, nullptr);
+             g_lastJpeg[2].assign(static_cast<char*>(buffer), size);
              VipsImage* out = nullptr;
              vips_jpegload_buffer(buffer, size, &out, nullptr);
-             // The decoded pixels are made while the result is written out.
-             VipsImage* copy = nullptr;
-             vips_copy(out, &copy, nullptr);
-             g_object_unref(out);
+             // Decoded into memory before the stream is let go.
+             VipsImage* decoded = out ? vips_image_copy_memory(out) : nullptr;
+             if (out)
+                 g_object_unref(out);
              g_free(buffer);
-             return copy;
+             return decoded;
          }},
     };
+}
+
+// Both results of the same size with pixels within the operation's bound,
+// and for the JPEG round trip the same sampling and quality read back from
+// both streams.
+// The centre w x h of a result.
+Rgb Centre(const Output& out, int w, int h)
+{
+    Rgb centre;
+    const int left = (out.width - w) / 2, top = (out.height - h) / 2;
+    for (int y = 0; y < h; ++y) {
+        const unsigned char* row = &out.rgb[(size_t(top + y) * out.width + left) * 3];
+        centre.insert(centre.end(), row, row + size_t(w) * 3);
+    }
+    return centre;
+}
+
+paired::Likeness SameResult(const Operation& op, const Output& ours, const Output& theirs)
+{
+    const auto sizeOf = [](const Output& out) { return std::to_string(out.width) + "x" + std::to_string(out.height); };
+    paired::Likeness size = paired::SameSettings(sizeOf(ours), sizeOf(theirs), "size");
+    paired::Likeness pixels = paired::SamePixels(ours.rgb.data(), ours.rgb.size(), theirs.rgb.data(),
+                                                 theirs.rgb.size(), op.minDb, "result");
+    // A turned picture grown to fit may round its size apart by a pixel or
+    // two: their centres are compared.
+    const int w = std::min(ours.width, theirs.width), h = std::min(ours.height, theirs.height);
+    if (!size.alike && ours.rgb.size() == size_t(ours.width) * ours.height * 3 &&
+        theirs.rgb.size() == size_t(theirs.width) * theirs.height * 3 && std::abs(ours.width - theirs.width) <= 2 &&
+        std::abs(ours.height - theirs.height) <= 2 && w > 0 && h > 0) {
+        size = {true, "sizes " + sizeOf(ours) + " and " + sizeOf(theirs)};
+        const Rgb a = Centre(ours, w, h), b = Centre(theirs, w, h);
+        pixels = paired::SamePixels(a.data(), a.size(), b.data(), b.size(), op.minDb, "centres");
+    }
+    if (ours.jpeg.empty() && theirs.jpeg.empty())
+        return paired::AllOf({size, pixels});
+    return paired::AllOf(
+        {size, pixels, paired::SameSettings(paired::JpegSettings(ours.jpeg), paired::JpegSettings(theirs.jpeg), "JPEG")});
 }
 
 void RegisterAll()
@@ -274,9 +351,12 @@ void RegisterAll()
             benchmark::RegisterBenchmark((std::string(op.name) + "/" + kind + "/VsImageMagick").c_str(),
                                          [op, screen](benchmark::State& state) {
                                              Pictures& p = Kind(screen);
+                                             Output ours, theirs;
                                              paired::Report(
-                                                 state, [&] { return KitSide(p.kit, op.kit); },
-                                                 [&] { return MagickSide(p.wand, op.magick); }, kRounds);
+                                                 state, [&] { return KitSide(p.kit, op.kit, &ours); },
+                                                 [&] { return MagickSide(p.wand, op.magick, &theirs); },
+                                                 [&] { return SameResult(op, ours, theirs); },
+                                                 paired::Startup::Neither, kRounds);
                                          })
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);
@@ -285,9 +365,12 @@ void RegisterAll()
             benchmark::RegisterBenchmark((std::string(op.name) + "/" + kind + "/VsVips").c_str(),
                                          [op, screen](benchmark::State& state) {
                                              Pictures& p = Kind(screen);
+                                             Output ours, theirs;
                                              paired::Report(
-                                                 state, [&] { return KitSide(p.kit, op.kit); },
-                                                 [&] { return VipsSide(p.rgb, op.vips); }, kRounds);
+                                                 state, [&] { return KitSide(p.kit, op.kit, &ours); },
+                                                 [&] { return VipsSide(p.rgb, op.vips, &theirs); },
+                                                 [&] { return SameResult(op, ours, theirs); },
+                                                 paired::Startup::Neither, kRounds);
                                          })
                 ->Iterations(1)
                 ->Unit(benchmark::kMillisecond);

@@ -3,6 +3,8 @@
 // access every uncached read pays).
 #include "ReUse/IniSettings.h"
 
+#include "bench/Paired.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -65,6 +67,40 @@ void BM_ReadWholeFile1000Times(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kKeys);
 }
 BENCHMARK(BM_ReadWholeFile1000Times)->Unit(benchmark::kMillisecond);
+
+// The two as a pair (A: the reads of the keys, B: the whole-file reads),
+// on this thread's CPU clock. Checked: every key's value found, and the
+// file read as often as there are keys.
+void BM_GetIniStringVsWholeFileReads(benchmark::State& state)
+{
+    SettingsFile settings;
+    std::vector<char> buffer(1 << 16);
+    long long found = 0, reads = 0;
+    paired::Report(
+        state,
+        [&] {
+            found = 0;
+            return paired::CpuTime([&] {
+                for (size_t i = 0; i < settings.keys.size(); ++i)
+                    found += std::string(GetIniString(settings.path.c_str(), "Settings", settings.keys[i].c_str()).GetString()) ==
+                             "value number " + std::to_string(i);
+            });
+        },
+        [&] {
+            reads = 0;
+            return paired::CpuTime([&] {
+                for (int i = 0; i < kKeys; ++i) {
+                    int fd = ::open(settings.path.c_str(), O_RDONLY | O_CLOEXEC);
+                    while (::read(fd, buffer.data(), buffer.size()) > 0) {
+                    }
+                    reads += ::close(fd) == 0;
+                    benchmark::DoNotOptimize(buffer.data());
+                }
+            });
+        },
+        [&] { return paired::SameCount(found, reads, "keys"); }, paired::Startup::Neither, 9);
+}
+BENCHMARK(BM_GetIniStringVsWholeFileReads)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

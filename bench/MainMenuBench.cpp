@@ -62,6 +62,10 @@ bool WriteProject(const std::string& path)
     return document.SaveProject(path.c_str()) == 0;
 }
 
+// What the last turn of each side ended with: the command's and
+// LoadProject's layers, the bytes read.
+long long g_commandLayers = 0, g_loadedLayers = 0, g_bytesRead = 0;
+
 // One buffer, made and filled by the warm-up turn, for every turn: the floor
 // is the reading alone.
 double ReadBytes(const std::string& path)
@@ -79,6 +83,7 @@ double ReadBytes(const std::string& path)
         }
         if (file >= 0)
             close(file);
+        g_bytesRead = (long long)done;
         benchmark::DoNotOptimize(buffer.data());
     });
 }
@@ -88,6 +93,7 @@ double LoadAlone(const std::string& path)
 {
     auto document = std::make_unique<CVidmeldProjMan>();
     const double seconds = paired::Time([&] { benchmark::DoNotOptimize(document->LoadProject(path.c_str())); });
+    g_loadedLayers = document->LayerCount();
     document.reset();
     return seconds;
 }
@@ -132,14 +138,27 @@ void BM_OpenCommand(benchmark::State& state)
                         RedrawWindow(pane->GetSafeHwnd(), nullptr, nullptr,
                                      RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
                 });
+                g_commandLayers = g_pCurVidmeldProjMan ? g_pCurVidmeldProjMan->LayerCount() : 0;
                 FreeDocuments();
                 return seconds;
             };
             const auto alone = [&] { return LoadAlone(path); };
+            // The command and LoadProject both end with the whole document;
+            // the read with the whole file.
             if (state.range(0) == 0)
-                paired::Report(state, command, alone, 5);
+                paired::Report(
+                    state, command, alone,
+                    [&] { return paired::SameCount(g_commandLayers, g_loadedLayers, "layers"); },
+                    paired::Startup::Neither, 5);
             else
-                paired::Report(state, alone, [&] { return ReadBytes(path); }, 5);
+                paired::Report(
+                    state, alone, [&] { return ReadBytes(path); },
+                    [&] {
+                        return paired::AllOf({paired::SameCount(g_loadedLayers, kLayers, "layers"),
+                                              paired::SameCount(g_bytesRead, (long long)fs::file_size(path),
+                                                                "bytes read")});
+                    },
+                    paired::Startup::Neither, 5);
             main.DestroyWindow();
             main.CleanProjectFolder();
         }

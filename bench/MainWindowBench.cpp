@@ -67,7 +67,16 @@ void BM_MainWindowRepaintVsMemset(benchmark::State& state)
                 }
             });
         };
-        paired::Report(state, repaint, fill);
+        // The repaint covers the whole window the memset fills.
+        paired::Report(
+            state, repaint, fill,
+            [&] {
+                CRect client;
+                ::GetClientRect(window, &client);
+                return paired::SameCount((long long)client.Width() * client.Height() * 4, (long long)store.size(),
+                                         "bytes of the window");
+            },
+            paired::Startup::Neither);
         main.DestroyWindow();
         main.CleanProjectFolder();
     }

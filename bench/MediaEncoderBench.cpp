@@ -12,6 +12,9 @@
 //   "ffmpeg -i x.mp3 -f s16le";
 // - the AVI writer: 300 DIB sections of 640x480 uncompressed and "msvc",
 //   against "-c:v rawvideo" and "-c:v msvideo1" into .avi.
+// Checked in the run: the encode as many frames, as long and with the same
+// x264 options as the tool's; the other outputs as many frames; the decode
+// as long as the file.
 #include "ReUse/AVI/AVIFileManager.h"
 #include "ReUse/Audio/MP3/Mp3ToPcm.h"
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
@@ -136,6 +139,8 @@ int DecodeMp3(const char* mp3, const char* folder)
     int64_t ms = 0;
     const int ret = DecodeMp3BufferToPcm(bytes.data(), int(bytes.size()), folder, 0, 0, 0, -1, 1, &pcm, &size, &ms);
     delete[] pcm;
+    // The seconds of sound decoded, for the run's check.
+    std::ofstream(std::string(folder) + "/ours_pcm_seconds.txt") << double(size) / (44100 * 4);
     return ret == 0 && size > 44100 * 4 * 3599 ? 0 : 1;
 }
 
@@ -175,7 +180,7 @@ int WriteAvi(const char* pictures, const char* output, bool compress)
 }
 
 void Compare(benchmark::State& state, const std::vector<std::string>& ours, const std::vector<std::string>& tool,
-             double goal, int rounds)
+             const std::function<paired::Likeness()>& check, double goal, int rounds)
 {
     if (!Shared().ready) {
         state.SkipWithError("the ffmpeg tool is missing");
@@ -188,11 +193,17 @@ void Compare(benchmark::State& state, const std::vector<std::string>& ours, cons
         return s;
     };
     paired::Report(
-        state, [&] { return timed(ours); }, [&] { return timed(tool); }, rounds);
+        state, [&] { return timed(ours); }, [&] { return timed(tool); }, check, paired::Startup::Both, rounds);
     if (failed)
         state.SkipWithError("a run failed");
     if (goal > 0)
         state.counters["goal"] = goal;
+}
+
+// Both outputs hold as many frames.
+paired::Likeness SameFrames(const std::string& ours, const std::string& theirs)
+{
+    return paired::SameCount(paired::ProbeVideo(ours).frames, paired::ProbeVideo(theirs).frames, "frames");
 }
 
 std::vector<std::string> Tool(std::vector<std::string> arguments)
@@ -208,7 +219,7 @@ void BM_EncodeRunH264VsTool(benchmark::State& state)
     Compare(state, {paired::SelfPath(), kRunTask, in / "hd.bgra", in / "template.mp4", in / "ours.mp4"},
             Tool({"-f", "rawvideo", "-pix_fmt", "bgra", "-s", "1280x720", "-r", "25", "-i", in / "hd.bgra", "-qscale",
                   "0", "-c:v", "libx264", "-pix_fmt", "yuv420p", in / "tool.mp4"}),
-            1.2, 5);
+            [&] { return paired::SameEncode(in / "ours.mp4", in / "tool.mp4"); }, 1.2, 5);
 }
 
 void BM_RawMpeg1VsTool(benchmark::State& state)
@@ -217,14 +228,21 @@ void BM_RawMpeg1VsTool(benchmark::State& state)
     Compare(state, {paired::SelfPath(), kRawTask, in / "sd.bgra", in / "ours.m1v"},
             Tool({"-f", "rawvideo", "-pix_fmt", "bgra", "-s", "720x480", "-r", "25", "-i", in / "sd.bgra", "-c:v",
                   "mpeg1video", "-b:v", "4000000", "-g", "10", "-bf", "1", "-f", "mpeg1video", in / "tool.m1v"}),
-            0, 5);
+            [&] { return SameFrames(in / "ours.m1v", in / "tool.m1v"); }, 0, 5);
 }
 
 void BM_Mp3HourToPcmVsTool(benchmark::State& state)
 {
     Inputs& in = Shared();
     Compare(state, {paired::SelfPath(), kMp3Task, in / "hour.mp3", in.folder.string()},
-            Tool({"-i", in / "hour.mp3", "-f", "s16le", "/dev/null"}), 0, 5);
+            Tool({"-i", in / "hour.mp3", "-f", "s16le", "/dev/null"}),
+            // Our decode as long as the file the tool decodes.
+            [&] {
+                double ours = 0;
+                std::ifstream(in.folder / "ours_pcm_seconds.txt") >> ours;
+                return paired::Near(ours, paired::ProbeVideo(in / "hour.mp3").seconds, 0.1, "seconds of sound");
+            },
+            0, 5);
 }
 
 void BM_AviUncompressedVsTool(benchmark::State& state)
@@ -233,7 +251,7 @@ void BM_AviUncompressedVsTool(benchmark::State& state)
     Compare(state, {paired::SelfPath(), kAviTask, in / "vga.bgra", in / "ours_raw.avi", "0"},
             Tool({"-f", "rawvideo", "-pix_fmt", "bgra", "-s", "640x480", "-r", "25", "-i", in / "vga.bgra", "-c:v",
                   "rawvideo", "-pix_fmt", "bgra", in / "tool_raw.avi"}),
-            0, 5);
+            [&] { return SameFrames(in / "ours_raw.avi", in / "tool_raw.avi"); }, 0, 5);
 }
 
 void BM_AviVideo1VsTool(benchmark::State& state)
@@ -242,7 +260,7 @@ void BM_AviVideo1VsTool(benchmark::State& state)
     Compare(state, {paired::SelfPath(), kAviTask, in / "vga.bgra", in / "ours_msvc.avi", "1"},
             Tool({"-f", "rawvideo", "-pix_fmt", "bgra", "-s", "640x480", "-r", "25", "-i", in / "vga.bgra", "-c:v",
                   "msvideo1", "-g", "15", in / "tool_msvc.avi"}),
-            0, 5);
+            [&] { return SameFrames(in / "ours_msvc.avi", in / "tool_msvc.avi"); }, 0, 5);
 }
 
 BENCHMARK(BM_EncodeRunH264VsTool)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -137,7 +137,12 @@ void BM_AddOneToTenThousandVsWriteAndRename(benchmark::State& state)
             const std::vector<uint8_t> bytes(bench.m_manager.m_mediaLibItems.size() * MediaLibItem::kSize, 7);
             return paired::CpuTime([&] { failed = failed || !WriteAndRename(plain, bytes); });
         },
-        15);
+        [&] {
+            // The records' bytes on both sides (the library adds its header).
+            return paired::Near(double(std::filesystem::file_size(bench.m_folder.path + "/Medias.mlb")) / 1e3,
+                                double(std::filesystem::file_size(plain)) / 1e3, 1, "kB written");
+        },
+        paired::Startup::Neither, 15);
     state.counters["entries"] = static_cast<double>(bench.m_manager.m_mediaLibItems.size());
     if (failed)
         state.SkipWithError("a write failed");
@@ -155,7 +160,13 @@ void BM_WriteTenThousandVsWriteAndRename(benchmark::State& state)
     bool failed = false;
     paired::Report(
         state, [&] { return paired::CpuTime([&] { failed = failed || !WriteLibraryFile(library, records); }); },
-        [&] { return paired::CpuTime([&] { failed = failed || !WriteAndRename(plain, bytes); }); }, 15);
+        [&] { return paired::CpuTime([&] { failed = failed || !WriteAndRename(plain, bytes); }); },
+        [&] {
+            // The records' bytes on both sides (the library adds its header).
+            return paired::Near(double(std::filesystem::file_size(folder.path + "/Medias.mlb")) / 1e3,
+                                double(std::filesystem::file_size(plain)) / 1e3, 1, "kB written");
+        },
+        paired::Startup::Neither, 15);
     if (failed)
         state.SkipWithError("a write failed");
 }

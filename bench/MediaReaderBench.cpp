@@ -10,6 +10,8 @@
 // - 20 seeks to random times, each a process that opens the clip and makes
 //   one SeekAndGrab, against 20 of "ffmpeg -ss T -i clip -frames:v 1 -f null -";
 // - the sound read in 1 s pieces against "ffmpeg -i clip -f s16le -y /dev/null".
+// Checked in the run: as many pictures as the clip holds, every seek's
+// picture, the sound as long as the clip.
 #include "ReUse/MediaManager.h"
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
 #include "ReUse/kvtFFMpeg/MediaReader.h"
@@ -19,6 +21,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -60,6 +63,20 @@ Clip& SharedClip()
     return clip;
 }
 
+// What a child's task counted (pictures, grabs, seconds of sound), left
+// beside the clip for the run's check.
+void LeaveCount(const char* clip, const char* task, double count)
+{
+    std::ofstream(std::string(clip) + task + ".count") << count;
+}
+
+double CountLeft(const std::string& clip, const char* task)
+{
+    double count = 0;
+    std::ifstream(clip + task + ".count") >> count;
+    return count;
+}
+
 // The tasks of the timed child processes: 0 when the work was done.
 int GrabAll(const char* clip)
 {
@@ -76,6 +93,7 @@ int GrabAll(const char* clip)
         delete bitmap;
         ++pictures;
     }
+    LeaveCount(clip, kGrabTask, pictures);
     return pictures == 500 ? 0 : 1;
 }
 
@@ -86,6 +104,8 @@ int SeekOnce(const char* clip, int ms)
     if (reader.Open(clip) != 1)
         return 1;
     std::unique_ptr<Gdiplus::Bitmap> picture(CMediaManager::SeekAndGrab(&reader, 0, ms));
+    if (picture)
+        LeaveCount(clip, kSeekTask, CountLeft(clip, kSeekTask) + 1);
     return picture ? 0 : 1;
 }
 
@@ -107,11 +127,13 @@ int ReadSound(const char* clip)
         total += bytes;
     }
     reader.DeleteTempWav();
+    LeaveCount(clip, kSoundTask, double(total) / (48000 * 4));
     return total > 48000 * 4 * 19 ? 0 : 1;
 }
 
 void Compare(benchmark::State& state, const std::function<double(bool&)>& engine,
-             const std::function<double(bool&)>& tool, double goal, int rounds)
+             const std::function<double(bool&)>& tool, const std::function<paired::Likeness()>& check, double goal,
+             int rounds)
 {
     if (!SharedClip().ready) {
         state.SkipWithError("the ffmpeg tool is missing");
@@ -119,7 +141,7 @@ void Compare(benchmark::State& state, const std::function<double(bool&)>& engine
     }
     bool failed = false;
     paired::Report(
-        state, [&] { return engine(failed); }, [&] { return tool(failed); }, rounds);
+        state, [&] { return engine(failed); }, [&] { return tool(failed); }, check, paired::Startup::Both, rounds);
     if (failed)
         state.SkipWithError("a run failed");
     if (goal > 0)
@@ -143,6 +165,10 @@ void BM_GrabEveryPictureVsTool(benchmark::State& state)
                           "rawvideo", "-pix_fmt", "bgra", "-y", "/dev/null"},
                          failed);
         },
+        [&] {
+            return paired::SameCount((long long)CountLeft(clip.input, kGrabTask),
+                                     paired::ProbeVideo(clip.input).frames, "pictures");
+        },
         1.3, 5);
 }
 
@@ -158,6 +184,10 @@ void BM_GrabEveryPictureVsThreadedTool(benchmark::State& state)
                           "bgra", "-y", "/dev/null"},
                          failed);
         },
+        [&] {
+            return paired::SameCount((long long)CountLeft(clip.input, kGrabTask),
+                                     paired::ProbeVideo(clip.input).frames, "pictures");
+        },
         1.3, 5);
 }
 
@@ -167,6 +197,7 @@ void BM_SeekAndGrabVsTool(benchmark::State& state)
     Compare(
         state,
         [&](bool& failed) {
+            std::filesystem::remove(clip.input + kSeekTask + ".count");
             double total = 0;
             for (int ms : clip.seekTimes)
                 total += Timed({paired::SelfPath(), kSeekTask, clip.input, std::to_string(ms)}, failed);
@@ -180,6 +211,11 @@ void BM_SeekAndGrabVsTool(benchmark::State& state)
                                failed);
             return total;
         },
+        // Every seek grabbed its picture on our side (the tool's runs end well).
+        [&] {
+            return paired::SameCount((long long)CountLeft(clip.input, kSeekTask), (long long)clip.seekTimes.size(),
+                                     "seeks");
+        },
         0, 5);
 }
 
@@ -192,6 +228,10 @@ void BM_SoundPiecesVsTool(benchmark::State& state)
             return Timed({"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", clip.input, "-f", "s16le", "-y",
                           "/dev/null"},
                          failed);
+        },
+        [&] {
+            return paired::Near(CountLeft(clip.input, kSoundTask), paired::ProbeVideo(clip.input).seconds, 0.1,
+                                "seconds of sound");
         },
         0, 7);
 }

@@ -151,6 +151,13 @@ public:
     {
         RedrawWindow(m_top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     }
+    // Thousands of bytes of the window's backing store.
+    double KiloBytes() const
+    {
+        RECT rect{};
+        GetWindowRect(m_top, &rect);
+        return double(rect.right - rect.left) * (rect.bottom - rect.top) * 4 / 1e3;
+    }
 
 private:
     HWND m_top;
@@ -164,6 +171,7 @@ public:
         memset(m_store.data(), ++m_value & 0xFF, m_store.size());
         benchmark::ClobberMemory();
     }
+    double KiloBytes() const { return double(m_store.size()) / 1e3; }
 
 private:
     std::vector<BYTE> m_store = std::vector<BYTE>(1280 * 801 * 4);
@@ -200,7 +208,11 @@ void BM_RepaintVsMemset(benchmark::State& state)
             });
         };
     };
-    paired::Report(state, turns(repaint), turns(store), 15);
+    // The store as large as the window (within a row).
+    paired::Report(
+        state, turns(repaint), turns(store),
+        [&] { return paired::Near(repaint.KiloBytes(), store.KiloBytes(), 1280 * 4 / 1e3 + 0.001, "kB of window"); },
+        paired::Startup::Neither, 15);
 }
 BENCHMARK(BM_RepaintVsMemset)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,6 +1,7 @@
 // Mixing two 60 s stereo 16-bit WAV files into one: reading both, MixPcmBuffers
 // and writing the result in this process, against sox -m of the same files
-// (a whole process). The sides take turns; the median ratio of the turns is
+// (a whole process, less its run making an empty file: its start-up, shown
+// beside). Checked in the run: both mixes as long. The sides take turns; the median ratio of the turns is
 // reported (A: ours, B: sox).
 #include "ReUse/Audio/AudioManager.h"
 #include "ReUse/FileManager.h"
@@ -91,11 +92,17 @@ void BM_MixPcmBuffersVsSox(benchmark::State& state)
 {
     const std::string ours = (Files().folder / "ours.wav").string();
     const std::string sox = (Files().folder / "sox.wav").string();
+    // sox's start-up taken out: its run making an empty file subtracted.
+    const paired::ToolOperation tool(
+        {"sox", "-D", "-m", "-v", "1", Files().a, "-v", "1", Files().b, sox},
+        {"sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", (Files().folder / "empty.wav").string(), "trim", "0",
+         "0"});
     paired::Report(
-        state, [&] { return MixOurs(ours); },
+        state, [&] { return MixOurs(ours); }, tool,
+        // Both mixes as long (their headers aside).
         [&] {
-            fs::remove(sox);
-            return paired::TimeProcess({"sox", "-D", "-m", "-v", "1", Files().a, "-v", "1", Files().b, sox});
+            return paired::Near(double(fs::file_size(ours)) / 1e3, double(fs::file_size(sox)) / 1e3, 1,
+                                "kB of sound");
         },
         9);
 }

@@ -3,10 +3,12 @@
 // - locating the frame at 0 and near the end of a 60-minute MP3 against a
 //   header walk over libmad written here;
 // - a full decode to the WAVE module against the system's ffmpeg decoding
-//   the same file to raw PCM;
-// - splicing 50 clips of 10 s against cat of the same bytes;
+//   the same file to raw PCM (its run stopping at 0 s subtracted);
+// - splicing 50 clips of 10 s against cat of the same bytes (its run over
+//   no file subtracted);
 // - a trim through the engine's front against the system's ffmpeg on the
-//   same command line.
+//   same command line (both whole processes).
+// Checked in the run: the same frame found, the outputs as long.
 #include "ReUse/Audio/MP3/Mad/Mp3Splice.h"
 #include "ReUse/DateTimeManager.h"
 #include "mp3engine/Mp3Engine.h"
@@ -125,19 +127,48 @@ long WalkHeaders(const std::string& file, double seconds)
     return found;
 }
 
-void BM_LocateAtStartVsHeaderWalk(benchmark::State& state)
+// Both sides found the frame that plays at `t` (the engine's answer is its
+// status alone).
+void LocatePair(benchmark::State& state, double t, int rounds)
 {
+    int located = -1;
+    long walked = -1;
     paired::Report(
-        state, [] { return paired::Time([] { benchmark::DoNotOptimize(Locate(Files().hour, 0)); }); },
-        [] { return paired::Time([] { benchmark::DoNotOptimize(WalkHeaders(Files().hour, 0)); }); }, 31);
+        state, [&] { return paired::Time([&] { located = Locate(Files().hour, t); }); },
+        [&] { return paired::Time([&] { walked = WalkHeaders(Files().hour, t); }); },
+        [&] { return paired::SameCount(located == 0, walked >= 0, "frames located"); }, paired::Startup::Neither,
+        rounds);
 }
 
-void BM_LocateNearTheEndVsHeaderWalk(benchmark::State& state)
+void BM_LocateAtStartVsHeaderWalk(benchmark::State& state) { LocatePair(state, 0, 31); }
+
+void BM_LocateNearTheEndVsHeaderWalk(benchmark::State& state) { LocatePair(state, 3590.0, 7); }
+
+// Two sound files as long as each other (within `tolerance` seconds).
+paired::Likeness SameLength(const std::string& ours, const std::string& theirs, double tolerance)
 {
-    const double t = 3590.0;
-    paired::Report(
-        state, [&] { return paired::Time([&] { benchmark::DoNotOptimize(Locate(Files().hour, t)); }); },
-        [&] { return paired::Time([&] { benchmark::DoNotOptimize(WalkHeaders(Files().hour, t)); }); }, 7);
+    return paired::Near(paired::ProbeVideo(ours).seconds, paired::ProbeVideo(theirs).seconds, tolerance,
+                        "seconds of sound");
+}
+
+// `files` written one after another into `output` by cat, started by
+// argument vector with its output sent to the file; seconds, negative on
+// failure.
+double CatInto(const std::vector<std::string>& files, const std::string& output)
+{
+    const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    std::vector<std::string> cat = {"cat"};
+    cat.insert(cat.end(), files.begin(), files.end());
+    const auto start = paired::Clock::now();
+    const pid_t pid = testfiles::SpawnTool(cat, true, {STDOUT_FILENO, fd});
+    int status = -1;
+    while (pid && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    const double seconds = paired::Since(start);
+    close(fd);
+    return pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
 }
 
 void BM_DecodeToWaveVsFfmpeg(benchmark::State& state)
@@ -155,20 +186,20 @@ void BM_DecodeToWaveVsFfmpeg(benchmark::State& state)
                 Mp3EnginePlay(int(words.size()), argv.data());
             });
         },
-        [&] {
-            return paired::TimeProcess(
-                {"ffmpeg", "-v", "error", "-i", Files().five, "-f", "s16le", "-y", "/dev/null"});
-        },
-        5);
+        // The tool's start-up and probing taken out: its run that stops
+        // at 0 s subtracted.
+        paired::ToolOperation({"ffmpeg", "-v", "error", "-i", Files().five, "-f", "s16le", "-y", "/dev/null"},
+                              {"ffmpeg", "-v", "error", "-i", Files().five, "-t", "0", "-f", "s16le", "-y",
+                               "/dev/null"}),
+        [&] { return SameLength(wav, Files().five, 0.1); }, 5);
 }
 
 void BM_Splice50ClipsVsCat(benchmark::State& state)
 {
     const std::string track = (Files().folder / "track.mp3").string();
     const std::string catted = (Files().folder / "cat.mp3").string();
-    std::vector<std::string> cat = {"sh", "-c", "cat \"$@\" > \"$0\"", catted};
-    for (int i = 0; i < 50; ++i)
-        cat.push_back(Files().clip);
+    const std::vector<std::string> clips(50, Files().clip);
+    std::vector<double> startups;
     paired::Report(
         state,
         [&] {
@@ -178,11 +209,14 @@ void BM_Splice50ClipsVsCat(benchmark::State& state)
                     InsertMp3Segment(Files().clip.c_str(), track.c_str());
             });
         },
+        // cat's start-up taken out: its run over no file subtracted.
         [&] {
-            fs::remove(catted);
-            return paired::TimeProcess(cat);
+            const double empty = CatInto({}, catted + ".empty");
+            startups.push_back(empty);
+            return std::max(CatInto(clips, catted) - empty, 1e-6);
         },
-        5);
+        [&] { return SameLength(track, catted, 0.5); }, paired::Startup::Subtracted, 5);
+    state.counters["B_startup_ms"] = paired::Median(startups) * 1e3;
 }
 
 void BM_TrimThroughTheFrontVsFfmpeg(benchmark::State& state)
@@ -197,7 +231,7 @@ void BM_TrimThroughTheFrontVsFfmpeg(benchmark::State& state)
             return paired::TimeProcess(
                 {"ffmpeg", "-y", "-v", "error", "-i", Files().twelve, "-ss", "0:0:5.000", "-t", "0:0:4.000", b});
         },
-        7);
+        [&] { return SameLength(a, b, 0.1); }, paired::Startup::Both, 7);
 }
 
 BENCHMARK(BM_LocateAtStartVsHeaderWalk)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -92,13 +92,17 @@ public:
     double operator()()
     {
         g_pCurVidmeldProjMan = &m_document;
-        return paired::CpuTime([&] {
+        const double seconds = paired::CpuTime([&] {
             m_canvas.DrawCanvas(&m_dc, CRect(0, 0, kWidth, kHeight));
             benchmark::DoNotOptimize(m_bits);
         });
+        m_layersDrawn = m_document.LayerCount();
+        return seconds;
     }
+    long long LayersDrawn() const { return m_layersDrawn; }
 
 private:
+    long long m_layersDrawn = 0;
     CStringArray m_ids, m_paths;
     CVidmeldProjMan m_document;
     CDrawingObjDlg m_canvas;
@@ -154,6 +158,10 @@ public:
     }
 
 private:
+public:
+    long long Pictures() const { return (long long)m_pictures.size(); }
+
+private:
     cairo_surface_t* m_target = nullptr;
     std::vector<cairo_surface_t*> m_pictures;
 };
@@ -163,7 +171,10 @@ void BM_CanvasRepaintVsCairoComposite(benchmark::State& state)
 {
     OurRepaint ours;
     CairoComposite cairo;
-    paired::Report(state, std::ref(ours), std::ref(cairo));
+    // As many layers drawn as Cairo composites pictures.
+    paired::Report(
+        state, std::ref(ours), std::ref(cairo),
+        [&] { return paired::SameCount(ours.LayersDrawn(), cairo.Pictures(), "layers"); }, paired::Startup::Neither);
 }
 
 BENCHMARK(BM_CanvasRepaintVsCairoComposite)->Unit(benchmark::kMillisecond)->Iterations(1);

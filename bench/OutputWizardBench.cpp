@@ -106,23 +106,27 @@ void BM_DevicePageAgainstPugixmlAlone(benchmark::State& state)
             state.SkipWithError("the page could not be created");
         } else {
             page.m_strPictureFolder = (files.folder / "formatimage").string().c_str();
-            double shown = 0;
+            double shown = 0, parsed = 0;
             const auto load = [&] {
+                shown = 0;
                 return paired::CpuTime([&] {
                     for (const CString& file : files.enciphered)
                         shown += OpenPage(page, file);
                 });
             };
             const auto parse = [&] {
+                parsed = 0;
                 return paired::CpuTime([&] {
                     for (const std::string& file : files.plain) {
                         pugi::xml_document document;
                         document.load_file(file.c_str());
-                        shown += static_cast<double>(document.select_nodes("Product/FormatInfo").size());
+                        parsed += static_cast<double>(document.select_nodes("Product/FormatInfo").size());
                     }
                 });
             };
-            paired::Report(state, load, parse, 61);
+            paired::Report(
+                state, load, parse, [&] { return paired::SameCount((long long)shown, (long long)parsed, "profiles"); },
+                paired::Startup::Neither, 61);
             state.counters["profiles"] = static_cast<double>(page.m_profiles.size());
             benchmark::DoNotOptimize(shown);
             page.DestroyWindow();

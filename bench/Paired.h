@@ -5,9 +5,12 @@
 // leave its preparation out of the timed region: single-threaded work in
 // this process by the wall clock or the thread's CPU clock, whole processes
 // (this benchmark started again with a task of its own, or an outside tool)
-// by the wall clock.
+// by the wall clock. Every pair also checks, once its rounds are over, that
+// both sides did the same work (bench/Fairness.h): a pair over unlike work
+// shows no ratio.
 #pragma once
 
+#include "bench/Fairness.h"
 #include "tests/support/ProcessRun.h"
 
 #include <benchmark/benchmark.h>
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -108,20 +112,73 @@ inline Result Run(const std::function<double()>& a, const std::function<double()
     return result;
 }
 
-// Runs the pair once as the benchmark's only iteration and reports the
-// median ratio and the median times of both sides (in milliseconds).
+// Runs the pair once as the benchmark's only iteration, then asks `check`
+// whether both sides' last outputs are alike: over alike work it reports
+// the median ratio, its spread and the median times of both sides (in
+// milliseconds); over unlike work "unlike work" and no ratio. The label
+// says what was compared and where start-up is.
 inline void Report(benchmark::State& state, const std::function<double()>& a, const std::function<double()>& b,
-                   int rounds = 9)
+                   const std::function<Likeness()>& check, Startup startup, int rounds = 9)
 {
     Result result;
     for (auto _ : state)
         result = Run(a, b, rounds);
-    state.counters["ratio_median"] = result.ratio;
-    state.counters["ratio_min"] = *std::min_element(result.ratios.begin(), result.ratios.end());
-    state.counters["ratio_max"] = *std::max_element(result.ratios.begin(), result.ratios.end());
+    const Verdict verdict = Judge(check(), startup);
+    state.SetLabel(verdict.label);
     state.counters["A_ms"] = result.a * 1e3;
     state.counters["B_ms"] = result.b * 1e3;
     state.counters["rounds"] = rounds;
+    if (!verdict.showRatio) {
+        state.counters["unlike_work"] = 1;
+        return;
+    }
+    state.counters["ratio_median"] = result.ratio;
+    state.counters["ratio_min"] = *std::min_element(result.ratios.begin(), result.ratios.end());
+    state.counters["ratio_max"] = *std::max_element(result.ratios.begin(), result.ratios.end());
+}
+
+// The ffmpeg tool's filter that repeats the first picture of its input
+// `frames` times, so that the input is read and decoded once.
+inline std::string LoopedOnce(int frames)
+{
+    return "loop=loop=" + std::to_string(frames - 1) + ":size=1:start=0";
+}
+
+// A media file's first video stream as ffprobe counts it: its frames, the
+// file's duration in seconds and x264's option line (empty when none).
+struct VideoFacts {
+    long long frames = 0;
+    double seconds = 0;
+    std::string x264;
+};
+
+inline VideoFacts ProbeVideo(const std::string& path)
+{
+    VideoFacts facts;
+    const testfiles::ToolOutput out = testfiles::RunToolCapturing(
+        {"ffprobe", "-v", "error", "-count_packets", "-select_streams", "v:0", "-show_entries",
+         "stream=nb_read_packets:format=duration", "-of", "default=noprint_wrappers=1", path},
+        STDOUT_FILENO, std::chrono::milliseconds(60000));
+    for (size_t at = 0; at < out.text.size();) {
+        const size_t end = std::min(out.text.find('\n', at), out.text.size());
+        const std::string line = out.text.substr(at, end - at);
+        if (line.rfind("nb_read_packets=", 0) == 0)
+            facts.frames = std::atoll(line.c_str() + 16);
+        else if (line.rfind("duration=", 0) == 0)
+            facts.seconds = std::atof(line.c_str() + 9);
+        at = end + 1;
+    }
+    facts.x264 = X264Options(FileBytes(path));
+    return facts;
+}
+
+// Two encodes alike: as many frames, the same duration (within a frame at
+// 25 a second) and the same x264 options.
+inline Likeness SameEncode(const std::string& ours, const std::string& theirs)
+{
+    const VideoFacts a = ProbeVideo(ours), b = ProbeVideo(theirs);
+    return AllOf({SameCount(a.frames, b.frames, "frames"), Near(a.seconds, b.seconds, 0.04, "seconds"),
+                  SameSettings(a.x264, b.x264, "x264 options")});
 }
 
 // The absolute path of this program, for starting it again.
@@ -162,7 +219,8 @@ inline double ProcessCpuTime(const std::vector<std::string>& arguments, double* 
 
 // An outside tool's cost of an operation: the command with it less the
 // same command without it, so that the tool's start-up and its reading and
-// writing of files are left out (both started by argument vector).
+// writing of files are left out (both started by argument vector). The
+// subtracted runs are kept, to be shown beside the ratio.
 class ToolOperation {
 public:
     ToolOperation(std::vector<std::string> with, std::vector<std::string> without)
@@ -174,11 +232,24 @@ public:
     {
         const double base = TimeProcess(m_without);
         const double with = TimeProcess(m_with);
+        m_bases.push_back(base);
         return std::max(with - base, 1e-6);
     }
+    // The median seconds of the empty runs subtracted so far.
+    double StartupSeconds() const { return Median(m_bases); }
 
 private:
     std::vector<std::string> m_with, m_without;
+    mutable std::vector<double> m_bases;
 };
+
+// A pair against a tool's operation: its empty run subtracted and shown
+// beside the ratio (B_startup_ms).
+inline void Report(benchmark::State& state, const std::function<double()>& a, const ToolOperation& tool,
+                   const std::function<Likeness()>& check, int rounds = 9)
+{
+    Report(state, a, std::cref(tool), check, Startup::Subtracted, rounds);
+    state.counters["B_startup_ms"] = tool.StartupSeconds() * 1e3;
+}
 
 } // namespace paired

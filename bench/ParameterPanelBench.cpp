@@ -69,6 +69,14 @@ public:
         cairo_destroy(cr);
         cairo_surface_flush(m_target);
     }
+    std::string Colours() const
+    {
+        std::string colours;
+        const unsigned char* data = cairo_image_surface_get_data(m_target);
+        for (int y = 0; y < kPreview; ++y)
+            colours += paired::ColoursOf(data + ptrdiff_t(y) * cairo_image_surface_get_stride(m_target), kPreview);
+        return colours;
+    }
 
 private:
     static void Paint(cairo_t* cr, cairo_surface_t* picture, double at, double part)
@@ -106,6 +114,18 @@ public:
         Gdiplus::Graphics graphics(&m_target);
         m_page.DrawPreview(graphics, CRect(0, 0, kPreview, kPreview));
     }
+    std::string Colours()
+    {
+        Gdiplus::BitmapData data;
+        Gdiplus::Rect all(0, 0, kPreview, kPreview);
+        if (m_target.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+            return {};
+        std::string colours;
+        for (int y = 0; y < kPreview; ++y)
+            colours += paired::ColoursOf(static_cast<const uint8_t*>(data.Scan0) + ptrdiff_t(y) * data.Stride, kPreview);
+        m_target.UnlockBits(&data);
+        return colours;
+    }
 
 private:
     std::unique_ptr<Gdiplus::Bitmap> m_main = Picture(false), m_overlay = Picture(true);
@@ -116,6 +136,13 @@ private:
     CPartsTransparentDlg m_page;
     Gdiplus::Bitmap m_target{kPreview, kPreview, PixelFormat32bppARGB};
 };
+
+// Both previews' pixels within 30 dB: a keyed preview against Cairo's
+// unkeyed one shows as unlike work.
+paired::Likeness SamePreview(PagePreview& page, const CairoPreview& cairo)
+{
+    return paired::SamePixels(page.Colours(), cairo.Colours(), 30, "preview");
+}
 
 // Each turn draws the preview a few times, on this thread's CPU clock.
 constexpr int kDrawsPerTurn = 5;
@@ -137,7 +164,8 @@ void BM_KeyedPreviewAgainstCairo(benchmark::State& state)
 {
     PagePreview page(10);
     CairoPreview cairo;
-    paired::Report(state, Turn(page), Turn(cairo), 15);
+    paired::Report(
+        state, Turn(page), Turn(cairo), [&] { return SamePreview(page, cairo); }, paired::Startup::Neither, 15);
 }
 BENCHMARK(BM_KeyedPreviewAgainstCairo)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -146,7 +174,8 @@ void BM_RekeyedPreviewAgainstCairo(benchmark::State& state)
 {
     PagePreview page(10, true);
     CairoPreview cairo;
-    paired::Report(state, Turn(page), Turn(cairo), 15);
+    paired::Report(
+        state, Turn(page), Turn(cairo), [&] { return SamePreview(page, cairo); }, paired::Startup::Neither, 15);
 }
 BENCHMARK(BM_RekeyedPreviewAgainstCairo)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -156,7 +185,8 @@ void BM_PlainPreviewAgainstCairo(benchmark::State& state)
 {
     PagePreview page(0);
     CairoPreview cairo;
-    paired::Report(state, Turn(page), Turn(cairo), 15);
+    paired::Report(
+        state, Turn(page), Turn(cairo), [&] { return SamePreview(page, cairo); }, paired::Startup::Neither, 15);
 }
 BENCHMARK(BM_PlainPreviewAgainstCairo)->Iterations(1)->Unit(benchmark::kMillisecond);
 

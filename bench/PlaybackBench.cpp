@@ -3,8 +3,9 @@
 // clock (frame callback only, 15 frames per second): seconds per produced
 // frame, paired with the still-frame compositor alone composing the same
 // frame times (the clock's own cost per frame), and paired with the ffmpeg
-// tool scaling the second picture to 768 x 432 and laying it over the first
-// in BGRA, per frame of a 300-frame run on one filter thread.
+// tool scaling the second picture to 768 x 432 and laying it over the first,
+// per frame of a 300-frame run on one filter thread, its pictures decoded
+// and converted once (its start-up subtracted and shown beside).
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "Platform/Gdi/DibSection.h"
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
@@ -69,6 +70,7 @@ public:
         void* bits = nullptr;
         m_dc.CreateCompatibleDC(nullptr);
         m_bitmap = ::CreateDIBSection(m_dc.GetSafeHdc(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        m_bits = static_cast<const uint8_t*>(bits);
         m_old = ::SelectObject(m_dc.GetSafeHdc(), m_bitmap);
     }
     ~Production()
@@ -82,6 +84,9 @@ public:
 
     std::string A() const { return (m_folder / "a.png").string(); }
     std::string B() const { return (m_folder / "b.png").string(); }
+    std::string ToolFrame() const { return (m_folder / "tool.bgra").string(); }
+    // The colours of the last still frame composed.
+    std::string Colours() const { return paired::ColoursOf(m_bits, size_t(kWidth) * kHeight); }
 
     // Wall seconds per frame of a whole production, from PlayToDC to the
     // closing null frame.
@@ -151,6 +156,7 @@ private:
     CProjPlayer m_still;
     CDC m_dc;
     HBITMAP m_bitmap = nullptr;
+    const uint8_t* m_bits = nullptr;
     HGDIOBJ m_old = nullptr;
     std::mutex m_lock;
     std::condition_variable m_done;
@@ -168,32 +174,72 @@ struct GdiplusSession {
     ULONG_PTR token = 0;
 };
 
-// Production (A) against the still-frame compositor (B), per frame.
+// Production (A) against the still-frame compositor (B), per frame; both
+// made every frame of the run.
 void ProductionVersusStillFrames(benchmark::State& state)
 {
     GdiplusSession session;
     Production production;
-    paired::Report(state, [&] { return production.Produce(); }, [&] { return production.Compose(); }, 5);
+    paired::Report(
+        state, [&] { return production.Produce(); }, [&] { return production.Compose(); },
+        [&] { return paired::SameCount(production.Frames(), kFrames, "frames"); }, paired::Startup::Neither, 5);
     state.counters["frames"] = production.Frames();
 }
 
-// Production (A) against the ffmpeg overlay chain (B), per frame.
+// The tool's chain: both pictures decoded and converted to its own pixel
+// format (yuv444p: no colour detail lost) once and repeated, the second
+// scaled per frame and laid over the first; `frames` frames into `output`
+// (raw BGRA), or none ("-").
+std::vector<std::string> OverlayChain(const Production& production, int frames, const std::string& output)
+{
+    const std::string held = "format=yuv444p," + paired::LoopedOnce(frames);
+    std::vector<std::string> tool{"ffmpeg", "-nostdin", "-v", "error", "-y", "-filter_threads", "1",
+                                  "-i", production.A(), "-i", production.B(), "-filter_complex",
+                                  "[0]" + held + "[a];[1]" + held +
+                                      ",scale=768:432:flags=bilinear[p];[a][p]overlay=256:144:format=yuv444",
+                                  "-frames:v", std::to_string(frames)};
+    if (output == "-")
+        tool.insert(tool.end(), {"-f", "null", "-"});
+    else
+        tool.insert(tool.end(), {"-pix_fmt", "bgra", "-f", "rawvideo", output});
+    return tool;
+}
+
+// Production (A) against the ffmpeg overlay chain (B), per frame, the
+// tool's run of one frame (its start-up) subtracted and shown beside.
+// Checked: every frame produced, and the tool's frame within 30 dB of the
+// compositor's.
 void ProductionVersusFfmpegOverlay(benchmark::State& state)
 {
     GdiplusSession session;
     Production production;
-    const std::vector<std::string> tool{"ffmpeg", "-nostdin", "-v", "error", "-filter_threads", "1", "-loop", "1",
-                                        "-i", production.A(), "-loop", "1", "-i", production.B(), "-filter_complex",
-                                        "[1]scale=768:432[p];[0][p]overlay=256:144,format=bgra", "-frames:v",
-                                        std::to_string(kToolFrames), "-f", "null", "-"};
-    if (paired::TimeProcess(tool) < 0) {
+    const std::vector<std::string> tool = OverlayChain(production, kToolFrames, "-");
+    const std::vector<std::string> empty = OverlayChain(production, 1, "-");
+    if (paired::TimeProcess(empty) < 0) {
         state.SkipWithError("the ffmpeg tool is missing");
         for (auto _ : state) {
         }
         return;
     }
-    paired::Report(state, [&] { return production.Produce(); },
-                   [&] { return paired::TimeProcess(tool) / kToolFrames; }, 5);
+    std::vector<double> startups;
+    const auto check = [&] {
+        production.Compose();
+        std::filesystem::remove(production.ToolFrame());
+        paired::TimeProcess(OverlayChain(production, 1, production.ToolFrame()));
+        const std::string frame = paired::FileBytes(production.ToolFrame());
+        return paired::AllOf(
+            {paired::SameCount(production.Frames(), kFrames, "frames produced"),
+             paired::SamePixels(production.Colours(), paired::ColoursOf(frame.data(), frame.size() / 4), 30, "frame")});
+    };
+    paired::Report(
+        state, [&] { return production.Produce(); },
+        [&] {
+            const double start = paired::TimeProcess(empty);
+            startups.push_back(start);
+            return std::max(paired::TimeProcess(tool) - start, 1e-6) / (kToolFrames - 1);
+        },
+        check, paired::Startup::Subtracted, 5);
+    state.counters["B_startup_ms"] = paired::Median(startups) * 1e3;
 }
 
 } // namespace

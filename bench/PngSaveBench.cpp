@@ -86,13 +86,33 @@ void OurPngSave(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(target.GetString()));
 }
 
+// A picture file's colours (blue, green, red rows), empty when unreadable.
+std::string PixelsOf(const std::string& path)
+{
+    std::unique_ptr<Gdiplus::Image> image(LoadImageFile(CString(path.c_str())));
+    auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(image.get());
+    if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok)
+        return {};
+    const int w = int(bitmap->GetWidth()), h = int(bitmap->GetHeight());
+    Gdiplus::BitmapData data{};
+    Gdiplus::Rect all(0, 0, w, h);
+    if (bitmap->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+        return {};
+    std::string colours;
+    for (int y = 0; y < h; ++y)
+        colours += paired::ColoursOf(static_cast<const char*>(data.Scan0) + ptrdiff_t(y) * data.Stride, size_t(w));
+    bitmap->UnlockBits(&data);
+    return colours;
+}
+
 constexpr const char* kConvertTask = "--bmp-to-png";
 constexpr const char* kConvertTool = "/usr/bin/convert";
 
 // A: our BMP-to-PNG conversion as a whole process (this program started
 // again with the conversion as its task); B: ImageMagick's convert doing
 // the same conversion as a whole process. Turns taken in one run; the
-// median ratio is reported.
+// median ratio is reported. Checked in the run: both PNGs hold the same
+// pixels.
 void BmpToPngProcessVsConvert(benchmark::State& state)
 {
     const std::string source = SourceBmp(), ours = Folder() + "/converted.png", theirs = Folder() + "/magick.png";
@@ -116,7 +136,7 @@ void BmpToPngProcessVsConvert(benchmark::State& state)
             failed = failed || s < 0;
             return s;
         },
-        9);
+        [&] { return paired::SamePixels(PixelsOf(ours), PixelsOf(theirs), 0, "pixels"); }, paired::Startup::Both, 9);
     if (failed)
         state.SkipWithError("a conversion failed");
     state.counters["our_bytes"] = static_cast<double>(std::filesystem::file_size(ours));

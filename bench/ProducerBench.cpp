@@ -5,8 +5,10 @@
 // produced at 25 fps to an own recording (zlib frames and MP3 sound)
 // through the play clock and the recording writer, against the tool's
 // overlay of the same picture over black into "-c:v zmbv" (zlib frames)
-// with MP3 sound.
+// with MP3 sound, its picture decoded once. Checked in the run: both
+// outputs hold as many frames.
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
+#include "ReUse/QorMan/QorDecoder.h"
 #include "ReUse/MediaManager.h"
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
 #include "ReUse/kvtTimeline/AVProducer.h"
@@ -118,9 +120,11 @@ void BM_RecordingVsToolZmbv(benchmark::State& state)
     const std::string folder = inputs.folder.string();
     const std::vector<std::string> producer = {self, kProduceTask, folder, inputs.picture, inputs.tone};
     const std::vector<std::string> tool = {"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                                           "color=black:s=1280x720:r=25:d=10", "-loop", "1", "-framerate", "25",
+                                           "color=black:s=1280x720:r=25:d=10", "-framerate", "25",
                                            "-i", inputs.picture, "-i", inputs.tone, "-filter_complex",
-                                           "[0:v][1:v]overlay=shortest=1", "-t", "10", "-c:v", "zmbv", "-c:a",
+                                           // The picture decoded once and repeated.
+                                           "[1:v]" + paired::LoopedOnce(250) + ",setpts=N/25/TB[p];[0:v][p]overlay=shortest=1",
+                                           "-t", "10", "-c:v", "zmbv", "-c:a",
                                            "libmp3lame", "-b:a", "128k", (inputs.folder / "tool.avi").string()};
     bool failed = false;
     paired::Report(
@@ -135,7 +139,15 @@ void BM_RecordingVsToolZmbv(benchmark::State& state)
             failed = failed || s < 0;
             return s;
         },
-        5);
+        [&] {
+            CQorDecoder recording;
+            recording.m_path = (inputs.folder / "out.trc").c_str();
+            recording.m_tempFolder = folder.c_str();
+            const long long ours = recording.Open() == 1 ? recording.FrameCount() : 0;
+            recording.Close();
+            return paired::SameCount(ours, paired::ProbeVideo((inputs.folder / "tool.avi").string()).frames, "frames");
+        },
+        paired::Startup::Both, 5);
     if (failed)
         state.SkipWithError("a run failed");
 }

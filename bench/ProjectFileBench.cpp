@@ -145,7 +145,8 @@ void BM_SaveProjectVsPlainWrite(benchmark::State& state)
                 std::fclose(f);
             });
         },
-        15);
+        [&] { return paired::SameCount((long long)ProjectBytes(m), (long long)fs::file_size(path), "bytes written"); },
+        paired::Startup::Neither, 15);
     state.counters["project_bytes"] = double(ProjectBytes(m));
 }
 
@@ -180,7 +181,13 @@ void BM_LoadProjectVsPlainRead(benchmark::State& state)
             failed = failed || s < 0;
             return s;
         },
-        9);
+        // Both children read their whole files (each checks it read them
+        // whole), of the same size.
+        [&] {
+            return paired::AllOf({paired::SameCount((long long)bytes, (long long)fs::file_size(plain), "bytes"),
+                                  paired::SameCount(!failed, 1, "whole reads")});
+        },
+        paired::Startup::Both, 9);
     if (failed)
         state.SkipWithError("the project did not load whole");
     state.counters["project_bytes"] = double(bytes);

@@ -315,7 +315,11 @@ void BM_AddFrameFromBitmapVsCompress2(benchmark::State& state)
                 return paired::CpuTime([&] { encoder.AddFrameFromBitmap(bitmap.get()); });
             }, false);
         },
-        [&] { return TimeCompress(frames); }, 9);
+        [&] { return TimeCompress(frames); },
+        // Every frame through both (the writer's own kinds are checked by the
+        // pair below).
+        [&] { return paired::SameCount(RecordedScreen::kCount, (long long)frames.size(), "frames"); },
+        paired::Startup::Neither, 9);
 }
 
 // A: AddFramePixels of the 24-bit frames; B: compress2 level 1 of exactly
@@ -335,11 +339,16 @@ void BM_AddFramePixelsVsCompress2OfItsBuffers(benchmark::State& state)
                 return seconds;
             }, true);
         },
-        [&] { return TimeCompress(buffers.buffers); }, 11);
-    // The writer's first kind is that of the untimed warm-up frame.
-    if (kinds.size() != buffers.kinds.size() + 1 ||
-        !std::equal(buffers.kinds.begin(), buffers.kinds.end(), kinds.begin() + 1))
-        state.SkipWithError("the writer's frame kinds differ from the replayed ones");
+        [&] { return TimeCompress(buffers.buffers); },
+        // The writer made the frames the replayed buffers stand for (its
+        // first kind is that of the untimed warm-up frame).
+        [&] {
+            const bool same = kinds.size() == buffers.kinds.size() + 1 &&
+                              std::equal(buffers.kinds.begin(), buffers.kinds.end(), kinds.begin() + 1);
+            return paired::SameCount(same ? (long long)buffers.kinds.size() : 0, (long long)buffers.kinds.size(),
+                                     "frames of the same kinds");
+        },
+        paired::Startup::Neither, 11);
     state.counters["key_frames"] = double(std::count(kinds.begin(), kinds.end(), kQorKeyFrame));
 }
 
@@ -378,9 +387,11 @@ void BM_ReadRecordingVsUncompress(benchmark::State& state)
     decoder.Open();
     const auto compressed = CompressAll(nullptr);
     std::vector<uint8_t> frame(kFrameSize);
+    long long rendered = 0, inflated = 0;
     paired::Report(
         state,
         [&] {
+            rendered = 0;
             return paired::CpuTime([&] {
                 QorKeyCache cache;
                 QorFile file;
@@ -395,20 +406,21 @@ void BM_ReadRecordingVsUncompress(benchmark::State& state)
                     request.count = 1;
                     request.cache = &cache;
                     request.output = &out;
-                    benchmark::DoNotOptimize(RenderQorFrames(request));
+                    rendered += RenderQorFrames(request);
                 }
             });
         },
         [&] {
+            inflated = 0;
             return paired::CpuTime([&] {
                 for (const auto& c : compressed) {
                     uLongf size = kFrameSize;
-                    uncompress(frame.data(), &size, c.data(), uLong(c.size()));
+                    inflated += uncompress(frame.data(), &size, c.data(), uLong(c.size())) == Z_OK;
                     benchmark::DoNotOptimize(frame.data());
                 }
             });
         },
-        5);
+        [&] { return paired::SameCount(rendered, inflated, "frames"); }, paired::Startup::Neither, 5);
     std::filesystem::remove(path);
 }
 

@@ -64,33 +64,41 @@ const Frames& TheFrames()
     return frames;
 }
 
+// The pictures each side's last turn finished (the key frame and every
+// patch frame).
+long long g_rebuilt = 0, g_patched = 0;
+
 double Rebuild()
 {
     const Frames& f = TheFrames();
     CRecordingFrameBuffers buffers;
     buffers.Allocate(f.video);
-    return paired::CpuTime([&] {
+    long long made = 0;
+    const double seconds = paired::CpuTime([&] {
         buffers.InflateKeyFrame(f.key.data(), f.key.size());
         std::shared_ptr<Gdiplus::Bitmap> picture = buffers.Picture();
-        benchmark::DoNotOptimize(picture.get());
+        made += picture != nullptr;
         for (const recfix::Bytes& patch : f.patches) {
             buffers.ApplyPatchFrame(patch.data(), patch.size());
             picture = buffers.Picture();
-            benchmark::DoNotOptimize(picture.get());
+            made += picture != nullptr;
         }
     });
+    g_rebuilt = made;
+    return seconds;
 }
 
 double InflateAndPatch()
 {
     const Frames& f = TheFrames();
     std::vector<uint8_t> picture(f.frameSize), patches(f.frameSize);
-    return paired::CpuTime([&] {
+    long long made = 0;
+    const double seconds = paired::CpuTime([&] {
         uLongf size = static_cast<uLongf>(picture.size());
-        uncompress(picture.data(), &size, f.key.data(), static_cast<uLong>(f.key.size()));
+        made += uncompress(picture.data(), &size, f.key.data(), static_cast<uLong>(f.key.size())) == Z_OK;
         for (const recfix::Bytes& patch : f.patches) {
             size = static_cast<uLongf>(patches.size());
-            uncompress(patches.data(), &size, patch.data(), static_cast<uLong>(patch.size()));
+            made += uncompress(patches.data(), &size, patch.data(), static_cast<uLong>(patch.size())) == Z_OK;
             // Each patch: offset and count (32-bit, little-endian), then its bytes.
             for (size_t at = 0; at + 8 <= size;) {
                 uint32_t offset, count;
@@ -105,6 +113,8 @@ double InflateAndPatch()
             benchmark::DoNotOptimize(picture.data());
         }
     });
+    g_patched = made;
+    return seconds;
 }
 
 void BM_RecordingFrameRebuildVsInflateAndPatch(benchmark::State& state)
@@ -113,7 +123,9 @@ void BM_RecordingFrameRebuildVsInflateAndPatch(benchmark::State& state)
     ULONG_PTR token = 0;
     Gdiplus::GdiplusStartup(&token, &input, nullptr);
     TheFrames();
-    paired::Report(state, Rebuild, InflateAndPatch, 9);
+    paired::Report(
+        state, Rebuild, InflateAndPatch, [] { return paired::SameCount(g_rebuilt, g_patched, "frames"); },
+        paired::Startup::Neither, 9);
     Gdiplus::GdiplusShutdown(token);
 }
 BENCHMARK(BM_RecordingFrameRebuildVsInflateAndPatch)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -8,30 +8,30 @@
 //   pump, and from each input's delivery (xdotool has returned) to the
 //   program's answer on the screen or on disk, summed; the driver's own
 //   time (starting xdotool, its pauses, typing) is left out and given beside
-//   (A_wall_less_pauses_ms: launch to the PNG less the loader's pauses).
+//   (A_wall_less_pauses_ms: launch to the PNG less the loader's pauses);
+//   the start's settling pump is counted (no constant is taken off).
 //   Against the same steps' calls without windows, run as a process of
 //   their own (this benchmark started again with a task), so that both
 //   sides start a program and load its libraries: the start's work that
 //   needs no window (settings, skins, language module, media engine, the
 //   main window's project and data files), then the bin's thumbnail, a
-//   640 x 480 document, the picture as a layer, the export. Beside:
-//   ratio_median_with_settling_pump (the pump counted in A), and the same
-//   calls made in this process (ratio_median_in_process; B_start_ms their
-//   start's share).
+//   640 x 480 document, the picture as a layer, the export. Beside: the
+//   same calls made in this process (ratio_median_in_process; B_start_ms
+//   their start's share). Checked in the run: both exported pictures alike.
 // - A project of two 5 s 1280 x 720 picture clips, a tone under them and a
 //   caption produced to MP4 with the MP4 profile's encoders by the producer
 //   (a process: this benchmark started again with a task), against the
-//   ffmpeg tool joining the same pictures, drawing the same caption's text
+//   ffmpeg tool joining the same pictures (each decoded once), drawing the same caption's text
 //   over them and encoding the same MP4 with the tone: x264 with the
 //   settings the producer's engine gives it (x264's own defaults; the
-//   profile's video bit rate does not reach it; same_x264_settings compares
-//   the settings line of both outputs), AAC at the profile's audio rate.
+//   profile's video bit rate does not reach it; the run checks that both outputs hold
+//   as many frames, as long, with the same x264 settings line), AAC at the profile's audio rate.
 // - The compositor's project (two 10 s 1280 x 720 picture tracks, the second
 //   as picture-in-picture at 20, 20, 60, 60 percent, 25 frames a second)
 //   produced to MP4 by the producer, against the ffmpeg tool laying the same
-//   pictures, decoded once (raw BGRA frames looped), over each other and
-//   encoding them with the same x264 settings (the settings line x264 writes
-//   into each output is compared: same_x264_settings), whole process
+//   pictures, read and converted to yuv420p once and repeated, over each other and
+//   encoding them with the same x264 settings (checked: as many frames, as long,
+//   the same settings line x264 writes into each output), whole process
 //   against whole process, by the wall clock with each side's CPU time
 //   beside.
 #include "Platform/GdiPlus/GdiPlus.h"
@@ -78,9 +78,6 @@ constexpr const char* kProducePipMp4Task = "--produce-pip-mp4";
 constexpr const char* kPictureRoadCallsTask = "--picture-road-calls";
 // The loader's fixed pauses at start (1000 + 1300 + 2000 + 1500 + 1000 ms).
 constexpr double kLoaderPauses = 6.8;
-// The application's settling pump before its main window: a fixed wait of
-// about half a second behind the "Initializing" popup.
-constexpr double kSettlingPump = 0.5;
 constexpr const char* kCaptionText = "Roads bench";
 
 // A folder of the benchmark's files, removed at its end.
@@ -246,6 +243,25 @@ int PictureRoadCalls(const char* programFolder, const char* picture, const char*
     return seconds < 0 ? 1 : 0;
 }
 
+// A picture file's pixels (BGRA rows), empty when it cannot be read.
+std::string RoadsBenchPixels(const fs::path& path)
+{
+    std::unique_ptr<Gdiplus::Image> image(LoadImageFile(CString(path.string().c_str())));
+    auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(image.get());
+    if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok)
+        return {};
+    const int w = int(bitmap->GetWidth()), h = int(bitmap->GetHeight());
+    Gdiplus::BitmapData data{};
+    Gdiplus::Rect all(0, 0, w, h);
+    if (bitmap->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+        return {};
+    std::string pixels;
+    for (int y = 0; y < h; ++y)
+        pixels.append(static_cast<const char*>(data.Scan0) + ptrdiff_t(y) * data.Stride, size_t(w) * 4);
+    bitmap->UnlockBits(&data);
+    return pixels;
+}
+
 void BM_PictureRoadWindowsVsCalls(benchmark::State& state)
 {
     if (testfiles::RunTool({"which", "Xvfb", "xdotool"}) != 0) {
@@ -276,8 +292,8 @@ void BM_PictureRoadWindowsVsCalls(benchmark::State& state)
     paired::Report(
         state,
         [&] {
-            sideA.push_back(failedIfNegative(
-                PictureRoadThroughWindows(program, picture, folder.path / "walk.png", &phases) - kSettlingPump));
+            sideA.push_back(
+                failedIfNegative(PictureRoadThroughWindows(program, picture, folder.path / "walk.png", &phases)));
             return sideA.back();
         },
         [&] {
@@ -288,16 +304,18 @@ void BM_PictureRoadWindowsVsCalls(benchmark::State& state)
             sideBStart.push_back(start);
             return sideB.back();
         },
-        5);
-    std::vector<double> withPump, inProcess;
-    for (size_t i = 0; i < sideA.size() && i < sideB.size() && i < sideBInProcess.size(); ++i) {
-        withPump.push_back((sideA[i] + kSettlingPump) / sideB[i]);
+        // Both roads' pictures, decoded.
+        [&] {
+            return paired::SamePixels(RoadsBenchPixels(folder.path / "walk.png"),
+                                      RoadsBenchPixels(folder.path / "calls.png"), 40, "exported picture");
+        },
+        paired::Startup::Both, 5);
+    std::vector<double> inProcess;
+    for (size_t i = 0; i < sideA.size() && i < sideBInProcess.size(); ++i)
         inProcess.push_back(sideA[i] / sideBInProcess[i]);
-    }
     state.counters["ratio_median_in_process"] = paired::Median(inProcess);
     state.counters["B_in_process_ms"] = paired::Median(sideBInProcess) * 1e3;
     state.counters["B_start_ms"] = paired::Median(sideBStart) * 1e3;
-    state.counters["ratio_median_with_settling_pump"] = paired::Median(withPump);
     // Where side A's time goes: its parts' medians, and the clicks that
     // had to be given again.
     for (const auto& [name, values] :
@@ -356,19 +374,6 @@ void AddRoadsBenchPicture(TimelineItem& timeline, size_t track, const char* path
     }
     clip.SyncSlots();
     timeline.tracks[track].clips.push_back(std::move(clip));
-}
-
-// The settings line that x264 writes into the stream it encodes (empty when
-// the file holds none).
-std::string X264Settings(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t at = bytes.find("options: ");
-    if (at == std::string::npos)
-        return {};
-    const size_t end = bytes.find('\0', at);
-    return bytes.substr(at + 9, end == std::string::npos ? std::string::npos : end - at - 9);
 }
 
 // The timed child: the two pictures one after the other for 5 s each, the
@@ -461,10 +466,13 @@ void BM_ProduceMp4VsTool(benchmark::State& state)
     const std::string caption = std::string("drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf:text='") +
                                 kCaptionText + "':fontsize=24:fontcolor=white:box=1:boxcolor=black:boxborderw=30:x=140:y=h-130:"
                                 "enable='between(t,1,4)'";
+    // Each picture decoded once and repeated for its 5 s.
+    const std::string held = paired::LoopedOnce(125) + ",setpts=N/25/TB";
     const std::vector<std::string> tool = {
-        "/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-loop", "1", "-framerate", "25", "-t", "5", "-i", first,
-        "-loop", "1", "-framerate", "25", "-t", "5", "-i", second, "-i", tone, "-filter_complex",
-        "[0:v][1:v]concat=n=2:v=1:a=0[v];[v]" + caption + "[out]", "-map", "[out]", "-map", "2:a", "-t", "10",
+        "/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-framerate", "25", "-i", first, "-framerate", "25", "-i",
+        second, "-i", tone, "-filter_complex",
+        "[0:v]" + held + "[a];[1:v]" + held + "[b];[a][b]concat=n=2:v=1:a=0[v];[v]" + caption + "[out]", "-map",
+        "[out]", "-map", "2:a", "-t", "10",
         "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", std::to_string(settings.audioBitRate) + "k",
         (folder.path / "tool.mp4").string()};
     bool failed = false;
@@ -473,11 +481,10 @@ void BM_ProduceMp4VsTool(benchmark::State& state)
         failed = failed || seconds < 0;
         return std::max(seconds, 1e-6);
     };
-    paired::Report(state, [&] { return timed(producer); }, [&] { return timed(tool); }, 5);
-    const std::string ours = X264Settings(folder.path / "out.mp4"), theirs = X264Settings(folder.path / "tool.mp4");
-    state.counters["same_x264_settings"] = !ours.empty() && ours == theirs;
-    if (ours != theirs)
-        std::fprintf(stderr, "x264 settings differ:\n  producer: %s\n  tool:     %s\n", ours.c_str(), theirs.c_str());
+    paired::Report(
+        state, [&] { return timed(producer); }, [&] { return timed(tool); },
+        [&] { return paired::SameEncode((folder.path / "out.mp4").string(), (folder.path / "tool.mp4").string()); },
+        paired::Startup::Both, 5);
     if (failed)
         state.SkipWithError("a run failed");
 }
@@ -573,9 +580,13 @@ void BM_ProducePipMp4VsToolFromDecodedFrames(benchmark::State& state)
     // bit rate does not reach it), no sound (the project has none).
     std::vector<std::string> tool = {"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y"};
     for (const std::string& raw : {rawFirst, rawSecond})
-        tool.insert(tool.end(), {"-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", "1280x720", "-framerate", "25",
-                                 "-stream_loop", "-1", "-i", raw});
-    tool.insert(tool.end(), {"-filter_complex", "[1]scale=768:432[p];[0][p]overlay=256:144,format=yuv420p",
+        tool.insert(tool.end(),
+                    {"-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", "1280x720", "-framerate", "25", "-i", raw});
+    // Each picture read and converted once, then repeated; the second
+    // scaled per frame, as ours is.
+    const std::string held = "format=yuv420p," + paired::LoopedOnce(250);
+    tool.insert(tool.end(), {"-filter_complex",
+                             "[0]" + held + "[a];[1]" + held + ",scale=768:432[p];[a][p]overlay=256:144:format=yuv420",
                              "-frames:v", "250", "-c:v", "libx264", (folder.path / "tool.mp4").string()});
     bool failed = false;
     std::vector<double> cpu[2];
@@ -586,13 +597,20 @@ void BM_ProducePipMp4VsToolFromDecodedFrames(benchmark::State& state)
         cpu[side].push_back(seconds);
         return std::max(wall, 1e-6);
     };
-    paired::Report(state, [&] { return timed(producer, 0); }, [&] { return timed(tool, 1); }, 5);
+    paired::Report(
+        state, [&] { return timed(producer, 0); }, [&] { return timed(tool, 1); },
+        [&] { return paired::SameEncode((folder.path / "pip.mp4").string(), (folder.path / "tool.mp4").string()); },
+        paired::Startup::Both, 5);
     state.counters["A_cpu_ms"] = paired::Median(cpu[0]) * 1e3;
     state.counters["B_cpu_ms"] = paired::Median(cpu[1]) * 1e3;
-    const std::string ours = X264Settings(folder.path / "pip.mp4"), theirs = X264Settings(folder.path / "tool.mp4");
-    state.counters["same_x264_settings"] = !ours.empty() && ours == theirs;
-    if (ours != theirs)
-        std::fprintf(stderr, "x264 settings differ:\n  producer: %s\n  tool:     %s\n", ours.c_str(), theirs.c_str());
+    std::vector<double> cpuRatios;
+    for (size_t i = 0; i < cpu[0].size() && i < cpu[1].size(); ++i)
+        cpuRatios.push_back(cpu[0][i] / std::max(cpu[1][i], 1e-6));
+    if (state.counters.count("ratio_median")) {
+        state.counters["cpu_ratio_median"] = paired::Median(cpuRatios);
+        state.counters["cpu_ratio_min"] = *std::min_element(cpuRatios.begin(), cpuRatios.end());
+        state.counters["cpu_ratio_max"] = *std::max_element(cpuRatios.begin(), cpuRatios.end());
+    }
     if (failed)
         state.SkipWithError("a run failed");
 }

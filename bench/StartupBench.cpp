@@ -149,12 +149,6 @@ StartTimes StartOnce(const fs::path& program)
     return times;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 void BM_StartupBeyondThePauses(benchmark::State& state)
 {
     const fs::path built = fs::path(paired::SelfPath()).parent_path().parent_path() / "bin";
@@ -189,6 +183,18 @@ void BM_StartupBeyondThePauses(benchmark::State& state)
     fs::remove_all(folder);
     if (beyond.empty())
         return;
+    // Every start reached the main window and ended well on SIGTERM: the
+    // program's rounds stand against as many runs of the pauses.
+    const paired::Verdict verdict =
+        paired::Judge(paired::AllOf({paired::SameCount((long long)beyond.size(), kRounds, "starts to the main window"),
+                                     paired::SameCount(statusZero, 1, "ends with status 0")}),
+                      paired::Startup::Both);
+    state.SetLabel(verdict.label);
+    if (!verdict.showRatio) {
+        state.counters["unlike_work"] = 1;
+        return;
+    }
+    using paired::Median;
     state.counters["beyond_pauses_s"] = Median(beyond);
     state.counters["beyond_min_s"] = *std::min_element(beyond.begin(), beyond.end());
     state.counters["beyond_max_s"] = *std::max_element(beyond.begin(), beyond.end());

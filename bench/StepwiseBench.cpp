@@ -120,7 +120,15 @@ void Compare(benchmark::State& state, bool grabs)
             failed = failed || s < 0;
             return s;
         },
-        7);
+        // Our child's work (it checks it did it whole: 300 pictures, 10 s of
+        // sound) against what the tool reads: the whole clip.
+        [&] {
+            const paired::VideoFacts facts = paired::ProbeVideo(clip.input);
+            if (grabs)
+                return paired::SameCount(failed ? 0 : 300, facts.frames, "pictures");
+            return paired::Near(failed ? 0 : 10, facts.seconds, 0.1, "seconds of sound");
+        },
+        paired::Startup::Both, 7);
     if (failed)
         state.SkipWithError("a run failed");
     state.counters["goal"] = grabs ? 1.2 : 1.5;

@@ -69,6 +69,17 @@ public:
         });
     }
 
+    // The half-size picture's colours (its DIB section runs top-down, as
+    // Cairo's rows).
+    std::string Colours() const
+    {
+        std::string colours;
+        for (int y = 0; y < kHeight / 2; ++y)
+            colours += paired::ColoursOf(static_cast<const uint8_t*>(m_targetBits) + ptrdiff_t(y) * (kWidth / 2) * 4,
+                                         kWidth / 2);
+        return colours;
+    }
+
 private:
     HBITMAP m_source, m_target;
     void* m_targetBits = nullptr;
@@ -109,6 +120,15 @@ public:
         });
     }
 
+    std::string Colours() const
+    {
+        std::string colours;
+        const unsigned char* data = cairo_image_surface_get_data(m_target);
+        for (int y = 0; y < kHeight / 2; ++y)
+            colours += paired::ColoursOf(data + ptrdiff_t(y) * cairo_image_surface_get_stride(m_target), kWidth / 2);
+        return colours;
+    }
+
 private:
     cairo_filter_t m_filter;
     cairo_surface_t* m_source;
@@ -120,7 +140,10 @@ void BM_ColorOnColorVsCairoNearest(benchmark::State& state)
 {
     OurHalving ours(COLORONCOLOR);
     CairoHalving cairo(CAIRO_FILTER_NEAREST);
-    paired::Report(state, std::ref(ours), std::ref(cairo));
+    paired::Report(
+        state, std::ref(ours), std::ref(cairo),
+        [&] { return paired::SamePixels(ours.Colours(), cairo.Colours(), 20, "half picture"); },
+        paired::Startup::Neither);
 }
 
 // A: our StretchBlt with HALFTONE (averages blocks); B: Cairo GOOD.
@@ -128,7 +151,10 @@ void BM_HalftoneVsCairoGood(benchmark::State& state)
 {
     OurHalving ours(HALFTONE);
     CairoHalving cairo(CAIRO_FILTER_GOOD);
-    paired::Report(state, std::ref(ours), std::ref(cairo));
+    paired::Report(
+        state, std::ref(ours), std::ref(cairo),
+        [&] { return paired::SamePixels(ours.Colours(), cairo.Colours(), 30, "half picture"); },
+        paired::Startup::Neither);
 }
 
 BENCHMARK(BM_ColorOnColorVsCairoNearest)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -114,7 +114,11 @@ void BM_TimelinePanePaintVsCairoScale(benchmark::State &state) {
         benchmark::DoNotOptimize(cairo_image_surface_get_data(thumb));
       });
     };
-    paired::Report(state, paint, scale);
+    // A thumbnail for every layer on both sides.
+    paired::Report(
+        state, paint, scale,
+        [&] { return paired::SameCount(doc.LayerCount(), (long long)sources.size(), "thumbnails"); },
+        paired::Startup::Neither);
     cairo_surface_destroy(thumb);
     for (cairo_surface_t *s : sources)
       cairo_surface_destroy(s);

@@ -208,6 +208,23 @@ void Compare(benchmark::State& state, int which, bool inProcess)
         ratios.cpu.push_back(tool.cpu > 0 ? engine.cpu / tool.cpu : 0);
         ratios.faults.push_back(tool.faults > 0 ? engine.faults / tool.faults : 0);
     }
+    // Both outputs of the last round as many frames and as long; the
+    // ratios only over alike work.
+    const std::string name = which == 1 ? "copied_" : "encoded_", extension = which == 1 ? ".mkv" : ".avi";
+    const paired::VideoFacts ours = paired::ProbeVideo(clip.Out(name + "engine" + extension));
+    const paired::VideoFacts theirs = paired::ProbeVideo(clip.Out(name + "tool" + extension));
+    const paired::Verdict verdict =
+        paired::Judge(paired::AllOf({paired::SameCount(ours.frames, theirs.frames, "frames"),
+                                     paired::Near(ours.seconds, theirs.seconds, 0.04, "seconds")}),
+                      paired::Startup::Both);
+    // The in-process figure is shown beside the main one as what it is.
+    state.SetLabel(inProcess && verdict.showRatio
+                       ? verdict.label.substr(0, verdict.label.rfind(';')) + "; the tool's start-up only (in process)"
+                       : verdict.label);
+    if (!verdict.showRatio) {
+        state.counters["unlike_work"] = 1;
+        return;
+    }
     state.counters["wall_ratio_median"] = paired::Median(ratios.wall);
     state.counters["cpu_ratio_median"] = paired::Median(ratios.cpu);
     state.counters["fault_ratio_median"] = paired::Median(ratios.faults);

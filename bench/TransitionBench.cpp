@@ -152,9 +152,15 @@ const std::map<int, std::string>& Counterparts()
     return map;
 }
 
+// Both sides' figures are per frame of the same size.
+paired::Likeness SameFrameSize()
+{
+    return paired::SameCount((long long)kWidth * kHeight, (long long)kFrameBytes / 4, "pixels a frame");
+}
+
 void VersusMemcpy(benchmark::State& state, int effect)
 {
-    paired::Report(state, [effect] { return OurStep(effect); }, FrameCopy, 5);
+    paired::Report(state, [effect] { return OurStep(effect); }, FrameCopy, SameFrameSize, paired::Startup::Neither, 5);
 }
 
 void VersusXfade(benchmark::State& state, int effect)
@@ -166,7 +172,8 @@ void VersusXfade(benchmark::State& state, int effect)
         }
         return;
     }
-    paired::Report(state, [effect] { return OurStep(effect); }, std::cref(tool), 3);
+    paired::Report(
+        state, [effect] { return OurStep(effect); }, std::cref(tool), SameFrameSize, paired::Startup::Subtracted, 3);
 }
 
 } // namespace

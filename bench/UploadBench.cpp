@@ -3,7 +3,8 @@
 // whole Upload (log-in and upload) against curl's PUT of the same file,
 // curl's start-up taken out (its run with an empty file subtracted);
 // interleaved rounds with the median ratio (bench/Paired.h), wall clock on
-// both sides. The file and the settings are made untimed.
+// both sides. Checked in the run: the server received both bodies whole.
+// The file and the settings are made untimed.
 #include "ReUse/IniSettings.h"
 #include "Vidmeld/Production/YoutubeManager.h"
 
@@ -12,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 
@@ -21,8 +23,33 @@ namespace fs = std::filesystem;
 
 constexpr long long kUploadBenchBytes = 200ll << 20;
 
+// The last large body each side's request brought (ours posts to the
+// upload path, curl puts to /put): its length, and whether it arrived whole
+// (the server keeps no more of it).
+struct UploadBenchBody {
+    long long length = 0;
+    bool complete = false;
+};
+std::mutex g_uploadBenchBodiesLock;
+UploadBenchBody g_uploadBenchBodies[2];
+
+paired::Likeness SameBodiesReceived()
+{
+    std::lock_guard<std::mutex> lock(g_uploadBenchBodiesLock);
+    const UploadBenchBody& ours = g_uploadBenchBodies[0];
+    const UploadBenchBody& tool = g_uploadBenchBodies[1];
+    const auto whole = [](const UploadBenchBody& body) {
+        return body.complete && body.length == kUploadBenchBytes ? body.length : 0;
+    };
+    return paired::SameCount(whole(ours), whole(tool), "body bytes received whole");
+}
+
 loopback::Reply UploadBenchAnswer(const loopback::Request& request)
 {
+    if (request.bodyLength > (1 << 20)) {
+        std::lock_guard<std::mutex> lock(g_uploadBenchBodiesLock);
+        g_uploadBenchBodies[request.target == "/put" ? 1 : 0] = {request.bodyLength, request.complete};
+    }
     if (request.target == "/accounts/ClientLogin")
         return {200, "SID=1\nAuth=bench-token\n"};
     return {200, "<entry/>"};
@@ -75,7 +102,7 @@ void BM_UploadVsCurl(benchmark::State& state)
                 std::abort();
         });
     };
-    paired::Report(state, ours, curl, 9);
+    paired::Report(state, ours, curl, SameBodiesReceived, 9);
     state.counters["MB"] = static_cast<double>(kUploadBenchBytes >> 20);
 }
 

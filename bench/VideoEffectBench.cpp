@@ -2,7 +2,10 @@
 // thread): each id against a memcpy of the frame, and where the operation
 // has a counterpart, against ImageMagick's convert and libvips's vips doing
 // it on a raw frame. An outside tool's cost is the command with the
-// operation less the same command without it.
+// operation less the same command without it (shown beside). Checked in the
+// run: against memcpy, a frame of as many pixels; against a tool, its
+// output frame within the counterpart's PSNR bound of ours (25 dB; 12 dB
+// where both sides draw random numbers).
 //
 //   VideoEffectBench --benchmark_filter=Memcpy/    ratios to memcpy
 //   VideoEffectBench --benchmark_filter=MemcpyCpu  the same by CPU time
@@ -79,6 +82,20 @@ public:
         auto call = [&] { m_manager.RenderEffect(m_id, nullptr, &rect, &pointer, block); };
         return m_cpuClock ? paired::CpuTime(call) : paired::Time(call);
     }
+    // The colours of the last frame made (blue, green, red).
+    std::string Colours() const
+    {
+        Gdiplus::BitmapData data;
+        Gdiplus::Rect all(0, 0, int(m_frame->GetWidth()), int(m_frame->GetHeight()));
+        if (m_frame->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+            return {};
+        std::string colours;
+        for (UINT y = 0; y < data.Height; ++y)
+            colours += paired::ColoursOf(static_cast<const BYTE*>(data.Scan0) + ptrdiff_t(y) * data.Stride, data.Width);
+        m_frame->UnlockBits(&data);
+        return colours;
+    }
+    long long Pixels() const { return (long long)m_frame->GetWidth() * m_frame->GetHeight(); }
 
 private:
     int m_id;
@@ -98,10 +115,17 @@ double CopyFrame(bool cpuClock = false)
     return cpuClock ? paired::CpuTime(copy) : paired::Time(copy);
 }
 
+// The floor's check: the effect wrote a frame as large as the copy.
+paired::Likeness SameFrameSize(const OurEffect& effect)
+{
+    return paired::SameCount(effect.Pixels(), kFrameBytes / 4, "pixels");
+}
+
 void Memcpy(benchmark::State& state)
 {
     OurEffect effect(int(state.range(0)));
-    paired::Report(state, [&] { return effect(); }, [] { return CopyFrame(); }, 9);
+    paired::Report(state, [&] { return effect(); }, [] { return CopyFrame(); }, [&] { return SameFrameSize(effect); },
+                   paired::Startup::Neither, 9);
 }
 BENCHMARK(Memcpy)->DenseRange(0, kVideoEffectCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -109,7 +133,8 @@ BENCHMARK(Memcpy)->DenseRange(0, kVideoEffectCount - 1)->Iterations(1)->Unit(ben
 void MemcpyCpu(benchmark::State& state)
 {
     OurEffect effect(int(state.range(0)), true);
-    paired::Report(state, [&] { return effect(); }, [] { return CopyFrame(true); }, 9);
+    paired::Report(state, [&] { return effect(); }, [] { return CopyFrame(true); },
+                   [&] { return SameFrameSize(effect); }, paired::Startup::Neither, 9);
 }
 BENCHMARK(MemcpyCpu)->DenseRange(0, kVideoEffectCount - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -157,19 +182,29 @@ struct Counterpart {
     int id;
     std::vector<std::string> convert; // operation arguments
     std::vector<std::string> vips;    // a vips command line (the input and output are added), or empty
+    double minDb = 25;                // the outputs' likeness asked
 };
+
+// A tool's raw RGBA output as colours (blue, green, red).
+std::string ToolColours(const std::string& rgbaPath)
+{
+    std::string rgba = paired::FileBytes(rgbaPath);
+    for (size_t i = 0; i + 3 < rgba.size(); i += 4)
+        std::swap(rgba[i], rgba[i + 2]);
+    return paired::ColoursOf(rgba.data(), rgba.size() / 4);
+}
 
 const std::vector<Counterpart>& Counterparts()
 {
     static const std::vector<Counterpart> table = {
-        {1, {"-attenuate", "0.3", "+noise", "Uniform", "-colorspace", "gray"}, {}},
+        {1, {"-attenuate", "0.3", "+noise", "Uniform", "-colorspace", "gray"}, {}, 12},
         {5, {"-crop", "256x108+64+36", "+repage", "-resize", "1280x720!"}, {}},
         {12, {"-colorspace", "gray"}, {"colourspace", "b-w"}},
         {14, {"-threshold", "50%"}, {}},
         {44, {"-channel", "RGB", "-negate"}, {"invert"}},
         {45, {"-equalize"}, {"hist_equal"}},
         {49, {"-morphology", "Convolve", "3x3:-1,-1,-1,-1,8,-1,-1,-1,-1"}, {}},
-        {51, {"-gaussian-blur", "0x10.7"}, {"gaussblur", "10.7"}},
+        {51, {"-blur", "0x10.7"}, {"gaussblur", "10.7"}},
         {54, {"-emboss", "1"}, {}},
         {60, {"-flop"}, {"flip", "horizontal"}},
         {61, {"-flip"}, {"flip", "vertical"}},
@@ -180,8 +215,8 @@ const std::vector<Counterpart>& Counterparts()
         {68, {"-swirl", "180"}, {}},
         {71, {"-brightness-contrast", "-20x0"}, {}},
         {81, {"-brightness-contrast", "80x0"}, {}},
-        {82, {"-attenuate", "0.3", "+noise", "Uniform"}, {}},
-        {83, {"-spread", "5"}, {}},
+        {82, {"-attenuate", "0.3", "+noise", "Uniform"}, {}, 12},
+        {83, {"-spread", "5"}, {}, 12},
         {88, {"-background", "black", "-wave", "10x30"}, {}},
         {90, {"-sketch", "0x2+120"}, {}},
         {92, {"-flip"}, {"flip", "vertical"}},
@@ -202,21 +237,24 @@ const std::vector<Counterpart>& Counterparts()
 void Convert(benchmark::State& state)
 {
     const Counterpart& c = Counterparts()[size_t(state.range(0))];
-    state.SetLabel("id " + std::to_string(c.id));
+    state.counters["id"] = c.id;
     ToolOperation tool(ConvertCommand(c.convert), ConvertCommand({}));
     if (!tool.Works()) {
         state.SkipWithError("convert did not run");
         return;
     }
     OurEffect effect(c.id);
-    paired::Report(state, [&] { return effect(); }, tool, 5);
+    paired::Report(
+        state, [&] { return effect(); }, tool,
+        [&] { return paired::SamePixels(effect.Colours(), ToolColours(Raw().folder + "/out.rgba"), c.minDb, "frame"); },
+        5);
 }
 BENCHMARK(Convert)->DenseRange(0, 31)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void Vips(benchmark::State& state)
 {
     const Counterpart& c = Counterparts()[size_t(state.range(0))];
-    state.SetLabel("id " + std::to_string(c.id));
+    state.counters["id"] = c.id;
     if (c.vips.empty()) {
         state.SkipWithError("no vips counterpart");
         return;
@@ -230,7 +268,12 @@ void Vips(benchmark::State& state)
         return;
     }
     OurEffect effect(c.id);
-    paired::Report(state, [&] { return effect(); }, tool, 5);
+    const auto check = [&] {
+        const std::string raw = Raw().folder + "/out.raw";
+        paired::TimeProcess({"vips", "rawsave", out, raw});
+        return paired::SamePixels(effect.Colours(), ToolColours(raw), c.minDb, "frame");
+    };
+    paired::Report(state, [&] { return effect(); }, tool, check, 5);
 }
 BENCHMARK(Vips)->DenseRange(0, 31)->Iterations(1)->Unit(benchmark::kMillisecond);
 

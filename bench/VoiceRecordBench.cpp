@@ -3,7 +3,9 @@
 // vector (time limit included). The dialog's side is its recording run on
 // this thread, its sound device mapped by the engine's device table to the
 // tone; the tool's side is /usr/bin/ffmpeg given the same vector with the
-// tone as its input. CPU time on both sides (user and system time of this
+// tone as its input, less the same run with a limit of 0 s (its start-up,
+// which the dialog in its running program does not pay; shown beside).
+// Checked in the run: both recordings within 2 % in size. CPU time on both sides (user and system time of this
 // process and of the child), the sides taking turns, the median of the
 // per-round ratios reported. The run should stay within 1.1x of the tool.
 // The dialog's side counts the whole process's CPU time, so that a thread
@@ -62,14 +64,18 @@ double DialogRun()
     return result == 0 ? seconds : -1;
 }
 
-// The tool on the same vector, its input the tone itself; the child's CPU seconds.
-double ToolRun()
+// The tool on the same vector, its input the tone itself, for `limit`
+// (0: an empty run, its start-up alone); the child's CPU seconds.
+double ToolRunFor(const std::string& limit)
 {
     std::vector<std::string> argv = {kTool};
     for (std::string argument : CAudioCapDlg::BuildArguments("", 2, 44100, kLimitMs, Output("tool").c_str()))
         argv.push_back(argument);
     argv[3] = "lavfi";
     argv[5] = kTone;
+    for (size_t i = 1; i + 1 < argv.size(); ++i)
+        if (argv[i] == "-t")
+            argv[i + 1] = limit;
     const pid_t pid = testfiles::SpawnTool(argv, true);
     if (pid == 0)
         return -1;
@@ -81,6 +87,29 @@ double ToolRun()
     if (waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
     return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+// The tool's run less its empty run (its start-up: kept for the report),
+// as the dialog runs in a process already started.
+std::vector<double> g_toolStartups;
+
+double ToolRun()
+{
+    const double empty = ToolRunFor("0");
+    const double full = ToolRunFor(std::to_string(kLimitMs / 1000));
+    if (empty < 0 || full < 0)
+        return -1;
+    g_toolStartups.push_back(empty);
+    return std::max(full - empty, 1e-6);
+}
+
+// The two recordings' sizes: the same vector, so the same rate and length.
+paired::Likeness SameRecording()
+{
+    std::error_code error;
+    const double ours = double(fs::file_size(Output("dialog"), error)) / 1e3;
+    const double tool = error ? 0 : double(fs::file_size(Output("tool"), error)) / 1e3;
+    return paired::Near(ours, error ? 0 : tool, 0.02 * tool + 1, "recording kB");
 }
 
 void BM_VoiceRecordingDialogRunVsTool(benchmark::State& state)
@@ -95,7 +124,8 @@ void BM_VoiceRecordingDialogRunVsTool(benchmark::State& state)
         name = kTone;
         return true;
     });
-    paired::Report(state, DialogRun, ToolRun, 5);
+    paired::Report(state, DialogRun, ToolRun, SameRecording, paired::Startup::Subtracted, 5);
+    state.counters["B_startup_ms"] = paired::Median(g_toolStartups) * 1e3;
     SetDeviceInputHook(nullptr);
     for (const char* side : {"dialog", "tool"})
         fs::remove(Output(side));

@@ -93,7 +93,15 @@ double WritePlain()
 void BM_LayerOnDiskDriverVsFileWrite(benchmark::State& state)
 {
     Files();
-    paired::Report(state, PlayThroughLayer, WritePlain, 7);
+    // The disk driver's file holds the sound the plain write wrote (the
+    // driver may pad its last buffer with silence).
+    paired::Report(
+        state, PlayThroughLayer, WritePlain,
+        [] {
+            const std::string played = paired::FileBytes(Files().device), plain = paired::FileBytes(Files().plain);
+            return paired::SameBytes(played.substr(0, plain.size()), plain, "sound bytes");
+        },
+        paired::Startup::Neither, 7);
 }
 
 BENCHMARK(BM_LayerOnDiskDriverVsFileWrite)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -3,6 +3,7 @@
 // into every value) and the opacity test of a picture's rows, in AVX-512 or
 // AVX2 lanes where the processor has them.
 #include "Platform/GdiPlus/ImageData.h"
+#include "Platform/Kernel/CpuLevel.h"
 
 #include <immintrin.h>
 
@@ -12,17 +13,9 @@ namespace Gdiplus::Internal {
 
 namespace {
 
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
+bool HasAvx2() { return CpuLevelAllowed(CpuLevel::Avx2); }
 
-bool HasAvx512()
-{
-    static const bool has = __builtin_cpu_supports("avx512f");
-    return has;
-}
+bool HasAvx512() { return CpuLevelAllowed(CpuLevel::Avx512); }
 
 // Two accumulators, so that a load need not wait for the last or.
 using PlainWords = uint32_t __attribute__((vector_size(16)));

@@ -1110,17 +1110,9 @@ __attribute__((target("avx2,fma,avx512f,avx512bw"))) void BalanceRowsAvx512(Imag
     }
 }
 
-bool HasAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return avx2;
-}
+bool HasAvx2() { return CpuLevelAllowed(CpuLevel::Avx2); }
 
-bool HasAvx512()
-{
-    static const bool avx512 = HasAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    return avx512;
-}
+bool HasAvx512() { return CpuLevelAllowed(CpuLevel::Avx512); }
 
 // Three channels moving: sixteen at a time where the processor can.
 template <int Range, class Exact, class Pixel>

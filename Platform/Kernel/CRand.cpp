@@ -1,5 +1,6 @@
 // The C run time's random number generator, a call at a time or in bulk.
 #include "CRand.h"
+#include "Platform/Kernel/CpuLevel.h"
 
 #include <cstdint>
 
@@ -121,8 +122,8 @@ extern "C" void srand(unsigned int seed) noexcept { t_randState = seed; }
 void RandFill(int* out, size_t count, RandLanes lanes) noexcept
 {
     uint32_t state = t_randState;
-    const bool wide = lanes == RandLanes::Widest && __builtin_cpu_supports("avx512f");
-    const bool avx2 = !wide && lanes != RandLanes::Plain && __builtin_cpu_supports("avx2");
+    const bool wide = lanes == RandLanes::Widest && CpuLevelAllowed(CpuLevel::Avx512);
+    const bool avx2 = !wide && lanes != RandLanes::Plain && CpuLevelAllowed(CpuLevel::Avx2);
     size_t done = 0;
     if ((wide || avx2) && count >= 16) {
         const size_t blocks = count / 16;

@@ -1,4 +1,5 @@
 #include "ReUse/kvtTimeline/AVProducer.h"
+#include "ReUse/kvtTimeline/TemplateCache.h"
 
 #include "Platform/Gdi/DibSection.h"
 #include "Platform/Gdi/WinGdi.h"
@@ -254,21 +255,22 @@ int CAVProducer::PrepareProduce(const PlaySettingsOverride* settings)
                 return 0;
             }
         } else {
-            m_strTemplateOutput.Format("%s\\%u%s", m_strTempFolder.GetString(),
-                                       static_cast<unsigned>(GetTickCount()), extension.GetString());
-            {
-                // The engine is started once in the process (by whoever comes first).
-                InitFFmpegOnce(m_strProgramFolder);
-                CFFMpeg engine;
-                RunEngine(engine, TemplateArguments(m_strProgramFolder, m_settings, m_strTemplateOutput));
-            }
+            // The engine is started once in the process (by whoever comes
+            // first); the template run is made once per set of arguments.
+            InitFFmpegOnce(m_strProgramFolder);
+            const CString templatePath = KeptTemplate(
+                m_strTempFolder, extension, TemplateArguments(m_strProgramFolder, m_settings, ""),
+                [&](const CString& output) {
+                    CFFMpeg engine;
+                    RunEngine(engine, TemplateArguments(m_strProgramFolder, m_settings, output));
+                    return GetFileLength(output) > 0;
+                });
             const EncoderSettings encoderSettings = MakeEncoderSettings(m_settings);
             m_encoder = std::make_unique<CMediaEncoder>();
             const int opened =
-                Encoder().OpenSession(*m_encoder, m_strProgramFolder, m_strTemplateOutput, encoderSettings, partial);
+                Encoder().OpenSession(*m_encoder, m_strProgramFolder, templatePath, encoderSettings, partial);
             if (opened < 0) {
                 DeleteIfPresent(partial);
-                DeleteIfPresent(m_strTemplateOutput);
                 m_strPartialPath.Empty();
                 return 0;
             }
@@ -343,7 +345,6 @@ bool CAVProducer::CloseOutputs(bool finished)
                 finished = false;
             m_soundOpen = false;
         }
-        DeleteIfPresent(m_strTemplateOutput);
     }
     // A cancel that came while the end was under way abandons the output.
     if (finished && (m_cancelling || !ReplaceFile(m_strPartialPath, m_strOutputPath)))
@@ -730,7 +731,6 @@ UINT CAVProducer::EncodeQueueThread(LPVOID parameter)
         delete frame;
     }
     self->FinishProduce();
-    DeleteIfPresent(self->m_strTemplateOutput);
     return 1;
 }
 

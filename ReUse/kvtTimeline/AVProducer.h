@@ -205,7 +205,6 @@ public:
     // The media encoder of the running (or last) production, a new one for
     // each production.
     std::unique_ptr<CMediaEncoder> m_encoder;
-    CString m_strTemplateOutput;
     CQorEncoder m_writer;
 
 private:

@@ -3,6 +3,7 @@
 // within a block, each value counting (a single set bit or a translucent
 // value anywhere shows), and nothing outside the row touched or seen.
 #include "Platform/GdiPlus/ImageData.h"
+#include "tests/support/CpuLevels.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,32 @@ TEST(RowLanes, OpaqueFindsATranslucentValueAnywhereInTheRowAndNowhereElse)
                 }
             }
     EXPECT_TRUE(Internal::RowOpaque(nullptr, 0));
+}
+
+// The passes as callers make them (the widest lanes the processor allows),
+// at each vector level this processor has: the plain lanes' values.
+TEST(RowLanes, EveryProcessorLevelGivesThePlainValues)
+{
+    std::mt19937 random(11);
+    std::vector<ARGB> values(1931);
+    for (ARGB& v : values)
+        v = ARGB(random()) | 0xFF000000u;
+    for (CpuLevel level : testfiles::AvailableCpuLevels()) {
+        SCOPED_TRACE(testfiles::CpuLevelName(level));
+        testfiles::CpuLevelCap cap(level);
+        for (UINT count : {0u, 7u, 33u, 1000u, 1931u}) {
+            EXPECT_EQ(Internal::RowBits(values.data(), count), Internal::RowBits(values.data(), count, RowLanes::Plain));
+            EXPECT_EQ(Internal::RowOpaque(values.data(), count),
+                      Internal::RowOpaque(values.data(), count, RowLanes::Plain));
+            std::vector<ARGB> masked = values, plain = values;
+            Internal::MaskRow(masked.data(), count, 0xFF0F0F0Fu);
+            Internal::MaskRow(plain.data(), count, 0xFF0F0F0Fu, RowLanes::Plain);
+            EXPECT_EQ(masked, plain);
+        }
+        values[1500] &= 0x7FFFFFFFu; // one translucent value far along
+        EXPECT_FALSE(Internal::RowOpaque(values.data(), 1931));
+        values[1500] |= 0xFF000000u;
+    }
 }
 
 } // namespace

@@ -452,7 +452,22 @@ TEST_F(ProducerMediaTest, TemplateRunMakesOneSecondInTheOutputsFormat)
     EXPECT_EQ(probed.Of("video")->width, 160);
     EXPECT_NEAR(probed.duration, 1.0, 0.1);
     producer.CancelProduce();
-    EXPECT_FALSE(FileExists(spy.templ));
+    // Kept in the Temp folder for the next production of the same settings,
+    // which takes it as it is; other settings make their own.
+    const CString kept = spy.templ;
+    ASSERT_TRUE(FileExists(kept));
+    const auto made = std::filesystem::last_write_time(HostSpelling(kept));
+    ASSERT_EQ(producer.PrepareProduce(&s), 1);
+    EXPECT_EQ(spy.templ, kept);
+    EXPECT_EQ(std::filesystem::last_write_time(HostSpelling(kept)), made);
+    producer.CancelProduce();
+    const PlaySettingsOverride other = Settings(temp.File("t.mp4"), 25, 320, 240);
+    ASSERT_EQ(producer.PrepareProduce(&other), 1);
+    EXPECT_NE(spy.templ, kept);
+    const enginetest::Probed own = enginetest::Probe(HostSpelling(spy.templ));
+    ASSERT_NE(own.Of("video"), nullptr);
+    EXPECT_EQ(own.Of("video")->width, 320);
+    producer.CancelProduce();
 }
 
 TEST_F(ProducerMediaTest, Mp4ThroughTheMediaEncoderThenTheSoundIsMerged)
