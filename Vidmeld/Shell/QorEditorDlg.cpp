@@ -152,6 +152,9 @@ BOOL CQorEditorDlg::OnInitDialog()
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
     if (!app)
         return TRUE;
+    // The window carries the program's name, for window managers, task bars
+    // and whatever looks for it by name; the caption bar paints its own.
+    SetWindowText(app->m_strWindowTitle);
     app->m_projManager.AddView(m_hWnd);
     if (!app->m_dlgHelpTip.GetSafeHwnd())
         app->m_dlgHelpTip.Create(IDD_HELPTIP, this);
@@ -295,6 +298,12 @@ void CQorEditorDlg::OnSysCommand(UINT id, LPARAM)
 {
     if ((id & 0xFFF0) == kAboutItem)
         return;
+    // A close request from outside (a window manager's, Alt+F4) goes the
+    // way of the caption's close button.
+    if ((id & 0xFFF0) == SC_CLOSE) {
+        ConfirmExit();
+        return;
+    }
     Default();
 }
 

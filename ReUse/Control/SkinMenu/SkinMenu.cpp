@@ -315,11 +315,16 @@ void CSkinMenu::FillGradient(CDC* dc, const CRect& rect, const Gdiplus::Color& f
 
 void CSkinMenu::DrawLabel(CDC* dc, CRect rect, const CString& text, UINT format)
 {
-    // A tab that opens the text takes no room; the accelerator after a tab
-    // goes right-aligned into a column of its own, as in every menu.
+    // A tab that opens the text is as wide as four spaces, so that an item
+    // opening a submenu (a tab and three spaces before its name) lines up
+    // with the commands beside it (seven spaces); the accelerator after a
+    // tab goes right-aligned into a column of its own, as in every menu.
     CString label = text;
-    while (label.GetLength() > 0 && label[0] == '\t')
-        label = label.Mid(1);
+    int opening = 0;
+    while (opening < label.GetLength() && label[opening] == '\t')
+        ++opening;
+    if (opening > 0)
+        label = CString(' ', 4 * opening) + label.Mid(opening);
     const int tab = label.Find('\t');
     if (tab >= 0) {
         CRect column = rect;

@@ -109,9 +109,9 @@ TEST_F(MainWindowTest, LoaderMovesThroughItsStagesAndFillsTheShapes)
     EXPECT_EQ(clock.stages, expected);
     EXPECT_EQ(g_nProgress, 100);
     const CStringArray& ids = app.m_projManager.m_shapeIds;
-    ASSERT_EQ(ids.GetSize(), 9);
-    EXPECT_EQ(app.m_projManager.m_shapeSecondColumn[7], "Rectangle") << "the next-to-last shape";
-    EXPECT_EQ(ids[6], "8E9DD123_5DE4_4116_B854_BF0950FD0026");
+    ASSERT_EQ(ids.GetSize(), 15) << "a full page of the shape gallery";
+    EXPECT_EQ(app.m_projManager.m_shapeSecondColumn[13], "Rectangle") << "the next-to-last shape";
+    EXPECT_EQ(ids[12], "8E9DD123_5DE4_4116_B854_BF0950FD0026");
 
     // A missing shape file leaves the table empty and still reaches 100.
     fs::remove(folder.Path() / "Datas" / "cltShapes.dat");
@@ -145,7 +145,7 @@ TEST_F(MainWindowTest, TheStartsStepsWithoutWindowsFillSettingsSkinsLanguageShap
     CQorEditorDlg main(nullptr);
     main.LoadCalloutShapes();
     main.LoadCaptionImagesAndTips();
-    EXPECT_EQ(app.m_projManager.m_shapeIds.GetSize(), 9);
+    EXPECT_EQ(app.m_projManager.m_shapeIds.GetSize(), 15);
     EXPECT_GE(main.m_arrTips.GetSize(), 9);
     for (int i = 3; i <= 8; ++i)
         EXPECT_NE(main.m_pCaptionImages[i], nullptr) << i;
