@@ -253,6 +253,12 @@ int ReadableStep(COLORREF ground, COLORREF text)
 
 COLORREF ReadableGround(COLORREF ground, COLORREF text) { return Shade(ground, ReadableStep(ground, text)); }
 
+int ReadableGradientStep(COLORREF a, COLORREF b, COLORREF text)
+{
+    const int stepA = ReadableStep(a, text), stepB = ReadableStep(b, text);
+    return std::abs(stepA) >= std::abs(stepB) ? stepA : stepB;
+}
+
 void ContrastProbe::Behind(COLORREF colour) { m_ratios.push_back(ContrastRatio(m_text, colour)); }
 
 void ContrastProbe::Judge(HWND window, const std::string& text, const RECT& glyphs) const

@@ -132,6 +132,9 @@ COLORREF ReadableGround(COLORREF ground, COLORREF text);
 // Shade takes a colour `step` twentieths of the way toward black (step > 0)
 // or white (step < 0), so that a gradient can move as a whole.
 int ReadableStep(COLORREF ground, COLORREF text);
+// The step for a gradient from `a` to `b` under one text: the larger of the
+// two ends' steps, so that the whole gradient moves together.
+int ReadableGradientStep(COLORREF a, COLORREF b, COLORREF text);
 COLORREF Shade(COLORREF colour, int step);
 // Collects the colours behind a text's glyph pixels, then judges them: a
 // median contrast below the floor for its size is recorded.

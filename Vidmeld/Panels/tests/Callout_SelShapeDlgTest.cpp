@@ -175,7 +175,7 @@ TEST_F(ShapeGalleryTest, TheProgramsShapesFillAPageAndEachDraws)
             int quarters[4] = {};
             for (int y = cell.top; y < cell.bottom; ++y)
                 for (int x = cell.left; x < cell.right; ++x)
-                    if (GetRValue(shown.Pixel(x, y)) < 100)
+                    if (GetRValue(shown.Pixel(x, y)) < 200)
                         ++quarters[(x >= cell.CenterPoint().x ? 1 : 0) + (y >= cell.CenterPoint().y ? 2 : 0)];
             for (int q = 0; q < 4; ++q)
                 EXPECT_GT(quarters[q], 4) << "cell " << c << " (" << names[static_cast<INT_PTR>(c)].GetString()

@@ -270,13 +270,22 @@ TEST_F(MainWindowTest, StartsMaximisedWithItsPanesAndExitsThroughTheConfirmation
             driver.Pump();
             EXPECT_TRUE(::IsZoomed(window));
 
-            // Escape, Enter and the system close leave it open; so does a
-            // press on the close button released elsewhere.
+            // Escape and Enter leave it open; so does a press on the close
+            // button released elsewhere. The system close (a window
+            // manager's request) asks as the close button does; "No" keeps
+            // it.
             driver.Press(VK_ESCAPE);
             driver.Pump();
             driver.Press(VK_RETURN);
             driver.Pump();
+            bool asked = false;
+            dialogs.AnswerDialog(IDD_TIPDLG).Do([&](HWND) { asked = true; }).Press(IDC_TIP_CANCEL);
             ::SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            EXPECT_TRUE(asked) << "the exit question";
+            EXPECT_TRUE(::IsWindow(window));
+            char title[64] = {};
+            ::GetWindowTextA(window, title, sizeof title);
+            EXPECT_STREQ(title, "Vidmeld") << "the window carries the program's name";
             driver.Drag(window, Centre(main->HitRect(0)), CPoint(640, 400));
             driver.Pump();
             EXPECT_TRUE(::IsWindow(window));
