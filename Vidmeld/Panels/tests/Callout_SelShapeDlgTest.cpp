@@ -173,8 +173,8 @@ TEST_F(ShapeGalleryTest, TheProgramsShapesFillAPageAndEachDraws)
             // a blank tile nor a stray stroke.
             const CRect cell = dialog.m_cells[c];
             int quarters[4] = {};
-            for (int y = cell.top; y < cell.bottom; ++y)
-                for (int x = cell.left; x < cell.right; ++x)
+            for (int y = cell.top; y <= cell.bottom; ++y)
+                for (int x = cell.left; x <= cell.right; ++x)
                     if (GetRValue(shown.Pixel(x, y)) < 200)
                         ++quarters[(x >= cell.CenterPoint().x ? 1 : 0) + (y >= cell.CenterPoint().y ? 2 : 0)];
             for (int q = 0; q < 4; ++q)

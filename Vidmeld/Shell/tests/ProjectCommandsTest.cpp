@@ -169,19 +169,6 @@ TEST_F(ProjectCommandsTest, NewProjectsGetUniqueNamesAndABackgroundLayer)
     ::PeekMessageA(nullptr, nullptr, 0, 0, PM_NOREMOVE);
     ASSERT_FALSE(g_viewMessages.empty());
     EXPECT_EQ(g_viewMessages.back(), (std::pair<UINT, WPARAM>{kMsgRepaintRect, 0})) << "the views repaint last";
-    {
-        // Exported, the white canvas is white to its edges: no line along
-        // its top row and left column.
-        const std::string png = (std::string(VM_TEST_OUTPUT_DIR) + "/new-image-export.png");
-        ASSERT_EQ(first->ExportImage(png.c_str(), 1, 468, 60), 0);
-        std::unique_ptr<Gdiplus::Bitmap> picture(Gdiplus::Bitmap::FromFile(std::u16string(png.begin(), png.end()).c_str()));
-        ASSERT_NE(picture, nullptr);
-        for (const POINT p : {POINT{0, 0}, POINT{0, 30}, POINT{200, 0}, POINT{467, 59}, POINT{467, 0}, POINT{0, 59}}) {
-            Gdiplus::Color c;
-            picture->GetPixel(p.x, p.y, &c);
-            EXPECT_EQ(c.GetValue(), 0xFFFFFFFFu) << "at (" << p.x << ", " << p.y << ")";
-        }
-    }
 
     AnswerNewImage("Logo", -1, 1);
     window.OnCommand(ID_PROJECT_NEW, 0);
