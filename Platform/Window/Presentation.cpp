@@ -129,27 +129,6 @@ HWND WindowOfEvent(Uint32 id)
     return nullptr;
 }
 
-// A display window destroyed from outside (a tool that closes windows by
-// destroying them): the window gets a new one at its next showing, and the
-// destruction counts as a request to close, as a window manager's does.
-void DisplayWindowDestroyed(unsigned long xWindow)
-{
-    if (!g_presenter)
-        return;
-    for (auto& [handle, shown] : g_presenter->shown) {
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (!shown.window || !SDL_GetWindowWMInfo(shown.window, &info) || info.subsystem != SDL_SYSWM_X11 ||
-            info.info.x11.window != xWindow)
-            continue;
-        const HWND closing = handle;
-        SDL_DestroyWindow(shown.window);
-        shown = Shown{};
-        PostMessageA(closing, WM_SYSCOMMAND, SC_CLOSE, 0);
-        return;
-    }
-}
-
 POINT ScreenPointOf(Uint32 windowId, int x, int y)
 {
     HWND handle = WindowOfEvent(windowId);
@@ -402,8 +381,6 @@ void Handle(const SDL_Event& e)
             const XEvent& x = e.syswm.msg->msg.x11.event;
             if (x.type == ButtonPress || x.type == ButtonRelease)
                 g_presenter->lastButtonTime = x.xbutton.time ? uint64_t(x.xbutton.time) : 0;
-            if (x.type == DestroyNotify)
-                DisplayWindowDestroyed(x.xdestroywindow.window);
             g_presenter->xKeyEventNext = x.type == KeyPress || x.type == KeyRelease;
         }
         break;

@@ -385,12 +385,11 @@ TEST(ProgramStartTest, UnderAWindowManagerItIsFoundByNameAndAsksBeforeClosing)
             RunToolCapturing({"xdotool", "search", "--name", "^Vidmeld$"}, STDOUT_FILENO, std::chrono::seconds(5));
         return found.status == 0 ? found.text.substr(0, found.text.find('\n')) : std::string();
     };
-    std::string id;
-    ASSERT_TRUE(WaitFor([&] { return !(id = windowByName()).empty(); }, std::chrono::seconds(10)))
+    ASSERT_TRUE(WaitFor([&] { return !windowByName().empty(); }, std::chrono::seconds(10)))
         << "no window named Vidmeld";
 
-    // A close request (the manager's, or a tool destroying the window):
-    // the question shows and the program runs on.
+    // The manager's close request (what its title bar's close button or a
+    // task bar sends): the question shows and the program runs on.
     auto requestAsks = [&](const std::function<void()>& request) {
         const int underYes = GreyAt(yes.x, yes.y);
         bool asked = false;
@@ -408,14 +407,25 @@ TEST(ProgramStartTest, UnderAWindowManagerItIsFoundByNameAndAsksBeforeClosing)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(waitpid(program.pid, nullptr, WNOHANG), 0) << "\"No\" keeps it running";
 
-    ASSERT_TRUE(requestAsks([&] {
-        if (const std::string now = windowByName(); !now.empty())
-            RunToolWithin({"xdotool", "windowclose", now}, std::chrono::seconds(5));
-    })) << "closing the window from outside did not bring the exit question";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(Click(yes));
-    EXPECT_EQ(WaitForExit(program.pid, std::chrono::seconds(20)), 0);
-    program.pid = 0;
+    ASSERT_TRUE(requestAsks([] { RunToolWithin({"wmctrl", "-c", "Vidmeld"}, std::chrono::seconds(5)); }));
+    // "Yes" (clicked again should a click come while the window is busy).
+    int status = -1;
+    for (int attempt = 0; attempt < 5 && status < 0; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(Click(yes));
+        WaitFor(
+            [&] {
+                int raw = 0;
+                if (waitpid(program.pid, &raw, WNOHANG) != program.pid)
+                    return false;
+                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+                return true;
+            },
+            std::chrono::seconds(4));
+    }
+    EXPECT_EQ(status, 0) << "\"Yes\" ends it";
+    if (status >= 0)
+        program.pid = 0;
 }
 
 TEST(ProgramStartTest, TheSignalOfAFileGrownPastItsLimitDoesNotEndIt)
