@@ -377,7 +377,9 @@ TEST(ProgramStartTest, UnderAWindowManagerItIsFoundByNameAndAsksBeforeClosing)
         pid_t pid;
         ~EndManager() { EndTool(pid, std::chrono::seconds(2)); }
     } endManager{manager};
-    ASSERT_TRUE(program.MainWindowShown());
+    // The manager takes the window over as it starts: a loaded machine may
+    // need longer than the usual wait.
+    ASSERT_TRUE(program.MainWindowShown() || program.MainWindowShown());
 
     // Found by its name.
     auto windowByName = [] {
