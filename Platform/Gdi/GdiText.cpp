@@ -5,6 +5,7 @@
 #include "Platform/Gdi/TextEngine.h"
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -52,7 +53,8 @@ void CheckRun(DeviceContext& dc, std::string_view text, int x, int y, const RECT
         room = Region::Combine(room, *dc.state.clip, Region::And);
     if (box)
         room = Region::Combine(room, Region::FromRect(box->left, box->top, box->right, box->bottom), Region::And);
-    textcheck::ContrastProbe contrast(colour);
+    const LOGFONTA& font = FontOf(dc);
+    textcheck::ContrastProbe contrast(colour, textcheck::LargeText(std::abs(font.lfHeight), font.lfWeight));
     bool shows = false, cut = false;
     RECT glyphs{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     for (int gy = ink.top; gy < ink.bottom; ++gy) {

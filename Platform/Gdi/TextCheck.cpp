@@ -33,6 +33,28 @@ thread_local int t_decoration = 0;
 thread_local int t_inactive = 0;
 thread_local unsigned t_noted = 0;
 
+// The texts each open paint of the thread drew so far, to find a text
+// drawn again over itself.
+struct PaintedText {
+    size_t depth; // the paint's place on the thread's stack of paints
+    HWND window;
+    std::string text;
+    RECT glyphs;
+};
+thread_local std::vector<PaintedText> t_painted;
+
+// Whether two glyph boxes lie over each other: they share more than half
+// of the smaller one.
+bool OverEachOther(const RECT& a, const RECT& b)
+{
+    const long w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    if (w <= 0 || h <= 0)
+        return false;
+    const long smaller = std::min((a.right - a.left) * (a.bottom - a.top), (b.right - b.left) * (b.bottom - b.top));
+    return 2 * w * h > smaller;
+}
+
 // Named outside the store's lock: naming asks the window system.
 std::string NameOf(Store& store, HWND window)
 {
@@ -80,7 +102,11 @@ const char* FaultName(Fault fault)
     case Fault::Cut: return "cut";
     case Fault::BrokenWord: return "word broken";
     case Fault::MenuItemWithoutText: return "menu item without text";
-    case Fault::LowContrast: return "contrast below 3:1";
+    case Fault::LowContrast: return "contrast below its floor";
+    case Fault::DrawnTwice: return "text drawn twice";
+    case Fault::SubMenuWithoutArrow: return "submenu item without arrow";
+    case Fault::PictureMissing: return "picture missing";
+    case Fault::EditNotCentred: return "edit text not centred";
     }
     return "?";
 }
@@ -124,6 +150,10 @@ void EndPainting(HWND window)
     auto last = std::find(t_painting.rbegin(), t_painting.rend(), window);
     if (last != t_painting.rend())
         t_painting.erase(std::next(last).base());
+    const size_t depth = t_painting.size();
+    t_painted.erase(std::remove_if(t_painted.begin(), t_painted.end(),
+                                   [&](const PaintedText& p) { return p.depth >= depth; }),
+                    t_painted.end());
 }
 
 HWND PaintingWindow() { return t_painting.empty() ? nullptr : t_painting.back(); }
@@ -155,6 +185,15 @@ void NoteText(HWND window, const std::string& text, const RECT& glyphs, const RE
     if (!window || Blank(text))
         return;
     ++t_noted;
+    bool twice = false;
+    if (!t_painting.empty()) {
+        const size_t depth = t_painting.size();
+        twice = std::any_of(t_painted.begin(), t_painted.end(), [&](const PaintedText& p) {
+            return p.depth == depth && p.window == window && p.text == text && OverEachOther(p.glyphs, glyphs);
+        });
+        if (!twice)
+            t_painted.push_back(PaintedText{depth, window, text, glyphs});
+    }
     Store& store = TheStore();
     const std::string name = NameOf(store, window);
     std::lock_guard<std::mutex> guard(store.lock);
@@ -162,6 +201,9 @@ void NoteText(HWND window, const std::string& text, const RECT& glyphs, const RE
     if (!whole)
         store.findings.push_back(
             Finding{Fault::Cut, name, text, room, "glyphs " + Describe(glyphs) + " outside the room " + Describe(room)});
+    if (twice)
+        store.findings.push_back(Finding{Fault::DrawnTwice, name, text, glyphs,
+                                         "drawn again over itself at " + Describe(glyphs) + " in one paint"});
 }
 
 void Record(Fault fault, HWND window, const std::string& text, const RECT& rect, const std::string& detail)
@@ -182,6 +224,11 @@ double ContrastRatio(COLORREF a, COLORREF b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+bool LargeText(double emPixels, int weight)
+{
+    return emPixels >= 24.0 || (weight >= FW_BOLD && emPixels >= 18.66);
+}
+
 COLORREF Shade(COLORREF colour, int step)
 {
     const int target = step > 0 ? 0 : 255;
@@ -192,11 +239,12 @@ COLORREF Shade(COLORREF colour, int step)
 
 int ReadableStep(COLORREF ground, COLORREF text)
 {
-    // The smallest step toward black or toward white, a little past 3:1 so
-    // that rounding keeps it there. Black or white reads on every colour.
+    // The smallest step toward black or toward white, a little past the
+    // text's floor so that rounding keeps it there. Black or white reads on
+    // every colour.
     for (int step = 0; step <= 20; ++step) {
         for (int signedStep : {step, -step}) {
-            if (ContrastRatio(Shade(ground, signedStep), text) >= 3.1)
+            if (ContrastRatio(Shade(ground, signedStep), text) >= kTextContrast + 0.1)
                 return signedStep;
         }
     }
@@ -204,6 +252,12 @@ int ReadableStep(COLORREF ground, COLORREF text)
 }
 
 COLORREF ReadableGround(COLORREF ground, COLORREF text) { return Shade(ground, ReadableStep(ground, text)); }
+
+int ReadableGradientStep(COLORREF a, COLORREF b, COLORREF text)
+{
+    const int stepA = ReadableStep(a, text), stepB = ReadableStep(b, text);
+    return std::abs(stepA) >= std::abs(stepB) ? stepA : stepB;
+}
 
 void ContrastProbe::Behind(COLORREF colour) { m_ratios.push_back(ContrastRatio(m_text, colour)); }
 
@@ -215,12 +269,35 @@ void ContrastProbe::Judge(HWND window, const std::string& text, const RECT& glyp
     std::vector<double> ratios = m_ratios;
     auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
     std::nth_element(ratios.begin(), middle, ratios.end());
-    if (*middle >= 3.0)
+    const double floor = m_large ? kLargeContrast : kTextContrast;
+    if (*middle >= floor)
+        return;
+    char detail[128];
+    std::snprintf(detail, sizeof detail, "text colour #%02X%02X%02X, median contrast %.2f:1 below %.1f:1",
+                  GetRValue(m_text), GetGValue(m_text), GetBValue(m_text), *middle, floor);
+    Record(Fault::LowContrast, window, text, glyphs, detail);
+}
+
+void RecordPictureMissing(HWND window, const std::string& what, const RECT& rect)
+{
+    if (!g_enabled)
+        return;
+    Record(Fault::PictureMissing, window, what, rect, "it has a picture but painted none");
+}
+
+void CheckEditLine(HWND window, const std::string& text, const RECT& client, int lineTop, int lineHeight)
+{
+    if (!g_enabled || Blank(text))
+        return;
+    const int room = client.bottom - client.top;
+    if (room <= lineHeight)
+        return; // no room to centre in
+    const int above = lineTop - client.top, below = client.bottom - (lineTop + lineHeight);
+    if (std::abs(above - below) <= 1)
         return;
     char detail[96];
-    std::snprintf(detail, sizeof detail, "text colour #%02X%02X%02X, median contrast %.2f:1", GetRValue(m_text),
-                  GetGValue(m_text), GetBValue(m_text), *middle);
-    Record(Fault::LowContrast, window, text, glyphs, detail);
+    std::snprintf(detail, sizeof detail, "%d pixels above its line, %d below", above, below);
+    Record(Fault::EditNotCentred, window, text, client, detail);
 }
 
 } // namespace textcheck

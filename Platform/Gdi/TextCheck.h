@@ -9,8 +9,16 @@
 //   could have broken at a space.
 // - MenuItemWithoutText: an owner-drawn menu item painted with no text.
 // - LowContrast: the text colour against the pixels behind its glyphs is
-//   below 3:1 (WCAG's contrast ratio); inactive texts (disabled controls)
-//   are exempt.
+//   below 4.5:1, or below 3:1 for large text (WCAG's contrast ratio and
+//   its sizes); inactive texts (disabled controls) are exempt.
+// - DrawnTwice: one paint of a window draws the same text again over the
+//   place it drew it (a text printed twice, slightly apart, looks heavy and
+//   smeared).
+// - SubMenuWithoutArrow: a menu item that opens a submenu shows no arrow.
+// - PictureMissing: a picture button or tile that has a picture painted
+//   none (the controls report it through RecordPictureMissing).
+// - EditNotCentred: a single-line edit field's text is not centred
+//   vertically in its box.
 // A text is drawn for a window when it goes to the window's device context,
 // or to any other while that window paints; drawing into pictures and
 // frames outside a paint is not checked.
@@ -29,7 +37,16 @@
 
 namespace textcheck {
 
-enum class Fault { Cut, BrokenWord, MenuItemWithoutText, LowContrast };
+enum class Fault {
+    Cut,
+    BrokenWord,
+    MenuItemWithoutText,
+    LowContrast,
+    DrawnTwice,
+    SubMenuWithoutArrow,
+    PictureMissing,
+    EditNotCentred
+};
 const char* FaultName(Fault fault);
 
 struct Finding {
@@ -100,8 +117,14 @@ unsigned TextsNoted();
 
 // WCAG 2 contrast ratio of two colours (1 to 21).
 double ContrastRatio(COLORREF a, COLORREF b);
-// A ground on which a text colour reads at 3:1: the ground itself when it
-// does, else the nearest shade of it toward black (for a light text) or
+// The floors: text of normal size, and large text (18 points, or 14
+// points bold: 24 or 18.7 pixels) and drawings.
+constexpr double kTextContrast = 4.5;
+constexpr double kLargeContrast = 3.0;
+// Whether a font of this em height in pixels and weight is large text.
+bool LargeText(double emPixels, int weight);
+// A ground on which a text colour reads at 4.5:1: the ground itself when
+// it does, else the nearest shade of it toward black (for a light text) or
 // white (for a dark one). Controls keep their colours and change only where
 // a text would not read.
 COLORREF ReadableGround(COLORREF ground, COLORREF text);
@@ -109,18 +132,29 @@ COLORREF ReadableGround(COLORREF ground, COLORREF text);
 // Shade takes a colour `step` twentieths of the way toward black (step > 0)
 // or white (step < 0), so that a gradient can move as a whole.
 int ReadableStep(COLORREF ground, COLORREF text);
+// The step for a gradient from `a` to `b` under one text: the larger of the
+// two ends' steps, so that the whole gradient moves together.
+int ReadableGradientStep(COLORREF a, COLORREF b, COLORREF text);
 COLORREF Shade(COLORREF colour, int step);
 // Collects the colours behind a text's glyph pixels, then judges them: a
-// median contrast below 3:1 with the text colour is recorded.
+// median contrast below the floor for its size is recorded.
 class ContrastProbe {
 public:
-    explicit ContrastProbe(COLORREF text) : m_text(text) {}
+    ContrastProbe(COLORREF text, bool large) : m_text(text), m_large(large) {}
     void Behind(COLORREF colour);
     void Judge(HWND window, const std::string& text, const RECT& glyphs) const;
 
 private:
     COLORREF m_text;
+    bool m_large;
     std::vector<double> m_ratios;
 };
+
+// For controls that paint a picture: one that has a picture to show but
+// painted none.
+void RecordPictureMissing(HWND window, const std::string& what, const RECT& rect);
+// For edit fields: the box of a single-line field's text line against its
+// client box.
+void CheckEditLine(HWND window, const std::string& text, const RECT& client, int lineTop, int lineHeight);
 
 } // namespace textcheck

@@ -650,7 +650,17 @@ void CheckLayout(cairo_t* cr, const TextLayout& layout, const cairo_matrix_t& to
     const unsigned char* bytes = cairo_image_surface_get_data(mask.get());
     const int stride = cairo_image_surface_get_stride(mask.get());
     const RECT& extent = area.extent;
-    textcheck::ContrastProbe contrast(colour.value_or(0));
+    // Large text reads at a lower contrast: its em height on the device.
+    bool large = false;
+    if (const PangoFontDescription* font = pango_layout_get_font_description(layout.layout)) {
+        double em = pango_font_description_get_size(font) / double(PANGO_SCALE);
+        if (!pango_font_description_get_size_is_absolute(font))
+            em *= 96.0 / 72.0;
+        em *= std::sqrt(std::abs(toDevice.xx * toDevice.yy - toDevice.xy * toDevice.yx));
+        large = textcheck::LargeText(em, pango_font_description_get_weight(font) >= PANGO_WEIGHT_BOLD ? FW_BOLD
+                                                                                                   : FW_NORMAL);
+    }
+    textcheck::ContrastProbe contrast(colour.value_or(0), large);
     bool shows = false, cut = false;
     RECT glyphs{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
     for (int py = top; py < bottom; ++py) {

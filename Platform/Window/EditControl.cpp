@@ -10,6 +10,7 @@
 #include "Platform/Window/ControlSupport.h"
 #include "Platform/Window/ListControls.h"
 #include "Platform/Kernel/WinStream.h"
+#include "Platform/Gdi/TextCheck.h"
 
 #include <algorithm>
 #include <cctype>
@@ -250,8 +251,11 @@ public:
         return x - m_s.xOffset;
     }
 
+    // A single line sits in the middle of a box taller than it.
     int LineY(size_t line) const
     {
+        if (!Multi())
+            return m_client.top + std::max(0, static_cast<int>(m_client.bottom - m_client.top) - LineHeight()) / 2;
         return static_cast<int>(line) * LineHeight() - static_cast<int>(m_s.firstLine) * LineHeight();
     }
 
@@ -779,6 +783,10 @@ void Paint(HWND edit, EditState& s, HDC dc)
         }
     }
     RestoreDC(dc, saved);
+    if (!view.Multi() && !lines.empty())
+        if (HWND checked = textcheck::WindowFor(edit))
+            textcheck::CheckEditLine(checked, view.Shown(lines[0].start, lines[0].end), client, view.LineY(0),
+                                     view.LineHeight());
 }
 
 // ----------------------------------------------------- line questions

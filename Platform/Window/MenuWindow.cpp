@@ -192,6 +192,29 @@ void CheckOwnerDrawnItem(HDC dc, const MenuItem& item, unsigned textsBefore)
                       "its owner painted it without text");
 }
 
+// The text check of an item that opens a submenu: its arrow must show, some
+// pixels in the arrow's place that stand out from the item's ground beside
+// it.
+void CheckSubMenuArrow(HDC dc, const MenuItem& item)
+{
+    auto context = LookupDC(dc);
+    HWND window = textcheck::WindowFor(context ? context->OwnerWindow() : nullptr);
+    if (!window || item.rect.bottom - item.rect.top < 8)
+        return;
+    const int left = item.rect.right - kArrowColumn, cy = (item.rect.top + item.rect.bottom) / 2;
+    const COLORREF ground = GetPixel(dc, item.rect.right - 2, item.rect.top + 2);
+    int marked = 0;
+    for (int y = cy - 5; y <= cy + 5; ++y)
+        for (int x = left; x < item.rect.right - 2; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            if (c != CLR_INVALID && ground != CLR_INVALID && textcheck::ContrastRatio(c, ground) >= 2.0)
+                ++marked;
+        }
+    if (marked < 6)
+        textcheck::Record(textcheck::Fault::SubMenuWithoutArrow, window, MenuLabel(item.text), item.rect,
+                          "no arrow shows that it opens a submenu");
+}
+
 void DrawItem(HDC dc, HMENU menu, HWND owner, const MenuItem& item)
 {
     const bool selected = (item.state & MFS_HILITE) != 0;
@@ -204,9 +227,17 @@ void DrawItem(HDC dc, HMENU menu, HWND owner, const MenuItem& item)
         const int saved = SaveDC(dc);
         const unsigned textsBefore = textcheck::TextsNoted();
         SendMessageA(owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&draw));
+        // The system draws the arrow of an item that opens a submenu, in
+        // the colour its owner drew the text with.
+        const COLORREF ownerText = GetTextColor(dc);
         RestoreDC(dc, saved);
-        if (textcheck::Enabled())
+        if (item.subMenu)
+            DrawArrow(dc, item.rect, ownerText);
+        if (textcheck::Enabled()) {
             CheckOwnerDrawnItem(dc, item, textsBefore);
+            if (item.subMenu)
+                CheckSubMenuArrow(dc, item);
+        }
         return;
     }
     RECT r = item.rect;
@@ -241,13 +272,16 @@ void DrawItem(HDC dc, HMENU menu, HWND owner, const MenuItem& item)
             DrawTexts(dc, item, shadow);
         }
         SetTextColor(dc, text);
-        textcheck::Inactive disabled(grayed && !selected);
+        textcheck::Inactive disabled(grayed);
         DrawTexts(dc, item, r);
     }
     if (item.state & MFS_CHECKED)
         DrawCheck(dc, r, (item.type & MFT_RADIOCHECK) != 0, text);
-    if (item.subMenu)
+    if (item.subMenu) {
         DrawArrow(dc, r, text);
+        if (textcheck::Enabled())
+            CheckSubMenuArrow(dc, item);
+    }
 }
 
 void PaintMenu(HWND window, HDC dc)

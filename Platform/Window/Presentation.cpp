@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 using namespace winsys;
@@ -30,6 +31,7 @@ struct Shown {
     std::vector<BYTE> pixels; // what the display window shows, RGBA
     WindowPicture frame;      // the next picture, rendered into the buffer of the one before
     BYTE alpha = 255;
+    std::string title; // the display window's title: the window's text
     bool minimised = false; // iconified on the display; its last picture stays
     // The picture generation (WindowState.h) at which `pixels` were the
     // window's picture; unset while that is not known.
@@ -198,6 +200,14 @@ bool PictureMayDiffer(HWND handle, std::optional<uint64_t> shownGeneration, uint
     return !w || !IsShown(w) || PaintPending(w);
 }
 
+// The window's text as it stands (no message to the window).
+std::string TitleOf(HWND window)
+{
+    UserLock user = LockUser();
+    const winsys::Window* w = Find(window);
+    return w ? w->text : std::string();
+}
+
 void Show(Presenter& p, const TopLevel& top)
 {
     if (top.minimised) {
@@ -217,14 +227,18 @@ void Show(Presenter& p, const TopLevel& top)
             flags |= SDL_WINDOW_SKIP_TASKBAR;
         if (top.exStyle & WS_EX_TOPMOST)
             flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-        char title[256] = "";
-        GetWindowTextA(top.handle, title, sizeof(title));
-        s.window = SDL_CreateWindow(title, top.rect.left, top.rect.top, width, height, flags);
+        s.title = TitleOf(top.handle);
+        s.window = SDL_CreateWindow(s.title.c_str(), top.rect.left, top.rect.top, width, height, flags);
         if (!s.window)
             return;
     } else if (!EqualRect(&s.rect, &top.rect)) {
         SDL_SetWindowPosition(s.window, top.rect.left, top.rect.top);
         SDL_SetWindowSize(s.window, width, height);
+    }
+    // The title follows the window's text (set after the window showed).
+    if (std::string title = TitleOf(top.handle); title != s.title) {
+        s.title = std::move(title);
+        SDL_SetWindowTitle(s.window, s.title.c_str());
     }
     if (s.alpha != top.alpha) {
         SDL_SetWindowOpacity(s.window, top.alpha / 255.0f);

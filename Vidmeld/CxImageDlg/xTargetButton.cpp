@@ -1,5 +1,7 @@
 #include "Vidmeld/CxImageDlg/xTargetButton.h"
 
+#include "Platform/Gdi/TextCheck.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -412,9 +414,14 @@ void CxTargetButton::DrawItem(LPDRAWITEMSTRUCT item)
             dc.DrawEdge(const_cast<CRect*>(&box), EDGE_RAISED, BF_RECT);
         CRect shadow = text;
         dc.SetTextColor(GetSysColor(COLOR_3DHILIGHT));
-        dc.DrawText(caption, caption.GetLength(), &shadow, m_nTextFormat);
+        {
+            // The emboss's light underlay: the text itself is the grey one.
+            textcheck::Decoration emboss;
+            dc.DrawText(caption, caption.GetLength(), &shadow, m_nTextFormat);
+        }
         shadow.OffsetRect(-1, -1);
         dc.SetTextColor(GetSysColor(COLOR_GRAYTEXT));
+        textcheck::Inactive receding; // a disabled button's text recedes
         dc.DrawText(caption, caption.GetLength(), &shadow, m_nTextFormat);
     } else {
         if (selected || m_bChecked) {

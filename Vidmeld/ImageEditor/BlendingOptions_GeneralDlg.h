@@ -1,6 +1,6 @@
 // The General page of the layer-style dialog: the blend mode (28 entries,
 // separator lines among them) and the transparency in percent with its
-// slider. Nothing reads or applies them.
+// slider, each following the other. Nothing reads or applies them.
 #pragma once
 
 #include "Vidmeld/ImageEditor/BlendingOptionsPages.h"
@@ -21,5 +21,7 @@ public:
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     afx_msg void OnSelEndOkBlendMode() {}
+    afx_msg void OnChangeTransparency();
+    afx_msg void OnHScroll(UINT code, UINT position, CScrollBar* bar);
     DECLARE_MESSAGE_MAP()
 };

@@ -1,6 +1,7 @@
 #include "Vidmeld/ImageEditor/Vidmeld_Tools.h"
 
 #include "ReUse/EncryptAppDataManager_VideoEditor.h"
+#include "ReUse/GdiplusDrawing/ResourceImage.h"
 #include "ReUse/kvtTimeline/ProjectMessages.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Panels/CalloutProperty.h"
@@ -25,6 +26,12 @@ BEGIN_MESSAGE_MAP(CVidmeld_Tools, CDialog)
 END_MESSAGE_MAP()
 
 CVidmeld_Tools::CVidmeld_Tools(CWnd* parent) : CDialog(IDD_TOOLS, parent), m_picker(nullptr) {}
+
+CVidmeld_Tools::~CVidmeld_Tools()
+{
+    for (void* image : m_arrToolImages)
+        delete static_cast<Gdiplus::Image*>(image);
+}
 
 CVidmeldProjMan* CVidmeld_Tools::CurrentDocument()
 {
@@ -64,7 +71,16 @@ BOOL CVidmeld_Tools::OnInitDialog()
     }
     m_picker.m_clrCell = Gdiplus::Color(255, 64, 64, 64);
     m_picker.m_pNameLists = &m_arrItemLists;
-    m_picker.m_pImages = nullptr;
+    // Each tool's tile shows its picture beside its name.
+    if (m_arrToolImages.GetSize() == 0)
+        for (UINT id : {IDP_TOOL_SELECT, IDP_TOOL_MOVE, IDP_TOOL_RESIZE, IDP_TOOL_ROTATE, IDP_TOOL_TEXT,
+                        IDP_TOOL_SHAPE}) {
+            Gdiplus::Image* picture = nullptr;
+            if (!LoadResourceImage(id, "png", &picture))
+                picture = nullptr;
+            m_arrToolImages.Add(picture);
+        }
+    m_picker.m_pImages = &m_arrToolImages;
     m_picker.m_pfnClick = &CVidmeld_Tools::ToolClicked;
     m_picker.m_pfnDblClick = &CVidmeld_Tools::ToolDoubleClicked;
     m_picker.m_pUserData = this;

@@ -1,5 +1,5 @@
 // The tools page of the task-page container: a thumbnail picker of the
-// editor's tools (names from "\toolsinit.dat"). A click makes a tool the
+// editor's tools (names from "\toolsinit.dat", each tile with its picture). A click makes a tool the
 // current one, which the object canvas consults; a double click applies it
 // to the current image document: item 4 adds a text layer, item 5 a shape
 // layer chosen from the shape library. Without a document a double click
@@ -27,6 +27,7 @@ public:
     static constexpr uint32_t kNewShapeFill = 0xFFFFFFFFu;
 
     explicit CVidmeld_Tools(CWnd* parent = nullptr);
+    ~CVidmeld_Tools() override;
 
     BOOL OnInitDialog() override;
     void OnOK() override {}
@@ -50,7 +51,7 @@ public:
 
     CPtrArray m_arrItemLists;
     CStringArray m_arrToolNames;
-    CPtrArray m_arrToolImages;
+    CPtrArray m_arrToolImages; // the tiles' pictures (Gdiplus::Image*, owned)
     CSelectDlg m_picker;
     // The program folder holding "toolsinit.dat"; the application's when empty.
     CString m_strProgramFolder;

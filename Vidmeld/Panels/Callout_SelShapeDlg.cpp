@@ -48,12 +48,14 @@ BOOL CCallout_SelShapeDlg::OnInitDialog()
     for (int b = 0; b < 4; ++b)
         m_rcButtons[b] = CRect(m_rcNavigation.left, first + 30 * b, m_rcNavigation.left + 20, first + 30 * b + 20);
     // One gap right of the buttons' column and three below the grid. The
-    // gallery opens where it was asked for: its top-left corner at the
-    // pointer (on the button or item clicked), kept whole on the screen.
+    // gallery opens centred over the window that asked for it (the screen
+    // when none did), kept whole on the screen.
     const int width = m_rcNavigation.right + kGap, height = m_rcGrid.bottom + 3 * kGap;
-    CPoint at;
-    ::GetCursorPos(&at);
     const int screenWidth = ::GetSystemMetrics(SM_CXSCREEN), screenHeight = ::GetSystemMetrics(SM_CYSCREEN);
+    CRect over(0, 0, screenWidth, screenHeight);
+    if (HWND owner = ::GetWindow(m_hWnd, GW_OWNER); owner && ::IsWindowVisible(owner))
+        ::GetWindowRect(owner, &over);
+    CPoint at(over.left + (over.Width() - width) / 2, over.top + (over.Height() - height) / 2);
     at.x = std::max(0, std::min<int>(at.x, screenWidth - width));
     at.y = std::max(0, std::min<int>(at.y, screenHeight - height));
     MoveWindow(at.x, at.y, width, height);

@@ -7,6 +7,7 @@
 #include "Vidmeld/res/resource.h"
 
 #include "Platform/Afx/AfxCommonDialogs.h"
+#include "Platform/Gdi/TextCheck.h"
 
 #include <cmath>
 #include <cstring>
@@ -515,8 +516,12 @@ void CImageEffectConfigDlg::OnPaint()
     CRect client;
     GetClientRect(&client);
     {
+        // The rows' labels and values read on the panel: where the text
+        // colour would not, the panel takes a shade of its colour that does.
+        const COLORREF ground = textcheck::ReadableGround(m_clrBackground.ToCOLORREF(), m_clrText);
         Gdiplus::Graphics graphics(dc.GetSafeHdc());
-        Gdiplus::SolidBrush brush(m_clrBackground);
+        Gdiplus::SolidBrush brush(
+            Gdiplus::Color(m_clrBackground.GetA(), GetRValue(ground), GetGValue(ground), GetBValue(ground)));
         graphics.FillRectangle(&brush, client.left, client.top, client.Width(), client.Height());
     }
     dc.SetBkMode(TRANSPARENT);

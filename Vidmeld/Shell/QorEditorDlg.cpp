@@ -1,5 +1,6 @@
 #include "Vidmeld/Shell/QorEditorDlg.h"
 
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Kernel/WinClock.h"
 #include "Platform/Kernel/WinSync.h"
 #include "ReUse/EncryptAppDataManager_VideoEditor.h"
@@ -23,6 +24,14 @@
 #include <thread>
 
 namespace {
+
+// A colour moved `step` twentieths toward black or white (the text check's
+// shade for a ground that a text must read on).
+Gdiplus::Color Shaded(const Gdiplus::Color& c, int step)
+{
+    const COLORREF s = textcheck::Shade(c.ToCOLORREF(), step);
+    return Gdiplus::Color(c.GetA(), GetRValue(s), GetGValue(s), GetBValue(s));
+}
 
 constexpr UINT kAboutItem = 16;
 constexpr UINT_PTR kCaptionHoverTimer = 200;
@@ -152,6 +161,9 @@ BOOL CQorEditorDlg::OnInitDialog()
     SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
     if (!app)
         return TRUE;
+    // The window carries the program's name, for window managers, task bars
+    // and whatever looks for it by name; the caption bar paints its own.
+    SetWindowText(app->m_strWindowTitle);
     app->m_projManager.AddView(m_hWnd);
     if (!app->m_dlgHelpTip.GetSafeHwnd())
         app->m_dlgHelpTip.Create(IDD_HELPTIP, this);
@@ -295,6 +307,12 @@ void CQorEditorDlg::OnSysCommand(UINT id, LPARAM)
 {
     if ((id & 0xFFF0) == kAboutItem)
         return;
+    // A close request from outside (a window manager's, Alt+F4) goes the
+    // way of the caption's close button.
+    if ((id & 0xFFF0) == SC_CLOSE) {
+        ConfirmExit();
+        return;
+    }
     Default();
 }
 
@@ -421,9 +439,13 @@ void CQorEditorDlg::OnPaint()
     CQorEditorApp* app = QorApp();
     {
         Gdiplus::Graphics graphics(dc.GetSafeHdc());
-        // a. The caption band.
+        // a. The caption band; where the white title would not read on it,
+        // the whole gradient moves to a shade that does.
+        const int step = textcheck::ReadableGradientStep(m_clrCaptionStart.ToCOLORREF(), m_clrCaptionEnd.ToCOLORREF(),
+                                                         RGB(255, 255, 255));
         Gdiplus::LinearGradientBrush band(Gdiplus::Point(0, m_rcCaptionBand.top),
-                                          Gdiplus::Point(0, m_rcCaptionBand.bottom), m_clrCaptionStart, m_clrCaptionEnd);
+                                          Gdiplus::Point(0, m_rcCaptionBand.bottom), Shaded(m_clrCaptionStart, step),
+                                          Shaded(m_clrCaptionEnd, step));
         graphics.FillRectangle(&band, ToRect(m_rcCaptionBand));
         // b. The logo.
         if (m_rcLogo.PtInRect(m_ptLast)) {
@@ -489,10 +511,14 @@ void CQorEditorDlg::DrawCaptionButtons(CDC* dc)
             AddRounded(clip, m_rcCreate);
             graphics.SetClip(&clip);
             const bool hot = m_rcCreate.PtInRect(m_ptLast);
-            Gdiplus::LinearGradientBrush fill(
-                Gdiplus::Point(0, m_rcCreate.top), Gdiplus::Point(0, m_rcCreate.bottom + 1),
-                hot ? Gdiplus::Color(255, 40, 40, 40) : Gdiplus::Color(255, 80, 80, 80),
-                hot ? Gdiplus::Color(255, 166, 166, 166) : Gdiplus::Color(255, 200, 200, 200));
+            // Its light text reads on the whole gradient, moved to a shade
+            // of itself where it would not.
+            const Gdiplus::Color from = hot ? Gdiplus::Color(255, 40, 40, 40) : Gdiplus::Color(255, 80, 80, 80);
+            const Gdiplus::Color to = hot ? Gdiplus::Color(255, 166, 166, 166) : Gdiplus::Color(255, 200, 200, 200);
+            const int step = textcheck::ReadableGradientStep(from.ToCOLORREF(), to.ToCOLORREF(), RGB(240, 240, 240));
+            Gdiplus::LinearGradientBrush fill(Gdiplus::Point(0, m_rcCreate.top),
+                                              Gdiplus::Point(0, m_rcCreate.bottom + 1), Shaded(from, step),
+                                              Shaded(to, step));
             graphics.FillRectangle(&fill, ToRect(m_rcCreate));
             graphics.ResetClip();
             dc->SetBkMode(TRANSPARENT);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -211,9 +212,24 @@ void CSelectDlgBase::DrawItems(CDC* dc)
             continue;
         if (k == m_nSelected)
             FillCell(g, selection, cell);
-        if (Gdiplus::Image* image = ImageAt(k)) {
+        Gdiplus::Image* image = ImageAt(k);
+        if (image && m_nMode == 4) {
+            // A tile: its picture at the left, at most its own size, the
+            // name in the room beside it.
+            const float side = std::min(cell.Height - 6, static_cast<float>(image->GetHeight()));
+            const float width = image->GetHeight() ? side * image->GetWidth() / image->GetHeight() : side;
+            p = Gdiplus::RectF(std::floor(cell.X + 6), std::floor(cell.Y + (cell.Height - side) / 2), width, side);
+            t.X = p.X + p.Width + 4;
+            t.Width = std::max(0.0f, cell.X + cell.Width - t.X - 4);
+            g.DrawImage(image, p);
+        } else if (image) {
             p.Y += 2;
             g.DrawImage(image, PictureRect(p));
+        } else if (m_nMode == 4) {
+            textcheck::RecordPictureMissing(textcheck::WindowFor(GetSafeHwnd()),
+                                            names && k < names->GetSize() ? std::string((*names)[k].GetString())
+                                                                         : std::to_string(k),
+                                            WholePixels(cell));
         }
         // A name list shorter than the count is not read past its end.
         if (names && k < names->GetSize()) {

@@ -1,6 +1,8 @@
 // The crop canvas: its layout, painting and redraw after an edit.
 #include "Vidmeld/Views/CropImageConfigDlg.h"
 
+#include "Platform/Gdi/TextCheck.h"
+
 #include "Vidmeld/res/resource.h"
 
 BEGIN_MESSAGE_MAP(CCropImageConfigDlg, CGraphicDesignerBaseDlg)
@@ -54,8 +56,11 @@ void CCropImageConfigDlg::PaintCanvas(CDC* dc)
     Gdiplus::SolidBrush grey(Gdiplus::Color(255, 114, 114, 114));
     graphics.FillRectangle(&grey, client.left, client.top, client.Width(), client.Height());
     if (!m_strTitle.IsEmpty()) {
+        // The light title lies on a shade of the grey on which it reads.
+        constexpr COLORREF kTitle = RGB(220, 220, 220);
+        dc->FillSolidRect(&m_rcTitle, textcheck::ReadableGround(RGB(114, 114, 114), kTitle));
         dc->SetBkMode(TRANSPARENT);
-        dc->SetTextColor(RGB(220, 220, 220));
+        dc->SetTextColor(kTitle);
         dc->DrawText(m_strTitle, &m_rcTitle, DT_LEFT | DT_TOP | DT_SINGLELINE);
     }
     if (m_pImage)

@@ -18,6 +18,16 @@ void CRenameDlg::DoDataExchange(CDataExchange *dx) {
 BOOL CRenameDlg::OnInitDialog() {
   m_strTitle.LoadString(IDS_RENAME);
   CBaseSkinDlg::OnInitDialog();
+  // Ok and Cancel keep their size and sit in the middle of the bottom band.
+  for (CWnd *button : {static_cast<CWnd *>(&m_btnOk), static_cast<CWnd *>(&m_btnCancel)}) {
+    if (!button->GetSafeHwnd())
+      continue;
+    CRect place;
+    button->GetWindowRect(&place);
+    ScreenToClient(&place);
+    place.OffsetRect(0, m_rcBottomBand.top + (m_rcBottomBand.Height() - place.Height()) / 2 - place.top);
+    button->MoveWindow(&place);
+  }
   return TRUE;
 }
 

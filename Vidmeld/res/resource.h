@@ -1420,3 +1420,11 @@
 #define IDS_CLIPBIN_UNREADABLE  18200
 #define IDS_PROJECT_UNREADABLE  18201
 #define IDS_MEDIA_UNREADABLE    18202
+
+// The tools page's tile pictures, in the order of its tools.
+#define IDP_TOOL_SELECT         9401
+#define IDP_TOOL_MOVE           9402
+#define IDP_TOOL_RESIZE         9403
+#define IDP_TOOL_ROTATE         9404
+#define IDP_TOOL_TEXT           9405
+#define IDP_TOOL_SHAPE          9406

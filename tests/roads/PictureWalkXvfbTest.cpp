@@ -46,8 +46,8 @@ constexpr RECT kNewImageDialog{467, 265, 811, 535};
 constexpr RECT kFirstTile{5, 134, 164, 239};
 constexpr RECT kLayerPane{1113, 140, 1280, 300};
 constexpr RECT kPagePanel{5, 95, 195, 600};
-constexpr RECT kShapeGallery{81, 452, 351, 800};
-constexpr RECT kShapeGalleryCaption{100, 452, 300, 482};
+constexpr RECT kShapeGallery{505, 226, 775, 574}; // centred over the main window
+constexpr RECT kShapeGalleryCaption{524, 226, 724, 256};
 constexpr RECT kBubbleInside{228, 66, 308, 112}; // the callout over the bars
 constexpr RECT kBarsThumbnail{1115, 221, 1151, 257};
 // The longest wait for the program to answer one step; the sanitizer
@@ -190,7 +190,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     ASSERT_TRUE(ClickUntil(98, 68, screen.Changes({10, 90, 197, 277})));
     ASSERT_TRUE(ClickUntil(111, 203, screen.Changes(kPagePanel)));
     walk.Shot("tools-page");
-    // The gallery opens at the shape tool, pushed up to stay on the screen.
+    // The gallery opens in the middle of the main window.
     const auto screenCorner = screen.Changes({0, 0, 270, 45});
     ASSERT_TRUE(ClickUntil(81, 710, screen.Changes(kShapeGalleryCaption), 4, milliseconds(4000), 2));
     EXPECT_FALSE(screenCorner()) << "the gallery opened at the screen's corner";

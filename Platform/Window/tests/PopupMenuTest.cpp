@@ -472,3 +472,57 @@ TEST_F(PopupMenus, RenderOfAnOpenMenu)
     EXPECT_EQ(picture.PixelAtScreen(copy), GetSysColor(COLOR_HIGHLIGHT));
     EXPECT_EQ(picture.Pixel(8, picture.height - 6), GetSysColor(COLOR_MENU));
 }
+
+// An owner-drawn item that opens a submenu gets its arrow from the system,
+// in the colour the owner drew its text with; the text check finds a
+// submenu item without one.
+TEST_F(PopupMenus, AnOwnerDrawnItemOpeningASubmenuShowsItsArrow)
+{
+    HWND owner = Owner();
+    HMENU more = CreatePopupMenu();
+    AppendMenuA(more, MF_STRING, kAlpha, "&Alpha");
+    HMENU menu = CreatePopupMenu();
+    AppendMenuA(menu, MF_OWNERDRAW, kCopy, reinterpret_cast<LPCSTR>(0xA1));
+    AppendMenuA(menu, MF_OWNERDRAW | MF_POPUP, reinterpret_cast<UINT_PTR>(more), reinterpret_cast<LPCSTR>(0xA2));
+    ClassHandlers()[WM_MEASUREITEM] = [&](HWND, UINT, WPARAM, LPARAM lParam) -> LRESULT {
+        auto* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        m->itemWidth = 140;
+        m->itemHeight = 22;
+        return TRUE;
+    };
+    ClassHandlers()[WM_DRAWITEM] = [&](HWND, UINT, WPARAM, LPARAM lParam) -> LRESULT {
+        auto* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        HBRUSH ground = CreateSolidBrush(RGB(60, 60, 60));
+        FillRect(d->hDC, &d->rcItem, ground);
+        DeleteObject(ground);
+        SetBkMode(d->hDC, TRANSPARENT);
+        SetTextColor(d->hDC, RGB(240, 240, 240));
+        RECT text = d->rcItem;
+        text.left += 24;
+        DrawTextA(d->hDC, d->itemData == 0xA1 ? "Copy" : "More", -1, &text, DT_SINGLELINE | DT_VCENTER);
+        return TRUE;
+    };
+    WindowPicture picture;
+    RECT items[2]{};
+    driver.WhenIdle([&] {
+        RenderWindow(winsys::OpenPopupMenus().front().second, &picture);
+        for (UINT i = 0; i < 2; ++i)
+            GetMenuItemRect(nullptr, menu, i, &items[i]);
+    });
+    driver.DismissMenu();
+    TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, owner, nullptr);
+    ASSERT_GT(picture.width, 0);
+    // The arrow: light pixels in the right column of the second item only.
+    auto lightInArrowColumn = [&](const RECT& item) {
+        int light = 0;
+        for (LONG y = item.top; y < item.bottom; ++y)
+            for (LONG x = item.right - 20; x < item.right; ++x)
+                light += GetRValue(picture.PixelAtScreen(POINT{x, y})) > 200;
+        return light;
+    };
+    EXPECT_EQ(lightInArrowColumn(items[0]), 0) << "a command has no arrow";
+    EXPECT_GE(lightInArrowColumn(items[1]), 10) << "the submenu item's arrow";
+    for (const textcheck::Finding& f : textcheck::Findings())
+        EXPECT_NE(f.fault, textcheck::Fault::SubMenuWithoutArrow) << f.text;
+    DestroyMenu(menu);
+}

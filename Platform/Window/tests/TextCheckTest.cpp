@@ -1,13 +1,17 @@
 // The text check of tests (Platform/Gdi/TextCheck.h) on real windows: what
-// it records for texts cut by their room, for low contrast, for owner-drawn
-// menu items painted without text, and what it leaves alone (texts that
-// fit, partial repaints, drawing outside any window's paint).
+// it records for texts cut by their room, for low contrast (by the text's
+// size), for owner-drawn menu items painted without text, for a text drawn
+// again over itself, for an edit's line off the middle of its box and for
+// tiles without their picture, and what it leaves alone (texts that fit,
+// partial repaints, drawing outside any window's paint).
 #include "Platform/Gdi/TextCheck.h"
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/Window/WinUser.h"
 #include "WindowTestSupport.h"
 #include "tests/support/TextCheck.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -117,8 +121,8 @@ TEST_F(TextCheckTest, RecordsTextBelowThreeToOneContrast)
 
     // The readable ground: the smallest step toward black for a light
     // text, toward white for a dark one; a ground that reads stays.
-    EXPECT_EQ(textcheck::ReadableStep(RGB(180, 180, 180), RGB(255, 255, 255)), 4);
-    EXPECT_EQ(textcheck::ReadableGround(RGB(180, 180, 180), RGB(255, 255, 255)), RGB(144, 144, 144));
+    EXPECT_EQ(textcheck::ReadableStep(RGB(180, 180, 180), RGB(255, 255, 255)), 7);
+    EXPECT_EQ(textcheck::ReadableGround(RGB(180, 180, 180), RGB(255, 255, 255)), RGB(117, 117, 117));
     EXPECT_LT(textcheck::ReadableStep(RGB(40, 40, 40), RGB(0, 0, 0)), 0);
     EXPECT_GE(textcheck::ContrastRatio(textcheck::ReadableGround(RGB(40, 40, 40), RGB(0, 0, 0)), RGB(0, 0, 0)), 3.0);
     EXPECT_EQ(textcheck::ReadableGround(RGB(89, 89, 89), RGB(255, 255, 255)), RGB(89, 89, 89));
@@ -216,4 +220,139 @@ TEST_F(TextCheckTest, OwnerDrawnMenuItemPaintedWithoutText)
     EXPECT_EQ(empty.front().text, "Copy");
     EXPECT_NE(empty.front().window.find("#32768"), std::string::npos) << empty.front().window;
     EXPECT_TRUE(testfiles::TextCheckScope::WasShown("Cut"));
+}
+
+TEST_F(TextCheckTest, NormalTextNeedsFourAndAHalfToOneLargeTextThree)
+{
+    // Grey 130 on white: 3.9:1, between the two floors.
+    auto paintAt = [&](int height, int weight) {
+        HWND w = Top(10, 10, 300, 80);
+        Handlers()[{w, WM_PAINT}] = [=](HWND window, UINT, WPARAM, LPARAM) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(window, &ps);
+            RECT client;
+            GetClientRect(window, &client);
+            FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            LOGFONTA lf{};
+            lf.lfHeight = -height;
+            lf.lfWeight = weight;
+            std::strcpy(lf.lfFaceName, "Arial");
+            HFONT font = CreateFontIndirectA(&lf);
+            HGDIOBJ old = SelectObject(dc, font);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, RGB(130, 130, 130));
+            TextOutA(dc, 5, 5, "Grey words", 10);
+            SelectObject(dc, old);
+            DeleteObject(font);
+            EndPaint(window, &ps);
+            return LRESULT(0);
+        };
+        InvalidateRect(w, nullptr, TRUE);
+        UpdateWindow(w);
+        DestroyWindow(w);
+    };
+    paintAt(13, FW_NORMAL);
+    ASSERT_EQ(FindingsOf(Fault::LowContrast).size(), 1u) << "normal text below 4.5:1";
+    EXPECT_NE(FindingsOf(Fault::LowContrast).front().detail.find("below 4.5:1"), std::string::npos);
+    textcheck::Reset();
+    paintAt(26, FW_NORMAL);
+    EXPECT_TRUE(FindingsOf(Fault::LowContrast).empty()) << "large text reads at 3:1";
+    paintAt(20, FW_BOLD);
+    EXPECT_TRUE(FindingsOf(Fault::LowContrast).empty()) << "large bold text reads at 3:1";
+    paintAt(20, FW_NORMAL);
+    EXPECT_EQ(FindingsOf(Fault::LowContrast).size(), 1u) << "20 pixels, not bold: normal text";
+    EXPECT_TRUE(textcheck::LargeText(24, FW_NORMAL));
+    EXPECT_FALSE(textcheck::LargeText(18, FW_BOLD));
+}
+
+TEST_F(TextCheckTest, ATextDrawnAgainOverItselfInOnePaint)
+{
+    // Twice a pixel apart (a fake bold, a second pass): recorded once.
+    HWND w = Top(10, 10, 240, 80);
+    int passes = 2, shift = 1;
+    Handlers()[{w, WM_PAINT}] = [&](HWND window, UINT, WPARAM, LPARAM) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        RECT client;
+        GetClientRect(window, &client);
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SetBkMode(dc, TRANSPARENT);
+        for (int i = 0; i < passes; ++i)
+            TextOutA(dc, 10 + i * shift, 10 + i * shift, "Heavy", 5);
+        TextOutA(dc, 10, 40, "Heavy", 5); // the same word elsewhere is another text
+        EndPaint(window, &ps);
+        return LRESULT(0);
+    };
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    const std::vector<textcheck::Finding> twice = FindingsOf(Fault::DrawnTwice);
+    ASSERT_EQ(twice.size(), 1u);
+    EXPECT_EQ(twice.front().text, "Heavy");
+
+    // Once, and again in the next paint: nothing.
+    textcheck::Reset();
+    passes = 1;
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    EXPECT_TRUE(textcheck::Findings().empty());
+    // A decoration under the text (an emboss's shadow) is no second text.
+    textcheck::Reset();
+    Handlers()[{w, WM_PAINT}] = [&](HWND window, UINT, WPARAM, LPARAM) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(window, &ps);
+        RECT client;
+        GetClientRect(window, &client);
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SetBkMode(dc, TRANSPARENT);
+        {
+            textcheck::Decoration shadow;
+            SetTextColor(dc, RGB(255, 255, 255));
+            TextOutA(dc, 11, 11, "Heavy", 5);
+        }
+        SetTextColor(dc, RGB(0, 0, 0));
+        TextOutA(dc, 10, 10, "Heavy", 5);
+        EndPaint(window, &ps);
+        return LRESULT(0);
+    };
+    InvalidateRect(w, nullptr, TRUE);
+    UpdateWindow(w);
+    for (const textcheck::Finding& f : textcheck::Findings())
+        ADD_FAILURE() << textcheck::FaultName(f.fault) << ": " << f.text << " " << f.detail;
+}
+
+TEST_F(TextCheckTest, ASingleLineEditCentresItsTextInATallBox)
+{
+    HWND w = Top(10, 10, 300, 120);
+    HWND edit = CreateWindowExA(0, "EDIT", "640", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 120, 40, w, nullptr,
+                                nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    InvalidateRect(edit, nullptr, TRUE);
+    UpdateWindow(edit);
+    EXPECT_TRUE(FindingsOf(Fault::EditNotCentred).empty());
+    EXPECT_TRUE(testfiles::TextCheckScope::WasShown("640"));
+    // The text's glyphs (in the edit's own pixels) sit in the middle of the box.
+    RECT glyphs{};
+    for (const textcheck::ShownText& t : textcheck::Shown())
+        if (t.text == "640")
+            glyphs = t.rect;
+    ASSERT_GT(glyphs.bottom, glyphs.top);
+    const int above = int(glyphs.top), below = 40 - int(glyphs.bottom);
+    EXPECT_LE(std::abs(above - below), 4) << above << " above, " << below << " below";
+
+    // A line placed against the top of a tall box is recorded.
+    textcheck::CheckEditLine(edit, "640", RECT{0, 0, 120, 40}, 0, 16);
+    EXPECT_EQ(FindingsOf(Fault::EditNotCentred).size(), 1u);
+}
+
+TEST_F(TextCheckTest, PicturesThatArePaintedAndPicturesThatAreNot)
+{
+    HWND w = Top(10, 10, 100, 100);
+    textcheck::RecordPictureMissing(w, "Select", RECT{0, 0, 40, 40});
+    ASSERT_EQ(FindingsOf(Fault::PictureMissing).size(), 1u);
+    EXPECT_EQ(FindingsOf(Fault::PictureMissing).front().text, "Select");
+    textcheck::SetEnabled(false);
+    textcheck::RecordPictureMissing(w, "Move", RECT{0, 0, 40, 40});
+    EXPECT_EQ(FindingsOf(Fault::PictureMissing).size(), 1u) << "only while the check is on";
 }

@@ -1,5 +1,7 @@
 #include "ReUse/Control/Button/xSkinButton.h"
 
+#include "Platform/Gdi/TextCheck.h"
+
 #include "ReUse/GdiDrawing/GdiPainters.h"
 #include "ReUse/GdiDrawing/GdiplusShapes.h"
 #include "ReUse/StringManager.h"
@@ -601,10 +603,15 @@ void CxSkinButton::DrawItem(LPDRAWITEMSTRUCT item)
             dc->DrawEdge(&box, EDGE_RAISED, BF_RECT);
         const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
         dc->SetTextColor(GetSysColor(COLOR_BTNHIGHLIGHT));
-        dc->DrawText(text, &textBox, format);
+        {
+            // The emboss's light underlay: the text itself is the grey one.
+            textcheck::Decoration emboss;
+            dc->DrawText(text, &textBox, format);
+        }
         CRect shadow = textBox;
         shadow.OffsetRect(-1, -1);
         dc->SetTextColor(GetSysColor(COLOR_GRAYTEXT));
+        textcheck::Inactive disabled; // a disabled button's text recedes
         dc->DrawText(text, &shadow, format);
     } else {
         if ((state & ODS_SELECTED) || m_bChecked) {

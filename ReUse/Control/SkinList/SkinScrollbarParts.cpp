@@ -20,11 +20,16 @@ void PaintScrollbarPart(CDC* dc, CRect box, Gdiplus::Image* image, DWORD packed,
 
 void PaintChevron(Gdiplus::Graphics& graphics, DWORD packed, POINT from, POINT tip, POINT to)
 {
+    // The two lines, and the head they outline filled: an arrow, not a
+    // character-like stroke.
     Gdiplus::Pen pen(GdiplusColorOf(packed), 1.0f);
-    graphics.DrawLine(&pen, static_cast<INT>(from.x), static_cast<INT>(from.y), static_cast<INT>(tip.x),
-                      static_cast<INT>(tip.y));
-    graphics.DrawLine(&pen, static_cast<INT>(tip.x), static_cast<INT>(tip.y), static_cast<INT>(to.x),
-                      static_cast<INT>(to.y));
+    Gdiplus::SolidBrush head(GdiplusColorOf(packed));
+    const Gdiplus::Point corners[3] = {{static_cast<INT>(from.x), static_cast<INT>(from.y)},
+                                       {static_cast<INT>(tip.x), static_cast<INT>(tip.y)},
+                                       {static_cast<INT>(to.x), static_cast<INT>(to.y)}};
+    graphics.FillPolygon(&head, corners, 3);
+    graphics.DrawLine(&pen, corners[0], corners[1]);
+    graphics.DrawLine(&pen, corners[1], corners[2]);
 }
 
 void InvalidateDrivenArea(CWnd* driven)

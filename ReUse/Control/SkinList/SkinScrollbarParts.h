@@ -23,7 +23,8 @@ Gdiplus::Color GdiplusColorOf(DWORD packed);
 // the packed colour in the given direction with step 3.
 void PaintScrollbarPart(CDC* dc, CRect box, Gdiplus::Image* image, DWORD packed, int direction);
 
-// A chevron of two one-pixel lines from `from` over `tip` to `to`.
+// An arrow head: two one-pixel lines from `from` over `tip` to `to` and the
+// triangle between them filled.
 void PaintChevron(Gdiplus::Graphics& graphics, DWORD packed, POINT from, POINT tip, POINT to);
 
 // Invalidates (with erase) the driven window's rectangle in its parent.

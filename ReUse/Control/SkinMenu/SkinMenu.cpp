@@ -1,6 +1,7 @@
 #include "ReUse/Control/SkinMenu/SkinMenu.h"
 
 #include "Platform/Afx/AfxToolBar.h"
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Window/Menus.h"
 #include "Platform/Kernel/WinSync.h"
 
@@ -294,6 +295,13 @@ void CSkinMenu::DrawTopItemBackground(CDC* dc, const CRect& rect, BOOL selected)
 {
     if (!selected) {
         DrawItemBackground(dc, rect, FALSE);
+        // The first level's text starts over the icon column: there the
+        // column takes a shade of itself on which the text reads.
+        const COLORREF column = textcheck::ReadableGround(m_clrIconColumn.ToCOLORREF(), m_clrText.ToCOLORREF());
+        Gdiplus::Graphics graphics(dc->GetSafeHdc());
+        Gdiplus::SolidBrush brush(Gdiplus::Color(255, GetRValue(column), GetGValue(column), GetBValue(column)));
+        graphics.FillRectangle(&brush, static_cast<INT>(rect.left), static_cast<INT>(rect.top), kIconColumn,
+                               static_cast<INT>(rect.Height()));
         return;
     }
     dc->SelectStockObject(NULL_PEN);
@@ -307,19 +315,31 @@ void CSkinMenu::FillGradient(CDC* dc, const CRect& rect, const Gdiplus::Color& f
 {
     if (rect.Width() <= 0 || rect.Height() <= 0)
         return;
+    // The selection under the item's text: where the text colour would not
+    // read on it, the whole gradient moves to a shade of itself that does.
+    const int step = textcheck::ReadableGradientStep(from.ToCOLORREF(), to.ToCOLORREF(), m_clrText.ToCOLORREF());
+    auto shaded = [&](const Gdiplus::Color& c) {
+        const COLORREF s = textcheck::Shade(c.ToCOLORREF(), step);
+        return Gdiplus::Color(c.GetA(), GetRValue(s), GetGValue(s), GetBValue(s));
+    };
     Gdiplus::Graphics graphics(dc->GetSafeHdc());
     const Gdiplus::Rect area(rect.left, rect.top, rect.Width(), rect.Height());
-    Gdiplus::LinearGradientBrush brush(area, from, to, vertical ? 0.0f : 1.0f, FALSE);
+    Gdiplus::LinearGradientBrush brush(area, shaded(from), shaded(to), vertical ? 0.0f : 1.0f, FALSE);
     graphics.FillRectangle(&brush, area);
 }
 
 void CSkinMenu::DrawLabel(CDC* dc, CRect rect, const CString& text, UINT format)
 {
-    // A tab that opens the text takes no room; the accelerator after a tab
-    // goes right-aligned into a column of its own, as in every menu.
+    // A tab that opens the text is as wide as four spaces, so that an item
+    // opening a submenu (a tab and three spaces before its name) lines up
+    // with the commands beside it (seven spaces); the accelerator after a
+    // tab goes right-aligned into a column of its own, as in every menu.
     CString label = text;
-    while (label.GetLength() > 0 && label[0] == '\t')
-        label = label.Mid(1);
+    int opening = 0;
+    while (opening < label.GetLength() && label[opening] == '\t')
+        ++opening;
+    if (opening > 0)
+        label = CString(' ', 4 * opening) + label.Mid(opening);
     const int tab = label.Find('\t');
     if (tab >= 0) {
         CRect column = rect;

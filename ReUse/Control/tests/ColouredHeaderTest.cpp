@@ -146,7 +146,7 @@ TEST_F(ColouredHeaderTest, HeadingsThatWouldNotReadMoveTheWholeGradient)
     header.m_crText = RGB(255, 255, 255);
     WindowPicture picture = Render();
     const COLORREF darker = textcheck::ReadableGround(RGB(180, 180, 180), RGB(255, 255, 255));
-    EXPECT_EQ(darker, RGB(144, 144, 144));
+    EXPECT_EQ(darker, RGB(117, 117, 117));
     EXPECT_EQ(At(picture, 300, 1), darker);
     EXPECT_EQ(At(picture, 300, 12), darker);
     // Black headings read on the default blue gradient: it stays as set.

@@ -199,7 +199,7 @@ TEST_F(NewHeaderTest, GradientRowsDarkenClampAtZeroAndStayInsideTheHeading)
         header.m_nGradientStep = c.step;
         // A heading colour that reads at the middle row, so that the
         // gradient stays as set (black on the steep one's black would not).
-        header.m_crText = c.step >= 100 ? RGB(255, 255, 255) : RGB(0, 0, 0);
+        header.m_crText = c.step >= 8 ? RGB(255, 255, 255) : RGB(0, 0, 0);
         HeadingCanvas canvas(400, kHeaderHeight + 4);
         DrawHeading(canvas, 0);
         // Right of the short text "Alpha", inside the first heading.
@@ -305,6 +305,7 @@ TEST_F(NewHeaderTest, TooNarrowHeadingDrawsNoText)
 TEST_F(NewHeaderTest, PaintingDrawsOwnerDrawnHeadingsThroughDrawItem)
 {
     header.SetSortImage(0, -1);
+    header.m_crText = RGB(255, 255, 255); // reads on the gradient's middle: it stays as set
     WindowPicture picture;
     ASSERT_TRUE(RenderWindow(parentWnd.GetSafeHwnd(), &picture));
     EXPECT_EQ(picture.Pixel(140, 0), RGB(171, 199, 235));

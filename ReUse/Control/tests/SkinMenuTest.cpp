@@ -147,6 +147,19 @@ TEST(SkinMenu, DrawnItemStates)
     EXPECT_TRUE(plain.TextBetween(28 + indent.cx, kW, kH));
     EXPECT_FALSE(checked.TextBetween(0, 28, kH));
 
+    // An item that opens a submenu (a tab and three spaces before its name)
+    // starts its name where the commands beside it start theirs.
+    auto firstTextColumn = [&](const ItemCanvas& canvas) {
+        for (int x = 0; x < kW; ++x)
+            if (canvas.TextBetween(x, x + 1, kH))
+                return x;
+        return -1;
+    };
+    ItemCanvas submenu(kW, kH);
+    DrawRecord(skin, submenu, SkinMenuItem{-1, "Copy"}, 0, kW, kH);
+    ASSERT_GT(firstTextColumn(plain), 0);
+    EXPECT_EQ(firstTextColumn(submenu), firstTextColumn(plain));
+
     EXPECT_EQ(skin.FindImageIndex(kMenuCopy), -1) << "no images loaded";
     skin.m_arrImageIds.Add(7);
     skin.m_arrImageIds.Add(kMenuCopy);

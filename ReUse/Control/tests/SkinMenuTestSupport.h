@@ -7,6 +7,7 @@
 #include "ReUse/Control/SkinMenu/SkinMenu.h"
 
 #include "Platform/Afx/AfxWin.h"
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Gdi/tests/Canvas.h"
 
 #include <gtest/gtest.h>
@@ -15,9 +16,11 @@ namespace skinmenutest {
 
 constexpr COLORREF kIconColumn = RGB(100, 100, 100);
 constexpr COLORREF kItemBack = RGB(89, 89, 89);
-constexpr COLORREF kSelectionGreen = RGB(70, 112, 27);
 constexpr COLORREF kSeparator = RGB(200, 200, 200);
 constexpr COLORREF kText = RGB(210, 210, 210);
+// The skin's selection green (70, 112, 27) as it shows: a shade of it on
+// which the light text reads.
+inline const COLORREF kSelectionGreen = textcheck::ReadableGround(RGB(70, 112, 27), kText);
 
 // A 32-bit memory picture an item is drawn into, black at first.
 class ItemCanvas : public Canvas {

@@ -234,8 +234,8 @@ TEST_F(SkinReportListTest, FirstColumnShowsTheRowImageLeftOfItsLabel)
 TEST_F(SkinReportListTest, SelectedRowIsPinkInEveryColumnWithTheNormalTextColours)
 {
     AddRows(4);
-    list.SetTextColor(RGB(0, 0, 255));
-    list.SetColumnTextColor(2, RGB(0, 160, 0));
+    list.SetTextColor(RGB(0, 0, 160));
+    list.SetColumnTextColor(2, RGB(0, 120, 0));
     list.SetCellTextColor(1, 1, RGB(200, 0, 0));
     SetItemSelected(list.m_hWnd, 1, TRUE);
     EXPECT_TRUE(IsItemSelected(list.m_hWnd, 1));
@@ -243,7 +243,7 @@ TEST_F(SkinReportListTest, SelectedRowIsPinkInEveryColumnWithTheNormalTextColour
     const WindowPicture picture = Render();
     // Pink where the cell's text reads on it (the blue), a shade of it where
     // the text would not (the green and the red).
-    const COLORREF texts[3] = {RGB(0, 0, 255), RGB(200, 0, 0), RGB(0, 160, 0)};
+    const COLORREF texts[3] = {RGB(0, 0, 160), RGB(200, 0, 0), RGB(0, 120, 0)};
     for (int column = 0; column < 3; ++column) {
         const COLORREF ground = textcheck::ReadableGround(kPink, texts[column]);
         const CRect cell = Label(1, column);
@@ -252,7 +252,7 @@ TEST_F(SkinReportListTest, SelectedRowIsPinkInEveryColumnWithTheNormalTextColour
         EXPECT_NE(At(picture, list.m_hWnd, Label(0, column).left + 1, Label(0, column).top + 1), ground);
     }
     EXPECT_EQ(textcheck::ReadableGround(kPink, texts[0]), kPink);
-    auto blueInk = [](COLORREF c) { return GetRValue(c) < 120 && GetBValue(c) > 180; };
+    auto blueInk = [](COLORREF c) { return GetRValue(c) < 120 && GetBValue(c) > 120 && GetGValue(c) < 120; };
     auto greenInk = [](COLORREF c) { return GetGValue(c) > 100 && GetRValue(c) < 120 && GetBValue(c) < 120; };
     auto redInk = [](COLORREF c) { return GetRValue(c) > 150 && GetGValue(c) < 80 && GetBValue(c) < 120; };
     EXPECT_TRUE(AnyPixel(picture, 1, 0, blueInk)) << "the list's text colour";

@@ -307,29 +307,33 @@ TEST_F(SkinScrollBarTest, PaintsPartsAndHidesTheThumbWithoutRange)
     EXPECT_NE(at(vbar, 6, vbar.m_nThumbPos + 6), at(vbar, 6, vbar.m_nThumbPos + 60)) << "thumb back";
 }
 
-TEST_F(SkinScrollBarTest, ChevronsPointOutOfTheBar)
+TEST_F(SkinScrollBarTest, ArrowsPointOutOfTheBarWithFilledHeads)
 {
     WindowPicture picture;
     ASSERT_TRUE(RenderWindow(parent, &picture));
     struct Case {
         CWnd* bar;
         POINT tip;    // glyph coloured
-        POINT mirror; // where the tip of a chevron pointing the other way would be
+        POINT mirror; // where a corner of an arrow pointing the other way would be
+        POINT body;   // inside the filled head
         const char* name;
     };
     // Both bars are 212 long; the vertical bar keeps its corner square free.
     const Case cases[] = {
-        {&hbar, {3, 6}, {9, 6}, "left"},
-        {&hbar, {208, 6}, {202, 6}, "right"},
-        {&vbar, {6, 3}, {6, 9}, "up"},
-        {&vbar, {6, 197}, {6, 191}, "down, above the corner"},
+        {&hbar, {3, 6}, {3, 3}, {7, 6}, "left"},
+        {&hbar, {208, 6}, {208, 3}, {204, 6}, "right"},
+        {&vbar, {6, 3}, {3, 3}, {6, 7}, "up"},
+        {&vbar, {6, 197}, {3, 197}, {6, 193}, "down, above the corner"},
     };
     for (const Case& c : cases) {
         POINT tip = c.tip, mirror = c.mirror;
         ::ClientToScreen(c.bar->GetSafeHwnd(), &tip);
         ::ClientToScreen(c.bar->GetSafeHwnd(), &mirror);
+        POINT body = c.body;
+        ::ClientToScreen(c.bar->GetSafeHwnd(), &body);
         EXPECT_EQ(picture.PixelAtScreen(tip), RGB(40, 40, 40)) << c.name;
         EXPECT_NE(picture.PixelAtScreen(mirror), RGB(40, 40, 40)) << c.name;
+        EXPECT_EQ(picture.PixelAtScreen(body), RGB(40, 40, 40)) << c.name << ": a filled head, not a stroke";
     }
 }
 

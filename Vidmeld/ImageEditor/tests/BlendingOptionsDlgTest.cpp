@@ -76,7 +76,7 @@ protected:
         ASSERT_TRUE(::IsWindowVisible(page));
         const HWND modes = ::GetDlgItem(page, IDC_BLENDING_MODE);
         ASSERT_EQ(::SendMessageA(modes, CB_GETCOUNT, 0, 0), 28);
-        EXPECT_EQ(::SendMessageA(modes, CB_GETCURSEL, 0, 0), -1);
+        EXPECT_EQ(::SendMessageA(modes, CB_GETCURSEL, 0, 0), 0) << "no mode chosen yet shows \"Normal\"";
         int separators = 0;
         for (int i = 0; i < 28; ++i) {
             char text[64] = {};
@@ -121,6 +121,21 @@ TEST_F(BlendingOptionsTest, GeneralPageListsTheBlendModesAndOkChangesNothing)
         .Do([&](HWND window) {
             HWND page = dialog.m_dlgGeneral.GetSafeHwnd();
             ::SendDlgItemMessageA(page, IDC_BLENDING_MODE, CB_SETCURSEL, 2, 0);
+            // A number typed moves the slider; the slider moved changes the number.
+            HWND edit = ::GetDlgItem(page, IDC_BLENDING_TRANSPARENCY);
+            ::SetFocus(edit);
+            ::SendMessageA(edit, EM_SETSEL, 0, -1);
+            for (char c : std::string("40"))
+                ::SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(c), 0);
+            EXPECT_EQ(::SendDlgItemMessageA(page, IDC_BLENDING_SLIDER, TBM_GETPOS, 0, 0), 40);
+            ::SetDlgItemTextA(page, IDC_BLENDING_TRANSPARENCY, "250");
+            EXPECT_EQ(::SendDlgItemMessageA(page, IDC_BLENDING_SLIDER, TBM_GETPOS, 0, 0), 100);
+            HWND slider = ::GetDlgItem(page, IDC_BLENDING_SLIDER);
+            ::SendMessageA(slider, TBM_SETPOS, TRUE, 65);
+            ::SendMessageA(page, WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, 65), reinterpret_cast<LPARAM>(slider));
+            char percent[8] = {};
+            ::GetDlgItemTextA(page, IDC_BLENDING_TRANSPARENCY, percent, sizeof percent);
+            EXPECT_STREQ(percent, "65");
             ::SetDlgItemTextA(page, IDC_BLENDING_TRANSPARENCY, "40");
         })
         .Press(IDOK);

@@ -103,6 +103,38 @@ TEST_F(ImageExportTest, TwiceTheCanvasDrawsEveryLayerTwiceAsLarge)
     EXPECT_GT(inside, dark);
 }
 
+// A new text layer over a white canvas, exported: its word for the eye in
+// the build folder.
+TEST_F(ImageExportTest, ATextLayerIsExportedAsItsWord)
+{
+    CVidmeldProjMan words;
+    words.m_nWidth = 320;
+    words.m_nHeight = 120;
+    Gdiplus::Bitmap white(320, 120, PixelFormat32bppARGB);
+    Gdiplus::Graphics(&white).Clear(Gdiplus::Color(255, 255, 255, 255));
+    LayerDesc ground;
+    ground.kind = 0;
+    ground.data = &white;
+    ground.name = "Background";
+    words.AddLayer(ground);
+    LayerDesc text;
+    text.kind = 2;
+    text.name = "Text";
+    text.data = "Text";
+    words.AddLayer(text);
+    std::fill(words.GetLayer(0)->rcPos, words.GetLayer(0)->rcPos + 4, 0.0f);
+    words.GetLayer(0)->rcPos[2] = words.GetLayer(0)->rcPos[3] = 100;
+    const std::string png = OutputPng("image-export-text.png");
+    ASSERT_EQ(words.ExportImage(png.c_str(), 1, 320, 120), 0);
+    std::unique_ptr<Gdiplus::Image> picture(LoadImageFile(png.c_str()));
+    ASSERT_NE(picture, nullptr);
+    int inked = 0;
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 320; ++x)
+            inked += (PixelOf(picture.get(), x, y) & 0xFFFFFF) != 0xFFFFFF;
+    EXPECT_GT(inked, 20) << "the word shows";
+}
+
 TEST_F(ImageExportTest, EachTypeItsOwnEncoderWhateverTheExtension)
 {
     TempFolder temp("export");

@@ -144,6 +144,11 @@ TEST_F(ToolsTest, NamesFileLeavesOutEmptyAndCommentLines)
     EXPECT_EQ(tools().m_arrToolNames[5], "Shape");
     EXPECT_EQ(tools().m_picker.m_nCount, 6) << "the picker counts from its name list";
     EXPECT_EQ(tools().m_picker.m_nCols * tools().m_picker.m_nRows, 6);
+    // Each tile has its picture (the text check finds a tile that paints none).
+    ASSERT_NE(tools().m_picker.m_pImages, nullptr);
+    ASSERT_EQ(tools().m_picker.m_pImages->GetSize(), 6);
+    for (void* picture : *tools().m_picker.m_pImages)
+        EXPECT_NE(picture, nullptr);
 
     const fs::path plain = folder.Path() / "names.txt", data = folder.Path() / "names.dat";
     std::ofstream(plain, std::ios::binary) << "Pointer\r\n\r\n  // one\r\n//two\r\n  Hand \r\n\t\r\nLast";

@@ -1,8 +1,11 @@
-// The shape gallery over libraries of 15 and 16 shapes: pages, clicks on
-// shapes and empty cells, the path data it draws, its place and size.
+// The shape gallery over libraries of 15 and 16 shapes and over the
+// program's own: pages, clicks on shapes and empty cells, the path data it
+// draws, its place and size.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
+#include "ReUse/EncryptAppDataManager_VideoEditor.h"
+#include "ReUse/TextFiles.h"
 #include "Vidmeld/Panels/Callout_SelShapeDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
@@ -113,23 +116,73 @@ TEST_F(ShapeGalleryTest, FifteenShapesMakeOnePage)
               IDCANCEL);
     EXPECT_EQ(pageAfterNext, 0);
     EXPECT_EQ(pageAfterLast, 0);
-    // At the pointer that opened it: one gap right of the buttons' column
-    // and three gaps below the grid.
-    EXPECT_EQ(window.TopLeft(), CPoint(300, 200));
+    // In the middle of the screen when no window asked for it, wherever the
+    // pointer was: one gap right of the buttons' column and three gaps
+    // below the grid.
+    EXPECT_EQ(window.CenterPoint().x, 1024 / 2);
+    EXPECT_NEAR(window.CenterPoint().y, 768 / 2, 1);
     EXPECT_EQ(window.Width(), gallery.m_rcNavigation.right + 10);
     EXPECT_EQ(window.Width(), 10 + 3 * 70 + 10 + 30 + 10);
     EXPECT_EQ(window.Height(), gallery.m_rcGrid.bottom + 30);
     EXPECT_EQ(gallery.m_rcGrid.Height(), 5 * 55);
 }
 
-TEST_F(ShapeGalleryTest, OpenedNearTheScreensEdgeItStaysWhole)
+TEST_F(ShapeGalleryTest, ItOpensCentredOverItsOwnerAndStaysWholeOnTheScreen)
 {
     Fill(15);
+    CWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, "#32770", "Owner", WS_POPUP | WS_VISIBLE, CRect(100, 100, 700, 600), nullptr, 0));
     CRect window;
-    ::SetCursorPos(1000, 740);
-    Run([&](CCallout_SelShapeDlg& dialog) { dialog.GetWindowRect(&window); });
+    ::SetCursorPos(20, 740); // a button low at the left opened it
+    CCallout_SelShapeDlg over(&owner);
+    over.m_pShapeColumns = &columns;
+    dialogs.AnswerDialog(IDD_CALLOUT_SELSHAPE).Do([&](HWND d) { ::GetWindowRect(d, &window); }).Press(IDCANCEL);
+    over.DoModal();
+    EXPECT_NEAR(window.CenterPoint().x, 400, 1) << "centred over the window that asked";
+    EXPECT_NEAR(window.CenterPoint().y, 350, 1) << "centred over the window that asked";
+
+    // An owner near the screen's corner: pushed onto the screen.
+    owner.MoveWindow(900, 700, 100, 60);
+    CCallout_SelShapeDlg corner(&owner);
+    corner.m_pShapeColumns = &columns;
+    dialogs.AnswerDialog(IDD_CALLOUT_SELSHAPE).Do([&](HWND d) { ::GetWindowRect(d, &window); }).Press(IDCANCEL);
+    corner.DoModal();
     EXPECT_EQ(window.BottomRight(), CPoint(1024, 768)) << "pushed left and up onto the screen";
-    EXPECT_EQ(window.Width(), gallery.m_rcNavigation.right + 10);
+    EXPECT_EQ(window.Width(), corner.m_rcNavigation.right + 10);
+    owner.DestroyWindow();
+}
+
+// The program's own library fills the first page, and every cell shows its
+// shape's lines (no blank tile).
+TEST_F(ShapeGalleryTest, TheProgramsShapesFillAPageAndEachDraws)
+{
+    testfiles::TextCheckScope textCheck;
+    CStringArray lines;
+    ASSERT_TRUE(ReadEncryptedTextLines(CString(VM_PROGRAM_DIR) + "\\Datas\\cltShapes.dat", "\r\n", lines));
+    columns.RemoveAll();
+    for (CStringArray* column : {&ids, &names, &paths})
+        columns.Add(column);
+    SplitTabTable(lines, columns);
+    ASSERT_GE(ids.GetSize(), CCallout_SelShapeDlg::kPageSize);
+    ::SetCursorPos(300, 200);
+    Run([&](CCallout_SelShapeDlg& dialog) {
+        WindowPicture shown;
+        ASSERT_TRUE(RenderWindow(dialog.GetSafeHwnd(), &shown));
+        for (size_t c = 0; c < dialog.m_cells.size(); ++c) {
+            // Lines in each quarter of the cell: an outline round it, not
+            // a blank tile nor a stray stroke.
+            const CRect cell = dialog.m_cells[c];
+            int quarters[4] = {};
+            for (int y = cell.top; y <= cell.bottom; ++y)
+                for (int x = cell.left; x <= cell.right; ++x)
+                    if (GetRValue(shown.Pixel(x, y)) < 200)
+                        ++quarters[(x >= cell.CenterPoint().x ? 1 : 0) + (y >= cell.CenterPoint().y ? 2 : 0)];
+            for (int q = 0; q < 4; ++q)
+                EXPECT_GT(quarters[q], 4) << "cell " << c << " (" << names[static_cast<INT_PTR>(c)].GetString()
+                                          << "), quarter " << q;
+        }
+        driver.SavePng(dialog.GetSafeHwnd(), std::string(VM_TEST_OUTPUT_DIR) + "/callout-shapes-program.png");
+    });
 }
 
 TEST_F(ShapeGalleryTest, SecondPageOfSixteen)

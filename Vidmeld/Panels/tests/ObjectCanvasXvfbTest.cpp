@@ -144,7 +144,7 @@ TEST(ObjectCanvasXvfbTest, EffectMenuOverAShapeLayerAndAPictureDragged)
 
         // The shape tool: a double click on its item, and a click on the
         // gallery's first shape once it shows; the gallery (270 x 348) opens
-        // at the pointer, kept whole on the screen.
+        // centred over the window it was asked from, kept whole on the screen.
         watchdog.Step("the shape tool");
         container.ShowPage(2, FALSE);
         PumpUntil([] { return false; }, std::chrono::milliseconds(300));
@@ -152,8 +152,11 @@ TEST(ObjectCanvasXvfbTest, EffectMenuOverAShapeLayerAndAPictureDragged)
         const Gdiplus::RectF cell = tools.m_picker.m_arrCells[CVidmeld_Tools::kShapeTool];
         CPoint shapeTool(static_cast<int>(cell.X + cell.Width / 2), static_cast<int>(cell.Y + cell.Height / 2));
         tools.m_picker.ClientToScreen(&shapeTool);
-        const CPoint gallery(std::clamp<int>(shapeTool.x, 0, ::GetSystemMetrics(SM_CXSCREEN) - 270),
-                             std::clamp<int>(shapeTool.y, 0, ::GetSystemMetrics(SM_CYSCREEN) - 348));
+        CRect owner;
+        ::GetWindowRect(::GetAncestor(tools.GetSafeHwnd(), GA_ROOT), &owner);
+        const CPoint gallery(
+            std::clamp<int>(owner.left + (owner.Width() - 270) / 2, 0, ::GetSystemMetrics(SM_CXSCREEN) - 270),
+            std::clamp<int>(owner.top + (owner.Height() - 348) / 2, 0, ::GetSystemMetrics(SM_CYSCREEN) - 348));
         const pid_t script = testfiles::SpawnTool({"xdotool", "mousemove", Str(shapeTool.x), Str(shapeTool.y), "click",
                                                    "--repeat", "2", "--delay", "80", "1", "sleep", "2", "mousemove",
                                                    Str(gallery.x + 40), Str(gallery.y + 60), "click", "1"},

@@ -109,9 +109,9 @@ TEST_F(MainWindowTest, LoaderMovesThroughItsStagesAndFillsTheShapes)
     EXPECT_EQ(clock.stages, expected);
     EXPECT_EQ(g_nProgress, 100);
     const CStringArray& ids = app.m_projManager.m_shapeIds;
-    ASSERT_EQ(ids.GetSize(), 9);
-    EXPECT_EQ(app.m_projManager.m_shapeSecondColumn[7], "Rectangle") << "the next-to-last shape";
-    EXPECT_EQ(ids[6], "8E9DD123_5DE4_4116_B854_BF0950FD0026");
+    ASSERT_EQ(ids.GetSize(), 15) << "a full page of the shape gallery";
+    EXPECT_EQ(app.m_projManager.m_shapeSecondColumn[13], "Rectangle") << "the next-to-last shape";
+    EXPECT_EQ(ids[12], "8E9DD123_5DE4_4116_B854_BF0950FD0026");
 
     // A missing shape file leaves the table empty and still reaches 100.
     fs::remove(folder.Path() / "Datas" / "cltShapes.dat");
@@ -145,7 +145,7 @@ TEST_F(MainWindowTest, TheStartsStepsWithoutWindowsFillSettingsSkinsLanguageShap
     CQorEditorDlg main(nullptr);
     main.LoadCalloutShapes();
     main.LoadCaptionImagesAndTips();
-    EXPECT_EQ(app.m_projManager.m_shapeIds.GetSize(), 9);
+    EXPECT_EQ(app.m_projManager.m_shapeIds.GetSize(), 15);
     EXPECT_GE(main.m_arrTips.GetSize(), 9);
     for (int i = 3; i <= 8; ++i)
         EXPECT_NE(main.m_pCaptionImages[i], nullptr) << i;
@@ -270,13 +270,22 @@ TEST_F(MainWindowTest, StartsMaximisedWithItsPanesAndExitsThroughTheConfirmation
             driver.Pump();
             EXPECT_TRUE(::IsZoomed(window));
 
-            // Escape, Enter and the system close leave it open; so does a
-            // press on the close button released elsewhere.
+            // Escape and Enter leave it open; so does a press on the close
+            // button released elsewhere. The system close (a window
+            // manager's request) asks as the close button does; "No" keeps
+            // it.
             driver.Press(VK_ESCAPE);
             driver.Pump();
             driver.Press(VK_RETURN);
             driver.Pump();
+            bool asked = false;
+            dialogs.AnswerDialog(IDD_TIPDLG).Do([&](HWND) { asked = true; }).Press(IDC_TIP_CANCEL);
             ::SendMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            EXPECT_TRUE(asked) << "the exit question";
+            EXPECT_TRUE(::IsWindow(window));
+            char title[64] = {};
+            ::GetWindowTextA(window, title, sizeof title);
+            EXPECT_STREQ(title, "Vidmeld") << "the window carries the program's name";
             driver.Drag(window, Centre(main->HitRect(0)), CPoint(640, 400));
             driver.Pump();
             EXPECT_TRUE(::IsWindow(window));

@@ -349,6 +349,87 @@ TEST(ProgramStartTest, SigtermEndsItWithStatusZeroFromAMenuAndWhileMinimised)
     }
 }
 
+// Under a window manager: the main window carries the program's name, so
+// that tools find it by name, and the manager's close request (what its
+// title bar's close button or a task bar sends) brings the exit question;
+// "No" keeps the program, a second request and "Yes" end it.
+TEST(ProgramStartTest, UnderAWindowManagerItIsFoundByNameAndAsksBeforeClosing)
+{
+    CQorEditorApp app;
+    app.m_strWindowTitle = "Vidmeld";
+    CPoint yes, no;
+    ButtonCentre([&](DialogDriver& dialogs, WindowTestDriver&, CPoint*) {
+        dialogs.AnswerDialog(IDD_TIPDLG)
+            .Do([&](HWND d) {
+                yes = CentreOf(d, IDC_TIP_OK);
+                no = CentreOf(d, IDC_TIP_CANCEL);
+            })
+            .Press(IDC_TIP_OK);
+        AfxMessageBox("Are you sure to exit this software?", MB_YESNO);
+    });
+    ASSERT_GT(yes.x, 0);
+
+    ProgramOnDisplay program;
+    ASSERT_TRUE(program.ready) << "Xvfb could not start";
+    const pid_t manager = SpawnTool({"openbox", "--sm-disable"}, true);
+    ASSERT_NE(manager, 0) << "openbox could not start";
+    struct EndManager {
+        pid_t pid;
+        ~EndManager() { EndTool(pid, std::chrono::seconds(2)); }
+    } endManager{manager};
+    // The manager takes the window over as it starts: a loaded machine may
+    // need longer than the usual wait.
+    ASSERT_TRUE(program.MainWindowShown() || program.MainWindowShown());
+
+    // Found by its name.
+    auto windowByName = [] {
+        const ToolOutput found =
+            RunToolCapturing({"xdotool", "search", "--name", "^Vidmeld$"}, STDOUT_FILENO, std::chrono::seconds(5));
+        return found.status == 0 ? found.text.substr(0, found.text.find('\n')) : std::string();
+    };
+    ASSERT_TRUE(WaitFor([&] { return !windowByName().empty(); }, std::chrono::seconds(10)))
+        << "no window named Vidmeld";
+
+    // The manager's close request (what its title bar's close button or a
+    // task bar sends): the question shows and the program runs on.
+    auto requestAsks = [&](const std::function<void()>& request) {
+        const int underYes = GreyAt(yes.x, yes.y);
+        bool asked = false;
+        for (int attempt = 0; attempt < 5 && !asked; ++attempt) {
+            request();
+            asked = WaitFor([&] { return GreyAt(yes.x, yes.y) != underYes; }, std::chrono::seconds(4));
+        }
+        return asked;
+    };
+    ASSERT_TRUE(requestAsks([] { EXPECT_EQ(RunToolWithin({"wmctrl", "-c", "Vidmeld"}, std::chrono::seconds(5)), 0); }))
+        << "the window manager's close request did not bring the exit question";
+    EXPECT_EQ(waitpid(program.pid, nullptr, WNOHANG), 0) << "it ended without asking";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(Click(no));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(waitpid(program.pid, nullptr, WNOHANG), 0) << "\"No\" keeps it running";
+
+    ASSERT_TRUE(requestAsks([] { RunToolWithin({"wmctrl", "-c", "Vidmeld"}, std::chrono::seconds(5)); }));
+    // "Yes" (clicked again should a click come while the window is busy).
+    int status = -1;
+    for (int attempt = 0; attempt < 5 && status < 0; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(Click(yes));
+        WaitFor(
+            [&] {
+                int raw = 0;
+                if (waitpid(program.pid, &raw, WNOHANG) != program.pid)
+                    return false;
+                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+                return true;
+            },
+            std::chrono::seconds(4));
+    }
+    EXPECT_EQ(status, 0) << "\"Yes\" ends it";
+    if (status >= 0)
+        program.pid = 0;
+}
+
 TEST(ProgramStartTest, TheSignalOfAFileGrownPastItsLimitDoesNotEndIt)
 {
     ProgramOnDisplay program(false);

@@ -724,8 +724,8 @@ TEST_F(ShellDialogsTest, SettingsColoursTakeTheLowByte)
     LOGBRUSH plate{};
     ASSERT_EQ(::GetObjectA(label, sizeof plate, &plate), static_cast<int>(sizeof plate));
     EXPECT_EQ(plate.lbStyle, static_cast<UINT>(BS_SOLID));
-    EXPECT_EQ(plate.lbColor, RGB(144, 144, 144));
-    EXPECT_GE(textcheck::ContrastRatio(plate.lbColor, RGB(255, 255, 255)), 3.0);
+    EXPECT_EQ(plate.lbColor, RGB(117, 117, 117));
+    EXPECT_GE(textcheck::ContrastRatio(plate.lbColor, RGB(255, 255, 255)), 4.5);
     EXPECT_EQ(dc.GetTextColor(), RGB(255, 255, 255));
     app.m_clrDialogBack = Gdiplus::Color(255, 90, 90, 90);
     EXPECT_EQ(app.CtlColorStatic(&mine, &dc, CTLCOLOR_STATIC), ::GetStockObject(NULL_BRUSH));

@@ -84,6 +84,14 @@ TEST_F(PickerDialogsTest, RenameTrimsAndRefusesBlanks) {
         ::GetDlgItemTextA(window, IDC_RENAME_NEW, fresh, sizeof fresh);
         EXPECT_STREQ(old, "Old layer");
         EXPECT_STREQ(fresh, "");
+        // Ok and Cancel lie wholly inside the bottom band.
+        for (int id : {IDOK, IDCANCEL}) {
+          CRect button;
+          ::GetWindowRect(::GetDlgItem(window, id), &button);
+          ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT *>(&button), 2);
+          EXPECT_GE(button.top, rename.m_rcBottomBand.top) << id;
+          EXPECT_LE(button.bottom, rename.m_rcBottomBand.bottom) << id;
+        }
         driver.SavePng(window, OutputPng("rename-dialog.png"));
       })
       .SetText(IDC_RENAME_NEW, "  New  ")
