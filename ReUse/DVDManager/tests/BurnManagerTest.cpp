@@ -150,11 +150,12 @@ TEST_F(BurnManagerFill, WithoutMenusTheTitlesPlayInTurn)
 {
     int result = 0;
     DvdAuthorItem first = BurnItem("a b;$(touch x).mpg", "pal", "4:3");
+    // A title without a language keeps the template's.
     first.audioLanguage[0] = '\0';
     const std::string xml = Fill({}, {first, BurnItem("t2.mpg", "pal", "4:3")}, &result);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(xml, "<dvdauthor><vmgm><menus><video format=\"pal\"/></menus></vmgm><titleset><titles><video "
-                   "format=\"pal\" aspect=\"4:3\"/><audio/><pgc><vob file=\"a b;$(touch x).mpg\" chapters=\"0:00\"/>"
+                   "format=\"pal\" aspect=\"4:3\"/><audio lang=\"en\"/><pgc><vob file=\"a b;$(touch x).mpg\" chapters=\"0:00\"/>"
                    "<post>jump title 2;</post></pgc><pgc><vob file=\"t2.mpg\" chapters=\"0:00\"/><post>exit;</post>"
                    "</pgc></titles></titleset></dvdauthor>");
 }
@@ -246,14 +247,15 @@ TEST_F(BurnManagerSteps, EachStepStartsAfterThePreviousEndedWithItsArguments)
     EXPECT_EQ(author[2], "-x");
     EXPECT_EQ(fs::path(author[3]).parent_path(), work);
     const std::vector<std::string> iso = Lines("mkisofs.args");
-    ASSERT_EQ(iso.size(), 8u);
-    EXPECT_EQ(std::vector<std::string>(iso.begin(), iso.begin() + 6),
-              (std::vector<std::string>{"-J", "-R", "-dvd-video", "-V", "MyDVD", "-o"}));
-    EXPECT_EQ(fs::path(iso[6]).parent_path(), work);
-    EXPECT_EQ(fs::path(iso[6]).extension(), ".iso");
-    EXPECT_EQ(iso[7], output.string());
+    // Only options that take effect: the DVD-Video image turns Joliet off.
+    ASSERT_EQ(iso.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(iso.begin(), iso.begin() + 5),
+              (std::vector<std::string>{"-R", "-dvd-video", "-V", "MyDVD", "-o"}));
+    EXPECT_EQ(fs::path(iso[5]).parent_path(), work);
+    EXPECT_EQ(fs::path(iso[5]).extension(), ".iso");
+    EXPECT_EQ(iso[6], output.string());
     EXPECT_EQ(Lines("cdrecord.args"),
-              (std::vector<std::string>{"-eject", "dev=/dev/sr0", "driveropts=burnfree", iso[6]}));
+              (std::vector<std::string>{"-eject", "dev=/dev/sr0", "driveropts=burnfree", iso[5]}));
     // The image, the video, the converted title, the project and the logs are gone.
     EXPECT_TRUE(fs::is_empty(work));
     EXPECT_FALSE(fs::exists(program / "x"));
