@@ -157,7 +157,9 @@ std::vector<std::string> CFFMpeg::EncodeSessionArguments(const char* templateNam
                                                          const std::string& videoEncoder,
                                                          const std::string& audioEncoder)
 {
-    std::vector<std::string> arguments = {"-i", templateName};
+    // Every picture handed in is one frame of the output, stamped in turn:
+    // none is doubled or dropped to keep a constant rate.
+    std::vector<std::string> arguments = {"-i", templateName, "-vsync", "0"};
     for (const auto& [option, name] : {std::pair{"-c:v", &videoEncoder}, std::pair{"-c:a", &audioEncoder}})
         if (!name->empty()) {
             arguments.push_back(option);
@@ -168,10 +170,16 @@ std::vector<std::string> CFFMpeg::EncodeSessionArguments(const char* templateNam
     if (settings.videoBitRate <= 0 && settings.audioBitRate <= 0) {
         arguments.insert(arguments.end(), {"-qscale", "0"});
     } else {
-        if (settings.videoBitRate > 0)
-            arguments.insert(arguments.end(), {"-b:v", std::to_string(settings.videoBitRate)});
-        else
+        // The encoders' default tolerance (4 Mbit) lets a short movie drift
+        // far from its rate: a quarter of a second's bits, and at most a
+        // second's bits in any second.
+        if (settings.videoBitRate > 0) {
+            const std::string rate = std::to_string(settings.videoBitRate);
+            arguments.insert(arguments.end(), {"-b:v", rate, "-bt:v", std::to_string(settings.videoBitRate / 4),
+                                               "-maxrate:v", rate, "-bufsize:v", rate});
+        } else {
             arguments.insert(arguments.end(), {"-qscale:v", "0"});
+        }
         if (settings.audioBitRate > 0)
             arguments.insert(arguments.end(), {"-b:a", std::to_string(settings.audioBitRate)});
     }

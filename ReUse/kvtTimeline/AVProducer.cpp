@@ -222,10 +222,15 @@ std::vector<std::string> CAVProducer::TemplateArguments(const CString& programFo
     if (s.videoBitRate <= 0 && s.audioBitRate <= 0) {
         words.insert(words.end(), {"-qscale", "0"});
     } else {
-        if (s.videoBitRate > 0)
-            words.insert(words.end(), {"-b:v", std::to_string(s.videoBitRate * 1000)});
-        else
+        // As the encode session: a quarter of a second's bits as the rate's
+        // tolerance, at most a second's bits in any second.
+        if (s.videoBitRate > 0) {
+            const std::string rate = std::to_string(s.videoBitRate * 1000);
+            words.insert(words.end(), {"-b:v", rate, "-bt:v", std::to_string(s.videoBitRate * 250), "-maxrate:v",
+                                       rate, "-bufsize:v", rate});
+        } else {
             words.insert(words.end(), {"-qscale:v", "0"});
+        }
         if (s.audioBitRate > 0)
             words.insert(words.end(), {"-b:a", std::to_string(s.audioBitRate * 1000)});
     }

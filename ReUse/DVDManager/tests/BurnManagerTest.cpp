@@ -197,7 +197,7 @@ protected:
         };
         standIn(program / "author" / "dvdauthor", "dvdauthor", "sleep 0.3; mkdir -p \"$2/VIDEO_TS\"");
         standIn(program / "cdrtools" / "mkisofs", "mkisofs",
-                "sleep 0.3; echo image > \"$7\"; echo ' 100 extents written (1 MB)' >&2");
+                "sleep 0.3; echo image > \"$6\"; echo ' 100 extents written (1 MB)' >&2");
         standIn(program / "cdrtools" / "cdrecord", "cdrecord",
                 "sleep 0.3; for last; do :; done; test -f \"$last\" && echo image kept >> " + journal);
         MakeBurnInput(work / "1.vob", 1);
@@ -269,7 +269,7 @@ TEST_F(BurnManagerSteps, AnImageAloneLiesBesideTheDvdFolder)
     CBurnManager burner;
     ASSERT_EQ(burner.MakeDvd(options, nullptr), 1);
     const fs::path output = Lines("dvdauthor.args").at(1);
-    EXPECT_EQ(Lines("mkisofs.args").at(6), output.string() + ".iso");
+    EXPECT_EQ(Lines("mkisofs.args").at(5), output.string() + ".iso");
     EXPECT_TRUE(fs::exists(output.string() + ".iso"));
     EXPECT_FALSE(fs::exists(folder.Path() / "cdrecord.args"));
 }
@@ -284,7 +284,7 @@ TEST_F(BurnManagerSteps, AFailedOrStalledStepEndsTheRun)
 
     // mkisofs without its end marker fails; nothing is burnt.
     MakeBurnInput(work / "1.vob", 1);
-    WriteBurnScript(program / "cdrtools" / "mkisofs", "echo image > \"$7\"");
+    WriteBurnScript(program / "cdrtools" / "mkisofs", "echo image > \"$6\"");
     fs::remove(folder.Path() / "cdrecord.args");
     EXPECT_EQ(burner.MakeDvd(options, nullptr), 0);
     EXPECT_FALSE(fs::exists(folder.Path() / "cdrecord.args"));
@@ -357,6 +357,12 @@ TEST_F(BurnManagerRealTools, PalDiscFolderAndImage)
     EXPECT_EQ(Probe(vob, "v:0", "stream=codec_name,width,height,r_frame_rate,nb_read_frames"),
               "codec_name=mpeg2video\nwidth=720\nheight=576\nr_frame_rate=25/1\nnb_read_frames=50\n");
     EXPECT_EQ(Probe(vob, "a:0", "stream=codec_name,sample_rate"), "codec_name=ac3\nsample_rate=48000\n");
+    // The title's sound keeps the template's language: its first audio
+    // attributes (at 0x204 of the title set's information file) name "en".
+    const std::string info = BurnText(dvd / "VIDEO_TS" / "VTS_01_0.IFO");
+    ASSERT_GT(info.size(), 0x20Cu);
+    EXPECT_EQ(info.substr(0x206, 2), "en");
+    EXPECT_EQ((static_cast<unsigned char>(info[0x204]) >> 2) & 3, 1) << "a language is given";
     const std::string image = dvd.string() + ".iso";
     ASSERT_TRUE(fs::exists(image));
     const auto volume = testfiles::RunToolCapturing({"isoinfo", "-d", "-i", image}, STDOUT_FILENO,

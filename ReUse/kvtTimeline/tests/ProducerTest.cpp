@@ -250,12 +250,12 @@ TEST(ProducerNames, OwnRecordingOutputsAndTheTemplateVector)
     };
     const Row rows[] = {
         {"", "", 0, 0, {"-qscale", "0"}},
-        {"H.264", "AAC", 800, 64, {"-vcodec", "libx264", "-acodec", "aac", "-b:v", "800000", "-b:a", "64000"}},
-        {"MPEG-2", "MP2", 6000, 0, {"-vcodec", "mpeg2video", "-acodec", "mp2", "-b:v", "6000000"}},
+        {"H.264", "AAC", 800, 64, {"-vcodec", "libx264", "-acodec", "aac", "-b:v", "800000", "-bt:v", "200000", "-maxrate:v", "800000", "-bufsize:v", "800000", "-b:a", "64000"}},
+        {"MPEG-2", "MP2", 6000, 0, {"-vcodec", "mpeg2video", "-acodec", "mp2", "-b:v", "6000000", "-bt:v", "1500000", "-maxrate:v", "6000000", "-bufsize:v", "6000000"}},
         {"WMV2", "WMA2", 0, 128, {"-vcodec", "wmv2", "-acodec", "wmav2", "-qscale:v", "0", "-b:a", "128000"}},
-        {"TRC", "ADPCM", 256, 96, {"-b:v", "256000", "-b:a", "96000"}},
+        {"TRC", "ADPCM", 256, 96, {"-b:v", "256000", "-bt:v", "64000", "-maxrate:v", "256000", "-bufsize:v", "256000", "-b:a", "96000"}},
         {"MPEG-4", "MP3", 0, 0, {"-vcodec", "mpeg4", "-acodec", "libmp3lame", "-qscale", "0"}},
-        {"FLV1", "", 512, 0, {"-vcodec", "flv", "-b:v", "512000"}},
+        {"FLV1", "", 512, 0, {"-vcodec", "flv", "-b:v", "512000", "-bt:v", "128000", "-maxrate:v", "512000", "-bufsize:v", "512000"}},
     };
     for (const Row& row : rows) {
         std::strcpy(s.videoEncoder, row.video);

@@ -242,6 +242,25 @@ double StreamBitRate(const std::string& path, const char* stream, double seconds
     return seconds > 0 ? bytes * 8 / seconds : 0;
 }
 
+// The length of the first video stream: from its first picture's time to
+// the end of its last one.
+double VideoLength(const std::string& path, float framesPerSecond)
+{
+    const std::string times = enginetest::ProgramOutput({"ffprobe", "-v", "error", "-select_streams", "v:0",
+                                                         "-show_entries", "packet=pts_time", "-of", "csv=p=0", path});
+    double first = 1e9, last = -1e9;
+    for (size_t at = 0; at < times.size();) {
+        const size_t end = std::min(times.find('\n', at), times.size());
+        if (end > at) {
+            const double t = std::atof(times.substr(at, end - at).c_str());
+            first = std::min(first, t);
+            last = std::max(last, t);
+        }
+        at = end + 1;
+    }
+    return last >= first ? last - first + 1.0 / framesPerSecond : 0;
+}
+
 // The items of a profile list.
 std::vector<CString> Items(std::string_view list)
 {
@@ -421,7 +440,7 @@ TEST_F(EveryProfileTest, EachProfileGivesWhatItsTextSaysAtTheChosenRates)
         EXPECT_EQ(video->height, s.height);
         EXPECT_NEAR(video->frameRate, s.framesPerSecond, 0.01);
         EXPECT_EQ(video->packets, frames);
-        EXPECT_NEAR(video->duration > 0 ? video->duration : probed.duration, 3.0, frame);
+        EXPECT_NEAR(VideoLength(path, s.framesPerSecond), 3.0, frame + 0.001);
         EXPECT_EQ(audio->sampleRate, s.sampleRate);
         EXPECT_EQ(audio->channels, s.channels);
         const double videoRate = StreamBitRate(path, "v:0", probed.duration) / 1000;
