@@ -3,7 +3,11 @@
 // 25 fps, 44100 Hz stereo gives H.264 and AAC of the project's length (kept
 // as produced.mp4 in the build folder), and each shipped file profile's
 // defaults make a one-second file that ffprobe reads with them (the
-// program's own recording format is read back by its decoder).
+// program's own recording format is read back by its decoder). Every
+// profile of the file and device pages and the disc target, from a 3 s
+// movie with sound at two bit rates, gives the container, codecs, size,
+// rate, length, frame count and sound its text promises, at the rate
+// chosen.
 #include "ReUse/QorMan/QorDecoder.h"
 #include "ReUse/MediaManager.h"
 #include "ReUse/kvtFFMpeg/tests/ProbeSupport.h"
