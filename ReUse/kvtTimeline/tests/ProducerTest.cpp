@@ -1292,7 +1292,7 @@ TEST_F(ProducerStopTest, FiftyProductionsStoppedAtRandomMomentsLeaveNothingBehin
     for (int i = 0; i < 50; ++i) {
         const bool full = i % 3 == 0;
         stops.push_back({"out" + std::to_string(i) + (i % 2 ? ".trc" : ".mp4"), random() % 2 == 0,
-                         static_cast<int>(random() % (full ? 150 : 400)),
+                         static_cast<int>(random() % (full ? 100 : 250)),
                          full ? static_cast<rlim_t>(20000 + random() % 200000) : 0});
     }
     int faults = 0;

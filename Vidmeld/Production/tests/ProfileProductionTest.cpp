@@ -17,6 +17,7 @@
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/Production/DeviceProfiles.h"
 #include "Vidmeld/Production/tests/ProductionTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -350,7 +351,7 @@ protected:
                 c.settings.videoBitRate = videoRates[i];
             if (!audioRates.empty())
                 c.settings.audioBitRate = i ? audioRates.back() : audioRates.front();
-            const std::string name = "out" + std::to_string(i) + std::string(p.format);
+            const std::string name = std::string(p.name) + std::to_string(i) + std::string(p.format);
             CopySettingText(c.settings.outputPath, folder.File(name));
             std::tie(c.container, c.brand) = ProbedContainer(p.format);
             c.video = ProbedCodec(p.defaultVideoEncoder);
@@ -410,12 +411,33 @@ TEST_F(EveryProfileTest, EachProfileGivesWhatItsTextSaysAtTheChosenRates)
         cases.push_back(c);
     ASSERT_EQ(cases.size(), 2u * (profiles.size() + devices.size()) - 1 + 2);
 
+    // The productions run four at a time, each in a child process of its
+    // own with its own work folder (a production's clock and flags are the
+    // process's); the files are checked here afterwards.
+    std::vector<int> produced(cases.size(), -1);
+    for (size_t first = 0; first < cases.size(); first += 4) {
+        std::vector<std::thread> batch;
+        for (size_t i = first; i < std::min(first + 4, cases.size()); ++i)
+            batch.emplace_back([&, i] {
+                produced[i] = testfiles::RunInChild(
+                    [&] {
+                        const CString work = folder.File("Temp" + std::to_string(i));
+                        CreateDirectoryA(work, nullptr);
+                        producer.m_strTempFolder = work;
+                        return Produce(cases[i].settings) ? 0 : 1;
+                    },
+                    0, 300);
+            });
+        for (std::thread& t : batch)
+            t.join();
+    }
     std::map<std::string, std::string> firstFile; // by profile: the low rate's bytes
-    for (const ProfileCase& c : cases) {
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const ProfileCase& c = cases[i];
         SCOPED_TRACE(c.label);
         const OutputSettings& s = c.settings;
         const std::string path = testfiles::HostSpelling(CString(s.outputPath));
-        ASSERT_TRUE(Produce(s));
+        ASSERT_EQ(produced[i], 0) << "the production or its merge failed";
         const double frame = 1.0 / s.framesPerSecond;
         const int frames = static_cast<int>(std::lround(3 * s.framesPerSecond));
         if (c.ownRecording) {
