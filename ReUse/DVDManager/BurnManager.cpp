@@ -75,12 +75,13 @@ bool RunStep(const CString& toolsFolder, const CString& workFolder, const char* 
     return ok;
 }
 
-// An attribute set to the text; an empty text removes it (dvdauthor refuses
-// empty values).
+// An attribute set to the text; an empty text keeps what the template says
+// (an empty value there is removed: dvdauthor refuses empty values).
 void SetAttribute(pugi::xml_node node, const char* name, const char* text)
 {
     if (!text || !*text) {
-        node.remove_attribute(name);
+        if (const pugi::xml_attribute kept = node.attribute(name); kept && !*kept.value())
+            node.remove_attribute(kept);
         return;
     }
     pugi::xml_attribute attribute = node.attribute(name);
@@ -338,7 +339,8 @@ int CBurnManager::MakeIsoImage(const CString& toolsFolder, const CString& workFo
 {
     if (folders.empty())
         return 0;
-    std::vector<std::string> arguments = {"-J", "-R", "-dvd-video"};
+    // A DVD-Video image has no Joliet tree (the tool turns it off there).
+    std::vector<std::string> arguments = {"-R", "-dvd-video"};
     if (!label.IsEmpty())
         arguments.insert(arguments.end(), {"-V", label.GetString()});
     arguments.insert(arguments.end(), {"-o", HostOf(imagePath)});

@@ -186,6 +186,13 @@ public:
     int OpenAudioExtraction(const char* inputName, const char* wavName, int sampleRate, int channels);
     int OpenDebugConversion(const char* inputName, const char* outputName);
     int OpenEncodeSession(const char* outputName, const EncoderSettings& settings);
+    // The argument vector of OpenEncodeSession: the template as input, the
+    // output's encoders named when given (empty: the container's), its bit
+    // rates where the settings give them, else the encoder's best quality.
+    static std::vector<std::string> EncodeSessionArguments(const char* templateName, const char* outputName,
+                                                           const EncoderSettings& settings,
+                                                           const std::string& videoEncoder,
+                                                           const std::string& audioEncoder);
     // The argument vector of OpenAudioExtraction (rate and count 0 or less: not given).
     static std::vector<std::string> AudioExtractionArguments(const char* inputName, const char* wavName,
                                                              int sampleRate, int channels);

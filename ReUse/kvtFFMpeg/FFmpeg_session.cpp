@@ -14,6 +14,10 @@
 // - A read segment holds samples only: the first one starts after the WAV
 //   header; each segment is read back after the output was flushed, and the
 //   output is rewound through its I/O context.
+// - The session's output is encoded with the template's encoders when the
+//   template is of the output's format (its container's default codecs may
+//   be others) at the settings' bit rates
+//   where they give them; at the encoders' best quality where not.
 // - The session refuses more than 16 output streams and fails when the
 //   template input ends before a stream gave a frame. A failed write ends
 //   the session at once (its output is closed); every later write and the
@@ -28,9 +32,11 @@
 #include "FFmpeg_encode.h"
 #include "FFmpeg_open.h"
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -103,7 +109,83 @@ int RunCountedSegment(CFFMpeg& engine, int64_t limitUs, OnLimit&& onLimit)
     return ret;
 }
 
+// The extension of a file name in lower case ("" without one).
+std::string LowerExtension(const char* name)
+{
+    const std::string text = name ? name : "";
+    const size_t dot = text.find_last_of('.');
+    if (dot == std::string::npos || text.find_first_of("\\/", dot) != std::string::npos)
+        return {};
+    std::string extension = text.substr(dot);
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// The encoders of the template's first video and audio streams when the
+// template is of the output's own format (empty where it has none, the
+// file cannot be read or the formats differ): the output is encoded as the
+// template was, whatever its container's default codecs are.
+void TemplateEncoders(const FFApi& api, const char* templateName, const char* outputName, std::string& video,
+                      std::string& audio)
+{
+    const std::string extension = LowerExtension(templateName);
+    if (extension.empty() || extension != LowerExtension(outputName))
+        return;
+    AVFormatContext* ic = nullptr;
+    if (api.avformat_open_input(&ic, EngineFilePath(templateName).c_str(), nullptr, nullptr) < 0)
+        return;
+    ScopeExit close([&] { api.avformat_close_input(&ic); });
+    if (api.avformat_find_stream_info(ic, nullptr) < 0)
+        return;
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVCodecParameters* par = ic->streams[i]->codecpar;
+        std::string* name = par->codec_type == AVMEDIA_TYPE_VIDEO   ? &video
+                            : par->codec_type == AVMEDIA_TYPE_AUDIO ? &audio
+                                                                    : nullptr;
+        if (!name || !name->empty())
+            continue;
+        if (const AVCodec* encoder = api.avcodec_find_encoder(par->codec_id))
+            *name = encoder->name;
+    }
+}
+
 } // namespace
+
+std::vector<std::string> CFFMpeg::EncodeSessionArguments(const char* templateName, const char* outputName,
+                                                         const EncoderSettings& settings,
+                                                         const std::string& videoEncoder,
+                                                         const std::string& audioEncoder)
+{
+    // Every picture handed in is one frame of the output, stamped in turn:
+    // none is doubled or dropped to keep a constant rate.
+    std::vector<std::string> arguments = {"-i", templateName, "-vsync", "0"};
+    for (const auto& [option, name] : {std::pair{"-c:v", &videoEncoder}, std::pair{"-c:a", &audioEncoder}})
+        if (!name->empty()) {
+            arguments.push_back(option);
+            arguments.push_back(*name);
+        }
+    // A bare quality scale would override the video rate; it stays where
+    // no rate is given.
+    if (settings.videoBitRate <= 0 && settings.audioBitRate <= 0) {
+        arguments.insert(arguments.end(), {"-qscale", "0"});
+    } else {
+        // The encoders' default tolerance (4 Mbit) lets a short movie drift
+        // far from its rate: a quarter of a second's bits, and at most a
+        // second's bits in any second.
+        if (settings.videoBitRate > 0) {
+            const std::string rate = std::to_string(settings.videoBitRate);
+            arguments.insert(arguments.end(), {"-b:v", rate, "-bt:v", std::to_string(settings.videoBitRate / 4),
+                                               "-maxrate:v", rate, "-bufsize:v", rate});
+        } else {
+            arguments.insert(arguments.end(), {"-qscale:v", "0"});
+        }
+        if (settings.audioBitRate > 0)
+            arguments.insert(arguments.end(), {"-b:a", std::to_string(settings.audioBitRate)});
+    }
+    arguments.push_back(outputName);
+    return arguments;
+}
 
 std::vector<std::string> CFFMpeg::AudioExtractionArguments(const char* inputName, const char* wavName, int sampleRate,
                                                            int channels)
@@ -194,7 +276,10 @@ int CFFMpeg::OpenEncodeSession(const char* outputName, const EncoderSettings& se
         api.av_log_set_flags(AV_LOG_SKIP_REPEATED);
         SetLogLevel(AV_LOG_DEBUG);
         m_nParseMode = ParseInputsAndOutputs;
-        OpenFiles(*this, {"-i", m_szInputName, "-qscale", "0", outputName}, static_cast<ParseMode>(m_nParseMode));
+        std::string videoEncoder, audioEncoder;
+        TemplateEncoders(api, m_szInputName, outputName, videoEncoder, audioEncoder);
+        OpenFiles(*this, EncodeSessionArguments(m_szInputName, outputName, settings, videoEncoder, audioEncoder),
+                  static_cast<ParseMode>(m_nParseMode));
         if (g.outputStreams.size() > kSessionStreams) {
             Log(AV_LOG_ERROR, "An encoder session takes at most %d output streams, not %d.\n", kSessionStreams,
                 static_cast<int>(g.outputStreams.size()));

@@ -315,6 +315,8 @@ public:
     void SendPosition(int64_t position, WPARAM wParam);
     // Whether a playback thread of this player has not been joined yet.
     bool IsRunning() const;
+    // Whether the caller runs on one of this player's playback threads.
+    bool OnPlaybackThread() const;
     size_t WaitingSoundBlocks();
 
     // ---- Set by the owner before Start ----
@@ -431,7 +433,6 @@ private:
     void AudioThread();
     void StartThread(void (CAVPlayer::*body)());
     void JoinThreads();
-    bool OnPlaybackThread() const;
     void FreeSoundBlocks();
     bool Stopping() const;
     // Waits the time or until Stop; true when stopping.

@@ -14,6 +14,7 @@
 #include "ReUse/Guid.h"
 #include "ReUse/MediaManager.h"
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
+#include "ReUse/kvtFFMpeg/FFApi.h"
 #include "ReUse/QorMan/Common/QorFileSurgery.h"
 #include "ReUse/kvtTimeline/PlaybackFlags.h"
 
@@ -61,6 +62,26 @@ void DeleteIfPresent(const CString& path)
 {
     if (!path.IsEmpty() && FileExists(path))
         DeleteFileA(path);
+}
+
+// Moves a finished file over the target. Where the target is on another
+// file system (the rename is refused) the file is copied beside the target
+// first and renamed over it, so that the target is replaced only whole.
+bool MoveIntoPlace(const CString& from, const CString& to)
+{
+    if (ReplaceFile(from, to))
+        return true;
+    if (GetLastError() != ERROR_NOT_SAME_DEVICE)
+        return false;
+    const CString name = GetFileNameOfPath(to);
+    const CString beside =
+        GetFolderOfPath(to) + "\\" + GetFileTitleOfPath(name) + "_" + GuidName() + GetFileExtension(name);
+    if (!CopyFileA(from, beside, TRUE) || !ReplaceFile(beside, to)) {
+        DeleteIfPresent(beside);
+        return false;
+    }
+    DeleteFileA(from);
+    return true;
 }
 
 // A frame's pixels as the encoder takes them, 32-bit rows, locked for
@@ -191,9 +212,75 @@ std::vector<std::string> CAVProducer::TemplateArguments(const CString& programFo
     channels.Format("%d", s.channels);
     sampleRate.Format("%d", s.sampleRate);
     const CString sample = programFolder + "\\sample.mp4";
-    return {"-y", "-i", sample.GetString(), "-qscale", "0", "-ss", "00:00:00.000", "-t", "00:00:01.000",
-            "-s", size.GetString(), "-r", rate.GetString(), "-ac", channels.GetString(), "-ar",
-            sampleRate.GetString(), templateOutput.GetString()};
+    std::vector<std::string> words = {"-y", "-i", sample.GetString()};
+    // The encoders the settings name (the output is encoded as the template
+    // is), at their bit rates; the best quality where no rate is given.
+    const std::string video = EncoderName(s.videoEncoder), audio = EncoderName(s.audioEncoder);
+    if (!video.empty())
+        words.insert(words.end(), {"-vcodec", video});
+    if (!audio.empty())
+        words.insert(words.end(), {"-acodec", audio});
+    if (s.videoBitRate <= 0 && s.audioBitRate <= 0) {
+        words.insert(words.end(), {"-qscale", "0"});
+    } else {
+        // As the encode session: a quarter of a second's bits as the rate's
+        // tolerance, at most a second's bits in any second.
+        if (s.videoBitRate > 0) {
+            const std::string rate = std::to_string(s.videoBitRate * 1000);
+            words.insert(words.end(), {"-b:v", rate, "-bt:v", std::to_string(s.videoBitRate * 250), "-maxrate:v",
+                                       rate, "-bufsize:v", rate});
+        } else {
+            words.insert(words.end(), {"-qscale:v", "0"});
+        }
+        if (s.audioBitRate > 0)
+            words.insert(words.end(), {"-b:a", std::to_string(s.audioBitRate * 1000)});
+    }
+    words.insert(words.end(), {"-ss", "00:00:00.000", "-t", "00:00:01.000", "-s", size.GetString(), "-r",
+                               rate.GetString(), "-ac", channels.GetString(), "-ar", sampleRate.GetString(),
+                               templateOutput.GetString()});
+    return words;
+}
+
+bool CAVProducer::HoldsVideo(const CString& path) const
+{
+    InitFFmpegOnce(m_strProgramFolder);
+    const FFApi* api = GetFFApi();
+    if (!api)
+        return true; // the template run tells
+    // The muxer of the name; one whose pictures can only be a cover (a
+    // still PNG) holds sound alone.
+    const AVOutputFormat* format = api->av_guess_format(nullptr, GetFileNameOfPath(path).GetString(), nullptr);
+    return format && format->video_codec != AV_CODEC_ID_NONE && format->video_codec != AV_CODEC_ID_PNG;
+}
+
+std::vector<std::string> CAVProducer::MergeArguments(const CString& sound, const CString& movie,
+                                                     const PlaySettingsOverride& s, const CString& merged)
+{
+    // The movie's pictures as they are; the sound in the settings' encoder
+    // at their rate.
+    std::vector<std::string> words = {"-i", sound.GetString(), "-i", movie.GetString(), "-map", "1:v:0", "-map",
+                                      "0:a:0", "-vcodec", "copy"};
+    const std::string audio = EncoderName(s.audioEncoder);
+    if (!audio.empty())
+        words.insert(words.end(), {"-acodec", audio});
+    if (s.audioBitRate > 0)
+        words.insert(words.end(), {"-b:a", std::to_string(s.audioBitRate * 1000)});
+    else
+        words.insert(words.end(), {"-qscale", "0"});
+    words.push_back(merged.GetString());
+    return words;
+}
+
+std::string CAVProducer::EncoderName(const char* text)
+{
+    static const std::pair<const char*, const char*> kEncoders[] = {
+        {"H.264", "libx264"}, {"MPEG-4", "mpeg4"},    {"MPEG-2", "mpeg2video"}, {"MPEG-1", "mpeg1video"},
+        {"FLV1", "flv"},      {"WMV2", "wmv2"},       {"WMV1", "wmv1"},         {"AAC", "aac"},
+        {"MP3", "libmp3lame"}, {"MP2", "mp2"},        {"WMA2", "wmav2"},        {"WMA1", "wmav1"}};
+    for (const auto& [name, encoder] : kEncoders)
+        if (text && std::strcmp(text, name) == 0)
+            return encoder;
+    return {};
 }
 
 CString CAVProducer::PartialPath() const
@@ -222,6 +309,11 @@ int CAVProducer::PrepareProduce(const PlaySettingsOverride* settings)
     m_result = 0;
     if (!PrepareCompositor(*settings) || m_strOutputPath.IsEmpty())
         return 0;
+    // A container of sound alone would take the pictures nowhere.
+    if (!m_bRecordingOutput && !HoldsVideo(m_strOutputPath)) {
+        m_result = -1;
+        return 0;
+    }
     // The sound of an earlier production that was never merged.
     DeleteIfPresent(m_strSoundPath);
     m_strSoundPath.Empty();
@@ -451,15 +543,16 @@ int CAVProducer::MuxAudio()
     const CString sound = m_strSoundPath;
     if (sound.IsEmpty() || GetFileLength(sound) < 10)
         return 0;
+    // Sound that cannot be staged is not merged: the movie would end
+    // silent.
     const CString mp3 = sound + ".mp3";
     if (!ReplaceFile(sound, mp3))
-        return 0;
+        return -1;
     const CString name = GetFileNameOfPath(m_strOutputPath);
     const CString merged = GetFolderOfPath(m_strOutputPath) + "\\" + GetFileTitleOfPath(name) + "_temp" +
                            GetFileExtension(name);
     DeleteIfPresent(merged);
-    const int result = RunEngine(m_engine, {"-i", mp3.GetString(), "-i", m_strOutputPath.GetString(), "-vcodec",
-                                            "copy", "-qscale", "0", merged.GetString()});
+    const int result = RunEngine(m_engine, MergeArguments(mp3, m_strOutputPath, m_settings, merged));
     if (result == 0 && ReplaceFile(merged, m_strOutputPath)) {
         DeleteFileA(mp3);
         m_strSoundPath.Empty();
@@ -535,14 +628,14 @@ void CAVProducer::RunAudioExport()
     if (exported && results.size() > 1) {
         const CString mixed = work + "\\" + GuidName() + ".mp3";
         exported = tools.Mix(m_strProgramFolder, m_strTempFolder, results, mixed) && GetFileLength(mixed) > 0 &&
-                   ReplaceFile(mixed, m_strOutputPath);
+                   MoveIntoPlace(mixed, m_strOutputPath);
         DeleteIfPresent(mixed);
     } else if (exported) {
         if (m_bKeepExportedSound) {
             m_strOutputPath = results[0];
             results.clear();
         } else {
-            exported = ReplaceFile(results[0], m_strOutputPath);
+            exported = MoveIntoPlace(results[0], m_strOutputPath);
         }
     }
     for (const CString& file : results)

@@ -37,6 +37,12 @@
 //   the output stays as it was.
 // - SaveCurrentFrame writes the still frame as a 24-bit ".bmp" file,
 //   replacing an existing one only once written whole.
+// - The output is encoded with the encoders the settings name, at their
+//   bit rates (the template run and the encode session alike); the sound
+//   merge keeps the audio encoder and rate. A container of sound alone is
+//   refused at the start (LastResult -1).
+// - The exported sound moves into place across file systems: copied beside
+//   the target and renamed over it where a rename is refused.
 // - The settings of a production are copied, not referenced.
 // - The channel to an outside helper process is not offered: it would
 //   trust any local process that owns its fixed names.
@@ -170,8 +176,21 @@ public:
     static std::vector<std::string> TemplateArguments(const CString& programFolder, const PlaySettingsOverride& s,
                                                       const CString& templateOutput);
     static EncoderSettings MakeEncoderSettings(const PlaySettingsOverride& s);
+    // Whether the container the path's extension names holds pictures (a
+    // sound-only one, ".mp3", ".wav", is refused by StartProduce).
+    bool HoldsVideo(const CString& path) const;
+    // The sound merge's argument vector: the movie's video copied, the
+    // sound encoded with the settings' audio encoder and rate.
+    static std::vector<std::string> MergeArguments(const CString& sound, const CString& movie,
+                                                   const PlaySettingsOverride& s, const CString& merged);
+    // The engine's encoder for an encoder text of the profiles ("H.264":
+    // "libx264"); empty for a text it does not know (the container's
+    // default is taken).
+    static std::string EncoderName(const char* text);
     // The partial file being written ("" when none).
     CString PartialPath() const;
+    // The sound file a merge takes ("" when none is waiting).
+    CString SoundPath() const { return m_strSoundPath; }
     bool IsProducing() const { return m_producing.load(); }
     // The end of the last run: 1 finished, -1 failed or cancelled, 0 while
     // running (or before the first).

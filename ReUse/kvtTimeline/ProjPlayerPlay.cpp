@@ -98,11 +98,16 @@ void CProjPlayer::Stop()
 {
     m_playing = 0;
     PlaybackStopFlag = 1;
+    const bool fromPlayback = m_clock.OnPlaybackThread();
     StopCalloutThread();
     m_clock.Stop();
-    // Called from the clock's own callback the clock thread is still
-    // running: its items go at the next Play or with this object.
-    if (!m_clock.IsRunning())
+    // The items hold the readers the clock's threads decode from: they go
+    // only once every thread has been joined. A Stop from one of those
+    // threads (the owner's callback ending a run) cannot join itself, and
+    // another thread's Stop may still be joining the decoding thread when
+    // it returns: its items go at the next Play, at a Stop from outside or
+    // with this object.
+    if (!fromPlayback && !m_clock.IsRunning())
         m_playlist.FreeAll();
     if (m_project) {
         m_project->m_playStateFlag = 1;

@@ -150,11 +150,12 @@ TEST_F(BurnManagerFill, WithoutMenusTheTitlesPlayInTurn)
 {
     int result = 0;
     DvdAuthorItem first = BurnItem("a b;$(touch x).mpg", "pal", "4:3");
+    // A title without a language keeps the template's.
     first.audioLanguage[0] = '\0';
     const std::string xml = Fill({}, {first, BurnItem("t2.mpg", "pal", "4:3")}, &result);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(xml, "<dvdauthor><vmgm><menus><video format=\"pal\"/></menus></vmgm><titleset><titles><video "
-                   "format=\"pal\" aspect=\"4:3\"/><audio/><pgc><vob file=\"a b;$(touch x).mpg\" chapters=\"0:00\"/>"
+                   "format=\"pal\" aspect=\"4:3\"/><audio lang=\"en\"/><pgc><vob file=\"a b;$(touch x).mpg\" chapters=\"0:00\"/>"
                    "<post>jump title 2;</post></pgc><pgc><vob file=\"t2.mpg\" chapters=\"0:00\"/><post>exit;</post>"
                    "</pgc></titles></titleset></dvdauthor>");
 }
@@ -196,7 +197,7 @@ protected:
         };
         standIn(program / "author" / "dvdauthor", "dvdauthor", "sleep 0.3; mkdir -p \"$2/VIDEO_TS\"");
         standIn(program / "cdrtools" / "mkisofs", "mkisofs",
-                "sleep 0.3; echo image > \"$7\"; echo ' 100 extents written (1 MB)' >&2");
+                "sleep 0.3; echo image > \"$6\"; echo ' 100 extents written (1 MB)' >&2");
         standIn(program / "cdrtools" / "cdrecord", "cdrecord",
                 "sleep 0.3; for last; do :; done; test -f \"$last\" && echo image kept >> " + journal);
         MakeBurnInput(work / "1.vob", 1);
@@ -246,14 +247,15 @@ TEST_F(BurnManagerSteps, EachStepStartsAfterThePreviousEndedWithItsArguments)
     EXPECT_EQ(author[2], "-x");
     EXPECT_EQ(fs::path(author[3]).parent_path(), work);
     const std::vector<std::string> iso = Lines("mkisofs.args");
-    ASSERT_EQ(iso.size(), 8u);
-    EXPECT_EQ(std::vector<std::string>(iso.begin(), iso.begin() + 6),
-              (std::vector<std::string>{"-J", "-R", "-dvd-video", "-V", "MyDVD", "-o"}));
-    EXPECT_EQ(fs::path(iso[6]).parent_path(), work);
-    EXPECT_EQ(fs::path(iso[6]).extension(), ".iso");
-    EXPECT_EQ(iso[7], output.string());
+    // Only options that take effect: the DVD-Video image turns Joliet off.
+    ASSERT_EQ(iso.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(iso.begin(), iso.begin() + 5),
+              (std::vector<std::string>{"-R", "-dvd-video", "-V", "MyDVD", "-o"}));
+    EXPECT_EQ(fs::path(iso[5]).parent_path(), work);
+    EXPECT_EQ(fs::path(iso[5]).extension(), ".iso");
+    EXPECT_EQ(iso[6], output.string());
     EXPECT_EQ(Lines("cdrecord.args"),
-              (std::vector<std::string>{"-eject", "dev=/dev/sr0", "driveropts=burnfree", iso[6]}));
+              (std::vector<std::string>{"-eject", "dev=/dev/sr0", "driveropts=burnfree", iso[5]}));
     // The image, the video, the converted title, the project and the logs are gone.
     EXPECT_TRUE(fs::is_empty(work));
     EXPECT_FALSE(fs::exists(program / "x"));
@@ -267,7 +269,7 @@ TEST_F(BurnManagerSteps, AnImageAloneLiesBesideTheDvdFolder)
     CBurnManager burner;
     ASSERT_EQ(burner.MakeDvd(options, nullptr), 1);
     const fs::path output = Lines("dvdauthor.args").at(1);
-    EXPECT_EQ(Lines("mkisofs.args").at(6), output.string() + ".iso");
+    EXPECT_EQ(Lines("mkisofs.args").at(5), output.string() + ".iso");
     EXPECT_TRUE(fs::exists(output.string() + ".iso"));
     EXPECT_FALSE(fs::exists(folder.Path() / "cdrecord.args"));
 }
@@ -282,7 +284,7 @@ TEST_F(BurnManagerSteps, AFailedOrStalledStepEndsTheRun)
 
     // mkisofs without its end marker fails; nothing is burnt.
     MakeBurnInput(work / "1.vob", 1);
-    WriteBurnScript(program / "cdrtools" / "mkisofs", "echo image > \"$7\"");
+    WriteBurnScript(program / "cdrtools" / "mkisofs", "echo image > \"$6\"");
     fs::remove(folder.Path() / "cdrecord.args");
     EXPECT_EQ(burner.MakeDvd(options, nullptr), 0);
     EXPECT_FALSE(fs::exists(folder.Path() / "cdrecord.args"));
@@ -355,6 +357,12 @@ TEST_F(BurnManagerRealTools, PalDiscFolderAndImage)
     EXPECT_EQ(Probe(vob, "v:0", "stream=codec_name,width,height,r_frame_rate,nb_read_frames"),
               "codec_name=mpeg2video\nwidth=720\nheight=576\nr_frame_rate=25/1\nnb_read_frames=50\n");
     EXPECT_EQ(Probe(vob, "a:0", "stream=codec_name,sample_rate"), "codec_name=ac3\nsample_rate=48000\n");
+    // The title's sound keeps the template's language: its first audio
+    // attributes (at 0x204 of the title set's information file) name "en".
+    const std::string info = BurnText(dvd / "VIDEO_TS" / "VTS_01_0.IFO");
+    ASSERT_GT(info.size(), 0x20Cu);
+    EXPECT_EQ(info.substr(0x206, 2), "en");
+    EXPECT_EQ((static_cast<unsigned char>(info[0x204]) >> 2) & 3, 1) << "a language is given";
     const std::string image = dvd.string() + ".iso";
     ASSERT_TRUE(fs::exists(image));
     const auto volume = testfiles::RunToolCapturing({"isoinfo", "-d", "-i", image}, STDOUT_FILENO,

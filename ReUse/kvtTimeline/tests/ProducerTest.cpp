@@ -21,6 +21,7 @@
 #include "ReUse/kvtTimeline/PlaybackFlags.h"
 
 #include "Platform/Gdi/WinGdi.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <chrono>
 #include <cmath>
@@ -28,6 +29,9 @@
 #include <fstream>
 #include <atomic>
 #include <map>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 using namespace projtest;
@@ -233,12 +237,44 @@ TEST(ProducerNames, OwnRecordingOutputsAndTheTemplateVector)
     s.width = 0; // below 1: 448 x 336
     s.sampleRate = 22050;
     s.channels = 1;
+    const std::vector<std::string> tail = {"-ss", "00:00:00.000", "-t", "00:00:01.000", "-s",   "448x336",
+                                           "-r",  "29.97",        "-ac", "1",           "-ar", "22050",
+                                           "C:\\t\\7.mp4"};
+    // The template is encoded with the profile's encoders at its rates; the
+    // best quality only where no rate is given.
+    struct Row {
+        const char* video;
+        const char* audio;
+        int videoRate, audioRate;
+        std::vector<std::string> middle;
+    };
+    const Row rows[] = {
+        {"", "", 0, 0, {"-qscale", "0"}},
+        {"H.264", "AAC", 800, 64, {"-vcodec", "libx264", "-acodec", "aac", "-b:v", "800000", "-bt:v", "200000", "-maxrate:v", "800000", "-bufsize:v", "800000", "-b:a", "64000"}},
+        {"MPEG-2", "MP2", 6000, 0, {"-vcodec", "mpeg2video", "-acodec", "mp2", "-b:v", "6000000", "-bt:v", "1500000", "-maxrate:v", "6000000", "-bufsize:v", "6000000"}},
+        {"WMV2", "WMA2", 0, 128, {"-vcodec", "wmv2", "-acodec", "wmav2", "-qscale:v", "0", "-b:a", "128000"}},
+        {"TRC", "ADPCM", 256, 96, {"-b:v", "256000", "-bt:v", "64000", "-maxrate:v", "256000", "-bufsize:v", "256000", "-b:a", "96000"}},
+        {"MPEG-4", "MP3", 0, 0, {"-vcodec", "mpeg4", "-acodec", "libmp3lame", "-qscale", "0"}},
+        {"FLV1", "", 512, 0, {"-vcodec", "flv", "-b:v", "512000", "-bt:v", "128000", "-maxrate:v", "512000", "-bufsize:v", "512000"}},
+    };
+    for (const Row& row : rows) {
+        std::strcpy(s.videoEncoder, row.video);
+        std::strcpy(s.audioEncoder, row.audio);
+        s.videoBitRate = row.videoRate;
+        s.audioBitRate = row.audioRate;
+        std::vector<std::string> expected = {"-y", "-i", "C:\\prog\\sample.mp4"};
+        expected.insert(expected.end(), row.middle.begin(), row.middle.end());
+        expected.insert(expected.end(), tail.begin(), tail.end());
+        EXPECT_EQ(CAVProducer::TemplateArguments("C:\\prog", s, "C:\\t\\7.mp4"), expected) << row.video;
+    }
+    // The merge copies the pictures and encodes the sound as the profile says.
+    std::strcpy(s.audioEncoder, "AAC");
+    s.audioBitRate = 96;
+    EXPECT_EQ(CAVProducer::MergeArguments("s.mp3", "m.3gp", s, "m_temp.3gp"),
+              (std::vector<std::string>{"-i", "s.mp3", "-i", "m.3gp", "-map", "1:v:0", "-map", "0:a:0", "-vcodec",
+                                        "copy", "-acodec", "aac", "-b:a", "96000", "m_temp.3gp"}));
     s.videoBitRate = 800;
     s.audioBitRate = 64;
-    const std::vector<std::string> expected = {
-        "-y",  "-i",    "C:\\prog\\sample.mp4", "-qscale", "0",  "-ss", "00:00:00.000", "-t",    "00:00:01.000",
-        "-s",  "448x336", "-r",                 "29.97",   "-ac", "1",  "-ar",          "22050", "C:\\t\\7.mp4"};
-    EXPECT_EQ(CAVProducer::TemplateArguments("C:\\prog", s, "C:\\t\\7.mp4"), expected);
     const EncoderSettings e = CAVProducer::MakeEncoderSettings(s);
     EXPECT_EQ(e.width, 448);
     EXPECT_EQ(e.height, 336);
@@ -470,6 +506,54 @@ TEST_F(ProducerMediaTest, TemplateRunMakesOneSecondInTheOutputsFormat)
     producer.CancelProduce();
 }
 
+// A container of sound alone has no place for the pictures: refused at
+// the start with a failed result, an old file left as it was.
+TEST_F(ProducerMediaTest, ASoundOnlyContainerIsRefusedAtTheStart)
+{
+    SpyEncoder spy;
+    producer.SetEncoder(&spy);
+    SetLength(1000);
+    for (const auto& [name, refused] : {std::pair{"a.mp3", true}, {"a.wav", true}, {"a.flac", true},
+                                        {"a.mp4", false}, {"a.3gp", false}}) {
+        const CString output = temp.File(name);
+        WriteText(output, "old");
+        const PlaySettingsOverride s = Settings(output, 25, 160, 120);
+        EXPECT_EQ(producer.PrepareProduce(&s), refused ? 0 : 1) << name;
+        if (refused) {
+            EXPECT_EQ(producer.LastResult(), -1) << name;
+        }
+        producer.CancelProduce();
+        EXPECT_EQ(Text(output), "old") << name;
+        // No partial file beside the output.
+        for (const auto& entry : std::filesystem::directory_iterator(HostSpelling(temp.Folder())))
+            EXPECT_NE(entry.path().filename().string().rfind("a_", 0), 0u) << entry.path();
+        DeleteFileA(output);
+    }
+}
+
+// Sound that cannot be staged for the merge (the staging name is taken)
+// is a failed merge: the movie and the sound stay for another try.
+TEST_F(ProducerMediaTest, AMergeWhoseSoundCannotBeStagedFails)
+{
+    SpyEncoder spy;
+    producer.SetEncoder(&spy);
+    SetLength(1000);
+    const CString output = temp.File("movie.mp4");
+    const PlaySettingsOverride s = Settings(output, 25, 160, 120);
+    ASSERT_EQ(producer.PrepareProduce(&s), 1);
+    Sound(1000);
+    Play(25, 25, 160, 120);
+    ASSERT_EQ(producer.LastResult(), 1);
+    const CString sound = producer.SoundPath();
+    ASSERT_GT(GetFileLength(sound), 10);
+    ASSERT_TRUE(CreateDirectoryA(sound + ".mp3", nullptr));
+    EXPECT_NE(producer.MuxAudio(), 0);
+    EXPECT_EQ(Text(output), "encoded");
+    EXPECT_GT(GetFileLength(sound), 10);
+    EXPECT_EQ(producer.SoundPath(), sound);
+    RemoveDirectoryA(sound + ".mp3");
+}
+
 TEST_F(ProducerMediaTest, Mp4ThroughTheMediaEncoderThenTheSoundIsMerged)
 {
     SetLength(1000);
@@ -635,6 +719,38 @@ TEST_F(AudioExportTest, NothingToExportIsAFailure)
         ASSERT_GE(progress.size(), 2u);
         EXPECT_EQ(progress[progress.size() - 2], CAVProducer::kProduceFailed) << withClip;
         EXPECT_EQ(progress.back(), 100) << withClip;
+    }
+}
+
+// The output on another file system than the work folder (a rename
+// between them is refused): the result is copied beside it, then renamed
+// over an old output, and leaves the work folder.
+TEST_F(AudioExportTest, AnOutputOnAnotherFileSystemIsCopiedIntoPlace)
+{
+    struct stat workStatus {}, shmStatus {};
+    if (stat(HostSpelling(work).c_str(), &workStatus) != 0 || stat("/dev/shm", &shmStatus) != 0 ||
+        workStatus.st_dev == shmStatus.st_dev || access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "needs /dev/shm writable on a file system of its own (the work folder is on the same)";
+    // A folder of this test on the other file system, gone at its end.
+    struct OtherFolder {
+        std::filesystem::path path = "/dev/shm/vidmeld-export-" + std::to_string(getpid());
+        OtherFolder() { std::filesystem::create_directories(path); }
+        ~OtherFolder() { std::filesystem::remove_all(path); }
+        CString File(const char* name) const { return CString((path / name).string()); }
+    } other;
+    const int track = manager.FindLastTrackOfKind(kTrackAudio);
+    AddClip(track, "a.mp3", 0, 1000);
+    for (bool mixed : {false, true}) {
+        if (mixed)
+            AddClip(AddAudioTrack(), "b.mp3", 0, 2000);
+        const CString output = other.File("sound.mp3");
+        WriteText(output, "old");
+        producer.StartAudioExport(0, output, "");
+        producer.EndAudioExport();
+        EXPECT_EQ(producer.LastResult(), 1) << mixed;
+        EXPECT_EQ(Text(output), mixed ? "mix:a.mp3@0+1000;|b.mp3@0+2000;|" : "a.mp3@0+1000;") << mixed;
+        EXPECT_TRUE(WorkFiles().empty()) << mixed;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other.path), {}), 1) << mixed;
     }
 }
 
@@ -1093,3 +1209,125 @@ TEST_F(ProducerMovieSoundTest, TwoMoviesAddedToTheVideoTrackAreProducedWholeWith
 }
 
 } // namespace
+
+// ---- Stopping productions at any moment
+
+namespace {
+
+// What one stopped production broke (0: nothing).
+enum StopFault {
+    kStopNotReported = 1,      // a started run whose end was not told
+    kStopLeftFile = 2,        // a partial file or a new target after a stop or failure
+    kStopOldTargetChanged = 4 // the old target lost its bytes, or a finished run left it
+};
+
+class ProducerStopTest : public ProducerEngineTest {
+protected:
+    void SetUp() override
+    {
+        ProducerEngineTest::SetUp();
+        if (IsSkipped())
+            return;
+        // A movie with sound: its pictures and its sound are decoded on
+        // the clock's threads from readers the playlist owns.
+        const CString movie = temp.File("movie.mp4");
+        enginetest::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2", "-f", "lavfi", "-i",
+                               "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:v", "mpeg4", "-c:a",
+                               "aac", "-shortest", HostSpelling(movie)});
+        manager.m_currentTrack = 0;
+        manager.m_currentTime = 0;
+        ASSERT_TRUE(manager.AddMediaFile(1, movie));
+        targets = temp.Path() / "targets";
+        fs::create_directories(targets);
+    }
+
+    // Starts a production of the target, stops it after the delay and
+    // gives what it broke. Some targets hold an old file that must stay
+    // whole unless the run finished before the stop.
+    // A limit (bytes) makes every file of the process stop growing there
+    // while the run goes (the file system is full).
+    int StopOne(const std::string& name, bool oldTarget, int delayMs, rlim_t limit = 0)
+    {
+        const fs::path target = targets / name;
+        fs::remove(target);
+        if (oldTarget)
+            WriteText(CString(target.string()), "precious");
+        if (limit)
+            testfiles::LimitFileSize(limit);
+        const PlaySettingsOverride s = Settings(CString(target.string()), 10, 160, 120);
+        // A start that fails (the full file system) reports it at once.
+        const bool started = producer.StartProduce(&s) == 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        producer.CancelProduce();
+        if (limit)
+            testfiles::LimitFileSize(0);
+        // Stopped or failed (-1), or finished before the stop came (1).
+        const int result = producer.LastResult();
+        const bool finished = started && result == 1;
+        int faults = 0;
+        if (started && result != -1 && result != 1)
+            faults |= kStopNotReported;
+        // The target's folder holds the old target or a finished one, and
+        // nothing else.
+        for (const auto& entry : fs::directory_iterator(targets))
+            if (entry.path() != target || (!finished && !oldTarget))
+                faults |= kStopLeftFile;
+        const std::string kept = Text(CString(target.string()));
+        if (oldTarget && (finished ? kept == "precious" || kept.empty() : kept != "precious"))
+            faults |= kStopOldTargetChanged;
+        fs::remove(target);
+        if (faults)
+            std::fprintf(stderr, "%s stopped after %d ms (limit %lu): fault %d\n", name.c_str(), delayMs,
+                         static_cast<unsigned long>(limit), faults);
+        return faults;
+    }
+
+    fs::path targets;
+};
+
+} // namespace
+
+// Fifty productions stopped at random moments (a fixed seed), own
+// recordings and movies, a third of them on a file system that is full
+// part of the way in, so that some stops come while the run is failing
+// on its clock's thread: the stop waits for the threads that decode from
+// the playlist before the playlist goes (the sanitizer build reports any
+// use after it), every stop is reported as stopped or failed, and no
+// file is left at the target but an old one kept whole.
+TEST_F(ProducerStopTest, FiftyProductionsStoppedAtRandomMomentsLeaveNothingBehind)
+{
+    std::mt19937 random(73);
+    struct Stop {
+        std::string name;
+        bool oldTarget;
+        int delayMs;
+        rlim_t limit; // 0: room enough
+    };
+    std::vector<Stop> stops;
+    for (int i = 0; i < 50; ++i) {
+        const bool full = i % 3 == 0;
+        stops.push_back({"out" + std::to_string(i) + (i % 2 ? ".trc" : ".mp4"), random() % 2 == 0,
+                         static_cast<int>(random() % (full ? 100 : 250)),
+                         full ? static_cast<rlim_t>(20000 + random() % 200000) : 0});
+    }
+    int faults = 0;
+    // The full file system: in one child process, whose limit on its
+    // files' sizes stays with it.
+    const int child = testfiles::RunInChild(
+        [&] {
+            int found = 0;
+            for (const Stop& stop : stops)
+                if (stop.limit)
+                    found |= StopOne(stop.name, stop.oldTarget, stop.delayMs, stop.limit);
+            return found;
+        },
+        0, 240);
+    EXPECT_EQ(child, 0) << "the runs on the full file system (a signal or a sanitizer's report ends the child)";
+    for (const Stop& stop : stops)
+        if (!stop.limit) {
+            const int found = StopOne(stop.name, stop.oldTarget, stop.delayMs);
+            EXPECT_EQ(found, 0) << stop.name << " stopped after " << stop.delayMs << " ms";
+            faults |= found;
+        }
+    EXPECT_EQ(faults, 0);
+}

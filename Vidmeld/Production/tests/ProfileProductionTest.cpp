@@ -3,7 +3,11 @@
 // 25 fps, 44100 Hz stereo gives H.264 and AAC of the project's length (kept
 // as produced.mp4 in the build folder), and each shipped file profile's
 // defaults make a one-second file that ffprobe reads with them (the
-// program's own recording format is read back by its decoder).
+// program's own recording format is read back by its decoder). Every
+// profile of the file and device pages and the disc target, from a 3 s
+// movie with sound at two bit rates, gives the container, codecs, size,
+// rate, length, frame count and sound its text promises, at the rate
+// chosen.
 #include "ReUse/QorMan/QorDecoder.h"
 #include "ReUse/MediaManager.h"
 #include "ReUse/kvtFFMpeg/tests/ProbeSupport.h"
@@ -12,13 +16,20 @@
 #include "ReUse/kvtTimeline/PlaybackFlags.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/Production/DeviceProfiles.h"
+#include "Vidmeld/Production/tests/ProductionTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <filesystem>
+#include <map>
 #include <thread>
+#include <tuple>
 
 namespace fs = std::filesystem;
 
@@ -170,5 +181,305 @@ TEST_F(ProfileProductionTest, EveryShippedFileProfilesDefaultsMakeAOneSecondFile
         EXPECT_EQ(audio->sampleRate, s.sampleRate);
         EXPECT_EQ(audio->channels, s.channels);
         EXPECT_NEAR(probed.duration, 1.0, 0.15);
+    }
+}
+
+// ---- Every shipped profile at two bit rates, checked by ffprobe
+
+namespace {
+
+// What a profile's encoder text says the file holds, as ffprobe names it.
+std::string ProbedCodec(std::string_view text)
+{
+    static const std::pair<std::string_view, const char*> kCodecs[] = {
+        {"H.264", "h264"}, {"MPEG-4", "mpeg4"}, {"FLV1", "flv1"}, {"MPEG-2", "mpeg2video"}, {"MPEG-1", "mpeg1video"},
+        {"WMV2", "wmv2"},  {"AAC", "aac"},      {"MP3", "mp3"},   {"MP2", "mp2"},          {"WMA2", "wmav2"}};
+    for (const auto& [name, codec] : kCodecs)
+        if (name == text)
+            return codec;
+    return "unknown encoder text " + std::string(text);
+}
+
+// The container ffprobe reads for an extension, and the brand an ISO file
+// of it names first ("" where none).
+std::pair<std::string, std::string> ProbedContainer(std::string_view extension)
+{
+    if (extension == ".mp4")
+        return {"mov,mp4,m4a,3gp,3g2,mj2", "isom"};
+    if (extension == ".mov")
+        return {"mov,mp4,m4a,3gp,3g2,mj2", "qt  "};
+    if (extension == ".3gp")
+        return {"mov,mp4,m4a,3gp,3g2,mj2", "3gp"};
+    if (extension == ".wmv")
+        return {"asf", ""};
+    if (extension == ".mpg" || extension == ".vob")
+        return {"mpeg", ""};
+    return {std::string(extension.substr(1)), ""};
+}
+
+// ffprobe's one value (csv) for the entries of a file.
+std::string ProbeValue(const std::string& path, const std::vector<std::string>& selection)
+{
+    std::vector<std::string> command = {"ffprobe", "-v", "error"};
+    command.insert(command.end(), selection.begin(), selection.end());
+    command.insert(command.end(), {"-of", "csv=p=0", path});
+    std::string text = enginetest::ProgramOutput(command);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ','))
+        text.pop_back();
+    // A value holding commas comes quoted.
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+// A stream's bits a second: its packets' bytes over the file's duration.
+double StreamBitRate(const std::string& path, const char* stream, double seconds)
+{
+    const std::string sizes =
+        enginetest::ProgramOutput({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries", "packet=size",
+                                   "-of", "csv=p=0", path});
+    double bytes = 0;
+    for (size_t at = 0; at < sizes.size();) {
+        const size_t end = std::min(sizes.find('\n', at), sizes.size());
+        bytes += std::atof(sizes.substr(at, end - at).c_str());
+        at = end + 1;
+    }
+    return seconds > 0 ? bytes * 8 / seconds : 0;
+}
+
+// The length of the first video stream: from its first picture's time to
+// the end of its last one.
+double VideoLength(const std::string& path, float framesPerSecond)
+{
+    const std::string times = enginetest::ProgramOutput({"ffprobe", "-v", "error", "-select_streams", "v:0",
+                                                         "-show_entries", "packet=pts_time", "-of", "csv=p=0", path});
+    double first = 1e9, last = -1e9;
+    for (size_t at = 0; at < times.size();) {
+        const size_t end = std::min(times.find('\n', at), times.size());
+        if (end > at) {
+            const double t = std::atof(times.substr(at, end - at).c_str());
+            first = std::min(first, t);
+            last = std::max(last, t);
+        }
+        at = end + 1;
+    }
+    return last >= first ? last - first + 1.0 / framesPerSecond : 0;
+}
+
+// The items of a profile list.
+std::vector<CString> Items(std::string_view list)
+{
+    std::vector<CString> items;
+    SplitProfileList(list, items);
+    return items;
+}
+
+// One production of the table: a profile (or the disc target) with the
+// items chosen from its lists.
+struct ProfileCase {
+    std::string label;
+    OutputSettings settings;
+    std::string container, brand, video, audio;
+    bool ownRecording = false;
+    bool audioAtRate = false; // the sound encoder keeps a constant rate
+};
+
+class EveryProfileTest : public ProfileProductionTest {
+protected:
+    void SetUp() override
+    {
+        ProfileProductionTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(LoadDeviceProfiles(CString((fs::path(VM_PROGRAM_DIR) / "Datas/format02.dat").string()), devices));
+        // A 3 s movie with sound: a moving pattern with some grain (the
+        // encoders have work in every frame to spend their rate on) and a
+        // 440 Hz tone.
+        const CString movie = folder.File("movie.mp4");
+        enginetest::MakeMedia({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3,noise=alls=12:allf=t",
+                               "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2",
+                               "-c:v", "mpeg4", "-q:v", "2", "-c:a", "aac", "-b:a", "192k", "-shortest",
+                               testfiles::HostSpelling(movie)});
+        manager.SetMediaServices(&MediaEngineServices());
+        manager.CreateDefaultTimeline();
+        manager.m_currentTrack = 0;
+        manager.m_currentTime = 0;
+        ASSERT_TRUE(manager.AddMediaFile(1, movie));
+        producer.m_project = &manager;
+        producer.m_strProgramFolder = folder.Folder();
+        producer.m_strTempFolder = folder.File("Temp");
+    }
+
+    // The cases of a profile: its smallest size, 25 fps where offered
+    // (else its fastest whole rate), its default sound, and its two lowest
+    // video bit rates with its lowest and highest audio rate.
+    std::vector<ProfileCase> Cases(const DeviceProfile& p)
+    {
+        OutputSettings s = Defaults(p, "");
+        const std::vector<CString> sizes = Items(p.resolutions);
+        int best = INT_MAX;
+        for (const CString& item : sizes) {
+            int w = 0, h = 0;
+            if (ParseResolution(item, w, h) && w * h < best) {
+                best = w * h;
+                s.width = w;
+                s.height = h;
+            }
+        }
+        float fps = 0;
+        for (const CString& item : Items(p.frameRates)) {
+            const float rate = LeadingFloat(item);
+            if (rate == 25 || (fps != 25 && rate == std::floor(rate) && rate > fps))
+                fps = rate;
+        }
+        s.framesPerSecond = fps;
+        s.channels = 2;
+        std::vector<int> videoRates, audioRates;
+        for (const CString& item : Items(p.videoBitRates))
+            videoRates.push_back(LeadingInt(item));
+        for (const CString& item : Items(p.audioBitRates))
+            audioRates.push_back(LeadingInt(item));
+        std::sort(videoRates.begin(), videoRates.end());
+        std::sort(audioRates.begin(), audioRates.end());
+        std::vector<ProfileCase> cases;
+        const bool own = p.defaultVideoEncoder == "TRC";
+        for (size_t i = 0; i < (own ? 1u : 2u); ++i) {
+            ProfileCase c;
+            c.label = std::string(p.name) + (i ? " high" : " low");
+            c.settings = s;
+            if (videoRates.size() > i)
+                c.settings.videoBitRate = videoRates[i];
+            if (!audioRates.empty())
+                c.settings.audioBitRate = i ? audioRates.back() : audioRates.front();
+            const std::string name = std::string(p.name) + std::to_string(i) + std::string(p.format);
+            CopySettingText(c.settings.outputPath, folder.File(name));
+            std::tie(c.container, c.brand) = ProbedContainer(p.format);
+            c.video = ProbedCodec(p.defaultVideoEncoder);
+            c.audio = ProbedCodec(p.defaultAudioEncoder);
+            c.ownRecording = own;
+            c.audioAtRate = p.defaultAudioEncoder != "AAC";
+            cases.push_back(c);
+        }
+        return cases;
+    }
+
+    // The disc target at two qualities, as the output wizard sets it (PAL).
+    std::vector<ProfileCase> DiscCases()
+    {
+        std::vector<ProfileCase> cases;
+        for (int quality : {2, 1}) {
+            ProfileCase c;
+            c.label = "disc quality " + std::to_string(quality);
+            OutputSettings& s = c.settings;
+            s.target = 3;
+            s.width = 720;
+            s.height = 576;
+            s.framesPerSecond = 25;
+            s.videoBitRate = quality == 2 ? 6000 : 8000;
+            s.sampleRate = 48000;
+            s.channels = 2;
+            s.audioBitRate = 128;
+            CopySettingText(s.outputPath, folder.File("title" + std::to_string(quality) + ".vob"));
+            c.container = "mpeg";
+            c.video = "mpeg2video";
+            c.audio = "mp2";
+            c.audioAtRate = true;
+            cases.push_back(c);
+        }
+        return cases;
+    }
+
+    DeviceProfileList devices;
+};
+
+} // namespace
+
+// Every profile of the file and device pages and the disc target: a 3 s
+// movie with sound produced and merged gives the container and the codecs
+// the profile's text names, its size, frame rate, length (within a frame),
+// frame count, sample rate and channels; and at two bit rates two files
+// whose streams keep the rate chosen (within 15 %) where the encoder works
+// at a rate (AAC's encoder spends on a tone what it needs).
+TEST_F(EveryProfileTest, EachProfileGivesWhatItsTextSaysAtTheChosenRates)
+{
+    std::vector<ProfileCase> cases;
+    for (const DeviceProfileList* list : {&profiles, &devices})
+        for (const DeviceProfile& profile : *list)
+            for (ProfileCase& c : Cases(profile))
+                cases.push_back(c);
+    for (ProfileCase& c : DiscCases())
+        cases.push_back(c);
+    ASSERT_EQ(cases.size(), 2u * (profiles.size() + devices.size()) - 1 + 2);
+
+    // The productions run four at a time, each in a child process of its
+    // own with its own work folder (a production's clock and flags are the
+    // process's); the files are checked here afterwards.
+    std::vector<int> produced(cases.size(), -1);
+    for (size_t first = 0; first < cases.size(); first += 4) {
+        std::vector<std::thread> batch;
+        for (size_t i = first; i < std::min(first + 4, cases.size()); ++i)
+            batch.emplace_back([&, i] {
+                produced[i] = testfiles::RunInChild(
+                    [&] {
+                        const CString work = folder.File("Temp" + std::to_string(i));
+                        CreateDirectoryA(work, nullptr);
+                        producer.m_strTempFolder = work;
+                        return Produce(cases[i].settings) ? 0 : 1;
+                    },
+                    0, 300);
+            });
+        for (std::thread& t : batch)
+            t.join();
+    }
+    std::map<std::string, std::string> firstFile; // by profile: the low rate's bytes
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const ProfileCase& c = cases[i];
+        SCOPED_TRACE(c.label);
+        const OutputSettings& s = c.settings;
+        const std::string path = testfiles::HostSpelling(CString(s.outputPath));
+        ASSERT_EQ(produced[i], 0) << "the production or its merge failed";
+        const double frame = 1.0 / s.framesPerSecond;
+        const int frames = static_cast<int>(std::lround(3 * s.framesPerSecond));
+        if (c.ownRecording) {
+            CQorDecoder decoder;
+            decoder.m_path = s.outputPath;
+            decoder.m_tempFolder = folder.File("Temp");
+            decoder.Reset();
+            ASSERT_EQ(decoder.Open(), 1);
+            EXPECT_EQ(decoder.FrameCount(), frames);
+            continue;
+        }
+        EXPECT_EQ(ProbeValue(path, {"-show_entries", "format=format_name"}), c.container);
+        if (!c.brand.empty()) {
+            EXPECT_EQ(ProbeValue(path, {"-show_entries", "format_tags=major_brand"}).substr(0, c.brand.size()),
+                      c.brand);
+        }
+        const enginetest::Probed probed = enginetest::Probe(path, true);
+        ASSERT_TRUE(probed.ok);
+        const enginetest::ProbedStream* video = probed.Of("video");
+        const enginetest::ProbedStream* audio = probed.Of("audio");
+        ASSERT_NE(video, nullptr);
+        ASSERT_NE(audio, nullptr);
+        EXPECT_EQ(video->codec, c.video);
+        EXPECT_EQ(audio->codec, c.audio);
+        EXPECT_EQ(video->width, s.width);
+        EXPECT_EQ(video->height, s.height);
+        EXPECT_NEAR(video->frameRate, s.framesPerSecond, 0.01);
+        EXPECT_EQ(video->packets, frames);
+        EXPECT_NEAR(VideoLength(path, s.framesPerSecond), 3.0, frame + 0.001);
+        EXPECT_EQ(audio->sampleRate, s.sampleRate);
+        EXPECT_EQ(audio->channels, s.channels);
+        const double videoRate = StreamBitRate(path, "v:0", probed.duration) / 1000;
+        EXPECT_NEAR(videoRate, s.videoBitRate, 0.15 * s.videoBitRate);
+        if (c.audioAtRate) {
+            const double audioRate = StreamBitRate(path, "a:0", probed.duration) / 1000;
+            EXPECT_NEAR(audioRate, s.audioBitRate, 0.15 * s.audioBitRate);
+        }
+        const std::string profile = c.label.substr(0, c.label.rfind(' '));
+        const std::string bytes = productiontest::ReadAll(path);
+        if (!firstFile.count(profile))
+            firstFile[profile] = bytes;
+        else
+            EXPECT_NE(firstFile[profile], bytes) << "the two rates gave the same file";
     }
 }
