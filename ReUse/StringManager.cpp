@@ -3,6 +3,7 @@
 #include "Platform/Kernel/WinText.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -433,17 +434,25 @@ void ScaleRectFromText(const CString& text, const CString& delimiter, int refWid
     SplitString(text, delimiter, parts);
     if (!result || parts.GetSize() < 4 || refWidth == 0 || refHeight == 0)
         return;
-    for (int i = 0; i < 4; ++i)
+    // Each field as a whole number (a fraction cut off), held to what a page
+    // can use, and each edge held likewise: no step overflows.
+    static constexpr double kFieldLimit = 1 << 20;
+    static constexpr int64_t kEdgeLimit = int64_t(1) << 29;
+    auto field = [&parts](int i) {
         parts[i].Trim();
-    // Results kept to 32 bits, with no overflow on the way.
-    auto scale = [](int64_t value, int64_t size, int64_t reference) {
-        return static_cast<LONG>(static_cast<int32_t>(value * size / reference));
+        const double value = std::strtod(parts[i], nullptr);
+        return value == value ? static_cast<int64_t>(std::clamp(std::trunc(value), -kFieldLimit, kFieldLimit)) : 0;
     };
-    LONG x = scale(std::atoi(parts[0]), target.Width(), refWidth) + target.left;
-    LONG y = scale(std::atoi(parts[1]), target.Height(), refHeight) + target.top;
-    LONG w = scale(static_cast<int64_t>(std::atof(parts[2])), target.Width(), refWidth);
-    LONG h = scale(std::atoi(parts[3]), target.Height(), refHeight);
-    result->SetRect(x, y, x + w, y + h);
+    auto scale = [](int64_t value, int64_t size, int64_t reference) {
+        return std::clamp(value * size / reference, -kEdgeLimit, kEdgeLimit);
+    };
+    auto edge = [](int64_t value) { return static_cast<LONG>(std::clamp(value, -kEdgeLimit, kEdgeLimit)); };
+    const int64_t width = int64_t(target.right) - target.left, height = int64_t(target.bottom) - target.top;
+    const int64_t x = scale(field(0), width, refWidth) + target.left;
+    const int64_t y = scale(field(1), height, refHeight) + target.top;
+    const int64_t w = scale(field(2), width, refWidth);
+    const int64_t h = scale(field(3), height, refHeight);
+    result->SetRect(edge(x), edge(y), edge(x + w), edge(y + h));
 }
 
 void ParseNumberPairs(const CString& text, const CString& separator, int xOffset, int yOffset, POINT** points,

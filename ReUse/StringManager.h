@@ -70,7 +70,8 @@ CString FormatLogFont(const LOGFONT* font);
 void ParseLogFont(const CString& text, LOGFONT* font);
 // Maps "x,y,w,h" given on a reference page of refWidth x refHeight into the
 // target rectangle. Fewer than four fields or a zero reference size leave
-// the result unchanged.
+// the result unchanged. Fractions are cut off; fields beyond +-2^20 and
+// edges beyond +-2^29 are held there.
 void ScaleRectFromText(const CString& text, const CString& delimiter, int refWidth, int refHeight, CRect target,
                        CRect* result);
 // Reads "x1,y1,x2,y2,..." into a new[] array of points moved by the

@@ -11,6 +11,8 @@
 #include "Platform/Kernel/WinProfile.h"
 #include "Platform/Resource/ResourceFormat.h"
 #include "ReUse/AES/AesManager.h"
+#include "ReUse/DVDManager/BurnManager.h"
+#include "ReUse/IniSettings.h"
 #include "ReUse/ArrayFiles.h"
 #include "ReUse/EncryptAppDataManager_VideoEditor.h"
 #include "ReUse/QorMan/QorEncoder.h"
@@ -28,6 +30,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <algorithm>
 #include <fstream>
@@ -142,6 +145,8 @@ void RecordingSeeds()
             encoder.CloseAudio();
         encoder.Close();
         Seed("recording", s.name, ReadAll(g_work / s.name));
+        // The play clock's frames of it from 0 for a second.
+        Seed("player_files", s.name, 0, ReadAll(g_work / s.name));
     }
 }
 
@@ -451,6 +456,12 @@ void ImageProjectSeeds()
     add(2, "Title", "Text", 50, 50);
     layers.SaveProject(Work("layers.vmx"));
     Seed("image_project", "layers.vmx", ReadAll(g_work / "layers.vmx"));
+    // With the shape texts written beside it, after the target's marker.
+    Bytes withTexts = ReadAll(g_work / "layers.vmx");
+    const Bytes marker = Text("VMXTEXTS"), texts = ReadAll(g_work / "layers.vmxt");
+    withTexts.insert(withTexts.end(), marker.begin(), marker.end());
+    withTexts.insert(withTexts.end(), texts.begin(), texts.end());
+    Seed("image_project", "layers-with-texts", withTexts);
 }
 
 // The kit image's codecs: small JPEG pictures in each form the kit writes,
@@ -613,6 +624,8 @@ void CaptionFileSeeds()
     Seed("caption_files", "body.smi", 2,
          Text("<SAMI><BODY>\r\n<SYNC Start=2500><P Class=enCC>word</P>\r\n</BODY></SAMI>\r\n"));
     Seed("caption_files", "list.cap", 3, WriteCaptionList(list));
+}
+
 // ------------------------------------------------- filter page files
 
 // Kernel files of both sizes, and one that ends after its divisor.
@@ -641,6 +654,8 @@ void FilterFileSeeds()
     Seed("palette_files", "full.pal", WritePaletteFile(palette, 256));
     const std::string jasc = "JASC-PAL\r\n0100\r\n3\r\n255 0 0\r\n0 128 0\r\n1 2 3\r\n";
     Seed("palette_files", "jasc.pal", Bytes(jasc.begin(), jasc.end()));
+}
+
 // The production wizard's user presets, written by the wizard's writer.
 void ProductionPresetSeeds()
 {
@@ -653,6 +668,117 @@ void ProductionPresetSeeds()
     records.Add(JoinPresetFields(second));
     if (WriteUserPresets(Work("produse01.dat"), records, 0))
         Seed("production_presets", "two-presets", ReadAll(g_work / "produse01.dat"));
+}
+
+// DVD menu templates (selector 0): the shipped one and one written here;
+// authoring projects (selector 128): the shipped dvdauthor project, filled
+// with menus, and a spumux project filled as the menus fill theirs.
+void DvdMenuSeeds(const fs::path& program)
+{
+    Seed("dvd_menu", "classic.ini", 0, ReadAll(program / "dvdmenu" / "Classic" / "Classic.ini"));
+    const CString written = Work("menu.ini");
+    WriteIniInt(written, "Frame", "frame_num", 2);
+    WriteIniString(written, "Frame", "frame0_path", "frame.png");
+    WriteIniString(written, "Frame", "frame0_pos", "84,52,264,198");
+    WriteIniString(written, "Frame", "frame1_path", "frame.png");
+    WriteIniString(written, "Frame", "frame1_pos", "420.5,52,264,198");
+    WriteIniString(written, "Buttons", "nextbtn_path", "next.png");
+    WriteIniString(written, "Buttons", "nextbtn_pos", "468,500,96,48");
+    WriteIniString(written, "RootMenu", "playallbtn_path", "playall.png");
+    WriteIniString(written, "RootMenu", "playallbtn_pos", "254,230,260,64");
+    WriteIniString(written, "RootMenu", "playallbtn_caption", "Play all");
+    WriteIniString(written, "RootMenu", "playallbtn_font_size", "18");
+    WriteIniInt(written, "Title", "text_num", 1);
+    WriteIniString(written, "Title", "text0_content", "My DVD");
+    WriteIniString(written, "Title", "text0_pos", "84,120,600,60");
+    WriteIniString(written, "Title", "text0_font_size", "28");
+    Seed("dvd_menu", "written.ini", 0, ReadAll(g_work / "menu.ini"));
+
+    const Bytes author = ReadAll(program / "authortemp.dat");
+    Seed("dvd_menu", "authortemp.xml", 128, author);
+    WriteAll(g_work / "author.xml", author);
+    DvdAuthorItem menu, title;
+    std::snprintf(menu.path, sizeof menu.path, "menu.mpg");
+    std::snprintf(menu.format, sizeof menu.format, "pal");
+    std::snprintf(menu.aspect, sizeof menu.aspect, "4:3");
+    title = menu;
+    std::snprintf(title.path, sizeof title.path, "title.mpg");
+    menu.lastButton = 1;
+    CBurnManager burner;
+    if (burner.FillAuthorXml(&menu, 1, &title, 1, Work(""), Work(""), Work("author.xml")))
+        Seed("dvd_menu", "filled.xml", 128, ReadAll(g_work / "author.xml"));
+    WriteAll(g_work / "spumux.xml", Text("<subpictures><stream><spu/></stream></subpictures>"));
+    const CRect buttons[2] = {CRect(254, 230, 514, 294), CRect(254, 322, 514, 386)};
+    if (burner.FillSpumuxXml(Work("spumux.xml"), "PAL", "00:00:00.0", "", "high.png", "select.png", "yes", buttons, 2))
+        Seed("dvd_menu", "spumux.xml", 128, ReadAll(g_work / "spumux.xml"));
+}
+
+// The upload client: replies as the services send them (selector 0: read
+// through the client's reader, 3: in reads of 1 byte, as a POST), and its
+// settings file as the settings dialog writes it.
+void UploadSeeds()
+{
+    const std::string login = "SID=abc\nLSID=def\nAuth=token123\n";
+    Seed("upload_http", "login", 0,
+         Text("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + std::to_string(login.size()) +
+              "\r\n\r\n" + login));
+    Seed("upload_http", "chunked", 3,
+         Text("HTTP/1.1 201 Created\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n<ok/>\r\n0\r\n\r\n"));
+    Seed("upload_http", "refused", 2, Text("HTTP/1.0 403 Forbidden\r\nConnection: close\r\n\r\nError=BadAuthentication\n"));
+    const CString settings = Work("upload.ini");
+    WriteIniString(settings, "UploadService", "AccountServer", "https://accounts.example.net");
+    WriteIniString(settings, "UploadService", "UploadServer", "http://127.0.0.1:8080");
+    WriteIniString(settings, "UploadService", "DeveloperToken", "abc123");
+    WriteIniString(settings, "UploadService", "DeveloperKey", "key_1-2");
+    WriteIniString(settings, "UploadService", "CAFile", "C:\\certs\\ca.pem");
+    Seed("upload_settings", "settings.ini", ReadAll(g_work / "upload.ini"));
+}
+
+// Graph data: a 24-bit curve picture in grey mode over linear ranges, and an
+// 8-bit one matching a colour over logarithmic ranges.
+void GraphDataSeeds()
+{
+    auto floats = [](Bytes& out, std::initializer_list<float> values) {
+        for (float v : values) {
+            uint32_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            for (int i = 0; i < 4; ++i)
+                out.push_back(uint8_t(bits >> (8 * i)));
+        }
+    };
+    Bytes grey = {3, 7, 5, 0x07, 200, 0, 0, 0};
+    floats(grey, {0, 100, 0, 100});
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x)
+            for (int c = 0; c < 3; ++c)
+                grey.push_back(y == x % 6 ? 10 : 250);
+    Seed("graph_data", "grey-curve", grey);
+    Bytes colour = {2, 3, 3, 0x1A, 100, 255, 0, 0};
+    floats(colour, {0.01f, 1000, 1, 1e6f});
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c)
+            colour.push_back(uint8_t(i == 1 && c == 0 ? 255 : 0));
+    for (int i = 0; i < 16; ++i)
+        colour.push_back(uint8_t(i % 3 == 0));
+    Seed("graph_data", "colour-curve-log", colour);
+}
+
+// The clip bin file (selector 0), the recent-project list (1) and the
+// language choice (2), each as the program writes it.
+void AppListSeeds()
+{
+    std::vector<ClipBinItem> items(2);
+    items[0].SetIdentifier("0123456789ABCDEF0123456789ABCDEF");
+    items[0].SetPath("C:\\media\\clip.png");
+    items[1].SetIdentifier("FEDCBA9876543210FEDCBA9876543210");
+    items[1].SetPath("C:\\media\\voice.mp3");
+    const ByteImage list = WriteClipBinList(items);
+    Seed("app_lists", "clipbin.dat", 0, Bytes(list.begin(), list.end()));
+    Seed("app_lists", "lstprj.dat", 1, Text("C:\\projects\\one.vmp\r\nC:\\projects\\two.vmx\r\n"));
+    const CString settings = Work("settings.ini");
+    WriteIniInt(settings, "LogConfig", "LangSel", 0);
+    WriteIniInt(settings, "LogConfig", "ShowLangSel", 0);
+    Seed("app_lists", "settings.ini", 2, ReadAll(g_work / "settings.ini"));
 }
 
 } // namespace
@@ -688,6 +814,10 @@ int main(int argc, char** argv)
     CaptionFileSeeds();
     FilterFileSeeds();
     ProductionPresetSeeds();
+    DvdMenuSeeds(fs::path(argv[2]) / ".." / ".." / "Vidmeld" / "res" / "data");
+    UploadSeeds();
+    GraphDataSeeds();
+    AppListSeeds();
 
     Gdiplus::GdiplusShutdown(token);
     fs::remove_all(g_work);

@@ -68,7 +68,8 @@ public:
     Status GetLogFontA(const Graphics* g, LOGFONTA* logfontA) const;
     Status GetLastStatus() const { return m_status; }
 
-    // The em size in pixels (world units of a pixel page).
+    // The em size in pixels (world units of a pixel page), held as
+    // Internal::BoundedEmPixels holds it.
     double EmPixels() const;
 
 private:

@@ -213,6 +213,8 @@ public:
         if (&source == &m_image || m_image.locked || (f != PixelFormat32bppARGB && f != PixelFormat32bppPARGB))
             return false;
         const RECT box = PutBox(part, at, Width(), Height());
+        if (box.right <= box.left || box.bottom <= box.top)
+            return true; // wholly beside the picture
         std::vector<ARGB> buffer;
         for (LONG y = box.top; y < box.bottom; ++y) {
             const UINT count = box.right - box.left;

@@ -11,6 +11,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -121,8 +122,12 @@ bool OutlineContains(const GraphicsPath& path, const Pen& pen, double x, double 
 // (0, 0) is device pixel (originX, originY); the region is in device space.
 void PaintRegionMask(cairo_surface_t* mask, int originX, int originY, const Region& region);
 
-// Text. A layout of a text in a font and format inside a rectangle (width
-// or height 0: unbounded) in world units.
+// Text. Em sizes are held between a hundredth of a pixel and 10000 pixels,
+// far past any screen (larger sizes give Cairo scales it cannot use); NaN
+// takes the least.
+inline double BoundedEmPixels(double pixels) { return pixels > 0.01 ? std::min(pixels, 10000.0) : 0.01; }
+// A layout of a text in a font and format inside a rectangle (width or
+// height 0: unbounded) in world units.
 struct TextLayout;
 struct TextLayoutDeleter {
     void operator()(TextLayout* layout) const;

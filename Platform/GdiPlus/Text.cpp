@@ -93,7 +93,7 @@ PangoFontDescription* Describe(const std::string& face, double emPixels, INT sty
 {
     PangoFontDescription* description = pango_font_description_new();
     pango_font_description_set_family(description, face.c_str());
-    pango_font_description_set_absolute_size(description, std::max(emPixels, 0.01) * PANGO_SCALE);
+    pango_font_description_set_absolute_size(description, Internal::BoundedEmPixels(emPixels) * PANGO_SCALE);
     pango_font_description_set_weight(description, (style & FontStyleBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
     pango_font_description_set_style(description, (style & FontStyleItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     return description;
@@ -306,15 +306,15 @@ double Font::EmPixels() const
 {
     switch (m_unit) {
     case UnitPoint:
-        return m_size * 96.0 / 72.0;
+        return Internal::BoundedEmPixels(m_size * 96.0 / 72.0);
     case UnitInch:
-        return m_size * 96.0;
+        return Internal::BoundedEmPixels(m_size * 96.0);
     case UnitDocument:
-        return m_size * 96.0 / 300.0;
+        return Internal::BoundedEmPixels(m_size * 96.0 / 300.0);
     case UnitMillimeter:
-        return m_size * 96.0 / 25.4;
+        return Internal::BoundedEmPixels(m_size * 96.0 / 25.4);
     default:
-        return m_size;
+        return Internal::BoundedEmPixels(m_size);
     }
 }
 

@@ -823,9 +823,10 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
         // the doubles' clamp does.
         WIDE_EACH sy[k] = WideDot(unit[k], luma);
         WIDE_EACH near[k] = _mm512_testn_epi32_mask(sy[k], nearY), anyNear |= near[k] != 0;
-        if (anyNear) [[unlikely]]
+        if (anyNear) [[unlikely]] {
             WIDE_EACH if (near[k])
                 sy[k] = WideLumaAgain(sy[k], near[k], in[k]);
+        }
         WIDE_EACH {
             __m512i su = WidePairDot(unit[k], kOneLower ? kWideChromaULower : kWideChromaU);
             __m512i sv = WideDot(unit[k], chromaV);
@@ -855,9 +856,10 @@ KIT_WIDE_LANES void MapYuvWideAs(BYTE* pixels, size_t count, const YuvTables& ta
         WIDE_EACH sg[k] = WideDot(mapped[k], green);
         anyNear = false;
         WIDE_EACH near[k] = _mm512_testn_epi32_mask(sg[k], nearBack), anyNear |= near[k] != 0;
-        if (anyNear) [[unlikely]]
+        if (anyNear) [[unlikely]] {
             WIDE_EACH if (near[k])
                 sg[k] = WideGreenAgain(sg[k], near[k], mapped[k]);
+        }
         WIDE_EACH sr[k] = WidePairDot(mapped[k], kWideRed), sb[k] = WideDot(mapped[k], blue);
         WIDE_EACH {
             // The sums bounded to the levels 0 .. 255 as the doubles' clamp

@@ -3,6 +3,7 @@
 #include "Platform/ImageKit/KitImage.h"
 
 #include "Platform/Gdi/Surface.h"
+#include "Platform/ImageKit/CpuFeatures.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/ImageKit/KitPalette.h"
 
@@ -65,15 +66,27 @@ std::vector<int> BayerMatrix(int n)
     return m;
 }
 
-// The kit's grey of each pixel of a true colour row (AVX2 where the
-// processor has it: the same integer arithmetic in wider lanes).
-__attribute__((target_clones("avx2", "default"))) void GreyRow(const BYTE* p, size_t width, BYTE* out)
+[[gnu::always_inline]] inline void GreyRowOf(const BYTE* p, size_t width, BYTE* out)
 {
     for (size_t x = 0; x < width; ++x)
         out[x] = BYTE(KitGrey(p[4 * x + 2], p[4 * x + 1], p[4 * x]));
 }
 
+// The same integer arithmetic, vectorised in AVX2's wider lanes.
+__attribute__((target("avx2"))) void GreyRowAvx2(const BYTE* p, size_t width, BYTE* out)
+{
+    GreyRowOf(p, width, out);
+}
+
 } // namespace
+
+void GreyRow(const BYTE* pixels, size_t width, BYTE* out, KitLanes lanes)
+{
+    if (lanes != KitLanes::Plain && CpuHasAvx2())
+        GreyRowAvx2(pixels, width, out);
+    else
+        GreyRowOf(pixels, width, out);
+}
 
 bool KitImage::IncreaseBpp(int bpp)
 {

@@ -1,6 +1,7 @@
 // The image editor's neighbourhood filters on 32-bit pictures.
 #include "Platform/ImageKit/KitFilters.h"
 
+#include "Platform/ImageKit/CpuFeatures.h"
 #include "Platform/ImageKit/EdgeRows.h"
 #include "Platform/ImageKit/ImageKitDistort.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
@@ -135,16 +136,21 @@ inline BYTE MedianOfNine(BYTE* p)
     return p[4];
 }
 
-// The median of every 3 x 3 window of a row over every byte of rows a, b
-// and c widened by one edge pixel: the same network of exchanges on nine
-// bytes, which the vectoriser runs on whole vectors.
-__attribute__((target_clones("avx2", "default"))) void MedianRow(const BYTE* a, const BYTE* b, const BYTE* c,
-                                                                   size_t bytes, BYTE* out)
+// The same network of exchanges on nine bytes, which the vectoriser runs
+// on whole vectors.
+[[gnu::always_inline]] inline void MedianRowOf(const BYTE* a, const BYTE* b, const BYTE* c, size_t bytes, BYTE* out)
 {
     for (size_t i = 0; i < bytes; ++i) {
         BYTE p[9] = {a[i], a[i + 4], a[i + 8], b[i], b[i + 4], b[i + 8], c[i], c[i + 4], c[i + 8]};
         out[i] = MedianOfNine(p);
     }
+}
+
+// The same in AVX2's wider lanes.
+__attribute__((target("avx2"))) void MedianRowAvx2(const BYTE* a, const BYTE* b, const BYTE* c, size_t bytes,
+                                                   BYTE* out)
+{
+    MedianRowOf(a, b, c, bytes, out);
 }
 
 void MedianRows3(Image32& image)
@@ -164,6 +170,14 @@ void MedianRows3(Image32& image)
 }
 
 } // namespace
+
+void MedianRow(const BYTE* a, const BYTE* b, const BYTE* c, size_t bytes, BYTE* out, KitLanes lanes)
+{
+    if (lanes != KitLanes::Plain && CpuHasAvx2())
+        MedianRowAvx2(a, b, c, bytes, out);
+    else
+        MedianRowOf(a, b, c, bytes, out);
+}
 
 void Erode(Image32& image, int window)
 {

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "Platform/ImageKit/ImageKit.h"
+#include "Platform/ImageKit/KitImage.h"
 
 namespace ImageKit {
 
@@ -22,6 +23,12 @@ void Dilate(Image32& image, int window);
 // Each level becomes the median of its window's n x n levels: the element
 // n x n / 2 (from 0) of them sorted upward.
 void Median(Image32& image, int window);
+// The median of every 3 x 3 window of a row, over each of `bytes` bytes of
+// rows a, b and c widened by one edge pixel (four bytes) on both sides;
+// AVX2 lanes where the processor has them unless told otherwise (both give
+// the same bytes).
+void MedianRow(const BYTE* a, const BYTE* b, const BYTE* c, size_t bytes, BYTE* out,
+               KitLanes lanes = KitLanes::Widest);
 // Each level becomes 255 - (greatest - least) over its window: white where
 // flat, dark across edges.
 void Edge(Image32& image, int window);

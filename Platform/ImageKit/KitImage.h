@@ -93,6 +93,8 @@ void MapChroma(BYTE* pixels, size_t count, const BYTE u[256], const BYTE v[256],
 // Saturation in HSL of count pixels likewise: each as RGBtoHSL, S' =
 // clamp(S + amount) and HSLtoRGB give it, greys (R = G = B) kept.
 void SaturateHsl(BYTE* pixels, size_t count, int amount, KitLanes lanes = KitLanes::Widest);
+// KitGrey of each of width pixels (blue, green, red, a fourth byte) into out.
+void GreyRow(const BYTE* pixels, size_t width, BYTE* out, KitLanes lanes = KitLanes::Widest);
 // YIQ (NTSC), I and Q scaled to fill a byte about 128:
 //   Y = 0.299 R + 0.587 G + 0.114 B
 //   I = 128 + (0.595716 R - 0.274453 G - 0.321263 B) x 0.5 / 0.595716

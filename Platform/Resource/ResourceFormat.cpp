@@ -257,6 +257,22 @@ Bytes WriteResourceFile(const ResourceFile& file)
     return w.Take();
 }
 
+bool CheckEntryData(const ResourceEntry& entry, std::string& problem)
+{
+    problem.clear();
+    if (entry.type.numeric && entry.type.number == kTypeDialog) {
+        DialogTemplate dialog;
+        DecodeDialog(entry.data, dialog, problem);
+    } else if (entry.type.numeric && entry.type.number == kTypeMenu) {
+        MenuTemplate menu;
+        DecodeMenu(entry.data, menu, problem);
+    } else if (entry.type.numeric && entry.type.number == kTypeString) {
+        std::vector<std::string> strings;
+        DecodeStringBlock(entry.data, strings, problem);
+    }
+    return problem.empty();
+}
+
 bool ParseResourceFile(const uint8_t* bytes, size_t size, ResourceFile& out, std::string& error)
 {
     if (!LooksLikeResourceFile(bytes, size)) {
@@ -282,17 +298,7 @@ bool ParseResourceFile(const uint8_t* bytes, size_t size, ResourceFile& out, std
         if (!r.Ok())
             break;
         std::string problem;
-        if (entry.type.numeric && entry.type.number == kTypeDialog) {
-            DialogTemplate dialog;
-            DecodeDialog(entry.data, dialog, problem);
-        } else if (entry.type.numeric && entry.type.number == kTypeMenu) {
-            MenuTemplate menu;
-            DecodeMenu(entry.data, menu, problem);
-        } else if (entry.type.numeric && entry.type.number == kTypeString) {
-            std::vector<std::string> strings;
-            DecodeStringBlock(entry.data, strings, problem);
-        }
-        if (!problem.empty()) {
+        if (!CheckEntryData(entry, problem)) {
             error = EntryName(i, entry) + ": " + problem;
             return false;
         }

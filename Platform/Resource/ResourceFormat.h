@@ -61,6 +61,9 @@ bool LooksLikeResourceFile(const uint8_t* bytes, size_t size);
 // too. False with a message in error for anything damaged.
 bool ParseResourceFile(const uint8_t* bytes, size_t size, ResourceFile& out, std::string& error);
 Bytes WriteResourceFile(const ResourceFile& file);
+// The check ParseResourceFile makes of each entry: a dialog, menu or string
+// block decodes whole. False with a message in problem otherwise.
+bool CheckEntryData(const ResourceEntry& entry, std::string& problem);
 
 // Typed entries.
 Bytes EncodeDialog(const DialogTemplate& dialog);

@@ -6,6 +6,7 @@
 #include "ReUse/IniSettings.h"
 #include "ReUse/StringManager.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +16,11 @@ namespace {
 
 constexpr int kReferenceWidth = 768;
 constexpr int kReferenceHeight = 576;
+// A menu page has at most 36 buttons; a template's counts of frames and of
+// texts are held to that, and a font to the reference page's height.
+constexpr int kMostFrames = 36;
+constexpr int kMostTexts = 36;
+constexpr float kLargestFontSize = float(kReferenceHeight);
 
 // A position of four numbers mapped into the page; false for fewer numbers
 // or a field that is no number.
@@ -85,9 +91,10 @@ void DrawWideText(Gdiplus::Graphics& graphics, const CString& text, const CStrin
 {
     std::unique_ptr<WCHAR[]> wideText(AnsiToWide(text));
     std::unique_ptr<WCHAR[]> wideFamily(AnsiToWide(family));
-    if (!wideText || !wideFamily || size <= 0)
+    if (!wideText || !wideFamily || !(size > 0))
         return;
-    Gdiplus::Font font(wideFamily.get(), size, Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);
+    Gdiplus::Font font(wideFamily.get(), std::min(size, kLargestFontSize), Gdiplus::FontStyleRegular,
+                       Gdiplus::UnitPoint);
     Gdiplus::SolidBrush brush(colour);
     Gdiplus::StringFormat format;
     format.SetAlignment(alignment);
@@ -109,7 +116,7 @@ CDVDMenuDrawing::~CDVDMenuDrawing() = default;
 int CDVDMenuDrawing::LoadFrames(const CString& templateFile, CRect page, std::vector<Gdiplus::Image*>& pictures,
                                 std::vector<CRect>& rectangles)
 {
-    const int count = GetIniInt(templateFile, "Frame", "frame_num");
+    const int count = std::min(GetIniInt(templateFile, "Frame", "frame_num"), kMostFrames);
     for (int i = 0; i < count; ++i) {
         CString key;
         key.Format("frame%d_path", i);
@@ -242,7 +249,7 @@ void CDVDMenuDrawing::DrawTexts(Gdiplus::Graphics& graphics, const CString& temp
 {
     CString given = text;
     given.Trim();
-    const int count = GetIniInt(templateFile, section, "text_num");
+    const int count = std::min(GetIniInt(templateFile, section, "text_num"), kMostTexts);
     for (int i = 0; i < count; ++i) {
         CString key;
         key.Format("text%d_pos", i);

@@ -7,6 +7,8 @@
 //   a folder draws nothing, as does a position of fewer than four numbers.
 // - Thumbnails pass through JPEG in memory before the frame mask.
 // - A colour is a decimal number: lowest byte red, then green, then blue.
+// - At most 36 frames and 36 texts are read; font sizes are held to 576
+//   points and positions to what ScaleRectFromText holds them to.
 #pragma once
 
 #include "Platform/GdiPlus/GdiPlus.h"

@@ -223,6 +223,24 @@ TEST(StringManagerTest, RectangleAndPointTexts)
     ScaleRectFromText("10,20,30", ",", 768, 576, page, &result);
     ScaleRectFromText("10,20,30,40", ",", 0, 576, page, &result);
     EXPECT_EQ(result, unchanged);
+    // Numbers beyond any page are held, never overflowing (the sanitizer
+    // build checks every step).
+    const struct {
+        const char* text;
+        CRect expected;
+    } huge[] = {
+        {"0,0,1e300,10", CRect(100, 50, 100 + 524288, 55)},
+        {"0,0,9e18,10", CRect(100, 50, 100 + 524288, 55)},
+        {"2000000000,0,2000000000,10", CRect(100 + 524288, 50, 100 + 2 * 524288, 55)},
+        {"-1e300,nan,-inf,10", CRect(100 - 524288, 50, 100 - 524288 - 524288, 55)},
+    };
+    for (const auto& c : huge) {
+        ScaleRectFromText(c.text, ",", 768, 576, page, &result);
+        EXPECT_EQ(result, c.expected) << c.text;
+    }
+    ScaleRectFromText("2000000000,2000000000,2000000000,2000000000", ",", 1, 1,
+                      CRect(2000000000, 2000000000, 2100000000, 2100000000), &result);
+    EXPECT_EQ(result, CRect(1 << 29, 1 << 29, 1 << 29, 1 << 29));
 
     struct Case {
         const char* text;

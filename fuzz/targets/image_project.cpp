@@ -1,13 +1,20 @@
-// The image project file ".vmx": the input is read as a project file, the
-// document it gives is drawn into a small picture (shape layers with a
-// shape library of one rectangle), written back and read again.
+// The image project file ".vmx" and the shape texts beside it (".vmxt"):
+// the input up to the first "VMXTEXTS" is read as a project file, the bytes
+// after it as its shape texts (none without the marker); the document they
+// give is drawn into a small picture (shape layers with a shape library of
+// one rectangle), written back with its texts and read again.
 #include "fuzz/FuzzSupport.h"
+
+#include <string_view>
 
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 
 #include "Platform/GdiPlus/GdiPlus.h"
 
 namespace {
+
+// Between the project and its shape texts in an input.
+constexpr std::string_view kTextsMarker = "VMXTEXTS";
 
 struct ShapeLibrary {
     ShapeLibrary()
@@ -25,7 +32,17 @@ struct ShapeLibrary {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t inputSize)
 {
     static const ShapeLibrary library;
-    const CString path(fuzzing::WriteScratchFile("project.vmx", input, inputSize).c_str());
+    const std::string_view whole(reinterpret_cast<const char*>(input), inputSize);
+    const size_t marker = whole.find(kTextsMarker);
+    const size_t projectSize = marker == std::string_view::npos ? inputSize : marker;
+    const CString path(fuzzing::WriteScratchFile("project.vmx", input, projectSize).c_str());
+    const std::string texts = fuzzing::ScratchFile("project.vmxt");
+    if (marker == std::string_view::npos) {
+        std::remove(texts.c_str());
+    } else {
+        const size_t from = marker + kTextsMarker.size();
+        fuzzing::WriteScratchFile("project.vmxt", input + from, inputSize - from);
+    }
     CVidmeldProjMan document;
     document.m_pShapeKindIds = &library.ids;
     document.m_pShapePaths = &library.paths;

@@ -1,5 +1,5 @@
 // The resource compiler: a resource script compiled (with what it
-// includes from its folder), written as a resource file and read back. The
+// includes from its folder), written as a resource file and read back, which must take it. The
 // folder holds the header and the pictures the seed scripts name.
 #include "fuzz/FuzzSupport.h"
 
@@ -44,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (rescomp::CompileScript(path, file, error)) {
         const res::Bytes bytes = res::WriteResourceFile(file);
         res::ResourceFile back;
-        res::ParseResourceFile(bytes.data(), bytes.size(), back, error);
+        if (!res::ParseResourceFile(bytes.data(), bytes.size(), back, error))
+            __builtin_trap(); // what the compiler writes, the reader takes
         rescomp::EmbeddingSource(res::Bytes(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 64)), "fuzz");
     }
     return 0;

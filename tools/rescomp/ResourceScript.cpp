@@ -73,6 +73,12 @@ std::string Upper(std::string text)
     return text;
 }
 
+// What the resource file holds under a type it gives a structure.
+const char* TypeWord(WORD type)
+{
+    return type == res::kTypeDialog ? "dialog" : type == res::kTypeMenu ? "menu" : "string block";
+}
+
 bool ReadFile(const fs::path& path, std::string& out)
 {
     std::ifstream in(path, std::ios::binary);
@@ -641,6 +647,12 @@ private:
         for (const ResourceEntry& existing : m_file.entries)
             if (existing.type == entry.type && existing.name == entry.name && existing.language == entry.language)
                 FailAt(at, "duplicate resource " + entry.name.Key() + " of type " + entry.type.Key());
+        // Types 4 to 6 are the resource file's menus, dialogs and string
+        // blocks: what it holds under them must read as one.
+        std::string problem;
+        if (!res::CheckEntryData(entry, problem))
+            FailAt(at, "resource " + entry.name.Key() + " of type " + entry.type.Key() + " is no " +
+                           TypeWord(entry.type.number) + " (" + problem + ")");
         m_file.entries.push_back(std::move(entry));
     }
 

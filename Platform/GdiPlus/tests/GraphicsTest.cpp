@@ -3,6 +3,8 @@
 // and drawing on a GDI device context.
 #include "Platform/GdiPlus/tests/TestSupport.h"
 
+#include <cmath>
+
 using namespace Gdiplus;
 using namespace gdiplus_test;
 
@@ -348,6 +350,32 @@ TEST(Text, HugeLayoutRectanglesSaturate)
         EXPECT_NEAR(reference.Width, box.Width, 0.01);
         SolidBrush black(Color(255, 0, 0, 0));
         EXPECT_EQ(Ok, g.DrawString(text, -1, &font, RectF(3, 4, huge, huge), &format, &black));
+    }
+}
+
+// Em sizes past any screen (a size from a damaged file) are held at the
+// greatest one: laid out and drawn as it is.
+TEST(Text, HugeEmSizesAreHeldAtTheGreatest)
+{
+    Bitmap bitmap(60, 40, PixelFormat32bppARGB);
+    Graphics g(&bitmap);
+    SolidBrush black(Color(255, 0, 0, 0));
+    const auto measured = [&](REAL em) {
+        Font font(u"Arial", em, FontStyleRegular, UnitPixel);
+        EXPECT_EQ(Ok, font.GetLastStatus());
+        RectF box;
+        EXPECT_EQ(Ok, g.MeasureString(u"Wg", -1, &font, PointF(0, 0), &box));
+        EXPECT_EQ(Ok, g.DrawString(u"Wg", -1, &font, RectF(-5, -5, 70, 50), nullptr, &black));
+        return box;
+    };
+    const RectF greatest = measured(10000);
+    EXPECT_GT(greatest.Height, 9000);
+    EXPECT_LT(measured(1000).Height, greatest.Height);
+    for (REAL em : {1.0e5f, 1.0e9f, 3.4e38f, INFINITY}) {
+        SCOPED_TRACE(em);
+        const RectF box = measured(em);
+        EXPECT_FLOAT_EQ(greatest.Width, box.Width);
+        EXPECT_FLOAT_EQ(greatest.Height, box.Height);
     }
 }
 

@@ -3,7 +3,9 @@
 // picture sizes (odd widths, a single pixel), fractional scales and places,
 // turns, clips, filters and compositing modes is drawn with the fast ways
 // and with the general way onto translucent bitmaps and device contexts,
-// with pictures wholly opaque and opaque with clear holes.
+// with pictures wholly opaque and opaque with clear holes. Pictures put at
+// scale 1 on whole pixels land around every edge of the target, partly and
+// wholly beside it, in each source format.
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/GdiPlus/ImageData.h"
@@ -21,9 +23,9 @@ namespace {
 constexpr int kOpaqueTargetWidth = 47, kOpaqueTargetHeight = 35;
 
 // Colours coded by place; with `holes` some pixels are clear black.
-std::unique_ptr<Bitmap> OpaqueFrame(int w, int h, bool holes)
+std::unique_ptr<Bitmap> OpaqueFrame(int w, int h, bool holes, PixelFormat format = PixelFormat32bppARGB)
 {
-    auto bitmap = std::make_unique<Bitmap>(w, h, PixelFormat32bppARGB);
+    auto bitmap = std::make_unique<Bitmap>(w, h, format);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const bool hole = holes && (x * 5 + y * 3) % 11 == 0;
@@ -92,13 +94,14 @@ std::vector<OpaqueCase> OpaqueCases()
     return cases;
 }
 
-std::vector<BYTE> OpaqueOnBitmap(const OpaqueCase& c, bool holes, PixelFormat format)
+std::vector<BYTE> OpaqueOnBitmap(const OpaqueCase& c, bool holes, PixelFormat format,
+                                 PixelFormat pictureFormat = PixelFormat32bppARGB)
 {
     Bitmap target(kOpaqueTargetWidth, kOpaqueTargetHeight, format);
     for (int y = 0; y < kOpaqueTargetHeight; ++y)
         for (int x = 0; x < kOpaqueTargetWidth; ++x)
             target.SetPixel(x, y, Color(BYTE(x * 11 + y * 3), BYTE(x * 7), BYTE(y * 9), BYTE(x + y)));
-    auto picture = OpaqueFrame(c.w, c.h, holes);
+    auto picture = OpaqueFrame(c.w, c.h, holes, pictureFormat);
     {
         Graphics g(&target);
         DrawOpaqueCase(g, *picture, c);
@@ -113,7 +116,8 @@ std::vector<BYTE> OpaqueOnBitmap(const OpaqueCase& c, bool holes, PixelFormat fo
 
 // On a 32-bit top-down section, its fourth bytes clear (as GDI leaves
 // them) or not.
-std::vector<BYTE> OpaqueOnContext(const OpaqueCase& c, bool holes, bool clearFourth)
+std::vector<BYTE> OpaqueOnContext(const OpaqueCase& c, bool holes, bool clearFourth,
+                                  PixelFormat pictureFormat = PixelFormat32bppARGB)
 {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -129,7 +133,7 @@ std::vector<BYTE> OpaqueOnContext(const OpaqueCase& c, bool holes, bool clearFou
     for (size_t i = 0; i < size; ++i)
         static_cast<BYTE*>(bits)[i] = clearFourth && i % 4 == 3 ? 0 : BYTE(i * 29 + 3);
     HGDIOBJ old = SelectObject(dc, dib);
-    auto picture = OpaqueFrame(c.w, c.h, holes);
+    auto picture = OpaqueFrame(c.w, c.h, holes, pictureFormat);
     {
         Graphics g(dc);
         DrawOpaqueCase(g, *picture, c);
@@ -172,12 +176,13 @@ std::vector<std::pair<std::string, std::vector<BYTE>>> OpaqueDrawings()
     return out;
 }
 
-TEST(OpaqueSource, ColourRowsDrawWhatPremultipliedCopiesDraw)
+// The drawings made the general way and with the fast ways, byte for byte.
+void ExpectFastWaysDrawAsTheGeneral(std::vector<std::pair<std::string, std::vector<BYTE>>> (*drawings)())
 {
     Internal::SetFastPaths(false);
-    const auto general = OpaqueDrawings();
+    const auto general = drawings();
     Internal::SetFastPaths(true);
-    const auto fast = OpaqueDrawings();
+    const auto fast = drawings();
     ASSERT_EQ(general.size(), fast.size());
     for (size_t i = 0; i < fast.size(); ++i) {
         ASSERT_EQ(general[i].second.size(), fast[i].second.size()) << fast[i].first;
@@ -186,6 +191,42 @@ TEST(OpaqueSource, ColourRowsDrawWhatPremultipliedCopiesDraw)
             ++at;
         EXPECT_EQ(at, fast[i].second.size()) << fast[i].first << ": first different byte " << at;
     }
+}
+
+TEST(OpaqueSource, ColourRowsDrawWhatPremultipliedCopiesDraw)
+{
+    ExpectFastWaysDrawAsTheGeneral(OpaqueDrawings);
+}
+
+// A 3 x 2 picture at scale 1 put on whole pixels around every edge of the
+// target: inside, touching an edge from inside and outside, partly over it,
+// beside it, far beside it, above and below, and at the corners.
+std::vector<std::pair<std::string, std::vector<BYTE>>> EdgeDrawings()
+{
+    constexpr int w = 3, h = 2, W = kOpaqueTargetWidth, H = kOpaqueTargetHeight;
+    const int xs[] = {-1000000, -9, -w, -w + 1, 0, 5, W - w, W - 1, W, W + 4, 1000000};
+    const int ys[] = {-1000000, -7, -h, -h + 1, 0, 4, H - h, H - 1, H, H + 6, 1000000};
+    const PixelFormat formats[] = {PixelFormat32bppARGB, PixelFormat32bppPARGB, PixelFormat32bppRGB,
+                                   PixelFormat24bppRGB, PixelFormat16bppRGB565};
+    std::vector<std::pair<std::string, std::vector<BYTE>>> out;
+    for (PixelFormat format : formats)
+        for (int x : xs)
+            for (int y : ys) {
+                const OpaqueCase c{w, h, RectF(REAL(x), REAL(y), w, h), 0, 0, InterpolationModeBilinear, false};
+                const std::string name = "format " + std::to_string(format) + " at (" + std::to_string(x) + ", " +
+                                         std::to_string(y) + ")";
+                out.emplace_back(name + " on ARGB", OpaqueOnBitmap(c, false, PixelFormat32bppARGB, format));
+                out.emplace_back(name + " on PARGB", OpaqueOnBitmap(c, false, PixelFormat32bppPARGB, format));
+                out.emplace_back(name + " on RGB", OpaqueOnBitmap(c, false, PixelFormat32bppRGB, format));
+                out.emplace_back(name + " on a context", OpaqueOnContext(c, false, true, format));
+                out.emplace_back(name + " on a context, fourth bytes set", OpaqueOnContext(c, false, false, format));
+            }
+    return out;
+}
+
+TEST(OpaqueSource, PicturesPutAroundEveryEdgeDrawWhatTheGeneralWayDraws)
+{
+    ExpectFastWaysDrawAsTheGeneral(EdgeDrawings);
 }
 
 } // namespace

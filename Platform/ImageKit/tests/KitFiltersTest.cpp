@@ -1,6 +1,7 @@
 // The image editor's kit filters not run by the filter engine's table
 // (square to circle, repair), and how the tone operations treat palette
 // pictures and the planes.
+#include "Platform/ImageKit/CpuFeatures.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/ImageKit/KitFilters.h"
 #include "Platform/ImageKit/KitImage.h"
@@ -285,4 +286,49 @@ TEST(KitFilters, RedEyeLanesKeepUnselectedPixelsOverEveryWidth)
     Pic expected = start;
     kitref::RedEye(expected, 0.6f, mask);
     EXPECT_EQ(PicOf(image), expected);
+}
+
+// The rows of the 3 x 3 median and of the grey conversion give the same
+// bytes in AVX2 lanes as in plain code, over every width around the lanes'
+// sizes (the median's against its network of exchanges spelt out, the
+// grey's against KitGrey).
+TEST(KitFilters, MedianAndGreyRowsAreTheSameInEveryLane)
+{
+    if (!ImageKit::CpuHasAvx2())
+        GTEST_SKIP() << "this processor has no AVX2";
+    kitref::Lcg rng(5);
+    std::vector<size_t> widths;
+    for (size_t n = 0; n <= 70; ++n)
+        widths.push_back(n);
+    for (size_t n : {127, 128, 129, 1921})
+        widths.push_back(n);
+    for (size_t w : widths) {
+        const size_t bytes = 4 * w;
+        std::vector<BYTE> rows[3];
+        for (std::vector<BYTE>& row : rows) {
+            row.resize(bytes + 8);
+            for (BYTE& b : row)
+                b = BYTE(rng.Next() >> 3);
+        }
+        std::vector<BYTE> plain(bytes + 1, 0xEE), avx2(bytes + 1, 0xEE);
+        ImageKit::MedianRow(rows[0].data(), rows[1].data(), rows[2].data(), bytes, plain.data(),
+                            ImageKit::KitLanes::Plain);
+        ImageKit::MedianRow(rows[0].data(), rows[1].data(), rows[2].data(), bytes, avx2.data(),
+                            ImageKit::KitLanes::Avx2);
+        ASSERT_EQ(plain, avx2) << "median over width " << w;
+        for (size_t i = 0; i < bytes; ++i) {
+            BYTE nine[9];
+            for (size_t r = 0; r < 3; ++r)
+                for (size_t k = 0; k < 3; ++k)
+                    nine[3 * r + k] = rows[r][i + 4 * k];
+            std::sort(nine, nine + 9);
+            ASSERT_EQ(plain[i], nine[4]) << "median at byte " << i << " of width " << w;
+        }
+        std::vector<BYTE> greyPlain(w + 1, 0xEE), greyAvx2(w + 1, 0xEE);
+        ImageKit::GreyRow(rows[0].data(), w, greyPlain.data(), ImageKit::KitLanes::Plain);
+        ImageKit::GreyRow(rows[0].data(), w, greyAvx2.data(), ImageKit::KitLanes::Avx2);
+        ASSERT_EQ(greyPlain, greyAvx2) << "grey over width " << w;
+        for (size_t x = 0; x < w; ++x)
+            ASSERT_EQ(greyPlain[x], ImageKit::KitGrey(rows[0][4 * x + 2], rows[0][4 * x + 1], rows[0][4 * x]));
+    }
 }

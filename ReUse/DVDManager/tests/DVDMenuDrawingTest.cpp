@@ -166,3 +166,34 @@ TEST_F(DVDMenuDrawingPages, UnsafeNamesAndShortPositionsDrawNothing)
     EXPECT_EQ(placed, CRect(1, 2, 3, 4));
     EXPECT_EQ(MenuPixelsOf(page, CRect(0, 0, 100, 100), Gdiplus::Color(0, 0, 0, 0)), 100 * 100);
 }
+
+// A template's numbers beyond what a page shows are held: counts to 36,
+// positions and font sizes to what can be drawn (the sanitizer build checks
+// every conversion and sum on the way).
+TEST_F(DVDMenuDrawingPages, HugeNumbersAreHeldToThePage)
+{
+    std::ofstream(folder.Path() / "huge.ini")
+        << "[Frame]\nframe_num=2000000000\nframe0_path=frame.png\nframe0_pos=0,0,1e300,10\n"
+           "frame1_path=frame.png\nframe1_pos=0,0,9e18,10\nframe2_path=frame.png\n"
+           "frame2_pos=2000000000,0,2000000000,10\n"
+           "[Buttons]\nreturnbtn_path=ret.png\nreturnbtn_pos=-1e300,1e300,1e300,-1e300\n"
+           "[Texts]\ntext_num=2000000000\ntext0_pos=0,0,300,100\ntext0_content=Huge\ntext0_font_name=DejaVu Sans\n"
+           "text0_font_size=1e5\ntext1_pos=0,0,300,100\ntext1_content=Nan\ntext1_font_size=nan\n"
+           "text2_pos=2000000000,0,2000000000,10\ntext2_content=Far\ntext2_font_size=1e38\n";
+    const CString huge = folder.File("huge.ini");
+    const CRect page(0, 0, 720, 480);
+    ASSERT_EQ(drawing.LoadFrames(huge, page, frames, rects), 1);
+    ASSERT_EQ(frames.size(), 36u);
+    EXPECT_EQ(rects[0], CRect(0, 0, 983040, 8));
+    EXPECT_EQ(rects[1], rects[0]);
+    EXPECT_EQ(rects[2], CRect(983040, 0, 2 * 983040, 8));
+
+    Gdiplus::Bitmap picture(720, 480, PixelFormat32bppARGB);
+    Gdiplus::Graphics graphics(&picture);
+    EXPECT_EQ(drawing.DrawThumbnails(graphics, frames, rects, 0, titles), 3);
+    CRect placed;
+    EXPECT_TRUE(drawing.DrawTemplatePicture(graphics, huge, page, &placed, "Buttons", "returnbtn_path", "ReturnBtn",
+                                            "returnbtn_pos", 768, 576));
+    EXPECT_EQ(placed, CRect(-983040, 873813, 0, 0));
+    drawing.DrawTexts(graphics, huge, "", page, "Texts", 768, 576);
+}

@@ -368,12 +368,14 @@ bool LocateQorAudioStream(const char* recordingPath, int index, int64_t& dataPos
     std::vector<QorAudioHeader> audio;
     std::vector<QorVideoHeader> video;
     std::vector<int64_t> positions;
-    WalkStreamTables(file, blocks, audio, video, &positions);
-    if (static_cast<size_t>(index) >= audio.size())
+    // A damaged table may have placed even the streams read before it
+    // outside the file.
+    if (!WalkStreamTables(file, blocks, audio, video, &positions) || static_cast<size_t>(index) >= audio.size())
         return false;
     header = audio[index];
     dataPosition = positions[index];
-    return dataPosition + header.DataLength() <= file.Size();
+    return dataPosition >= kQorFrameDataPosition && header.DataLength() >= 0 &&
+           dataPosition <= file.Size() - header.DataLength();
 }
 
 int ExtractQorAudioRange(const char* recordingPath, int index, int64_t startMs, int64_t lengthMs,

@@ -194,6 +194,30 @@ TEST_F(HostileRecording, LengthsAndCountsPastTheEnd)
         }
 }
 
+// A negative video length that an audio length of the same size makes up
+// for puts the sound's bytes before the file's start: refused, and nothing
+// of the sum is taken.
+TEST_F(HostileRecording, SoundBeforeTheFileStartIsRefused)
+{
+    Bytes bytes = good;
+    const int32_t back = 1200000000;
+    const auto put = [&bytes](size_t at, int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes.at(at + i) = uint8_t(uint32_t(v) >> (8 * i));
+    };
+    put(1828 + 40, -back);
+    put(1928 + 28, back + I32At(good, 1928 + 28));
+    const CString damaged = temp.File("before-start.trc");
+    WriteBytes(damaged, bytes);
+    int64_t position = 0;
+    QorAudioHeader header;
+    EXPECT_FALSE(LocateQorAudioStream(damaged, 0, position, header));
+    QorPictureBytes mp3;
+    EXPECT_EQ(0, ExtractQorAudioRange(damaged, 0, 0, -1, mp3, nullptr, nullptr));
+    EXPECT_TRUE(mp3.empty());
+    ReadEverythingBounded(damaged, scratch);
+}
+
 TEST_F(HostileRecording, RandomByteDamage)
 {
     std::mt19937 rng(1234);

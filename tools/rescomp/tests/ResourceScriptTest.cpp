@@ -278,6 +278,10 @@ TEST_F(ScriptFixture, FaultsNameFileAndLine)
         {"#ifdef X\n", "app.rc", "#endif"},
         {"1 VERSIONINFO\n", "app.rc:1:", "not supported"},
         {"1 STRANGE 5\n", "app.rc:1:", "unknown resource type"},
+        // Types the resource file reads as menus, dialogs and string blocks.
+        {"\n1 6 \"app.rc\"\n", "app.rc:2:", "of type #6 is no string block"},
+        {"#define RT_DIALOG 5\n1 RT_DIALOG \"app.rc\"\n", "app.rc:2:", "of type #5 is no dialog"},
+        {"7 4 DISCARDABLE \"app.rc\"\n", "app.rc:1:", "of type #4 is no menu"},
         {"#define X (X + 1)\nSTRINGTABLE BEGIN X \"x\" END\n", "app.rc:1:", "refers to itself"},
     };
     for (const Case& c : cases) {
@@ -285,6 +289,23 @@ TEST_F(ScriptFixture, FaultsNameFileAndLine)
         EXPECT_NE(error.find(c.where), std::string::npos) << c.script << " -> " << error;
         EXPECT_NE(error.find(c.what), std::string::npos) << c.script << " -> " << error;
     }
+}
+
+// A file given under a numeric type that the resource file reads as a
+// string block is taken when it holds one, and the written file reads back.
+TEST_F(ScriptFixture, StringBlockFromAFileReadsBack)
+{
+    testfiles::WriteBytes(m_folder.File("block.bin"), res::EncodeStringBlock({"one", "", "three"}));
+    res::ResourceFile file;
+    std::string error;
+    ASSERT_TRUE(Compile("3 6 \"block.bin\"\n", file, error)) << error;
+    const res::Bytes bytes = res::WriteResourceFile(file);
+    res::ResourceFile back;
+    ASSERT_TRUE(res::ParseResourceFile(bytes.data(), bytes.size(), back, error)) << error;
+    ASSERT_EQ(back.entries.size(), 1u);
+    std::vector<std::string> strings;
+    ASSERT_TRUE(res::DecodeStringBlock(back.entries[0].data, strings, error)) << error;
+    EXPECT_EQ(strings[2], "three");
 }
 
 TEST_F(ScriptFixture, ToolBarStoresImageSizeAndButtonIds)
