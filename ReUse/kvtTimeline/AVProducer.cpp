@@ -53,7 +53,7 @@ void FrameSize(const PlaySettingsOverride& s, int& width, int& height)
 
 bool ReplaceFile(const CString& from, const CString& to)
 {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    return MoveFileIntoPlace(from, to) != FALSE;
 }
 
 void DeleteIfPresent(const CString& path)
@@ -452,7 +452,7 @@ int CAVProducer::MuxAudio()
         return 0;
     const CString mp3 = sound + ".mp3";
     if (!ReplaceFile(sound, mp3))
-        return 0;
+        return -1;
     const CString name = GetFileNameOfPath(m_strOutputPath);
     const CString merged = GetFolderOfPath(m_strOutputPath) + "\\" + GetFileTitleOfPath(name) + "_temp" +
                            GetFileExtension(name);
