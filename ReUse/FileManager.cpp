@@ -354,22 +354,113 @@ BOOL ForceDeleteFile(LPCSTR path)
     return DeleteFileA(path);
 }
 
+namespace {
+
+// A new empty file beside path, so that replacing the file with it is a
+// rename within one file system; empty when none could be made.
+std::string TemporaryBeside(LPCSTR path, LPCSTR prefix)
+{
+    std::string folder = path;
+    const size_t cut = folder.find_last_of("\\/");
+    folder = cut == std::string::npos ? "." : folder.substr(0, cut + 1);
+    char temporary[MAX_PATH] = {};
+    if (!GetTempFileNameA(folder.c_str(), prefix, 0, temporary))
+        return {};
+    return temporary;
+}
+
+} // namespace
+
 BOOL RewriteFileSafely(LPCSTR path, BOOL keepContents, const std::function<BOOL(LPCSTR temporary)>& write)
 {
     if (!path || !*path)
         return FALSE;
-    // Beside the file, so that the replacement is a rename within one file system.
-    std::string folder = path;
-    size_t cut = folder.find_last_of("\\/");
-    folder = cut == std::string::npos ? "." : folder.substr(0, cut + 1);
-    char temporary[MAX_PATH] = {};
-    if (!GetTempFileNameA(folder.c_str(), "tmp", 0, temporary))
+    const std::string temporary = TemporaryBeside(path, "tmp");
+    if (temporary.empty())
         return FALSE;
-    bool ok = !keepContents || !FileExists(path) || CopyFileA(path, temporary, FALSE);
-    ok = ok && write(temporary) && MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING);
+    bool ok = !keepContents || !FileExists(path) || CopyFileA(path, temporary.c_str(), FALSE);
+    ok = ok && write(temporary.c_str()) && MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING);
     if (!ok)
-        DeleteFileA(temporary);
+        DeleteFileA(temporary.c_str());
     return ok;
+}
+
+BOOL MoveFileIntoPlace(LPCSTR from, LPCSTR to)
+{
+    if (MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING))
+        return TRUE;
+    if (GetLastError() != ERROR_NOT_SAME_DEVICE)
+        return FALSE;
+    if (!RewriteFileSafely(to, FALSE, [from](LPCSTR temporary) { return CopyFileA(from, temporary, FALSE); }))
+        return FALSE;
+    DeleteFileA(from);
+    return TRUE;
+}
+
+BOOL RewriteFilesTogether(const std::vector<FileReplacement>& files)
+{
+    const size_t count = files.size();
+    // The new contents, each beside its file; the old contents of every
+    // file but the last, aside until the last has taken its place.
+    std::vector<std::string> written(count), kept(count);
+    // The file's name holds something other than before (the new contents,
+    // or nothing for a file removed).
+    std::vector<bool> changed(count, false);
+    auto finish = [&](bool ok) {
+        for (size_t i = 0; i < count; ++i) {
+            if (!ok && changed[i]) {
+                if (kept[i].empty())
+                    DeleteFileA(files[i].path);
+                else if (MoveFileExA(kept[i].c_str(), files[i].path, MOVEFILE_REPLACE_EXISTING))
+                    kept[i].clear();
+            }
+            if (!written[i].empty())
+                DeleteFileA(written[i].c_str());
+            // A copy keeps the file's attributes, read-only among them.
+            if (!kept[i].empty())
+                ForceDeleteFile(kept[i].c_str());
+        }
+        return ok ? TRUE : FALSE;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        if (files[i].path.IsEmpty())
+            return finish(false);
+        if (!files[i].write)
+            continue;
+        written[i] = TemporaryBeside(files[i].path, "tmp");
+        if (written[i].empty() || !files[i].write(written[i].c_str()))
+            return finish(false);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const CString& path = files[i].path;
+        const bool last = i + 1 == count;
+        const bool existed = FileExists(path) != FALSE;
+        if (existed && !last) {
+            // A file to be removed is moved aside, one to be replaced copied.
+            kept[i] = TemporaryBeside(path, "old");
+            if (kept[i].empty())
+                return finish(false);
+            if (!files[i].write) {
+                if (!MoveFileExA(path, kept[i].c_str(), MOVEFILE_REPLACE_EXISTING))
+                    return finish(false);
+                changed[i] = true;
+                continue;
+            }
+            if (!CopyFileA(path, kept[i].c_str(), FALSE))
+                return finish(false);
+        }
+        if (files[i].write) {
+            if (!MoveFileExA(written[i].c_str(), path, MOVEFILE_REPLACE_EXISTING))
+                return finish(false);
+            written[i].clear();
+            changed[i] = true;
+        } else if (existed) {
+            if (!DeleteFileA(path))
+                return finish(false);
+            changed[i] = true;
+        }
+    }
+    return finish(true);
 }
 
 HANDLE ReadFromOpenFile(HANDLE handle, LPCSTR path, LPVOID buffer, LONG offset, DWORD size, DWORD* bytesRead)

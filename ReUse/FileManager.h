@@ -20,6 +20,7 @@
 #include "Platform/Kernel/WinFile.h"
 
 #include <functional>
+#include <vector>
 
 // Opening: a handle positioned by the offset convention, or null.
 HANDLE OpenFileForRead(LPCSTR path, LONG offset);
@@ -66,6 +67,22 @@ BOOL ForceDeleteFile(LPCSTR path);
 // that change only part of it). write fills the temporary and returns FALSE
 // when it failed; the file is then left as it was.
 BOOL RewriteFileSafely(LPCSTR path, BOOL keepContents, const std::function<BOOL(LPCSTR temporary)>& write);
+// Moves a file over another (replacing it): a rename, or, to another file
+// system, a copy beside the target that then takes its place and the
+// source's removal. FALSE, with the target as it was, when it failed.
+BOOL MoveFileIntoPlace(LPCSTR from, LPCSTR to);
+// One file of a set that is replaced together: its path, and the writer of
+// its temporary file (empty: the file is removed).
+struct FileReplacement {
+    CString path;
+    std::function<BOOL(LPCSTR temporary)> write;
+};
+// Replaces the files together: each is written to a temporary file beside
+// it first, and only when all are written do they take their places, the
+// last one last; when one cannot, those already replaced get their old
+// contents back. FALSE, with every file as it was, when a write or a
+// replacement failed.
+BOOL RewriteFilesTogether(const std::vector<FileReplacement>& files);
 
 // Kept handles: the first call opens the file (handle null), later calls go
 // on through the handle, the caller closes it.

@@ -64,6 +64,7 @@ struct Presenter {
     // after keys still waiting would shift them).
     bool xKeyEventNext = false;
     uint64_t renders = 0; // pictures of windows rendered for the display
+    bool lost = false;    // the display went away and the loops were told
 };
 
 std::unique_ptr<Presenter> g_presenter;
@@ -457,6 +458,13 @@ void Pump()
             break;
         }
     }
+    if (X11ConnectionLost() && !p->lost) {
+        // The display went away: the thread's loops end, as on WM_QUIT.
+        p->lost = true;
+        PostQuitMessage(1);
+    }
+    if (p->lost)
+        return;
     if (p->x11)
         DeliverX11HotKeys();
     // The answer to input the thread has taken shows at once; otherwise
@@ -473,6 +481,21 @@ void Pump()
     SyncWindows(*p);
     SyncCursor(*p);
     p->lastFrameCost = std::chrono::steady_clock::now() - now;
+}
+
+// Xlib would end the process when the display's connection breaks; it is
+// noted instead (X11ConnectionLost). The connection is SDL's, reached
+// through a hidden window of a pixel.
+void WatchDisplayConnection()
+{
+    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    if (!probe)
+        return;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11)
+        WatchX11Connection(info.info.x11.display);
+    SDL_DestroyWindow(probe);
 }
 
 } // namespace
@@ -495,6 +518,8 @@ bool StartPresentation(std::string* whyNot)
             *whyNot = SDL_GetError();
         return false;
     }
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
+        WatchDisplayConnection();
     auto p = std::make_unique<Presenter>();
     p->thread = GetCurrentThreadId();
     SDL_Rect bounds;
@@ -519,10 +544,14 @@ void StopPresentation()
         return;
     SetDisplayPump(nullptr);
     SetDisplayGrabber(nullptr);
-    for (auto& [handle, shown] : g_presenter->shown)
-        Hide(shown);
-    if (g_presenter->sdlCursor)
-        SDL_FreeCursor(g_presenter->sdlCursor);
+    // On a display that went away the windows stay as they are: SDL would
+    // wait for the display's answer to their hiding without end.
+    if (!DisplayLost()) {
+        for (auto& [handle, shown] : g_presenter->shown)
+            Hide(shown);
+        if (g_presenter->sdlCursor)
+            SDL_FreeCursor(g_presenter->sdlCursor);
+    }
     if (g_presenter->x11)
         CloseX11Grab();
     g_presenter.reset();
@@ -531,6 +560,8 @@ void StopPresentation()
 }
 
 bool IsPresenting() { return g_presenter != nullptr; }
+
+bool DisplayLost() { return X11ConnectionLost(); }
 
 bool SetDisplayClipboardText(const std::string& text)
 {

@@ -18,6 +18,9 @@
 bool StartPresentation(std::string* whyNot = nullptr);
 void StopPresentation();
 bool IsPresenting();
+// The display went away while presenting (its connection broke): the
+// presenting thread's loops were then ended as by WM_QUIT, with exit code 1.
+bool DisplayLost();
 // Shows what was painted and takes pending display events now (message
 // loops do this by themselves while they wait).
 void PresentNow();

@@ -7,6 +7,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -16,6 +17,19 @@ Display* g_display = nullptr;
 // The hot keys grabbed on this connection.
 std::vector<std::pair<UINT, UINT>> g_grabbed;
 int g_lastError = 0;
+std::atomic<bool> g_connectionLost{false};
+
+// Called by Xlib when a connection breaks, in place of its own handler,
+// which ends the process; the connection's exit handler follows.
+int NoteBrokenConnection(Display*)
+{
+    g_connectionLost = true;
+    return 0;
+}
+
+// A watched connection's exit handler: returning keeps the process going
+// (the connection does nothing from then on).
+void KeepGoing(Display*, void*) {}
 
 // Xlib's default handler ends the process on a protocol error; a failed
 // grab only fails.
@@ -98,14 +112,28 @@ bool OpenX11Grab()
     if (!g_display) {
         XSetErrorHandler(IgnoreError);
         g_display = XOpenDisplay(nullptr);
+        if (g_display)
+            WatchX11Connection(g_display);
     }
     return g_display != nullptr;
 }
 
+void WatchX11Connection(void* display)
+{
+    if (!display)
+        return;
+    static std::once_flag handlerSet;
+    std::call_once(handlerSet, [] { XSetIOErrorHandler(NoteBrokenConnection); });
+    XSetIOErrorExitHandler(static_cast<Display*>(display), KeepGoing, nullptr);
+}
+
+bool X11ConnectionLost() { return g_connectionLost; }
+
 void CloseX11Grab()
 {
     std::lock_guard<std::mutex> guard(g_lock);
-    if (g_display)
+    // A broken connection is left as it is: closing it would talk to it.
+    if (g_display && !g_connectionLost)
         XCloseDisplay(g_display);
     g_display = nullptr;
     g_grabbed.clear();

@@ -9,6 +9,14 @@
 #include <utility>
 #include <vector>
 
+// Keeps Xlib from ending the process when a connection to the display
+// breaks (the display went away): the break is noted instead, and the
+// connection's calls do nothing from then on. For the presentation's
+// connection (an Xlib Display*); our own is watched as it opens.
+void WatchX11Connection(void* display);
+// Whether a watched connection has broken.
+bool X11ConnectionLost();
+
 // Opens our own connection to $DISPLAY; false when there is none.
 bool OpenX11Grab();
 void CloseX11Grab();

@@ -118,6 +118,14 @@ int CFFMpeg::RunEntry(Body&& body)
     return m_nExitStatus == 0 ? 1 : -m_nExitStatus;
 }
 
+int InputInterruptCallback(void* opaque)
+{
+    const auto* engine = static_cast<const CFFMpeg*>(opaque);
+    if (DecodeInterruptCallback(nullptr))
+        return 1;
+    return engine && engine->m_bStop && !engine->m_bInteractive ? 1 : 0;
+}
+
 int CFFMpeg::Main(int argc, char** argv)
 {
     m_bStop = 0;

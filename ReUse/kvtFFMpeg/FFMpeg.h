@@ -370,3 +370,7 @@ int ReceivedSignalCount();
 // I/O interrupt callback: asks the libraries to interrupt blocking I/O once
 // more than one termination signal has arrived.
 int DecodeInterruptCallback(void* opaque);
+// Interrupt callback of an engine's inputs (opaque: the CFFMpeg): the
+// signals' interruption, or a stop asked of a run that is not interactive,
+// so that a read still waiting for its input answers Stop.
+int InputInterruptCallback(void* opaque);

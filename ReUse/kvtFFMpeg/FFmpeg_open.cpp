@@ -210,7 +210,8 @@ int OpenInputFile(FileOptions& o, const char* fileName, CFFmpegOpt& opt, CFFMpeg
         api.av_dict_set(formatOptions, "pixel_format", o.framePixFmts.back().str.c_str(), 0);
 
     ic->flags |= AVFMT_FLAG_NONBLOCK;
-    ic->interrupt_callback = g.interruptCallback;
+    // Its reads answer the run's Stop as well as the signals.
+    ic->interrupt_callback = AVIOInterruptCB{InputInterruptCallback, &engine};
     int ret = api.avformat_open_input(&ic, name.c_str(), format, formatOptions);
     if (ret < 0) {
         utils.PrintErrorForFile(fileName, ret);

@@ -55,7 +55,7 @@ void FrameSize(const PlaySettingsOverride& s, int& width, int& height)
 
 bool ReplaceFile(const CString& from, const CString& to)
 {
-    return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != FALSE;
+    return MoveFileIntoPlace(from, to) != FALSE;
 }
 
 void DeleteIfPresent(const CString& path)

@@ -7,6 +7,7 @@
 #include "Platform/Kernel/AfxString.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,10 +19,19 @@ public:
 
 private:
     friend bool ReadProjectFile(const CString& path, FileImage& image);
+// At most the first `limit` bytes of a file (for readers that look at a
+// file's signature before they take more of it); false as above.
+bool ReadProjectFileHead(const CString& path, size_t limit, FileImage& image);
+    friend bool ReadProjectFileHead(const CString& path, size_t limit, FileImage& image);
     std::unique_ptr<uint8_t[]> m_data;
     size_t m_size = 0;
 };
 
 // False for a missing, unreadable or empty file.
 bool ReadProjectFile(const CString& path, FileImage& image);
+// At most the first `limit` bytes of a file (for readers that look at a
+// file's signature before they take more of it); false as above.
+bool ReadProjectFileHead(const CString& path, size_t limit, FileImage& image);
 bool ReplaceProjectFile(const CString& path, const std::vector<uint8_t>& image);
+// The writer of a temporary file with the bytes (for RewriteFilesTogether).
+std::function<BOOL(LPCSTR temporary)> ProjectFileWriter(std::vector<uint8_t> image);

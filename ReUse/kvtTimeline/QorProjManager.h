@@ -128,7 +128,7 @@ public:
     BOOL AddMediaFile(int flag, const CString& path);
     // AddClipAtCurrentTime for each record in order.
     void AddClipList(const std::vector<ClipItem>& records, const CString& path);
-    void DeleteItemAndSave(const CString& workFolder, const TimelineRowItem& item);
+    BOOL DeleteItemAndSave(const CString& workFolder, const TimelineRowItem& item);
     void ReleaseFramesAt(int64_t time);
     ClipItem* MoveClip(int track, int clip, int destTrack, int position, BOOL copy);
     ClipItem* InsertClipRange(int track, int clip, int64_t rangeStart, int64_t rangeEnd, int destTrack, int position);
@@ -259,7 +259,8 @@ public:
     void RelinkZoomPanIndices();
 
     // Removes the clip or list record behind a timeline row's item and
-    // rewrites its file.
+    // rewrites its file; FALSE when the file could not be written (it then
+    // keeps its old contents).
     BOOL DeleteDecorationItem(int track, TimelineItem* timeline, const TimelineRowItem& item,
                               const CString& timelinePath, const CString& workFolder);
 

@@ -442,10 +442,10 @@ void CQorProjManager::AddClipList(const std::vector<ClipItem>& records, const CS
         AddClipAtCurrentTime(path, record);
 }
 
-void CQorProjManager::DeleteItemAndSave(const CString& workFolder, const TimelineRowItem& item)
+BOOL CQorProjManager::DeleteItemAndSave(const CString& workFolder, const TimelineRowItem& item)
 {
     TimelineItem* timeline = GetCurrentTimeline();
-    DeleteDecorationItem(m_currentTrack, timeline, item, m_timelinePath, workFolder);
+    const BOOL saved = DeleteDecorationItem(m_currentTrack, timeline, item, m_timelinePath, workFolder);
     TrackItem* track = GetCurrentTrack();
     if (track && (track->record.Kind() == kTrackVideo || track->record.Kind() == kTrackAudio)) {
         UpdateTimelineLength();
@@ -453,6 +453,7 @@ void CQorProjManager::DeleteItemAndSave(const CString& workFolder, const Timelin
             m_currentTime = 0;
     }
     CommitSelection();
+    return saved;
 }
 
 void CQorProjManager::ReleaseFramesAt(int64_t time)

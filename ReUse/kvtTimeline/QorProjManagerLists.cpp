@@ -2,6 +2,7 @@
 // entries and keys, and the removal of the item behind a timeline row.
 #include "QorProjManager.h"
 
+#include "ReUse/FileManager.h"
 #include "ReUse/FolderPaths.h"
 
 #include "DecorationFiles.h"
@@ -113,7 +114,9 @@ BOOL CQorProjManager::LoadCallouts(const CString& path, std::vector<CalloutItem>
 
 BOOL CQorProjManager::SaveCallouts(const CString& path, const std::vector<CalloutItem>& list)
 {
-    return Save(path, WriteCalloutList(list)) && Save(CalloutTextsPath(path), WriteCalloutTexts(list));
+    // The list and its texts are replaced together, the list last.
+    return RewriteFilesTogether({{CalloutTextsPath(path), ProjectFileWriter(WriteCalloutTexts(list))},
+                                 {path, ProjectFileWriter(WriteCalloutList(list))}});
 }
 
 BOOL CQorProjManager::LoadTransitions(const CString& path, std::vector<TransitionRecord>& list)
@@ -323,32 +326,34 @@ BOOL CQorProjManager::DeleteDecorationItem(int track, TimelineItem* timeline, co
     }
     if (mediaTrack) {
         DeleteClipAtTime(track, timeline, item);
-        SaveTimelineAs(timelinePath);
-        return TRUE;
+        return SaveTimelineAs(timelinePath);
     }
+    // The list stays changed in memory when its file cannot be written:
+    // the next save writes it.
+    BOOL saved = TRUE;
     switch (item.kind) {
     case kTrackMarker:
         if (RemoveByKey(m_markers, item.start, -1))
-            SaveMarkers(m_markerPath, m_markers);
+            saved = SaveMarkers(m_markerPath, m_markers);
         break;
     case kTrackCaption:
         if (RemoveByKey(m_captions, item.start, -1))
-            SaveCaptions(m_captionPath, m_captions);
+            saved = SaveCaptions(m_captionPath, m_captions);
         break;
     case kTrackCallout:
         if (RemoveByKey(m_callouts, item.start, item.identifier))
-            SaveCallouts(m_calloutPath, m_callouts);
+            saved = SaveCallouts(m_calloutPath, m_callouts);
         break;
     case kTrackCursorEffect:
         if (RemoveByKey(m_cursorEffects, item.start, -1))
-            SaveCursorEffects(m_cursorEffectPath, workFolder, m_cursorEffects);
+            saved = SaveCursorEffects(m_cursorEffectPath, workFolder, m_cursorEffects);
         break;
     case kTrackQuiz:
         if (RemoveByKey(m_quizzes, item.start, -1) && m_quizListWriter)
-            m_quizListWriter(m_quizPath, m_quizzes);
+            saved = m_quizListWriter(m_quizPath, m_quizzes);
         break;
     default:
         break;
     }
-    return TRUE;
+    return saved;
 }

@@ -102,9 +102,16 @@ void CRecordCameraDlg::OnCatch()
     const CTime now = m_fnNow ? m_fnNow() : CTime::GetCurrentTime();
     const CQorEditorApp* app = QorApp();
     const CString path = (app ? app->m_strTempFolder : CString()) + "\\" + now.Format("%Y-%m-%d_%H%M%S.png");
-    // Without a frame there is nothing to take.
-    if (!FileExists(m_strFramePath) || !ConvertImageFile(m_strFramePath, path, "image/png", 0, 0))
+    // No frame yet: nothing to take, and the dialog stays. A snapshot that
+    // cannot be written says so, and the dialog stays too.
+    if (!FileExists(m_strFramePath))
         return;
+    if (!ConvertImageFile(m_strFramePath, path, "image/png", 0, 0)) {
+        CString text;
+        text.LoadString(IDS_IT_FAILED);
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+        return;
+    }
     if (m_pClipBin)
         m_pClipBin->AddMediaFile(path);
 }

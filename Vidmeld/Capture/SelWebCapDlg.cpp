@@ -174,9 +174,16 @@ void CSelWebCapDlg::OnOK()
 {
     const CTime now = m_fnNow ? m_fnNow() : CTime::GetCurrentTime();
     const CString path = TempFolder() + "\\" + now.Format("%Y-%m-%d_%H%M%S.png");
-    // No frame yet: nothing to take, and the dialog stays.
-    if (!FileExists(m_szFramePath) || !ConvertImageFile(m_szFramePath, path, "image/png", 0, 0))
+    // No frame yet: nothing to take, and the dialog stays. A snapshot that
+    // cannot be written says so, and the dialog stays too.
+    if (!FileExists(m_szFramePath))
         return;
+    if (!ConvertImageFile(m_szFramePath, path, "image/png", 0, 0)) {
+        CString text;
+        text.LoadString(IDS_IT_FAILED);
+        AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+        return;
+    }
     if (m_pClipBin)
         m_pClipBin->AddMediaFile(path);
     ReleaseFramePath();

@@ -51,8 +51,9 @@ std::vector<uint8_t> WriteCustomKernel(const CustomKernel& kernel)
 KernelFileResult LoadCustomKernelFile(const CString& path, CustomKernel& kernel)
 {
     FileImage file;
-    // An empty file is no kernel file either.
-    if (!ReadProjectFile(path, file))
+    // No more than a kernel file holds is read; an empty file is no kernel
+    // file either.
+    if (!ReadProjectFileHead(path, kCustomKernelFileSize, file))
         return FileExists(path) ? KernelFileResult::Unknown : KernelFileResult::Unreadable;
     return ReadCustomKernel(file.data(), file.size(), kernel) ? KernelFileResult::Read : KernelFileResult::Unknown;
 }

@@ -1,7 +1,6 @@
 #include "Vidmeld/CxImageDlg/DlgPalette.h"
 
 #include "Platform/Afx/AfxCommonDialogs.h"
-#include "ReUse/FileManager.h"
 #include "ReUse/kvtTimeline/ProjectFileIO.h"
 #include "Vidmeld/CxImageDlg/PaletteFile.h"
 #include "Vidmeld/res/resource.h"
@@ -154,14 +153,10 @@ void CDlgPalette::OnEditAlpha()
 
 void CDlgPalette::LoadPalette(const CString& path)
 {
-    FileImage file;
-    if (!ReadProjectFile(path, file)) {
-        if (FileExists(path))
-            AfxMessageBox("Unknown contents!", MB_OK);
-        return;
-    }
-    const PaletteLoad load = ReadPaletteFile(file.data(), file.size(), palette, entryCount);
+    const PaletteLoad load = LoadPaletteFile(path, palette, entryCount);
     switch (load.result) {
+    case PaletteLoad::Unreadable:
+        return;
     case PaletteLoad::Unknown:
         AfxMessageBox("Unknown contents!", MB_OK);
         return;

@@ -1,5 +1,8 @@
 #include "Vidmeld/CxImageDlg/PaletteFile.h"
 
+#include "ReUse/FileManager.h"
+#include "ReUse/kvtTimeline/ProjectFileIO.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -103,6 +106,17 @@ PaletteLoad ReadPaletteFile(const uint8_t* data, size_t size, RGBQUAD* palette, 
     if (size >= 4 && std::memcmp(data, "RIFF", 4) == 0)
         return ReadRiff(data, size, palette, entryCount);
     return PaletteLoad{};
+}
+
+PaletteLoad LoadPaletteFile(const CString& path, RGBQUAD* palette, int entryCount)
+{
+    FileImage file;
+    if (!ReadProjectFileHead(path, kPaletteFileLimit, file)) {
+        PaletteLoad load;
+        load.result = FileExists(path) ? PaletteLoad::Unknown : PaletteLoad::Unreadable;
+        return load;
+    }
+    return ReadPaletteFile(file.data(), file.size(), palette, entryCount);
 }
 
 std::vector<uint8_t> WritePaletteFile(const RGBQUAD* palette, int count)

@@ -424,12 +424,12 @@ std::vector<CalloutItem> ShapeItems(const CVidmeldProjMan& document)
 
 // The side file follows the document: written when it has shape layers,
 // removed when it has none (so that no older texts attach to other shapes).
-bool SaveShapeTexts(const CVidmeldProjMan& document, const CString& path)
+FileReplacement ShapeTextsReplacement(const CVidmeldProjMan& document, const CString& path)
 {
     const std::vector<CalloutItem> shapes = ShapeItems(document);
     if (shapes.empty())
-        return !FileExists(path) || DeleteFileA(path);
-    return ReplaceProjectFile(path, WriteCalloutTexts(shapes));
+        return {path, nullptr};
+    return {path, ProjectFileWriter(WriteCalloutTexts(shapes))};
 }
 
 // ---------------------------------------------------------------- reading
@@ -630,9 +630,12 @@ int CVidmeldProjMan::SaveProject(LPCSTR path)
 {
     if (!path || !*path)
         return -1;
-    if (!RewriteFileSafely(path, FALSE, [this](LPCSTR temporary) { return WriteProjectFile(*this, temporary); }))
-        return -1;
-    return SaveShapeTexts(*this, ShapeTextsPath(path)) ? 0 : -1;
+    // The project and its shape texts are replaced together, the project
+    // last: a save that fails anywhere leaves the previous pair.
+    const std::vector<FileReplacement> files = {
+        ShapeTextsReplacement(*this, ShapeTextsPath(path)),
+        {path, [this](LPCSTR temporary) { return BOOL(WriteProjectFile(*this, temporary)); }}};
+    return RewriteFilesTogether(files) ? 0 : -1;
 }
 
 int CVidmeldProjMan::LoadProject(LPCSTR path)
@@ -648,6 +651,9 @@ int CVidmeldProjMan::LoadProject(LPCSTR path)
     std::vector<char> name;
     if (!in.Skip(kReservedBytes) || !in.ReadU32(nameSlot) || !in.ReadI32(width) || !in.ReadI32(height) ||
         !in.ReadI32(reserved) || !in.ReadU32(background))
+        return -1;
+    // A canvas has sides of at least one pixel.
+    if (width < 1 || height < 1)
         return -1;
     m_nWidth = width;
     m_nHeight = height;

@@ -1,6 +1,7 @@
 #include "Vidmeld/Panels/AudioEdit_NewDlg.h"
 
 #include "ReUse/kvtTimeline/QorProjManager.h"
+#include "Vidmeld/Panels/WriteNotice.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
@@ -91,8 +92,9 @@ void CAudioEdit_NewDlg::OnSize(UINT type, int cx, int cy)
 
 void CAudioEdit_NewDlg::OnOk()
 {
-    if (m_pProjManager)
-        m_pProjManager->SaveTimeline();
+    // A timeline that could not be written keeps the dialog open.
+    if (m_pProjManager && !NoticeWrite(m_pProjManager->SaveTimeline()))
+        return;
     EndDialog(IDOK);
 }
 

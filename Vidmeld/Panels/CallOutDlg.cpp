@@ -10,6 +10,7 @@
 #include "Vidmeld/Panels/CalloutProperty.h"
 #include "Vidmeld/Panels/CalloutStyle.h"
 #include "Vidmeld/Panels/Callout_SelShapeDlg.h"
+#include "Vidmeld/Panels/WriteNotice.h"
 #include "Vidmeld/Shell/QorEditor.h"
 
 #include <cstdlib>
@@ -77,11 +78,12 @@ CString CCallOutDlg::ListPath() const
     return m_pProjManager->m_calloutPath;
 }
 
-void CCallOutDlg::SaveList()
+bool CCallOutDlg::SaveList()
 {
     const CString path = ListPath();
-    if (m_pProjManager && !path.IsEmpty())
-        m_pProjManager->SaveCallouts(path, m_pProjManager->m_callouts);
+    if (!m_pProjManager || path.IsEmpty())
+        return true;
+    return NoticeWrite(m_pProjManager->SaveCallouts(path, m_pProjManager->m_callouts));
 }
 
 // ---- Rows ----

@@ -43,7 +43,9 @@ public:
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     CString ListPath() const;
-    void SaveList();
+    // Rewrites the page's list file; false, after the failure text, when
+    // it could not be written (it keeps its earlier contents).
+    bool SaveList();
     // The selected callout, or a "Please select an item." box and null.
     CalloutItem* SelectedCallout();
     CalloutItem* SelectedCalloutOrNull();

@@ -14,6 +14,7 @@
 #include "Vidmeld/Panels/CaptionWriters.h"
 #include "Vidmeld/Panels/Captions_BatchSettingTime.h"
 #include "Vidmeld/Panels/TextEffectDlg.h"
+#include "Vidmeld/Panels/WriteNotice.h"
 #include "Vidmeld/Shell/DurationDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
@@ -75,11 +76,12 @@ CString CCaptionsDlg::CaptionFile() const
     return m_pProjManager->m_captionPath;
 }
 
-void CCaptionsDlg::SaveList()
+bool CCaptionsDlg::SaveList()
 {
     const CString path = CaptionFile();
-    if (m_pProjManager && !path.IsEmpty())
-        m_pProjManager->SaveCaptions(path, m_pProjManager->m_captions);
+    if (!m_pProjManager || path.IsEmpty())
+        return true;
+    return NoticeWrite(m_pProjManager->SaveCaptions(path, m_pProjManager->m_captions));
 }
 
 void CCaptionsDlg::SortByStart()

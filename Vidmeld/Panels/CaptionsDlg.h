@@ -66,7 +66,9 @@ protected:
     void PaintExtra(CDC* dc) override;
     CString CaptionFile() const;
     std::vector<CaptionItem>* Captions() const;
-    void SaveList();
+    // Rewrites the page's list file; false, after the failure text, when
+    // it could not be written (it keeps its earlier contents).
+    bool SaveList();
     void SortByStart();
     void SetRow(int row, bool insert);
     int SelectedRow() const;

@@ -4,6 +4,7 @@
 #include "ReUse/ControlHelper.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/Panels/CursorSettingDlg.h"
+#include "Vidmeld/Panels/WriteNotice.h"
 #include "Vidmeld/res/resource.h"
 
 namespace {
@@ -52,11 +53,12 @@ CString CCursorEffectDlg::ListFile() const
     return m_pProjManager->m_cursorEffectPath;
 }
 
-void CCursorEffectDlg::SaveList()
+bool CCursorEffectDlg::SaveList()
 {
     const CString path = ListFile();
-    if (m_pProjManager && !path.IsEmpty())
-        m_pProjManager->SaveCursorEffects(path, CString(), m_pProjManager->m_cursorEffects);
+    if (!m_pProjManager || path.IsEmpty())
+        return true;
+    return NoticeWrite(m_pProjManager->SaveCursorEffects(path, CString(), m_pProjManager->m_cursorEffects));
 }
 
 void CCursorEffectDlg::RebuildRows() { RefreshList(); }

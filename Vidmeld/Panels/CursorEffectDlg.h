@@ -37,7 +37,9 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void PaintExtra(CDC* dc) override;
     CString ListFile() const;
-    void SaveList();
+    // Rewrites the page's list file; false, after the failure text, when
+    // it could not be written (it keeps its earlier contents).
+    bool SaveList();
 
     afx_msg void OnSize(UINT type, int cx, int cy);
     DECLARE_MESSAGE_MAP()

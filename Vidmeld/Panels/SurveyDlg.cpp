@@ -8,6 +8,7 @@
 #include "Vidmeld/Panels/Survey_AnwserTypeDlg.h"
 #include "Vidmeld/Panels/Survey_QuizSettings.h"
 #include "Vidmeld/Panels/Survey_SurveySettingsDlg.h"
+#include "Vidmeld/Panels/WriteNotice.h"
 #include "Vidmeld/res/resource.h"
 
 #include <algorithm>
@@ -116,11 +117,12 @@ CString CSurveyDlg::QuizFile() const
     return m_pProjManager->m_quizPath;
 }
 
-void CSurveyDlg::SaveList()
+bool CSurveyDlg::SaveList()
 {
     const CString path = QuizFile();
-    if (m_pProjManager && !path.IsEmpty())
-        SaveSurveyList(path, m_pProjManager->m_quizzes);
+    if (!m_pProjManager || path.IsEmpty())
+        return true;
+    return NoticeWrite(SaveSurveyList(path, m_pProjManager->m_quizzes));
 }
 
 bool CSurveyDlg::SelectedRow(SurveyRowData& row)
@@ -279,7 +281,7 @@ void CSurveyDlg::OnDeleteAll()
     FreeSurveyList(m_pProjManager->m_quizzes);
     const CString path = QuizFile();
     if (!path.IsEmpty() && GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
-        DeleteFileA(path);
+        NoticeWrite(DeleteFileA(path));
     RebuildRows();
     m_pProjManager->CommitSelection();
 }

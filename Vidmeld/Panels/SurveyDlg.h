@@ -52,7 +52,9 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     void DoDataExchange(CDataExchange* dx) override;
     CString QuizFile() const;
-    void SaveList();
+    // Rewrites the page's list file; false, after the failure text, when
+    // it could not be written (it keeps its earlier contents).
+    bool SaveList();
     // Runs the question dialog on a survey; a question left without text
     // at its end is dropped.
     void RunQuestionDialog(int record, int question);

@@ -6,6 +6,7 @@
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/Panels/Survey_AnwserItemInfoDlg.h"
 #include "Vidmeld/Panels/Survey_SurveySettingsDlg.h"
+#include "Vidmeld/Panels/WriteNotice.h"
 #include "Vidmeld/res/resource.h"
 
 #include <utility>
@@ -146,7 +147,7 @@ void CSurveyItemInfoDlg::OnQuestionChanged()
         m_pTree->SetItemText(row, 0, text);
 }
 
-void CSurveyItemInfoDlg::Save()
+bool CSurveyItemInfoDlg::Save()
 {
     if (QuizQuestionItem* question = Question()) {
         CString text;
@@ -154,14 +155,16 @@ void CSurveyItemInfoDlg::Save()
         question->text = text;
         question->record.SetTextLength(text.GetLength());
     }
-    if (m_pProjManager && !m_strQuizFile.IsEmpty())
-        SaveSurveyList(m_strQuizFile, m_pProjManager->m_quizzes);
+    if (!m_pProjManager || m_strQuizFile.IsEmpty())
+        return true;
+    return NoticeWrite(SaveSurveyList(m_strQuizFile, m_pProjManager->m_quizzes));
 }
 
 void CSurveyItemInfoDlg::OnOK()
 {
-    Save();
-    EndDialog(IDOK);
+    // A list that could not be written keeps the dialog open.
+    if (Save())
+        EndDialog(IDOK);
 }
 
 void CSurveyItemInfoDlg::OnCancel()

@@ -30,8 +30,9 @@ public:
     // Empties the boxes and, unless the survey's last question has no text
     // yet, appends an empty question with its row and edits it.
     void NewQuestion();
-    // The question's text from its box; the quiz list file rewritten.
-    void Save();
+    // The question's text from its box; the quiz list file rewritten (false,
+    // after the failure text, when it could not be).
+    bool Save();
     void OnAddAnswer();
     void OnDeleteAnswer();
     void OnEditAnswer();

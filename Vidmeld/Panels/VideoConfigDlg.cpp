@@ -6,6 +6,7 @@
 #include "Vidmeld/Effects/FrameEffects.h"
 #include "Vidmeld/Effects/MotionManager.h"
 #include "Vidmeld/Panels/SettingsTabs.h"
+#include "Vidmeld/Panels/WriteNotice.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
@@ -345,8 +346,9 @@ void CVideoConfigDlg::OnOkButton()
     }
     if (m_pClip)
         m_pClip->SyncSlots();
-    if (m_pProjManager)
-        m_pProjManager->SaveTimeline();
+    // A timeline that could not be written keeps the dialog open.
+    if (m_pProjManager && !NoticeWrite(m_pProjManager->SaveTimeline()))
+        return;
     EndDialog(IDOK);
 }
 

@@ -13,7 +13,24 @@ namespace {
 
 std::atomic<bool> g_requested{false};
 std::atomic<bool> g_stop{false};
-std::thread g_watcher;
+
+// The watcher thread. Should the process end through exit() while it runs
+// (a library ending the process), it is stopped and joined at its next
+// tick rather than left joinable, which would end the process abnormally.
+struct WatcherThread {
+    std::thread thread;
+    void Stop()
+    {
+        g_stop = true;
+        if (!thread.joinable())
+            return;
+        if (thread.get_id() == std::this_thread::get_id())
+            thread.detach();
+        else
+            thread.join();
+    }
+    ~WatcherThread() { Stop(); }
+} g_watcher;
 
 sigset_t TerminationSet()
 {
@@ -50,18 +67,13 @@ bool WatchTerminationSignals(DWORD mainThread)
         return false;
     g_stop = false;
     try {
-        g_watcher = std::thread(Watch, mainThread);
+        g_watcher.thread = std::thread(Watch, mainThread);
     } catch (const std::system_error&) {
         return false;
     }
     return true;
 }
 
-void StopWatchingTerminationSignals()
-{
-    g_stop = true;
-    if (g_watcher.joinable())
-        g_watcher.join();
-}
+void StopWatchingTerminationSignals() { g_watcher.Stop(); }
 
 bool TerminationRequested() { return g_requested; }

@@ -1,6 +1,7 @@
 // The program: the application object runs the editor on the display;
-// SIGTERM and SIGINT end it as its exit command does; a write past the
-// file-size limit fails as a write instead of ending it.
+// SIGTERM and SIGINT end it as its exit command does; a display that goes
+// away ends it with a message and status 1; a write past the file-size
+// limit fails as a write instead of ending it.
 #include "Platform/Kernel/WinSync.h"
 #include "Platform/Window/Presentation.h"
 #include "Vidmeld/Shell/QorEditor.h"
@@ -46,8 +47,16 @@ int main()
         return 1;
     }
     const int status = AfxWinMain();
+    const bool displayLost = DisplayLost();
     StopPresentation();
     StopWatchingTerminationSignals();
+    if (displayLost) {
+        // Its loops ended as on WM_QUIT; threads of the interrupted work
+        // may still be at it, and nothing more can be shown.
+        std::fprintf(stderr, "vidmeld: the display went away (its connection broke); the program ends\n");
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
     if (TerminationRequested()) {
         // Threads of the interrupted run (the loader's pauses, players)
         // may still be at work: the process ends without waiting for them.

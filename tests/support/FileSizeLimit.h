@@ -1,11 +1,20 @@
 // Writes that fail part-way: a body run in a child process whose files may
 // not grow past a limit (SIGXFSZ ignored, so that a write past the limit
 // fails with EFBIG instead of ending the process). Programs the body
-// starts inherit the limit.
+// starts inherit the limit. And writes that fail at their last step: a
+// process whose renames all fail.
 #pragma once
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -30,6 +39,38 @@ inline bool LimitFileSize(rlim_t bytes, rlim_t* previous = nullptr)
     sigaction(SIGXFSZ, &ignore, nullptr);
     limit.rlim_cur = bytes == 0 ? limit.rlim_max : bytes;
     return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+// Makes every rename of this process (and of what it starts) fail with
+// EACCES from now on, so that a file written beside its target cannot take
+// its place. Meant for a child (RunInChild); false when the kernel refuses.
+inline bool FailRenames()
+{
+#if defined(__x86_64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr uint32_t kArch = AUDIT_ARCH_AARCH64;
+#else
+    return false;
+#endif
+#ifdef __NR_rename
+    constexpr uint32_t kRename = __NR_rename;
+#else
+    constexpr uint32_t kRename = __NR_renameat;
+#endif
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kRename, 3, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat, 2, 0),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (EACCES & SECCOMP_RET_DATA)),
+    };
+    sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
 // Runs body in a child process, with the file-size limit when limit is not

@@ -22,7 +22,8 @@ using Bytes = std::vector<uint8_t>;
 // A folder under /tmp, unique to the process and the test, removed at the end.
 class TempFolder {
 public:
-    explicit TempFolder(const std::string& prefix = "vidmeld")
+    // Under the system's temporary folder, or under `base` when given.
+    explicit TempFolder(const std::string& prefix = "vidmeld", const fs::path& base = {})
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = prefix + "-" + std::to_string(::getpid()) + "-" +
@@ -30,7 +31,7 @@ public:
         for (char& c : name)
             if (c == '/')
                 c = '_';
-        m_path = fs::temp_directory_path() / name;
+        m_path = (base.empty() ? fs::temp_directory_path() : base) / name;
         fs::remove_all(m_path);
         fs::create_directories(m_path);
     }

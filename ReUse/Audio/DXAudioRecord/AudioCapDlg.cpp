@@ -60,7 +60,7 @@ CAudioCapDlg::CAudioCapDlg(CWnd* parent) : CDialog(IDD_AUDIOCAP, parent) { g_nPr
 
 CAudioCapDlg::~CAudioCapDlg()
 {
-    StopRun();
+    ReleaseRun();
     StopPlayback();
     m_graphPath.Stop();
 }
@@ -240,7 +240,7 @@ void CAudioCapDlg::OnRecord()
         SetStatus("Recording audio...");
         return;
     }
-    if (!m_runDone)
+    if (!m_run->done)
         return;
     StopPlayback();
     if (m_thread.joinable())
@@ -248,12 +248,26 @@ void CAudioCapDlg::OnRecord()
     m_bPlaying = FALSE;
     m_bRecording = TRUE;
     m_bStopRequested = FALSE;
+    m_bStopPending = FALSE;
     m_bResultShown = FALSE;
     m_engine.m_bStop = 0;
     m_engine.m_bPause = 0;
-    m_runDone = false;
-    // The controls are read here, on the dialog's thread.
-    m_thread = std::thread(&CAudioCapDlg::RecordingThread, this, ArgumentsFromControls());
+    m_run->done = false;
+    {
+        std::lock_guard<std::mutex> lock(m_run->windowLock);
+        m_run->window = GetSafeHwnd();
+    }
+    ++m_nEngineRuns;
+    // The controls are read here, on the dialog's thread; the run holds
+    // its state, not the dialog.
+    m_thread = std::thread([run = m_run, arguments = ArgumentsFromControls()]() mutable {
+        run->result = RunRecording(run->engine, std::move(arguments));
+        g_nProgress = 100;
+        run->done = true;
+        std::lock_guard<std::mutex> lock(run->windowLock);
+        if (run->window)
+            ::PostMessageA(run->window, WM_AUDIOCAP_RUNENDED, 0, 0);
+    });
     m_btnRecord.EnableWindow(FALSE);
     m_btnPlay.EnableWindow(FALSE);
     m_btnPause.EnableWindow(TRUE);
@@ -276,49 +290,71 @@ int CAudioCapDlg::RunRecording(CFFMpeg& engine, std::vector<std::string> argumen
     return engine.Main(int(arguments.size()), argv.data());
 }
 
-void CAudioCapDlg::RecordingThread(std::vector<std::string> arguments)
-{
-    ++m_nEngineRuns;
-    m_runResult = RunRecording(m_engine, std::move(arguments));
-    g_nProgress = 100;
-    m_runDone = true;
-    ::PostMessageA(GetSafeHwnd(), WM_AUDIOCAP_RUNENDED, 0, 0);
-}
-
 void CAudioCapDlg::OnRunEnded()
 {
-    if (!m_runDone)
+    if (!m_run->done)
         return;
     if (m_thread.joinable())
         m_thread.join();
+    if (m_bStopPending) {
+        // The stop asked earlier is complete.
+        m_bStopPending = FALSE;
+        EnableFormatButtons(TRUE);
+        for (CxSkinButton_VideoEditor* button : {&m_btnRecord, &m_btnPause, &m_btnStop, &m_btnPlay})
+            button->EnableWindow(TRUE);
+        SetStatus("Ready");
+        return;
+    }
     // With a time limit the progress timer tells the end; without one only
     // a run that failed by itself is worth a word.
     if (m_nProgressTimer == -1 && !m_bStopRequested && !m_bResultShown &&
-        (m_runResult < 0 || GetFileLength(m_strOutputPath) == 0))
+        (m_run->result < 0 || GetFileLength(m_strOutputPath) == 0))
         ShowRunResult();
 }
 
 void CAudioCapDlg::ShowRunResult()
 {
     m_bResultShown = TRUE;
-    const bool failed = m_runResult < 0 || GetFileLength(m_strOutputPath) == 0;
+    const bool failed = m_run->result < 0 || GetFileLength(m_strOutputPath) == 0;
     CString text;
     text.LoadString(failed ? IDS_RECORDING_FAILED : IDS_END_OF_RECORDING);
     AfxMessageBox(text, MB_OK);
 }
 
-void CAudioCapDlg::StopRun()
+bool CAudioCapDlg::StopRun()
 {
     if (!m_thread.joinable())
-        return;
+        return true;
     m_engine.m_bPause = 0;
     // The engine clears its stop flag as a run starts: ask again until the
-    // run has ended.
-    while (!m_runDone) {
+    // run has ended, or the wait's end. A run that has outlasted one wait
+    // is not waited for again.
+    const auto deadline =
+        std::chrono::steady_clock::now() + (m_bStopPending ? std::chrono::milliseconds(0) : kStopWait);
+    for (;;) {
         m_engine.m_bStop = 1;
+        if (m_run->done || std::chrono::steady_clock::now() >= deadline)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    if (!m_run->done) {
+        m_bStopPending = TRUE;
+        return false;
+    }
     m_thread.join();
+    return true;
+}
+
+void CAudioCapDlg::ReleaseRun()
+{
+    if (StopRun())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_run->windowLock);
+        m_run->window = nullptr;
+    }
+    m_engine.m_bStop = 1;
+    m_thread.detach();
 }
 
 void CAudioCapDlg::StopPlayback()
@@ -338,7 +374,7 @@ void CAudioCapDlg::OnPause()
     } else if (m_bGraphRecording) {
         m_graphPath.Pause();
         SetStatus("Paused audio recording");
-    } else if (!m_runDone) {
+    } else if (!m_run->done) {
         m_engine.m_bPause = 1;
         SetStatus("Paused audio recording");
     }
@@ -359,7 +395,11 @@ void CAudioCapDlg::OnStop()
             m_graphPath.Stop();
         } else {
             m_bStopRequested = TRUE;
-            StopRun();
+            if (!StopRun()) {
+                // The run ends later: its end message finishes the stop.
+                SetStatus("Stopping...");
+                return;
+            }
         }
         EnableFormatButtons(TRUE);
     }
@@ -412,7 +452,7 @@ void CAudioCapDlg::OnTimer(UINT_PTR id)
         if (m_bGraphRecording)
             OnStop();
         // The run has ended: its thread is joined before the result is read.
-        if (m_thread.joinable() && m_runDone)
+        if (m_thread.joinable() && m_run->done)
             m_thread.join();
         ShowRunResult();
         g_nProgress = 0;
@@ -426,9 +466,12 @@ void CAudioCapDlg::OnOK()
 {
     UpdateData(TRUE);
     m_strFilePath.Trim();
-    StopRun();
+    m_bStopRequested = TRUE;
+    // A run that has not ended in time is handed over as the dialog ends;
+    // its file is not whole, so it is not copied.
+    const bool ended = StopRun();
     m_graphPath.Stop();
-    if (!m_strFilePath.IsEmpty() && m_strFilePath.CompareNoCase(m_strOutputPath) != 0)
+    if (ended && !m_strFilePath.IsEmpty() && m_strFilePath.CompareNoCase(m_strOutputPath) != 0)
         CopyFileA(m_strOutputPath, m_strFilePath, FALSE);
     EndDialog(IDOK);
 }
@@ -439,6 +482,7 @@ void CAudioCapDlg::OnCancel()
     question.LoadString(IDS_REMOVE_RECORDING);
     if (GetFileLength(m_strFilePath) > 0 && AfxMessageBox(question, MB_YESNO) == IDNO)
         return;
+    m_bStopRequested = TRUE;
     StopRun();
     m_graphPath.Stop();
     EndDialog(IDCANCEL);
@@ -484,7 +528,13 @@ void CAudioCapDlg::OnClose()
 void CAudioCapDlg::OnDestroy()
 {
     KillTimer(kProgressTimer);
-    StopRun();
+    m_bStopRequested = TRUE;
+    if (!StopRun()) {
+        // Its end no longer reaches this window; the dialog's end hands
+        // the run over.
+        std::lock_guard<std::mutex> lock(m_run->windowLock);
+        m_run->window = nullptr;
+    }
     StopPlayback();
     m_graphPath.Stop();
     UnregisterHotKeys();

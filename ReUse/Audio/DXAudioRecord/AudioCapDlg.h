@@ -23,13 +23,28 @@
 #include "Vidmeld/Shell/xSkinButton_VideoEditor.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 // Posted by the recording thread when the engine's run has ended.
 constexpr UINT WM_AUDIOCAP_RUNENDED = WM_APP + 2;
+
+// The engine of the dialog's recordings and the state of its current run,
+// shared with the run's thread: a run whose input does not answer Stop in
+// time is left to end by itself, and its engine lives until it has.
+struct AudioCapRun {
+    CFFMpeg engine;
+    std::atomic<bool> done{true};
+    std::atomic<int> result{0};
+    // Where the run's end is posted; null once the dialog no longer hears.
+    std::mutex windowLock;
+    HWND window = nullptr;
+};
 
 class CAudioCapDlg : public CDialog {
 public:
@@ -38,6 +53,9 @@ public:
     static constexpr int kHotKeySpare = 0xA003;
     static constexpr UINT_PTR kProgressTimer = 1;
     static constexpr UINT_PTR kPlaybackTimer = 2;
+    // How long Stop, OK, Cancel and the dialog's end wait for a run to
+    // end on the window's thread.
+    static constexpr std::chrono::milliseconds kStopWait{2000};
 
     explicit CAudioCapDlg(CWnd* parent = nullptr);
     ~CAudioCapDlg() override;
@@ -101,11 +119,14 @@ public:
     int m_nProgressTimer = -1;
     BOOL m_bPlaying = FALSE;
     BOOL m_bRecording = FALSE;
-    CFFMpeg m_engine;
+    std::shared_ptr<AudioCapRun> m_run = std::make_shared<AudioCapRun>();
+    CFFMpeg& m_engine = m_run->engine;
     // Runs of the engine started by this dialog.
     std::atomic<int> m_nEngineRuns{0};
     // A recording thread exists (running, or ended and not joined yet).
     bool HasRecordingThread() const { return m_thread.joinable(); }
+    // Stop was asked of a run that had not ended within kStopWait.
+    BOOL IsStopPending() const { return m_bStopPending; }
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
@@ -120,10 +141,14 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
-    void RecordingThread(std::vector<std::string> arguments);
     void OnRunEnded();
-    // Ends the engine's run and waits for its thread.
-    void StopRun();
+    // Asks the engine's run to stop and waits up to kStopWait for it: true
+    // when it ended (its thread joined), false when it goes on and its
+    // thread is left to end by itself.
+    bool StopRun();
+    // At the dialog's end: a run that is still going is handed over to end
+    // by itself (nothing waits for it; its engine lives until it has).
+    void ReleaseRun();
     void StopPlayback();
     void UnregisterHotKeys();
     void EnableFormatButtons(BOOL enable);
@@ -134,10 +159,10 @@ private:
     CRect ChildRect(int id);
 
     std::thread m_thread;
-    std::atomic<bool> m_runDone{true};
-    std::atomic<int> m_runResult{0};
     // The run was ended by Stop, OK or Cancel rather than by itself.
     BOOL m_bStopRequested = FALSE;
+    // Stop was asked and the run has not ended yet: its end finishes it.
+    BOOL m_bStopPending = FALSE;
     BOOL m_bResultShown = FALSE;
     CDXAudioPlayer m_player;
     CWaveInputPath m_graphPath;

@@ -2,6 +2,7 @@
 // and the list rules (sorted insert, lookup, removal, markers, zoom-and-pan).
 #include "ProjectTestSupport.h"
 
+#include "ReUse/QorMan/SurveyList.h"
 #include "ReUse/kvtTimeline/DecorationFiles.h"
 
 #include <cstring>
@@ -294,6 +295,55 @@ TEST(DecorationLists, DeletingAnItemRemovesItsRecordAndRewritesItsFile)
     EXPECT_TRUE(m.DeleteDecorationItem(0, m.GetCurrentTimeline(), {0, 0, kTrackVideo}, m.m_timelinePath, ""));
     EXPECT_EQ(0, m.GetClipCount(0));
     EXPECT_EQ(576u, ReadBytes(m.m_timelinePath).size());
+}
+
+// A deletion whose list file cannot be replaced (read-only here, so the
+// final rename fails) answers FALSE and leaves the file, and for callouts
+// their texts beside it, as they were.
+TEST(DecorationLists, AFailedRewriteIsTheDeletionsResultAndKeepsTheOldFiles)
+{
+    TempFolder folder;
+    CQorProjManager m;
+    m.SetProjectPaths(CString(folder.Path().string()), "p");
+    m.CreateDefaultTimeline();
+    m.SetQuizListWriter(SaveSurveyList);
+    for (int64_t start : {1000, 2000}) {
+        CalloutItem c;
+        c.record.SetIdentifier(1);
+        c.SetText("kept");
+        m.InsertCallout(m.m_calloutPath, m.m_callouts, start, c);
+        m.InsertCaption(m.m_captionPath, m.m_captions, start, CaptionItem{});
+        m.InsertCursorEffect(m.m_cursorEffects, start, CursorEffectItem{});
+        m.InsertQuizItem(m.m_quizzes, start, QuizItem{});
+    }
+    ASSERT_TRUE(m.SaveCallouts(m.m_calloutPath, m.m_callouts));
+    ASSERT_TRUE(m.SaveCaptions(m.m_captionPath, m.m_captions));
+    ASSERT_TRUE(m.SaveCursorEffects(m.m_cursorEffectPath, folder.File(""), m.m_cursorEffects));
+    ASSERT_EQ(SaveSurveyList(m.m_quizPath, m.m_quizzes), 1);
+    const struct {
+        TimelineRowItem item;
+        CString file;
+    } rows[] = {
+        {{1000, 1, kTrackCallout}, m.m_calloutPath},
+        {{1000, 0, kTrackCaption}, m.m_captionPath},
+        {{1000, 0, kTrackCursorEffect}, m.m_cursorEffectPath},
+        {{1000, 0, kTrackQuiz}, m.m_quizPath},
+    };
+    const CString texts = CalloutTextsPath(m.m_calloutPath);
+    const Bytes oldTexts = ReadBytes(texts);
+    for (const auto& row : rows) {
+        const Bytes old = ReadBytes(row.file);
+        ASSERT_FALSE(old.empty());
+        const auto before = std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator());
+        fs::permissions(HostSpelling(row.file), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+        EXPECT_FALSE(m.DeleteDecorationItem(5, m.GetCurrentTimeline(), row.item, m.m_timelinePath, folder.File("")))
+            << row.file;
+        EXPECT_EQ(ReadBytes(row.file), old) << row.file;
+        EXPECT_EQ(ReadBytes(texts), oldTexts) << row.file;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), before)
+            << row.file << ": no working file left";
+    }
 }
 
 TEST(ZoomPan, KeysAreSortedAndAnEmptiedEntryIsDroppedOnSave)

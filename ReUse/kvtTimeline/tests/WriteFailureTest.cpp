@@ -2,7 +2,10 @@
 // not grow past a quarter of what the run writes: the call reports the failure,
 // an existing target keeps its bytes and nothing of the run is left on
 // disk. Without the limit the same rows succeed and give a file ffprobe
-// reads.
+// reads. The same rows fail at their last steps too: with files limited to
+// one byte short of the whole (the container's trailer, the own format's
+// closing step), with every rename failing (the final rename), and with
+// the target on another file system than the work folder.
 #include "ProjectTestSupport.h"
 
 #include "ReUse/kvtFFMpeg/tests/ProbeSupport.h"
@@ -21,8 +24,12 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
+#include <tuple>
+#include <unistd.h>
 
 using namespace projtest;
 using namespace Gdiplus;
@@ -81,13 +88,14 @@ std::vector<uint8_t> Tone(int ms)
     return pcm;
 }
 
-// One row's folders: the target's folder and the producer's work folder
-// under the root, and the program folder (with "sample.mp4" and the
-// transcoder front) beside it.
+// One row's folders: the target's folder (under the root, or on another
+// file system) and the producer's work folder under the root, and the
+// program folder (with "sample.mp4" and the transcoder front) beside it.
 struct RowFolders {
     fs::path root;
     fs::path program;
-    CString Out(const char* name) const { return CString((root / "out" / name).string()); }
+    fs::path out;
+    CString Out(const char* name) const { return CString((out / name).string()); }
     CString Work() const { return CString((root / "work").string()); }
     CString Program() const { return CString(program.string()); }
 };
@@ -184,6 +192,10 @@ public:
     CQorProjManager manager;
     CAVProducer producer;
 };
+
+// Set in a child by the last-step rows: what fails the merge row's merge,
+// armed once its movie is made.
+std::function<void()> g_armFault;
 
 // What stands at the target before the run.
 enum OldTarget { kNoTarget, kSomeBytes, kMp3File };
@@ -294,7 +306,9 @@ std::vector<WriterRow> Rows()
              if (!run.Produce(f.Out("merged.mp4"), 320, 240, 50, 25))
                  return 125;
              const Bytes before = ReadBytes(f.Out("merged.mp4"));
-             if (limit != 0)
+             if (limit != 0 && g_armFault)
+                 g_armFault();
+             else if (limit != 0)
                  testfiles::LimitFileSize(before.size() / 2);
              const bool merged = run.producer.MuxAudio() == 0;
              if (!merged && ReadBytes(f.Out("merged.mp4")) != before)
@@ -307,7 +321,7 @@ std::vector<WriterRow> Rows()
 
 void PrintTo(const WriterRow& row, std::ostream* out) { *out << row.name; }
 
-class WriteFailureTest : public ::testing::TestWithParam<WriterRow> {
+template <class Param> class WriterFixture : public ::testing::TestWithParam<Param> {
 protected:
     void SetUp() override
     {
@@ -319,13 +333,13 @@ protected:
                                "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:v", "mpeg4",
                                "-c:a", "aac", "-shortest", (program / "sample.mp4").string()});
     }
-    // A fresh row folder: sources, the old target, and the listing before.
-    RowFolders Prepare(const char* mode)
+    // A fresh row folder: sources, the old target, and the listing before;
+    // the target's folder under `outside` when given.
+    RowFolders Prepare(const WriterRow& row, const char* mode, const fs::path& outside = {})
     {
-        RowFolders folders{temp.Path() / mode, program};
-        fs::create_directories(folders.root / "out");
+        RowFolders folders{temp.Path() / mode, program, outside.empty() ? temp.Path() / mode / "out" : outside / mode};
+        fs::create_directories(folders.out);
         fs::create_directories(folders.root / "work");
-        const WriterRow& row = GetParam();
         if (row.prepare)
             row.prepare(folders);
         // An MP3 target grows by what is encoded: it starts as one.
@@ -336,16 +350,94 @@ protected:
         return folders;
     }
 
+    // Every file of a row: under its root, and in its target's folder when
+    // that is elsewhere (named "out/..." as under the root).
+    static std::set<std::string> RowListing(const RowFolders& folders)
+    {
+        std::set<std::string> names = Listing(folders.root);
+        if (folders.out != folders.root / "out")
+            for (const std::string& name : Listing(folders.out))
+                names.insert("out/" + name);
+        return names;
+    }
+    // Runs the row without a limit: the written file (relative to the row's
+    // listing), checked as the row's kind of file is.
+    std::string RunFree(const WriterRow& row, const RowFolders& free)
+    {
+        const std::set<std::string> freeBefore = RowListing(free);
+        const int result = testfiles::RunInChild([&] { return row.run(free, 0); }, 0, kChildSeconds);
+        EXPECT_EQ(result, kReportedSuccess);
+        if (result != kReportedSuccess)
+            return {};
+        std::set<std::string> added;
+        for (const std::string& name : RowListing(free))
+            if (!freeBefore.count(name))
+                added.insert(name);
+        std::string written = *row.target ? "out/" + std::string(row.target) : "";
+        if (!*row.target) {
+            EXPECT_EQ(added.size(), 1u) << "the run names its own output";
+            if (added.size() != 1)
+                return {};
+            written = *added.begin();
+            added.clear();
+        }
+        EXPECT_TRUE(added.empty() || (added.size() == 1 && *added.begin() == written)) << added.size();
+        const fs::path file = written.rfind("out/", 0) == 0 ? free.out / written.substr(4) : free.root / written;
+        if (row.streams.empty()) {
+            CQorDecoder decoder;
+            decoder.m_path = CString(file.string());
+            decoder.m_tempFolder = free.Work();
+            decoder.Reset();
+            EXPECT_EQ(decoder.Open(), 1);
+            EXPECT_GT(decoder.FrameCount(), 0);
+        } else {
+            const enginetest::Probed probed = enginetest::Probe(file.string());
+            EXPECT_TRUE(probed.ok) << written;
+            for (const std::string& type : row.streams)
+                EXPECT_NE(probed.Of(type), nullptr) << type;
+        }
+        return file.string();
+    }
+    // Runs the row with the fault armed by `arm` (in the child, before the
+    // row, or by the merge row itself): a reported failure, and nothing
+    // changed but what the row makes before its measured step.
+    void RunFailing(const WriterRow& row, const RowFolders& limited, rlim_t limit, const std::function<void()>& arm)
+    {
+        const std::set<std::string> before = RowListing(limited);
+        const Bytes old = row.old != kNoTarget ? ReadBytes(limited.Out(row.target)) : Bytes();
+        EXPECT_EQ(testfiles::RunInChild(
+                      [&] {
+                          // The merge row arms it once its movie is made.
+                          const bool armsItself = row.old == kNoTarget && *row.target;
+                          g_armFault = arm;
+                          if (!armsItself)
+                              arm();
+                          return row.run(limited, std::max<rlim_t>(limit, 1));
+                      },
+                      limit, kChildSeconds),
+                  kReportedFailure);
+        std::set<std::string> expected = before;
+        // The merge row makes its movie in the child: the movie stays unmerged.
+        if (row.old == kNoTarget && *row.target)
+            expected.insert("out/" + std::string(row.target));
+        EXPECT_EQ(RowListing(limited), expected);
+        if (row.old != kNoTarget) {
+            EXPECT_EQ(ReadBytes(limited.Out(row.target)), old);
+        }
+    }
+
     TempFolder temp{"writefailure"};
     fs::path program = temp.Path() / "program";
 };
+
+class WriteFailureTest : public WriterFixture<WriterRow> {};
 
 TEST_P(WriteFailureTest, FailsWholeUnderAFileSizeLimitAndSucceedsWithout)
 {
     const WriterRow& row = GetParam();
 
     // Without the limit: success, and a file ffprobe reads.
-    const RowFolders free = Prepare("free");
+    const RowFolders free = Prepare(row, "free");
     const std::set<std::string> freeBefore = Listing(free.root);
     ASSERT_EQ(testfiles::RunInChild([&] { return row.run(free, 0); }, 0, kChildSeconds), kReportedSuccess);
     std::set<std::string> added;
@@ -375,7 +467,7 @@ TEST_P(WriteFailureTest, FailsWholeUnderAFileSizeLimitAndSucceedsWithout)
     }
 
     // With files limited to a quarter of that: failure, and nothing changed.
-    const RowFolders limited = Prepare("limited");
+    const RowFolders limited = Prepare(row, "limited");
     const std::set<std::string> before = Listing(limited.root);
     const Bytes old = row.old != kNoTarget ? ReadBytes(limited.Out(row.target)) : Bytes();
     const rlim_t limit = static_cast<rlim_t>(size / 4);
@@ -399,5 +491,77 @@ INSTANTIATE_TEST_SUITE_P(Writers, WriteFailureTest, ::testing::ValuesIn(Rows()),
                                      name += c;
                              return name;
                          });
+
+// Where a row's write fails at its end.
+enum class LastStep { OneByteShort, Rename, OtherFileSystem };
+
+// A folder on another file system than the temporary folder, if the
+// machine has one (a memory file system).
+fs::path OtherFileSystemFolder(const fs::path& here)
+{
+    struct stat ours {}, theirs {};
+    if (stat(here.c_str(), &ours) != 0)
+        return {};
+    for (const char* candidate : {"/dev/shm", "/run/shm"})
+        if (stat(candidate, &theirs) == 0 && theirs.st_dev != ours.st_dev && access(candidate, W_OK) == 0)
+            return candidate;
+    return {};
+}
+
+using LastStepRow = std::tuple<WriterRow, LastStep>;
+
+class LastStepFailureTest : public WriterFixture<LastStepRow> {};
+
+TEST_P(LastStepFailureTest, FailsWholeAtTheLastStep)
+{
+    const auto& [row, step] = GetParam();
+    fs::path outside;
+    std::unique_ptr<TempFolder> elsewhere;
+    if (step == LastStep::OtherFileSystem) {
+        const fs::path other = OtherFileSystemFolder(temp.Path());
+        if (other.empty())
+            GTEST_SKIP() << "no second file system";
+        elsewhere = std::make_unique<TempFolder>("writefailure", other);
+        outside = elsewhere->Path();
+    }
+    const RowFolders free = Prepare(row, "free", outside);
+    const std::string written = RunFree(row, free);
+    ASSERT_FALSE(written.empty());
+    const uintmax_t size = fs::file_size(written);
+
+    const RowFolders limited = Prepare(row, "limited", outside);
+    switch (step) {
+    case LastStep::OneByteShort:
+        // Everything but the last byte: the container's trailer or the own
+        // format's closing step fails.
+        RunFailing(row, limited, 0, [size] { testfiles::LimitFileSize(static_cast<rlim_t>(size - 1)); });
+        break;
+    case LastStep::Rename:
+        RunFailing(row, limited, 0, [] {
+            if (!testfiles::FailRenames())
+                _exit(124);
+        });
+        break;
+    case LastStep::OtherFileSystem:
+        RunFailing(row, limited, 0, [size] { testfiles::LimitFileSize(static_cast<rlim_t>(size / 4)); });
+        break;
+    }
+}
+
+std::string LastStepRowName(const ::testing::TestParamInfo<LastStepRow>& info)
+{
+    std::string name;
+    for (const char c : std::string(std::get<0>(info.param).name))
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    static const char* const kSteps[] = {"OneByteShort", "Rename", "OtherFileSystem"};
+    return name + "_" + kSteps[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, LastStepFailureTest,
+                         ::testing::Combine(::testing::ValuesIn(Rows()),
+                                            ::testing::Values(LastStep::OneByteShort, LastStep::Rename,
+                                                              LastStep::OtherFileSystem)),
+                         LastStepRowName);
 
 } // namespace

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -189,6 +190,56 @@ TEST_F(CaptureTest, CameraRecordingTakesTheSettingsAndDeletesItsFilesHoweverItEn
     EXPECT_TRUE(ParseResolution("  800*600 ", &width, &height));
     EXPECT_EQ(std::make_pair(width, height), std::make_pair(800, 600));
     EXPECT_FALSE(ParseResolution("640", &width, &height));
+}
+
+// A frame is there but its snapshot cannot be written (a folder stands at
+// the snapshot's name): the program's failure text, not the silence of "no
+// frame yet", and the dialog stays until it is closed.
+TEST_F(CaptureTest, ASnapshotThatCannotBeWrittenSaysSoAndTheDialogStays)
+{
+    const CTime at(2026, 3, 4, 9, 8, 7);
+    fs::create_directories(folder.Path() / "Temp" / "2026-03-04_090807.png");
+    // A 2 x 2 24-bit BMP as the camera's last frame.
+    auto writeFrame = [&] {
+        const uint8_t bmp[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0,
+                               0,   0,   1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                               0,   0,   0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0};
+        std::ofstream(folder.Path() / "Temp" / "tmpwc.dat", std::ios::binary)
+            .write(reinterpret_cast<const char*>(bmp), sizeof bmp);
+    };
+    struct Row {
+        const char* name;
+        UINT templateId, take;
+        std::function<INT_PTR()> run;
+    };
+    const Row rows[] = {
+        {"camera snapshot", IDD_SELWEBCAP, IDOK,
+         [&] {
+             CSelWebCapDlg dialog;
+             dialog.m_fnNow = [at] { return at; };
+             return dialog.DoModal();
+         }},
+        {"catch while recording", IDD_RECORDCAMERA, IDC_RECCAM_CATCH,
+         [&] {
+             CRecordCameraDlg dialog;
+             dialog.m_fnNow = [at] { return at; };
+             return dialog.DoModal();
+         }},
+    };
+    for (const Row& row : rows) {
+        std::string said;
+        dialogs.AnswerDialog(row.templateId)
+            .Do([&](HWND window) {
+                writeFrame();
+                auto box = panetest::AnswerMessageBox(dialogs);
+                ::SendMessageA(window, WM_COMMAND, row.take, 0);
+                said = *box;
+            })
+            .Press(IDCANCEL);
+        EXPECT_EQ(row.run(), IDCANCEL) << row.name;
+        EXPECT_EQ(said, "It is failed.") << row.name;
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u) << row.name;
+    }
 }
 
 // Record voice and Web camp of the main window's clip bin, and Record voice

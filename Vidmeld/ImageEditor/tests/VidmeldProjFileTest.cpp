@@ -7,6 +7,7 @@
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/ImageEditor/tests/RectangleShape.h"
 #include "Vidmeld/Shell/QorEditor.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/LargestAllocation.h"
 #include "tests/support/TestFiles.h"
 
@@ -16,8 +17,10 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -422,6 +425,10 @@ TEST_F(VidmeldProjFileTest, DamagedFilesKeepWhatCameBefore)
     const size_t text = 554, shape = layerEnds[0], picture = layerEnds[1];
     const size_t pictureData = picture + 60 + 4 + 5;
     const Case cases[] = {
+        {"canvas width 0", 524, 0},
+        {"negative canvas width", 524, -1},
+        {"canvas height 0", 528, 0},
+        {"negative canvas height", 528, -640},
         {"name length", 540, 0x7FFFFFFF},
         {"negative name length", 540, -1},
         {"layer count", 554 - 4, 0x7FFFFFFF},
@@ -518,6 +525,136 @@ TEST_F(VidmeldProjFileTest, AFailedWriteKeepsTheOldFiles)
     EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()), 3)
         << "no working file left beside them";
     EXPECT_EQ(doc.SaveProject(""), -1);
+}
+
+// The project save and the picture export failing at their last steps:
+// files limited to one byte short of the whole (the writer's closing
+// bytes), every rename failing (the final rename), and the target on
+// another file system (a quarter of the whole there). Each reports the
+// failure and leaves the old files alone, with nothing beside them.
+TEST_F(VidmeldProjFileTest, AFailedLastStepKeepsTheOldFiles)
+{
+    enum Step { kOneByteShort, kRename, kOtherFileSystem };
+    struct Row {
+        const char* what;
+        const char* file;
+        std::function<int(CVidmeldProjMan&, const CString&)> write;
+    };
+    const Row rows[] = {
+        {"project", "poster.vmx", [](CVidmeldProjMan& doc, const CString& path) { return doc.SaveProject(path); }},
+        {"picture export", "poster.png",
+         [](CVidmeldProjMan& doc, const CString& path) { return doc.ExportImage(path, 1, 300, 200); }},
+    };
+    // A memory file system, if the machine has one apart from the temporary folder's.
+    fs::path other;
+    struct stat ours {}, theirs {};
+    if (stat(fs::temp_directory_path().c_str(), &ours) == 0 && stat("/dev/shm", &theirs) == 0 &&
+        theirs.st_dev != ours.st_dev)
+        other = "/dev/shm";
+    for (const Row& row : rows)
+        for (const Step step : {kOneByteShort, kRename, kOtherFileSystem}) {
+            if (step == kOtherFileSystem && other.empty())
+                continue;
+            const std::string label = std::string(row.what) + " " + std::to_string(int(step));
+            TempFolder temp("vmxlast", step == kOtherFileSystem ? other : fs::path());
+            CVidmeldProjMan doc;
+            BuildDocument(doc);
+            Gdiplus::Bitmap large(120, 120, PixelFormat32bppARGB);
+            doc.AddLayer(Desc(0, "Large", &large));
+            const CString path = temp.File(row.file);
+            // The whole, then the old files as they stand before the failing write.
+            ASSERT_EQ(row.write(doc, path), 0) << label;
+            const uintmax_t whole = fs::file_size(testfiles::HostSpelling(path));
+            WriteBytes(path, {1, 2, 3});
+            const auto before = std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator());
+            const std::map<std::string, Bytes> old = [&] {
+                std::map<std::string, Bytes> files;
+                for (const auto& entry : fs::directory_iterator(temp.Path()))
+                    files[entry.path().filename().string()] = ReadBytes(CString(entry.path().string()));
+                return files;
+            }();
+            rlim_t limit = 0;
+            bool renames = true;
+            if (step == kOneByteShort)
+                limit = static_cast<rlim_t>(whole - 1);
+            else if (step == kOtherFileSystem)
+                limit = static_cast<rlim_t>(whole / 4);
+            else
+                renames = false;
+            EXPECT_EQ(RunInChild(
+                          [&] {
+                              if (!renames && !FailRenames())
+                                  return 124;
+                              return row.write(doc, path) == 0 ? 1 : 0;
+                          },
+                          limit, 30),
+                      0)
+                << label;
+            EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()), before)
+                << label << ": nothing left beside them";
+            for (const auto& [name, bytes] : old)
+                EXPECT_EQ(ReadBytes(temp.File(name.c_str())), bytes) << label << " " << name;
+        }
+}
+
+// The project and its shape texts are replaced together: a save that fails
+// in either file, or at either rename, leaves the previous pair as it was
+// and nothing beside it.
+TEST_F(VidmeldProjFileTest, AFailedSaveOfEitherFileKeepsTheOldPair)
+{
+    struct Row {
+        const char* what;
+        // Changes the saved document before the failing save.
+        std::function<void(CVidmeldProjMan&)> change;
+        // Read-only before the save ("" for none).
+        const char* readOnly;
+        rlim_t limit;
+    };
+    const CString longText(std::string(200000, 'x').c_str());
+    auto newTexts = [&](CVidmeldProjMan& doc) {
+        static_cast<CalloutItem*>(doc.GetLayer(1)->pData)->SetText(longText + "y");
+    };
+    auto noShapes = [](CVidmeldProjMan& doc) { doc.DeleteLayer(1); };
+    const Row rows[] = {
+        {"shape texts past the size limit, the project within it", newTexts, "", 64 * 1024},
+        {"the project cannot take its place after the texts did", newTexts, "poster.vmx", 0},
+        {"the texts cannot take their place", newTexts, "poster.vmxt", 0},
+        {"the texts are to go but the project cannot take its place", noShapes, "poster.vmx", 0},
+    };
+    for (const Row& row : rows) {
+        TempFolder temp("vmxpair");
+        CVidmeldProjMan doc;
+        BuildDocument(doc);
+        static_cast<CalloutItem*>(doc.GetLayer(1)->pData)->SetText(longText);
+        const CString path = temp.File("poster.vmx");
+        ASSERT_EQ(doc.SaveProject(path), 0) << row.what;
+        const Bytes project = ReadBytes(path), texts = ReadBytes(temp.File("poster.vmxt"));
+        ASSERT_LT(project.size(), 64u * 1024) << row.what;
+        ASSERT_GT(texts.size(), 64u * 1024) << row.what;
+
+        row.change(doc);
+        if (*row.readOnly)
+            fs::permissions(temp.Path() / row.readOnly, fs::perms::owner_write | fs::perms::group_write |
+                                                            fs::perms::others_write,
+                            fs::perm_options::remove);
+        EXPECT_EQ(RunInChild([&] { return doc.SaveProject(path) == 0 ? 1 : 0; }, row.limit, 30), 0) << row.what;
+        EXPECT_EQ(ReadBytes(path), project) << row.what;
+        EXPECT_EQ(ReadBytes(temp.File("poster.vmxt")), texts) << row.what;
+        EXPECT_EQ(std::distance(fs::directory_iterator(temp.Path()), fs::directory_iterator()), 2)
+            << row.what << ": no working file left beside them";
+
+        // The same save without the obstacle replaces both.
+        fs::permissions(temp.Path() / "poster.vmx", fs::perms::owner_write, fs::perm_options::add);
+        fs::permissions(temp.Path() / "poster.vmxt", fs::perms::owner_write, fs::perm_options::add);
+        ASSERT_EQ(doc.SaveProject(path), 0) << row.what;
+        CVidmeldProjMan loaded;
+        ASSERT_EQ(loaded.LoadProject(path), 0) << row.what;
+        ASSERT_EQ(loaded.LayerCount(), doc.LayerCount()) << row.what;
+        if (doc.LayerCount() == 3)
+            EXPECT_EQ(static_cast<CalloutItem*>(loaded.GetLayer(1)->pData)->text, longText + "y") << row.what;
+        else
+            EXPECT_FALSE(fs::exists(temp.Path() / "poster.vmxt")) << row.what;
+    }
 }
 
 } // namespace

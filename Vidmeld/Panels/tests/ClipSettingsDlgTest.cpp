@@ -14,6 +14,7 @@
 #include "Vidmeld/Panels/AudioEdit_NewDlg.h"
 #include "Vidmeld/Panels/VideoConfigDlg.h"
 #include "Vidmeld/Panels/tests/ViewSpy.h"
+#include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -293,6 +295,53 @@ TEST_F(ClipSettingsTest, AudioCancelRestoresAndOkSavesTheTimeline)
     EXPECT_EQ(kept.DoModal(), IDOK);
     EXPECT_EQ(sound.audioSettings->Speed(), 120);
     EXPECT_TRUE(TimelineWritten());
+}
+
+// Ok with a timeline file that cannot be replaced (read-only): the
+// program's failure text, the dialog stays open (Cancel then ends it), and
+// the file keeps its bytes.
+TEST_F(ClipSettingsTest, OkThatCannotWriteTheTimelineSaysSoAndStaysOpen)
+{
+    ASSERT_TRUE(manager.SaveTimeline());
+    const CString file = manager.m_timelinePath;
+    const testfiles::Bytes old = testfiles::ReadBytes(file);
+    std::filesystem::permissions(testfiles::HostSpelling(file), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    struct Row {
+        const char* name;
+        UINT templateId, ok, cancel;
+        std::function<INT_PTR()> run;
+    };
+    const Row rows[] = {
+        {"video", IDD_VIDEOCONFIG, IDOK, IDCANCEL,
+         [&] {
+             CVideoConfigDlg dialog;
+             Open(dialog, 1);
+             return dialog.DoModal();
+         }},
+        {"audio", IDD_AUDIOEDIT_NEW, IDC_AUDIOEDIT_OK, IDC_AUDIOEDIT_CANCEL,
+         [&] {
+             manager.m_currentTrack = 2;
+             CAudioEdit_NewDlg dialog;
+             dialog.m_pProjManager = &manager;
+             dialog.m_pClip = &Clip(2);
+             return dialog.DoModal();
+         }},
+    };
+    for (const Row& row : rows) {
+        std::string said;
+        dialogs.AnswerDialog(row.templateId)
+            .Do([&](HWND window) {
+                auto box = panetest::AnswerMessageBox(dialogs);
+                ::SendMessageA(window, WM_COMMAND, row.ok, 0);
+                said = *box;
+            })
+            .Press(static_cast<int>(row.cancel));
+        EXPECT_EQ(row.run(), IDCANCEL) << row.name << ": Ok did not end it";
+        EXPECT_EQ(said, "It is failed.") << row.name;
+        EXPECT_EQ(testfiles::ReadBytes(file), old) << row.name;
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u) << row.name;
+    }
 }
 
 } // namespace

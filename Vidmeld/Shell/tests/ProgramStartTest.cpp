@@ -193,10 +193,11 @@ int WaitForExit(pid_t program, std::chrono::milliseconds limit)
 }
 
 // The program on a private display from a copy of its folder, the
-// language already chosen unless `chooser` is set.
+// language already chosen unless `chooser` is set; its standard error goes
+// to `errors` when that is a descriptor.
 class ProgramOnDisplay {
 public:
-    explicit ProgramOnDisplay(bool chooser = false)
+    explicit ProgramOnDisplay(bool chooser = false, int errors = -1)
     {
         CopyProgram(folder.Path());
         const CString settings = folder.File("LogConfig.dat");
@@ -205,7 +206,8 @@ public:
         ready = display.Ready() && OpenX11Grab();
         desktop = GreyAt(kWidth - 2, kHeight - 2);
         if (ready)
-            pid = SpawnTool({(folder.Path() / "vidmeld").string()}, true);
+            pid = SpawnTool({(folder.Path() / "vidmeld").string()}, true,
+                            {errors >= 0 ? STDERR_FILENO : -1, errors});
     }
     ~ProgramOnDisplay()
     {
@@ -428,6 +430,37 @@ TEST(ProgramStartTest, UnderAWindowManagerItIsFoundByNameAndAsksBeforeClosing)
     EXPECT_EQ(status, 0) << "\"Yes\" ends it";
     if (status >= 0)
         program.pid = 0;
+}
+
+// The display goes away under the running program (its X server ends),
+// then SIGTERM comes: the program ends with a message and status 1, its
+// threads joined or let go on the way out (no abnormal end).
+TEST(ProgramStartTest, ADisplayThatGoesAwayEndsItWithAMessageAndStatusOne)
+{
+    TempFolder errorsFolder("vidmeld-errors");
+    const fs::path errorsFile = errorsFolder.Path() / "stderr.txt";
+    const int errors = ::open(errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(errors, 0);
+    ProgramOnDisplay program(false, errors);
+    ::close(errors);
+    ASSERT_TRUE(program.ready) << "Xvfb could not start";
+    ASSERT_TRUE(program.MainWindowShown());
+    // The test's own connection goes first, so that only the program sees
+    // the display go.
+    CloseX11Grab();
+    ASSERT_EQ(EndTool(program.display.Pid()), 0) << "the X server ended";
+    // It ends by itself once it notices; should it still run after a while,
+    // SIGTERM comes too.
+    int raw = 0;
+    const bool ended = WaitFor([&] { return waitpid(program.pid, &raw, WNOHANG) == program.pid; },
+                               std::chrono::seconds(10));
+    const int status = ended ? (WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw)) : program.Terminate();
+    program.pid = 0;
+    EXPECT_EQ(status, 1) << (ended ? "ended by itself" : "ended on SIGTERM");
+    std::ifstream in(errorsFile);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(said.find("vidmeld: the display went away"), std::string::npos) << said;
+    EXPECT_EQ(said.find("terminate called"), std::string::npos) << said;
 }
 
 TEST(ProgramStartTest, TheSignalOfAFileGrownPastItsLimitDoesNotEndIt)

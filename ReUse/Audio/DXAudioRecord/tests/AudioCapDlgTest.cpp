@@ -29,6 +29,13 @@
 #include <iterator>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace testfiles;
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
@@ -314,6 +321,120 @@ TEST_F(AudioCapTest, HotKeysHideAndShowAndCtrlShiftQStopsAndQuits)
     HWND probe = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     EXPECT_TRUE(::RegisterHotKey(probe, 1, MOD_CONTROL | MOD_SHIFT, 'M'));
     ::DestroyWindow(probe);
+}
+
+// Inputs that deliver nothing. A silent network input: its reads answer
+// the run's Stop, so Stop, OK and Cancel end the run at once. A pipe no
+// one writes: its read does not answer, so Stop, OK and Cancel return
+// after their bounded wait, the window's thread goes on, and the run ends
+// by itself once the pipe closes (joined by its end message, or handed
+// over with the dialog's end).
+class SilentInput {
+public:
+    explicit SilentInput(bool pipe, const fs::path& folder)
+    {
+        if (pipe) {
+            const fs::path fifo = folder / "silent.pipe";
+            mkfifo(fifo.c_str(), 0600);
+            // Read and write: opening does not wait, and the engine's read
+            // sees a writer until Close.
+            m_writer = ::open(fifo.c_str(), O_RDWR);
+            m_name = fifo.string();
+        } else {
+            // A free port: bound once to learn it, then left for the engine.
+            const int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            socklen_t length = sizeof address;
+            ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+            ::close(probe);
+            m_name = "udp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+        }
+        SetDeviceInputHook([name = m_name](std::string& format, std::string& input) {
+            if (format != "dshow")
+                return false;
+            format = "s16le";
+            input = name;
+            return true;
+        });
+    }
+    ~SilentInput()
+    {
+        Close();
+        SetDeviceInputHook(nullptr);
+    }
+    bool Ready() const { return m_name.rfind("udp", 0) == 0 || m_writer >= 0; }
+    // The pipe's end: a waiting read sees the end of its input.
+    void Close()
+    {
+        if (m_writer >= 0)
+            ::close(m_writer);
+        m_writer = -1;
+    }
+
+private:
+    std::string m_name;
+    int m_writer = -1;
+};
+
+TEST_F(AudioCapTest, StopOkAndCancelReturnAgainstASilentInput)
+{
+    for (const bool pipe : {false, true}) {
+        const char* kind = pipe ? "pipe" : "network";
+        SilentInput input(pipe, folder.Path());
+        ASSERT_TRUE(input.Ready()) << kind;
+
+        // Stop.
+        {
+            CAudioCapDlg dialog;
+            Open(dialog);
+            Click(dialog, IDC_AUDIOCAP_RECORD);
+            ASSERT_TRUE(WaitFor(driver, [&] { return dialog.m_nEngineRuns.load() > 0; })) << kind;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ASSERT_FALSE(dialog.m_run->done.load()) << kind << ": the run waits for its input";
+            Click(dialog, IDC_AUDIOCAP_STOP);
+            if (!pipe) {
+                EXPECT_FALSE(dialog.HasRecordingThread()) << "the read answered Stop";
+                EXPECT_EQ(dialog.m_strStatus, "Ready");
+            } else {
+                EXPECT_TRUE(dialog.IsStopPending()) << "the read goes on; the window's thread does too";
+                EXPECT_EQ(dialog.m_strStatus, "Stopping...");
+                EXPECT_FALSE(dialog.m_btnRecord.IsWindowEnabled());
+                input.Close();
+                EXPECT_TRUE(WaitFor(driver, [&] { return !dialog.HasRecordingThread(); })) << "joined at its end";
+                EXPECT_EQ(dialog.m_strStatus, "Ready");
+                EXPECT_TRUE(dialog.m_btnRecord.IsWindowEnabled());
+            }
+            EXPECT_EQ(dialogs.MessageBoxTexts().size(), 0u) << kind << ": a stopped run says nothing";
+            dialog.DestroyWindow();
+        }
+
+        // OK and Cancel end the dialog; a run still going is handed over.
+        for (const int button : {IDOK, IDCANCEL}) {
+            SilentInput again(pipe, folder.Path());
+            std::shared_ptr<AudioCapRun> run;
+            {
+                CAudioCapDlg dialog;
+                dialog.m_strOutputPath = output;
+                dialog.m_bGraphRecording = 0;
+                run = dialog.m_run;
+                dialogs.AnswerDialog(IDD_AUDIOCAP)
+                    .Do([&](HWND) {
+                        dialog.OnRecord();
+                        EXPECT_TRUE(WaitFor(driver, [&] { return dialog.m_nEngineRuns.load() > 0; }));
+                        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                    })
+                    .Press(button);
+                EXPECT_EQ(dialog.DoModal(), button) << kind;
+            }
+            if (pipe)
+                again.Close();
+            EXPECT_TRUE(WaitFor(driver, [&] { return run->done.load() && run.use_count() == 1; }))
+                << kind << " " << button << ": the run ended and let go of its state";
+        }
+    }
 }
 
 TEST_F(AudioCapTest, TheWaveInputPathWritesTheDefaultInputToAWavFile)
