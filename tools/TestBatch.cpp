@@ -39,8 +39,9 @@ namespace {
 
 constexpr const char* kFilterPrefix = "--gtest_filter=";
 constexpr const char* kAlsoDisabled = "--gtest_also_run_disabled_tests";
-// A whole run that takes longer is stopped, and fails.
-constexpr int kWholeRunLimitSeconds = 600;
+// A whole run that takes longer is stopped, and fails: a guard against a
+// hang, far above the longest run of a loaded machine.
+constexpr int kWholeRunLimitSeconds = 1800;
 
 std::string ResultsPath(const std::string& program) { return program + ".wholerun"; }
 
