@@ -5,17 +5,18 @@
 // checks especially). Two modes:
 //   test_batch --whole <program> [patterns...]   (a CTest fixture)
 //       runs every test of the program in one process (those matching the
-//       framework's filter patterns after the program are left out) and, when
-//       the run is trustworthy, writes the passed and skipped tests to
-//       "<program>.wholerun". Always ends with 0 so that the tests requiring
-//       it still run.
+//       framework's filter patterns after the program are left out) and
+//       writes each test's result to "<program>.wholerun". A run that
+//       crashed, ended with a sanitizer's report or ran out of time fails
+//       this entry: its program must pass whole.
 //   test_batch <program> <arguments...>   (the command of each CTest entry)
 //       a test of one name that passed or was skipped in this CTest run's
-//       whole run of this very program is reported as such; anything else (failed,
-//       crashed, left out, no whole run) runs alone as before, by exec.
+//       whole run of this very program is reported as such; one that failed
+//       there runs alone and fails whatever it does alone, naming both runs
+//       (a test that passes alone only leans on what an earlier test left);
+//       anything else (left out, no whole run) runs alone as before, by exec.
 // A run is trusted when it ended with 0, or with 1 and its report lists a
-// failed test (the framework's own failure): a sanitizer's report at exit or
-// a crash leaves no trusted results, so every test then runs alone.
+// failed test (the framework's own failure).
 #include <pugixml.hpp>
 
 #include <cerrno>
@@ -38,8 +39,9 @@ namespace {
 
 constexpr const char* kFilterPrefix = "--gtest_filter=";
 constexpr const char* kAlsoDisabled = "--gtest_also_run_disabled_tests";
-// A whole run that takes longer is stopped (and its tests run alone).
-constexpr int kWholeRunLimitSeconds = 600;
+// A whole run that takes longer is stopped, and fails: a guard against a
+// hang, far above the longest run of a loaded machine.
+constexpr int kWholeRunLimitSeconds = 1800;
 
 std::string ResultsPath(const std::string& program) { return program + ".wholerun"; }
 
@@ -109,25 +111,24 @@ int Whole(const std::string& program, const std::vector<std::string>& leftOut)
     pugi::xml_document doc;
     const bool read = doc.load_file(report.c_str());
     std::remove(report.c_str());
-    std::vector<std::string> passed, skipped;
-    int failed = 0;
+    std::vector<std::string> passed, skipped, failedTests;
     if (read)
         for (pugi::xml_node suite : doc.child("testsuites").children("testsuite"))
             for (pugi::xml_node test : suite.children("testcase")) {
                 const std::string name = std::string(suite.attribute("name").value()) + "." +
                                          test.attribute("name").value();
                 if (test.child("failure") || test.child("error"))
-                    ++failed;
+                    failedTests.push_back(name);
                 else if (std::strcmp(test.attribute("result").value(), "skipped") == 0)
                     skipped.push_back(name);
                 else if (std::strcmp(test.attribute("status").value(), "run") == 0)
                     passed.push_back(name);
             }
-    const bool trusted = read && !stamp.empty() && (rc == 0 || (rc == 1 && failed > 0));
+    const bool trusted = read && !stamp.empty() && (rc == 0 || (rc == 1 && !failedTests.empty()));
     if (!trusted) {
-        std::printf("test_batch: the whole run of %s ended with %d%s: each test runs alone\n", program.c_str(), rc,
-                    read ? "" : " and no report");
-        return 0;
+        std::printf("test_batch: the whole run of %s ended with %d%s: it must pass whole in one process\n",
+                    program.c_str(), rc, read ? "" : " and no report");
+        return 1;
     }
     const std::string partial = results + ".part";
     {
@@ -137,6 +138,8 @@ int Whole(const std::string& program, const std::vector<std::string>& leftOut)
             out << "P " << name << '\n';
         for (const std::string& name : skipped)
             out << "S " << name << '\n';
+        for (const std::string& name : failedTests)
+            out << "F " << name << '\n';
         if (!out.flush()) {
             std::printf("test_batch: %s could not be written: each test runs alone\n", results.c_str());
             std::remove(partial.c_str());
@@ -144,12 +147,14 @@ int Whole(const std::string& program, const std::vector<std::string>& leftOut)
         }
     }
     std::rename(partial.c_str(), results.c_str());
-    std::printf("test_batch: %s: %zu passed, %zu skipped, %d failed (run alone again)\n", program.c_str(),
-                passed.size(), skipped.size(), failed);
+    std::printf("test_batch: %s: %zu passed, %zu skipped, %zu failed\n", program.c_str(), passed.size(),
+                skipped.size(), failedTests.size());
+    for (const std::string& name : failedTests)
+        std::printf("test_batch: failed in the whole run: %s\n", name.c_str());
     return 0;
 }
 
-// 'P' or 'S' when the named test passed or was skipped in a fresh whole run.
+// 'P', 'S' or 'F' when the named test passed, was skipped or failed in a fresh whole run.
 char WholeRunResult(const std::string& program, const std::string& name)
 {
     std::ifstream in(ResultsPath(program));
@@ -183,6 +188,14 @@ int main(int argc, char** argv)
         case 'S':
             std::printf("[  SKIPPED ] %s (in the whole run of its program)\n", name.c_str());
             return 0;
+        case 'F': {
+            std::vector<std::string> args(argv + 1, argv + argc);
+            const int alone = RunAndWait(args, kWholeRunLimitSeconds);
+            std::printf("test_batch: %s failed in the whole run of %s and %s alone: a test must pass in its "
+                        "program's whole run (an earlier test may leave state behind)\n",
+                        name.c_str(), program.c_str(), alone == 0 ? "passed" : "failed too");
+            return 1;
+        }
         default:
             break;
         }

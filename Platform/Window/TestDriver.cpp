@@ -17,6 +17,11 @@ WindowTestDriver::WindowTestDriver(int screenWidth, int screenHeight) : m_previo
 
 WindowTestDriver::~WindowTestDriver()
 {
+    // A quit left in this thread's queue (one that ended a stalled loop, or
+    // one nothing took) would end the next test's first message loop.
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
     SetIdleHandler(nullptr);
     SetPlatformClock(m_previousClock);
 }

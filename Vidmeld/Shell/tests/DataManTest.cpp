@@ -243,6 +243,8 @@ TEST_F(DataManTest, MissingPicturesAndNamesLeaveAPlainHeader)
     container.ShowWindow(SW_HIDE);
     CDataManDlg bare(nullptr);
     bare.m_strProgramFolder = empty.Folder();
+    // The library page makes its file at once: a folder it can write.
+    bare.m_strLibraryFile = empty.File("Medias.mlb");
     ASSERT_TRUE(bare.Create(IDD_DATAMAN, &host));
     bare.MoveWindow(0, 0, 200, 300);
     bare.ShowWindow(SW_SHOW);

@@ -3,6 +3,7 @@
 // text and sound trials on a scratch drive folder, the text sweep's
 // segments and the list menu; every dialog is written to a PNG in the
 // build folder.
+#include "Platform/WinMM/MMSystem.h"
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
@@ -253,10 +254,14 @@ protected:
         setenv("VIDMELD_DRIVES", drives.Path().c_str(), 1);
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", (drives.Path() / "speaker.raw").c_str(), 1);
+        // The sound output an earlier test opened on the host's driver
+        // starts again on the file driver.
+        WinMMShutdown();
         fs::create_directories(media);
     }
     void TearDown() override
     {
+        WinMMShutdown();
         unsetenv("VIDMELD_DRIVES");
         unsetenv("SDL_AUDIODRIVER");
     }
