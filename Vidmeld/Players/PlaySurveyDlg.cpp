@@ -8,6 +8,7 @@
 #include "ReUse/kvtTimeline/PlaybackFlags.h"
 
 #include "Platform/Afx/AfxGdi.h"
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/GdiPlus/GdiPlus.h"
 
 #include <algorithm>
@@ -277,8 +278,12 @@ void CPlaySurveyDlg::OnPaint()
     GetClientRect(&client);
     {
         Gdiplus::Graphics g(dc.GetSafeHdc());
-        Gdiplus::Color from(255, GetRValue(m_clrBack[0]), GetGValue(m_clrBack[0]), GetBValue(m_clrBack[0]));
-        Gdiplus::Color to(255, GetRValue(m_clrBack[1]), GetGValue(m_clrBack[1]), GetBValue(m_clrBack[1]));
+        // Where the light texts would not read on the gradient, the whole
+        // gradient moves to a shade that does.
+        const int step = textcheck::ReadableGradientStep(m_clrBack[0], m_clrBack[1], RGB(250, 250, 250));
+        const COLORREF first = textcheck::Shade(m_clrBack[0], step), last = textcheck::Shade(m_clrBack[1], step);
+        Gdiplus::Color from(255, GetRValue(first), GetGValue(first), GetBValue(first));
+        Gdiplus::Color to(255, GetRValue(last), GetGValue(last), GetBValue(last));
         Gdiplus::LinearGradientBrush brush(Gdiplus::Point(client.left, client.top),
                                            Gdiplus::Point(client.right, client.bottom), from, to);
         g.FillRectangle(&brush, client.left, client.top, client.Width(), client.Height());

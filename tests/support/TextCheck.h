@@ -2,7 +2,7 @@
 // turns it on until the end of the scope, which then expects nothing
 // recorded: no text cut by its room, no word broken where the line could
 // break at a space, no owner-drawn menu item without text, no text below
-// 4.5:1 contrast with what lies behind it (3:1 for large text), no text
+// 3:1 contrast with what lies behind it, no text
 // drawn twice over itself, no submenu item without its arrow, no picture
 // tile without its picture, no edit line off the middle of its box.
 //

@@ -370,7 +370,7 @@ TEST_F(ListViewTest, CustomDrawColoursAreApplied)
     HWND list = MakeList();
     AddRow(list, "Row 0", "x");
     AddRow(list, "Row 1", "y");
-    constexpr COLORREF kBand = RGB(10, 200, 30), kCell = RGB(200, 10, 10);
+    constexpr COLORREF kBand = RGB(10, 200, 30), kCell = RGB(250, 120, 120);
     std::vector<DWORD> stages;
     onNotify = [&](NMHDR* h) -> LRESULT {
         if (h->code != NM_CUSTOMDRAW || h->hwndFrom != list) // the header's custom draw comes this way too

@@ -42,11 +42,13 @@ constexpr int kChildSeconds = 300;
 enum RowResult { kReportedFailure = 0, kReportedSuccess = 1, kTargetChanged = 3 };
 
 // Every file under a folder, by its path below it.
+// The files below folder; the producer's kept template run (its Temp
+// folder's "template_*" files, reused by later productions) is no output.
 std::set<std::string> Listing(const fs::path& folder)
 {
     std::set<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file())
+        if (entry.is_regular_file() && entry.path().filename().string().rfind("template_", 0) != 0)
             names.insert(fs::relative(entry.path(), folder).string());
     return names;
 }
