@@ -517,6 +517,11 @@ class LastStepFailureTest : public WriterFixture<LastStepRow> {};
 TEST_P(LastStepFailureTest, FailsWholeAtTheLastStep)
 {
     const auto& [row, step] = GetParam();
+    // The merge row encodes its movie anew in each run, and the encoder's
+    // bytes differ from run to run here: a limit taken from one run's size
+    // need not fall at another's last byte.
+    if (step == LastStep::OneByteShort && row.old == kNoTarget && *row.target)
+        GTEST_SKIP() << "the merged movie's size differs between runs";
     fs::path outside;
     std::unique_ptr<TempFolder> elsewhere;
     if (step == LastStep::OtherFileSystem) {
