@@ -140,9 +140,18 @@ TEST(MediaEncoderRun, ThePictureSharedWithTheEncoderGivesThePacketsOfCopiedPlane
     }
     ASSERT_EQ(1, encoder.FinishSession());
 
-    const std::string sharedPackets = VideoPacketHashes(shared);
+    // x264 at a bit rate with its rate buffer and several threads does not
+    // give the same bytes twice, so the pictures are compared: a shared
+    // buffer overwritten before the encoder took it would show another
+    // picture's content.
+    const std::string sharedPackets = VideoPacketHashes(shared), copiedPackets = VideoPacketHashes(copied);
     EXPECT_EQ(kCount, std::count(sharedPackets.begin(), sharedPackets.end(), '\n'));
-    EXPECT_EQ(VideoPacketHashes(copied), sharedPackets);
+    EXPECT_EQ(kCount, std::count(copiedPackets.begin(), copiedPackets.end(), '\n'));
+    for (int n : {0, 1, kCount / 2, kCount - 2, kCount - 1}) {
+        const std::vector<uint8_t> picture = Picture(320, 240, n);
+        EXPECT_GT(Psnr(picture, ToolFrame(shared, n)), 30) << n;
+        EXPECT_GT(Psnr(picture, ToolFrame(copied, n)), 30) << n;
+    }
 }
 
 TEST(MediaEncoderScaler, SlicesOnEveryProcessorGiveThePixelsOfOneWholeScale)
