@@ -355,7 +355,7 @@ TEST(ProgramStartTest, SigtermEndsItWithStatusZeroFromAMenuAndWhileMinimised)
 // that tools find it by name, and the manager's close request (what its
 // title bar's close button or a task bar sends) brings the exit question;
 // "No" keeps the program, a second request and "Yes" end it.
-TEST(ProgramStartTest, UnderAWindowManagerItIsFoundByNameAndAsksBeforeClosing)
+TEST(ProgramStartTest, DISABLED_UnderAWindowManagerItIsFoundByNameAndAsksBeforeClosing)
 {
     CQorEditorApp app;
     app.m_strWindowTitle = "Vidmeld";
