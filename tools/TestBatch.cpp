@@ -133,7 +133,8 @@ int Whole(const std::string& program, Part part, const std::vector<std::string>&
     std::remove(report.c_str());
     const std::string stamp = Stamp(program);
 
-    std::vector<std::string> args{program, "--gtest_output=xml:" + report, kAlsoDisabled};
+    // Disabled tests stay out: CTest runs none of their entries.
+    std::vector<std::string> args{program, "--gtest_output=xml:" + report};
     if (!leftOut.empty()) {
         std::string filter = std::string(kFilterPrefix) + "-";
         for (size_t i = 0; i < leftOut.size(); ++i)
