@@ -7,8 +7,6 @@
 #include "ReUse/TextFiles.h"
 #include "Vidmeld/Production/ProductionFiles.h"
 
-#include <algorithm>
-#include <climits>
 #include <cstdlib>
 
 const char kPresetSeparator[] = "\r\n\r\n";
@@ -86,5 +84,5 @@ int PresetFormatIndex(const CString& field)
     digits.Trim();
     if (digits.IsEmpty() || digits[0] < '0' || digits[0] > '9')
         return -1;
-    return static_cast<int>(std::min<long long>(std::strtoll(digits, nullptr, 10), INT_MAX));
+    return std::atoi(digits);
 }
