@@ -144,12 +144,14 @@ template <class Dialog, class Shown, class Kept> struct Field {
 template <class Dialog, class Shown, class Kept> struct Flag : Field<Dialog, Shown, Kept> {
     void Keep(const Dialog& dialog, FilterParams& p) const { p.*this->kept = dialog.*this->shown ? 1 : 0; }
 };
-template <class Dialog, class Shown, class Kept> Flag(Shown Dialog::*, Kept FilterParams::*) -> Flag<Dialog, Shown, Kept>;
+template <class Dialog, class Shown, class Kept>
+Flag(Shown Dialog::*, Kept FilterParams::*) -> Flag<Dialog, Shown, Kept>;
+
+// The record's fields are named as P::field in the commands below.
+using P = FilterParams;
 
 // Shows the dialog with the record's fields; OK puts the dialog's values
 // back. False when the dialog was cancelled (the record is unchanged).
-using P = FilterParams;
-
 template <class Dialog, class... Fields> bool EditFields(Dialog& dialog, FilterParams& p, const Fields&... fields)
 {
     (fields.Show(dialog, p), ...);
