@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -26,6 +29,28 @@
 namespace ImageKit {
 
 namespace {
+
+// An allocator that leaves new elements as they come: the blur's planes
+// and scratch rows are written before they are read, and a buffer of a
+// huge picture filled with zeros first would hold a stop request back
+// until every page of it was touched.
+template <class T> struct LeftAsTheyCome : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = LeftAsTheyCome<U>;
+    };
+    LeftAsTheyCome() = default;
+    template <class U> LeftAsTheyCome(const LeftAsTheyCome<U>&) noexcept {}
+    template <class U> void construct(U* p) noexcept { ::new (static_cast<void*>(p)) U; }
+    template <class U, class... Args> void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// A plane of levels, one byte a pixel, and the blur's rows of 16-bit sums.
+using Plane = std::vector<BYTE, LeftAsTheyCome<BYTE>>;
+using WideRows = std::vector<uint16_t, LeftAsTheyCome<uint16_t>>;
+
 
 inline BYTE Clamp255(int v) { return static_cast<BYTE>(v < 0 ? 0 : v > 255 ? 255 : v); }
 
@@ -504,7 +529,7 @@ struct BoxDivider {
 
 // Column sums of one pass: int while 255 (2b + 1) fits.
 template <class Sum>
-void ColumnPass(const std::vector<BYTE>& scratch, std::vector<BYTE>& plane, int w, int h, long long b,
+void ColumnPass(const Plane& scratch, Plane& plane, int w, int h, long long b,
                 const BoxDivider& divide)
 {
     auto clampTo = [](long long v, int last) { return static_cast<int>(v < 0 ? 0 : v > last ? last : v); };
@@ -579,7 +604,7 @@ void PrefixSums16(const BYTE* levels, int count, uint16_t* prefix)
 // row widened by its edge levels (window x = prefix(x + n) - prefix(x)),
 // then along the columns with a sum per column; the divisions go through
 // floats and the loops vectorise.
-void ShortBoxPass(std::vector<BYTE>& plane, std::vector<BYTE>& scratch, int w, int h, int b,
+void ShortBoxPass(Plane& plane, Plane& scratch, int w, int h, int b,
                   const FloatDivider& divide)
 {
     const int n = 2 * b + 1;
@@ -667,7 +692,7 @@ void ShortBoxPass(std::vector<BYTE>& plane, std::vector<BYTE>& scratch, int w, i
     }
 }
 
-void BoxPass(std::vector<BYTE>* planes, int count, std::vector<BYTE>& scratch, int w, int h, long long b,
+void BoxPass(Plane* planes, int count, Plane& scratch, int w, int h, long long b,
              const FloatDivider* fast)
 {
     if (fast) {
@@ -678,7 +703,7 @@ void BoxPass(std::vector<BYTE>* planes, int count, std::vector<BYTE>& scratch, i
     const BoxDivider divide(b);
     auto clampTo = [](long long v, int last) { return static_cast<int>(v < 0 ? 0 : v > last ? last : v); };
     for (int c = 0; c < count && !Stopped(); ++c) {
-        std::vector<BYTE>& plane = planes[c];
+        Plane& plane = planes[c];
         // Rows: plane -> scratch. A short window runs over the row widened
         // by its edge pixels, so that the inner loop needs no clamping.
         const bool widen = b <= 4096;
@@ -742,7 +767,7 @@ std::vector<int> GaussWeights(float sigma, int k)
 // One plane through the kernel: along the rows into levels x 256 (16 bits,
 // the row widened by its edge levels), then along the columns (edge rows
 // repeated), rounded. Integer sums that the loops vectorise.
-void KernelBlurPlane(BYTE* plane, int w, int h, const std::vector<int>& weights, std::vector<uint16_t>& rows)
+void KernelBlurPlane(BYTE* plane, int w, int h, const std::vector<int>& weights, WideRows& rows)
 {
     const int k = int(weights.size() / 2), taps = int(weights.size());
     std::vector<BYTE> wide(size_t(w) + 2 * size_t(k));
@@ -805,13 +830,13 @@ void BoxHalfWidths(float sigma, long long half[3])
 }
 
 // The blur of GaussianBlur on planes of w x h levels.
-void BlurPlanes(std::vector<BYTE>* planes, int count, int w, int h, float sigma)
+void BlurPlanes(Plane* planes, int count, int w, int h, float sigma)
 {
     if (Stopped())
         return;
     if (sigma <= kKernelSigmaLimit) {
         const std::vector<int> weights = GaussWeights(sigma, int(std::ceil(3.0f * sigma)));
-        thread_local std::vector<uint16_t> rows;
+        thread_local WideRows rows;
         rows.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
         for (int c = 0; c < count; ++c)
             KernelBlurPlane(planes[c].data(), w, h, weights, rows);
@@ -819,7 +844,7 @@ void BlurPlanes(std::vector<BYTE>* planes, int count, int w, int h, float sigma)
     }
     long long half[3];
     BoxHalfWidths(sigma, half);
-    thread_local std::vector<BYTE> scratch;
+    thread_local Plane scratch;
     scratch.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (long long b : half) {
         if (Stopped())
@@ -840,7 +865,7 @@ void GaussianBlur(Image32& image, float radius)
     const int w = image.Width(), h = image.Height();
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     // The planes stay with the thread from frame to frame.
-    thread_local std::vector<BYTE> planes[3];
+    thread_local Plane planes[3];
     for (auto& plane : planes)
         plane.resize(count);
     for (int y = 0; y < h; ++y) {
@@ -896,7 +921,7 @@ void PencilSketch(Image32& image, int radius, int level)
     const int w = image.Width(), h = image.Height();
     if (image.IsEmpty())
         return;
-    std::vector<BYTE> inverted(static_cast<size_t>(w) * static_cast<size_t>(h));
+    Plane inverted(static_cast<size_t>(w) * static_cast<size_t>(h));
     for (int y = 0; y < h; ++y) {
         const BYTE* p = image.Row(y);
         for (int x = 0; x < w; ++x, p += 4)

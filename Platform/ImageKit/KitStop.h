@@ -26,8 +26,13 @@ public:
     StopScope(const StopScope&) = delete;
     StopScope& operator=(const StopScope&) = delete;
 
+    // How often the thread's loops looked at the flag under this scope:
+    // about one look a row band, so it tells how far a run went.
+    long long Looks() const;
+
 private:
     const std::atomic<bool>* m_previous;
+    long long m_firstLook;
 };
 
 } // namespace ImageKit

@@ -3,6 +3,7 @@
 #include "Platform/Afx/AfxCommonDialogs.h"
 #include "Platform/ImageKit/KitImage.h"
 #include "Vidmeld/CxImageDlg/FilterDlgExchange.h"
+#include "Vidmeld/Shell/NumberFields.h"
 #include "Vidmeld/res/resource.h"
 
 BEGIN_MESSAGE_MAP(CDlgColorize, CBaseSkinDlg)
@@ -23,9 +24,9 @@ void CDlgColorize::DoDataExchange(CDataExchange* dx)
     DDX_Byte(dx, IDC_COLORIZE_HUE, colorizeHue);
     DDX_Byte(dx, IDC_COLORIZE_SATURATION, colorizeSaturation);
     DDX_Byte(dx, IDC_COLORIZE_BLEND, colorizeBlend);
-    DDX_Text(dx, IDC_COLORIZE_RED, shiftRed);
-    DDX_Text(dx, IDC_COLORIZE_GREEN, shiftGreen);
-    DDX_Text(dx, IDC_COLORIZE_BLUE, shiftBlue);
+    DDX_TextInt32(dx, IDC_COLORIZE_RED, shiftRed);
+    DDX_TextInt32(dx, IDC_COLORIZE_GREEN, shiftGreen);
+    DDX_TextInt32(dx, IDC_COLORIZE_BLUE, shiftBlue);
     DDX_Byte(dx, IDC_COLORIZE_LIGHTNESS, solarizeLevel);
 }
 

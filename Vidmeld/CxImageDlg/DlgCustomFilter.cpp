@@ -1,6 +1,7 @@
 #include "Vidmeld/CxImageDlg/DlgCustomFilter.h"
 
 #include "Platform/Afx/AfxCommonDialogs.h"
+#include "Vidmeld/Shell/NumberFields.h"
 #include "Vidmeld/res/resource.h"
 
 #include <algorithm>
@@ -66,9 +67,9 @@ void CDlgCustomFilter::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDC_KERNEL_SAVE, m_btnSave);
     DDX_Control(dx, IDC_KERNEL_PRESETS, m_cmbPresets);
     for (int i = 0; i < 25; ++i)
-        DDX_Text(dx, kCells[i], m_grid[i]);
-    DDX_Text(dx, IDC_KERNEL_BIAS, kernelBias);
-    DDX_Text(dx, IDC_KERNEL_DIVISOR, kernelDivisor);
+        DDX_TextInt32(dx, kCells[i], m_grid[i]);
+    DDX_TextInt32(dx, IDC_KERNEL_BIAS, kernelBias);
+    DDX_TextInt32(dx, IDC_KERNEL_DIVISOR, kernelDivisor);
 }
 
 BOOL CDlgCustomFilter::OnInitDialog()

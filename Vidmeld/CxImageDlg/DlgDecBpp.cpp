@@ -18,7 +18,7 @@ void CDlgDecBpp::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDOK, m_btnOk);
     DDX_Control(dx, IDCANCEL, m_btnCancel);
     DDX_Text(dx, IDC_DECBPP_COLOURS, decreaseBppColours);
-    DDV_MinMaxInt(dx, static_cast<int>(decreaseBppColours), 2, 256);
+    DDV_MinMaxLongLong(dx, decreaseBppColours, 2, 256);
 }
 
 BOOL CDlgDecBpp::OnInitDialog()

@@ -1,6 +1,7 @@
 #include "Vidmeld/CxImageDlg/DlgExpand.h"
 
 #include "Platform/Afx/AfxCommonDialogs.h"
+#include "Vidmeld/Shell/NumberFields.h"
 #include "Vidmeld/res/resource.h"
 
 BEGIN_MESSAGE_MAP(CDlgExpand, CBaseSkinDlg)
@@ -27,12 +28,12 @@ void CDlgExpand::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDOK, m_btnOk);
     DDX_Control(dx, IDCANCEL, m_btnCancel);
     DDX_Control(dx, IDC_EXPAND_COLOUR, m_btnColour);
-    DDX_Text(dx, IDC_EXPAND_WIDTH, canvasWidth);
-    DDX_Text(dx, IDC_EXPAND_HEIGHT, canvasHeight);
-    DDX_Text(dx, IDC_EXPAND_LEFT, canvasLeft);
-    DDX_Text(dx, IDC_EXPAND_RIGHT, canvasRight);
-    DDX_Text(dx, IDC_EXPAND_TOP, canvasTop);
-    DDX_Text(dx, IDC_EXPAND_BOTTOM, canvasBottom);
+    DDX_TextInt32(dx, IDC_EXPAND_WIDTH, canvasWidth);
+    DDX_TextInt32(dx, IDC_EXPAND_HEIGHT, canvasHeight);
+    DDX_TextInt32(dx, IDC_EXPAND_LEFT, canvasLeft);
+    DDX_TextInt32(dx, IDC_EXPAND_RIGHT, canvasRight);
+    DDX_TextInt32(dx, IDC_EXPAND_TOP, canvasTop);
+    DDX_TextInt32(dx, IDC_EXPAND_BOTTOM, canvasBottom);
 }
 
 BOOL CDlgExpand::OnInitDialog()
@@ -57,7 +58,7 @@ void CDlgExpand::OnWidthChanged()
     if (m_bRefreshing)
         return;
     if (IsDlgButtonChecked(IDC_EXPAND_KEEPRATIO) == BST_CHECKED && UpdateData(TRUE) && aspectRatio != 0.0f) {
-        canvasHeight = static_cast<long>(canvasWidth / aspectRatio + 0.5f);
+        canvasHeight = HeldInt32(canvasWidth / aspectRatio + 0.5f);
         m_bRefreshing = true;
         UpdateData(FALSE);
         m_bRefreshing = false;
@@ -70,7 +71,7 @@ void CDlgExpand::OnHeightChanged()
     if (m_bRefreshing)
         return;
     if (IsDlgButtonChecked(IDC_EXPAND_KEEPRATIO) == BST_CHECKED && UpdateData(TRUE)) {
-        canvasWidth = static_cast<long>(canvasHeight * aspectRatio + 0.5f);
+        canvasWidth = HeldInt32(canvasHeight * aspectRatio + 0.5f);
         m_bRefreshing = true;
         UpdateData(FALSE);
         m_bRefreshing = false;

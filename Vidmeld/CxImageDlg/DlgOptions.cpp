@@ -191,7 +191,7 @@ void CDlgOptions::DoDataExchange(CDataExchange* dx)
     DDX_Text(dx, IDC_OPTIONS_QUALITY, jpegQuality);
     DDV_MinMaxDouble(dx, jpegQuality, 0.0, 100.0);
     DDX_Text(dx, IDC_OPTIONS_XDPI, xDpi);
-    DDV_MinMaxInt(dx, static_cast<int>(xDpi), 0, 10000);
+    DDV_MinMaxLongLong(dx, xDpi, 0, 10000);
     DDX_Text(dx, IDC_OPTIONS_YDPI, yDpi);
     DDV_MinMaxUInt(dx, yDpi, 0, 10000);
 }

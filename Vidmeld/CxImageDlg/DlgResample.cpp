@@ -1,7 +1,9 @@
 #include "Vidmeld/CxImageDlg/DlgResample.h"
 
+#include "Vidmeld/Shell/NumberFields.h"
 #include "Vidmeld/res/resource.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -30,9 +32,14 @@ void CDlgResample::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDOK, m_btnOk);
     DDX_Control(dx, IDCANCEL, m_btnCancel);
     DDX_Control(dx, IDC_RESAMPLE_METHOD, m_cmbMethod);
+    // The sizes go to 32-bit records, the factor's too.
     DDX_Text(dx, IDC_RESAMPLE_FACTOR, resampleFactor);
+    const double longestFactor = INT32_MAX / double(std::max({1, imageWidth, imageHeight}));
+    DDV_MinMaxDouble(dx, resampleFactor, -longestFactor, longestFactor);
     DDX_Text(dx, IDC_RESAMPLE_WIDTH, resampleWidth);
+    DDV_MinMaxUInt(dx, resampleWidth, 0, INT32_MAX);
     DDX_Text(dx, IDC_RESAMPLE_HEIGHT, resampleHeight);
+    DDV_MinMaxUInt(dx, resampleHeight, 0, INT32_MAX);
 }
 
 BOOL CDlgResample::OnInitDialog()
@@ -61,8 +68,8 @@ void CDlgResample::OnFactorChanged()
     // "1.", "1.0" and an empty box are on their way to a number.
     const bool typing = text.IsEmpty() || text.Right(1) == "." || (text.Find('.') >= 0 && text.Right(1) == "0");
     if (!typing && UpdateData(TRUE)) {
-        resampleWidth = static_cast<UINT>(std::fabs(resampleFactor) * imageWidth);
-        resampleHeight = static_cast<UINT>(std::fabs(resampleFactor) * imageHeight);
+        resampleWidth = static_cast<UINT>(HeldInt32(std::fabs(resampleFactor) * imageWidth));
+        resampleHeight = static_cast<UINT>(HeldInt32(std::fabs(resampleFactor) * imageHeight));
         m_bRefreshing = true;
         SetDlgItemInt(IDC_RESAMPLE_WIDTH, resampleWidth, FALSE);
         SetDlgItemInt(IDC_RESAMPLE_HEIGHT, resampleHeight, FALSE);
@@ -76,7 +83,7 @@ void CDlgResample::OnWidthChanged()
     if (m_bRefreshing)
         return;
     if (IsDlgButtonChecked(IDC_RESAMPLE_KEEPRATIO) == BST_CHECKED && UpdateData(TRUE) && aspectRatio != 0.0f) {
-        resampleHeight = static_cast<UINT>(resampleWidth / aspectRatio + 0.5f);
+        resampleHeight = static_cast<UINT>(HeldInt32(resampleWidth / aspectRatio + 0.5f));
         m_bRefreshing = true;
         SetDlgItemInt(IDC_RESAMPLE_HEIGHT, resampleHeight, FALSE);
         m_bRefreshing = false;
@@ -89,7 +96,7 @@ void CDlgResample::OnHeightChanged()
     if (m_bRefreshing)
         return;
     if (IsDlgButtonChecked(IDC_RESAMPLE_KEEPRATIO) == BST_CHECKED && UpdateData(TRUE)) {
-        resampleWidth = static_cast<UINT>(resampleHeight * aspectRatio + 0.5f);
+        resampleWidth = static_cast<UINT>(HeldInt32(resampleHeight * aspectRatio + 0.5f));
         m_bRefreshing = true;
         SetDlgItemInt(IDC_RESAMPLE_WIDTH, resampleWidth, FALSE);
         m_bRefreshing = false;

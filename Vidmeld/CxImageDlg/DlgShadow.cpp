@@ -2,6 +2,7 @@
 
 #include "Platform/Afx/AfxCommonDialogs.h"
 #include "Vidmeld/CxImageDlg/FilterDlgExchange.h"
+#include "Vidmeld/Shell/NumberFields.h"
 #include "Vidmeld/res/resource.h"
 
 namespace {
@@ -36,8 +37,8 @@ void CDlgShadow::DoDataExchange(CDataExchange* dx)
     DDX_Control(dx, IDCANCEL, m_btnCancel);
     DDX_Control(dx, IDC_SHADOW_COLOUR, m_btnColour);
     DDX_Control(dx, IDC_SHADOW_BACKGROUND, m_btnBackground);
-    DDX_Text(dx, IDC_SHADOW_OFFSETX, shadowOffsetX);
-    DDX_Text(dx, IDC_SHADOW_OFFSETY, shadowOffsetY);
+    DDX_TextInt32(dx, IDC_SHADOW_OFFSETX, shadowOffsetX);
+    DDX_TextInt32(dx, IDC_SHADOW_OFFSETY, shadowOffsetY);
     DDX_Byte(dx, IDC_SHADOW_RADIUS, shadowRadius, 0, 20);
     DDX_Byte(dx, IDC_SHADOW_INTENSITY, shadowIntensity);
     DDX_Check(dx, IDC_SHADOW_RELATIVE, shadowRelative);

@@ -1,5 +1,6 @@
 #include "Vidmeld/CxImageDlg/DlgSkew.h"
 
+#include "Vidmeld/Shell/NumberFields.h"
 #include "Vidmeld/res/resource.h"
 
 #include <cmath>
@@ -20,8 +21,8 @@ void CDlgSkew::DoDataExchange(CDataExchange* dx)
     CBaseSkinDlg::DoDataExchange(dx);
     DDX_Control(dx, IDOK, m_btnOk);
     DDX_Control(dx, IDCANCEL, m_btnCancel);
-    DDX_Text(dx, IDC_SKEW_PIVOTX, skewPivotX);
-    DDX_Text(dx, IDC_SKEW_PIVOTY, skewPivotY);
+    DDX_TextInt32(dx, IDC_SKEW_PIVOTX, skewPivotX);
+    DDX_TextInt32(dx, IDC_SKEW_PIVOTY, skewPivotY);
     DDX_Text(dx, IDC_SKEW_X, skewX);
     DDX_Text(dx, IDC_SKEW_Y, skewY);
     DDX_Text(dx, IDC_SKEW_ANGLEX, angleX);

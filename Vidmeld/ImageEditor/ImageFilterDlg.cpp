@@ -34,6 +34,7 @@
 #include "Vidmeld/CxImageDlg/DlgThreshold.h"
 #include "Vidmeld/ImageEditor/LayerWorkImage.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
+#include "Vidmeld/Shell/NumberFields.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
@@ -130,6 +131,36 @@ private:
     std::chrono::steady_clock::time_point m_start;
 };
 
+// A dialog member and the filter record's field it shows and sets; the
+// dialog holds what is typed to what the field takes.
+template <class Dialog, class Shown, class Kept> struct Field {
+    Shown Dialog::*shown;
+    Kept FilterParams::*kept;
+    void Show(Dialog& dialog, const FilterParams& p) const { dialog.*shown = static_cast<Shown>(p.*kept); }
+    void Keep(const Dialog& dialog, FilterParams& p) const { p.*kept = static_cast<Kept>(dialog.*shown); }
+};
+
+// A check box's member and the record's flag (1 when checked).
+template <class Dialog, class Shown, class Kept> struct Flag : Field<Dialog, Shown, Kept> {
+    void Keep(const Dialog& dialog, FilterParams& p) const { p.*this->kept = dialog.*this->shown ? 1 : 0; }
+};
+template <class Dialog, class Shown, class Kept>
+Flag(Shown Dialog::*, Kept FilterParams::*) -> Flag<Dialog, Shown, Kept>;
+
+// The record's fields are named as P::field in the commands below.
+using P = FilterParams;
+
+// Shows the dialog with the record's fields; OK puts the dialog's values
+// back. False when the dialog was cancelled (the record is unchanged).
+template <class Dialog, class... Fields> bool EditFields(Dialog& dialog, FilterParams& p, const Fields&... fields)
+{
+    (fields.Show(dialog, p), ...);
+    if (dialog.DoModal() != IDOK)
+        return false;
+    (fields.Keep(dialog, p), ...);
+    return true;
+}
+
 // The zoom steps: up 0.5, 0.75, 1, 1.5, 2, then doubling below 16; down
 // the same way back, halving above 0.0625.
 float ZoomIn(float zoom)
@@ -183,6 +214,7 @@ struct CImageFilterDlg::FilterRun {
     std::unique_ptr<ImageKit::KitImage> leftToWorker;
     std::unique_ptr<Gdiplus::Bitmap> result;
     bool stopped = false;
+    long long looks = 0;
     bool done = false;
 };
 
@@ -437,6 +469,7 @@ unsigned __stdcall CImageFilterDlg::FilterWorkerProc(void* argument)
         run->onStart();
     std::unique_ptr<Gdiplus::Bitmap> result;
     bool stopped = run->stop;
+    long long looks = 0;
     if (run->image && !stopped) {
         const ImageKit::StopScope scope(run->stop);
         CXImageManager engine;
@@ -445,6 +478,7 @@ unsigned __stdcall CImageFilterDlg::FilterWorkerProc(void* argument)
         engine.m_nCommand = run->command;
         engine.RunFilter();
         engine.m_pImage = nullptr;
+        looks = scope.Looks();
         // A stopped filter leaves its picture part done: dropped, and its
         // pixels freed here rather than on the page's thread.
         stopped = run->stop;
@@ -456,6 +490,7 @@ unsigned __stdcall CImageFilterDlg::FilterWorkerProc(void* argument)
     std::lock_guard<std::mutex> lock(run->lock);
     run->result = std::move(result);
     run->stopped = stopped;
+    run->looks = looks;
     run->done = true;
     run->leftToWorker.reset();
     if (run->page)
@@ -469,6 +504,7 @@ LRESULT CImageFilterDlg::OnWorkerDone(WPARAM, LPARAM)
         return 0;
     std::unique_ptr<Gdiplus::Bitmap> result;
     bool stopped = false;
+    long long looks = 0;
     {
         // A message left from a worker handed over meanwhile finds the
         // next one still running.
@@ -477,6 +513,7 @@ LRESULT CImageFilterDlg::OnWorkerDone(WPARAM, LPARAM)
             return 0;
         result = std::move(m_run->result);
         stopped = m_run->stopped;
+        looks = m_run->looks;
     }
     // The worker posts as its last step and ends straight after.
     WaitForSingleObject(m_hWorker, kStopWait);
@@ -484,6 +521,7 @@ LRESULT CImageFilterDlg::OnWorkerDone(WPARAM, LPARAM)
     m_hWorker = nullptr;
     m_run.reset();
     m_bLastRunStopped = stopped;
+    m_nLastRunLooks = looks;
     if (stopped) {
         // The layer keeps its picture.
         delete m_pWorkImage;
@@ -539,96 +577,64 @@ int CImageFilterDlg::RunDialogCommand(UINT id)
     const float ratio = static_cast<float>(width) / static_cast<float>(height);
     switch (id) {
     case 32779: {
-        CDlgRotate dialog;
-        dialog.rotateAngle = p.rotateAngle;
-        dialog.rotateMethod = p.rotateMethod;
-        dialog.rotateOverflow = p.rotateOverflow;
-        dialog.rotateKeepSize = p.rotateKeepSize;
-        if (dialog.DoModal() != IDOK)
+        using D = CDlgRotate;
+        D dialog;
+        if (!EditFields(dialog, p, Field{&D::rotateAngle, &P::rotateAngle}, Field{&D::rotateMethod, &P::rotateMethod},
+                        Field{&D::rotateOverflow, &P::rotateOverflow}, Field{&D::rotateKeepSize, &P::rotateKeepSize}))
             return 0;
-        p.rotateAngle = dialog.rotateAngle;
-        p.rotateMethod = dialog.rotateMethod;
-        p.rotateOverflow = dialog.rotateOverflow;
-        p.rotateKeepSize = dialog.rotateKeepSize;
         break;
     }
     case 32794: {
-        CDlgResample dialog;
+        using D = CDlgResample;
+        D dialog;
         dialog.imageWidth = width;
         dialog.imageHeight = height;
         dialog.aspectRatio = ratio;
-        dialog.resampleSizeMode = p.resampleSizeMode;
-        dialog.resampleFactor = p.resampleFactor;
         dialog.resampleWidth = static_cast<UINT>(std::max(0, p.resampleWidth));
         dialog.resampleHeight = static_cast<UINT>(
-            std::max(0, p.resampleKeepRatio ? static_cast<int>(p.resampleWidth / ratio) : p.resampleHeight));
-        dialog.resampleKeepRatio = p.resampleKeepRatio;
-        dialog.resampleMethod = p.resampleMethod;
-        if (dialog.DoModal() != IDOK)
+            std::max(0, p.resampleKeepRatio ? HeldInt32(p.resampleWidth / ratio) : p.resampleHeight));
+        if (!EditFields(dialog, p, Field{&D::resampleSizeMode, &P::resampleSizeMode},
+                        Field{&D::resampleFactor, &P::resampleFactor},
+                        Field{&D::resampleKeepRatio, &P::resampleKeepRatio},
+                        Field{&D::resampleMethod, &P::resampleMethod}))
             return 0;
-        p.resampleSizeMode = dialog.resampleSizeMode;
-        p.resampleFactor = dialog.resampleFactor;
+        // The dialog holds the sizes and the factor to what the record takes.
         p.resampleWidth = static_cast<int32_t>(dialog.resampleWidth);
         p.resampleHeight = static_cast<int32_t>(dialog.resampleHeight);
-        p.resampleKeepRatio = dialog.resampleKeepRatio;
-        p.resampleMethod = dialog.resampleMethod;
         if (p.resampleSizeMode == 1) {
-            p.resampleWidth = static_cast<int32_t>(std::fabs(p.resampleFactor) * static_cast<float>(width));
-            p.resampleHeight = static_cast<int32_t>(std::fabs(p.resampleFactor) * static_cast<float>(height));
+            p.resampleWidth = HeldInt32(std::fabs(p.resampleFactor) * static_cast<float>(width));
+            p.resampleHeight = HeldInt32(std::fabs(p.resampleFactor) * static_cast<float>(height));
         }
         break;
     }
     case 32915: {
-        CDlgSkew dialog;
+        using D = CDlgSkew;
+        D dialog;
         dialog.imageWidth = width;
         dialog.imageHeight = height;
-        dialog.skewPivotX = p.skewPivotX;
-        dialog.skewPivotY = p.skewPivotY;
-        dialog.skewX = p.skewX;
-        dialog.skewY = p.skewY;
-        dialog.skewInterpolate = p.skewInterpolate;
-        if (dialog.DoModal() != IDOK)
+        if (!EditFields(dialog, p, Field{&D::skewPivotX, &P::skewPivotX}, Field{&D::skewPivotY, &P::skewPivotY},
+                        Field{&D::skewX, &P::skewX}, Field{&D::skewY, &P::skewY},
+                        Flag{&D::skewInterpolate, &P::skewInterpolate}))
             return 0;
-        p.skewPivotX = static_cast<int32_t>(dialog.skewPivotX);
-        p.skewPivotY = static_cast<int32_t>(dialog.skewPivotY);
-        p.skewX = dialog.skewX;
-        p.skewY = dialog.skewY;
+        // The slopes follow from the skews; the dialog opens on its own.
         p.skewGainX = dialog.skewGainX;
         p.skewGainY = dialog.skewGainY;
-        p.skewInterpolate = static_cast<uint8_t>(dialog.skewInterpolate ? 1 : 0);
         break;
     }
     case 32993: {
         p.canvasWidth = std::max(p.canvasWidth, width);
         p.canvasHeight = std::max(p.canvasHeight, height);
-        CDlgExpand dialog;
+        using D = CDlgExpand;
+        D dialog;
         dialog.aspectRatio = ratio;
-        dialog.canvasMode = p.canvasMode;
-        dialog.canvasWidth = p.canvasWidth;
-        dialog.canvasHeight = p.canvasHeight;
-        dialog.canvasLeft = p.canvasLeft;
-        dialog.canvasRight = p.canvasRight;
-        dialog.canvasTop = p.canvasTop;
-        dialog.canvasBottom = p.canvasBottom;
-        dialog.canvasCentreH = p.canvasCentreH;
-        dialog.canvasCentreV = p.canvasCentreV;
-        dialog.canvasKeepRatio = p.canvasKeepRatio;
-        dialog.canvasUseImageBackground = p.canvasUseImageBackground;
-        dialog.canvasColour = p.canvasColour;
-        if (dialog.DoModal() != IDOK)
+        if (!EditFields(dialog, p, Field{&D::canvasMode, &P::canvasMode}, Field{&D::canvasWidth, &P::canvasWidth},
+                        Field{&D::canvasHeight, &P::canvasHeight}, Field{&D::canvasLeft, &P::canvasLeft},
+                        Field{&D::canvasRight, &P::canvasRight}, Field{&D::canvasTop, &P::canvasTop},
+                        Field{&D::canvasBottom, &P::canvasBottom}, Field{&D::canvasCentreH, &P::canvasCentreH},
+                        Field{&D::canvasCentreV, &P::canvasCentreV}, Field{&D::canvasKeepRatio, &P::canvasKeepRatio},
+                        Field{&D::canvasUseImageBackground, &P::canvasUseImageBackground},
+                        Field{&D::canvasColour, &P::canvasColour}))
             return 0;
-        p.canvasMode = dialog.canvasMode;
-        p.canvasWidth = static_cast<int32_t>(dialog.canvasWidth);
-        p.canvasHeight = static_cast<int32_t>(dialog.canvasHeight);
-        p.canvasLeft = static_cast<int32_t>(dialog.canvasLeft);
-        p.canvasRight = static_cast<int32_t>(dialog.canvasRight);
-        p.canvasTop = static_cast<int32_t>(dialog.canvasTop);
-        p.canvasBottom = static_cast<int32_t>(dialog.canvasBottom);
-        p.canvasCentreH = dialog.canvasCentreH;
-        p.canvasCentreV = dialog.canvasCentreV;
-        p.canvasKeepRatio = dialog.canvasKeepRatio;
-        p.canvasUseImageBackground = dialog.canvasUseImageBackground;
-        p.canvasColour = dialog.canvasColour;
         const bool smaller = p.canvasMode == 0 ? p.canvasWidth < width || p.canvasHeight < height
                                                : p.canvasLeft < 0 || p.canvasRight < 0 || p.canvasTop < 0 ||
                                                      p.canvasBottom < 0;
@@ -641,103 +647,70 @@ int CImageFilterDlg::RunDialogCommand(UINT id)
         break;
     }
     case 32795: {
-        CDlgDecBpp dialog;
-        dialog.decreaseBppTarget = p.decreaseBppTarget;
-        dialog.decreaseBppQuantize = p.decreaseBppQuantize;
-        dialog.decreaseBppErrorDiffusion = p.decreaseBppErrorDiffusion;
-        dialog.decreaseBppLimitColours = p.decreaseBppLimitColours;
-        dialog.decreaseBppColours = p.decreaseBppColours;
-        if (dialog.DoModal() != IDOK)
+        using D = CDlgDecBpp;
+        D dialog;
+        if (!EditFields(dialog, p, Field{&D::decreaseBppTarget, &P::decreaseBppTarget},
+                        Field{&D::decreaseBppQuantize, &P::decreaseBppQuantize},
+                        Field{&D::decreaseBppErrorDiffusion, &P::decreaseBppErrorDiffusion},
+                        Field{&D::decreaseBppLimitColours, &P::decreaseBppLimitColours},
+                        Field{&D::decreaseBppColours, &P::decreaseBppColours}))
             return 0;
-        p.decreaseBppTarget = dialog.decreaseBppTarget;
-        p.decreaseBppQuantize = dialog.decreaseBppQuantize;
-        p.decreaseBppErrorDiffusion = dialog.decreaseBppErrorDiffusion;
-        p.decreaseBppLimitColours = dialog.decreaseBppLimitColours;
-        p.decreaseBppColours = static_cast<int32_t>(dialog.decreaseBppColours);
         break;
     }
     case 32796: {
-        CDlgIncBpp dialog;
-        dialog.increaseBppTarget = p.increaseBppTarget;
-        if (dialog.DoModal() != IDOK)
+        using D = CDlgIncBpp;
+        D dialog;
+        if (!EditFields(dialog, p, Field{&D::increaseBppTarget, &P::increaseBppTarget}))
             return 0;
-        p.increaseBppTarget = dialog.increaseBppTarget;
         break;
     }
     case 32798: {
-        CDlgDither dialog;
-        dialog.ditherMethod = p.ditherMethod;
-        if (dialog.DoModal() != IDOK)
+        using D = CDlgDither;
+        D dialog;
+        if (!EditFields(dialog, p, Field{&D::ditherMethod, &P::ditherMethod}))
             return 0;
-        p.ditherMethod = dialog.ditherMethod;
         break;
     }
     case 32799: {
-        CDlgThreshold dialog;
+        using D = CDlgThreshold;
+        D dialog;
         if (!MeasureThreshold(dialog.meanLightness, dialog.optimalThreshold, dialog.optimalThresholdMasked)) {
             AfxMessageBox("cannot create ContrastMask", MB_OK);
             return 0;
         }
-        dialog.thresholdLevel = p.thresholdLevel;
-        dialog.thresholdPreserveColours = p.thresholdPreserveColours;
-        if (dialog.DoModal() != IDOK)
+        if (!EditFields(dialog, p, Field{&D::thresholdLevel, &P::thresholdLevel},
+                        Field{&D::thresholdPreserveColours, &P::thresholdPreserveColours}))
             return 0;
-        p.thresholdLevel = dialog.thresholdLevel;
-        p.thresholdPreserveColours = dialog.thresholdPreserveColours;
         break;
     }
     case 32808: {
-        CDlgColorize dialog;
-        dialog.colorizeMode = p.colorizeMode;
-        dialog.colorizeHue = p.colorizeHue;
-        dialog.colorizeSaturation = p.colorizeSaturation;
-        dialog.colorizeBlend = p.colorizeBlend;
-        dialog.shiftRed = p.shiftRed;
-        dialog.shiftGreen = p.shiftGreen;
-        dialog.shiftBlue = p.shiftBlue;
-        dialog.solarizeLevel = p.solarizeLevel;
-        dialog.solarizeLinked = p.solarizeLinked;
-        if (dialog.DoModal() != IDOK)
+        using D = CDlgColorize;
+        D dialog;
+        if (!EditFields(dialog, p, Field{&D::colorizeMode, &P::colorizeMode}, Field{&D::colorizeHue, &P::colorizeHue},
+                        Field{&D::colorizeSaturation, &P::colorizeSaturation},
+                        Field{&D::colorizeBlend, &P::colorizeBlend}, Field{&D::shiftRed, &P::shiftRed},
+                        Field{&D::shiftGreen, &P::shiftGreen}, Field{&D::shiftBlue, &P::shiftBlue},
+                        Field{&D::solarizeLevel, &P::solarizeLevel}, Field{&D::solarizeLinked, &P::solarizeLinked}))
             return 0;
-        p.colorizeMode = dialog.colorizeMode;
-        p.colorizeHue = dialog.colorizeHue;
-        p.colorizeSaturation = dialog.colorizeSaturation;
-        p.colorizeBlend = dialog.colorizeBlend;
-        p.shiftRed = static_cast<int32_t>(dialog.shiftRed);
-        p.shiftGreen = static_cast<int32_t>(dialog.shiftGreen);
-        p.shiftBlue = static_cast<int32_t>(dialog.shiftBlue);
-        p.solarizeLevel = dialog.solarizeLevel;
-        p.solarizeLinked = dialog.solarizeLinked;
         break;
     }
     case 32863: {
-        CDlgGamma dialog;
-        dialog.gamma = p.gamma;
-        dialog.gammaRed = p.gammaRed;
-        dialog.gammaGreen = p.gammaGreen;
-        dialog.gammaBlue = p.gammaBlue;
-        dialog.gammaPerChannel = p.gammaPerChannel;
-        if (dialog.DoModal() != IDOK)
+        using D = CDlgGamma;
+        D dialog;
+        if (!EditFields(dialog, p, Field{&D::gamma, &P::gamma}, Field{&D::gammaRed, &P::gammaRed},
+                        Field{&D::gammaGreen, &P::gammaGreen}, Field{&D::gammaBlue, &P::gammaBlue},
+                        Field{&D::gammaPerChannel, &P::gammaPerChannel}))
             return 0;
-        p.gamma = dialog.gamma;
-        p.gammaRed = dialog.gammaRed;
-        p.gammaGreen = dialog.gammaGreen;
-        p.gammaBlue = dialog.gammaBlue;
-        p.gammaPerChannel = dialog.gammaPerChannel;
         break;
     }
     case 32948: {
-        CDlgCustomFilter dialog;
+        using D = CDlgCustomFilter;
+        D dialog;
         std::copy(p.kernel5x5, p.kernel5x5 + 25, dialog.kernel5x5);
-        dialog.kernelSize = p.kernelSize;
-        dialog.kernelBias = p.kernelBias;
-        dialog.kernelDivisor = p.kernelDivisor;
-        if (dialog.DoModal() != IDOK)
+        if (!EditFields(dialog, p, Field{&D::kernelSize, &P::kernelSize}, Field{&D::kernelBias, &P::kernelBias},
+                        Field{&D::kernelDivisor, &P::kernelDivisor}))
             return 0;
         std::copy(dialog.kernel5x5, dialog.kernel5x5 + 25, p.kernel5x5);
-        p.kernelSize = dialog.kernelSize;
-        p.kernelBias = static_cast<int32_t>(dialog.kernelBias);
-        p.kernelDivisor = static_cast<int32_t>(dialog.kernelDivisor);
         for (int row = 0; row < 3; ++row)
             for (int column = 0; column < 3; ++column)
                 p.kernel3x3[row * 3 + column] = p.kernel5x5[(row + 1) * 5 + column + 1];
@@ -884,24 +857,13 @@ int CImageFilterDlg::RunDirectCommand(UINT id)
             return 0;
         break;
     case 33034: { // Add Shadow
-        FilterParams& p = *m_pFilterParams;
-        CDlgShadow dialog;
-        dialog.shadowOffsetX = p.shadowOffsetX;
-        dialog.shadowOffsetY = p.shadowOffsetY;
-        dialog.shadowRadius = p.shadowRadius;
-        dialog.shadowIntensity = p.shadowIntensity;
-        dialog.shadowRelative = p.shadowRelative;
-        dialog.shadowColour = p.shadowColour;
-        dialog.shadowBackground = p.shadowBackground;
-        if (dialog.DoModal() != IDOK)
+        using D = CDlgShadow;
+        D dialog;
+        if (!EditFields(dialog, *m_pFilterParams, Field{&D::shadowOffsetX, &P::shadowOffsetX},
+                        Field{&D::shadowOffsetY, &P::shadowOffsetY}, Field{&D::shadowRadius, &P::shadowRadius},
+                        Field{&D::shadowIntensity, &P::shadowIntensity}, Flag{&D::shadowRelative, &P::shadowRelative},
+                        Field{&D::shadowColour, &P::shadowColour}, Field{&D::shadowBackground, &P::shadowBackground}))
             return 0;
-        p.shadowOffsetX = static_cast<int32_t>(dialog.shadowOffsetX);
-        p.shadowOffsetY = static_cast<int32_t>(dialog.shadowOffsetY);
-        p.shadowRadius = dialog.shadowRadius;
-        p.shadowIntensity = dialog.shadowIntensity;
-        p.shadowRelative = static_cast<uint8_t>(dialog.shadowRelative ? 1 : 0);
-        p.shadowColour = dialog.shadowColour;
-        p.shadowBackground = dialog.shadowBackground;
         beBusy();
         ImageKit::KitImage shadowed;
         m_engine.m_pImage = &work;

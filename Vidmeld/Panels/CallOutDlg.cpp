@@ -13,6 +13,8 @@
 #include "Vidmeld/Panels/WriteNotice.h"
 #include "Vidmeld/Shell/QorEditor.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -165,7 +167,9 @@ void CCallOutDlg::OnAdd()
             CString rest = callout.name;
             if (!base.IsEmpty())
                 rest.Replace(base, "");
-            const int number = atoi(rest);
+            // A name's number of any length; the next one stays an int.
+            const int number =
+                static_cast<int>(std::clamp<long long>(std::strtoll(rest, nullptr, 10), INT_MIN, INT_MAX - 1));
             if (number < largest)
                 break;
             largest = number;

@@ -2,6 +2,7 @@
 #include "Vidmeld/Panels/Captions_BatchSettingTime.h"
 
 #include "ReUse/DateTimeManager.h"
+#include "Vidmeld/Shell/NumberFields.h"
 #include "Vidmeld/res/resource.h"
 
 #include <algorithm>
@@ -71,6 +72,8 @@ void CCaptions_BatchSettingTime::DoDataExchange(CDataExchange* dx)
     DDX_CBIndex(dx, IDC_BATCHTIME_STARTCAPTION, m_timing.startCaption);
     DDX_CBIndex(dx, IDC_BATCHTIME_STARTTIME, m_timing.startTime);
     DDX_Text(dx, IDC_BATCHTIME_STEP, m_timing.step);
+    // The step's milliseconds go to the captions' 64-bit times.
+    CheckedNumberText(dx, m_timing.step, -kLongestDurationSeconds, kLongestDurationSeconds);
     DDX_CBIndex(dx, IDC_BATCHTIME_ENDCAPTION, m_timing.endCaption);
     DDX_Text(dx, IDC_BATCHTIME_ENDTIME, m_timing.endTime);
 }

@@ -6,6 +6,7 @@
 #include "ReUse/kvtTimeline/ProjectFileIO.h"
 #include "Vidmeld/Panels/CaptionFont.h"
 #include "Vidmeld/Panels/TitleClip_Edit.h"
+#include "Vidmeld/Shell/NumberFields.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
@@ -173,10 +174,12 @@ void CTitleClipDlg::OnEditClip()
     editor.m_strName = oldName;
     editor.m_strText = captions.front().text;
     const PercentRect rect = text.Rect();
-    editor.m_nX = static_cast<int>(rect.x);
-    editor.m_nY = static_cast<int>(rect.y);
-    editor.m_nWidth = static_cast<int>(rect.width);
-    editor.m_nHeight = static_cast<int>(rect.height);
+    // A clip file's rectangle may hold any float: the fields take it cut
+    // and held to their range.
+    editor.m_nX = HeldInt32(rect.x);
+    editor.m_nY = HeldInt32(rect.y);
+    editor.m_nWidth = HeldInt32(rect.width);
+    editor.m_nHeight = HeldInt32(rect.height);
     editor.m_font = ReadLogFont(text);
     editor.m_clrText = text.FillColour();
     editor.m_clrBack = static_cast<COLORREF>(text.BackgroundColour());

@@ -1,5 +1,5 @@
-// Numbers typed into the program's dialogs: range checks and the cut to
-// milliseconds.
+// Numbers typed into the program's dialogs: range checks, the cut to
+// milliseconds and whole numbers held to 32 bits.
 #include "Vidmeld/Shell/NumberFields.h"
 
 #include <algorithm>
@@ -52,4 +52,17 @@ int CheckedIntegerText(CDataExchange* dx, const CString& text, int minimum, int 
     const long long value = std::strtoll(text, nullptr, 10);
     DDV_MinMaxLongLong(dx, value, minimum, maximum);
     return static_cast<int>(std::clamp<long long>(value, minimum, maximum));
+}
+
+void DDX_TextInt32(CDataExchange* dx, int id, long& value)
+{
+    DDX_Text(dx, id, value);
+    DDV_MinMaxLongLong(dx, value, INT32_MIN, INT32_MAX);
+}
+
+int32_t HeldInt32(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int32_t>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
 }

@@ -1,7 +1,8 @@
 // Numbers typed into the program's dialogs: the bound of a duration in
 // seconds that the records' whole milliseconds hold, the cut of such a
-// number to milliseconds, and number texts checked against the range of
-// the field they go to (with the dialog framework's range message).
+// number to milliseconds, number texts checked against the range of the
+// field they go to (with the dialog framework's range message), and whole
+// numbers that records of 32 bits hold.
 #pragma once
 
 #include "Platform/Afx/AfxDialog.h"
@@ -26,3 +27,11 @@ int64_t TruncatedMilliseconds(double seconds);
 double CheckedNumberText(CDataExchange* dx, const CString& text, double minimum, double maximum);
 // The same for a whole number as atoi reads it.
 int CheckedIntegerText(CDataExchange* dx, const CString& text, int minimum, int maximum);
+
+// A whole number typed into a `long` member whose record holds 32 bits:
+// past them the exchange fails with the range message.
+void DDX_TextInt32(CDataExchange* dx, int id, long& value);
+
+// `value` cut toward zero and held within the 32-bit range (0 when it is
+// no number).
+int32_t HeldInt32(double value);

@@ -2,7 +2,8 @@
 // every command of its three menus chosen on the real menus (nothing with a
 // shape layer current; a worker command gives the layer the engine's result
 // on the working copy and one redraw broadcast; the rotation dialog;
-// direct commands written back; alpha kept), every id of the command table
+// direct commands written back; alpha kept), the dialogs' numbers that
+// the filter record cannot hold refused, every id of the command table
 // with its route and effect (the commands without a menu: toggles, zoom,
 // tool modes, frame steps, the clipboard copy), the selection and alpha
 // commands on a working copy with a selection, commands refused while a
@@ -12,11 +13,13 @@
 // commands once on the running main window's page. The page is written to
 // "filter-page.png" and the rotation dialog to "filter-rotate.png" in the
 // build folder.
+#include "Platform/ImageKit/KitStop.h"
 #include "Platform/Kernel/WinSync.h"
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/IniSettings.h"
 #include "ReUse/kvtTimeline/ProjectMessages.h"
+#include "Vidmeld/CxImageDlg/DlgCustomFilter.h"
 #include "Vidmeld/ImageEditor/ImageFilterDlg.h"
 #include "Vidmeld/ImageEditor/LayerWorkImage.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
@@ -378,6 +381,73 @@ TEST_F(FilterPageTest, CanvasSizeBelowThePictureIsRefused)
     EXPECT_EQ(wider.height, 16);
     EXPECT_EQ(wider.argb[5 * 30 + 3 + 7], before.argb[5 * 24 + 7]);
     EXPECT_EQ(view.m_nRedraws, 1);
+}
+
+TEST_F(FilterPageTest, NumbersTheFilterRecordCannotHoldAreRefused)
+{
+    // Each field refuses a number past the 32-bit field (or range) it goes
+    // to with the range message; the dialog stays open and, cancelled,
+    // leaves the record as it was.
+    const char* const int32 = "Please enter an integer between -2147483648 and 2147483647.";
+    const char* const side = "Please enter an integer between 0 and 2147483647.";
+    const struct {
+        UINT command;
+        UINT dialog;
+        int control;
+        const char* text;
+        const char* message;
+    } rows[] = {
+        {32915, IDD_FILTER_SKEW, IDC_SKEW_PIVOTX, "2147483648", int32},
+        {32915, IDD_FILTER_SKEW, IDC_SKEW_PIVOTY, "-2147483649", int32},
+        {32993, IDD_FILTER_EXPAND, IDC_EXPAND_WIDTH, "4294967320", int32},
+        {32993, IDD_FILTER_EXPAND, IDC_EXPAND_HEIGHT, "4294967312", int32},
+        {32993, IDD_FILTER_EXPAND, IDC_EXPAND_LEFT, "-4294967296", int32},
+        {32993, IDD_FILTER_EXPAND, IDC_EXPAND_RIGHT, "2147483648", int32},
+        {32993, IDD_FILTER_EXPAND, IDC_EXPAND_TOP, "2147483648", int32},
+        {32993, IDD_FILTER_EXPAND, IDC_EXPAND_BOTTOM, "2147483648", int32},
+        {32808, IDD_FILTER_COLORIZE, IDC_COLORIZE_RED, "4294967306", int32},
+        {32808, IDD_FILTER_COLORIZE, IDC_COLORIZE_GREEN, "-2147483649", int32},
+        {32808, IDD_FILTER_COLORIZE, IDC_COLORIZE_BLUE, "2147483648", int32},
+        {32948, IDD_FILTER_CUSTOM, CDlgCustomFilter::kCells[12], "4294967297", int32},
+        {32948, IDD_FILTER_CUSTOM, IDC_KERNEL_BIAS, "2147483648", int32},
+        {32948, IDD_FILTER_CUSTOM, IDC_KERNEL_DIVISOR, "4294967296", int32},
+        {32795, IDD_FILTER_DECBPP, IDC_DECBPP_COLOURS, "4294967298", "Please enter an integer between 2 and 256."},
+        {32794, IDD_FILTER_RESAMPLE, IDC_RESAMPLE_WIDTH, "2147483648", side},
+        {32794, IDD_FILTER_RESAMPLE, IDC_RESAMPLE_HEIGHT, "4294967295", side},
+        {33034, IDD_FILTER_SHADOW, IDC_SHADOW_OFFSETX, "2147483648", int32},
+        {33034, IDD_FILTER_SHADOW, IDC_SHADOW_OFFSETY, "-2147483649", int32},
+        {32797, IDD_FILTER_OPTIONS, IDC_OPTIONS_XDPI, "4294967396", "Please enter an integer between 0 and 10000."},
+    };
+    // The canvas dialog opens on at least the picture's size, the kernel
+    // dialog on its 5 x 5 grid.
+    page().m_pFilterParams->canvasWidth = 24;
+    page().m_pFilterParams->canvasHeight = 16;
+    page().m_pFilterParams->kernelSize = 5;
+    const Pixels before = LayerPixels();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        SCOPED_TRACE(row.control);
+        // The number is wider than its box on purpose.
+        textCheck.AllowCut(row.text);
+        const FilterParams record = *page().m_pFilterParams;
+        std::string told;
+        bool stayedOpen = false;
+        dialogs.AnswerDialog(row.dialog)
+            .SetText(row.control, row.text)
+            .Do([&](HWND window) {
+                AnswerTip(told);
+                ::SendMessageA(window, WM_COMMAND, IDOK, 0);
+                stayedOpen = ::IsWindow(window) != FALSE;
+            })
+            .Press(IDCANCEL);
+        EXPECT_EQ(page().RunCommand(row.command), 0);
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(told, row.message);
+        EXPECT_EQ(std::memcmp(&record, page().m_pFilterParams, sizeof record), 0) << "the record is unchanged";
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+    }
+    EXPECT_EQ(LayerPixels(), before);
+    EXPECT_EQ(view.m_nRedraws, 0);
 }
 
 TEST_F(FilterPageTest, ThresholdDialogShowsTheWorkingCopysStatistics)
@@ -892,6 +962,14 @@ TEST_F(FilterPageTest, AFilterOnAHugePictureStopsSoonAfterTheRequest)
     RecordProperty("stop_seconds", std::to_string(seconds));
     driver.Pump();
     EXPECT_TRUE(page().LastRunStopped());
+    // The whole blur looks at the flag once a band of rows in each of its
+    // eight passes over the picture (the pixels' preparation, the planes'
+    // copy, two passes a plane); the stopped one ended within its first
+    // passes, far from the end.
+    constexpr long long kWholeRunLooks = 8LL * kSide / ImageKit::kStopBand;
+    RecordProperty("stop_looks", std::to_string(page().LastRunLooks()));
+    EXPECT_GT(page().LastRunLooks(), 0);
+    EXPECT_LT(page().LastRunLooks(), kWholeRunLooks / 2) << "the run went on long after the request";
     EXPECT_EQ(Layer()->pData, picture) << "the layer keeps its picture";
     EXPECT_EQ(view.m_nRedraws, redraws);
     EXPECT_EQ(page().m_pWorkImage, nullptr);

@@ -1,7 +1,8 @@
 // The callouts page over the application's shape table: Add's names and
 // rows, the list file, Delete and Delete all, the style commands with their
 // menus, dialogs and redraw notices (the effect menu with its picture), a
-// row click and a row chosen from the canvas, and a picture of the page.
+// row click and a row chosen from the canvas, a name whose number no int
+// holds, and a picture of the page.
 #include "Platform/Window/CommonDialogs.h"
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/HeadlessRender.h"
@@ -152,6 +153,18 @@ TEST_F(CalloutPageTest, AddNamesRowsAndTheListFile)
     page.m_nCurShape = static_cast<int>(manager.m_shapeIds.GetSize());
     AddAt(0);
     EXPECT_EQ(manager.m_callouts.size(), 2u);
+}
+
+TEST_F(CalloutPageTest, AddAfterANameWithANumberPastAnIntStaysAtTheGreatest)
+{
+    // A name renamed to a number no int holds: the next one is the
+    // greatest int, not a wrapped or negative one.
+    const CString base = manager.m_shapeSecondColumn[0];
+    AddAt(4000);
+    manager.m_callouts[0].SetName(base + "99999999999");
+    AddAt(4000);
+    ASSERT_EQ(manager.m_callouts.size(), 2u);
+    EXPECT_EQ(manager.m_callouts[1].name, base + "2147483647");
 }
 
 TEST_F(CalloutPageTest, DeleteAllNeedsARowAndAsks)

@@ -2,8 +2,8 @@
 // defaults and messages, import before existing times, Set duration over
 // several rows (cut to milliseconds, refusing what a caption cannot hold),
 // the list's right-click menu, the exports read back (and a failed export keeping the old
-// file), the batch timing's cases, and pictures of the page and the batch
-// timing dialog.
+// file), the batch timing's cases and the steps it refuses, and pictures
+// of the page and the batch timing dialog.
 #include "Platform/Window/CommonDialogs.h"
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/MenuState.h"
@@ -354,6 +354,25 @@ TEST_F(CaptionsPageTest, BatchTimingThroughTheDialogAndPictures)
         EXPECT_EQ(OnFile()[i].record.Start(), starts[i]);
     }
     EXPECT_EQ(page.RowText(0, 0), "0:0:1.500");
+}
+
+TEST_F(CaptionsPageTest, BatchTimingRefusesAStepTheCaptionsTimesCannotHold)
+{
+    for (const char* step : {"1e300", "inf", "nan", "-2e12"}) {
+        SCOPED_TRACE(step);
+        SetCaptions({Caption(0, 1000, "a"), Caption(1000, 1000, "b")});
+        dialogs.AnswerDialog(IDD_CAPTIONS_BATCHTIME)
+            .Click(IDC_BATCHTIME_MODE1)
+            .SetText(IDC_BATCHTIME_STEP, step)
+            .Press(IDOK)
+            .Press(IDCANCEL);
+        const auto box = panetest::AnswerMessageBox(dialogs);
+        page.SendMessage(WM_COMMAND, ID_CAPTIONS_BATCHTIME, 0);
+        EXPECT_EQ(*box, "Please enter a number between -1000000000000 and 1000000000000.");
+        EXPECT_EQ(manager.m_captions[0].record.Start(), 0);
+        EXPECT_EQ(manager.m_captions[1].record.Start(), 1000);
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+    }
 }
 
 // The style dialog over a caption: Cancel and the close button put back

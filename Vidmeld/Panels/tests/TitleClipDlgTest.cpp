@@ -1,6 +1,7 @@
 // The title-clip list in a scratch program folder: New, Edit (one caption
 // left, a rename that asks before replacing), Del, names that are refused
-// with no file touched, and pictures of the list and the editor.
+// with no file touched, a stored rectangle the editor's fields cannot hold,
+// and pictures of the list and the editor.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/kvtTimeline/DecorationFiles.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,6 +144,31 @@ TEST_F(TitleClipTest, NamesOutsideTheFolderAreRefusedAndNothingIsTouched)
     dialogs.AnswerDialog(IDD_TITLECLIP_EDIT).SetText(IDC_TITLEEDIT_NAME, "..\\..\\gone").Press(IDOK);
     page.SendMessage(WM_COMMAND, IDC_TITLECLIP_EDIT, 0);
     EXPECT_EQ(Files(), before);
+}
+
+TEST_F(TitleClipTest, ARectangleTheFieldsCannotHoldOpensHeldToTheirRange)
+{
+    // A clip file may hold any float in its rectangle; the editor's whole
+    // number fields take each cut and held to their range.
+    New("Wide", "w");
+    auto clip = Read("Wide.tcl");
+    ASSERT_EQ(clip.size(), 1u);
+    TextEffectRecord text = clip[0].record.TextEffect();
+    text.SetRect({1e30f, -1e30f, std::numeric_limits<float>::quiet_NaN(), 12.75f});
+    clip[0].record.SetTextEffect(text);
+    testfiles::WriteBytes(CString((Clips() / "Wide.tcl").string()), WriteCaptionList(clip));
+    SelectRow(0);
+    dialogs.AnswerDialog(IDD_TITLECLIP_EDIT)
+        .Do([](HWND dialog) {
+            EXPECT_EQ(dialogtests::TextOf(dialog, IDC_TITLEEDIT_X), "2147483647");
+            EXPECT_EQ(dialogtests::TextOf(dialog, IDC_TITLEEDIT_Y), "-2147483648");
+            EXPECT_EQ(dialogtests::TextOf(dialog, IDC_TITLEEDIT_WIDTH), "0");
+            EXPECT_EQ(dialogtests::TextOf(dialog, IDC_TITLEEDIT_HEIGHT), "12");
+        })
+        .Press(IDCANCEL);
+    page.SendMessage(WM_COMMAND, IDC_TITLECLIP_EDIT, 0);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+    EXPECT_EQ(Read("Wide.tcl")[0].record.TextEffect().Rect().x, 1e30f) << "a cancelled edit keeps the file";
 }
 
 TEST_F(TitleClipTest, ExistingClipsAreListedWhenThePageOpens)
