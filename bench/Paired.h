@@ -11,6 +11,8 @@
 #pragma once
 
 #include "bench/Fairness.h"
+#include "Platform/GdiPlus/GdiPlus.h"
+#include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "tests/support/ProcessRun.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -135,6 +138,28 @@ inline void Report(benchmark::State& state, const std::function<double()>& a, co
     state.counters["ratio_median"] = result.ratio;
     state.counters["ratio_min"] = *std::min_element(result.ratios.begin(), result.ratios.end());
     state.counters["ratio_max"] = *std::max_element(result.ratios.begin(), result.ratios.end());
+}
+
+// A picture file decoded as the program decodes it, in 32-bit BGRA rows
+// (width * 4 bytes a row, the top row first); empty when it gives no
+// picture.
+inline std::string PictureRows(const std::string& path)
+{
+    std::unique_ptr<Gdiplus::Image> image(LoadImageFile(CString(path.c_str())));
+    auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(image.get());
+    if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok)
+        return {};
+    const int w = int(bitmap->GetWidth()), h = int(bitmap->GetHeight());
+    Gdiplus::BitmapData data{};
+    Gdiplus::Rect all(0, 0, w, h);
+    if (bitmap->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+        return {};
+    std::string rows;
+    rows.reserve(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        rows.append(static_cast<const char*>(data.Scan0) + ptrdiff_t(y) * data.Stride, size_t(w) * 4);
+    bitmap->UnlockBits(&data);
+    return rows;
 }
 
 // The ffmpeg tool's filter that repeats the first picture of its input

@@ -89,20 +89,8 @@ void OurPngSave(benchmark::State& state)
 // A picture file's colours (blue, green, red rows), empty when unreadable.
 std::string PixelsOf(const std::string& path)
 {
-    std::unique_ptr<Gdiplus::Image> image(LoadImageFile(CString(path.c_str())));
-    auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(image.get());
-    if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok)
-        return {};
-    const int w = int(bitmap->GetWidth()), h = int(bitmap->GetHeight());
-    Gdiplus::BitmapData data{};
-    Gdiplus::Rect all(0, 0, w, h);
-    if (bitmap->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        return {};
-    std::string colours;
-    for (int y = 0; y < h; ++y)
-        colours += paired::ColoursOf(static_cast<const char*>(data.Scan0) + ptrdiff_t(y) * data.Stride, size_t(w));
-    bitmap->UnlockBits(&data);
-    return colours;
+    const std::string rows = paired::PictureRows(path);
+    return paired::ColoursOf(rows.data(), rows.size() / 4);
 }
 
 constexpr const char* kConvertTask = "--bmp-to-png";

@@ -23,8 +23,8 @@
 //   (a process: this benchmark started again with a task), against the
 //   ffmpeg tool joining the same pictures (each decoded once), drawing the same caption's text
 //   over them and encoding the same MP4 with the tone: x264 with the
-//   settings the producer's engine gives it (x264's own defaults; the
-//   profile's video bit rate does not reach it; the run checks that both outputs hold
+//   settings the producer's encode session gives it (the profile's video
+//   bit rate, at most a second's bits in any second; the run checks that both outputs hold
 //   as many frames, as long, with the same x264 settings line), AAC at the profile's audio rate.
 // - The compositor's project (two 10 s 1280 x 720 picture tracks, the second
 //   as picture-in-picture at 20, 20, 60, 60 percent, 25 frames a second)
@@ -243,25 +243,6 @@ int PictureRoadCalls(const char* programFolder, const char* picture, const char*
     return seconds < 0 ? 1 : 0;
 }
 
-// A picture file's pixels (BGRA rows), empty when it cannot be read.
-std::string RoadsBenchPixels(const fs::path& path)
-{
-    std::unique_ptr<Gdiplus::Image> image(LoadImageFile(CString(path.string().c_str())));
-    auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(image.get());
-    if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok)
-        return {};
-    const int w = int(bitmap->GetWidth()), h = int(bitmap->GetHeight());
-    Gdiplus::BitmapData data{};
-    Gdiplus::Rect all(0, 0, w, h);
-    if (bitmap->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        return {};
-    std::string pixels;
-    for (int y = 0; y < h; ++y)
-        pixels.append(static_cast<const char*>(data.Scan0) + ptrdiff_t(y) * data.Stride, size_t(w) * 4);
-    bitmap->UnlockBits(&data);
-    return pixels;
-}
-
 void BM_PictureRoadWindowsVsCalls(benchmark::State& state)
 {
     if (testfiles::RunTool({"which", "Xvfb", "xdotool"}) != 0) {
@@ -306,8 +287,8 @@ void BM_PictureRoadWindowsVsCalls(benchmark::State& state)
         },
         // Both roads' pictures, decoded.
         [&] {
-            return paired::SamePixels(RoadsBenchPixels(folder.path / "walk.png"),
-                                      RoadsBenchPixels(folder.path / "calls.png"), 40, "exported picture");
+            return paired::SamePixels(paired::PictureRows((folder.path / "walk.png").string()),
+                                      paired::PictureRows((folder.path / "calls.png").string()), 40, "exported picture");
         },
         paired::Startup::Both, 5);
     std::vector<double> inProcess;
@@ -353,6 +334,15 @@ bool Mp4Settings(const char* output, OutputSettings* settings)
         return true;
     }
     return false;
+}
+
+// The video rate the producer's encode session gives x264, as the ffmpeg
+// tool's arguments: the profile's rate, at most a second's bits in any
+// second.
+std::vector<std::string> ToolVideoRate(const OutputSettings& settings)
+{
+    const std::string rate = std::to_string(settings.videoBitRate) + "k";
+    return {"-b:v", rate, "-maxrate:v", rate, "-bufsize:v", rate};
 }
 
 // A picture clip of a video track from `start` for `duration` ms; with
@@ -468,13 +458,15 @@ void BM_ProduceMp4VsTool(benchmark::State& state)
                                 "enable='between(t,1,4)'";
     // Each picture decoded once and repeated for its 5 s.
     const std::string held = paired::LoopedOnce(125) + ",setpts=N/25/TB";
-    const std::vector<std::string> tool = {
+    std::vector<std::string> tool = {
         "/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y", "-framerate", "25", "-i", first, "-framerate", "25", "-i",
         second, "-i", tone, "-filter_complex",
         "[0:v]" + held + "[a];[1:v]" + held + "[b];[a][b]concat=n=2:v=1:a=0[v];[v]" + caption + "[out]", "-map",
-        "[out]", "-map", "2:a", "-t", "10",
-        "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", std::to_string(settings.audioBitRate) + "k",
-        (folder.path / "tool.mp4").string()};
+        "[out]", "-map", "2:a", "-t", "10", "-c:v", "libx264", "-pix_fmt", "yuv420p"};
+    const std::vector<std::string> videoRate = ToolVideoRate(settings);
+    tool.insert(tool.end(), videoRate.begin(), videoRate.end());
+    tool.insert(tool.end(), {"-c:a", "aac", "-b:a", std::to_string(settings.audioBitRate) + "k",
+                             (folder.path / "tool.mp4").string()});
     bool failed = false;
     const auto timed = [&](const std::vector<std::string>& arguments) {
         const double seconds = paired::TimeProcess(arguments);
@@ -536,20 +528,10 @@ int ProducePipMp4(const char* folder, const char* first, const char* second)
 // The raw BGRA frame of a picture file.
 bool SaveRoadsBenchRaw(const std::string& picture, const std::string& raw)
 {
-    std::unique_ptr<Gdiplus::Image> image(LoadImageFile(CString(picture.c_str())));
-    auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(image.get());
-    if (!bitmap || bitmap->GetLastStatus() != Gdiplus::Ok)
-        return false;
-    const int w = static_cast<int>(bitmap->GetWidth()), h = static_cast<int>(bitmap->GetHeight());
-    Gdiplus::BitmapData data{};
-    Gdiplus::Rect all(0, 0, w, h);
-    if (bitmap->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        return false;
+    const std::string rows = paired::PictureRows(picture);
     std::ofstream out(raw, std::ios::binary);
-    for (int y = 0; y < h; ++y)
-        out.write(static_cast<const char*>(data.Scan0) + ptrdiff_t(y) * data.Stride, std::streamsize(w) * 4);
-    bitmap->UnlockBits(&data);
-    return bool(out);
+    out.write(rows.data(), std::streamsize(rows.size()));
+    return !rows.empty() && bool(out);
 }
 
 void BM_ProducePipMp4VsToolFromDecodedFrames(benchmark::State& state)
@@ -576,8 +558,8 @@ void BM_ProducePipMp4VsToolFromDecodedFrames(benchmark::State& state)
     const std::vector<std::string> producer = {paired::SelfPath(), kProducePipMp4Task, folder.path.string(), first,
                                                second};
     // The tool: the same frames, the same overlay, x264 with the settings
-    // the producer's engine gives it (x264's own defaults; the profile's
-    // bit rate does not reach it), no sound (the project has none).
+    // the producer's encode session gives it (ToolVideoRate), no sound (the
+    // project has none).
     std::vector<std::string> tool = {"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-y"};
     for (const std::string& raw : {rawFirst, rawSecond})
         tool.insert(tool.end(),
@@ -587,7 +569,10 @@ void BM_ProducePipMp4VsToolFromDecodedFrames(benchmark::State& state)
     const std::string held = "format=yuv420p," + paired::LoopedOnce(250);
     tool.insert(tool.end(), {"-filter_complex",
                              "[0]" + held + "[a];[1]" + held + ",scale=768:432[p];[a][p]overlay=256:144:format=yuv420",
-                             "-frames:v", "250", "-c:v", "libx264", (folder.path / "tool.mp4").string()});
+                             "-frames:v", "250", "-c:v", "libx264"});
+    const std::vector<std::string> videoRate = ToolVideoRate(settings);
+    tool.insert(tool.end(), videoRate.begin(), videoRate.end());
+    tool.push_back((folder.path / "tool.mp4").string());
     bool failed = false;
     std::vector<double> cpu[2];
     const auto timed = [&](const std::vector<std::string>& arguments, int side) {

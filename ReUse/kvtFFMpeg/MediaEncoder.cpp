@@ -290,14 +290,46 @@ int CMediaEncoder::WriteFrame(EncoderPicture picture)
             api->av_frame_free(&m_pRunPicture);
             return -2;
         }
+        m_lastRunInput.clear();
     }
     // The encoder shares the run picture: one it still holds is replaced
-    // by a new buffer before the next picture goes in.
-    if (api->av_frame_make_writable(m_pRunPicture) < 0)
+    // by a new buffer, with its planes copied, before the next picture goes
+    // in. So a picture equal to the last one needs no conversion.
+    if (api->av_frame_make_writable(m_pRunPicture) < 0) {
+        m_lastRunInput.clear();
         return -2;
-    if (m_scaler.Convert(picture.pixels, picture.width, picture.height, picture.lineSize, m_pRunPicture) < 0)
-        return -2;
+    }
+    if (!RepeatsLastRunInput(picture)) {
+        m_lastRunInput.clear();
+        if (m_scaler.Convert(picture.pixels, picture.width, picture.height, picture.lineSize, m_pRunPicture) < 0)
+            return -2;
+        KeepRunInput(picture);
+    }
     return std::min(m_engine.WriteSessionPicture(m_pRunPicture, stream), 0);
+}
+
+bool CMediaEncoder::RepeatsLastRunInput(const EncoderPicture& picture) const
+{
+    if (m_lastRunInput.empty() || !picture.pixels || picture.width != m_lastRunInputWidth ||
+        picture.height != m_lastRunInputHeight)
+        return false;
+    const size_t row = static_cast<size_t>(picture.width) * 4;
+    for (int y = 0; y < picture.height; ++y)
+        if (std::memcmp(picture.pixels + static_cast<ptrdiff_t>(y) * picture.lineSize,
+                        m_lastRunInput.data() + row * static_cast<size_t>(y), row) != 0)
+            return false;
+    return true;
+}
+
+void CMediaEncoder::KeepRunInput(const EncoderPicture& picture)
+{
+    const size_t row = static_cast<size_t>(picture.width) * 4;
+    m_lastRunInput.resize(row * static_cast<size_t>(picture.height));
+    for (int y = 0; y < picture.height; ++y)
+        std::memcpy(m_lastRunInput.data() + row * static_cast<size_t>(y),
+                    picture.pixels + static_cast<ptrdiff_t>(y) * picture.lineSize, row);
+    m_lastRunInputWidth = picture.width;
+    m_lastRunInputHeight = picture.height;
 }
 
 int CMediaEncoder::FinishSession()

@@ -20,7 +20,7 @@
 // - A picture whose size is not the output stream's is scaled to it; one
 //   scaler and one picture buffer serve a whole run, the buffer handed to
 //   the encoder by reference, not copied (a new one only while the encoder
-//   still holds it).
+//   still holds it); a picture equal to the last one keeps its conversion.
 #pragma once
 
 #include "EncoderSettings.h"
@@ -31,6 +31,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 struct AVCodec;
 struct AVCodecContext;
@@ -172,6 +173,14 @@ private:
     // The encode run's picture buffer and scaler.
     AVFrame* m_pRunPicture = nullptr;
     CBgraScaler m_scaler;
+    // The caller's last picture converted into the run picture (its BGRA
+    // rows, width and height): a picture equal to it (a still clip's frames)
+    // is not converted again. Empty when the run picture holds no conversion.
+    std::vector<uint8_t> m_lastRunInput;
+    int m_lastRunInputWidth = 0;
+    int m_lastRunInputHeight = 0;
+    bool RepeatsLastRunInput(const EncoderPicture& picture) const;
+    void KeepRunInput(const EncoderPicture& picture);
 
     // Raw sound encoder.
     FILE* m_pSoundFile = nullptr;

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -447,7 +446,6 @@ void CAVPlayer::RenderPlaybackFrame()
         m_frameSurface = std::move(surface);
     }
     HDC memory = m_frameSurface->dc;
-    std::memset(m_frameSurface->bits, 0, static_cast<size_t>(W) * static_cast<size_t>(H) * 4);
     CDC memoryDC;
     memoryDC.Attach(memory);
     Gdiplus::Bitmap& canvas = *m_frameSurface->canvas;
@@ -462,6 +460,8 @@ void CAVPlayer::RenderPlaybackFrame()
     bool stopped = false;
     {
         Gdiplus::Graphics graphics(&canvas);
+        // The last tick's pixels go unless the first clip covers them.
+        PendingCanvasClear pendingClear(&graphics);
         ClipComposeContext context;
         context.manager = m_project;
         context.effects = &effects;
@@ -470,6 +470,7 @@ void CAVPlayer::RenderPlaybackFrame()
         context.canvas = &canvas;
         context.graphics = &graphics;
         context.dc = &memoryDC;
+        context.pendingClear = &pendingClear;
 
         for (size_t i = 0; i < m_playlist.size(); ++i) {
             if (Stopping()) {
@@ -535,6 +536,7 @@ void CAVPlayer::RenderPlaybackFrame()
                 overlays.push_back({item, node->recorded.get(), node->sourceTime, PlacementOf(item, rect)});
             shown.push_back(std::move(node));
         }
+        pendingClear.Clear();
     }
 
     if (!stopped) {

@@ -859,10 +859,11 @@ bool CAVProducer::PlayWholeTimeline()
 {
     // The compositor plays from the project's current time: a production
     // takes the timeline from its start wherever the user's cursor stands,
-    // and leaves the cursor where it was.
+    // and leaves the cursor where it was. The frames reach the outputs
+    // through the frame callback alone: no device context shows them.
     const int64_t cursor = m_project->m_currentTime;
     m_project->m_currentTime = 0;
-    const bool started = m_player.PlayToDC(&m_targetDC, &m_rcFrame, &m_settings) != FALSE;
+    const bool started = m_player.PlayToDC(nullptr, &m_rcFrame, &m_settings) != FALSE;
     m_project->m_currentTime = cursor;
     return started;
 }

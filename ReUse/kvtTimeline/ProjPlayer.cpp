@@ -191,18 +191,31 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
     target.OffsetRect(-rect.left, -rect.top);
 
     // Effect items of the track active at the time.
-    if (context.manager) {
-        TrackItem* track = context.manager->GetTrack(trackIndex);
-        int entry = track ? track->record.ZoomPanIndex() : -1;
-        std::vector<ZoomPanItem>& entries = context.manager->m_zoomPans;
-        if (entry >= 0 && static_cast<size_t>(entry) < entries.size() && !entries[entry].keys.empty()) {
-            const std::vector<ZoomPanKeyItem>& keys = entries[entry].keys;
-            int first = -1, last = -1;
-            CProjPlayer::FindActiveRangeFromStart(time, static_cast<int>(keys.size()), &keys, 0, &first, &last);
-            if (first >= 0 && work()) {
-                for (int i = first; i <= last; ++i)
-                    DrawEffectItem(effects, keys[static_cast<size_t>(i)], copy.get(), context.dc);
-            }
+    TrackItem* track = context.manager ? context.manager->GetTrack(trackIndex) : nullptr;
+    const int entry = track ? track->record.ZoomPanIndex() : -1;
+    const bool zoomPans = context.manager && entry >= 0 &&
+                          static_cast<size_t>(entry) < context.manager->m_zoomPans.size() &&
+                          !context.manager->m_zoomPans[static_cast<size_t>(entry)].keys.empty();
+
+    // A canvas still to be cleared needs no clear when this clip's frame,
+    // opaque and unchanged, is copied over all of it as it stands; the
+    // drawing below then leaves the same pixels as over a cleared canvas.
+    bool covers = false;
+    if (context.pendingClear) {
+        covers = trackIndex == 0 && !clip.pip && !clip.transition && !copy && !zoomPans &&
+                 target == CRect(0, 0, W, H) && !Gdiplus::IsAlphaPixelFormat(frame->GetPixelFormat()) &&
+                 static_cast<int>(frame->GetWidth()) == W && static_cast<int>(frame->GetHeight()) == H;
+        if (!covers)
+            context.pendingClear->Clear();
+    }
+
+    if (zoomPans) {
+        const std::vector<ZoomPanKeyItem>& keys = context.manager->m_zoomPans[static_cast<size_t>(entry)].keys;
+        int first = -1, last = -1;
+        CProjPlayer::FindActiveRangeFromStart(time, static_cast<int>(keys.size()), &keys, 0, &first, &last);
+        if (first >= 0 && work()) {
+            for (int i = first; i <= last; ++i)
+                DrawEffectItem(effects, keys[static_cast<size_t>(i)], copy.get(), context.dc);
         }
     }
 
@@ -234,7 +247,11 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
         Gdiplus::Image* drawn = picture ? static_cast<Gdiplus::Image*>(picture) : frame;
         Gdiplus::Rect box(target.left, target.top, target.Width(), target.Height());
         if (opacity == 1.0f) {
-            context.graphics->DrawImage(drawn, box);
+            const bool drawnWhole = context.graphics->DrawImage(drawn, box) == Gdiplus::Ok;
+            if (covers && drawnWhole)
+                context.pendingClear->Covered();
+            else if (covers)
+                context.pendingClear->Clear();
         } else {
             Gdiplus::ImageAttributes attributes;
             Gdiplus::ColorMatrix matrix = AlphaMatrix(opacity);

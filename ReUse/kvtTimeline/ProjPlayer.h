@@ -42,6 +42,27 @@ using ProjFrameCallback = void (*)(int64_t position, CProjPlayer* compositor, vo
 using ProjSoundCallback = void (*)(int64_t position, CProjPlayer* compositor, void* context, int32_t byteCount,
                                    const uint8_t* pcm, int32_t last, int32_t reserved);
 
+// A canvas whose pixels are left from an earlier frame (the play clock keeps
+// its frame from tick to tick): it is cleared to transparent black once,
+// before the first drawing that blends onto it or reads it, unless the
+// first clip drawn covers every pixel of it with an opaque picture.
+class PendingCanvasClear {
+public:
+    explicit PendingCanvasClear(Gdiplus::Graphics* graphics) : m_graphics(graphics) {}
+    // Clears the canvas unless it was cleared or covered before.
+    void Clear()
+    {
+        if (m_graphics)
+            m_graphics->Clear(Gdiplus::Color(0, 0, 0, 0));
+        m_graphics = nullptr;
+    }
+    // The canvas is covered whole: no clear is due any more.
+    void Covered() { m_graphics = nullptr; }
+
+private:
+    Gdiplus::Graphics* m_graphics;
+};
+
 // What the shared per-clip routine needs besides the clip and its frame.
 struct ClipComposeContext {
     CQorProjManager* manager = nullptr;
@@ -55,6 +76,8 @@ struct ClipComposeContext {
     // The output device context (a transition draws its outgoing picture
     // there); may be null, then a transition draws on a memory context.
     CDC* dc = nullptr;
+    // Null when the canvas holds defined pixels already.
+    PendingCanvasClear* pendingClear = nullptr;
 };
 
 // Draws the clip's frame of one video track at the time into the canvas:

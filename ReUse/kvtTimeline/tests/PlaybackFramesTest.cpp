@@ -1,7 +1,8 @@
 // The played frames: which source frames each tick shows, black frames,
 // the queue limit, production (the consumer-ready wait, frames on the clock
 // thread, the closing null frame), a played frame against the still frame,
-// and a recording clip that starts later in the timeline.
+// a frame no opaque clip covers after one that was covered, and a recording
+// clip that starts later in the timeline.
 #include "PlaybackTestSupport.h"
 
 #include "ReUse/QorMan/tests/QorTestSupport.h"
@@ -193,6 +194,66 @@ TEST_F(PlaybackFramesTest, APlayedFrameOfPicturesEqualsTheStillFrame)
     EXPECT_EQ(c.GetValue() | 0xFF000000u, picturetest::kBlue);
     middle->GetPixel(5, H - 7, &c);
     EXPECT_EQ(RGB(c.GetR(), c.GetG(), c.GetB()), RGB(250, 0, 250));
+}
+
+// The frame is kept from tick to tick and a first clip that covers it whole
+// with opaque pixels is drawn without clearing it first: a later frame that
+// such a clip does not cover shows black (or what lies over black) where no
+// clip is, as the still frame does, and nothing of the earlier clip.
+TEST_F(PlaybackFramesTest, AFrameNoOpaqueClipCoversShowsNothingOfTheFrameBefore)
+{
+    const int W = 80, H = 60;
+    const auto opaque = [](int w, int h, Gdiplus::ARGB colour) {
+        auto bitmap = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat24bppRGB);
+        Gdiplus::Graphics(bitmap.get()).Clear(Gdiplus::Color(colour));
+        return picturetest::Picture(std::move(bitmap));
+    };
+    enum class Later { Placed, SeeThrough, OnlyAnOverlay };
+    for (Later later : {Later::Placed, Later::SeeThrough, Later::OnlyAnOverlay}) {
+        manager.CreateDefaultTimeline();
+        manager.m_currentTime = 0; // a production plays from the current time
+        AddPicture(0, opaque(W, H, picturetest::kRed), 0, 1000);
+        if (later == Later::Placed) {
+            ClipItem& placed = AddPicture(0, opaque(W, H, picturetest::kGreen), 1000, 1000);
+            placed.videoSettings->SetDestinationRect({25, 25, 50, 50});
+        } else if (later == Later::SeeThrough) {
+            AddPicture(0, picturetest::Picture(picturetest::Solid(W, H, 0x8000FF00)), 1000, 1000);
+        } else {
+            const int second = AddTrack(kTrackVideo);
+            ClipItem& overlay = AddPicture(second, opaque(W, H, picturetest::kBlue), 1000, 1000);
+            overlay.pip.emplace();
+            overlay.videoSettings->SetDestinationRect({50, 50, 40, 40});
+            Timeline().record.SetCachedLength(2000); // the first track ends at 1000
+        }
+        Produced produced;
+        ASSERT_TRUE(Produce(produced, W, H));
+        ASSERT_TRUE(WaitUntil([&] { return produced.Ended(); }, 20s));
+        player.Stop();
+        ASSERT_EQ(produced.frames.size(), 30u) << int(later);
+        Gdiplus::Color corner;
+        produced.frames[3]->GetPixel(2, 2, &corner);
+        EXPECT_EQ(corner.GetValue() | 0xFF000000u, picturetest::kRed) << int(later);
+        const size_t k = 24;
+        manager.m_currentTime = produced.positions[k];
+        MemorySurface still(W, H);
+        CRect rect(0, 0, W, H);
+        player.RenderFrameWithQuiz(&still.dc, &rect);
+        int differing = 0, reddish = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                Gdiplus::Color c;
+                produced.frames[k]->GetPixel(x, y, &c);
+                differing += RGB(c.GetR(), c.GetG(), c.GetB()) != still.At(x, y);
+                reddish += c.GetR() != 0;
+            }
+        EXPECT_EQ(differing, 0) << int(later);
+        EXPECT_EQ(reddish, 0) << int(later);
+        produced.frames[k]->GetPixel(2, 2, &corner);
+        if (later != Later::SeeThrough)
+            EXPECT_EQ(RGB(corner.GetR(), corner.GetG(), corner.GetB()), RGB(0, 0, 0)) << int(later);
+        else
+            EXPECT_GT(corner.GetG(), 0) << "the green over black";
+    }
 }
 
 TEST_F(PlaybackFramesTest, ARecordingClipShowsItsOwnFirstFrameAtItsStart)
