@@ -13,7 +13,7 @@ constexpr int kIconSize = 24;
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CDecorPage, CTaskPageStandIn)
+BEGIN_MESSAGE_MAP(CDecorPage, CTaskPageBase)
     ON_WM_PAINT()
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
@@ -27,7 +27,7 @@ BEGIN_MESSAGE_MAP(CDecorPage, CTaskPageStandIn)
 END_MESSAGE_MAP()
 
 CDecorPage::CDecorPage(UINT templateId, UINT menuId, UINT hintId, CWnd* parent)
-    : CTaskPageStandIn(templateId, parent), m_menuId(menuId), m_hintId(hintId)
+    : CTaskPageBase(templateId, parent), m_menuId(menuId), m_hintId(hintId)
 {
 }
 
@@ -48,7 +48,7 @@ bool CDecorPage::RequireRow(int row)
 
 BOOL CDecorPage::OnInitDialog()
 {
-    CTaskPageStandIn::OnInitDialog();
+    CTaskPageBase::OnInitDialog();
     m_rcMenuIcon.SetRect(0, 0, kIconSize, kIconSize);
     if (m_pProjManager)
         m_pProjManager->AddView(GetSafeHwnd());
@@ -122,7 +122,7 @@ void CDecorPage::OnTimer(UINT_PTR id)
 
 void CDecorPage::OnShowWindow(BOOL show, UINT status)
 {
-    CTaskPageStandIn::OnShowWindow(show, status);
+    CTaskPageBase::OnShowWindow(show, status);
     if (show)
         RebuildRows();
 }
@@ -131,14 +131,14 @@ void CDecorPage::OnDrawItem(int id, LPDRAWITEMSTRUCT item)
 {
     if (CQorEditorApp* app = QorApp())
         app->DrawMenuItem(id, item);
-    CTaskPageStandIn::OnDrawItem(id, item);
+    CTaskPageBase::OnDrawItem(id, item);
 }
 
 void CDecorPage::OnMeasureItem(int id, LPMEASUREITEMSTRUCT item)
 {
     if (CQorEditorApp* app = QorApp())
         app->MeasureMenuItem(id, item);
-    CTaskPageStandIn::OnMeasureItem(id, item);
+    CTaskPageBase::OnMeasureItem(id, item);
 }
 
 LRESULT CDecorPage::OnRecordsChanged(WPARAM, LPARAM)

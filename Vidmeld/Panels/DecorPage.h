@@ -6,9 +6,9 @@
 // selection and decoration notices.
 #pragma once
 
-#include "Vidmeld/Shell/TaskPageStandIn.h"
+#include "Vidmeld/Shell/TaskPageBase.h"
 
-class CDecorPage : public CTaskPageStandIn {
+class CDecorPage : public CTaskPageBase {
 public:
     CDecorPage(UINT templateId, UINT menuId, UINT hintId, CWnd* parent);
 

@@ -114,7 +114,7 @@ public:
     CPreviewMediaDlg* m_pPreviewDlg = nullptr;
 
     // Seams for the dialogs behind the capture commands and for the clock;
-    // each runs the real dialog (or its stand-in) unless replaced.
+    // each runs the real dialog unless replaced.
     // Screenshot: the dialog's result and its picture (owned by the caller).
     std::function<INT_PTR(Gdiplus::Bitmap** picture)> m_fnCatchScreen;
     // Voice: records into the path; the dialog's result.

@@ -199,8 +199,8 @@
 
 // The task-page container with its page chooser, the thumbnail pickers
 // and the clip bin: templates, the clip bin's menu and commands, its
-// buttons and list, its pictures and texts; the templates of the pages
-// that stand in until their own windows land.
+// buttons and list, its pictures and texts; the tools and filter pages'
+// templates.
 #define IDD_CLIPBIN             129
 #define IDD_MEDIALIB            130
 #define IDD_DATAMANFUNC         189
