@@ -3,6 +3,7 @@
 
 #include "ReUse/kvtTimeline/ProjectMessages.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
+#include "Vidmeld/Shell/ListMenuIcon.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
@@ -65,59 +66,34 @@ void CDecorPage::OnDestroy()
     Default();
 }
 
+ListMenuIcon CDecorPage::MenuIcon()
+{
+    return {m_rcMenuIcon, m_ptLastMouse, m_nHoverTimer, m_menuId, m_hintId, kDecorHoverTimer};
+}
+
 void CDecorPage::OnPaint()
 {
     CPaintDC dc(this);
-    if (CQorEditorApp* app = QorApp()) {
-        app->FillPanelBackground(this, &dc);
-        if (m_rcMenuIcon.PtInRect(m_ptLastMouse))
-            app->DrawListIconHot(&dc, m_rcMenuIcon);
-        else
-            app->DrawListIcon(&dc, m_rcMenuIcon);
-    }
+    MenuIcon().Paint(this, &dc);
     PaintExtra(&dc);
 }
 
 void CDecorPage::OnLButtonDown(UINT, CPoint point)
 {
-    CQorEditorApp* app = QorApp();
-    if (!m_rcMenuIcon.PtInRect(point) || !app) {
+    if (!MenuIcon().Click(this, point))
         Default();
-        return;
-    }
-    if (app->m_dlgHelpTip.GetSafeHwnd())
-        app->m_dlgHelpTip.HideTip();
-    CPoint at(m_rcMenuIcon.right, m_rcMenuIcon.bottom);
-    ClientToScreen(&at);
-    app->TrackSkinPopupMenu(at.x, at.y, m_menuId, this);
 }
 
 void CDecorPage::OnMouseMove(UINT, CPoint point)
 {
-    const bool was = m_rcMenuIcon.PtInRect(m_ptLastMouse) != FALSE, is = m_rcMenuIcon.PtInRect(point) != FALSE;
-    if (was != is)
-        InvalidateRect(&m_rcMenuIcon, TRUE);
-    CQorEditorApp* app = QorApp();
-    if (is && !was && app && app->m_dlgHelpTip.GetSafeHwnd()) {
-        CPoint at(m_rcMenuIcon.left, m_rcMenuIcon.bottom + 1);
-        ClientToScreen(&at);
-        app->m_dlgHelpTip.SetTipText(LoadText(m_hintId));
-        app->m_dlgHelpTip.ShowAt(at.x, at.y, 2000);
-    }
-    if (is && m_nHoverTimer == -1)
-        m_nHoverTimer = static_cast<int>(SetTimer(kDecorHoverTimer, 80, nullptr));
-    m_ptLastMouse = point;
+    MenuIcon().MouseMove(this, point);
     Default();
 }
 
 void CDecorPage::OnTimer(UINT_PTR id)
 {
-    CQorEditorApp* app = QorApp();
-    if (id != kDecorHoverTimer || !app) {
+    if (!MenuIcon().Tick(this, id))
         Default();
-        return;
-    }
-    app->TrackHover(this, m_rcMenuIcon, &m_ptLastMouse, &m_nHoverTimer);
 }
 
 void CDecorPage::OnShowWindow(BOOL show, UINT status)

@@ -161,7 +161,6 @@ protected:
     // Says that files of an import could not be read (none: nothing).
     void TellRefused(int refused);
     void LayoutPage();
-    void ShowHint(const CString& text, const CRect& rect);
     CString CaptureName(const CString& folder, const CString& stamp, const CString& extension) const;
     CTime Now() const;
     Gdiplus::Image* AudioPicture();

@@ -13,6 +13,7 @@
 #include "Vidmeld/Panels/SurveyDlg.h"
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Panels/tests/PageTestSupport.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/TestFiles.h"
@@ -81,36 +82,16 @@ std::vector<DecorListRow> DecorListRows()
     };
 }
 
-class DecorListWriteTest : public ::testing::TestWithParam<DecorListRow> {
+class DecorListWriteTest : public pagetest::PageFixture, public ::testing::WithParamInterface<DecorListRow> {
 protected:
-    void SetUp() override
-    {
-        app.m_strWindowTitle = "Vidmeld";
-        app.m_strProgramFolder = VM_PROGRAM_DIR;
-        app.LoadSkinImages();
-        ASSERT_TRUE(app.m_dlgHelpTip.Create(IDD_HELPTIP, nullptr));
-        InstallApplicationServices(manager, effects);
-        manager.CreateDefaultTimeline();
-        manager.SetProjectPaths(CString(folder.Path().string().c_str()), "Lists");
-        ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
-        host.MoveWindow(0, 0, 720, 620);
-        host.ShowWindow(SW_SHOW);
-    }
+    void SetUp() override { SetUpPage("Lists", 720, 620); }
     void TearDown() override
     {
         if (page)
             page->DestroyWindow();
-        host.DestroyWindow();
-        app.m_dlgHelpTip.DestroyWindow();
+        PageFixture::TearDown();
     }
 
-    testfiles::TempFolder folder;
-    WindowTestDriver driver{1280, 800};
-    DialogDriver dialogs{driver};
-    CQorEditorApp app;
-    CFrameEffects effects;
-    CQorProjManager manager;
-    CDialog host{IDD_PICKCOLOR};
     std::unique_ptr<CTaskPageBase> page;
 };
 
