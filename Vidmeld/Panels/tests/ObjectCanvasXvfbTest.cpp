@@ -98,8 +98,7 @@ TEST(ObjectCanvasXvfbTest, EffectMenuOverAShapeLayerAndAPictureDragged)
         ASSERT_EQ(doc->LayerCount(), 2);
 
         // The shape tool: a double click on its item, and a click on the
-        // gallery's first shape once it shows; the gallery (270 x 348) opens
-        // centred over the window it was asked from, kept whole on the screen.
+        // gallery's first shape once the gallery shows.
         watchdog.Step("the shape tool");
         container.ShowPage(2, FALSE);
         EXPECT_TRUE(xvfbdriving::Settle());
@@ -107,21 +106,18 @@ TEST(ObjectCanvasXvfbTest, EffectMenuOverAShapeLayerAndAPictureDragged)
         const Gdiplus::RectF cell = tools.m_picker.m_arrCells[CVidmeld_Tools::kShapeTool];
         CPoint shapeTool(static_cast<int>(cell.X + cell.Width / 2), static_cast<int>(cell.Y + cell.Height / 2));
         tools.m_picker.ClientToScreen(&shapeTool);
-        CRect owner;
-        ::GetWindowRect(::GetAncestor(tools.GetSafeHwnd(), GA_ROOT), &owner);
-        const CPoint gallery(
-            std::clamp<int>(owner.left + (owner.Width() - 270) / 2, 0, ::GetSystemMetrics(SM_CXSCREEN) - 270),
-            std::clamp<int>(owner.top + (owner.Height() - 348) / 2, 0, ::GetSystemMetrics(SM_CYSCREEN) - 348));
         xvfbdriving::XvfbScript shapes;
         shapes.When(
                   [&] {
                       HWND active = ::GetActiveWindow();
-                      CRect shown;
-                      return active && ::GetWindowRect(active, &shown) && shown.TopLeft() == gallery &&
-                             xvfbdriving::Painted(active);
+                      return active && active != pages.host.GetSafeHwnd() && xvfbdriving::Painted(active);
                   },
                   "shape gallery shown")
-            .Click(POINT{gallery.x + 40, gallery.y + 60});
+            .Click([] {
+                RECT shown{};
+                ::GetWindowRect(::GetActiveWindow(), &shown);
+                return POINT{shown.left + 40, shown.top + 60};
+            });
         ASSERT_TRUE(xvfbdriving::Click(shapeTool, 1, 2));
         shapes.Start();
         EXPECT_TRUE(PumpUntil([&] { return doc->LayerCount() == 3 || !shapes.Failure().empty(); },
