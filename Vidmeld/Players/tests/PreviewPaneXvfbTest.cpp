@@ -226,7 +226,7 @@ TEST(PreviewPaneXvfbTest, PlayPauseAndSeekThroughX)
         }));
         EXPECT_GE(lowest, expectedBack) << "playing on went back to the paused time";
         compositor.Stop();
-        EXPECT_TRUE(xvfbdriving::Settle());
+        EXPECT_TRUE(xvfbdriving::StillFor(video, std::chrono::milliseconds(300)));
 
         // The still frames of the two times, drawn by the idle pane.
         auto stillAt = [&](int64_t time) {
