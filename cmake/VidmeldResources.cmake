@@ -1,17 +1,19 @@
 # Resource scripts compiled with rescomp (tools/rescomp) at build time.
 #
-# vidmeld_resources(<target> <script> [EMBED] [MODULE <file>])
+# vidmeld_resources(<target> <script> [EMBED] [MODULE <file>] [INPUTS <file>...])
 #   EMBED          builds the compiled resources into <target> as the
 #                  program's built-in resources
 #   MODULE <file>  writes them as a resource file (a language module); the
 #                  file is made whenever <target> is built
+#   INPUTS         files outside the script's folder that it includes
 # Every file in the script's folder counts as an input of the script.
 function(vidmeld_resources target script)
-  cmake_parse_arguments(PARSE_ARGV 2 arg "EMBED" "MODULE" "")
+  cmake_parse_arguments(PARSE_ARGV 2 arg "EMBED" "MODULE" "INPUTS")
   get_filename_component(script ${script} ABSOLUTE)
   get_filename_component(folder ${script} DIRECTORY)
   get_filename_component(stem ${script} NAME_WE)
   file(GLOB_RECURSE inputs CONFIGURE_DEPENDS ${folder}/*)
+  list(APPEND inputs ${arg_INPUTS})
   if(arg_EMBED)
     # Compiled once into an object library that every target embedding the
     # script links.

@@ -41,7 +41,7 @@ bool NeedsSelection(UINT id)
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CCallOutDlg, CTaskPageStandIn)
+BEGIN_MESSAGE_MAP(CCallOutDlg, CTaskPageBase)
     ON_WM_PAINT()
     ON_WM_SIZE()
     ON_WM_MOUSEMOVE()
@@ -56,11 +56,11 @@ BEGIN_MESSAGE_MAP(CCallOutDlg, CTaskPageStandIn)
     ON_MESSAGE(kMsgDecorChanged, OnDecorChanged)
 END_MESSAGE_MAP()
 
-CCallOutDlg::CCallOutDlg(CWnd* parent) : CTaskPageStandIn(IDD_CALLOUT, parent) {}
+CCallOutDlg::CCallOutDlg(CWnd* parent) : CTaskPageBase(IDD_CALLOUT, parent) {}
 
 BOOL CCallOutDlg::OnInitDialog()
 {
-    CTaskPageStandIn::OnInitDialog();
+    CTaskPageBase::OnInitDialog();
     if (m_pProjManager)
         m_pProjManager->AddView(GetSafeHwnd());
     m_list.SubclassDlgItem(IDC_CALLOUT_LIST, this);
@@ -313,10 +313,10 @@ BOOL CCallOutDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     default: break;
     }
     if (!NeedsSelection(id) || !m_pProjManager)
-        return CTaskPageStandIn::OnCommand(wParam, lParam);
+        return CTaskPageBase::OnCommand(wParam, lParam);
     CalloutItem* callout = SelectedCallout();
     if (!callout)
-        return CTaskPageStandIn::OnCommand(wParam, lParam);
+        return CTaskPageBase::OnCommand(wParam, lParam);
     switch (id) {
     case IDC_CALLOUT_BORDER: ShowStyleMenu(IDR_CALLOUT_BORDER, IDC_CALLOUT_SHAPES, callout); break;
     case IDC_CALLOUT_FILLING: ShowStyleMenu(IDR_CALLOUT_FILLING, IDC_CALLOUT_FILLING, callout); break;
@@ -342,7 +342,7 @@ BOOL CCallOutDlg::OnCommand(WPARAM wParam, LPARAM lParam)
 
 void CCallOutDlg::OnSize(UINT type, int cx, int cy)
 {
-    CTaskPageStandIn::OnSize(type, cx, cy);
+    CTaskPageBase::OnSize(type, cx, cy);
     CRect client;
     GetClientRect(&client);
     m_rcHeader = CRect(client.left, client.top, client.left + 24, client.top + 24);
@@ -399,7 +399,7 @@ void CCallOutDlg::OnTimer(UINT_PTR id)
 void CCallOutDlg::OnLButtonDown(UINT flags, CPoint point)
 {
     if (!m_rcHeader.PtInRect(point)) {
-        CTaskPageStandIn::OnLButtonDown(flags, point);
+        CTaskPageBase::OnLButtonDown(flags, point);
         return;
     }
     CQorEditorApp* app = QorApp();
@@ -414,7 +414,7 @@ void CCallOutDlg::OnLButtonDown(UINT flags, CPoint point)
 
 void CCallOutDlg::OnShowWindow(BOOL show, UINT status)
 {
-    CTaskPageStandIn::OnShowWindow(show, status);
+    CTaskPageBase::OnShowWindow(show, status);
     // Rows are rebuilt on every showing: other views may have changed the list.
     if (show)
         RefreshRows();
@@ -449,14 +449,14 @@ void CCallOutDlg::OnDrawItem(int id, LPDRAWITEMSTRUCT item)
 {
     if (CQorEditorApp* app = QorApp())
         app->DrawMenuItem(id, item);
-    CTaskPageStandIn::OnDrawItem(id, item);
+    CTaskPageBase::OnDrawItem(id, item);
 }
 
 void CCallOutDlg::OnMeasureItem(int id, LPMEASUREITEMSTRUCT item)
 {
     if (CQorEditorApp* app = QorApp())
         app->MeasureMenuItem(id, item);
-    CTaskPageStandIn::OnMeasureItem(id, item);
+    CTaskPageBase::OnMeasureItem(id, item);
 }
 
 LRESULT CCallOutDlg::OnSelectRowMessage(WPARAM, LPARAM lParam)

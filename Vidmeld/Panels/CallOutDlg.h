@@ -5,12 +5,12 @@
 #pragma once
 
 #include "Vidmeld/Shell/SkinListCtrlEx_VideoEditor.h"
-#include "Vidmeld/Shell/TaskPageStandIn.h"
+#include "Vidmeld/Shell/TaskPageBase.h"
 #include "Vidmeld/res/resource.h"
 
 struct CalloutItem;
 
-class CCallOutDlg : public CTaskPageStandIn {
+class CCallOutDlg : public CTaskPageBase {
 public:
     explicit CCallOutDlg(CWnd* parent = nullptr);
 

@@ -3,6 +3,7 @@
 
 #include "ReUse/kvtTimeline/ProjectMessages.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
+#include "Vidmeld/Shell/ListMenuIcon.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
@@ -13,7 +14,7 @@ constexpr int kIconSize = 24;
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CDecorPage, CTaskPageStandIn)
+BEGIN_MESSAGE_MAP(CDecorPage, CTaskPageBase)
     ON_WM_PAINT()
     ON_WM_LBUTTONDOWN()
     ON_WM_MOUSEMOVE()
@@ -27,7 +28,7 @@ BEGIN_MESSAGE_MAP(CDecorPage, CTaskPageStandIn)
 END_MESSAGE_MAP()
 
 CDecorPage::CDecorPage(UINT templateId, UINT menuId, UINT hintId, CWnd* parent)
-    : CTaskPageStandIn(templateId, parent), m_menuId(menuId), m_hintId(hintId)
+    : CTaskPageBase(templateId, parent), m_menuId(menuId), m_hintId(hintId)
 {
 }
 
@@ -48,7 +49,7 @@ bool CDecorPage::RequireRow(int row)
 
 BOOL CDecorPage::OnInitDialog()
 {
-    CTaskPageStandIn::OnInitDialog();
+    CTaskPageBase::OnInitDialog();
     m_rcMenuIcon.SetRect(0, 0, kIconSize, kIconSize);
     if (m_pProjManager)
         m_pProjManager->AddView(GetSafeHwnd());
@@ -65,64 +66,39 @@ void CDecorPage::OnDestroy()
     Default();
 }
 
+ListMenuIcon CDecorPage::MenuIcon()
+{
+    return {m_rcMenuIcon, m_ptLastMouse, m_nHoverTimer, m_menuId, m_hintId, kDecorHoverTimer};
+}
+
 void CDecorPage::OnPaint()
 {
     CPaintDC dc(this);
-    if (CQorEditorApp* app = QorApp()) {
-        app->FillPanelBackground(this, &dc);
-        if (m_rcMenuIcon.PtInRect(m_ptLastMouse))
-            app->DrawListIconHot(&dc, m_rcMenuIcon);
-        else
-            app->DrawListIcon(&dc, m_rcMenuIcon);
-    }
+    MenuIcon().Paint(this, &dc);
     PaintExtra(&dc);
 }
 
 void CDecorPage::OnLButtonDown(UINT, CPoint point)
 {
-    CQorEditorApp* app = QorApp();
-    if (!m_rcMenuIcon.PtInRect(point) || !app) {
+    if (!MenuIcon().Click(this, point))
         Default();
-        return;
-    }
-    if (app->m_dlgHelpTip.GetSafeHwnd())
-        app->m_dlgHelpTip.HideTip();
-    CPoint at(m_rcMenuIcon.right, m_rcMenuIcon.bottom);
-    ClientToScreen(&at);
-    app->TrackSkinPopupMenu(at.x, at.y, m_menuId, this);
 }
 
 void CDecorPage::OnMouseMove(UINT, CPoint point)
 {
-    const bool was = m_rcMenuIcon.PtInRect(m_ptLastMouse) != FALSE, is = m_rcMenuIcon.PtInRect(point) != FALSE;
-    if (was != is)
-        InvalidateRect(&m_rcMenuIcon, TRUE);
-    CQorEditorApp* app = QorApp();
-    if (is && !was && app && app->m_dlgHelpTip.GetSafeHwnd()) {
-        CPoint at(m_rcMenuIcon.left, m_rcMenuIcon.bottom + 1);
-        ClientToScreen(&at);
-        app->m_dlgHelpTip.SetTipText(LoadText(m_hintId));
-        app->m_dlgHelpTip.ShowAt(at.x, at.y, 2000);
-    }
-    if (is && m_nHoverTimer == -1)
-        m_nHoverTimer = static_cast<int>(SetTimer(kDecorHoverTimer, 80, nullptr));
-    m_ptLastMouse = point;
+    MenuIcon().MouseMove(this, point);
     Default();
 }
 
 void CDecorPage::OnTimer(UINT_PTR id)
 {
-    CQorEditorApp* app = QorApp();
-    if (id != kDecorHoverTimer || !app) {
+    if (!MenuIcon().Tick(this, id))
         Default();
-        return;
-    }
-    app->TrackHover(this, m_rcMenuIcon, &m_ptLastMouse, &m_nHoverTimer);
 }
 
 void CDecorPage::OnShowWindow(BOOL show, UINT status)
 {
-    CTaskPageStandIn::OnShowWindow(show, status);
+    CTaskPageBase::OnShowWindow(show, status);
     if (show)
         RebuildRows();
 }
@@ -131,14 +107,14 @@ void CDecorPage::OnDrawItem(int id, LPDRAWITEMSTRUCT item)
 {
     if (CQorEditorApp* app = QorApp())
         app->DrawMenuItem(id, item);
-    CTaskPageStandIn::OnDrawItem(id, item);
+    CTaskPageBase::OnDrawItem(id, item);
 }
 
 void CDecorPage::OnMeasureItem(int id, LPMEASUREITEMSTRUCT item)
 {
     if (CQorEditorApp* app = QorApp())
         app->MeasureMenuItem(id, item);
-    CTaskPageStandIn::OnMeasureItem(id, item);
+    CTaskPageBase::OnMeasureItem(id, item);
 }
 
 LRESULT CDecorPage::OnRecordsChanged(WPARAM, LPARAM)

@@ -6,9 +6,11 @@
 // selection and decoration notices.
 #pragma once
 
-#include "Vidmeld/Shell/TaskPageStandIn.h"
+#include "Vidmeld/Shell/TaskPageBase.h"
 
-class CDecorPage : public CTaskPageStandIn {
+struct ListMenuIcon;
+
+class CDecorPage : public CTaskPageBase {
 public:
     CDecorPage(UINT templateId, UINT menuId, UINT hintId, CWnd* parent);
 
@@ -24,6 +26,7 @@ protected:
     // "Please select an item." when row is negative; whether it is not.
     static bool RequireRow(int row);
     static CString LoadText(UINT id);
+    ListMenuIcon MenuIcon();
 
     afx_msg void OnPaint();
     afx_msg void OnLButtonDown(UINT flags, CPoint point);

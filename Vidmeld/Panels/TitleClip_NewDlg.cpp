@@ -5,16 +5,16 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
-BEGIN_MESSAGE_MAP(CTitleClip_NewDlg, CTaskPageStandIn)
+BEGIN_MESSAGE_MAP(CTitleClip_NewDlg, CTaskPageBase)
     ON_WM_SIZE()
     ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CTitleClip_NewDlg::CTitleClip_NewDlg(CWnd* parent) : CTaskPageStandIn(IDD_TITLECLIP_NEW, parent) {}
+CTitleClip_NewDlg::CTitleClip_NewDlg(CWnd* parent) : CTaskPageBase(IDD_TITLECLIP_NEW, parent) {}
 
 BOOL CTitleClip_NewDlg::OnInitDialog()
 {
-    CTaskPageStandIn::OnInitDialog();
+    CTaskPageBase::OnInitDialog();
     if (m_pCards) {
         m_picker.m_nCols = 3;
         m_picker.m_nRows = 3;

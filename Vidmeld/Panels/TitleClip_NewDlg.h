@@ -5,11 +5,11 @@
 #pragma once
 
 #include "Vidmeld/Shell/SelectDlg.h"
-#include "Vidmeld/Shell/TaskPageStandIn.h"
+#include "Vidmeld/Shell/TaskPageBase.h"
 
 class CMotionManager;
 
-class CTitleClip_NewDlg : public CTaskPageStandIn {
+class CTitleClip_NewDlg : public CTaskPageBase {
 public:
     explicit CTitleClip_NewDlg(CWnd* parent = nullptr);
 

@@ -66,7 +66,7 @@ CString Seconds(int64_t ms, const char* format)
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CZoomNPanDlg, CTaskPageStandIn)
+BEGIN_MESSAGE_MAP(CZoomNPanDlg, CTaskPageBase)
     ON_WM_PAINT()
     ON_BN_CLICKED(IDC_ZOOMNPAN_PROPERTIES, OnProperties)
     ON_BN_CLICKED(IDC_ZOOMNPAN_SMARTER, OnSmarter)
@@ -87,7 +87,7 @@ BEGIN_MESSAGE_MAP(CZoomNPanDlg, CTaskPageStandIn)
     ON_MESSAGE(kMsgPanelChanged, OnPanelChanged)
 END_MESSAGE_MAP()
 
-CZoomNPanDlg::CZoomNPanDlg(CWnd* parent) : CTaskPageStandIn(IDD_ZOOMNPAN, parent), m_gallery(nullptr)
+CZoomNPanDlg::CZoomNPanDlg(CWnd* parent) : CTaskPageBase(IDD_ZOOMNPAN, parent), m_gallery(nullptr)
 {
     if (CQorEditorApp* app = QorApp())
         m_strProgramFolder = app->m_strProgramFolder;
@@ -98,7 +98,7 @@ CZoomNPanDlg::~CZoomNPanDlg() = default;
 
 BOOL CZoomNPanDlg::OnInitDialog()
 {
-    CTaskPageStandIn::OnInitDialog();
+    CTaskPageBase::OnInitDialog();
     if (m_pProjManager)
         m_pProjManager->AddView(GetSafeHwnd());
     m_list.SubclassDlgItem(IDC_ZOOMNPAN_LIST, this);
@@ -416,7 +416,7 @@ CRect CZoomNPanDlg::ClientArea()
 
 void CZoomNPanDlg::OnSize(UINT type, int cx, int cy)
 {
-    CTaskPageStandIn::OnSize(type, cx, cy);
+    CTaskPageBase::OnSize(type, cx, cy);
     CRect page;
     GetClientRect(&page);
     m_rcHeader = CRect(page.left, page.top, page.left + kHeaderSize, page.top + kHeaderSize);
@@ -478,7 +478,7 @@ void CZoomNPanDlg::OnMouseMove(UINT flags, CPoint point)
             ::SetCursor(::LoadCursor(nullptr, CursorResource(state)));
         }
     }
-    CTaskPageStandIn::OnMouseMove(flags, point);
+    CTaskPageBase::OnMouseMove(flags, point);
 }
 
 void CZoomNPanDlg::SetZoomPicture(std::shared_ptr<Gdiplus::Image> picture, const CRect& placement, const CRect& zoom)
@@ -550,7 +550,7 @@ void CZoomNPanDlg::OnLButtonDown(UINT flags, CPoint point)
             SetCapture();
         }
     }
-    CTaskPageStandIn::OnLButtonDown(flags, point);
+    CTaskPageBase::OnLButtonDown(flags, point);
 }
 
 void CZoomNPanDlg::OnLButtonUp(UINT flags, CPoint point)
@@ -583,7 +583,7 @@ void CZoomNPanDlg::OnLButtonUp(UINT flags, CPoint point)
     m_nDragMask = 0;
     m_bDragging = 0;
     m_rcPrevZoom.SetRectEmpty();
-    CTaskPageStandIn::OnLButtonUp(flags, point);
+    CTaskPageBase::OnLButtonUp(flags, point);
 }
 
 BOOL CZoomNPanDlg::OnCommand(WPARAM wParam, LPARAM lParam)
@@ -595,12 +595,12 @@ BOOL CZoomNPanDlg::OnCommand(WPARAM wParam, LPARAM lParam)
     case ID_EFFECTMAN_PROPERTIES: OnProperties(); break;
     default: break;
     }
-    return CTaskPageStandIn::OnCommand(wParam, lParam);
+    return CTaskPageBase::OnCommand(wParam, lParam);
 }
 
 void CZoomNPanDlg::OnShowWindow(BOOL show, UINT status)
 {
-    CTaskPageStandIn::OnShowWindow(show, status);
+    CTaskPageBase::OnShowWindow(show, status);
     if (m_panel.GetSafeHwnd())
         m_panel.ShowWindow(SW_HIDE);
     if (m_gallery.GetSafeHwnd() && show) {
@@ -628,14 +628,14 @@ void CZoomNPanDlg::OnDrawItem(int id, LPDRAWITEMSTRUCT item)
 {
     if (CQorEditorApp* app = QorApp())
         app->DrawMenuItem(id, item);
-    CTaskPageStandIn::OnDrawItem(id, item);
+    CTaskPageBase::OnDrawItem(id, item);
 }
 
 void CZoomNPanDlg::OnMeasureItem(int id, LPMEASUREITEMSTRUCT item)
 {
     if (CQorEditorApp* app = QorApp())
         app->MeasureMenuItem(id, item);
-    CTaskPageStandIn::OnMeasureItem(id, item);
+    CTaskPageBase::OnMeasureItem(id, item);
 }
 
 LRESULT CZoomNPanDlg::OnSelectionCommitted(WPARAM, LPARAM)

@@ -10,7 +10,7 @@
 #include "Vidmeld/Panels/ImageEffectConfigDlg.h"
 #include "Vidmeld/Panels/SelectEffectDlg.h"
 #include "Vidmeld/Panels/SelectParticleDlg.h"
-#include "Vidmeld/Shell/TaskPageStandIn.h"
+#include "Vidmeld/Shell/TaskPageBase.h"
 #include "Vidmeld/res/resource.h"
 
 #include "ReUse/kvtTimeline/ProjectModel.h"
@@ -19,7 +19,7 @@
 
 #include <memory>
 
-class CZoomNPanDlg : public CTaskPageStandIn {
+class CZoomNPanDlg : public CTaskPageBase {
 public:
     explicit CZoomNPanDlg(CWnd* parent = nullptr);
     ~CZoomNPanDlg() override;

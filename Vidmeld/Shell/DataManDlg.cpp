@@ -253,9 +253,9 @@ void CDataManDlg::HandLinks()
     m_dlgTools.m_strProgramFolder = m_strProgramFolder;
     m_dlgMarkers.m_pProjManager = m_pProjManager;
     m_dlgMarkers.m_hTimelineWnd = timeline;
-    for (CTaskPageStandIn* page : {static_cast<CTaskPageStandIn*>(&m_dlgCaptions),
-                                   static_cast<CTaskPageStandIn*>(&m_dlgZoomNPan), static_cast<CTaskPageStandIn*>(&m_dlgCallOut),
-                                   static_cast<CTaskPageStandIn*>(&m_dlgCursorEffect), static_cast<CTaskPageStandIn*>(&m_dlgSurvey)})
+    for (CTaskPageBase* page : {static_cast<CTaskPageBase*>(&m_dlgCaptions),
+                                   static_cast<CTaskPageBase*>(&m_dlgZoomNPan), static_cast<CTaskPageBase*>(&m_dlgCallOut),
+                                   static_cast<CTaskPageBase*>(&m_dlgCursorEffect), static_cast<CTaskPageBase*>(&m_dlgSurvey)})
         page->m_pProjManager = m_pProjManager;
 }
 

@@ -3,8 +3,6 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
-std::atomic<int> g_nProgress{0};
-
 namespace {
 
 // Timer 1 shows the value once a second; timer 2 looks for the end ten

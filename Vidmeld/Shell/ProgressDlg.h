@@ -5,11 +5,7 @@
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/Afx/AfxListControls.h"
 #include "Platform/Afx/AfxDialog.h"
-
-#include <atomic>
-
-// The shared progress value 0 to 100 of long operations.
-extern std::atomic<int> g_nProgress;
+#include "ReUse/ProgressValue.h"
 
 class CProgressDlg : public CDialog {
 public:

@@ -20,6 +20,7 @@
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/Players/PreviewMediaDlg.h"
 #include "Vidmeld/Shell/DataManDlg.h"
+#include "Vidmeld/Shell/HoverSpots.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/Views/AddToLayers.h"
@@ -781,34 +782,12 @@ void CClipBinDlg::OnLButtonUp(UINT, CPoint point)
 
 void CClipBinDlg::OnRButtonUp(UINT, CPoint) { Default(); }
 
-void CClipBinDlg::ShowHint(const CString& text, const CRect& rect)
-{
-    CQorEditorApp* app = QorApp();
-    if (!app || !app->m_dlgHelpTip.GetSafeHwnd())
-        return;
-    CPoint at(rect.left, rect.bottom + 1);
-    ClientToScreen(&at);
-    app->m_dlgHelpTip.SetTipText(text);
-    app->m_dlgHelpTip.ShowAt(at.x, at.y, 2000);
-}
-
 void CClipBinDlg::OnMouseMove(UINT, CPoint point)
 {
-    bool inside = false;
-    auto track = [&](const CRect& r, const CString& hint) {
-        const bool was = r.PtInRect(m_ptLastMouse) != FALSE, is = r.PtInRect(point) != FALSE;
-        if (was != is)
-            InvalidateRect(&r, TRUE);
-        if (is && !was)
-            ShowHint(hint, r);
-        inside = inside || is;
-    };
-    track(m_rcMenuButton, LoadText(IDS_CLIPBOX_MENU));
+    std::vector<HoverSpot> spots{{&m_rcMenuButton, LoadText(IDS_CLIPBOX_MENU)}};
     for (int i = 0; i < m_nToolButtons && i < 3; ++i)
-        track(m_rcToolButtons[i], i < m_arrTips.GetSize() ? m_arrTips[i] : CString());
-    if (inside && m_nHoverTimer == -1)
-        m_nHoverTimer = static_cast<int>(SetTimer(kClipBinHoverTimer, 80, nullptr));
-    m_ptLastMouse = point;
+        spots.push_back({&m_rcToolButtons[i], i < m_arrTips.GetSize() ? m_arrTips[i] : CString()});
+    TrackHoverSpots(this, point, m_ptLastMouse, m_nHoverTimer, kClipBinHoverTimer, spots);
     Default();
 }
 
@@ -818,21 +797,11 @@ void CClipBinDlg::OnTimer(UINT_PTR id)
         Default();
         return;
     }
-    CPoint now;
-    ::GetCursorPos(&now);
-    ScreenToClient(&now);
-    const CPoint before = m_ptLastMouse;
-    m_ptLastMouse = now;
-    bool wasInside = false;
-    auto check = [&](const CRect& r) {
-        if (r.PtInRect(before) != r.PtInRect(now))
-            InvalidateRect(&r, TRUE);
-        wasInside = wasInside || r.PtInRect(before);
-    };
-    check(m_rcMenuButton);
+    std::vector<const CRect*> spots{&m_rcMenuButton};
     for (int i = 0; i < m_nToolButtons && i < 3; ++i)
-        check(m_rcToolButtons[i]);
-    if (!wasInside) {
+        spots.push_back(&m_rcToolButtons[i]);
+    // The timer goes one tick after the cursor has left.
+    if (!ReadHoverSpots(this, m_ptLastMouse, spots).wasInside) {
         KillTimer(kClipBinHoverTimer);
         m_nHoverTimer = -1;
     }

@@ -114,7 +114,7 @@ public:
     CPreviewMediaDlg* m_pPreviewDlg = nullptr;
 
     // Seams for the dialogs behind the capture commands and for the clock;
-    // each runs the real dialog (or its stand-in) unless replaced.
+    // each runs the real dialog unless replaced.
     // Screenshot: the dialog's result and its picture (owned by the caller).
     std::function<INT_PTR(Gdiplus::Bitmap** picture)> m_fnCatchScreen;
     // Voice: records into the path; the dialog's result.
@@ -161,7 +161,6 @@ protected:
     // Says that files of an import could not be read (none: nothing).
     void TellRefused(int refused);
     void LayoutPage();
-    void ShowHint(const CString& text, const CRect& rect);
     CString CaptureName(const CString& folder, const CString& stamp, const CString& extension) const;
     CTime Now() const;
     Gdiplus::Image* AudioPicture();

@@ -3,6 +3,7 @@
 
 #include "ReUse/ControlHelper.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
+#include "Vidmeld/Shell/ListMenuIcon.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/MarkerProperty.h"
 #include "Vidmeld/res/resource.h"
@@ -343,59 +344,35 @@ void CMarkersDlg::OnSize(UINT, int, int)
     m_listMarkers.PositionScrollbars(FALSE);
 }
 
+ListMenuIcon CMarkersDlg::MenuIcon()
+{
+    return {m_rcMenuButton, m_ptLastMouse, m_nHoverTimer, IDR_MARKER_MENU, IDS_MARK_MENU, kMarkersHoverTimer};
+}
+
 void CMarkersDlg::OnPaint()
 {
     CPaintDC dc(this);
-    if (CQorEditorApp* app = QorApp()) {
-        app->FillPanelBackground(this, &dc);
-        if (m_rcMenuButton.PtInRect(m_ptLastMouse))
-            app->DrawListIconHot(&dc, m_rcMenuButton);
-        else
-            app->DrawListIcon(&dc, m_rcMenuButton);
-    }
+    MenuIcon().Paint(this, &dc);
     if (m_listMarkers.GetSafeHwnd())
         m_listMarkers.DrawHeaderCorner(&dc, this);
 }
 
 void CMarkersDlg::OnLButtonDown(UINT, CPoint point)
 {
-    CQorEditorApp* app = QorApp();
-    if (!m_rcMenuButton.PtInRect(point) || !app) {
+    if (!MenuIcon().Click(this, point))
         Default();
-        return;
-    }
-    app->m_dlgHelpTip.HideTip();
-    CPoint at(m_rcMenuButton.right, m_rcMenuButton.bottom);
-    ClientToScreen(&at);
-    app->TrackSkinPopupMenu(at.x, at.y, IDR_MARKER_MENU, this);
 }
 
 void CMarkersDlg::OnMouseMove(UINT, CPoint point)
 {
-    const bool was = m_rcMenuButton.PtInRect(m_ptLastMouse) != FALSE, is = m_rcMenuButton.PtInRect(point) != FALSE;
-    if (was != is)
-        InvalidateRect(&m_rcMenuButton, TRUE);
-    CQorEditorApp* app = QorApp();
-    if (is && !was && app && app->m_dlgHelpTip.GetSafeHwnd()) {
-        CPoint at(m_rcMenuButton.left, m_rcMenuButton.bottom + 1);
-        ClientToScreen(&at);
-        app->m_dlgHelpTip.SetTipText(LoadText(IDS_MARK_MENU));
-        app->m_dlgHelpTip.ShowAt(at.x, at.y, 2000);
-    }
-    if (is && m_nHoverTimer == -1)
-        m_nHoverTimer = static_cast<int>(SetTimer(kMarkersHoverTimer, 80, nullptr));
-    m_ptLastMouse = point;
+    MenuIcon().MouseMove(this, point);
     Default();
 }
 
 void CMarkersDlg::OnTimer(UINT_PTR id)
 {
-    CQorEditorApp* app = QorApp();
-    if (id != kMarkersHoverTimer || !app) {
+    if (!MenuIcon().Tick(this, id))
         Default();
-        return;
-    }
-    app->TrackHover(this, m_rcMenuButton, &m_ptLastMouse, &m_nHoverTimer);
 }
 
 void CMarkersDlg::OnDrawItem(int id, LPDRAWITEMSTRUCT item)

@@ -12,6 +12,7 @@
 #include "Vidmeld/Shell/SkinListCtrlEx_VideoEditor.h"
 
 class CQorProjManager;
+struct ListMenuIcon;
 
 class CMarkersDlg : public CDialog {
 public:
@@ -71,6 +72,7 @@ protected:
     void SetRow(int row, bool insert);
     // Saves the marker list; "It is failed." when the file was not written.
     void SaveMarkerFile();
+    ListMenuIcon MenuIcon();
 
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnPaint();

@@ -7,6 +7,7 @@
 #include "ReUse/GdiplusDrawing/ResourceImage.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/Players/PreviewMediaDlg.h"
+#include "Vidmeld/Shell/HoverSpots.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/Views/AddToLayers.h"
@@ -650,33 +651,10 @@ void CMediaLib::OnLButtonDown(UINT, CPoint point)
         ShowItemMenu(at.x, at.y);
 }
 
-void CMediaLib::ShowHint(UINT textId, const CRect& rect)
-{
-    CQorEditorApp* app = QorApp();
-    if (!app || !app->m_dlgHelpTip.GetSafeHwnd())
-        return;
-    CPoint at(rect.left, rect.bottom + 1);
-    ClientToScreen(&at);
-    app->m_dlgHelpTip.SetTipText(LoadText(textId));
-    app->m_dlgHelpTip.ShowAt(at.x, at.y, 2000);
-}
-
 void CMediaLib::OnMouseMove(UINT, CPoint point)
 {
-    bool inside = false;
-    auto track = [&](const CRect& r, UINT hint) {
-        const bool was = r.PtInRect(m_ptLastMouse) != FALSE, is = r.PtInRect(point) != FALSE;
-        if (was != is)
-            InvalidateRect(&r, TRUE);
-        if (is && !was)
-            ShowHint(hint, r);
-        inside = inside || is;
-    };
-    track(m_rcFolderMenuButton, IDS_LIB_MENU);
-    track(m_rcItemMenuButton, IDS_LIB_ITEM_MENU);
-    if (inside && m_nHoverTimer == -1)
-        m_nHoverTimer = static_cast<int>(SetTimer(kMediaLibHoverTimer, 80, nullptr));
-    m_ptLastMouse = point;
+    TrackHoverSpots(this, point, m_ptLastMouse, m_nHoverTimer, kMediaLibHoverTimer,
+                    {{&m_rcFolderMenuButton, LoadText(IDS_LIB_MENU)}, {&m_rcItemMenuButton, LoadText(IDS_LIB_ITEM_MENU)}});
     Default();
 }
 
@@ -686,18 +664,7 @@ void CMediaLib::OnTimer(UINT_PTR id)
         Default();
         return;
     }
-    CPoint now;
-    ::GetCursorPos(&now);
-    ScreenToClient(&now);
-    const CPoint before = m_ptLastMouse;
-    m_ptLastMouse = now;
-    bool inside = false;
-    for (const CRect* r : {&m_rcFolderMenuButton, &m_rcItemMenuButton}) {
-        if (r->PtInRect(before) != r->PtInRect(now))
-            InvalidateRect(r, TRUE);
-        inside = inside || r->PtInRect(now);
-    }
-    if (!inside) {
+    if (!ReadHoverSpots(this, m_ptLastMouse, {&m_rcFolderMenuButton, &m_rcItemMenuButton}).isInside) {
         KillTimer(kMediaLibHoverTimer);
         m_nHoverTimer = -1;
         if (CQorEditorApp* app = QorApp())

@@ -112,7 +112,6 @@ protected:
     CString NewFolderName(HTREEITEM parentItem);
     void TrackMenu(CSkinMenu& menu, UINT menuId, int x, int y, bool enabled);
     void LayoutPage();
-    void ShowHint(UINT textId, const CRect& rect);
 
     afx_msg void OnSize(UINT type, int cx, int cy);
     afx_msg void OnPaint();

@@ -199,8 +199,8 @@
 
 // The task-page container with its page chooser, the thumbnail pickers
 // and the clip bin: templates, the clip bin's menu and commands, its
-// buttons and list, its pictures and texts; the templates of the pages
-// that stand in until their own windows land.
+// buttons and list, its pictures and texts; the tools and filter pages'
+// templates.
 #define IDD_CLIPBIN             129
 #define IDD_MEDIALIB            130
 #define IDD_DATAMANFUNC         189
@@ -321,10 +321,11 @@
 #define IDS_MARK_MEMO           4011
 #define IDS_MARK_PROPERTY       4012
 #define IDS_MARK_MENU           4013
-// The capture dialogs (voice recording, camera snapshot and camera
-// recording), the duration entry, the unopened clip and track dialogs, the
-// developer test windows and the shell's dialogs that nothing opens.
-#define IDD_AUDIOCAP            265
+// The capture dialogs (camera snapshot and camera recording; the voice-
+// recording dialog's ids are its module's own, included here), the
+// duration entry, the unopened clip and track dialogs, the developer test
+// windows and the shell's dialogs that nothing opens.
+#include "../../ReUse/Audio/DXAudioRecord/AudioCapIds.h"
 #define IDD_SELWEBCAP           168
 #define IDD_RECORDCAMERA        137
 #define IDD_DURATION            332
@@ -339,29 +340,6 @@
 #define IDD_MENUDLG             298
 #define IDD_START               354
 #define IDD_TUTORIAL            355
-#define IDC_AUDIOCAP_PLAY       1001
-#define IDC_AUDIOCAP_PAUSE      1002
-#define IDC_AUDIOCAP_STOP       1003
-#define IDC_AUDIOCAP_RECORD     1004
-#define IDC_AUDIOCAP_AUDITION   1005
-#define IDC_AUDIOCAP_WRITEFILE  1006
-#define IDC_AUDIOCAP_OUTPUT     1008
-#define IDC_AUDIOCAP_DEVICES    1009
-#define IDC_AUDIOCAP_SOURCES    1011
-#define IDC_AUDIOCAP_FILTERS    1012
-#define IDC_AUDIOCAP_PROPERTIES 1025
-#define IDC_AUDIOCAP_MONO       1026
-#define IDC_AUDIOCAP_STEREO     1027
-#define IDC_AUDIOCAP_BITS8      1028
-#define IDC_AUDIOCAP_BITS16     1029
-#define IDC_AUDIOCAP_RATE11     1030
-#define IDC_AUDIOCAP_PINSIN     1031
-#define IDC_AUDIOCAP_RATE22     1032
-#define IDC_AUDIOCAP_RATE44     1033
-#define IDC_AUDIOCAP_PINSOUT    1034
-#define IDC_AUDIOCAP_PROGRESS   1035
-#define IDC_AUDIOCAP_BROWSE     1038
-#define IDC_AUDIOCAP_FILEPATH   1191
 #define IDC_WEBCAP_NUMBER       1006
 #define IDC_WEBCAP_RESOLUTION   1026
 #define IDC_WEBCAP_QUALITY      1035
@@ -413,10 +391,7 @@
 #define IDS_DURATION            181
 #define IDS_INVALID_DURATION    182
 #define IDS_COLUMN_DESCRIPTION  226
-#define IDS_RECORDING_FAILED    246
 #define IDS_IT_FAILED           248
-#define IDS_REMOVE_RECORDING    249
-#define IDS_END_OF_RECORDING    250
 // The image document's windows: the picture output dialog with its type,
 // size and (hidden) path controls, the layer manager pane and the layer
 // dialog. The type box shares its number with the language list, in

@@ -4,14 +4,14 @@
 #include "Platform/Afx/AfxGdi.h"
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/Kernel/WinClock.h"
+#include "ReUse/Audio/DXAudioRecord/AudioCapIds.h"
 #include "ReUse/DateTimeManager.h"
 #include "ReUse/FileDialogs.h"
 #include "ReUse/FileManager.h"
 #include "ReUse/GdiDrawing/GdiPainters.h"
+#include "ReUse/ProgressValue.h"
 #include "ReUse/kvtFFMpeg/DeviceInput.h"
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
-#include "Vidmeld/Shell/ProgressDlg.h"
-#include "Vidmeld/res/resource.h"
 
 #include <algorithm>
 #include <chrono>
@@ -97,10 +97,11 @@ BOOL CAudioCapDlg::OnInitDialog()
     CheckRadioButton(IDC_AUDIOCAP_BITS8, IDC_AUDIOCAP_BITS16, IDC_AUDIOCAP_BITS16);
     CheckRadioButton(IDC_AUDIOCAP_MONO, IDC_AUDIOCAP_STEREO, IDC_AUDIOCAP_STEREO);
     CheckRadioButton(IDC_AUDIOCAP_RATE11, IDC_AUDIOCAP_RATE44, IDC_AUDIOCAP_RATE44);
-    for (CxSkinButton_VideoEditor* button :
+    for (CxSkinButton* button :
          {&m_btnBrowse, &m_btnPause, &m_btnStop, &m_btnPlay, &m_btnRecord, &m_btnProperties, &m_btnOk, &m_btnCancel}) {
         button->SetTextColor(kTextColour);
         button->SetFillColors(kButtonFill, kButtonFill, kButtonFill, kButtonFill, kButtonFill);
+        button->m_bBandFill = 1;
     }
     GetClientRect(&m_rcCaption);
     m_rcCaption.bottom = m_rcCaption.top + kCaptionHeight;
@@ -262,7 +263,6 @@ void CAudioCapDlg::OnRecord()
     // its state, not the dialog.
     m_thread = std::thread([run = m_run, arguments = ArgumentsFromControls()]() mutable {
         run->result = RunRecording(run->engine, std::move(arguments));
-        g_nProgress = 100;
         run->done = true;
         std::lock_guard<std::mutex> lock(run->windowLock);
         if (run->window)
@@ -296,11 +296,14 @@ void CAudioCapDlg::OnRunEnded()
         return;
     if (m_thread.joinable())
         m_thread.join();
+    // The bar is full once the run's thread is joined (never before), and
+    // the progress timer then tells the result.
+    g_nProgress = 100;
     if (m_bStopPending) {
         // The stop asked earlier is complete.
         m_bStopPending = FALSE;
         EnableFormatButtons(TRUE);
-        for (CxSkinButton_VideoEditor* button : {&m_btnRecord, &m_btnPause, &m_btnStop, &m_btnPlay})
+        for (CxSkinButton* button : {&m_btnRecord, &m_btnPause, &m_btnStop, &m_btnPlay})
             button->EnableWindow(TRUE);
         SetStatus("Ready");
         return;
@@ -403,7 +406,7 @@ void CAudioCapDlg::OnStop()
         }
         EnableFormatButtons(TRUE);
     }
-    for (CxSkinButton_VideoEditor* button : {&m_btnRecord, &m_btnPause, &m_btnStop, &m_btnPlay})
+    for (CxSkinButton* button : {&m_btnRecord, &m_btnPause, &m_btnStop, &m_btnPlay})
         button->EnableWindow(TRUE);
     SetStatus("Ready");
 }
@@ -451,9 +454,6 @@ void CAudioCapDlg::OnTimer(UINT_PTR id)
         m_nProgressTimer = -1;
         if (m_bGraphRecording)
             OnStop();
-        // The run has ended: its thread is joined before the result is read.
-        if (m_thread.joinable() && m_run->done)
-            m_thread.join();
         ShowRunResult();
         g_nProgress = 0;
     } else if (g_nProgress < 99 || m_bGraphRecording) {

@@ -11,7 +11,10 @@
 // the clip bin turns it off.
 //
 // The dialog paints itself: a grey face with a shaded caption band that
-// drags the window, its labels and the status line.
+// drags the window, its labels and the status line; its buttons are skin
+// buttons on shaded grey bands. Its template and texts come from the
+// program's resources under the ids of AudioCapIds.h, and its messages go
+// through the program's message box.
 #pragma once
 
 #include "Platform/Afx/AfxDialog.h"
@@ -19,8 +22,8 @@
 #include "Platform/Afx/AfxListControls.h"
 #include "ReUse/Audio/DXAudioPlayer.h"
 #include "ReUse/Audio/DXAudioRecord/WaveInputPath.h"
+#include "ReUse/Control/Button/xSkinButton.h"
 #include "ReUse/kvtFFMpeg/FFMpeg.h"
-#include "Vidmeld/Shell/xSkinButton_VideoEditor.h"
 
 #include <atomic>
 #include <chrono>
@@ -88,14 +91,14 @@ public:
     // globals reset first): the engine's result.
     static int RunRecording(CFFMpeg& engine, std::vector<std::string> arguments);
 
-    CxSkinButton_VideoEditor m_btnBrowse;
-    CxSkinButton_VideoEditor m_btnPause;
-    CxSkinButton_VideoEditor m_btnStop;
-    CxSkinButton_VideoEditor m_btnPlay;
-    CxSkinButton_VideoEditor m_btnRecord;
-    CxSkinButton_VideoEditor m_btnProperties;
-    CxSkinButton_VideoEditor m_btnOk;
-    CxSkinButton_VideoEditor m_btnCancel;
+    CxSkinButton m_btnBrowse;
+    CxSkinButton m_btnPause;
+    CxSkinButton m_btnStop;
+    CxSkinButton m_btnPlay;
+    CxSkinButton m_btnRecord;
+    CxSkinButton m_btnProperties;
+    CxSkinButton m_btnOk;
+    CxSkinButton m_btnCancel;
     CListBox m_listDevices;
     CListBox m_listSources;
     // Where OK copies the recording (edit 1191); empty unless the user chose one.

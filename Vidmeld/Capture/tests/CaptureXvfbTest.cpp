@@ -19,7 +19,7 @@
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Watchdog.h"
-#include "tests/support/XvfbDisplay.h"
+#include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
 
@@ -74,10 +74,8 @@ std::string FirstLine(std::vector<std::string> arguments)
 
 void ClickAt(HWND dialog, int id)
 {
-    RECT r;
-    ::GetWindowRect(::GetDlgItem(dialog, id), &r);
-    Run({"xdotool", "mousemove", std::to_string((r.left + r.right) / 2), std::to_string((r.top + r.bottom) / 2),
-         "click", "1"});
+    if (!xvfbdriving::Click(xvfbdriving::CentreOfWindow(::GetDlgItem(dialog, id))))
+        g_script.seen.push_back("xdotool's click on " + std::to_string(id) + " failed");
 }
 
 // Our visible top-level windows besides the host, the clip bin's container,
@@ -214,14 +212,9 @@ void CALLBACK DriveVoiceDialog(HWND, UINT, UINT_PTR, DWORD)
     }
 }
 
-// Ends what the test started however it leaves: the other program and the
-// presentation.
+// Ends the other program however the test leaves.
 struct Cleanup {
-    ~Cleanup()
-    {
-        testfiles::EndTool(g_script.other);
-        StopPresentation();
-    }
+    ~Cleanup() { testfiles::EndTool(g_script.other); }
 };
 
 } // namespace
@@ -233,12 +226,10 @@ TEST(CaptureXvfbTest, HotKeysReachTheDialogBehindAnotherProgramAndClicksRecordIn
         GTEST_SKIP() << "no FFmpeg libraries";
     testfiles::Watchdog watchdog("CaptureXvfbTest", kProgramLimit);
     g_script.watchdog = &watchdog;
-    testfiles::XvfbDisplay display(1024, 768);
-    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
-    watchdog.Guard(display.Pid());
+    xvfbdriving::XvfbSession session(1024, 768);
+    ASSERT_TRUE(session.Ready()) << session.Failure();
+    watchdog.Guard(session.DisplayPid());
     watchdog.Step("setting up");
-    std::string why;
-    ASSERT_TRUE(StartPresentation(&why)) << why;
     Cleanup cleanup;
     testfiles::TempFolder folder;
     voicetest::HookedSoundInputs sound{{"Test Microphone"}, voicetest::PacedTone()};
@@ -267,7 +258,7 @@ TEST(CaptureXvfbTest, HotKeysReachTheDialogBehindAnotherProgramAndClicksRecordIn
     g_script.host = host.GetSafeHwnd();
     g_script.container = container.GetSafeHwnd();
     g_script.helpTip = app.m_dlgHelpTip.GetSafeHwnd();
-    testwindows::PumpUntil([] { return false; }, 300ms);
+    EXPECT_TRUE(xvfbdriving::Settle());
     CClipBinDlg& bin = container.m_dlgClipBin;
 
     watchdog.Step("the voice dialog");

@@ -21,12 +21,12 @@
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/Views/AddToLayers.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/AppHost.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Watchdog.h"
-#include "tests/support/XvfbDisplay.h"
 #include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +44,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using testwindows::PumpUntil;
-using xvfbdriving::CentreOf;
-using xvfbdriving::Str;
 
 constexpr UINT kNegative = 32777, kRotate = 32779, kGraphData = 32920;
 
@@ -55,34 +53,24 @@ struct FilterWalk {
     bool graphProcessed = false;
     int angleTypedAt = -1;
     CString message; // the last message box's text
-    std::vector<pid_t> tools;
     int ticks = 0;
     int clickedAt = -100; // a click the window system missed is tried again
 };
 FilterWalk g_walk;
-testfiles::Watchdog* g_walkWatchdog = nullptr;
-
-void RunXdotool(std::vector<std::string> steps)
-{
-    steps.insert(steps.begin(), "xdotool");
-    const pid_t tool = testfiles::SpawnTool(std::move(steps), true);
-    g_walk.tools.push_back(tool);
-    if (g_walkWatchdog && tool)
-        g_walkWatchdog->Guard(tool);
-}
 
 void ClickAt(int x, int y)
 {
     if (g_walk.ticks - g_walk.clickedAt < 12)
         return;
     g_walk.clickedAt = g_walk.ticks;
-    RunXdotool({"mousemove", Str(x), Str(y), "click", "1"});
+    xvfbdriving::Click({x, y});
 }
 
 void ClickOn(HWND control)
 {
-    const auto at = CentreOf(control);
-    ClickAt(std::stoi(at[0]), std::stoi(at[1]));
+    RECT r;
+    ::GetWindowRect(control, &r);
+    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
 void CALLBACK ActAsTheUser(HWND, UINT, UINT_PTR, DWORD)
@@ -109,11 +97,15 @@ void CALLBACK ActAsTheUser(HWND, UINT, UINT_PTR, DWORD)
         if (std::string(text) == "90") {
             ClickOn(::GetDlgItem(dialog, IDOK));
         } else if (g_walk.angleTypedAt < 0) {
+            // Typed once the box has the keyboard from a click on it.
+            if (::GetFocus() != angle) {
+                ClickOn(angle);
+                return;
+            }
             g_walk.angleTypedAt = g_walk.ticks;
-            const auto at = CentreOf(angle);
-            RunXdotool({"mousemove", at[0], at[1], "click", "1", "key", "End", "BackSpace", "BackSpace", "BackSpace",
-                        "BackSpace", "type", "90"});
-            g_walk.clickedAt = g_walk.ticks + 10;
+            testfiles::RunTool(
+                {"xdotool", "key", "End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "type", "90"});
+            g_walk.clickedAt = g_walk.ticks;
         } else if (g_walk.ticks - g_walk.angleTypedAt > 60) {
             // Keys lost on a loaded machine: the angle is put in the box.
             ::SetWindowTextA(angle, "90");
@@ -211,44 +203,27 @@ void SaveMainWindowShot(CWnd& main, const char* name)
 TEST(FilterPageXvfbTest, GraphDataNegativeAndRotateThroughTheMenusOfTheRunningEditor)
 {
     testfiles::TempFolder folder;
-    const fs::path built = VM_PROGRAM_DIR;
-    for (const char* file : {"Datas/Tips/maintips.dat", "Datas/Tips/clptips.dat", "Datas/Tips/pgctrltips.dat",
-                             "Datas/cltShapes.dat", "prjconfpreset.dat", "Imgftinit.dat", "toolsinit.dat",
-                             "DataManFunc.dat", "metal_back_01.dat", "metal_back_02.dat", "dropdown.dat"}) {
-        fs::create_directories((folder.Path() / file).parent_path());
-        fs::copy_file(built / file, folder.Path() / file);
-    }
+    apptests::CopyBuiltFiles(folder.Path(), {"Datas/Tips/maintips.dat", "Datas/Tips/clptips.dat",
+                                             "Datas/Tips/pgctrltips.dat", "Datas/cltShapes.dat", "prjconfpreset.dat",
+                                             "Imgftinit.dat", "toolsinit.dat", "DataManFunc.dat",
+                                             "metal_back_01.dat", "metal_back_02.dat", "dropdown.dat"});
     fs::create_directories(folder.Path() / "Temp");
     const fs::path picturePath = folder.Path() / "walk.png";
     const auto original = WalkPicture();
     ASSERT_TRUE(SaveImageFile(original.get(), "image/png", CString(picturePath.string().c_str())));
 
-    testfiles::XvfbDisplay display(1280, 800);
-    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
+    xvfbdriving::XvfbSession session(1280, 800);
+    ASSERT_TRUE(session.Ready()) << session.Failure();
     testfiles::Watchdog watchdog("the filter page's walk", std::chrono::seconds(180));
-    g_walkWatchdog = &watchdog;
-    watchdog.Guard(display.Pid());
-    std::string why;
-    ASSERT_TRUE(StartPresentation(&why)) << why;
+    watchdog.Guard(session.DisplayPid());
     g_walk = FilterWalk{};
     {
-        CQorEditorApp app;
-        app.m_strProgramFolder = folder.Folder();
-        app.m_strTempFolder = folder.File("Temp");
-        app.m_strWindowTitle = "Vidmeld";
+        apptests::TestApp app(folder.Folder());
         app.m_fnStartEngine = [](const CString&) {};
-        app.LoadSkinImages();
         CQorEditorDlg main(nullptr);
-        {
-            // The loader's pauses pass at once.
-            VirtualClock quick;
-            SetPlatformClock(&quick);
-            const BOOL created = main.Create(IDD_QOREDITOR_DIALOG, nullptr);
-            SetPlatformClock(nullptr);
-            ASSERT_TRUE(created);
-        }
+        ASSERT_TRUE(apptests::CreateMainWindow(main));
         app.m_pMainWnd = &main;
-        PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+        EXPECT_TRUE(xvfbdriving::Settle());
 
         // The picture on the layers, and the filter page.
         watchdog.Step("the picture on the layers");
@@ -259,7 +234,7 @@ TEST(FilterPageXvfbTest, GraphDataNegativeAndRotateThroughTheMenusOfTheRunningEd
         main.m_dlgDataMan.ShowPage(3, FALSE);
         CImageFilterDlg& page = main.m_dlgDataMan.m_dlgImageFilter;
         ASSERT_TRUE(page.GetSafeHwnd());
-        PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+        EXPECT_TRUE(xvfbdriving::Settle());
         auto layerPicture = [&] { return static_cast<Gdiplus::Bitmap*>(document->GetCurrentLayer()->pData); };
         const WalkPixels before = PixelsOf(layerPicture());
         // A point of the canvas low on the left, white in the picture.
@@ -279,7 +254,7 @@ TEST(FilterPageXvfbTest, GraphDataNegativeAndRotateThroughTheMenusOfTheRunningEd
             page.ClientToScreen(&at);
             for (int attempt = 0; attempt < 4 && !done(); ++attempt) {
                 g_walk.clickedAt = g_walk.ticks;
-                RunXdotool({"mousemove", Str(at.x), Str(at.y), "click", "1"});
+                xvfbdriving::Click(at);
                 PumpUntil(done, std::chrono::seconds(10));
             }
             return done();
@@ -335,21 +310,12 @@ TEST(FilterPageXvfbTest, GraphDataNegativeAndRotateThroughTheMenusOfTheRunningEd
             EXPECT_EQ(PixelsOf(layerPicture()), PixelsOf(turned.get()));
         }
         EXPECT_EQ(layerPicture()->GetHeight(), 60u);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+        EXPECT_TRUE(xvfbdriving::Settle());
         SaveMainWindowShot(main, "filter-walk-rotated.png");
 
         ::KillTimer(nullptr, timer);
-        for (pid_t tool : g_walk.tools)
-            if (tool)
-                testfiles::WaitForToolWithin(tool, std::chrono::seconds(10));
         EXPECT_TRUE(page.WaitForWorker(20000));
         app.m_pMainWnd = nullptr;
         main.DestroyWindow();
-        for (INT_PTR i = 0; i < g_arrVidmeldProjMans.GetSize(); ++i)
-            delete static_cast<CVidmeldProjMan*>(g_arrVidmeldProjMans[i]);
-        g_arrVidmeldProjMans.RemoveAll();
-        g_pCurVidmeldProjMan = nullptr;
     }
-    StopPresentation();
-    g_walkWatchdog = nullptr;
 }

@@ -19,12 +19,12 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/AppHost.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Watchdog.h"
-#include "tests/support/XvfbDisplay.h"
 #include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using testwindows::PumpUntil;
-using xvfbdriving::Str;
 
 // Where "display" shows the 240 x 160 picture, and the area dragged over
 // it (picture coordinates).
@@ -57,20 +56,11 @@ COLORREF QuarterColour(int x, int y)
 // What the user does inside the menu's and the screenshot tool's loops.
 struct ToolsWalk {
     UINT menuItem = 0; // the clip menu's item to click once the menu is open
-    pid_t dragScript = 0;
-    std::vector<pid_t> tools;
+    bool toolShown = false;
     int ticks = 0;
     int clickedAt = -100;
 };
 ToolsWalk g_toolsWalk;
-testfiles::Watchdog* g_toolsWatchdog = nullptr;
-
-void Spawned(pid_t tool)
-{
-    g_toolsWalk.tools.push_back(tool);
-    if (g_toolsWatchdog && tool)
-        g_toolsWatchdog->Guard(tool);
-}
 
 void CALLBACK ActInTheToolsWalk(HWND, UINT, UINT_PTR, DWORD)
 {
@@ -84,28 +74,18 @@ void CALLBACK ActInTheToolsWalk(HWND, UINT, UINT_PTR, DWORD)
                 ::GetMenuItemRect(window, menu, static_cast<UINT>(i), &r) &&
                 g_toolsWalk.ticks - g_toolsWalk.clickedAt >= 12) {
                 g_toolsWalk.clickedAt = g_toolsWalk.ticks;
-                Spawned(testfiles::SpawnTool({"xdotool", "mousemove", Str((r.left + r.right) / 2),
-                                              Str((r.top + r.bottom) / 2), "click", "1"},
-                                             true));
+                xvfbdriving::Click({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
             }
         }
         return;
     }
-    // The screenshot tool up: the drag over the picture and a double click
-    // inside the selection.
+}
+
+// The screenshot tool, once it shows the frozen screen whole.
+bool ScreenshotToolShown()
+{
     HWND active = ::GetActiveWindow();
-    if (g_toolsWalk.dragScript || !active || !::IsWindowVisible(active) ||
-        !dynamic_cast<CCatchScreenDlg*>(CWnd::FromHandlePermanent(active)))
-        return;
-    const int fromX = kShownX + kDragLeft, fromY = kShownY + kDragTop;
-    const int toX = kShownX + kDragRight, toY = kShownY + kDragBottom;
-    g_toolsWalk.dragScript = testfiles::SpawnTool(
-        {"xdotool", "sleep", "1", "mousemove", Str(fromX), Str(fromY), "mousedown", "1", "sleep", "0.2", "mousemove",
-         Str(fromX + 60), Str(fromY + 40), "sleep", "0.2", "mousemove", Str(toX), Str(toY), "sleep", "0.2",
-         "mouseup", "1", "sleep", "0.5", "mousemove", Str(fromX + 70), Str(fromY + 50), "sleep", "0.3", "click",
-         "--repeat", "2", "--delay", "80", "1"},
-        true);
-    Spawned(g_toolsWalk.dragScript);
+    return active && dynamic_cast<CCatchScreenDlg*>(CWnd::FromHandlePermanent(active)) && xvfbdriving::Painted(active);
 }
 
 } // namespace
@@ -113,13 +93,11 @@ void CALLBACK ActInTheToolsWalk(HWND, UINT, UINT_PTR, DWORD)
 TEST(ImageToolsMainWindowXvfbTest, CatchScreenAndTheTextToolFromTheMainWindow)
 {
     testfiles::TempFolder folder;
-    const fs::path built = VM_PROGRAM_DIR;
-    for (const char* file : {"Datas/Tips/maintips.dat", "Datas/Tips/clptips.dat", "Datas/Tips/pgctrltips.dat",
-                             "Datas/Tips/tmltips.dat", "Datas/cltShapes.dat", "prjconfpreset.dat", "toolsinit.dat",
-                             "DataManFunc.dat", "metal_back_01.dat", "metal_back_02.dat", "dropdown.dat"}) {
-        fs::create_directories((folder.Path() / file).parent_path());
-        fs::copy_file(built / file, folder.Path() / file);
-    }
+    apptests::CopyBuiltFiles(folder.Path(), {"Datas/Tips/maintips.dat", "Datas/Tips/clptips.dat",
+                                             "Datas/Tips/pgctrltips.dat", "Datas/Tips/tmltips.dat",
+                                             "Datas/cltShapes.dat", "prjconfpreset.dat", "toolsinit.dat",
+                                             "DataManFunc.dat", "metal_back_01.dat", "metal_back_02.dat",
+                                             "dropdown.dat"});
     fs::create_directories(folder.Path() / "Temp");
     const fs::path picturePath = folder.Path() / "quarters.png";
     {
@@ -132,43 +110,26 @@ TEST(ImageToolsMainWindowXvfbTest, CatchScreenAndTheTextToolFromTheMainWindow)
         ASSERT_TRUE(SaveImageFile(&picture, "image/png", CString(picturePath.string().c_str())));
     }
 
-    testfiles::XvfbDisplay display(1280, 800);
-    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
+    xvfbdriving::XvfbSession session(1280, 800);
+    ASSERT_TRUE(session.Ready()) << session.Failure();
     testfiles::Watchdog watchdog("the image tools from the main window", std::chrono::seconds(200));
-    g_toolsWatchdog = &watchdog;
-    watchdog.Guard(display.Pid());
-    std::string why;
-    ASSERT_TRUE(StartPresentation(&why)) << why;
-    // The two clicks of a double click count as one however slowly a
-    // checked build takes them from the display.
-    const UINT doubleClickTime = ::GetDoubleClickTime();
-    ::SetDoubleClickTime(3000);
+    watchdog.Guard(session.DisplayPid());
     g_toolsWalk = ToolsWalk{};
     pid_t viewer = 0;
     {
-        CQorEditorApp app;
-        app.m_strProgramFolder = folder.Folder();
-        app.m_strTempFolder = folder.File("Temp");
-        app.m_strWindowTitle = "Vidmeld";
+        apptests::TestApp app(folder.Folder());
         app.m_fnStartEngine = [](const CString&) {};
-        app.LoadSkinImages();
-        ASSERT_TRUE(app.m_dlgHelpTip.Create(IDD_HELPTIP, nullptr));
+        ASSERT_TRUE(app.CreateHelpTip());
         CQorEditorDlg main(nullptr);
-        {
-            // The loader's pauses pass at once.
-            VirtualClock quick;
-            SetPlatformClock(&quick);
-            const BOOL created = main.Create(IDD_QOREDITOR_DIALOG, nullptr);
-            SetPlatformClock(nullptr);
-            ASSERT_TRUE(created);
-        }
+        ASSERT_TRUE(apptests::CreateMainWindow(main));
         app.m_pMainWnd = &main;
         main.m_dlgDataMan.ShowPage(0, FALSE);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+        EXPECT_TRUE(xvfbdriving::Settle());
 
         // The picture shown by another program over the editor.
         watchdog.Step("display shows the picture");
-        viewer = testfiles::SpawnTool({"display", "-geometry", "+" + Str(kShownX) + "+" + Str(kShownY),
+        viewer = testfiles::SpawnTool({"display", "-geometry",
+                                       "+" + std::to_string(kShownX) + "+" + std::to_string(kShownY),
                                        "-borderwidth", "0", picturePath.string()},
                                       true);
         ASSERT_NE(viewer, 0);
@@ -191,16 +152,26 @@ TEST(ImageToolsMainWindowXvfbTest, CatchScreenAndTheTextToolFromTheMainWindow)
             CPoint at = bin.m_rcMenuButton.CenterPoint();
             bin.ClientToScreen(&at);
             g_toolsWalk.clickedAt = g_toolsWalk.ticks;
-            Spawned(testfiles::SpawnTool({"xdotool", "mousemove", Str(at.x), Str(at.y), "click", "1"}, true));
+            xvfbdriving::Click(at);
         };
+        // Inside the tool's own loop once it shows: the drag over the picture
+        // and a double click inside the selection.
+        const int fromX = kShownX + kDragLeft, fromY = kShownY + kDragTop;
+        xvfbdriving::XvfbScript drag;
+        drag.When([] { return g_toolsWalk.toolShown = ScreenshotToolShown(); }, "screenshot tool shown",
+                  std::chrono::seconds(60))
+            .Drag({fromX, fromY}, {kShownX + kDragRight, kShownY + kDragBottom})
+            .Click(POINT{fromX + 70, fromY + 50}, 1, 2);
+        drag.Start();
         g_toolsWalk.menuItem = ID_CLIP_CATCHSCREEN;
-        for (int attempt = 0; attempt < 3 && !g_toolsWalk.dragScript; ++attempt) {
+        for (int attempt = 0; attempt < 3 && !g_toolsWalk.toolShown; ++attempt) {
             clickMenuButton();
-            PumpUntil([] { return g_toolsWalk.dragScript != 0; }, std::chrono::seconds(15));
+            PumpUntil([] { return g_toolsWalk.toolShown; }, std::chrono::seconds(15));
         }
-        ASSERT_NE(g_toolsWalk.dragScript, 0) << "the screenshot tool did not show";
-        EXPECT_TRUE(PumpUntil([&] { return bin.m_arrPaths.GetSize() == 1; }, std::chrono::seconds(60)));
-        testfiles::WaitForToolWithin(g_toolsWalk.dragScript, std::chrono::seconds(10));
+        ASSERT_TRUE(g_toolsWalk.toolShown) << "the screenshot tool did not show";
+        EXPECT_TRUE(PumpUntil([&] { return bin.m_arrPaths.GetSize() == 1 || !drag.Failure().empty(); },
+                              std::chrono::seconds(60)));
+        EXPECT_TRUE(drag.Done()) << drag.Failure();
         ASSERT_EQ(bin.m_arrPaths.GetSize(), 1);
         std::string caught = bin.m_arrPaths[0].str();
         std::replace(caught.begin(), caught.end(), '\\', '/');
@@ -236,49 +207,34 @@ TEST(ImageToolsMainWindowXvfbTest, CatchScreenAndTheTextToolFromTheMainWindow)
         }
         ASSERT_NE(g_pCurVidmeldProjMan, nullptr);
         ASSERT_EQ(g_pCurVidmeldProjMan->LayerCount(), 1);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(xvfbdriving::Settle());
 
         // The tools page's Text item, double clicked.
         watchdog.Step("the Text tool");
         const size_t rows = main.m_dlgTimeline.m_rows.size();
         main.m_dlgDataMan.ShowPage(2, FALSE);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(xvfbdriving::Settle());
         CVidmeld_Tools& tools = main.m_dlgDataMan.m_dlgTools;
         const Gdiplus::RectF cell = tools.m_picker.m_arrCells[CVidmeld_Tools::kTextTool];
         CPoint text(static_cast<int>(cell.X + cell.Width / 2), static_cast<int>(cell.Y + cell.Height / 2));
         tools.m_picker.ClientToScreen(&text);
         for (int attempt = 0; attempt < 3 && main.m_dlgTimeline.m_rows.size() == rows; ++attempt) {
-            ASSERT_EQ(testfiles::RunTool({"xdotool", "mousemove", Str(text.x), Str(text.y), "click", "--repeat",
-                                          "2", "--delay", "80", "1"}),
-                      0);
+            ASSERT_TRUE(xvfbdriving::Click(text, 1, 2));
             PumpUntil([&] { return main.m_dlgTimeline.m_rows.size() == rows + 1; });
         }
         EXPECT_EQ(main.m_dlgTimeline.m_rows.size(), rows + 1);
         EXPECT_EQ(g_pCurVidmeldProjMan->LayerCount(), 2);
         EXPECT_STREQ(g_pCurVidmeldProjMan->GetLayer(0)->pszName, "Text");
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(xvfbdriving::Settle());
         CRect r;
         main.GetWindowRect(&r);
         EXPECT_TRUE(xvfbdriving::SaveDisplayPng(dialogtests::OutputPng("tools-walk-text.png"), r.left, r.top,
                                                 r.Width(), r.Height()));
 
         ::KillTimer(nullptr, timer);
-        for (pid_t tool : g_toolsWalk.tools)
-            if (tool)
-                testfiles::WaitForToolWithin(tool, std::chrono::seconds(10));
         app.m_pMainWnd = nullptr;
         main.DestroyWindow();
-        if (app.m_dlgProgress.GetSafeHwnd())
-            app.m_dlgProgress.DestroyWindow();
-        app.m_dlgHelpTip.DestroyWindow();
-        for (INT_PTR i = 0; i < g_arrVidmeldProjMans.GetSize(); ++i)
-            delete static_cast<CVidmeldProjMan*>(g_arrVidmeldProjMans[i]);
-        g_arrVidmeldProjMans.RemoveAll();
-        g_pCurVidmeldProjMan = nullptr;
     }
     if (viewer)
         testfiles::EndTool(viewer);
-    StopPresentation();
-    ::SetDoubleClickTime(doubleClickTime);
-    g_toolsWatchdog = nullptr;
 }

@@ -21,7 +21,6 @@
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Watchdog.h"
-#include "tests/support/XvfbDisplay.h"
 #include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +34,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using apptests::HostDlg;
 using testwindows::PumpUntil;
-using xvfbdriving::Str;
 
 // Where "display" shows the 240 x 160 picture.
 constexpr int kPictureX = 560, kPictureY = 300, kPictureW = 240, kPictureH = 160;
@@ -48,25 +45,14 @@ COLORREF PictureColour(int x, int y)
     return quarters[(x >= kPictureW / 2 ? 1 : 0) + (y >= kPictureH / 2 ? 2 : 0)];
 }
 
-// Runs inside the screenshot tool's own loop: once the tool shows, xdotool
-// drags over the picture from (20, 30) to (170, 130) of it and double
-// clicks inside the selection.
-pid_t g_script = 0;
-testfiles::Watchdog* g_watchdog = nullptr;
-void CALLBACK DragWhenTheToolShows(HWND, UINT, UINT_PTR, DWORD)
+// The screenshot tool, once it shows the frozen screen whole.
+HWND ShownScreenshotTool()
 {
     HWND active = ::GetActiveWindow();
-    if (g_script || !active || !::IsWindowVisible(active) ||
-        !dynamic_cast<CCatchScreenDlg*>(CWnd::FromHandlePermanent(active)))
-        return;
-    const int fromX = kPictureX + 20, fromY = kPictureY + 30, toX = kPictureX + 170, toY = kPictureY + 130;
-    g_script = testfiles::SpawnTool(
-        {"xdotool", "sleep", "2", "mousemove", Str(fromX), Str(fromY), "mousedown", "1", "sleep", "0.2",
-         "mousemove", Str(fromX + 60), Str(fromY + 40), "sleep", "0.2", "mousemove", Str(toX), Str(toY), "sleep",
-         "0.2", "mouseup", "1", "sleep", "0.5", "mousemove", Str(fromX + 70), Str(fromY + 50), "sleep", "0.3",
-         "click", "--repeat", "2", "--delay", "80", "1"},
-        true);
-    g_watchdog->Guard(g_script);
+    return active && dynamic_cast<CCatchScreenDlg*>(CWnd::FromHandlePermanent(active)) &&
+                   xvfbdriving::Painted(active)
+               ? active
+               : nullptr;
 }
 
 } // namespace
@@ -74,25 +60,14 @@ void CALLBACK DragWhenTheToolShows(HWND, UINT, UINT_PTR, DWORD)
 TEST(ImageToolsXvfbTest, CatchScreenSavesTheDraggedAreaAndTheTextToolAddsARow)
 {
     testfiles::Watchdog watchdog("the image tools on Xvfb", std::chrono::seconds(240));
-    g_watchdog = &watchdog;
-    testfiles::XvfbDisplay display(1024, 768);
-    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
-    std::string why;
-    ASSERT_TRUE(StartPresentation(&why)) << why;
-    // The two clicks of a double click count as one however slowly a
-    // checked build takes them from the display.
-    const UINT doubleClickTime = ::GetDoubleClickTime();
-    ::SetDoubleClickTime(3000);
+    xvfbdriving::XvfbSession session(1024, 768);
+    ASSERT_TRUE(session.Ready()) << session.Failure();
     pid_t viewer = 0;
     {
         testfiles::TempFolder folder;
-        const fs::path built = VM_PROGRAM_DIR;
-        fs::create_directories(folder.Path() / "Datas" / "Tips");
-        for (const char* file : {"DataManFunc.dat", "metal_back_01.dat", "metal_back_02.dat", "dropdown.dat",
-                                 "toolsinit.dat"})
-            fs::copy_file(built / file, folder.Path() / file);
-        for (const char* tips : {"clptips.dat", "pgctrltips.dat", "tmltips.dat"})
-            fs::copy_file(built / "Datas" / "Tips" / tips, folder.Path() / "Datas" / "Tips" / tips);
+        apptests::CopyBuiltFiles(folder.Path(), {"DataManFunc.dat", "metal_back_01.dat", "metal_back_02.dat",
+                                                 "dropdown.dat", "toolsinit.dat", "Datas/Tips/clptips.dat",
+                                                 "Datas/Tips/pgctrltips.dat", "Datas/Tips/tmltips.dat"});
         const fs::path picturePath = folder.Path() / "quarters.png";
         {
             Gdiplus::Bitmap picture(kPictureW, kPictureH, PixelFormat32bppARGB);
@@ -103,7 +78,8 @@ TEST(ImageToolsXvfbTest, CatchScreenSavesTheDraggedAreaAndTheTextToolAddsARow)
                 }
             ASSERT_TRUE(SaveImageFile(&picture, "image/png", CString(picturePath.string().c_str())));
         }
-        viewer = testfiles::SpawnTool({"display", "-geometry", "+" + Str(kPictureX) + "+" + Str(kPictureY),
+        viewer = testfiles::SpawnTool({"display", "-geometry",
+                                       "+" + std::to_string(kPictureX) + "+" + std::to_string(kPictureY),
                                        "-borderwidth", "0", picturePath.string()},
                                       true);
         ASSERT_NE(viewer, 0);
@@ -117,42 +93,31 @@ TEST(ImageToolsXvfbTest, CatchScreenSavesTheDraggedAreaAndTheTextToolAddsARow)
             std::chrono::seconds(15)))
             << "display did not show the picture";
 
-        CQorEditorApp app;
-        app.m_strWindowTitle = "Vidmeld";
-        app.m_strProgramFolder = folder.Folder();
-        app.m_strTempFolder = folder.Folder() + "\\Temp";
-        app.LoadSkinImages();
-        ASSERT_TRUE(app.m_dlgHelpTip.Create(IDD_HELPTIP, nullptr));
-        CQorProjManager manager;
-        manager.CreateDefaultTimeline();
-        PendingFileRecord pending;
+        apptests::TestApp app(folder.Folder());
+        ASSERT_TRUE(app.CreateHelpTip());
         g_pCurVidmeldProjMan = nullptr;
-
-        HostDlg host;
-        ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
-        host.MoveWindow(0, 0, 420, 700);
-        CTimelineDlg pane;
-        pane.m_pProjManager = &manager;
-        ASSERT_TRUE(pane.Create(IDD_TIMELINE, &host));
-        pane.MoveWindow(210, 0, 200, 700);
-        pane.ShowWindow(SW_SHOW);
-        CDataManDlg container;
-        container.m_pTimeline = &pane;
-        ASSERT_TRUE(apptests::ShowTaskPages(container, host, manager, pending, folder.Folder(), "\\p.clx",
-                                            CRect(0, 0, 200, 700)));
-        host.ShowWindow(SW_SHOW);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        apptests::PagesBesideTimeline pages;
+        ASSERT_TRUE(pages.Create(folder.Folder(), CRect(0, 0, 420, 700)));
+        CDataManDlg& container = pages.container;
+        CTimelineDlg& pane = pages.pane;
+        pages.host.ShowWindow(SW_SHOW);
+        EXPECT_TRUE(xvfbdriving::Settle());
         CClipBinDlg& bin = container.m_dlgClipBin;
 
-        // Catch screen, then the drag and the double click.
+        // Catch screen; inside the tool's own loop, once it shows, a drag
+        // over the picture from (20, 30) to (170, 130) of it and a double
+        // click inside the selection.
         watchdog.Step("Catch screen");
         const int fromX = kPictureX + 20, fromY = kPictureY + 30, toX = kPictureX + 170, toY = kPictureY + 130;
-        const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, DragWhenTheToolShows);
+        xvfbdriving::XvfbScript drag;
+        drag.When([] { return ShownScreenshotTool() != nullptr; }, "screenshot tool shown", std::chrono::seconds(60))
+            .Drag({fromX, fromY}, {toX, toY})
+            .Click(POINT{fromX + 70, fromY + 50}, 1, 2);
+        drag.Start();
         ::PostMessageA(bin.GetSafeHwnd(), WM_COMMAND, ID_CLIP_CATCHSCREEN, 0);
-        EXPECT_TRUE(PumpUntil([&] { return bin.m_arrPaths.GetSize() == 1; }, std::chrono::seconds(60)));
-        ::KillTimer(nullptr, timer);
-        ASSERT_NE(g_script, 0);
-        testfiles::WaitForToolWithin(g_script, std::chrono::seconds(10));
+        EXPECT_TRUE(PumpUntil([&] { return bin.m_arrPaths.GetSize() == 1 || !drag.Failure().empty(); },
+                              std::chrono::seconds(60)));
+        EXPECT_TRUE(drag.Done()) << drag.Failure();
         ASSERT_EQ(bin.m_arrPaths.GetSize(), 1);
         {
             std::unique_ptr<Gdiplus::Image> saved(LoadImageFile(bin.m_arrPaths[0].str()));
@@ -177,36 +142,20 @@ TEST(ImageToolsXvfbTest, CatchScreenSavesTheDraggedAreaAndTheTextToolAddsARow)
         ::SendMessageA(bin.GetSafeHwnd(), WM_COMMAND, ID_CLIP_ADDTOLAYERS, 0);
         ASSERT_NE(g_pCurVidmeldProjMan, nullptr);
         ASSERT_EQ(g_pCurVidmeldProjMan->LayerCount(), 1);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+        EXPECT_TRUE(xvfbdriving::Settle());
         const size_t rows = pane.m_rows.size();
         container.ShowPage(2, FALSE);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(xvfbdriving::Settle());
         CVidmeld_Tools& tools = container.m_dlgTools;
         const Gdiplus::RectF cell = tools.m_picker.m_arrCells[CVidmeld_Tools::kTextTool];
         CPoint text(static_cast<int>(cell.X + cell.Width / 2), static_cast<int>(cell.Y + cell.Height / 2));
         tools.m_picker.ClientToScreen(&text);
-        ASSERT_EQ(testfiles::RunTool({"xdotool", "mousemove", Str(text.x), Str(text.y), "click", "--repeat", "2",
-                                      "--delay", "80", "1"}),
-                  0);
+        ASSERT_TRUE(xvfbdriving::Click(text, 1, 2));
         EXPECT_TRUE(PumpUntil([&] { return pane.m_rows.size() == rows + 1; }));
         EXPECT_EQ(g_pCurVidmeldProjMan->LayerCount(), 2);
         EXPECT_STREQ(g_pCurVidmeldProjMan->GetLayer(0)->pszName, "Text");
 
-        container.DestroyWindow();
-        pane.DestroyWindow();
-        host.DestroyWindow();
-        if (app.m_dlgProgress.GetSafeHwnd())
-            app.m_dlgProgress.DestroyWindow();
-        app.m_dlgHelpTip.DestroyWindow();
-        for (INT_PTR i = 0; i < g_arrVidmeldProjMans.GetSize(); ++i)
-            delete static_cast<CVidmeldProjMan*>(g_arrVidmeldProjMans[i]);
-        g_arrVidmeldProjMans.RemoveAll();
-        g_pCurVidmeldProjMan = nullptr;
-        delete[] pending.text;
     }
     if (viewer)
         testfiles::EndTool(viewer);
-    StopPresentation();
-    ::SetDoubleClickTime(doubleClickTime);
-    g_watchdog = nullptr;
 }

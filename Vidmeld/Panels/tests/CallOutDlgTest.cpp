@@ -17,6 +17,7 @@
 #include "Vidmeld/Panels/CallOutDlg.h"
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Panels/tests/PageTestSupport.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/TestFiles.h"
@@ -57,23 +58,15 @@ BEGIN_MESSAGE_MAP(CalloutViewSpy, CDialog)
     ON_MESSAGE(kMsgSelectionCommitted, OnCommit)
 END_MESSAGE_MAP()
 
-class CalloutPageTest : public ::testing::Test {
+class CalloutPageTest : public pagetest::PageFixture {
 protected:
     void SetUp() override
     {
-        app.m_strWindowTitle = "Vidmeld";
-        app.m_strProgramFolder = VM_PROGRAM_DIR;
-        app.LoadSkinImages();
-        ASSERT_TRUE(app.m_dlgHelpTip.Create(IDD_HELPTIP, nullptr));
-        InstallApplicationServices(manager, effects);
-        manager.SetProjectPaths(CString(folder.Path().string().c_str()), "Clt");
+        SetUpPage("Clt", 720, 620, false);
         CStringArray lines;
         ASSERT_TRUE(ReadEncryptedTextLines(CString(VM_PROGRAM_DIR) + "\\Datas\\cltShapes.dat", "\r\n", lines));
         SplitTabTable(lines, manager.m_shapeColumns);
         ASSERT_GE(manager.m_shapeIds.GetSize(), 2);
-        ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
-        host.MoveWindow(0, 0, 720, 620);
-        host.ShowWindow(SW_SHOW);
         ASSERT_TRUE(spy.Create(IDD_PICKCOLOR, nullptr));
         manager.AddView(spy.GetSafeHwnd());
         page.m_pProjManager = &manager;
@@ -86,8 +79,7 @@ protected:
     {
         page.DestroyWindow();
         spy.DestroyWindow();
-        host.DestroyWindow();
-        app.m_dlgHelpTip.DestroyWindow();
+        PageFixture::TearDown();
     }
     void AddAt(int64_t ms)
     {
@@ -102,13 +94,6 @@ protected:
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }
 
-    testfiles::TempFolder folder;
-    WindowTestDriver driver{1280, 800};
-    DialogDriver dialogs{driver};
-    CQorEditorApp app;
-    CFrameEffects effects;
-    CQorProjManager manager;
-    CDialog host{IDD_PICKCOLOR};
     CalloutViewSpy spy;
     CCallOutDlg page;
 };

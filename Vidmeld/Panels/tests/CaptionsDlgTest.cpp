@@ -18,6 +18,7 @@
 #include "Vidmeld/Effects/TextEffectManager.h"
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Panels/tests/PageTestSupport.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
@@ -40,21 +41,12 @@ CaptionItem Caption(int64_t start, int64_t duration, const char* text)
     return MakeReadCaption(start, duration, text);
 }
 
-class CaptionsPageTest : public ::testing::Test {
+class CaptionsPageTest : public pagetest::PageFixture {
 protected:
     void SetUp() override
     {
-        app.m_strWindowTitle = "Vidmeld";
-        app.m_strProgramFolder = VM_PROGRAM_DIR;
-        app.LoadSkinImages();
-        ASSERT_TRUE(app.m_dlgHelpTip.Create(IDD_HELPTIP, nullptr));
-        InstallApplicationServices(manager, effects);
-        manager.CreateDefaultTimeline();
+        SetUpPage("Words", 720, 520);
         manager.GetCurrentTimeline()->record.SetCachedLength(120000);
-        manager.SetProjectPaths(CString(folder.Path().string().c_str()), "Words");
-        ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
-        host.MoveWindow(0, 0, 720, 520);
-        host.ShowWindow(SW_SHOW);
         page.m_pProjManager = &manager;
         ASSERT_TRUE(page.Create(IDD_CAPTIONS, &host));
         page.MoveWindow(0, 0, 700, 500);
@@ -64,8 +56,7 @@ protected:
     void TearDown() override
     {
         page.DestroyWindow();
-        host.DestroyWindow();
-        app.m_dlgHelpTip.DestroyWindow();
+        PageFixture::TearDown();
     }
     void AddCaptionTrack()
     {
@@ -99,13 +90,6 @@ protected:
             EXPECT_EQ(page.RowText(i, 2), manager.m_captions[static_cast<size_t>(i)].text) << i;
     }
 
-    testfiles::TempFolder folder;
-    WindowTestDriver driver{1280, 800};
-    DialogDriver dialogs{driver};
-    CQorEditorApp app;
-    CFrameEffects effects;
-    CQorProjManager manager;
-    CDialog host{IDD_PICKCOLOR};
     CCaptionsDlg page;
 };
 

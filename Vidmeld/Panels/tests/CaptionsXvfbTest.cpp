@@ -12,7 +12,6 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
-#include "tests/support/XvfbDisplay.h"
 #include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
@@ -31,10 +30,8 @@ using testwindows::PumpUntil;
 
 TEST(CaptionsXvfbTest, SubRipPathTypedIntoTheOpenDialogFillsThePage)
 {
-    testfiles::XvfbDisplay display(800, 600);
-    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
-    std::string why;
-    ASSERT_TRUE(StartPresentation(&why)) << why;
+    xvfbdriving::XvfbSession session(800, 600);
+    ASSERT_TRUE(session.Ready()) << session.Failure();
     {
         testfiles::TempFolder folder;
         const std::string text = "1\r\n00:00:01,500 --> 00:00:04,000\r\nFirst words\r\n\r\n"
@@ -64,7 +61,7 @@ TEST(CaptionsXvfbTest, SubRipPathTypedIntoTheOpenDialogFillsThePage)
         page.MoveWindow(0, 0, 800, 600);
         page.ShowWindow(SW_SHOW);
         host.ShowWindow(SW_SHOW);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(xvfbdriving::Settle());
 
         auto& typing = xvfbdriving::g_openDialogTypist;
         typing = {"words.srt", std::chrono::steady_clock::now() + std::chrono::seconds(15)};
@@ -86,5 +83,4 @@ TEST(CaptionsXvfbTest, SubRipPathTypedIntoTheOpenDialogFillsThePage)
         app.m_dlgHelpTip.DestroyWindow();
         fs::current_path(previousFolder);
     }
-    StopPresentation();
 }

@@ -14,7 +14,7 @@
 #include "Vidmeld/res/resource.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
-#include "tests/support/XvfbDisplay.h"
+#include "tests/support/XvfbDriving.h"
 #include "Platform/Window/X11Grab.h"
 
 #include <gtest/gtest.h>
@@ -39,10 +39,8 @@ std::vector<BYTE> Strip(const CRect& screen)
 
 TEST(ClipSettingsXvfbTest, BrightnessDraggedThroughXChangesTheClipAndThePicture)
 {
-    testfiles::XvfbDisplay display(900, 600);
-    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
-    std::string why;
-    ASSERT_TRUE(StartPresentation(&why)) << why;
+    xvfbdriving::XvfbSession session(900, 600);
+    ASSERT_TRUE(session.Ready()) << session.Failure();
     {
         CQorEditorApp app;
         app.LoadSkinImages();
@@ -68,7 +66,7 @@ TEST(ClipSettingsXvfbTest, BrightnessDraggedThroughXChangesTheClipAndThePicture)
         ASSERT_TRUE(dialog.Create(IDD_VIDEOCONFIG, nullptr));
         dialog.MoveWindow(10, 10, 600, 423);
         dialog.ShowWindow(SW_SHOW);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(xvfbdriving::Settle());
 
         const CImageEffectConfigDlg::SliderRow& row = dialog.m_panel.m_sliders[4];
         ASSERT_EQ(row.label, "Brightness");
@@ -80,19 +78,13 @@ TEST(ClipSettingsXvfbTest, BrightnessDraggedThroughXChangesTheClipAndThePicture)
         row.control->GetThumbWindowRect(&thumbRect);
         CPoint thumb = thumbRect.CenterPoint();
         row.control->ClientToScreen(&thumb);
-        ASSERT_EQ(testfiles::RunTool({"xdotool", "mousemove", std::to_string(thumb.x), std::to_string(thumb.y), "sleep",
-                                      "0.2", "mousedown", "1", "mousemove", std::to_string(thumb.x + 15),
-                                      std::to_string(thumb.y), "sleep", "0.1", "mousemove",
-                                      std::to_string(thumb.x + 40), std::to_string(thumb.y), "sleep", "0.2",
-                                      "mouseup", "1"}),
-                  0);
+        ASSERT_TRUE(xvfbdriving::Drag(thumb, CPoint(thumb.x + 40, thumb.y)));
         EXPECT_TRUE(PumpUntil([&] { return dialog.m_pClip->videoSettings->Brightness() > 0; }));
         EXPECT_GT(spy.commits, 0) << "the views redraw the frame";
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(xvfbdriving::Settle());
         EXPECT_NE(Strip(number), before) << "the shown value changed on screen";
 
         dialog.DestroyWindow();
         spy.DestroyWindow();
     }
-    StopPresentation();
 }

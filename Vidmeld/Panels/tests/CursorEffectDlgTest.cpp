@@ -13,6 +13,7 @@
 #include "Platform/Window/ListControls.h"
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Panels/tests/PageTestSupport.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/TestFiles.h"
@@ -27,19 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CursorPageTest : public ::testing::Test {
+class CursorPageTest : public pagetest::PageFixture {
 protected:
     void SetUp() override
     {
-        app.m_strProgramFolder = VM_PROGRAM_DIR;
-        app.LoadSkinImages();
-        ASSERT_TRUE(app.m_dlgHelpTip.Create(IDD_HELPTIP, nullptr));
-        InstallApplicationServices(manager, effects);
-        manager.CreateDefaultTimeline();
-        manager.SetProjectPaths(CString(folder.Path().string().c_str()), "Cursor");
-        ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
-        host.MoveWindow(0, 0, 620, 420);
-        host.ShowWindow(SW_SHOW);
+        SetUpPage("Cursor", 620, 420);
         page.m_pProjManager = &manager;
     }
     void Open()
@@ -52,8 +45,7 @@ protected:
     void TearDown() override
     {
         page.DestroyWindow();
-        host.DestroyWindow();
-        app.m_dlgHelpTip.DestroyWindow();
+        PageFixture::TearDown();
     }
     std::vector<int64_t> StartsOnFile()
     {
@@ -65,13 +57,6 @@ protected:
         return starts;
     }
 
-    testfiles::TempFolder folder;
-    WindowTestDriver driver{1280, 800};
-    DialogDriver dialogs{driver};
-    CQorEditorApp app;
-    CFrameEffects effects;
-    CQorProjManager manager;
-    CDialog host{IDD_PICKCOLOR};
     CCursorEffectDlg page;
 };
 

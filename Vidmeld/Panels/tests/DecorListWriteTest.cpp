@@ -13,6 +13,7 @@
 #include "Vidmeld/Panels/SurveyDlg.h"
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Panels/tests/PageTestSupport.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/TestFiles.h"
@@ -28,11 +29,11 @@ namespace {
 struct DecorListRow {
     const char* name;
     UINT templateId;
-    std::function<std::unique_ptr<CTaskPageStandIn>()> make;
+    std::function<std::unique_ptr<CTaskPageBase>()> make;
     // Fills the manager's list and writes its file; the file's path.
     std::function<CString(CQorProjManager&, const CString& folder)> seed;
     // The command that rewrites the file.
-    std::function<void(CTaskPageStandIn&)> act;
+    std::function<void(CTaskPageBase&)> act;
 };
 
 void PrintTo(const DecorListRow& row, std::ostream* out) { *out << row.name; }
@@ -49,7 +50,7 @@ std::vector<DecorListRow> DecorListRows()
              }
              return m.m_calloutPath;
          },
-         [](CTaskPageStandIn& page) {
+         [](CTaskPageBase& page) {
              auto& callouts = static_cast<CCallOutDlg&>(page);
              callouts.m_list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
              page.SendMessage(WM_COMMAND, ID_CALLOUT_DEL, 0);
@@ -61,7 +62,7 @@ std::vector<DecorListRow> DecorListRows()
              m.SaveCaptions(m.m_captionPath, m.m_captions);
              return m.m_captionPath;
          },
-         [](CTaskPageStandIn& page) { page.SendMessage(WM_COMMAND, ID_CAPTIONS_DELALL, 0); }},
+         [](CTaskPageBase& page) { page.SendMessage(WM_COMMAND, ID_CAPTIONS_DELALL, 0); }},
         {"cursor decorations", IDD_CURSOREFFECT, [] { return std::make_unique<CCursorEffectDlg>(); },
          [](CQorProjManager& m, const CString& folder) {
              for (int64_t start : {1000, 2000})
@@ -69,7 +70,7 @@ std::vector<DecorListRow> DecorListRows()
              m.SaveCursorEffects(m.m_cursorEffectPath, folder, m.m_cursorEffects);
              return m.m_cursorEffectPath;
          },
-         [](CTaskPageStandIn& page) { page.SendMessage(WM_COMMAND, ID_CURSOREFFECT_DELALL, 0); }},
+         [](CTaskPageBase& page) { page.SendMessage(WM_COMMAND, ID_CURSOREFFECT_DELALL, 0); }},
         {"surveys", IDD_SURVEY, [] { return std::make_unique<CSurveyDlg>(); },
          [](CQorProjManager& m, const CString&) {
              for (int64_t start : {1000, 2000})
@@ -77,41 +78,21 @@ std::vector<DecorListRow> DecorListRows()
              SaveSurveyList(m.m_quizPath, m.m_quizzes);
              return m.m_quizPath;
          },
-         [](CTaskPageStandIn& page) { page.SendMessage(WM_COMMAND, ID_SURVEY_DELALL, 0); }},
+         [](CTaskPageBase& page) { page.SendMessage(WM_COMMAND, ID_SURVEY_DELALL, 0); }},
     };
 }
 
-class DecorListWriteTest : public ::testing::TestWithParam<DecorListRow> {
+class DecorListWriteTest : public pagetest::PageFixture, public ::testing::WithParamInterface<DecorListRow> {
 protected:
-    void SetUp() override
-    {
-        app.m_strWindowTitle = "Vidmeld";
-        app.m_strProgramFolder = VM_PROGRAM_DIR;
-        app.LoadSkinImages();
-        ASSERT_TRUE(app.m_dlgHelpTip.Create(IDD_HELPTIP, nullptr));
-        InstallApplicationServices(manager, effects);
-        manager.CreateDefaultTimeline();
-        manager.SetProjectPaths(CString(folder.Path().string().c_str()), "Lists");
-        ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
-        host.MoveWindow(0, 0, 720, 620);
-        host.ShowWindow(SW_SHOW);
-    }
+    void SetUp() override { SetUpPage("Lists", 720, 620); }
     void TearDown() override
     {
         if (page)
             page->DestroyWindow();
-        host.DestroyWindow();
-        app.m_dlgHelpTip.DestroyWindow();
+        PageFixture::TearDown();
     }
 
-    testfiles::TempFolder folder;
-    WindowTestDriver driver{1280, 800};
-    DialogDriver dialogs{driver};
-    CQorEditorApp app;
-    CFrameEffects effects;
-    CQorProjManager manager;
-    CDialog host{IDD_PICKCOLOR};
-    std::unique_ptr<CTaskPageStandIn> page;
+    std::unique_ptr<CTaskPageBase> page;
 };
 
 TEST_P(DecorListWriteTest, AListFileThatCannotBeReplacedIsReportedAndKept)

@@ -16,6 +16,7 @@
 #include "Vidmeld/Panels/Survey_SurveySettingsDlg.h"
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Panels/tests/PageTestSupport.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
@@ -36,19 +37,11 @@ template <class Dialog> Dialog* SurveyDialogOf(HWND window)
     return dynamic_cast<Dialog*>(CWnd::FromHandlePermanent(window));
 }
 
-class SurveyPageTest : public ::testing::Test {
+class SurveyPageTest : public pagetest::PageFixture {
 protected:
     void SetUp() override
     {
-        app.m_strProgramFolder = VM_PROGRAM_DIR;
-        app.LoadSkinImages();
-        ASSERT_TRUE(app.m_dlgHelpTip.Create(IDD_HELPTIP, nullptr));
-        InstallApplicationServices(manager, effects);
-        manager.CreateDefaultTimeline();
-        manager.SetProjectPaths(CString(folder.Path().string().c_str()), "Quiz");
-        ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
-        host.MoveWindow(0, 0, 620, 420);
-        host.ShowWindow(SW_SHOW);
+        SetUpPage("Quiz", 620, 420);
         page.m_pProjManager = &manager;
     }
     void Open()
@@ -61,8 +54,7 @@ protected:
     void TearDown() override
     {
         page.DestroyWindow();
-        host.DestroyWindow();
-        app.m_dlgHelpTip.DestroyWindow();
+        PageFixture::TearDown();
     }
     // A survey (kind 0) or quiz (1) of the answer type at the time, through
     // the page's menu command and its two dialogs.
@@ -104,13 +96,6 @@ protected:
         return texts;
     }
 
-    testfiles::TempFolder folder;
-    WindowTestDriver driver{1280, 800};
-    DialogDriver dialogs{driver};
-    CQorEditorApp app;
-    CFrameEffects effects;
-    CQorProjManager manager;
-    CDialog host{IDD_PICKCOLOR};
     CSurveyDlg page;
 };
 

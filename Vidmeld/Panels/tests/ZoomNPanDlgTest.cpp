@@ -12,6 +12,7 @@
 #include "Vidmeld/Panels/ZoomNPanDlg.h"
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Panels/tests/PageTestSupport.h"
 #include "Vidmeld/Panels/tests/ViewSpy.h"
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Platform/Window/HeadlessRender.h"
@@ -117,21 +118,12 @@ const std::map<int, Effect>& Expected()
     return table;
 }
 
-class ZoomPanPageTest : public ::testing::Test {
+class ZoomPanPageTest : public pagetest::PageFixture {
 protected:
     void SetUp() override
     {
-        app.m_strWindowTitle = "Vidmeld";
-        app.m_strProgramFolder = VM_PROGRAM_DIR;
-        app.LoadSkinImages();
-        ASSERT_TRUE(app.m_dlgHelpTip.Create(IDD_HELPTIP, nullptr));
-        InstallApplicationServices(manager, effects);
-        manager.CreateDefaultTimeline();
+        SetUpPage("Zoom", 720, 620);
         manager.GetCurrentTimeline()->record.SetCachedLength(120000);
-        manager.SetProjectPaths(CString(folder.Path().string().c_str()), "Zoom");
-        ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));
-        host.MoveWindow(0, 0, 720, 620);
-        host.ShowWindow(SW_SHOW);
         for (int i = 0; i < 17; ++i) {
             CString name, identifier;
             name.Format("Effect %d", i);
@@ -148,8 +140,7 @@ protected:
     void TearDown() override
     {
         page.DestroyWindow();
-        host.DestroyWindow();
-        app.m_dlgHelpTip.DestroyWindow();
+        PageFixture::TearDown();
     }
     std::string SpePath() { return folder.File("Zoom.spe").str(); }
     size_t KeysOnFile()
@@ -193,13 +184,6 @@ protected:
     }
     std::vector<uint8_t>& ShownBlock() { return *manager.m_zoomPans[0].keys[0].params; }
 
-    testfiles::TempFolder folder;
-    WindowTestDriver driver{1280, 800};
-    DialogDriver dialogs{driver};
-    CQorEditorApp app;
-    CFrameEffects effects;
-    CQorProjManager manager;
-    CDialog host{IDD_PICKCOLOR};
     CZoomNPanDlg page;
 };
 

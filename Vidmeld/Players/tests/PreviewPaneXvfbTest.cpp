@@ -14,7 +14,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
-#include "tests/support/XvfbDisplay.h"
+#include "tests/support/XvfbDriving.h"
 
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/Presentation.h"
@@ -42,9 +42,19 @@ public:
     ScreenHostDlg() : CDialog(IDD_PICKCOLOR) {}
 };
 
+// Time passing with the messages served: what holds still holds after it.
 void Wait(int ms)
 {
     PumpUntil([] { return false; }, std::chrono::milliseconds(ms));
+}
+
+// Serves messages until the area shows another picture than it does now
+// and has then held it (a still frame decoded and drawn).
+template <typename Step> bool NewPictureAfter(const CRect& area, Step step)
+{
+    const std::vector<BYTE> before = xvfbdriving::AreaPixels(area);
+    step();
+    return xvfbdriving::ChangedFrom(area, before);
 }
 
 // The screen's pixels over a rectangle, as the display shows them.
@@ -98,12 +108,6 @@ double Changed(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b)
     return double(changed) / a.size();
 }
 
-int XdoClick(CPoint screen)
-{
-    return testfiles::RunTool(
-        {"xdotool", "mousemove", std::to_string(screen.x), std::to_string(screen.y), "click", "1"});
-}
-
 } // namespace
 
 TEST(PreviewPaneXvfbTest, PlayPauseAndSeekThroughX)
@@ -114,10 +118,8 @@ TEST(PreviewPaneXvfbTest, PlayPauseAndSeekThroughX)
     ASSERT_TRUE(playertest::MakeVideo(media.Path() / "first.mp4", "testsrc2", 4));
     ASSERT_TRUE(playertest::MakeVideo(media.Path() / "second.mp4", "smptebars", 4));
 
-    testfiles::XvfbDisplay display(800, 600);
-    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
-    std::string why;
-    ASSERT_TRUE(StartPresentation(&why)) << why;
+    xvfbdriving::XvfbSession session(800, 600);
+    ASSERT_TRUE(session.Ready()) << session.Failure();
     {
         CQorEditorApp app;
         app.m_strWindowTitle = "Vidmeld";
@@ -147,7 +149,7 @@ TEST(PreviewPaneXvfbTest, PlayPauseAndSeekThroughX)
         pane.ShowWindow(SW_SHOW);
         host.ShowWindow(SW_SHOW);
         manager.CommitSelection();
-        Wait(300);
+        EXPECT_TRUE(xvfbdriving::Settle());
         auto screenOf = [&](const CRect& r) {
             CRect s = r;
             pane.ClientToScreen(&s);
@@ -156,7 +158,7 @@ TEST(PreviewPaneXvfbTest, PlayPauseAndSeekThroughX)
         const CRect video = screenOf(pane.m_rcVideo);
 
         // Play: the picture advances.
-        ASSERT_EQ(XdoClick(screenOf(pane.m_rcButtons[0]).CenterPoint()), 0);
+        ASSERT_TRUE(xvfbdriving::Click(screenOf(pane.m_rcButtons[0]).CenterPoint()));
         ASSERT_TRUE(PumpUntil([&] { return manager.m_currentTime > 600; }));
         const WindowPicture early = Screen();
         ASSERT_TRUE(PumpUntil([&] { return manager.m_currentTime > 1800; }));
@@ -166,11 +168,11 @@ TEST(PreviewPaneXvfbTest, PlayPauseAndSeekThroughX)
         SavePicturePng(later, VM_TEST_OUTPUT_DIR "/preview-xvfb-playing.png");
 
         // Pause: the time, the knob and the time text hold on the screen.
-        ASSERT_EQ(XdoClick(screenOf(pane.m_rcButtons[0]).CenterPoint()), 0);
+        ASSERT_TRUE(xvfbdriving::Click(screenOf(pane.m_rcButtons[0]).CenterPoint()));
         ASSERT_TRUE(PumpUntil([&] { return pane.m_bPaused == 1; }));
-        Wait(2500); // the hint goes away
-        const int64_t held = manager.m_currentTime;
         const CRect bar = screenOf(pane.m_rcControlBar);
+        EXPECT_TRUE(xvfbdriving::StillFor(bar, std::chrono::milliseconds(1000))) << "the button's hover and hint go";
+        const int64_t held = manager.m_currentTime;
         const WindowPicture first = Screen();
         Wait(800);
         const WindowPicture second = Screen();
@@ -185,9 +187,10 @@ TEST(PreviewPaneXvfbTest, PlayPauseAndSeekThroughX)
         const int64_t expected = pane.PositionAtX(click.x, length);
         CPoint screenClick = click;
         pane.ClientToScreen(&screenClick);
-        ASSERT_EQ(XdoClick(screenClick), 0);
-        ASSERT_TRUE(PumpUntil([&] { return manager.m_currentTime == expected; }));
-        Wait(400);
+        EXPECT_TRUE(NewPictureAfter(video, [&] {
+            ASSERT_TRUE(xvfbdriving::Click(screenClick));
+            ASSERT_TRUE(PumpUntil([&] { return manager.m_currentTime == expected; }));
+        }));
         const WindowPicture sought = Screen();
         const CPoint knob = screenOf(pane.m_rcKnob).CenterPoint();
         EXPECT_NEAR(knob.x, screenClick.x, 1);
@@ -204,16 +207,17 @@ TEST(PreviewPaneXvfbTest, PlayPauseAndSeekThroughX)
         const int64_t expectedBack = pane.PositionAtX(back.x, length);
         CPoint screenBack = back;
         pane.ClientToScreen(&screenBack);
-        ASSERT_EQ(XdoClick(screenBack), 0);
-        ASSERT_TRUE(PumpUntil([&] { return manager.m_currentTime == expectedBack; }));
-        Wait(400);
+        EXPECT_TRUE(NewPictureAfter(video, [&] {
+            ASSERT_TRUE(xvfbdriving::Click(screenBack));
+            ASSERT_TRUE(PumpUntil([&] { return manager.m_currentTime == expectedBack; }));
+        }));
         const WindowPicture backShown = Screen();
         Wait(500);
         const WindowPicture backLater = Screen();
         EXPECT_EQ(pane.m_bPaused, 1);
 
         // Played on: from the clicked time, not from where the clock paused.
-        ASSERT_EQ(XdoClick(screenOf(pane.m_rcButtons[0]).CenterPoint()), 0);
+        ASSERT_TRUE(xvfbdriving::Click(screenOf(pane.m_rcButtons[0]).CenterPoint()));
         int64_t lowest = length;
         ASSERT_TRUE(PumpUntil([&] {
             if (pane.m_bPaused == 0)
@@ -222,13 +226,14 @@ TEST(PreviewPaneXvfbTest, PlayPauseAndSeekThroughX)
         }));
         EXPECT_GE(lowest, expectedBack) << "playing on went back to the paused time";
         compositor.Stop();
-        Wait(300);
+        EXPECT_TRUE(xvfbdriving::StillFor(video, std::chrono::milliseconds(300)));
 
         // The still frames of the two times, drawn by the idle pane.
         auto stillAt = [&](int64_t time) {
-            manager.m_currentTime = time;
-            manager.CommitSelection();
-            Wait(400);
+            EXPECT_TRUE(NewPictureAfter(video, [&] {
+                manager.m_currentTime = time;
+                manager.CommitSelection();
+            })) << "the still frame of " << time;
             return Screen();
         };
         const WindowPicture stillSought = stillAt(expected);
@@ -243,5 +248,4 @@ TEST(PreviewPaneXvfbTest, PlayPauseAndSeekThroughX)
         pane.DestroyWindow();
         host.DestroyWindow();
     }
-    StopPresentation();
 }

@@ -15,12 +15,12 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/AppHost.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Watchdog.h"
-#include "tests/support/XvfbDisplay.h"
 #include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +35,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using testwindows::PumpUntil;
-using xvfbdriving::CentreOf;
 
-std::vector<pid_t> g_tools;
 // A click the window system missed (a loaded machine) is tried again after
 // this many ticks, as a user would click again.
 constexpr int kRetryTicks = 15;
@@ -52,12 +50,6 @@ bool Due(int& at)
 std::string g_savePath;
 bool g_presetChosen = false, g_pathTyped = false;
 
-void Spawn(std::vector<std::string> steps)
-{
-    steps.insert(steps.begin(), "xdotool");
-    g_tools.push_back(testfiles::SpawnTool(std::move(steps), true));
-}
-
 // Runs inside the dialogs' own loops: answers each modal window once it
 // is up, as a user would.
 void CALLBACK AnswerAsUser(HWND, UINT, UINT_PTR, DWORD)
@@ -70,8 +62,7 @@ void CALLBACK AnswerAsUser(HWND, UINT, UINT_PTR, DWORD)
     if (menus.size() == 1) {
         RECT r{};
         if (::GetMenuItemRect(menus[0].second, menus[0].first, 0, &r) && Due(g_projectAt))
-            Spawn({"mousemove", std::to_string((r.left + r.right) / 2), std::to_string((r.top + r.bottom) / 2),
-                   "click", "1"});
+            xvfbdriving::Click({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         return;
     }
     if (menus.size() == 2) {
@@ -80,8 +71,7 @@ void CALLBACK AnswerAsUser(HWND, UINT, UINT_PTR, DWORD)
             RECT r{};
             if (::GetMenuItemID(menus[1].first, i) == ID_PROJECT_SAVE &&
                 ::GetMenuItemRect(menus[1].second, menus[1].first, static_cast<UINT>(i), &r) && Due(g_saveAt))
-                Spawn({"mousemove", std::to_string((r.left + r.right) / 2), std::to_string((r.top + r.bottom) / 2),
-                       "click", "1"});
+                xvfbdriving::Click({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         }
         return;
     }
@@ -96,9 +86,8 @@ void CALLBACK AnswerAsUser(HWND, UINT, UINT_PTR, DWORD)
             g_presetChosen = true;
             return;
         }
-        const auto ok = CentreOf(::GetDlgItem(dialog, IDOK));
         if (Due(g_okAt))
-            Spawn({"mousemove", ok[0], ok[1], "click", "1"});
+            xvfbdriving::Click(xvfbdriving::CentreOfWindow(::GetDlgItem(dialog, IDOK)));
         return;
     }
     if (HWND edit = ::GetDlgItem(dialog, edt1)) {
@@ -108,9 +97,14 @@ void CALLBACK AnswerAsUser(HWND, UINT, UINT_PTR, DWORD)
             if (::IsWindowEnabled(dialog))
                 ::PostMessageA(dialog, WM_COMMAND, IDOK, 0);
         } else if (!g_pathTyped) {
+            // Typed once the box has the keyboard from a click on it.
+            if (::GetFocus() != edit) {
+                if (Due(g_typeAt))
+                    xvfbdriving::Click(xvfbdriving::CentreOfWindow(edit));
+                return;
+            }
             g_typeAt = g_ticks;
-            const auto at = CentreOf(edit);
-            Spawn({"mousemove", at[0], at[1], "click", "1", "sleep", "0.3", "type", g_savePath});
+            testfiles::RunTool({"xdotool", "type", g_savePath});
             g_pathTyped = true;
         } else if (g_ticks - g_typeAt >= 4 * kRetryTicks) {
             // Keys lost on a loaded machine: the path is put in the box.
@@ -119,9 +113,8 @@ void CALLBACK AnswerAsUser(HWND, UINT, UINT_PTR, DWORD)
         return;
     }
     if (HWND ok = ::GetDlgItem(dialog, IDC_TIP_OK); ok && g_pathTyped) {
-        const auto at = CentreOf(ok);
         if (Due(g_boxAt))
-            Spawn({"mousemove", at[0], at[1], "click", "1"});
+            xvfbdriving::Click(xvfbdriving::CentreOfWindow(ok));
     }
 }
 
@@ -130,45 +123,28 @@ void CALLBACK AnswerAsUser(HWND, UINT, UINT_PTR, DWORD)
 TEST(ProjectCommandsXvfbTest, NewProjectAndSaveAsANewUser)
 {
     testfiles::TempFolder folder;
-    const fs::path built = VM_PROGRAM_DIR;
-    for (const char* file : {"Datas/Tips/maintips.dat", "Datas/cltShapes.dat", "prjconfpreset.dat"}) {
-        fs::create_directories((folder.Path() / file).parent_path());
-        fs::copy_file(built / file, folder.Path() / file);
-    }
+    apptests::CopyBuiltFiles(folder.Path(), {"Datas/Tips/maintips.dat", "Datas/cltShapes.dat", "prjconfpreset.dat"});
     fs::create_directories(folder.Path() / "Temp");
     g_savePath = (folder.Path() / "poster.vmx").string();
 
-    testfiles::XvfbDisplay display(1280, 800);
-    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
+    xvfbdriving::XvfbSession session(1280, 800);
+    ASSERT_TRUE(session.Ready()) << session.Failure();
     testfiles::Watchdog watchdog("the new user's project", std::chrono::seconds(100));
-    watchdog.Guard(display.Pid());
-    std::string why;
-    ASSERT_TRUE(StartPresentation(&why)) << why;
+    watchdog.Guard(session.DisplayPid());
     {
-        CQorEditorApp app;
-        app.m_strProgramFolder = folder.Folder();
-        app.m_strTempFolder = folder.File("Temp");
-        app.m_strWindowTitle = "Vidmeld";
+        apptests::TestApp app(folder.Folder());
         app.m_fnStartEngine = [](const CString&) {};
-        app.LoadSkinImages();
         CQorEditorDlg main(nullptr);
-        {
-            // The loader's pauses pass at once.
-            VirtualClock quick;
-            SetPlatformClock(&quick);
-            const BOOL created = main.Create(IDD_QOREDITOR_DIALOG, nullptr);
-            SetPlatformClock(nullptr);
-            ASSERT_TRUE(created);
-        }
+        ASSERT_TRUE(apptests::CreateMainWindow(main));
         watchdog.Step("the caption's New button");
-        PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+        EXPECT_TRUE(xvfbdriving::Settle());
         const UINT_PTR timer = ::SetTimer(nullptr, 0, 150, AnswerAsUser);
 
         // The caption's New button, the preset and OK.
         CPoint button = main.HitRect(3).CenterPoint();
         main.ClientToScreen(&button);
         for (int attempt = 0; attempt < 5 && !g_pCurVidmeldProjMan; ++attempt) {
-            Spawn({"mousemove", std::to_string(button.x), std::to_string(button.y), "click", "1"});
+            xvfbdriving::Click(button);
             PumpUntil([] { return g_pCurVidmeldProjMan != nullptr; }, std::chrono::seconds(4));
         }
         ASSERT_NE(g_pCurVidmeldProjMan, nullptr);
@@ -177,7 +153,7 @@ TEST(ProjectCommandsXvfbTest, NewProjectAndSaveAsANewUser)
         EXPECT_EQ(document->m_nHeight, 60);
         ASSERT_EQ(document->LayerCount(), 1);
         EXPECT_STREQ(document->GetLayer(0)->pszName, "Background");
-        PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+        EXPECT_TRUE(xvfbdriving::Settle());
         CRect pane;
         main.m_dlgTimeline.GetWindowRect(&pane);
         xvfbdriving::SaveDisplayPng(dialogtests::OutputPng("new-project-layers-display.png"), pane.left, pane.top,
@@ -190,21 +166,14 @@ TEST(ProjectCommandsXvfbTest, NewProjectAndSaveAsANewUser)
         main.ClientToScreen(&logo);
         const auto saved = [] { return g_boxAt >= 0 && fs::exists(g_savePath); };
         for (int attempt = 0; attempt < 4 && !saved(); ++attempt) {
-            Spawn({"mousemove", std::to_string(logo.x), std::to_string(logo.y), "click", "1"});
+            xvfbdriving::Click(logo);
             PumpUntil(saved, std::chrono::seconds(6));
         }
         EXPECT_TRUE(saved());
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(xvfbdriving::Settle());
         ::KillTimer(nullptr, timer);
-        for (pid_t tool : g_tools)
-            testfiles::WaitForTool(tool);
         EXPECT_TRUE(fs::exists(g_savePath)) << "the project file is written";
         EXPECT_EQ(document->m_strFilePath, CString(g_savePath.c_str()));
         main.DestroyWindow();
-        for (INT_PTR i = 0; i < g_arrVidmeldProjMans.GetSize(); ++i)
-            delete static_cast<CVidmeldProjMan*>(g_arrVidmeldProjMans[i]);
-        g_arrVidmeldProjMans.RemoveAll();
-        g_pCurVidmeldProjMan = nullptr;
     }
-    StopPresentation();
 }

@@ -19,7 +19,6 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
-#include "tests/support/XvfbDisplay.h"
 #include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
@@ -47,18 +46,12 @@ bool NearOrange(COLORREF c)
 
 TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
 {
-    testfiles::XvfbDisplay display(800, 600);
-    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
-    std::string why;
-    ASSERT_TRUE(StartPresentation(&why)) << why;
+    xvfbdriving::XvfbSession session(800, 600);
+    ASSERT_TRUE(session.Ready()) << session.Failure();
     {
         testfiles::TempFolder folder;
-        const fs::path built = VM_PROGRAM_DIR;
-        fs::create_directories(folder.Path() / "Datas" / "Tips");
-        for (const char* file : {"DataManFunc.dat", "metal_back_01.dat", "metal_back_02.dat", "dropdown.dat"})
-            fs::copy_file(built / file, folder.Path() / file);
-        for (const char* tips : {"clptips.dat", "pgctrltips.dat"})
-            fs::copy_file(built / "Datas" / "Tips" / tips, folder.Path() / "Datas" / "Tips" / tips);
+        apptests::CopyBuiltFiles(folder.Path(), {"DataManFunc.dat", "metal_back_01.dat", "metal_back_02.dat",
+                                                 "dropdown.dat", "Datas/Tips/clptips.dat", "Datas/Tips/pgctrltips.dat"});
         const std::string path = (folder.Path() / "sunset.png").string();
         // The open dialog starts in the current folder, where the name is
         // typed.
@@ -70,12 +63,8 @@ TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
             ASSERT_TRUE(SaveImageFile(&picture, "image/png", CString(path.c_str())));
         }
 
-        CQorEditorApp app;
-        app.m_strWindowTitle = "Vidmeld";
-        app.m_strProgramFolder = folder.Folder();
-        app.m_strTempFolder = folder.Folder() + "\\Temp";
-        app.LoadSkinImages();
-        ASSERT_TRUE(app.m_dlgHelpTip.Create(IDD_HELPTIP, nullptr));
+        apptests::TestApp app(folder.Folder());
+        ASSERT_TRUE(app.CreateHelpTip());
         CQorProjManager manager;
         PendingFileRecord pending;
         g_pCurVidmeldProjMan = nullptr;
@@ -91,24 +80,26 @@ TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
         canvas.MoveWindow(206, 0, 594, 600);
         canvas.ShowWindow(SW_SHOW);
         host.ShowWindow(SW_SHOW);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(xvfbdriving::Settle());
         CClipBinDlg& bin = container.m_dlgClipBin;
 
-        // The menu icon, then the menu's first item "Import media ...".
+        // The menu icon, then, inside the menu's loop once it shows, the
+        // menu's first item "Import media ...".
         CPoint icon = bin.m_rcMenuButton.CenterPoint(), menu(bin.m_rcMenuButton.right, bin.m_rcMenuButton.bottom);
         bin.ClientToScreen(&icon);
         bin.ClientToScreen(&menu);
         auto& typing = xvfbdriving::g_openDialogTypist;
         typing = {"sunset.png", std::chrono::steady_clock::now() + std::chrono::seconds(15)};
         const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, xvfbdriving::TypeIntoOpenDialog);
-        const pid_t script = testfiles::SpawnTool(
-            {"xdotool", "mousemove", std::to_string(icon.x), std::to_string(icon.y), "click", "1", "sleep", "1",
-             "mousemove", std::to_string(menu.x + 40), std::to_string(menu.y + 12), "click", "1"},
-            true);
-        ASSERT_NE(script, 0);
-        EXPECT_TRUE(PumpUntil([&] { return bin.m_arrPaths.GetSize() == 1; }, std::chrono::seconds(15)));
+        xvfbdriving::XvfbScript import;
+        import.When([] { return xvfbdriving::Painted(::FindWindowA(MENU_WINDOW_CLASS, nullptr)); }, "menu shown")
+            .Click(POINT{menu.x + 40, menu.y + 12});
+        import.Start();
+        ASSERT_TRUE(xvfbdriving::Click(icon));
+        EXPECT_TRUE(PumpUntil([&] { return bin.m_arrPaths.GetSize() == 1 || !import.Failure().empty(); },
+                              std::chrono::seconds(15)));
         ::KillTimer(nullptr, timer);
-        testfiles::WaitForTool(script);
+        EXPECT_TRUE(import.Done()) << import.Failure();
         for (pid_t tool : {typing.typist, typing.opener})
             if (tool)
                 testfiles::WaitForTool(tool);
@@ -121,15 +112,13 @@ TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
         const Gdiplus::RectF cell = bin.m_viewThumbs.m_arrCells[0];
         CPoint thumb(static_cast<int>(cell.X + cell.Width / 2), static_cast<int>(cell.Y + (cell.Height - 15) / 2));
         bin.m_viewThumbs.ClientToScreen(&thumb);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(xvfbdriving::Settle());
         EXPECT_TRUE(NearOrange(ScreenPixel(thumb))) << std::hex << ScreenPixel(thumb);
 
         // A double click puts the picture on the centre canvas.
-        ASSERT_EQ(testfiles::RunTool({"xdotool", "mousemove", std::to_string(thumb.x), std::to_string(thumb.y),
-                                      "click", "--repeat", "2", "--delay", "80", "1"}),
-                  0);
+        ASSERT_TRUE(xvfbdriving::Click(thumb, 1, 2));
         EXPECT_TRUE(PumpUntil([] { return g_pCurVidmeldProjMan && g_pCurVidmeldProjMan->LayerCount() == 1; }));
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(xvfbdriving::Settle());
         CPoint centre(297, 300);
         canvas.ClientToScreen(&centre);
         EXPECT_TRUE(NearOrange(ScreenPixel(centre))) << std::hex << ScreenPixel(centre);
@@ -137,14 +126,6 @@ TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
         canvas.DestroyWindow();
         container.DestroyWindow();
         host.DestroyWindow();
-        if (app.m_dlgProgress.GetSafeHwnd())
-            app.m_dlgProgress.DestroyWindow();
-        app.m_dlgHelpTip.DestroyWindow();
-        for (INT_PTR i = 0; i < g_arrVidmeldProjMans.GetSize(); ++i)
-            delete static_cast<CVidmeldProjMan*>(g_arrVidmeldProjMans[i]);
-        g_arrVidmeldProjMans.RemoveAll();
-        g_pCurVidmeldProjMan = nullptr;
         delete[] pending.text;
     }
-    StopPresentation();
 }

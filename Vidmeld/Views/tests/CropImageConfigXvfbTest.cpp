@@ -7,7 +7,7 @@
 #include "Vidmeld/res/resource.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
-#include "tests/support/XvfbDisplay.h"
+#include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
 
@@ -42,10 +42,8 @@ END_MESSAGE_MAP()
 
 TEST(CropImageConfigXvfbTest, HandleDraggedThroughXMovesTheFrame)
 {
-    testfiles::XvfbDisplay display(800, 600);
-    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
-    std::string why;
-    ASSERT_TRUE(StartPresentation(&why)) << why;
+    xvfbdriving::XvfbSession session(800, 600);
+    ASSERT_TRUE(session.Ready()) << session.Failure();
     {
         Gdiplus::Bitmap picture(64, 48, PixelFormat32bppARGB);
         Gdiplus::Graphics(&picture).Clear(Gdiplus::Color(255, 200, 200, 200));
@@ -59,7 +57,7 @@ TEST(CropImageConfigXvfbTest, HandleDraggedThroughXMovesTheFrame)
         crop.ShowWindow(SW_SHOW);
         crop.MoveWindow(10, 10, 400, 300); // canvas 10 .. 390 by 40 .. 290
         owner.ShowWindow(SW_SHOW);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(xvfbdriving::Settle());
 
         // Handle 7 at the frame's corner (238, 190), 76 across and 50 down.
         const CRect before = *crop.ItemDisplayRect(0);
@@ -67,17 +65,13 @@ TEST(CropImageConfigXvfbTest, HandleDraggedThroughXMovesTheFrame)
         CPoint from(238, 190), to(314, 240);
         crop.ClientToScreen(&from);
         crop.ClientToScreen(&to);
-        ASSERT_EQ(testfiles::RunTool({"xdotool", "mousemove", std::to_string(from.x), std::to_string(from.y), "sleep",
-                                      "0.2", "mousedown", "1", "mousemove", std::to_string(from.x + 30),
-                                      std::to_string(from.y + 20), "sleep", "0.1", "mousemove", std::to_string(to.x),
-                                      std::to_string(to.y), "sleep", "0.2", "mouseup", "1"}),
-                  0);
+        ASSERT_TRUE(xvfbdriving::Drag(from, to));
         EXPECT_TRUE(PumpUntil([&] { return owner.changes > 0; }));
         EXPECT_FLOAT_EQ(owner.crop.Width, 60);
         EXPECT_FLOAT_EQ(owner.crop.Height, 60);
 
         // The repainted frame: handle 7's square at the new corner, not the old.
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(xvfbdriving::Settle());
         CPoint handle(314 - 3, 240 - 3), old(238 - 3, 190 - 3);
         crop.ClientToScreen(&handle);
         crop.ClientToScreen(&old);
@@ -87,5 +81,4 @@ TEST(CropImageConfigXvfbTest, HandleDraggedThroughXMovesTheFrame)
         crop.DestroyWindow();
         owner.DestroyWindow();
     }
-    StopPresentation();
 }

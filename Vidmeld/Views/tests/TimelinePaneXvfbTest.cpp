@@ -16,7 +16,6 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
-#include "tests/support/XvfbDisplay.h"
 #include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
@@ -32,76 +31,25 @@ namespace {
 using apptests::HostDlg;
 using testwindows::PumpUntil;
 using testwindows::ScreenPixel;
-using xvfbdriving::Xdotool;
 
-// Whether the display shows the dialog's own picture where the window
-// system places it: at most 1 % of the pixels differ by more than 24.
-bool DisplayShows(HWND dialog) {
-  WindowPicture render;
-  if (!RenderWindow(dialog, &render) || render.width == 0)
-    return false;
-  std::vector<BYTE> bits(size_t(render.width) * render.height * 4);
-  if (!GrabX11Area(render.origin.x, render.origin.y, bits.data(), render.width,
-                   render.height, render.width * 4))
-    return false;
-  size_t differing = 0;
-  for (int y = 0; y < render.height; ++y)
-    for (int x = 0; x < render.width; ++x) {
-      const BYTE *shown = &bits[(size_t(y) * render.width + x) * 4];
-      const COLORREF drawn = render.Pixel(x, y);
-      if (std::abs(shown[2] - GetRValue(drawn)) > 24 ||
-          std::abs(shown[1] - GetGValue(drawn)) > 24 ||
-          std::abs(shown[0] - GetBValue(drawn)) > 24)
-        ++differing;
-    }
-  return differing * 100 <= size_t(render.width) * render.height;
-}
-
-// Runs inside the menu's and the dialog's own loops: once the rename
-// dialog is up, its place is noted when the display shows it there (for a
-// few seconds at most), then xdotool clicks its new-name edit and types
-// the name.
-pid_t g_typist = 0, g_enter = 0;
-RECT g_renameShown{};
-bool g_renameOnDisplay = false;
-int g_renameTicks = 0;
-void CALLBACK TypeIntoRenameDialog(HWND, UINT, UINT_PTR, DWORD) {
+// The rename dialog's new-name edit, once the dialog is up.
+HWND RenameEdit() {
   HWND dialog = ::GetActiveWindow();
   HWND edit = dialog ? ::GetDlgItem(dialog, IDC_RENAME_NEW) : nullptr;
-  if (!edit || !::IsWindowVisible(edit))
-    return;
-  if (!g_renameOnDisplay && ++g_renameTicks <= 30) {
-    ::GetWindowRect(dialog, &g_renameShown);
-    g_renameOnDisplay = DisplayShows(dialog);
-    if (g_renameOnDisplay) {
-      std::vector<BYTE> bits(800 * 800 * 4);
-      if (GrabX11Screen(bits.data(), 800, 800, 800 * 4))
-        SavePicturePng(xvfbdriving::PictureOfBgr(bits, 800, 800),
-                       VM_TEST_OUTPUT_DIR "/rename-dialog-display.png");
-    }
-    return;
-  }
-  if (!g_typist) {
-    const auto at = xvfbdriving::CentreOf(edit);
-    g_typist = testfiles::SpawnTool({"xdotool", "mousemove", at[0], at[1],
-                                     "click", "1", "sleep", "0.3", "type",
-                                     "Renamed"},
-                                    true);
-    return;
-  }
+  return edit && ::IsWindowVisible(edit) ? edit : nullptr;
+}
+
+std::string TextOf(HWND window) {
   char text[64] = {};
-  ::GetWindowTextA(edit, text, sizeof text);
-  if (!g_enter && std::string(text) == "Renamed")
-    g_enter = testfiles::SpawnTool({"xdotool", "key", "Return"}, true);
+  ::GetWindowTextA(window, text, sizeof text);
+  return text;
 }
 
 } // namespace
 
 TEST(TimelinePaneXvfbTest, EyeRenameAndDeleteThroughX) {
-  testfiles::XvfbDisplay display(800, 800);
-  ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
-  std::string why;
-  ASSERT_TRUE(StartPresentation(&why)) << why;
+  xvfbdriving::XvfbSession session(800, 800);
+  ASSERT_TRUE(session.Ready()) << session.Failure();
   {
     CQorEditorApp app;
     app.m_strWindowTitle = "Vidmeld";
@@ -125,20 +73,16 @@ TEST(TimelinePaneXvfbTest, EyeRenameAndDeleteThroughX) {
     pane.MoveWindow(0, 0, 200, 730);
     pane.ShowWindow(SW_SHOW);
     host.ShowWindow(SW_SHOW);
-    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(xvfbdriving::Settle());
     CPoint origin(0, 0);
     pane.ClientToScreen(&origin);
-    auto at = [&](int x, int y) {
-      return std::vector<std::string>{std::to_string(origin.x + x),
-                                      std::to_string(origin.y + y)};
-    };
+    auto at = [&](int x, int y) { return CPoint(origin.x + x, origin.y + y); };
 
     // The bottom layer's eye.
-    auto p = at(11, 185);
-    ASSERT_EQ(Xdotool({"mousemove", p[0], p[1], "click", "1"}), 0);
+    ASSERT_TRUE(xvfbdriving::Click(at(11, 185)));
     EXPECT_TRUE(PumpUntil([&] { return doc.GetLayer(2)->bVisible == 0; }));
 
-    PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_TRUE(xvfbdriving::Settle());
     const COLORREF shown = ScreenPixel(origin.x + 11, origin.y + 105);
     const COLORREF hidden = ScreenPixel(origin.x + 11, origin.y + 185);
     auto up = [](int v) { return std::min(255, v + 80); };
@@ -147,41 +91,53 @@ TEST(TimelinePaneXvfbTest, EyeRenameAndDeleteThroughX) {
         << "the brightened eye on the screen";
 
     // A click on row 3's body selects it.
-    auto row = at(120, 150);
-    ASSERT_EQ(Xdotool({"mousemove", row[0], row[1], "click", "1"}), 0);
+    ASSERT_TRUE(xvfbdriving::Click(at(120, 150)));
     EXPECT_TRUE(PumpUntil([&] { return pane.m_nSelRow == 3; }));
 
-    // A right click on it opens menu 167; "Rename" and typed text rename the
-    // layer.
-    auto rename = at(170, 150 + 4 * 24 + 12);
-    const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, TypeIntoRenameDialog);
-    const pid_t script =
-        testfiles::SpawnTool({"xdotool", "click", "3", "sleep", "1",
-                              "mousemove", rename[0], rename[1], "click", "1"},
-                             true);
-    ASSERT_NE(script, 0);
+    // A right click on it opens menu 167; inside the menu's and the
+    // dialog's own loops, "Rename", then, once the display shows the rename
+    // dialog (its place noted, the display saved), a click on its new-name
+    // edit, the name typed and Return.
+    CRect shownAt;
+    xvfbdriving::XvfbScript rename;
+    rename
+        .When([] { return xvfbdriving::Painted(::FindWindowA(MENU_WINDOW_CLASS, nullptr)); },
+              "menu shown")
+        .Click(at(170, 150 + 4 * 24 + 12))
+        .When([] { return RenameEdit() && xvfbdriving::Painted(::GetActiveWindow()); },
+              "rename dialog on the display")
+        .Then(
+            [&] {
+              ::GetWindowRect(::GetActiveWindow(), &shownAt);
+              std::vector<BYTE> bits(800 * 800 * 4);
+              return GrabX11Screen(bits.data(), 800, 800, 800 * 4) &&
+                     SavePicturePng(xvfbdriving::PictureOfBgr(bits, 800, 800),
+                                    VM_TEST_OUTPUT_DIR "/rename-dialog-display.png");
+            },
+            "the display saved")
+        .Click([] { return xvfbdriving::CentreOfWindow(RenameEdit()); })
+        .When([] { return RenameEdit() && ::GetFocus() == RenameEdit(); }, "the edit's focus")
+        .Then([] { return testfiles::RunTool({"xdotool", "type", "Renamed"}) == 0; }, "the name typed")
+        .When([] { return RenameEdit() && TextOf(RenameEdit()) == "Renamed"; }, "the name in the edit")
+        .Then([] { return testfiles::RunTool({"xdotool", "key", "Return"}) == 0; }, "Return");
+    rename.Start();
+    ASSERT_TRUE(xvfbdriving::Click(at(120, 150), 3));
     EXPECT_TRUE(PumpUntil(
         [&] {
-          return doc.GetLayer(1)->pszName &&
-                 std::string(doc.GetLayer(1)->pszName) == "Renamed";
+          return (doc.GetLayer(1)->pszName &&
+                  std::string(doc.GetLayer(1)->pszName) == "Renamed") ||
+                 !rename.Failure().empty();
         },
-        std::chrono::seconds(10)));
-    ::KillTimer(nullptr, timer);
-    testfiles::WaitForTool(script);
-    EXPECT_TRUE(g_renameOnDisplay) << "the display shows the rename dialog";
+        std::chrono::seconds(30)));
+    EXPECT_TRUE(rename.Done()) << rename.Failure();
     CRect owner;
     host.GetWindowRect(&owner);
-    const CRect shownAt(g_renameShown);
     EXPECT_NEAR(shownAt.CenterPoint().x, owner.CenterPoint().x, 1);
     EXPECT_NEAR(shownAt.CenterPoint().y, owner.CenterPoint().y, 1);
-    for (pid_t tool : {g_typist, g_enter})
-      if (tool)
-        testfiles::WaitForTool(tool);
 
     // The toolbar's delete removes the selected row.
     ASSERT_EQ(pane.m_nSelRow, 3);
-    auto bin = at(94, 27);
-    ASSERT_EQ(Xdotool({"mousemove", bin[0], bin[1], "click", "1"}), 0);
+    ASSERT_TRUE(xvfbdriving::Click(at(94, 27)));
     EXPECT_TRUE(PumpUntil([&] { return doc.LayerCount() == 2; }));
     EXPECT_EQ(pane.m_rows.size(), 4u);
     EXPECT_STREQ(doc.GetLayer(1)->pszName, "Photo");
@@ -190,5 +146,4 @@ TEST(TimelinePaneXvfbTest, EyeRenameAndDeleteThroughX) {
     host.DestroyWindow();
     g_pCurVidmeldProjMan = nullptr;
   }
-  StopPresentation();
 }

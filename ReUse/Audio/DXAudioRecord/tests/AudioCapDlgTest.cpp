@@ -3,19 +3,19 @@
 // button setting, a run with a time limit ticking its progress and ending
 // in a 2-second 440 Hz MP3 that plays back at 440 Hz (SDL's disk driver),
 // pause and resume in one run, Stop, OK and Cancel, the hot keys, and the
-// wave-input path. The dialog is written to "audio-capture.png".
+// wave-input path. The dialog is written to "audio-capture.png". Its
+// messages are the platform's message boxes here (the program shows them
+// through its own).
 #include "ReUse/Audio/DXAudioRecord/AudioCapDlg.h"
+#include "ReUse/Audio/DXAudioRecord/AudioCapIds.h"
 #include "ReUse/Audio/DXAudioRecord/tests/VoiceTestSupport.h"
 
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/FileManager.h"
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
+#include "ReUse/ProgressValue.h"
 #include "ReUse/kvtFFMpeg/FFApi.h"
-#include "Vidmeld/Shell/ProgressDlg.h"
-#include "Vidmeld/Shell/QorEditor.h"
-#include "Vidmeld/Views/tests/PaneTestSupport.h"
-#include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/Watchdog.h"
@@ -70,8 +70,6 @@ protected:
             GTEST_SKIP() << "no FFmpeg libraries";
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", (folder.Path() / "speaker.raw").c_str(), 1);
-        app.m_strWindowTitle = "Vidmeld";
-        app.LoadSkinImages();
         output = folder.File("voice.mp3");
     }
     void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
@@ -96,7 +94,6 @@ protected:
     voicetest::HookedSoundInputs inputs{{"Test Microphone", "Line In"}};
     WindowTestDriver driver{1280, 800};
     DialogDriver dialogs{driver};
-    CQorEditorApp app;
     CString output;
 };
 
@@ -158,9 +155,9 @@ TEST_F(AudioCapTest, TimeLimitTicksItsProgressAndEndsInA440HzRecordingThatPlaysB
     }
     driver.SavePng(dialog.GetSafeHwnd(), OutputPng("audio-capture.png"));
     ASSERT_TRUE(WaitFor(driver, [&] { return g_nProgress.load() == 100; }));
-    auto message = panetest::AnswerMessageBox(dialogs);
+    dialogs.AnswerMessageBox(IDOK);
     driver.Advance(20);
-    EXPECT_EQ(*message, "End of recording.");
+    EXPECT_EQ(dialogs.MessageBoxTexts(), std::vector<std::string>{"End of recording."});
     EXPECT_EQ(g_nProgress.load(), 0);
     EXPECT_FALSE(dialog.HasRecordingThread());
     EXPECT_EQ(inputs.Opened(), (std::vector<std::string>{"Test Microphone"}));
@@ -189,13 +186,14 @@ TEST_F(AudioCapTest, ARunThatFailsSaysSoWithOrWithoutALimit)
         CAudioCapDlg dialog;
         dialog.m_nTimeLimit = limit;
         Open(dialog);
-        auto message = panetest::AnswerMessageBox(dialogs);
+        const size_t shown = dialogs.MessageBoxTexts().size();
+        dialogs.AnswerMessageBox(IDOK);
         Click(dialog, IDC_AUDIOCAP_RECORD);
         EXPECT_TRUE(WaitFor(driver, [&] {
             driver.Advance(20);
-            return !message->empty();
+            return dialogs.MessageBoxTexts().size() > shown;
         }));
-        EXPECT_EQ(*message, "Recording failed.");
+        EXPECT_EQ(dialogs.LastMessageBoxText(), "Recording failed.");
         EXPECT_FALSE(dialog.HasRecordingThread());
         EXPECT_FALSE(fs::exists(HostSpelling(output)));
         dialog.DestroyWindow();
@@ -262,21 +260,15 @@ TEST_F(AudioCapTest, CancelAsksOnlyWhenTheChosenFileHoldsData)
     const CString chosen = folder.File("kept.wav");
     std::ofstream(HostSpelling(chosen)) << "data";
     dialog.m_strFilePath = chosen;
-    auto first = std::make_shared<std::string>();
     dialogs.AnswerDialog(IDD_AUDIOCAP)
         .Do([&](HWND window) {
             // "No" keeps the dialog open.
-            auto no = std::make_shared<std::string>();
-            dialogs.AnswerDialog(IDD_TIPDLG)
-                .Do([no](HWND box) {
-                    if (auto* tip = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(box)))
-                        *no = tip->m_arrLines[0].str();
-                })
-                .Press(IDC_TIP_CANCEL);
+            dialogs.AnswerMessageBox(IDNO);
             ::SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
-            EXPECT_EQ(*no, "Are you sure to remove the recorded audio datas?");
+            EXPECT_EQ(dialogs.MessageBoxTexts(),
+                      std::vector<std::string>{"Are you sure to remove the recorded audio datas?"});
             EXPECT_TRUE(::IsWindowVisible(window));
-            dialogs.AnswerDialog(IDD_TIPDLG).Press(IDC_TIP_OK);
+            dialogs.AnswerMessageBox(IDYES);
         })
         .Press(IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);

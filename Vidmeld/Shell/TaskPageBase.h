@@ -1,7 +1,7 @@
-// A task page whose own window has not landed yet: a child dialog of the
-// page's template filled with the panel background, holding the links the
-// task-page container hands its pages. The page classes below derive from
-// it until their own issues replace them.
+// The base of every task page: a child dialog of the page's template that
+// holds the links the task-page container hands its pages (the pending-file
+// record, the project manager, the preview, the timeline and the folders)
+// and paints itself with the panel background.
 #pragma once
 
 #include "Platform/Afx/AfxDialog.h"
@@ -10,9 +10,9 @@ class CQorProjManager;
 class CPreviewMediaDlg;
 struct PendingFileRecord;
 
-class CTaskPageStandIn : public CDialog {
+class CTaskPageBase : public CDialog {
 public:
-    CTaskPageStandIn(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
+    CTaskPageBase(UINT templateId, CWnd* parent) : CDialog(templateId, parent) {}
 
     void OnOK() override {}
     void OnCancel() override {}
