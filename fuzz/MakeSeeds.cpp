@@ -25,6 +25,7 @@
 #include "Vidmeld/Panels/CaptionWriters.h"
 #include "Vidmeld/Players/tests/RecordingFixtures.h"
 #include "Vidmeld/Production/ProductionPresets.h"
+#include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/MediaLibraryFile.h"
 #include "tools/rescomp/ResourceScript.h"
 
@@ -779,6 +780,9 @@ void AppListSeeds()
     WriteIniInt(settings, "LogConfig", "LangSel", 0);
     WriteIniInt(settings, "LogConfig", "ShowLangSel", 0);
     Seed("app_lists", "settings.ini", 2, ReadAll(g_work / "settings.ini"));
+    // The settings of a first start, which ask for the language chooser.
+    CQorEditorApp::WriteDefaultSettings(Work("defaults.ini"));
+    Seed("app_lists", "defaults.ini", 2, ReadAll(g_work / "defaults.ini"));
 }
 
 } // namespace

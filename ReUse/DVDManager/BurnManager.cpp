@@ -528,6 +528,16 @@ int CBurnManager::FillSpumuxXml(const CString& xmlPath, LPCSTR format, LPCSTR st
                                 LPCSTR highlight, LPCSTR select, LPCSTR force, const CRect* buttons,
                                 int buttonCount)
 {
+    // Each button is held to the page of the disc's standard (PAL 720 x 576,
+    // otherwise 720 x 480); one with nothing on the page fills nothing.
+    const CRect page(0, 0, 720, format && strcasecmp(format, "PAL") == 0 ? 576 : 480);
+    std::vector<CRect> onPage;
+    for (int i = 0; buttons && i < buttonCount; ++i) {
+        CRect button = buttons[i];
+        button.NormalizeRect();
+        if (!onPage.emplace_back().IntersectRect(&button, &page))
+            return 0;
+    }
     const std::string path = HostOf(xmlPath);
     pugi::xml_document document;
     if (path.empty() || !document.load_file(path.c_str()))
@@ -554,13 +564,13 @@ int CBurnManager::FillSpumuxXml(const CString& xmlPath, LPCSTR format, LPCSTR st
     set("select", select);
     set("force", force);
     RemoveAllChildNodes(spu);
-    for (int i = 0; buttons && i < buttonCount; ++i) {
+    for (size_t i = 0; i < onPage.size(); ++i) {
         pugi::xml_node button = spu.append_child("button");
         button.append_attribute("name").set_value(std::to_string(i + 1).c_str());
-        button.append_attribute("x0").set_value(int(buttons[i].left));
-        button.append_attribute("y0").set_value(int(buttons[i].top));
-        button.append_attribute("x1").set_value(int(buttons[i].right));
-        button.append_attribute("y1").set_value(int(buttons[i].bottom));
+        button.append_attribute("x0").set_value(int(onPage[i].left));
+        button.append_attribute("y0").set_value(int(onPage[i].top));
+        button.append_attribute("x1").set_value(int(onPage[i].right));
+        button.append_attribute("y1").set_value(int(onPage[i].bottom));
     }
     return document.save_file(path.c_str(), "  ") ? 1 : 0;
 }

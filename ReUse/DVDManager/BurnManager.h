@@ -114,8 +114,10 @@ public:
                   const CString& inputPath, const CString& outputPath);
     // Fills the first "spu" of the first stream of "subpictures" with the
     // format, times, pictures and force flag (no "image" for an empty one)
-    // and one "button" per rectangle. 1 when saved; 0 when the file does not
-    // load or holds no such element.
+    // and one "button" per rectangle, held to the page of the format (PAL
+    // 720 x 576, otherwise 720 x 480). 1 when saved; 0 when the file does
+    // not load or holds no such element, or when a button has nothing on the
+    // page (the file is then left as it was).
     int FillSpumuxXml(const CString& xmlPath, LPCSTR format, LPCSTR start, LPCSTR image, LPCSTR highlight,
                       LPCSTR select, LPCSTR force, const CRect* buttons, int buttonCount);
     // Draws the root menu and one page per title page on width x height;

@@ -54,6 +54,9 @@ public:
     void CloseDown();
     void CleanProjectFolder();
     void LoadCaptionImages();
+    // The recent projects: the lines of the program folder's
+    // "\Proj\lstprj.dat" without the empty ones.
+    void LoadRecentProjects();
     // The start's data files that need no window: the callout shape list
     // (read by the loader between its pauses), and the caption buttons'
     // pictures with the main tips (read once the loader is done).
@@ -194,7 +197,6 @@ private:
     // Tracks the skinned "Main menu" popup of menu 297 with the recent
     // projects, or its submenu at `position` when there is one.
     void TrackMainMenu(CPoint screen, int position);
-    void LoadRecentProjects();
     // The hint at a client point of this window.
     void ShowHint(const CString& text, CPoint client);
     // Asks for the path a document is saved under; FALSE when cancelled or

@@ -1,16 +1,18 @@
 // The application's own lists, read at its start and on command; the first
 // byte picks one, the rest is the file. 0: the clip bin file through the
 // clip bin page, each path it names added with its thumbnail; 1: the
-// recent-project list as the main window reads it (lines of text, empty
-// ones dropped); 2: the language choice of the settings file and the
-// language module it names, from a program folder with one module.
+// recent-project list as the main window reads it; 2: the settings file as
+// the application reads it at its start, its colours, then its language
+// choice and the language module it names (this program holds none of the
+// program's resources, so the chooser the file may ask for does not open and
+// gives the first language). The program folder is one of the fuzzer's own,
+// with one language module.
 #include "fuzz/FuzzSupport.h"
 
 #include "Platform/Resource/ResourceFormat.h"
 #include "Platform/Resource/WinResource.h"
-#include "ReUse/AppMan/AppManager.h"
-#include "ReUse/IniSettings.h"
-#include "ReUse/TextFiles.h"
+#include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/Views/ClipBinDlg.h"
 
 #include <filesystem>
@@ -25,29 +27,46 @@ void ClipBin(const fuzzing::Selected& in)
     page.ClearItems();
 }
 
+// The program folder ("Lang" with one module, "Proj", "Temp").
+const std::string& ProgramFolder()
+{
+    static const std::string folder = [] {
+        for (const char* name : {"program/Lang", "program/Proj", "program/Temp"})
+            std::filesystem::create_directories(fuzzing::ScratchFile(name));
+        const res::Bytes module = res::WriteResourceFile(res::ResourceFile());
+        fuzzing::WriteScratchFile("program/Lang/eng.dat", module.data(), module.size());
+        return fuzzing::ScratchFile("program");
+    }();
+    return folder;
+}
+
+// The application object of a start in the program folder.
+struct Application : CQorEditorApp {
+    Application()
+    {
+        m_strProgramFolder = ProgramFolder().c_str();
+        m_strTempFolder = m_strProgramFolder + "\\Temp";
+    }
+};
+
 void RecentProjects(const fuzzing::Selected& in)
 {
-    CStringArray recent;
-    ReadTextFileLines(&recent, fuzzing::WriteScratchFile("lstprj.dat", in.data, in.size).c_str(), "\r\n");
+    Application app;
+    CQorEditorDlg window(nullptr);
+    fuzzing::WriteScratchFile("program/Proj/lstprj.dat", in.data, in.size);
+    window.LoadRecentProjects();
 }
 
 void LanguageChoice(const fuzzing::Selected& in)
 {
-    static const CString folder = [] {
-        std::filesystem::create_directories(fuzzing::ScratchFile("program/Lang"));
-        const res::Bytes module = res::WriteResourceFile(res::ResourceFile());
-        fuzzing::WriteScratchFile("program/Lang/eng.dat", module.data(), module.size());
-        return CString(fuzzing::ScratchFile("program").c_str());
-    }();
-    const CString settings(fuzzing::WriteScratchFile("settings.ini", in.data, in.size).c_str());
-    int index = GetIniInt(settings, "LogConfig", "LangSel");
-    GetIniInt(settings, "LogConfig", "ShowLangSel");
-    CString name;
+    Application app;
+    const CString settings(fuzzing::WriteScratchFile("program/LogConfig.dat", in.data, in.size).c_str());
+    app.ReadSettings(settings);
     const HINSTANCE before = AfxGetResourceHandle();
-    if (HINSTANCE module = LoadLanguagePack(folder, 0, &index, &name)) {
-        AfxSetResourceHandle(before);
-        FreeLibrary(module);
-    }
+    app.ReadLanguageChoice(settings);
+    AfxSetResourceHandle(before);
+    if (app.m_hLanguageModule)
+        FreeLibrary(app.m_hLanguageModule);
 }
 
 } // namespace

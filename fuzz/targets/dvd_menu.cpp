@@ -1,9 +1,10 @@
 // DVD menu templates and the authoring projects. With a first byte below
 // 128 the rest is a menu template (an INI file): its frames, buttons,
 // captions and texts drawn on a title page and on the root menu of a small
-// page, with the pictures of a template folder. Otherwise the rest is an XML
-// project, filled as the dvdauthor project with menus and without, and as
-// the spumux subpicture project.
+// page, with the pictures of a template folder, and its buttons filled into
+// a subpicture project, where each must lie on the disc's page. Otherwise
+// the rest is an XML project, filled as the dvdauthor project with menus and
+// without, and as the spumux subpicture project.
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/SamplePictures.h"
 
@@ -11,6 +12,8 @@
 #include "ReUse/DVDManager/DVDMenuDrawing.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -56,6 +59,38 @@ DvdAuthorItem Item(const char* path, int first, int last)
     return item;
 }
 
+// Fills a subpicture project with the buttons; when it is written, each
+// button in it lies on the PAL page.
+void FillButtonsOnThePage(std::vector<CRect> buttons)
+{
+    static const char blank[] = "<subpictures><stream><spu/></stream></subpictures>";
+    const std::string project =
+        fuzzing::WriteScratchFile("buttons.xml", reinterpret_cast<const uint8_t*>(blank), sizeof blank - 1);
+    CBurnManager burner;
+    if (!burner.FillSpumuxXml(CString(project.c_str()), "PAL", "00:00:00.0", "", "high.png", "select.png", "yes",
+                              buttons.data(), int(buttons.size())))
+        return;
+    std::string text;
+    if (FILE* file = std::fopen(project.c_str(), "rb")) {
+        char chunk[4096];
+        for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;)
+            text.append(chunk, got);
+        std::fclose(file);
+    }
+    size_t written = 0;
+    for (const char* at = std::strstr(text.c_str(), "<button"); at; at = std::strstr(at + 1, "<button")) {
+        for (const char* key : {" x0=\"", " y0=\"", " x1=\"", " y1=\""}) {
+            const char* value = std::strstr(at, key);
+            const long number = value ? std::strtol(value + std::strlen(key), nullptr, 10) : -1;
+            if (number < 0 || number > (key[1] == 'x' ? 720 : 576))
+                std::abort();
+        }
+        ++written;
+    }
+    if (written != buttons.size())
+        std::abort();
+}
+
 void DrawTemplate(const fuzzing::Selected& in)
 {
     const CString templateFile(fuzzing::WriteScratchFile("menu.ini", in.data, in.size).c_str());
@@ -75,6 +110,14 @@ void DrawTemplate(const fuzzing::Selected& in)
                                  &nextButton, &playAll, &menu, frames, rectangles, 0, titles);
         drawing.DrawTexts(graphics, templateFile, "", page, "Title", 768, 576);
         drawing.DrawTexts(graphics, templateFile, "Given", page, "Title", 768, 576);
+        // The buttons drawn (a button the template lacks stays empty).
+        std::vector<CRect> buttons = rectangles;
+        buttons.insert(buttons.end(), {returnButton, previousButton, nextButton, playAll, menu});
+        std::erase_if(buttons, [](CRect button) {
+            button.NormalizeRect();
+            return button.IsRectEmpty();
+        });
+        FillButtonsOnThePage(buttons);
     }
     int count = 0;
     drawing.FreeFrames(frames, rectangles, count);

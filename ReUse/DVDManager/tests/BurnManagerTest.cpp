@@ -410,6 +410,35 @@ protected:
                                            STDOUT_FILENO, std::chrono::seconds(60))
             .text;
     }
+    // Draws the 720 x 576 menu pages of the template text for `count`
+    // titles, from a template folder with one frame picture "f.png"; the
+    // pages' paths.
+    std::vector<CString> DrawTemplatePages(CBurnManager& burner, const std::string& templateText, int count)
+    {
+        const fs::path root = folder.Path() / "tmpl";
+        fs::create_directories(root / "Frames");
+        Gdiplus::Bitmap frame(120, 90, PixelFormat32bppARGB);
+        {
+            Gdiplus::Graphics graphics(&frame);
+            graphics.Clear(Gdiplus::Color(255, 220, 220, 220));
+        }
+        EXPECT_TRUE(SaveImageFile(&frame, "image/png", CString((root / "Frames" / "f.png").c_str())));
+        std::ofstream(folder.Path() / "menu.ini") << templateText;
+        Gdiplus::Bitmap title(64, 48, PixelFormat32bppARGB);
+        const std::vector<DvdTitleItem> titles(count, DvdTitleItem{&title, "t.mpg"});
+        DvdMenuDescription menu;
+        menu.templateFile = folder.File("menu.ini");
+        menu.count = count;
+        std::vector<Gdiplus::Bitmap*> pages;
+        std::vector<CString> paths;
+        EXPECT_EQ(burner.DrawMenuPictures("menu", folder.Folder(), CString(root.c_str()), 720, 576, menu, titles,
+                                          pages, paths),
+                  1);
+        EXPECT_EQ(pages.size(), paths.size());
+        for (Gdiplus::Bitmap* page : pages)
+            delete page;
+        return paths;
+    }
     TempFolder folder{"burnmenus"};
 };
 
@@ -468,34 +497,15 @@ TEST_F(BurnManagerMenus, MenuClipMasksAndSubpictures)
 
 TEST_F(BurnManagerMenus, MenuPicturesOnePerPage)
 {
-    const fs::path root = folder.Path() / "tmpl";
-    fs::create_directories(root / "Frames");
-    Gdiplus::Bitmap frame(120, 90, PixelFormat32bppARGB);
-    {
-        Gdiplus::Graphics graphics(&frame);
-        graphics.Clear(Gdiplus::Color(255, 220, 220, 220));
-    }
-    ASSERT_TRUE(SaveImageFile(&frame, "image/png", CString((root / "Frames" / "f.png").c_str())));
-    std::ofstream(folder.Path() / "menu.ini") << "[Frame]\nframe_num=2\nframe0_path=f.png\nframe0_pos=96,96,240,180\n"
-                                                 "frame1_path=f.png\nframe1_pos=432,96,240,180\n";
-    Gdiplus::Bitmap title(64, 48, PixelFormat32bppARGB);
-    const std::vector<DvdTitleItem> titles(3, DvdTitleItem{&title, "t.mpg"});
-    DvdMenuDescription menu;
-    menu.templateFile = folder.File("menu.ini");
-    menu.count = 3;
     CBurnManager burner;
-    std::vector<Gdiplus::Bitmap*> pages;
-    std::vector<CString> paths;
-    ASSERT_EQ(burner.DrawMenuPictures("menu", folder.Folder(), CString(root.c_str()), 720, 576, menu, titles, pages,
-                                      paths),
-              1);
-    EXPECT_EQ(pages.size(), 3u); // the root menu and two title pages
-    ASSERT_EQ(paths.size(), 3u);
+    const std::vector<CString> paths = DrawTemplatePages(
+        burner, "[Frame]\nframe_num=2\nframe0_path=f.png\nframe0_pos=96,96,240,180\nframe1_path=f.png\n"
+                "frame1_pos=432,96,240,180\n",
+        3);
+    ASSERT_EQ(paths.size(), 3u); // the root menu and two title pages
     EXPECT_TRUE(fs::exists(testfiles::HostSpelling(paths[2])));
     ASSERT_EQ(burner.m_titleButtons.size(), 2u);
     EXPECT_EQ(burner.m_titleButtons[1], CRect(405, 96, 630, 276));
-    for (Gdiplus::Bitmap* page : pages)
-        delete page;
 
     // A title page's mask: the frames widened by 2 pixels.
     ASSERT_EQ(burner.DrawButtonMask(0, Gdiplus::Color(255, 255, 0, 0), 720, 576, folder.File("mask.png")), 1);
@@ -507,6 +517,52 @@ TEST_F(BurnManagerMenus, MenuPicturesOnePerPage)
     EXPECT_EQ(pixel.GetG(), 0);
     mask->GetPixel(402, 94, &pixel);
     EXPECT_EQ(pixel.GetG(), 255);
+}
+
+// A template's frames past every edge of the page become buttons held to the
+// page of the disc's standard in the subpicture project; a button with
+// nothing on that page fills nothing and leaves the project as it was.
+TEST_F(BurnManagerMenus, ButtonsPastEveryEdgeAreHeldToThePage)
+{
+    // On the 768 x 576 reference page: past the left, right, top and bottom
+    // edges, and past all four.
+    CBurnManager burner;
+    DrawTemplatePages(burner,
+                      "[Frame]\nframe_num=5\nframe0_path=f.png\nframe0_pos=-96,96,240,180\nframe1_path=f.png\n"
+                      "frame1_pos=672,96,240,180\nframe2_path=f.png\nframe2_pos=96,-90,240,180\nframe3_path=f.png\n"
+                      "frame3_pos=96,500,240,180\nframe4_path=f.png\nframe4_pos=-96,-90,960,700\n",
+                      5);
+    ASSERT_EQ(burner.m_titleButtons.size(), 5u);
+    EXPECT_EQ(burner.m_titleButtons[0], CRect(-90, 96, 135, 276));
+
+    const fs::path project = folder.Path() / "spumux.xml";
+    const std::string blank = "<subpictures><stream><spu/></stream></subpictures>";
+    std::ofstream(project) << blank;
+    ASSERT_EQ(burner.FillSpumuxXml(folder.File("spumux.xml"), "PAL", "00:00:00.0", "", "high.png", "select.png",
+                                   "yes", burner.m_titleButtons.data(), 5),
+              1);
+    EXPECT_NE(BurnCanonical(BurnText(project))
+                  .find("<button name=\"1\" x0=\"0\" y0=\"96\" x1=\"135\" y1=\"276\"/>"
+                        "<button name=\"2\" x0=\"630\" y0=\"96\" x1=\"720\" y1=\"276\"/>"
+                        "<button name=\"3\" x0=\"90\" y0=\"0\" x1=\"315\" y1=\"90\"/>"
+                        "<button name=\"4\" x0=\"90\" y0=\"500\" x1=\"315\" y1=\"576\"/>"
+                        "<button name=\"5\" x0=\"0\" y0=\"0\" x1=\"720\" y1=\"576\"/></spu>"),
+              std::string::npos)
+        << BurnText(project);
+
+    // On the shorter NTSC page the fourth frame lies wholly below it; a
+    // rectangle given upside down is turned first.
+    std::ofstream(project) << blank;
+    EXPECT_EQ(burner.FillSpumuxXml(folder.File("spumux.xml"), "NTSC", "00:00:00.0", "", "high.png", "select.png",
+                                   "yes", burner.m_titleButtons.data(), 5),
+              0);
+    EXPECT_EQ(BurnText(project), blank);
+    const CRect turned[1] = {CRect(135, 276, -90, 96)};
+    ASSERT_EQ(burner.FillSpumuxXml(folder.File("spumux.xml"), "NTSC", "00:00:00.0", "", "high.png", "select.png",
+                                   "yes", turned, 1),
+              1);
+    EXPECT_NE(BurnText(project).find("x0=\"0\" y0=\"96\" x1=\"135\" y1=\"276\""), std::string::npos)
+        << BurnText(project);
 }
 
 TEST_F(BurnManagerMenus, MenuClipThroughAnEncodingRun)
