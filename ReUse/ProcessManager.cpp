@@ -187,6 +187,12 @@ ProgramResult RunProgramWaiting(const ProgramRun& run)
         PumpOneMessage();
         if (WaitForSingleObject(info.hProcess, 0) != WAIT_TIMEOUT)
             break;
+        if (run.stop && run.stop->load()) {
+            TerminateProcess(info.hProcess, 1);
+            WaitForSingleObject(info.hProcess, INFINITE);
+            result.stopped = true;
+            break;
+        }
         const ULONGLONG size = WrittenSize(handles.output, handles.log);
         const auto now = std::chrono::steady_clock::now();
         if (size != lastSize) {

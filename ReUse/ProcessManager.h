@@ -17,6 +17,7 @@
 #include "Platform/Kernel/AfxString.h"
 #include "Platform/Kernel/WinProcess.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -42,13 +43,16 @@ struct ProgramRun {
     // The program is killed when neither the log nor the output grew for
     // this long; 0 or less waits without limit.
     int stallMilliseconds = 0;
+    // Once raised, the program is killed at the next pass of the wait.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct ProgramResult {
     bool started = false; // false: the program, a file or the log did not open
     bool stalled = false; // killed at the stall limit
+    bool stopped = false; // killed because the stop was raised
     DWORD exitCode = 0;
-    bool Succeeded() const { return started && !stalled && exitCode == 0; }
+    bool Succeeded() const { return started && !stalled && !stopped && exitCode == 0; }
 };
 
 // Starts the program hidden with its standard streams redirected

@@ -52,9 +52,11 @@ CString WorkFile(const CString& workFolder, const char* stem, const char* extens
 // output in a log of its own; the log's last bytes when asked (for end
 // markers). True when the program ran and ended with status 0.
 bool RunStep(const CString& toolsFolder, const CString& workFolder, const char* program, const char* logStem,
-             const std::vector<std::string>& arguments, std::string* logTail = nullptr)
+             const std::vector<std::string>& arguments, const std::atomic<bool>* stop,
+             std::string* logTail = nullptr)
 {
     ProgramRun run;
+    run.stop = stop;
     run.program = FindToolProgram(toolsFolder, program);
     if (run.program.IsEmpty())
         return false;
@@ -179,15 +181,17 @@ std::string LocalTime(const char* pattern)
     return text;
 }
 
-// Runs the media engine with the arguments; true when it completed.
-bool RunEngine(std::vector<std::string> words)
+// Runs the media engine with the arguments; true when it completed (and
+// was not stopped: a stop ends the run early with a shorter file).
+bool RunEngine(std::vector<std::string> words, const std::atomic<bool>* stop = nullptr)
 {
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
     CFFMpeg engine;
-    return engine.Main(static_cast<int>(words.size()), argv.data()) == 0;
+    engine.m_pStopSignal = stop;
+    return engine.Main(static_cast<int>(words.size()), argv.data()) == 0 && !(stop && stop->load());
 }
 
 bool FileHasBytes(const std::string& path)
@@ -268,7 +272,8 @@ bool PlaceMenuClip(bool encoded, const CString& soundPath, const std::string& cl
 
 // Converts a produced video into a DVD title (with its navigation packs)
 // through the media engine.
-bool ConvertToDvdTitle(const CString& video, const CString& title, const DvdRunOptions& options)
+bool ConvertToDvdTitle(const CString& video, const CString& title, const DvdRunOptions& options,
+                       const std::atomic<bool>& stop)
 {
     static const char* const kRates[] = {"9000k", "6000k", "3500k"};
     const int quality = options.qualityIndex >= 0 && options.qualityIndex <= 2 ? options.qualityIndex : 0;
@@ -276,7 +281,7 @@ bool ConvertToDvdTitle(const CString& video, const CString& title, const DvdRunO
                                       "-aspect", options.wide ? "16:9" : "4:3", "-b:v", kRates[quality],
                                       HostOf(title)};
     InitFFmpegOnce(options.programFolder);
-    return RunEngine(words);
+    return RunEngine(words, &stop);
 }
 
 } // namespace
@@ -285,6 +290,8 @@ CBurnManager::CBurnManager() = default;
 CBurnManager::~CBurnManager() = default;
 
 void CBurnManager::SetStepStallLimit(int milliseconds) { g_stepStallMs = milliseconds; }
+
+void CBurnManager::Stop() { m_stop = true; }
 
 int CBurnManager::FillAuthorXml(const DvdAuthorItem* menus, int menuCount, const DvdAuthorItem* titles,
                                 int titleCount, const CString&, const CString&, const CString& xmlPath)
@@ -331,7 +338,7 @@ int CBurnManager::RunDvdAuthor(const CString& outputFolder, const CString& xmlPa
                                const CString& workFolder)
 {
     return RunStep(toolsFolder, workFolder, "dvdauthor.exe", "dautemp",
-                   {"-o", HostOf(outputFolder), "-x", HostOf(xmlPath)}) ? 1 : 0;
+                   {"-o", HostOf(outputFolder), "-x", HostOf(xmlPath)}, &m_stop) ? 1 : 0;
 }
 
 int CBurnManager::MakeIsoImage(const CString& toolsFolder, const CString& workFolder, const CString& imagePath,
@@ -347,7 +354,7 @@ int CBurnManager::MakeIsoImage(const CString& toolsFolder, const CString& workFo
     for (const CString& folder : folders)
         arguments.push_back(HostOf(folder));
     std::string tail;
-    if (!RunStep(toolsFolder, workFolder, "mkisofs.exe", "mkisocmdtemp", arguments, &tail))
+    if (!RunStep(toolsFolder, workFolder, "mkisofs.exe", "mkisocmdtemp", arguments, &m_stop, &tail))
         return 0;
     return tail.find(" extents written (") != std::string::npos ? 1 : 0;
 }
@@ -366,7 +373,7 @@ int CBurnManager::BurnFiles(const CString& toolsFolder, const CString& workFolde
     arguments.push_back("driveropts=burnfree");
     for (const CString& file : files)
         arguments.push_back(HostOf(file));
-    return RunStep(toolsFolder, workFolder, "cdrecord.exe", "brncmdtemp", arguments) ? 1 : 0;
+    return RunStep(toolsFolder, workFolder, "cdrecord.exe", "brncmdtemp", arguments, &m_stop) ? 1 : 0;
 }
 
 int CBurnManager::MakeDvd(const DvdRunOptions& options, const std::function<void(int)>& progress)
@@ -388,7 +395,7 @@ int CBurnManager::MakeDvd(const DvdRunOptions& options, const std::function<void
     for (size_t i = 0; i < options.videos.size(); ++i) {
         const CString title = WorkFile(options.workFolder, "dvdtitle", ".mpg");
         converted.push_back(HostOf(title));
-        if (!ConvertToDvdTitle(options.videos[i], title, options)) {
+        if (!ConvertToDvdTitle(options.videos[i], title, options, m_stop)) {
             removeConverted();
             return 0;
         }
@@ -408,14 +415,22 @@ int CBurnManager::MakeDvd(const DvdRunOptions& options, const std::function<void
     const bool filled = !error && FillAuthorXml(nullptr, 0, titles.data(), int(titles.size()),
                                                 options.programFolder, options.workFolder, project);
     const CString outputFolder = options.dvdFolder + "\\" + LocalTime("%Y%m%d-%H%M%S").c_str();
+    // A stopped run takes away the folder it made.
+    bool madeFolder = false;
+    auto removeStopped = [&]() {
+        if (m_stop && madeFolder)
+            fs::remove_all(HostOf(outputFolder), error);
+    };
     if (filled)
-        fs::create_directories(HostOf(outputFolder), error);
+        madeFolder = fs::create_directories(HostOf(outputFolder), error);
     const bool authored = filled && !error &&
                           RunDvdAuthor(outputFolder, project, options.programFolder + "\\author", options.workFolder);
     RemoveQuietly(projectHost);
     removeConverted();
-    if (!authored)
+    if (!authored) {
+        removeStopped();
         return 0;
+    }
     for (const CString& video : options.videos)
         RemoveQuietly(HostOf(video));
     report(60);
@@ -429,14 +444,17 @@ int CBurnManager::MakeDvd(const DvdRunOptions& options, const std::function<void
                                             : outputFolder + ".iso";
     if (!MakeIsoImage(tools, options.workFolder, image, {outputFolder}, options.label)) {
         RemoveQuietly(HostOf(image));
+        removeStopped();
         return 0;
     }
     if (options.burnToDvd) {
         report(70);
         const int burnt = BurnFiles(tools, options.workFolder, options.burnerDevice, FALSE, TRUE, {image});
         RemoveQuietly(HostOf(image));
-        if (!burnt)
+        if (!burnt) {
+            removeStopped();
             return 0;
+        }
     }
     report(100);
     return 1;

@@ -4,7 +4,8 @@
 //
 // - Each step starts its program with an argument vector (no shell, no
 //   batch file), waits for its end and checks its exit status; a program
-//   that writes nothing for the stall limit is killed and the step fails.
+//   that writes nothing for the stall limit is killed and the step fails,
+//   and so is one running when the run is stopped (Stop).
 // - The programs are looked up in the tools folder given (the program
 //   folder's "author" or "cdrtools"), then on the path ("mkisofs" and
 //   "cdrecord" are the Debian names of genisoimage and wodim).
@@ -18,6 +19,7 @@
 #include "Platform/Kernel/AfxString.h"
 #include "Platform/Kernel/AfxTypes.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -91,6 +93,12 @@ public:
     // the previous one ended and succeeded. Progress values (0 to 100) go to
     // the callback. 1 when every step asked for succeeded.
     int MakeDvd(const DvdRunOptions& options, const std::function<void(int)>& progress);
+    // Asks the run to stop (from any thread, also before it begins): the
+    // running step ends at once (its program is killed, the media engine
+    // ends at its next pass) and MakeDvd answers 0, leaving neither the
+    // DVD folder it made nor its image.
+    void Stop();
+    bool StopRequested() const { return m_stop.load(); }
 
     // ---- Menus (not used by the DVD run) ----
 
@@ -148,4 +156,7 @@ public:
     CRect m_returnButton;
     CRect m_previousButton;
     CRect m_nextButton;
+
+private:
+    std::atomic<bool> m_stop{false};
 };

@@ -123,7 +123,7 @@ int InputInterruptCallback(void* opaque)
     const auto* engine = static_cast<const CFFMpeg*>(opaque);
     if (DecodeInterruptCallback(nullptr))
         return 1;
-    return engine && engine->m_bStop && !engine->m_bInteractive ? 1 : 0;
+    return engine && engine->StopAsked() && !engine->m_bInteractive ? 1 : 0;
 }
 
 int CFFMpeg::Main(int argc, char** argv)

@@ -290,6 +290,10 @@ private:
 public:
     std::atomic<int> m_bPause{0};
     std::atomic<int> m_bStop{0};
+    // A stop its owner raises and keeps raised (Main does not clear it, so a
+    // stop asked before the run begins holds too): acts as m_bStop.
+    const std::atomic<bool>* m_pStopSignal = nullptr;
+    bool StopAsked() const { return m_bStop || (m_pStopSignal && m_pStopSignal->load()); }
     int m_nUserContext = -1;
     char m_szInputName[260] = {};
     int m_nParseMode = ParseInputsAndOutputs;

@@ -916,7 +916,7 @@ int CFFMpeg::Transcode()
         while (ReceivedSignalCount() == signalsAtStart) {
             if (m_bPause && !m_bInteractive)
                 api.av_usleep(50000);
-            if (m_bStop && !m_bInteractive)
+            if (StopAsked() && !m_bInteractive)
                 break;
             const int64_t now = api.av_gettime();
             if (m_bInteractive && g.stdinInteraction && CheckKeyboard(now) < 0)

@@ -307,6 +307,7 @@ int CAVProducer::PrepareProduce(const PlaySettingsOverride* settings)
     m_player.m_frameCallback = nullptr;
     m_player.m_soundCallback = nullptr;
     m_result = 0;
+    m_mergeStop = false;
     if (!PrepareCompositor(*settings) || m_strOutputPath.IsEmpty())
         return 0;
     // A container of sound alone would take the pictures nowhere.
@@ -541,8 +542,15 @@ void CAVProducer::ReportProgress(int value)
 int CAVProducer::MuxAudio()
 {
     const CString sound = m_strSoundPath;
-    if (sound.IsEmpty() || GetFileLength(sound) < 10)
+    // Nothing waits to be merged: a stop has nothing to end.
+    if (sound.IsEmpty() || GetFileLength(sound) < 10) {
+        m_mergeStop = false;
         return 0;
+    }
+    if (m_mergeStop.exchange(false)) {
+        AbandonMerge();
+        return kMergeStopped;
+    }
     // Sound that cannot be staged is not merged: the movie would end
     // silent.
     const CString mp3 = sound + ".mp3";
@@ -552,7 +560,17 @@ int CAVProducer::MuxAudio()
     const CString merged = GetFolderOfPath(m_strOutputPath) + "\\" + GetFileTitleOfPath(name) + "_temp" +
                            GetFileExtension(name);
     DeleteIfPresent(merged);
+    m_engine.m_pStopSignal = &m_mergeStop;
     const int result = RunEngine(m_engine, MergeArguments(mp3, m_strOutputPath, m_settings, merged));
+    m_engine.m_pStopSignal = nullptr;
+    // A stop that came while the engine ran (it ends the run early but
+    // still writes a complete, shorter file).
+    if (m_mergeStop.exchange(false)) {
+        DeleteIfPresent(merged);
+        DeleteIfPresent(mp3);
+        AbandonMerge();
+        return kMergeStopped;
+    }
     if (result == 0 && ReplaceFile(merged, m_strOutputPath)) {
         DeleteFileA(mp3);
         m_strSoundPath.Empty();
@@ -561,7 +579,16 @@ int CAVProducer::MuxAudio()
     // A failed merge keeps the video and the sound as they were.
     DeleteIfPresent(merged);
     ReplaceFile(mp3, sound);
-    return result != 0 ? result : -1;
+    return result < 0 ? result : -1;
+}
+
+void CAVProducer::StopMerge() { m_mergeStop = true; }
+
+void CAVProducer::AbandonMerge()
+{
+    DeleteIfPresent(m_strSoundPath);
+    m_strSoundPath.Empty();
+    DeleteIfPresent(m_strOutputPath);
 }
 
 // ---- Audio export

@@ -25,7 +25,11 @@
 //   the run runs on, so its owner may go.
 // - MuxAudio deletes the sound file and the unmerged video only after the
 //   merge succeeded; a failed merge keeps both (the sound until the next
-//   production or the producer's end) and removes its partial file. The
+//   production or the producer's end) and removes its partial file.
+//   StopMerge (from any thread, also before the merge begins) ends the
+//   merge at the engine's next pass: the run is abandoned as a cancelled
+//   production is, its partial file, the sound and the unmerged video
+//   deleted, and MuxAudio answers kMergeStopped. The
 //   merge copies the video stream as produced: the engine's default would
 //   encode it a second time, losing quality and taking as long again.
 // - A frame goes to the encoder as 32-bit rows: the compositor's own rows
@@ -107,6 +111,8 @@ class CAVProducer {
 public:
     // The value the progress sink gets when a run failed (before 100).
     static constexpr int kProduceFailed = -1;
+    // What MuxAudio answers for a merge that StopMerge ended.
+    static constexpr int kMergeStopped = 1;
 
     CAVProducer();
     virtual ~CAVProducer();
@@ -129,9 +135,12 @@ public:
     int CancelProduce();
     void PauseProduce();
     void ResumeProduce();
-    // Merges the produced sound into the output: the engine's result, 0
-    // when there is no sound file.
+    // Merges the produced sound into the output: 0 when merged or when
+    // there is no sound file, kMergeStopped when stopped, else negative.
     int MuxAudio();
+    // Asks the merge to stop; it holds until the merge has answered it or
+    // the next production starts.
+    void StopMerge();
 
     // Audio export on a thread of its own; 1.
     int StartAudioExport(int keep, const CString& outputPath, const CString& text2);
@@ -259,6 +268,8 @@ private:
     void FailProduce();
     // Tells the end of a run: the result, kProduceFailed, then 100.
     void EndRun(bool finished);
+    // Deletes the sound and the unmerged video of a stopped merge.
+    void AbandonMerge();
     ProducerEncoder& Encoder() { return m_pEncoder ? *m_pEncoder : m_defaultEncoder; }
     ProducerAudioTools& AudioTools() { return m_pAudioTools ? *m_pAudioTools : m_defaultAudioTools; }
 
@@ -272,6 +283,7 @@ private:
     std::atomic<bool> m_producing{false};
     std::atomic<int> m_result{0};
     std::atomic<bool> m_cancelling{false};
+    std::atomic<bool> m_mergeStop{false};
     // The sound callback had its last round.
     std::atomic<bool> m_soundEnded{false};
     bool m_encoderOpen = false;

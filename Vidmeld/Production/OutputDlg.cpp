@@ -14,6 +14,7 @@ BEGIN_MESSAGE_MAP(COutputDlg, CBaseSkinDlg)
     ON_BN_CLICKED(IDC_OUTW_NEXT, OnNext)
     ON_BN_CLICKED(IDC_OUTW_EXIT, OnExit)
     ON_WM_SIZE()
+    ON_MESSAGE(COutput_CreateDlg::kRunChanged, OnCreateRunChanged)
 END_MESSAGE_MAP()
 
 COutputDlg::COutputDlg(CWnd* parent)
@@ -60,6 +61,58 @@ void COutputDlg::EndDialog(int result)
     m_dlgUpload.WipePassword();
     std::fill(std::begin(m_settings.password), std::end(m_settings.password), '\0');
     CBaseSkinDlg::EndDialog(result);
+}
+
+void COutputDlg::OnExit()
+{
+    if (!m_dlgCreate.IsBusy())
+        EndDialog(IDCANCEL);
+}
+
+void COutputDlg::OnOK()
+{
+    if (!m_dlgCreate.IsBusy())
+        CBaseSkinDlg::OnOK();
+}
+
+void COutputDlg::OnCancel()
+{
+    if (m_dlgCreate.IsBusy())
+        CloseWhenIdle();
+    else
+        CBaseSkinDlg::OnCancel();
+}
+
+void COutputDlg::OnClose()
+{
+    if (m_dlgCreate.IsBusy())
+        CloseWhenIdle();
+    else
+        CBaseSkinDlg::OnClose();
+}
+
+void COutputDlg::CloseWhenIdle()
+{
+    m_bCloseRequested = TRUE;
+    m_dlgCreate.StopRun();
+}
+
+LRESULT COutputDlg::OnCreateRunChanged(WPARAM, LPARAM)
+{
+    if (m_bCloseRequested && !m_dlgCreate.IsBusy()) {
+        EndDialog(IDCANCEL);
+        return 0;
+    }
+    UpdateNavigation();
+    return 0;
+}
+
+void COutputDlg::UpdateNavigation()
+{
+    const BOOL idle = !m_dlgCreate.IsBusy();
+    GetDlgItem(IDC_OUTW_PREV)->EnableWindow(idle && m_nStep != 0);
+    GetDlgItem(IDC_OUTW_NEXT)->EnableWindow(idle && m_nStep != 2);
+    GetDlgItem(IDC_OUTW_EXIT)->EnableWindow(idle);
 }
 
 void COutputDlg::ShowNavigation(int id, BOOL show)
@@ -146,6 +199,8 @@ void COutputDlg::ShowStepPage()
 
 void COutputDlg::OnPrev()
 {
+    if (m_dlgCreate.IsBusy())
+        return;
     m_nStep = std::max(0, m_nStep - 1);
     ShowNavigation(IDC_OUTW_PREV, m_nStep != 0);
     ShowNavigation(IDC_OUTW_NEXT, TRUE);
@@ -154,6 +209,8 @@ void COutputDlg::OnPrev()
 
 void COutputDlg::OnNext()
 {
+    if (m_dlgCreate.IsBusy())
+        return;
     if (m_nStep == 0) {
         m_settings.target = static_cast<uint8_t>(m_dlgSel.m_nTarget);
     } else if (m_nStep == 1) {

@@ -19,6 +19,8 @@ namespace {
 
 // Posted by the workers: something to paint has changed.
 constexpr UINT kWorkerRepaint = WM_USER + 1501;
+// Posted by the merge and DVD workers as they end.
+constexpr UINT kWorkerEnded = WM_USER + 1503;
 constexpr UINT_PTR kRunTimer = 1;
 constexpr int kMargin = 15;
 constexpr DWORD kRepaintSpacingMs = 40;
@@ -34,6 +36,7 @@ BEGIN_MESSAGE_MAP(COutput_CreateDlg, CBaseSkinDlg)
     ON_WM_DESTROY()
     ON_WM_SIZE()
     ON_MESSAGE(kWorkerRepaint, OnWorkerRepaint)
+    ON_MESSAGE(kWorkerEnded, OnWorkerEnded)
 END_MESSAGE_MAP()
 
 COutput_CreateDlg::COutput_CreateDlg(CWnd* parent) : CBaseSkinDlg(IDD_OUTPUT_CREATE, parent)
@@ -45,8 +48,7 @@ COutput_CreateDlg::COutput_CreateDlg(CWnd* parent) : CBaseSkinDlg(IDD_OUTPUT_CRE
 
 COutput_CreateDlg::~COutput_CreateDlg()
 {
-    if (m_bRunning && Run())
-        Run()->Cancel();
+    AskWorkersToStop();
     JoinWorkers();
     if (CProductionRun* run = Run()) {
         run->SetFrameSink(nullptr, nullptr);
@@ -200,6 +202,13 @@ void COutput_CreateDlg::EndRun()
         m_bPaused = 0;
     }
     SetStatus(IDS_CREATE_READY);
+    NotifyOwner();
+}
+
+void COutput_CreateDlg::NotifyOwner()
+{
+    if (HWND owner = ::GetParent(m_hWnd))
+        ::PostMessageA(owner, kRunChanged, 0, 0);
 }
 
 void COutput_CreateDlg::Tell(UINT id) { AfxMessageBox(LoadText(id), MB_OK); }
@@ -216,6 +225,12 @@ void COutput_CreateDlg::PostRepaint(bool always)
         m_bRepaintPosted = 0;
 }
 
+LRESULT COutput_CreateDlg::OnWorkerEnded(WPARAM, LPARAM)
+{
+    CheckWorkers();
+    return 0;
+}
+
 LRESULT COutput_CreateDlg::OnWorkerRepaint(WPARAM, LPARAM)
 {
     m_bRepaintPosted = 0;
@@ -226,24 +241,58 @@ LRESULT COutput_CreateDlg::OnWorkerRepaint(WPARAM, LPARAM)
     return 0;
 }
 
+void COutput_CreateDlg::StopRun()
+{
+    CProductionRun* run = Run();
+    if (!IsBusy() || !run)
+        return;
+    if (m_bMerging) {
+        run->StopMerge();
+        m_bStopRequested = true;
+    } else if (m_bDvdRunning) {
+        if (m_pBurner)
+            m_pBurner->Stop();
+        m_bStopRequested = true;
+    } else {
+        run->Cancel();
+        // A production that reached its end left its video at the output:
+        // the merge takes the stop and removes it with the sound.
+        if (m_bMergeRequested.exchange(0)) {
+            m_bProductionDone = 0;
+            run->StopMerge();
+            m_bStopRequested = true;
+            StartMerge();
+        }
+    }
+    if (m_bStopRequested) {
+        m_btnStart.EnableWindow(FALSE);
+        m_btnPause.EnableWindow(FALSE);
+    }
+    EndRun();
+}
+
+void COutput_CreateDlg::AskWorkersToStop()
+{
+    if (CProductionRun* run = Run()) {
+        if (m_bRunning)
+            run->Cancel();
+        if (m_bMerging)
+            run->StopMerge();
+    }
+    if (m_pBurner)
+        m_pBurner->Stop();
+}
+
 void COutput_CreateDlg::OnStart()
 {
     CProductionRun* run = Run();
     if (m_bRunning) {
-        StopTimer();
-        m_btnStart.SetWindowText(LoadText(IDS_CREATE_START));
-        m_bRunning = 0;
-        if (run)
-            run->Cancel();
-        SetStatus(IDS_CREATE_READY);
+        StopRun();
         return;
     }
-    // A merge left running by Stop ends unseen; a new run waits for it.
-    if (m_bMerging && m_bMergeDone.exchange(0)) {
-        JoinWorkers();
-        m_bMerging = false;
-        run->SetMergeProgress(nullptr);
-    }
+    // A stopped worker whose end has not been seen yet; a new run waits for
+    // it.
+    CheckWorkers();
     if (!run || !m_pSettings || m_bMerging || m_bDvdRunning)
         return;
     JoinWorkers();
@@ -251,6 +300,8 @@ void COutput_CreateDlg::OnStart()
     m_bMergeDone = 0;
     m_bMergeRequested = 0;
     m_bMergeSucceeded = 0;
+    m_bMergeStopped = 0;
+    m_bStopRequested = false;
     m_fBarPercent = 0;
     m_fDvdPercent = 0;
     {
@@ -268,6 +319,7 @@ void COutput_CreateDlg::OnStart()
                     settings.target == 3 ? ".vob" : ".flv");
         CopySettingText(settings.outputPath, file);
     }
+    m_runSettings = settings;
     m_bRunning = run->Start(m_pSettings) ? 1 : 0;
     Invalidate(FALSE);
     if (!m_bRunning) {
@@ -278,6 +330,7 @@ void COutput_CreateDlg::OnStart()
     m_btnStart.SetWindowText(LoadText(IDS_CREATE_STOP));
     if (settings.target == 3)
         m_strDvdVideo = settings.outputPath;
+    NotifyOwner();
 }
 
 void COutput_CreateDlg::OnPause()
@@ -354,17 +407,26 @@ void COutput_CreateDlg::OnTimer(UINT_PTR id)
         Tell(IDS_CREATE_START_FAILED);
         return;
     }
+    CheckWorkers();
+}
+
+void COutput_CreateDlg::CheckWorkers()
+{
     if (m_bMergeDone.exchange(0)) {
         if (m_mergeThread.joinable())
             m_mergeThread.join();
         m_bMerging = false;
-        MergeEnded(m_bMergeSucceeded.load() != 0);
+        Run()->SetMergeProgress(nullptr);
+        if (m_bStopRequested || m_bMergeStopped)
+            MergeStopped();
+        else
+            MergeEnded(m_bMergeSucceeded.load() != 0);
         return;
     }
     if (m_bDvdDone.exchange(0)) {
         if (m_dvdThread.joinable())
             m_dvdThread.join();
-        DvdEnded(m_bDvdSucceeded.load() != 0);
+        DvdEnded(m_bDvdSucceeded.load() != 0, m_bStopRequested || m_bDvdStopped);
     }
 }
 
@@ -384,24 +446,33 @@ UINT COutput_CreateDlg::MergeThread(LPVOID parameter)
     const int result = page->Run()->Merge();
     // The result is stored before the merge is told done.
     page->m_bMergeSucceeded = result == 0 ? 1 : 0;
+    page->m_bMergeStopped = result == CProductionRun::kMergeStopped ? 1 : 0;
     page->m_bMergeDone = 1;
     page->PostRepaint(true);
+    page->PostMessage(kWorkerEnded, 0, 0);
     return 1;
+}
+
+void COutput_CreateDlg::MergeStopped()
+{
+    m_bStopRequested = false;
+    m_btnStart.EnableWindow(TRUE);
+    m_btnPause.EnableWindow(TRUE);
+    EndRun();
 }
 
 void COutput_CreateDlg::MergeEnded(bool succeeded)
 {
-    Run()->SetMergeProgress(nullptr);
     if (!succeeded) {
         EndRun();
         Tell(IDS_CREATE_MERGE_FAILED);
         return;
     }
-    if (m_pSettings->target == 3) {
+    if (m_runSettings.target == 3) {
         StartDvd();
         return;
     }
-    const CString output = m_pSettings->outputPath;
+    const CString output = m_runSettings.outputPath;
     m_openFolder(GetFolderOfPath(output));
     EndRun();
     if (SendDlgItemMessage(IDC_CREATE_FINISH, CB_GETCURSEL) == kSoundReminder)
@@ -425,7 +496,7 @@ void COutput_CreateDlg::MergeEnded(bool succeeded)
 void COutput_CreateDlg::StartDvd()
 {
     CProductionRun* run = Run();
-    const OutputSettings& s = *m_pSettings;
+    const OutputSettings& s = m_runSettings;
     DvdRunOptions& options = m_dvdOptions;
     options = DvdRunOptions{};
     options.programFolder = run->ProgramFolder();
@@ -440,7 +511,9 @@ void COutput_CreateDlg::StartDvd()
     options.createImage = s.createImage != 0;
     options.burnToDvd = s.burnToDvd != 0;
     m_bDvdRunning = true;
-    m_btnStart.EnableWindow(FALSE);
+    m_bDvdStopped = 0;
+    m_pBurner = std::make_unique<CBurnManager>();
+    // Start stays "Stop" for the DVD run; there is nothing to pause.
     m_btnPause.EnableWindow(FALSE);
     SetStatus(IDS_CREATE_BURNING);
     m_dvdThread = std::thread(&COutput_CreateDlg::DvdRunThread, this);
@@ -451,35 +524,40 @@ UINT COutput_CreateDlg::DvdRunThread(LPVOID parameter)
     auto* page = static_cast<COutput_CreateDlg*>(parameter);
     const int made = page->RunDvd();
     page->m_bDvdSucceeded = made ? 1 : 0;
+    page->m_bDvdStopped = !made && page->m_pBurner->StopRequested() ? 1 : 0;
     page->m_bDvdDone = 1;
     page->PostRepaint(true);
+    page->PostMessage(kWorkerEnded, 0, 0);
     return 1;
 }
 
 int COutput_CreateDlg::RunDvd()
 {
-    CBurnManager burner;
-    return burner.MakeDvd(m_dvdOptions, [this](int value) {
+    return m_pBurner->MakeDvd(m_dvdOptions, [this](int value) {
         m_fDvdPercent = value;
         PostRepaint(true);
     });
 }
 
-void COutput_CreateDlg::DvdEnded(bool succeeded)
+void COutput_CreateDlg::DvdEnded(bool succeeded, bool stopped)
 {
     m_bDvdRunning = false;
+    m_bStopRequested = false;
+    m_pBurner.reset();
     m_btnStart.EnableWindow(TRUE);
     m_btnPause.EnableWindow(TRUE);
     EndRun();
     InvalidateRect(&m_rcDvdBar);
     if (!succeeded) {
-        // The produced video of a failed run is of no further use.
+        // The produced video of a failed or stopped run is of no further
+        // use.
         if (!m_strDvdVideo.IsEmpty() && FileExists(m_strDvdVideo))
             DeleteFileA(m_strDvdVideo);
-        Tell(IDS_CREATE_DVD_FAILED);
+        if (!stopped)
+            Tell(IDS_CREATE_DVD_FAILED);
         return;
     }
-    m_openFolder(m_pSettings->outputFolder);
+    m_openFolder(m_runSettings.outputFolder);
 }
 
 void COutput_CreateDlg::JoinWorkers()
@@ -492,8 +570,8 @@ void COutput_CreateDlg::JoinWorkers()
 
 void COutput_CreateDlg::OnDestroy()
 {
-    if (m_bRunning && Run())
-        Run()->Cancel();
+    // Each worker ends at its next pass once asked: the join is short.
+    AskWorkersToStop();
     m_bRunning = 0;
     StopTimer();
     JoinWorkers();

@@ -11,6 +11,14 @@
 //   message; a failed merge opens no folder and asks nothing.
 // - The DVD run starts after production and merge succeeded; its end opens
 //   the DVD folder, or tells its failure.
+// - Stop reaches whatever runs: the production, the merge or the DVD run.
+//   A stopped merge or DVD run winds down on its worker while the window
+//   goes on answering; Start waits (disabled) until the worker has ended,
+//   and nothing of the stopped run stays at the output. A workers' end is
+//   posted to the page, which handles it at once.
+// - The parent hears of every start and every end of a run (kRunChanged)
+//   and asks IsBusy; the run works on a copy of the settings taken at
+//   Start, so the wizard's pages cannot change it midway.
 #pragma once
 
 #include "ReUse/DVDManager/BurnManager.h"
@@ -30,6 +38,9 @@ class CPreviewMediaDlg;
 
 class COutput_CreateDlg : public CBaseSkinDlg {
 public:
+    // Posted to the parent when a run starts and when it has wholly ended.
+    static constexpr UINT kRunChanged = WM_USER + 1502;
+
     explicit COutput_CreateDlg(CWnd* parent = nullptr);
     ~COutput_CreateDlg() override;
 
@@ -40,6 +51,12 @@ public:
 
     void OnStart();
     void OnPause();
+    // A production, merge or DVD run goes on, or a stopped one has not yet
+    // ended.
+    bool IsBusy() const { return m_bRunning || m_bMerging || m_bDvdRunning; }
+    // Stop: asks whatever runs to stop and shows "Ready"; a merge or DVD
+    // run ends on its worker (IsBusy until then).
+    void StopRun();
     // The producer's frame callback (on its thread): keeps the frame and the
     // position, raises the merge when the position reaches the duration.
     static int OnProduceProgress(int64_t position, void* page, Gdiplus::Bitmap* frame);
@@ -78,6 +95,7 @@ protected:
     void OnDestroy();
     void OnSize(UINT type, int cx, int cy);
     LRESULT OnWorkerRepaint(WPARAM, LPARAM);
+    LRESULT OnWorkerEnded(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
@@ -87,9 +105,17 @@ private:
     // Back to idle: the timer stopped, "Start" and "Ready".
     void EndRun();
     void StartMerge();
+    // Handles a merge or DVD worker that has ended (from the timer, the
+    // worker's posted end or Start).
+    void CheckWorkers();
     void MergeEnded(bool succeeded);
+    // A stopped merge has ended: Start again offered.
+    void MergeStopped();
     void StartDvd();
-    void DvdEnded(bool succeeded);
+    void DvdEnded(bool succeeded, bool stopped);
+    void NotifyOwner();
+    // The stop of every run that goes on, without touching the window.
+    void AskWorkersToStop();
     // The merge worker: the sound into the output, then the merge's flags.
     static UINT MergeThread(LPVOID page);
     // The DVD worker: RunDvd, then the DVD run's flags.
@@ -113,12 +139,20 @@ private:
     std::atomic<int> m_bMergeRequested{0};
     std::atomic<int> m_bMergeDone{0};
     std::atomic<int> m_bMergeSucceeded{0};
+    std::atomic<int> m_bMergeStopped{0};
     std::atomic<int> m_bDvdDone{0};
     std::atomic<int> m_bDvdSucceeded{0};
+    std::atomic<int> m_bDvdStopped{0};
     std::atomic<int> m_bRepaintPosted{0};
     std::atomic<DWORD> m_nLastRepaint{0};
     bool m_bMerging = false;
     bool m_bDvdRunning = false;
+    // Stop was pressed while a merge or DVD run went on.
+    bool m_bStopRequested = false;
+    // The settings of the running run, taken at Start.
+    OutputSettings m_runSettings;
+    // The DVD run's burner, kept while its worker runs (for Stop).
+    std::unique_ptr<CBurnManager> m_pBurner;
     std::thread m_mergeThread;
     std::thread m_dvdThread;
     DvdRunOptions m_dvdOptions;

@@ -1,6 +1,7 @@
 // The production as the create page drives it: start, stop, pause, the
-// sound merge and the project's length, behind an interface so that the
-// page runs on the real producer (CAVProducerRun) or on any other.
+// sound merge and its stop, and the project's length, behind an interface
+// so that the page runs on the real producer (CAVProducerRun) or on any
+// other.
 #pragma once
 
 #include "ReUse/kvtTimeline/AVPlayer.h"
@@ -11,6 +12,9 @@
 
 class CProductionRun {
 public:
+    // What Merge answers for a merge that StopMerge ended.
+    static constexpr int kMergeStopped = CAVProducer::kMergeStopped;
+
     virtual ~CProductionRun() = default;
 
     // The frame sink gets (position in ms, context, frame) for each produced
@@ -23,8 +27,11 @@ public:
     virtual void Cancel() = 0;
     virtual void Pause() = 0;
     virtual void Resume() = 0;
-    // The merge of the sound into the output: 0 on success.
+    // The merge of the sound into the output: 0 on success, kMergeStopped
+    // when stopped (nothing of the run stays at the output).
     virtual int Merge() = 0;
+    // Asks the merge to stop, from any thread, also before it begins.
+    virtual void StopMerge() = 0;
     // Still writing the output (the end is not yet complete).
     virtual bool Producing() const = 0;
     // The end of the last run: 1 finished, -1 failed or cancelled, 0 running.
@@ -48,6 +55,7 @@ public:
     void Pause() override { m_producer.PauseProduce(); }
     void Resume() override { m_producer.ResumeProduce(); }
     int Merge() override { return m_producer.MuxAudio(); }
+    void StopMerge() override { m_producer.StopMerge(); }
     bool Producing() const override { return m_producer.IsProducing(); }
     int Result() const override { return m_producer.LastResult(); }
     int64_t Duration() const override;

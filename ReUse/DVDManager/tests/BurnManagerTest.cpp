@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -300,6 +301,44 @@ TEST_F(BurnManagerSteps, AFailedOrStalledStepEndsTheRun)
     // Empty lists run nothing.
     EXPECT_EQ(burner.MakeIsoImage(options.programFolder, options.workFolder, "x.iso", {}, "L"), 0);
     EXPECT_EQ(burner.BurnFiles(options.programFolder, options.workFolder, "/dev/sr0", FALSE, TRUE, {}), 0);
+}
+
+// A stop asked before the run or while a step's program runs (a stand-in
+// that marks its start and then waits for good) ends the run at once: the
+// program is killed, MakeDvd answers 0, and neither the DVD folder nor the
+// image nor any work file stays (the produced video goes only once the
+// folder was authored).
+TEST_F(BurnManagerSteps, AStopEndsTheRunningStepAndLeavesNothing)
+{
+    const fs::path marker = folder.Path() / "started";
+    for (const char* step : {"", "author/dvdauthor", "cdrtools/mkisofs", "cdrtools/cdrecord"}) {
+        SCOPED_TRACE(*step ? step : "before the run");
+        if (*step)
+            WriteBurnScript(program / step, ": > '" + marker.string() + "'\nexec sleep 600");
+        if (!fs::exists(work / "1.vob"))
+            MakeBurnInput(work / "1.vob", 1);
+        fs::remove(marker);
+        CBurnManager burner;
+        if (!*step)
+            burner.Stop();
+        int made = -1;
+        std::thread run([&] { made = burner.MakeDvd(options, nullptr); });
+        for (int i = 0; *step && i < 6000 && !fs::exists(marker); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(!*step || fs::exists(marker));
+        burner.Stop();
+        run.join();
+        EXPECT_EQ(made, 0);
+        EXPECT_TRUE(burner.StopRequested());
+        EXPECT_TRUE(!fs::exists(program / "dvd out") || fs::is_empty(program / "dvd out"));
+        for (const auto& entry : fs::directory_iterator(work))
+            EXPECT_EQ(entry.path().filename(), "1.vob");
+        // Restore the stand-in of the step for the next case.
+        if (std::string(step) == "author/dvdauthor")
+            WriteBurnScript(program / step, "mkdir -p \"$2/VIDEO_TS\"");
+        else if (std::string(step) == "cdrtools/mkisofs")
+            WriteBurnScript(program / step, "echo image > \"$6\"; echo ' 100 extents written (1 MB)' >&2");
+    }
 }
 
 namespace {

@@ -597,6 +597,54 @@ TEST_F(ProducerMediaTest, Mp4ThroughTheMediaEncoderThenTheSoundIsMerged)
     EXPECT_EQ(probed.Of("video")->packets, 25);
 }
 
+// A stop asked while the merge's engine runs (from its progress report,
+// so that it falls inside the run) ends the run at its next pass; one
+// asked before the merge begins holds too. Either is told as stopped and
+// leaves neither the movie nor the sound nor the merge's own file.
+TEST_F(ProducerMediaTest, AStoppedMergeEndsAtOnceAndLeavesNothingAtTheOutput)
+{
+    struct StopOnReport {
+        CAVProducer* producer;
+        int reports = 0;
+        static void Report(int, int, int, int, float, float, int64_t, int64_t, int64_t, void* owner)
+        {
+            auto* self = static_cast<StopOnReport*>(owner);
+            ++self->reports;
+            self->producer->StopMerge();
+        }
+    };
+    for (const bool duringRun : {true, false}) {
+        SCOPED_TRACE(duringRun ? "during the run" : "before it");
+        SetLength(1000);
+        const CString output = temp.File("stopped.mp4");
+        const PlaySettingsOverride s = Settings(output, 25);
+        ASSERT_EQ(producer.PrepareProduce(&s), 1);
+        Sound(1000);
+        Play(25, 25, 320, 240);
+        ASSERT_EQ(producer.LastResult(), 1);
+        const CString sound = producer.SoundPath();
+        ASSERT_GT(GetFileLength(sound), 10);
+        StopOnReport stopper{&producer};
+        if (duringRun) {
+            producer.m_engine.m_pOwner = &stopper;
+            producer.m_engine.m_pfnProgress = &StopOnReport::Report;
+        } else {
+            producer.StopMerge();
+        }
+        EXPECT_EQ(producer.MuxAudio(), CAVProducer::kMergeStopped);
+        producer.m_engine.m_pfnProgress = nullptr;
+        producer.m_engine.m_pOwner = nullptr;
+        // The report that stopped it and the run's closing one.
+        EXPECT_LE(stopper.reports, duringRun ? 2 : 0);
+        EXPECT_FALSE(FileExists(output));
+        EXPECT_FALSE(FileExists(sound));
+        EXPECT_FALSE(FileExists(sound + ".mp3"));
+        EXPECT_FALSE(FileExists(temp.File("stopped_temp.mp4")));
+        EXPECT_EQ(producer.SoundPath(), "");
+        EXPECT_EQ(producer.MuxAudio(), 0); // nothing is left to merge, and no stop stays raised
+    }
+}
+
 // ---- Audio export
 
 // Tools that write small marker files: a trimmed clip holds its path and

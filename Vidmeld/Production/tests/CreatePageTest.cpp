@@ -10,11 +10,13 @@
 #include "ReUse/kvtFFMpeg/EngineStartup.h"
 #include "Vidmeld/Players/PreviewMediaDlg.h"
 #include "Vidmeld/Production/Output_CreateDlg.h"
+#include "Vidmeld/Production/tests/ProductionTestSupport.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/AppHost.h"
 #include "tests/support/DialogTests.h"
+#include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -36,86 +38,7 @@ namespace {
 using dialogtests::OutputPng;
 using dialogtests::TextOf;
 
-// A production that records what the page asks of it; its merge reports
-// half and all of its work.
-class CreatePageProduction : public CProductionRun {
-public:
-    void SetFrameSink(ProducerFrameSink s, void* c) override
-    {
-        sink = s;
-        context = c;
-    }
-    void SetMergeProgress(std::function<void(int64_t, int64_t)> p) override { mergeProgress = std::move(p); }
-    int Start(const OutputSettings* settings) override
-    {
-        ++started;
-        output = settings->outputPath;
-        producing = startResult != 0;
-        return startResult;
-    }
-    void Cancel() override
-    {
-        ++cancelled;
-        producing = false;
-        result = -1;
-    }
-    void Pause() override { events.push_back("pause"); }
-    void Resume() override { events.push_back("resume"); }
-    int Merge() override
-    {
-        for (int i = 0; i < 5000 && holdMerge; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (mergeProgress) {
-            mergeProgress(50, 100);
-            mergeProgress(100, 100);
-        }
-        events.push_back("merge");
-        ++merges;
-        return mergeResult;
-    }
-    bool Producing() const override { return producing; }
-    int Result() const override { return result; }
-    int64_t Duration() const override { return 2000; }
-    CString ProgramFolder() const override { return program; }
-    CString TempFolder() const override { return temp; }
-
-    // The producer's frame callback on a thread of its own.
-    void Frame(int64_t position, bool withPicture = true)
-    {
-        std::thread producer([&] {
-            Gdiplus::Bitmap frame(160, 120, PixelFormat32bppARGB);
-            {
-                Gdiplus::Graphics g(&frame);
-                g.Clear(Gdiplus::Color(255, 30, 90, 200));
-                Gdiplus::SolidBrush red(Gdiplus::Color(255, 220, 40, 40));
-                g.FillRectangle(&red, 20, 20, 60, 40);
-            }
-            sink(position, context, withPicture ? &frame : nullptr);
-        });
-        producer.join();
-    }
-    // The end of the picture: the position of the duration, the output done.
-    void End()
-    {
-        Frame(2000, false);
-        producing = false;
-        result = 1;
-    }
-
-    ProducerFrameSink sink = nullptr;
-    void* context = nullptr;
-    std::function<void(int64_t, int64_t)> mergeProgress;
-    int startResult = 1;
-    int mergeResult = 0;
-    int started = 0;
-    int cancelled = 0;
-    std::atomic<int> merges{0};
-    std::atomic<bool> holdMerge{false};
-    std::atomic<bool> producing{false};
-    std::atomic<int> result{0};
-    CString output, program, temp;
-    std::vector<std::string> events;
-};
+using productiontest::CreatePageProduction;
 
 class CreatePageTest : public ::testing::Test {
 protected:
@@ -318,7 +241,9 @@ TEST_F(CreatePageTest, DiscVideoIsNamedInTheTemporaryFolderAndItsRunFollowsTheMe
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     EXPECT_EQ(page.StatusText(), "Burning to disk");
-    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(page.m_hWnd, IDC_CREATE_START)));
+    // Start stays "Stop" for the DVD run; there is nothing to pause.
+    EXPECT_EQ(TextOf(page.m_hWnd, IDC_CREATE_START), "Stop");
+    EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(page.m_hWnd, IDC_CREATE_PAUSE)));
     TickUntilMerged();
     driver.Pump();
     EXPECT_EQ(told, "The DVD could not be made.");
@@ -347,4 +272,55 @@ TEST_F(CreatePageTest, StopDuringTheMergeAsksNothingAndANewRunStartsOnceItEnded)
     EXPECT_EQ(production.merges.load(), 1);
     EXPECT_EQ(production.events, std::vector<std::string>{"merge"}) << "no folder, no question";
     EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+// Stop during the DVD run: the run goes on on its worker while the page
+// answers (held in dvdauthor, a stand-in that marks its start and waits for
+// good); "Stop" reaches it, the stand-in is killed and the run ends as
+// stopped: nothing told, nothing opened, neither the produced video nor a
+// DVD folder left, and Start offered again.
+TEST_F(CreatePageTest, StopDuringTheDvdRunEndsItAndLeavesNothing)
+{
+    const fs::path author = folder.Path() / "author";
+    fs::create_directories(author);
+    fs::copy_file(fs::path(VM_PROGRAM_DIR) / "author/authortemp.dat", author / "authortemp.dat");
+    const fs::path marker = folder.Path() / "authoring";
+    std::ofstream(author / "dvdauthor") << "#!/bin/sh\n: > '" << marker.string() << "'\nexec sleep 600\n";
+    fs::permissions(author / "dvdauthor", fs::perms::owner_all);
+    settings.target = 3;
+    CopySettingText(settings.outputFolder, folder.File("DVD"));
+    fs::create_directories(folder.Path() / "DVD");
+
+    Press(IDC_CREATE_START);
+    const std::string video = HostSpelling(production.output);
+    ASSERT_EQ(0, RunTool({"ffmpeg", "-nostdin", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1",
+                          "-c:v", "mpeg2video", "-f", "vob", video}));
+    production.End();
+    Tick(); // the merge
+    for (int i = 0; i < 30000 && !fs::exists(marker); ++i) {
+        driver.Pump();
+        Tick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(fs::exists(marker)) << "the DVD run reached its authoring";
+    EXPECT_EQ(page.StatusText(), "Burning to disk");
+    EXPECT_TRUE(page.IsBusy());
+    EXPECT_EQ(TextOf(page.m_hWnd, IDC_CREATE_START), "Stop");
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(page.m_hWnd, IDC_CREATE_START)));
+    driver.SavePng(page.m_hWnd, OutputPng("create-page-dvd-run.png"));
+
+    Press(IDC_CREATE_START); // Stop
+    EXPECT_EQ(page.StatusText(), "Ready");
+    for (int i = 0; i < 30000 && page.IsBusy(); ++i) {
+        driver.Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(page.IsBusy());
+    EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(page.m_hWnd, IDC_CREATE_START)));
+    EXPECT_EQ(TextOf(page.m_hWnd, IDC_CREATE_START), "Start");
+    EXPECT_EQ(dialogs.Unanswered(), 0) << "a stop is no failure";
+    EXPECT_FALSE(fs::exists(video));
+    EXPECT_TRUE(fs::is_empty(folder.Path() / "DVD"));
+    for (const std::string& event : production.events)
+        EXPECT_NE(event.rfind("open", 0), 0u) << event;
 }

@@ -408,3 +408,69 @@ TEST(OutputWizardProfileLists, SplitAsTheStringSplitterAndFirstChildOfANameWins)
     EXPECT_FALSE(ParseDeviceProfiles("<Product><FormatInfo", 20, kept));
     EXPECT_TRUE(kept.empty());
 }
+
+// While the create page's run goes on (its merge held), Prev, Next, Exit
+// and Enter are refused and the first three shown disabled; the window goes
+// on answering. A close asks the merge to stop and the wizard stays until
+// the merge has ended, then closes by itself.
+TEST_F(OutputWizardTest, NavigationWaitsForTheRunAndACloseStopsItFirst)
+{
+    productiontest::CreatePageProduction production;
+    production.program = folder.Folder();
+    production.temp = folder.File("Temp");
+    bool closed = false;
+    RunWizard([&](COutputDlg& wizard, HWND window) {
+        COutput_CreateDlg& page = wizard.m_dlgCreate;
+        page.m_pRun = &production;
+        page.m_openFolder = [&](const CString& f) { production.events.push_back("open " + std::string(f)); };
+        Press(window, IDC_OUTW_NEXT);
+        ::SetDlgItemTextA(wizard.m_dlgFormat.m_hWnd, IDC_OUTDEV_NAME, "a");
+        ::SetDlgItemTextA(wizard.m_dlgFormat.m_hWnd, IDC_OUTDEV_FOLDER, folder.Folder());
+        Press(window, IDC_OUTW_NEXT);
+        ASSERT_EQ(wizard.m_nStep, 2);
+        auto enabled = [&](int id) { return ::IsWindowEnabled(::GetDlgItem(window, id)) != FALSE; };
+        EXPECT_TRUE(enabled(IDC_OUTW_PREV));
+        EXPECT_TRUE(enabled(IDC_OUTW_EXIT));
+
+        Press(page.m_hWnd, IDC_CREATE_START);
+        ASSERT_EQ(production.started, 1);
+        driver.Pump();
+        EXPECT_FALSE(enabled(IDC_OUTW_PREV));
+        EXPECT_FALSE(enabled(IDC_OUTW_EXIT));
+        production.holdMerge = true;
+        production.End();
+        ::SendMessageA(page.m_hWnd, WM_TIMER, 1, 0); // the merge starts, held
+        EXPECT_EQ(page.StatusText(), "Merging audio and video");
+
+        for (int id : {IDC_OUTW_PREV, IDC_OUTW_NEXT, IDC_OUTW_EXIT, IDOK})
+            Press(window, id);
+        driver.Pump();
+        EXPECT_EQ(wizard.m_nStep, 2);
+        EXPECT_EQ(wizard.m_pCurrentPage, &page);
+        EXPECT_TRUE(::IsWindowVisible(window));
+        EXPECT_FALSE(enabled(IDC_OUTW_PREV));
+        EXPECT_FALSE(enabled(IDC_OUTW_EXIT));
+        driver.SavePng(window, OutputPng("output-wizard-merging.png"));
+
+        // The window manager's close: the merge is asked to stop and the
+        // wizard waits for it without waiting on its thread.
+        ::PostMessageA(window, WM_CLOSE, 0, 0);
+        driver.Pump();
+        EXPECT_EQ(production.mergeStops.load(), 1);
+        EXPECT_TRUE(production.inMerge.load());
+        EXPECT_TRUE(::IsWindowVisible(window)) << "closed before the merge ended";
+        EXPECT_FALSE(enabled(IDC_OUTW_EXIT));
+
+        production.holdMerge = false;
+        for (int i = 0; i < 30000 && ::IsWindowVisible(window); ++i) {
+            driver.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        closed = !::IsWindowVisible(window);
+        EXPECT_FALSE(page.IsBusy());
+    });
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(production.merges.load(), 1);
+    EXPECT_EQ(production.events, std::vector<std::string>{"merge"}) << "a stopped run opens nothing and asks nothing";
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
