@@ -60,7 +60,8 @@ protected:
     }
     static void Repaint(HWND w)
     {
-        Repaint(w);
+        InvalidateRect(w, nullptr, TRUE);
+        UpdateWindow(w);
     }
     static void Fill(HDC dc, const RECT& client, COLORREF ground)
     {
