@@ -269,7 +269,7 @@ void ContrastProbe::Judge(HWND window, const std::string& text, const RECT& glyp
     std::vector<double> ratios = m_ratios;
     auto middle = ratios.begin() + static_cast<std::ptrdiff_t>(ratios.size() / 2);
     std::nth_element(ratios.begin(), middle, ratios.end());
-    const double floor = m_large ? kLargeContrast : kTextFloor;
+    const double floor = m_large ? kLargeContrast : kTextContrast;
     if (*middle >= floor)
         return;
     char detail[128];

@@ -9,8 +9,8 @@
 //   could have broken at a space.
 // - MenuItemWithoutText: an owner-drawn menu item painted with no text.
 // - LowContrast: the text colour against the pixels behind its glyphs is
-//   below its floor (3:1; WCAG's contrast ratio and its sizes); inactive
-//   texts (disabled controls) are exempt.
+//   below its floor (4.5:1, 3:1 for large text; WCAG's contrast ratio and
+//   its sizes); inactive texts (disabled controls) are exempt.
 // - DrawnTwice: one paint of a window draws the same text again over the
 //   place it drew it (a text printed twice, slightly apart, looks heavy and
 //   smeared).
@@ -117,12 +117,10 @@ unsigned TextsNoted();
 
 // WCAG 2 contrast ratio of two colours (1 to 21).
 double ContrastRatio(COLORREF a, COLORREF b);
-// The contrast a readable ground gives text (4.5:1), and the floors the
-// check holds texts to: 3:1 for text of every size and drawings until every
-// window's texts read at 4.5:1 (large text: 18 points, or 14 points bold,
-// 24 or 18.7 pixels).
+// The floors the check holds texts to, which a readable ground gives: 4.5:1
+// for text, 3:1 for large text (18 points, or 14 points bold: 24 or 18.7
+// pixels) and drawings.
 constexpr double kTextContrast = 4.5;
-constexpr double kTextFloor = 3.0;
 constexpr double kLargeContrast = 3.0;
 // Whether a font of this em height in pixels and weight is large text.
 bool LargeText(double emPixels, int weight);

@@ -343,6 +343,13 @@ void DrawSvgPath(Graphics* graphics, const RectF& destination, RectF* bounds, in
     Pen pen(ColourWithAlpha(alpha, style.borderColour), REAL(style.borderWidth > 0 ? style.borderWidth : 1));
     GraphicsPath path(FillModeAlternate);
     Outline outline{graphics, style.borderOff ? nullptr : &pen, &path};
+    // A border is drawn centred on pixel centres, so that a one-pixel line
+    // stays crisp; a shape without one fills whole pixels (pixel edges on
+    // whole coordinates), so that a shape over a whole picture, such as a
+    // canvas's background, covers its edge pixels too.
+    const PixelOffsetMode offset = graphics->GetPixelOffsetMode();
+    if (style.borderOff)
+        graphics->SetPixelOffsetMode(PixelOffsetModeHalf);
     bool closed = false;
     std::vector<CString> pieces = PiecesOf(data, &closed);
     DrawPieces(outline, std::move(pieces), closed, map);
@@ -364,6 +371,7 @@ void DrawSvgPath(Graphics* graphics, const RectF& destination, RectF* bounds, in
     }
     if (rotated)
         graphics->ResetTransform();
+    graphics->SetPixelOffsetMode(offset);
 
     if (points && path.GetPointCount() > 0) {
         std::vector<Point> defining(size_t(path.GetPointCount()));

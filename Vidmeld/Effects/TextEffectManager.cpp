@@ -147,6 +147,8 @@ void DrawTextEffect(CDC* dc, CRect rect, Image** target, TextEffectItem& item)
         graphics->FillRectangle(&brush, rect.left, rect.top, rect.Width(), rect.Height());
     }
 
+    // The letters' edges are smoothed, as text is.
+    graphics->SetSmoothingMode(SmoothingModeAntiAlias);
     if (letters) {
         const REAL offset = REAL(letters->shadowOffset);
         SolidBrush shadow(ColourWithAlpha(BYTE(letters->shadowAlpha), letters->shadowColour));
@@ -155,8 +157,12 @@ void DrawTextEffect(CDC* dc, CRect rect, Image** target, TextEffectItem& item)
         graphics->TranslateTransform(-offset, -offset);
     }
 
+    // A record without an outline width has no outline: a pen of width 0
+    // would still draw a hard one-pixel line round every letter, which
+    // makes the word look heavy and printed twice.
     graphics->FillPath(fill.get(), &path);
-    graphics->DrawPath(&outline, &path);
+    if (record.OutlineWidth() > 0)
+        graphics->DrawPath(&outline, &path);
 
     if (letters) {
         LinearGradientBrush gradient(box, Color(letters->outlineTop), Color(letters->outlineBottom),

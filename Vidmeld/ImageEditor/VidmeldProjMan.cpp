@@ -415,6 +415,17 @@ CalloutItem* CVidmeldProjMan::CreateShapeRecord(int index, float x, float y, flo
     return item;
 }
 
+CalloutItem* CVidmeldProjMan::CreateBackgroundRecord(uint32_t colour)
+{
+    const int shape = m_pShapeKindIds ? static_cast<int>(m_pShapeKindIds->GetSize()) - 2 : -1;
+    CalloutItem* item = CreateShapeRecord(shape, 0, 0, 100, 100);
+    if (item) {
+        item->record.SetU32<156>(colour); // the first fill colour
+        item->record.SetU8<144>(1);       // no border
+    }
+    return item;
+}
+
 ImageLayer* CVidmeldProjMan::GetLayer(int index) const
 {
     if (index < 0 || index >= m_arrLayers.GetSize())

@@ -71,6 +71,11 @@ public:
     int AddLayer(LayerDesc desc);
     int DuplicateLayer(const ImageLayer* layer);
     CalloutItem* CreateShapeRecord(int index, float x, float y, float width, float height);
+    // The record of a new canvas's background layer: the next-to-last shape
+    // of the library over the whole canvas, filled with `colour`, without a
+    // border (whose left and top edges would show as a line); null without
+    // such a shape.
+    CalloutItem* CreateBackgroundRecord(uint32_t colour);
     ImageLayer* GetLayer(int index) const;
     ImageLayer* GetCurrentLayer() const { return GetLayer(m_nCurLayer); }
     int DeleteLayer(int index);

@@ -291,8 +291,9 @@ void CPlaySurveyDlg::OnPaint()
     DrawQuestionPage(&dc);
     for (int i = 0; i < m_nButtonCount; ++i) {
         bool hot = m_rcButtons[i].PtInRect(m_ptMouse) != FALSE;
-        FillRoundRectGradient(&dc, &m_rcButtons[i], hot ? Gdiplus::Color(255, 80, 80, 80) : Gdiplus::Color(255, 40, 40, 40),
-                              hot ? Gdiplus::Color(255, 200, 200, 200) : Gdiplus::Color(255, 166, 166, 166));
+        // Dark grey toward a lighter foot, on which the light text reads.
+        FillRoundRectGradient(&dc, &m_rcButtons[i], hot ? Gdiplus::Color(255, 70, 70, 70) : Gdiplus::Color(255, 40, 40, 40),
+                              hot ? Gdiplus::Color(255, 130, 130, 130) : Gdiplus::Color(255, 110, 110, 110));
         if (i < m_buttonTexts.GetSize()) {
             CRect r = m_rcButtons[i];
             dc.DrawText(m_buttonTexts[i], &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);

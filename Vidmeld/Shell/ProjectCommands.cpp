@@ -82,12 +82,9 @@ void CQorEditorDlg::NewLayerProject()
     document->m_nWidth = dialog.m_nWidth;
     document->m_nHeight = dialog.m_nHeight;
     document->m_crBackground = BackgroundOf(dialog.m_nBackground);
-    // The background layer: the next-to-last shape of the library filled
-    // with the canvas background. Without such a shape the canvas
-    // background alone fills the picture.
-    const int shape = document->m_pShapeKindIds ? static_cast<int>(document->m_pShapeKindIds->GetSize()) - 2 : -1;
-    if (std::unique_ptr<CalloutItem> record{document->CreateShapeRecord(shape, 0, 0, 100, 100)}) {
-        record->record.SetU32<156>(document->m_crBackground); // the first fill colour
+    // The background layer. Without its shape the canvas background alone
+    // fills the picture.
+    if (std::unique_ptr<CalloutItem> record{document->CreateBackgroundRecord(document->m_crBackground)}) {
         const CString layerName = LoadText(IDS_LAYER_BACKGROUND);
         LayerDesc desc;
         desc.kind = 1;

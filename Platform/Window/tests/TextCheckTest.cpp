@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace {
@@ -42,28 +43,45 @@ protected:
         textcheck::Reset();
     }
 
+    // Gives `w` a paint that runs `paint` on its context and client
+    // rectangle between BeginPaint and EndPaint, and paints it now.
+    static void PaintWith(HWND w, std::function<void(HDC, const RECT&)> paint)
+    {
+        Handlers()[{w, WM_PAINT}] = [paint = std::move(paint)](HWND window, UINT, WPARAM, LPARAM) {
+            PAINTSTRUCT ps;
+            HDC dc = BeginPaint(window, &ps);
+            RECT client;
+            GetClientRect(window, &client);
+            paint(dc, client);
+            EndPaint(window, &ps);
+            return LRESULT(0);
+        };
+        Repaint(w);
+    }
+    static void Repaint(HWND w)
+    {
+        InvalidateRect(w, nullptr, TRUE);
+        UpdateWindow(w);
+    }
+    static void Fill(HDC dc, const RECT& client, COLORREF ground)
+    {
+        HBRUSH brush = CreateSolidBrush(ground);
+        FillRect(dc, &client, brush);
+        DeleteObject(brush);
+        SetBkMode(dc, TRANSPARENT);
+    }
+
     // A window whose paint fills its client in `ground` and draws `text`
     // with DrawText into `room` in `colour`.
     HWND Painting(const std::string& text, RECT room, COLORREF colour, COLORREF ground, UINT format = DT_SINGLELINE)
     {
         HWND w = Top(10, 10, 200, 60);
-        Handlers()[{w, WM_PAINT}] = [=](HWND window, UINT, WPARAM, LPARAM) {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(window, &ps);
-            RECT client;
-            GetClientRect(window, &client);
-            HBRUSH brush = CreateSolidBrush(ground);
-            FillRect(dc, &client, brush);
-            DeleteObject(brush);
-            SetBkMode(dc, TRANSPARENT);
+        PaintWith(w, [=](HDC dc, const RECT& client) {
+            Fill(dc, client, ground);
             SetTextColor(dc, colour);
             RECT r = room;
             DrawTextA(dc, text.c_str(), -1, &r, format);
-            EndPaint(window, &ps);
-            return LRESULT(0);
-        };
-        InvalidateRect(w, nullptr, TRUE);
-        UpdateWindow(w);
+        });
         return w;
     }
 };
@@ -75,8 +93,7 @@ TEST_F(TextCheckTest, RecordsATextCutByItsRectangleWithTheWindow)
     HWND w = Painting("Reflected light", RECT{5, 5, 40, 30}, RGB(0, 0, 0), RGB(255, 255, 255));
     SetWindowTextA(w, "Narrow");
     textcheck::Reset();
-    InvalidateRect(w, nullptr, TRUE);
-    UpdateWindow(w);
+    Repaint(w);
     const std::vector<textcheck::Finding> cut = FindingsOf(Fault::Cut);
     ASSERT_FALSE(cut.empty());
     EXPECT_EQ(cut.front().text, "Reflected light");
@@ -106,7 +123,7 @@ TEST_F(TextCheckTest, APartialRepaintOrAHiddenTextIsNotACut)
     EXPECT_EQ(FindingsOf(Fault::Cut).size(), 1u);
 }
 
-TEST_F(TextCheckTest, RecordsTextBelowThreeToOneContrast)
+TEST_F(TextCheckTest, RecordsTextBelowItsContrastFloor)
 {
     Painting("White on light grey", RECT{5, 5, 190, 30}, RGB(255, 255, 255), RGB(180, 180, 180));
     const std::vector<textcheck::Finding> low = FindingsOf(Fault::LowContrast);
@@ -137,35 +154,26 @@ TEST_F(TextCheckTest, GdiPlusTextCutByItsLayoutRectangle)
     Gdiplus::GdiplusStartup(&token, &input, nullptr);
     HWND w = Top(10, 10, 200, 130);
     bool narrow = true;
-    Handlers()[{w, WM_PAINT}] = [&](HWND window, UINT, WPARAM, LPARAM) {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        {
-            Gdiplus::Graphics g(dc);
-            g.Clear(Gdiplus::Color(255, 255, 255, 255));
-            Gdiplus::Font font(u"Arial", 12, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
-            Gdiplus::SolidBrush black(Gdiplus::Color(255, 0, 0, 0));
-            Gdiplus::StringFormat format;
-            format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
-            const Gdiplus::RectF room(5, 5, narrow ? 30.0f : 190.0f, 20);
-            g.DrawString(u"Wrapped words stay whole", -1, &font, room, &format, &black);
-            // Wrapped into a narrow column: breaks between words only.
-            g.DrawString(u"we strongly recommend you to read the guide", -1, &font, Gdiplus::RectF(5, 28, 95, 95),
-                         nullptr, &black);
-        }
-        EndPaint(window, &ps);
-        return LRESULT(0);
-    };
-    InvalidateRect(w, nullptr, TRUE);
-    UpdateWindow(w);
+    PaintWith(w, [&](HDC dc, const RECT&) {
+        Gdiplus::Graphics g(dc);
+        g.Clear(Gdiplus::Color(255, 255, 255, 255));
+        Gdiplus::Font font(u"Arial", 12, Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
+        Gdiplus::SolidBrush black(Gdiplus::Color(255, 0, 0, 0));
+        Gdiplus::StringFormat format;
+        format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+        const Gdiplus::RectF room(5, 5, narrow ? 30.0f : 190.0f, 20);
+        g.DrawString(u"Wrapped words stay whole", -1, &font, room, &format, &black);
+        // Wrapped into a narrow column: breaks between words only.
+        g.DrawString(u"we strongly recommend you to read the guide", -1, &font, Gdiplus::RectF(5, 28, 95, 95),
+                     nullptr, &black);
+    });
     const std::vector<textcheck::Finding> cut = FindingsOf(Fault::Cut);
     ASSERT_EQ(cut.size(), 1u) << cut.back().text;
     EXPECT_EQ(cut.front().text, "Wrapped words stay whole");
     EXPECT_TRUE(FindingsOf(Fault::BrokenWord).empty());
     textcheck::Reset();
     narrow = false;
-    InvalidateRect(w, nullptr, TRUE);
-    UpdateWindow(w);
+    Repaint(w);
     EXPECT_TRUE(textcheck::Findings().empty());
     EXPECT_TRUE(testfiles::TextCheckScope::WasShown("Wrapped words stay whole"));
     Gdiplus::GdiplusShutdown(token);
@@ -226,36 +234,27 @@ TEST_F(TextCheckTest, TextBelowTheFloorOfItsSizeIsFound)
 {
     auto paintAt = [&](int height, int weight, COLORREF colour) {
         HWND w = Top(10, 10, 300, 80);
-        Handlers()[{w, WM_PAINT}] = [=](HWND window, UINT, WPARAM, LPARAM) {
-            PAINTSTRUCT ps;
-            HDC dc = BeginPaint(window, &ps);
-            RECT client;
-            GetClientRect(window, &client);
-            FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        PaintWith(w, [=](HDC dc, const RECT& client) {
+            Fill(dc, client, RGB(255, 255, 255));
             LOGFONTA lf{};
             lf.lfHeight = -height;
             lf.lfWeight = weight;
             std::strcpy(lf.lfFaceName, "Arial");
             HFONT font = CreateFontIndirectA(&lf);
             HGDIOBJ old = SelectObject(dc, font);
-            SetBkMode(dc, TRANSPARENT);
             SetTextColor(dc, colour);
             TextOutA(dc, 5, 5, "Grey words", 10);
             SelectObject(dc, old);
             DeleteObject(font);
-            EndPaint(window, &ps);
-            return LRESULT(0);
-        };
-        InvalidateRect(w, nullptr, TRUE);
-        UpdateWindow(w);
+        });
         DestroyWindow(w);
     };
-    // Grey 130 on white: 3.9:1; grey 170: 2.3:1.
-    paintAt(13, FW_NORMAL, RGB(130, 130, 130));
+    // Grey 100 on white: 5.9:1; grey 130: 3.9:1.
+    paintAt(13, FW_NORMAL, RGB(100, 100, 100));
     EXPECT_TRUE(FindingsOf(Fault::LowContrast).empty()) << "normal text reads at the floor";
-    paintAt(13, FW_NORMAL, RGB(170, 170, 170));
+    paintAt(13, FW_NORMAL, RGB(130, 130, 130));
     ASSERT_EQ(FindingsOf(Fault::LowContrast).size(), 1u) << "normal text below its floor";
-    EXPECT_NE(FindingsOf(Fault::LowContrast).front().detail.find("below 3.0:1"), std::string::npos);
+    EXPECT_NE(FindingsOf(Fault::LowContrast).front().detail.find("below 4.5:1"), std::string::npos);
     textcheck::Reset();
     paintAt(26, FW_NORMAL, RGB(130, 130, 130));
     EXPECT_TRUE(FindingsOf(Fault::LowContrast).empty()) << "large text reads at 3:1";
@@ -270,21 +269,12 @@ TEST_F(TextCheckTest, ATextDrawnAgainOverItselfInOnePaint)
     // Twice a pixel apart (a fake bold, a second pass): recorded once.
     HWND w = Top(10, 10, 240, 80);
     int passes = 2, shift = 1;
-    Handlers()[{w, WM_PAINT}] = [&](HWND window, UINT, WPARAM, LPARAM) {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        RECT client;
-        GetClientRect(window, &client);
-        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        SetBkMode(dc, TRANSPARENT);
+    PaintWith(w, [&](HDC dc, const RECT& client) {
+        Fill(dc, client, RGB(255, 255, 255));
         for (int i = 0; i < passes; ++i)
             TextOutA(dc, 10 + i * shift, 10 + i * shift, "Heavy", 5);
         TextOutA(dc, 10, 40, "Heavy", 5); // the same word elsewhere is another text
-        EndPaint(window, &ps);
-        return LRESULT(0);
-    };
-    InvalidateRect(w, nullptr, TRUE);
-    UpdateWindow(w);
+    });
     const std::vector<textcheck::Finding> twice = FindingsOf(Fault::DrawnTwice);
     ASSERT_EQ(twice.size(), 1u);
     EXPECT_EQ(twice.front().text, "Heavy");
@@ -292,20 +282,13 @@ TEST_F(TextCheckTest, ATextDrawnAgainOverItselfInOnePaint)
     // Once, and again in the next paint: nothing.
     textcheck::Reset();
     passes = 1;
-    InvalidateRect(w, nullptr, TRUE);
-    UpdateWindow(w);
-    InvalidateRect(w, nullptr, TRUE);
-    UpdateWindow(w);
+    Repaint(w);
+    Repaint(w);
     EXPECT_TRUE(textcheck::Findings().empty());
     // A decoration under the text (an emboss's shadow) is no second text.
     textcheck::Reset();
-    Handlers()[{w, WM_PAINT}] = [&](HWND window, UINT, WPARAM, LPARAM) {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(window, &ps);
-        RECT client;
-        GetClientRect(window, &client);
-        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-        SetBkMode(dc, TRANSPARENT);
+    PaintWith(w, [&](HDC dc, const RECT& client) {
+        Fill(dc, client, RGB(255, 255, 255));
         {
             textcheck::Decoration shadow;
             SetTextColor(dc, RGB(255, 255, 255));
@@ -313,11 +296,7 @@ TEST_F(TextCheckTest, ATextDrawnAgainOverItselfInOnePaint)
         }
         SetTextColor(dc, RGB(0, 0, 0));
         TextOutA(dc, 10, 10, "Heavy", 5);
-        EndPaint(window, &ps);
-        return LRESULT(0);
-    };
-    InvalidateRect(w, nullptr, TRUE);
-    UpdateWindow(w);
+    });
     for (const textcheck::Finding& f : textcheck::Findings())
         ADD_FAILURE() << textcheck::FaultName(f.fault) << ": " << f.text << " " << f.detail;
 }
@@ -328,8 +307,7 @@ TEST_F(TextCheckTest, ASingleLineEditCentresItsTextInATallBox)
     HWND edit = CreateWindowExA(0, "EDIT", "640", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 120, 40, w, nullptr,
                                 nullptr, nullptr);
     ASSERT_NE(edit, nullptr);
-    InvalidateRect(edit, nullptr, TRUE);
-    UpdateWindow(edit);
+    Repaint(edit);
     EXPECT_TRUE(FindingsOf(Fault::EditNotCentred).empty());
     EXPECT_TRUE(testfiles::TextCheckScope::WasShown("640"));
     // The text's glyphs (in the edit's own pixels) sit in the middle of the box.

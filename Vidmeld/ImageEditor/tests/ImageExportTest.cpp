@@ -53,14 +53,15 @@ protected:
         Add(1, words.get(), {0, 50, 50, 50});
     }
 
-    void Add(int kind, const void* data, const std::array<float, 4>& position)
+    void Add(int kind, const void* data, const std::array<float, 4>& position) { Add(doc, kind, data, position); }
+    static void Add(CVidmeldProjMan& to, int kind, const void* data, const std::array<float, 4>& position)
     {
         LayerDesc desc;
         desc.kind = kind;
         desc.data = data;
         desc.name = "layer";
-        doc.AddLayer(desc);
-        std::copy(position.begin(), position.end(), doc.GetLayer(0)->rcPos);
+        to.AddLayer(desc);
+        std::copy(position.begin(), position.end(), to.GetLayer(0)->rcPos);
     }
 
     static Gdiplus::ARGB PixelOf(Gdiplus::Image* picture, int x, int y)
@@ -103,36 +104,65 @@ TEST_F(ImageExportTest, TwiceTheCanvasDrawsEveryLayerTwiceAsLarge)
     EXPECT_GT(inside, dark);
 }
 
-// A new text layer over a white canvas, exported: its word for the eye in
-// the build folder.
-TEST_F(ImageExportTest, ATextLayerIsExportedAsItsWord)
+// A white canvas as New Image makes it (its background a rectangle shape
+// filled white over the whole canvas) with a text layer in black, exported:
+// every pixel along the picture's edges is white, and the word is drawn
+// once with smoothed edges, no heavier than its letters. The picture stays
+// in the build folder for the eye.
+TEST_F(ImageExportTest, AWhiteCanvasWithAWordExportsWhiteEdgesAndTheWordDrawnOnce)
 {
+    constexpr int kWidth = 320, kHeight = 120;
     CVidmeldProjMan words;
-    words.m_nWidth = 320;
-    words.m_nHeight = 120;
-    Gdiplus::Bitmap white(320, 120, PixelFormat32bppARGB);
-    Gdiplus::Graphics(&white).Clear(Gdiplus::Color(255, 255, 255, 255));
-    LayerDesc ground;
-    ground.kind = 0;
-    ground.data = &white;
-    ground.name = "Background";
-    words.AddLayer(ground);
-    LayerDesc text;
-    text.kind = 2;
-    text.name = "Text";
-    text.data = "Text";
-    words.AddLayer(text);
-    std::fill(words.GetLayer(0)->rcPos, words.GetLayer(0)->rcPos + 4, 0.0f);
-    words.GetLayer(0)->rcPos[2] = words.GetLayer(0)->rcPos[3] = 100;
-    const std::string png = OutputPng("image-export-text.png");
-    ASSERT_EQ(words.ExportImage(png.c_str(), 1, 320, 120), 0);
-    std::unique_ptr<Gdiplus::Image> picture(LoadImageFile(png.c_str()));
-    ASSERT_NE(picture, nullptr);
-    int inked = 0;
-    for (int y = 0; y < 120; ++y)
-        for (int x = 0; x < 320; ++x)
-            inked += (PixelOf(picture.get(), x, y) & 0xFFFFFF) != 0xFFFFFF;
-    EXPECT_GT(inked, 20) << "the word shows";
+    words.m_nWidth = kWidth;
+    words.m_nHeight = kHeight;
+    words.AttachShapeLibrary();
+    std::unique_ptr<CalloutItem> ground(words.CreateBackgroundRecord(0xFFFFFFFF));
+    ASSERT_NE(ground, nullptr);
+    Add(words, 1, ground.get(), {0, 0, 100, 100});
+    Add(words, 2, "Text", {0, 0, 100, 100});
+    auto* text = static_cast<TextEffectItem*>(words.GetLayer(0)->pData);
+    ASSERT_NE(text, nullptr);
+    text->record.SetFontFace("Liberation Serif");
+    text->record.SetFontHeight(48);
+    text->record.SetFillColour(0x000000);
+
+    // The word's ink (the sum of its darkness) and its pixels between
+    // black and white, exported with the outline of the given width.
+    struct Ink {
+        long sum = 0;
+        int partial = 0, inked = 0;
+    };
+    auto exported = [&](int outlineWidth, const std::string& name) {
+        text->record.SetOutlineWidth(outlineWidth);
+        const std::string png = OutputPng(name);
+        EXPECT_EQ(words.ExportImage(png.c_str(), 1, kWidth, kHeight), 0);
+        std::unique_ptr<Gdiplus::Image> picture(LoadImageFile(png.c_str()));
+        Ink ink;
+        if (!picture)
+            return ink;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const Gdiplus::ARGB p = PixelOf(picture.get(), x, y);
+                const bool edge = x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1;
+                if (edge && p != 0xFFFFFFFFu) {
+                    ADD_FAILURE() << "edge pixel (" << x << ", " << y << ") is " << std::hex << p;
+                    return ink;
+                }
+                const int dark = 255 - int(p & 0xFF);
+                ink.sum += dark;
+                ink.inked += dark > 0;
+                ink.partial += dark > 24 && dark < 231;
+            }
+        return ink;
+    };
+    const Ink plain = exported(0, "image-export-text.png");
+    EXPECT_GT(plain.inked, 200) << "the word shows";
+    // Smoothed: a good share of the word's pixels are partly covered.
+    EXPECT_GT(plain.partial * 4, plain.inked) << plain.partial << " of " << plain.inked;
+    // Once: a record without an outline width draws no outline, so the
+    // word has clearly less ink than with a one-pixel outline round it.
+    const Ink outlined = exported(1, "image-export-text-outlined.png");
+    EXPECT_LT(plain.sum * 10, outlined.sum * 8) << plain.sum << " against " << outlined.sum;
 }
 
 TEST_F(ImageExportTest, EachTypeItsOwnEncoderWhateverTheExtension)

@@ -194,10 +194,11 @@ int WaitForExit(pid_t program, std::chrono::milliseconds limit)
 
 // The program on a private display from a copy of its folder, the
 // language already chosen unless `chooser` is set; its standard error goes
-// to `errors` when that is a descriptor.
+// to `errors` when that is a descriptor. `first` runs on the display before
+// the program starts (and may refuse it).
 class ProgramOnDisplay {
 public:
-    explicit ProgramOnDisplay(bool chooser = false, int errors = -1)
+    explicit ProgramOnDisplay(bool chooser = false, int errors = -1, const std::function<bool()>& first = {})
     {
         CopyProgram(folder.Path());
         const CString settings = folder.File("LogConfig.dat");
@@ -205,6 +206,7 @@ public:
         WriteIniInt(settings, "LogConfig", "ShowLangSel", chooser ? 1 : 0);
         ready = display.Ready() && OpenX11Grab();
         desktop = GreyAt(kWidth - 2, kHeight - 2);
+        ready = ready && (!first || first());
         if (ready)
             pid = SpawnTool({(folder.Path() / "vidmeld").string()}, true,
                             {errors >= 0 ? STDERR_FILENO : -1, errors});
@@ -355,7 +357,7 @@ TEST(ProgramStartTest, SigtermEndsItWithStatusZeroFromAMenuAndWhileMinimised)
 // that tools find it by name, and the manager's close request (what its
 // title bar's close button or a task bar sends) brings the exit question;
 // "No" keeps the program, a second request and "Yes" end it.
-TEST(ProgramStartTest, DISABLED_UnderAWindowManagerItIsFoundByNameAndAsksBeforeClosing)
+TEST(ProgramStartTest, UnderAWindowManagerItIsFoundByNameAndAsksBeforeClosing)
 {
     CQorEditorApp app;
     app.m_strWindowTitle = "Vidmeld";
@@ -371,17 +373,21 @@ TEST(ProgramStartTest, DISABLED_UnderAWindowManagerItIsFoundByNameAndAsksBeforeC
     });
     ASSERT_GT(yes.x, 0);
 
-    ProgramOnDisplay program;
-    ASSERT_TRUE(program.ready) << "Xvfb could not start";
-    const pid_t manager = SpawnTool({"openbox", "--sm-disable"}, true);
-    ASSERT_NE(manager, 0) << "openbox could not start";
+    // The manager runs (it answers wmctrl) before the program starts, so
+    // that it takes the window over as it is mapped.
+    pid_t manager = 0;
     struct EndManager {
-        pid_t pid;
+        pid_t& pid;
         ~EndManager() { EndTool(pid, std::chrono::seconds(2)); }
     } endManager{manager};
-    // The manager takes the window over as it starts: a loaded machine may
-    // need longer than the usual wait.
-    ASSERT_TRUE(program.MainWindowShown() || program.MainWindowShown());
+    ProgramOnDisplay program(false, -1, [&] {
+        manager = SpawnTool({"openbox", "--sm-disable"}, true);
+        return manager != 0 &&
+               WaitFor([] { return RunToolWithin({"wmctrl", "-m"}, std::chrono::seconds(5)) == 0; },
+                       std::chrono::seconds(20));
+    });
+    ASSERT_TRUE(program.ready) << "Xvfb or openbox could not start";
+    ASSERT_TRUE(program.MainWindowShown());
 
     // Found by its name.
     auto windowByName = [] {
@@ -389,44 +395,43 @@ TEST(ProgramStartTest, DISABLED_UnderAWindowManagerItIsFoundByNameAndAsksBeforeC
             RunToolCapturing({"xdotool", "search", "--name", "^Vidmeld$"}, STDOUT_FILENO, std::chrono::seconds(5));
         return found.status == 0 ? found.text.substr(0, found.text.find('\n')) : std::string();
     };
-    ASSERT_TRUE(WaitFor([&] { return !windowByName().empty(); }, std::chrono::seconds(10)))
+    std::string window;
+    ASSERT_TRUE(WaitFor([&] { return !(window = windowByName()).empty(); }, std::chrono::seconds(10)))
         << "no window named Vidmeld";
 
-    // The manager's close request (what its title bar's close button or a
-    // task bar sends): the question shows and the program runs on.
-    auto requestAsks = [&](const std::function<void()>& request) {
-        const int underYes = GreyAt(yes.x, yes.y);
-        bool asked = false;
-        for (int attempt = 0; attempt < 5 && !asked; ++attempt) {
-            request();
-            asked = WaitFor([&] { return GreyAt(yes.x, yes.y) != underYes; }, std::chrono::seconds(4));
-        }
-        return asked;
-    };
-    ASSERT_TRUE(requestAsks([] { EXPECT_EQ(RunToolWithin({"wmctrl", "-c", "Vidmeld"}, std::chrono::seconds(5)), 0); }))
-        << "the window manager's close request did not bring the exit question";
-    EXPECT_EQ(waitpid(program.pid, nullptr, WNOHANG), 0) << "it ended without asking";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(Click(no));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(waitpid(program.pid, nullptr, WNOHANG), 0) << "\"No\" keeps it running";
-
-    ASSERT_TRUE(requestAsks([] { RunToolWithin({"wmctrl", "-c", "Vidmeld"}, std::chrono::seconds(5)); }));
-    // "Yes" (clicked again should a click come while the window is busy).
-    int status = -1;
-    for (int attempt = 0; attempt < 5 && status < 0; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        ASSERT_TRUE(Click(yes));
-        WaitFor(
-            [&] {
-                int raw = 0;
-                if (waitpid(program.pid, &raw, WNOHANG) != program.pid)
-                    return false;
-                status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    // Each step is repeated until what it brings shows (a request or a
+    // click that comes while the window is busy is lost), within bounds.
+    auto repeatUntil = [](const std::function<void()>& step, const std::function<bool()>& shown) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            step();
+            if (WaitFor(shown, std::chrono::seconds(4)))
                 return true;
-            },
-            std::chrono::seconds(4));
-    }
+        }
+        return false;
+    };
+    const int underYes = GreyAt(yes.x, yes.y);
+    auto asking = [&] { return GreyAt(yes.x, yes.y) != underYes; };
+    int status = -1;
+    auto ended = [&] {
+        int raw = 0;
+        if (waitpid(program.pid, &raw, WNOHANG) != program.pid)
+            return false;
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+        return true;
+    };
+    // The manager's close request (what its title bar's close button or a
+    // task bar sends) to the window found: the question shows and the
+    // program runs on; "No" takes the question away and keeps it running.
+    auto closeRequest = [&] { EXPECT_EQ(RunToolWithin({"wmctrl", "-i", "-c", window}, std::chrono::seconds(5)), 0); };
+    ASSERT_TRUE(repeatUntil(closeRequest, asking))
+        << "the window manager's close request did not bring the exit question";
+    EXPECT_FALSE(ended()) << "it ended without asking";
+    ASSERT_TRUE(repeatUntil([&] { ASSERT_TRUE(Click(no)); }, [&] { return !asking(); })) << "\"No\" was not taken";
+    EXPECT_FALSE(ended()) << "\"No\" keeps it running";
+
+    // A second request, and "Yes" ends it.
+    ASSERT_TRUE(repeatUntil(closeRequest, asking));
+    EXPECT_TRUE(repeatUntil([&] { ASSERT_TRUE(Click(yes)); }, ended)) << "\"Yes\" did not end it";
     EXPECT_EQ(status, 0) << "\"Yes\" ends it";
     if (status >= 0)
         program.pid = 0;

@@ -3,11 +3,12 @@
 #include "Platform/Window/tests/WindowTestSupport.h"
 
 #include "Vidmeld/Shell/xSkinButton_VideoEditor.h"
+#include "tests/support/TextCheck.h"
 
 namespace {
 
 constexpr COLORREF kGrey = RGB(100, 100, 100);
-constexpr COLORREF kLight = RGB(160, 160, 160);
+constexpr COLORREF kLight = RGB(130, 130, 130);
 
 class SkinButtonVideoEditorTest : public WindowTest {
 protected:
@@ -63,7 +64,7 @@ protected:
 
 TEST_F(SkinButtonVideoEditorTest, ANewButtonHasTheGreySchemeAndKeepsTheSkinButtonDefaults)
 {
-    EXPECT_EQ(button.m_crText, RGB(220, 220, 220));
+    EXPECT_EQ(button.m_crText, RGB(240, 240, 240));
     const COLORREF fills[5] = {kGrey, kGrey, kLight, kGrey, kGrey};
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(button.m_crFill[i], fills[i]) << i;
@@ -84,7 +85,7 @@ TEST_F(SkinButtonVideoEditorTest, TheBandLightensUnderTheMouseAndReturnsOnLeaveO
     driver.MoveMouse(button.m_hWnd, CPoint(50, 15));
     picture = Render();
     EXPECT_EQ(picture.Pixel(60, 10), kLight);
-    EXPECT_EQ(picture.Pixel(60, 20), RGB(130, 130, 130));
+    EXPECT_EQ(picture.Pixel(60, 20), RGB(100, 100, 100));
 
     driver.MoveMouse(parent.m_hWnd, CPoint(250, 80));
     driver.Pump();
@@ -94,6 +95,18 @@ TEST_F(SkinButtonVideoEditorTest, TheBandLightensUnderTheMouseAndReturnsOnLeaveO
     SendMessageA(button.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(50, 15));
     EXPECT_EQ(Render().Pixel(60, 10), kGrey) << "pressed";
     SendMessageA(button.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(50, 15));
+}
+
+TEST_F(SkinButtonVideoEditorTest, TheTextReadsOnTheBandOfEveryState)
+{
+    testfiles::TextCheckScope textCheck; // texts whole and at 4.5:1 (tests/support/TextCheck.h)
+    CreateButton("Save");
+    Render();
+    driver.MoveMouse(button.m_hWnd, CPoint(50, 15));
+    Render();
+    button.SetState(TRUE);
+    Render();
+    EXPECT_TRUE(textCheck.WasShown("Save"));
 }
 
 TEST_F(SkinButtonVideoEditorTest, PressingOnlyMovesTheTextOnePixel)
