@@ -157,11 +157,13 @@ void DrawTextEffect(CDC* dc, CRect rect, Image** target, TextEffectItem& item)
         graphics->TranslateTransform(-offset, -offset);
     }
 
-    // A record without an outline width has no outline: a pen of width 0
-    // would still draw a hard one-pixel line round every letter, which
-    // makes the word look heavy and printed twice.
+    // A pen of width 0 draws a one-pixel line round every letter. In the
+    // fill's own colour that line only makes the word heavy, as if printed
+    // twice, so it is left out; in another colour it is the edge that lets
+    // a word show on a ground of its fill's colour (a new text layer is
+    // white on a white canvas).
     graphics->FillPath(fill.get(), &path);
-    if (record.OutlineWidth() > 0)
+    if (record.OutlineWidth() > 0 || (record.OutlineColour() & 0xFFFFFF) != (record.FillColour() & 0xFFFFFF))
         graphics->DrawPath(&outline, &path);
 
     if (letters) {

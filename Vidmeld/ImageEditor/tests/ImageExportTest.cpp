@@ -163,6 +163,12 @@ TEST_F(ImageExportTest, AWhiteCanvasWithAWordExportsWhiteEdgesAndTheWordDrawnOnc
     // word has clearly less ink than with a one-pixel outline round it.
     const Ink outlined = exported(1, "image-export-text-outlined.png");
     EXPECT_LT(plain.sum * 10, outlined.sum * 8) << plain.sum << " against " << outlined.sum;
+
+    // A new text layer's white word (its outline colour left black) on the
+    // white canvas shows by its edge.
+    text->record.SetFillColour(0xFFFFFF);
+    text->record.SetOutlineColour(0);
+    EXPECT_GT(exported(0, "image-export-new-text.png").inked, 200) << "a new white word shows on white";
 }
 
 TEST_F(ImageExportTest, EachTypeItsOwnEncoderWhateverTheExtension)
