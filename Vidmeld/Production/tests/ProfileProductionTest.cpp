@@ -256,8 +256,11 @@ double VideoLength(const std::string& path, float framesPerSecond)
     double first = 1e9, last = -1e9;
     for (size_t at = 0; at < times.size();) {
         const size_t end = std::min(times.find('\n', at), times.size());
-        if (end > at) {
-            const double t = std::atof(times.substr(at, end - at).c_str());
+        // A packet without a time ("N/A") is no picture's start.
+        const std::string field = times.substr(at, end - at);
+        char* rest = nullptr;
+        const double t = std::strtod(field.c_str(), &rest);
+        if (rest != field.c_str()) {
             first = std::min(first, t);
             last = std::max(last, t);
         }
