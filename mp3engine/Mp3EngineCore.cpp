@@ -690,7 +690,9 @@ int PlayInputFile(Mp3PlayerState* player, const std::string& entry, bool withTag
     if (withTags) {
         player->options &= ~MP3_OPT_STREAMID3;
         const off_t position = lseek(input.descriptor, 0, SEEK_CUR);
-        const int copy = dup(input.descriptor);
+        // A tag that declares more than the file holds is left to the
+        // stream, which reads only tags it holds whole.
+        const int copy = Id3FileTagsFit(input.descriptor) ? dup(input.descriptor) : -1;
         id3_file* file = copy != -1 ? id3_file_fdopen(copy, ID3_FILE_MODE_READONLY) : nullptr;
         if (!file) {
             if (copy != -1)

@@ -245,6 +245,11 @@ const char* ReplayGainOriginatorName(const Mp3GainRecord* record);
 struct id3_tag;
 void ProcessId3Tag(const id3_tag* tag, Mp3PlayerState* player);
 void ShowId3Tag(const id3_tag* tag);
+// Whether every ID3v2 tag the file reader of libid3tag would read from the
+// file declares a size that fits in the file: that reader asks for the
+// declared size (up to 256 MB) before it reads. `tagsExamined` counts the
+// tags looked at, which never exceed one per ten bytes of the file.
+bool Id3FileTagsFit(int descriptor, unsigned* tagsExamined = nullptr);
 void ShowLameTag(const Mp3StreamTag* tag);
 double SetGain(Mp3PlayerState* player, int which, double db);
 void ApplyReplayGain(Mp3PlayerState* player, const Mp3GainRecord records[2]);

@@ -1,11 +1,13 @@
 // Tags, gain and filters of the MP3 engine: the Xing/Info and LAME tag of
 // the first frame, the ID3 frames with play length, relative volume and
-// Replay Gain, the gain arithmetic, the filter chain and the resampler.
+// Replay Gain, the check of a file's ID3 tag sizes, the gain arithmetic,
+// the filter chain and the resampler.
 #include "mp3engine/Mp3EngineInternal.h"
 
 #include <id3tag.h>
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -345,6 +347,72 @@ void ProcessId3Tag(const id3_tag* tag, Mp3PlayerState* player)
             ApplyReplayGain(player, records);
         }
     }
+}
+
+namespace {
+
+// What the bytes at `offset` declare: the whole size of a tag that starts
+// there (> 0), minus the size of one that ends there (< 0), or no tag (0).
+long QueryTagAt(int descriptor, off_t offset)
+{
+    id3_byte_t query[ID3_TAG_QUERYSIZE];
+    const ssize_t got = offset >= 0 ? pread(descriptor, query, sizeof query, offset) : -1;
+    return got > 0 ? id3_tag_query(query, id3_length_t(got)) : 0;
+}
+
+// The offset of the next tag a SEEK frame of the tag at `at` points to, or
+// -1. The tag is parsed only when its bytes hold a SEEK frame's name.
+off_t SeekTarget(int descriptor, off_t at, long size)
+{
+    std::vector<id3_byte_t> bytes(size_t(size), 0);
+    if (pread(descriptor, bytes.data(), bytes.size(), at) != ssize_t(size)
+        || !memmem(bytes.data(), bytes.size(), "SEEK", 4))
+        return -1;
+    off_t target = -1;
+    if (id3_tag* tag = id3_tag_parse(bytes.data(), id3_length_t(size))) {
+        const id3_frame* frame = id3_tag_findframe(tag, "SEEK", 0);
+        const id3_field* field = frame ? id3_frame_field(frame, 0) : nullptr;
+        const signed long offset = field ? id3_field_getint(field) : -1;
+        if (offset >= 0)
+            target = at + size + offset;
+        id3_tag_delete(tag);
+    }
+    return target;
+}
+
+} // namespace
+
+bool Id3FileTagsFit(int descriptor, unsigned* tagsExamined)
+{
+    struct stat info;
+    if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const off_t size = info.st_size;
+    unsigned examined = 0;
+    bool fit = true;
+    // The tag at the start, and the tags its SEEK frames lead to: each one
+    // at least a header further on.
+    off_t at = 0;
+    for (long declared = QueryTagAt(descriptor, at); fit && declared > 0 && at < size;) {
+        ++examined;
+        fit = declared <= size - at;
+        if (fit) {
+            at = SeekTarget(descriptor, at, declared);
+            declared = at >= 0 && at < size ? QueryTagAt(descriptor, at) : 0;
+        }
+    }
+    // The tag that ends the file with a footer, or ends it before an ID3v1 tag.
+    const off_t footer = size - (size >= 128 && QueryTagAt(descriptor, size - 128) == 128 ? 128 : 0) - 10;
+    const long footerSize = fit ? QueryTagAt(descriptor, footer) : 0;
+    if (footerSize < 0) {
+        ++examined;
+        const off_t start = footer + footerSize;
+        const long declared = QueryTagAt(descriptor, start);
+        fit = declared <= size - start;
+    }
+    if (tagsExamined)
+        *tagsExamined = examined;
+    return fit;
 }
 
 void ShowId3Tag(const id3_tag* tag)

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <id3tag.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 using mp3test::Bytes;
@@ -217,6 +220,108 @@ TEST(EngineId3, TruncatedRelativeVolumeEntriesStayInTheirFrame)
         EXPECT_DOUBLE_EQ(player.output.volumeAdjust, 0.0);
         id3_tag_delete(tag);
     }
+}
+
+// A tag header declaring `declared` bytes in all (the header included), or
+// a footer when `id` is "3DI".
+Bytes TagHeader(const char* id, size_t declared)
+{
+    Bytes header = {uint8_t(id[0]), uint8_t(id[1]), uint8_t(id[2]), 4, 0, uint8_t(id[0] == '3' ? 0x10 : 0)};
+    const Bytes size = Syncsafe(declared - 10);
+    header.insert(header.end(), size.begin(), size.end());
+    return header;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// libid3tag's file reader asks for the memory a tag declares before it
+// reads: a few bytes declaring 200 MB took seconds per run under the
+// sanitizers. The check walks the tags that reader reads and refuses a file
+// whose tags overrun it, looking at each tag once.
+TEST(EngineId3, FileTagsThatOverrunTheFileAreRefusedBeforeTheyAreRead)
+{
+    constexpr size_t kHuge = 200'000'000;
+    const Bytes frames(64, 0);
+    const Bytes v1 = Cat({{'T', 'A', 'G'}, Bytes(125, ' ')});
+    // A tag with a SEEK frame pointing `skip` bytes past its end.
+    const auto seekTag = [](uint32_t skip) {
+        const Bytes seek = Id3Frame("SEEK", {uint8_t(skip >> 24), uint8_t(skip >> 16), uint8_t(skip >> 8), uint8_t(skip)});
+        return Cat({TagHeader("ID3", 10 + seek.size()), seek});
+    };
+    // A tag with a footer: header, 20 bytes of padding, and the footer,
+    // which counts the padding only.
+    const auto footed = [](size_t headerDeclares) {
+        return Cat({TagHeader("ID3", headerDeclares), Bytes(20, 0), TagHeader("3DI", 30)});
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool fit;
+        unsigned examined;
+    };
+    const std::vector<Case> cases = {
+        {"no tags", frames, true, 0},
+        {"head tag that fits", Cat({TagHeader("ID3", 30), Bytes(20, 0), frames}), true, 1},
+        {"head tag to the last byte", Cat({TagHeader("ID3", 74), frames}), true, 1},
+        {"head tag one byte over", Cat({TagHeader("ID3", 75), frames}), false, 1},
+        {"head tag of 200 MB", Cat({TagHeader("ID3", kHuge), frames}), false, 1},
+        {"a SEEK to a tag that fits", Cat({seekTag(5), Bytes(5, 0), TagHeader("ID3", 20), frames}), true, 2},
+        {"a SEEK to a tag of 200 MB", Cat({seekTag(5), Bytes(5, 0), TagHeader("ID3", kHuge), frames}), false, 2},
+        {"a SEEK past the end", Cat({seekTag(1000), frames}), true, 1},
+        {"footed tag that fits", Cat({frames, footed(40)}), true, 1},
+        {"footed tag of 200 MB", Cat({frames, footed(kHuge)}), false, 1},
+        {"footed tag before ID3v1", Cat({frames, footed(40), v1}), true, 1},
+        {"footed tag of 200 MB before ID3v1", Cat({frames, footed(kHuge), v1}), false, 1},
+        {"footer pointing before the file", Cat({Bytes(5, 0), TagHeader("3DI", 40)}), true, 1},
+    };
+    testfiles::TempFolder folder("mp3tags");
+    for (const Case& c : cases) {
+        const std::string path = (folder.Path() / "tags.mp3").string();
+        mp3test::Write(path, c.file);
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_NE(fd, -1);
+        unsigned examined = 99;
+        EXPECT_EQ(Id3FileTagsFit(fd, &examined), c.fit) << c.name;
+        EXPECT_EQ(examined, c.examined) << c.name;
+        close(fd);
+    }
+
+    // A chain of SEEK frames each pointing at the next tag is followed to
+    // its end, one tag at a time.
+    Bytes chain;
+    for (int i = 0; i < 50; ++i)
+        chain = Cat({chain, seekTag(0)});
+    chain = Cat({chain, frames});
+    const std::string path = (folder.Path() / "chain.mp3").string();
+    mp3test::Write(path, chain);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_NE(fd, -1);
+    unsigned examined = 0;
+    EXPECT_TRUE(Id3FileTagsFit(fd, &examined));
+    EXPECT_EQ(examined, 50u);
+    close(fd);
+
+    // A file the project's encoder writes, with its ID3 tag, passes.
+    const std::string encoded = (folder.Path() / "encoded.mp3").string();
+    ASSERT_TRUE(mp3test::MakeMp3(encoded, 1));
+    const int encodedFd = open(encoded.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_NE(encodedFd, -1);
+    EXPECT_TRUE(Id3FileTagsFit(encodedFd, &examined));
+    EXPECT_EQ(examined, 1u);
+    close(encodedFd);
+
+    // A pipe is no file: its tags are read from the stream.
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    EXPECT_FALSE(Id3FileTagsFit(pipeFds[0]));
+    close(pipeFds[0]);
+    close(pipeFds[1]);
 }
 
 TEST(EngineFilters, ResamplerLimitsAndLinearInterpolation)
