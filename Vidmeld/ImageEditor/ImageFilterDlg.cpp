@@ -139,6 +139,8 @@ template <class Dialog, class Shown, class Kept> struct Field {
     void Show(Dialog& dialog, const FilterParams& p) const { dialog.*shown = static_cast<Shown>(p.*kept); }
     void Keep(const Dialog& dialog, FilterParams& p) const { p.*kept = static_cast<Kept>(dialog.*shown); }
 };
+template <class Dialog, class Shown, class Kept>
+Field(Shown Dialog::*, Kept FilterParams::*) -> Field<Dialog, Shown, Kept>;
 
 // A check box's member and the record's flag (1 when checked).
 template <class Dialog, class Shown, class Kept> struct Flag : Field<Dialog, Shown, Kept> {
