@@ -1,7 +1,9 @@
 // A picture clip composed from its picture with the picture's kept 32-bit
 // ARGB form lays the same bytes on the canvas as the same clip composed from
 // the picture alone (converted afresh, the general way): picture formats,
-// sizes, alpha values, placements, crops, turns and picture-in-picture.
+// sizes, alpha values, placements, crops, turns and picture-in-picture; an
+// opaque picture's kept scaled form is made once and drawn by the plain
+// picture-in-picture overlay.
 #include "PictureTestSupport.h"
 
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
@@ -46,6 +48,21 @@ std::unique_ptr<Bitmap> PinPicture(int w, int h, PixelFormat format, bool transl
     return picture;
 }
 
+// The bytes of a bitmap's rows read in the 32-bit format.
+std::vector<BYTE> PinRows(Bitmap& bitmap, PixelFormat format)
+{
+    const INT w = static_cast<INT>(bitmap.GetWidth()), h = static_cast<INT>(bitmap.GetHeight());
+    std::vector<BYTE> bytes(size_t(w) * h * 4);
+    BitmapData data{};
+    Rect all(0, 0, w, h);
+    EXPECT_EQ(bitmap.LockBits(&all, ImageLockModeRead, format, &data), Ok);
+    for (INT y = 0; y < h; ++y)
+        std::memcpy(&bytes[size_t(y) * w * 4], static_cast<BYTE*>(data.Scan0) + ptrdiff_t(y) * data.Stride,
+                    size_t(w) * 4);
+    bitmap.UnlockBits(&data);
+    return bytes;
+}
+
 // The canvas's raw premultiplied bytes after composing the clip from frame
 // (and the kept forms of its holder) over a translucent ground.
 std::vector<BYTE> PinCompose(CQorProjManager& manager, int track, ClipItem& clip, Image* frame,
@@ -69,15 +86,7 @@ std::vector<BYTE> PinCompose(CQorProjManager& manager, int track, ClipItem& clip
         context.graphics = &graphics;
         ComposeClipFrame(context, track, clip, frame, 0, kept);
     }
-    std::vector<BYTE> bytes(size_t(kPinW) * kPinH * 4);
-    BitmapData data{};
-    Rect all(0, 0, kPinW, kPinH);
-    EXPECT_EQ(canvas.LockBits(&all, ImageLockModeRead, PixelFormat32bppPARGB, &data), Ok);
-    for (int y = 0; y < kPinH; ++y)
-        std::memcpy(&bytes[size_t(y) * kPinW * 4], static_cast<BYTE*>(data.Scan0) + ptrdiff_t(y) * data.Stride,
-                    size_t(kPinW) * 4);
-    canvas.UnlockBits(&data);
-    return bytes;
+    return PinRows(canvas, PixelFormat32bppPARGB);
 }
 
 TEST(KeptPicturePinTest, APictureWithItsKeptFormComposesAsThePictureAloneDoes)
@@ -156,25 +165,6 @@ TEST(KeptPicturePinTest, APictureWithItsKeptFormComposesAsThePictureAloneDoes)
 
 } // namespace
 
-namespace {
-
-// The bytes of a bitmap's rows read as 32-bit ARGB.
-std::vector<BYTE> PinArgbBytes(Bitmap& bitmap)
-{
-    const INT w = static_cast<INT>(bitmap.GetWidth()), h = static_cast<INT>(bitmap.GetHeight());
-    std::vector<BYTE> bytes(size_t(w) * h * 4);
-    BitmapData data{};
-    Rect all(0, 0, w, h);
-    EXPECT_EQ(bitmap.LockBits(&all, ImageLockModeRead, PixelFormat32bppARGB, &data), Ok);
-    for (INT y = 0; y < h; ++y)
-        std::memcpy(&bytes[size_t(y) * w * 4], static_cast<BYTE*>(data.Scan0) + ptrdiff_t(y) * data.Stride,
-                    size_t(w) * 4);
-    bitmap.UnlockBits(&data);
-    return bytes;
-}
-
-} // namespace
-
 // An opaque picture's scaled form is made once for a size and mode, holds
 // the pixels of the picture drawn scaled, and is what the plain
 // picture-in-picture overlay draws from then on; a picture with pixels that
@@ -210,7 +200,7 @@ TEST(KeptPicturePinTest, AnOpaquePicturesScaledFormIsMadeOnceAndDrawnByThePlainO
             graphics.SetInterpolationMode(mode);
             graphics.DrawImage(kept->Argb(), Rect(0, 0, w, h));
         }
-        EXPECT_EQ(PinArgbBytes(*scaled), PinArgbBytes(drawn));
+        EXPECT_EQ(PinRows(*scaled, PixelFormat32bppARGB), PinRows(drawn, PixelFormat32bppARGB));
         EXPECT_EQ(kept->ArgbScaled(w, h, mode), scaled);
         EXPECT_EQ(kept->ArgbScaled(kPinW, kPinH, mode), kept->Argb());
 

@@ -243,8 +243,9 @@ TEST(PipOverlay, OnlyABlockWithoutFlipTurnKeyOrMaskDrawsThePictureOnlyScaled)
         PipMaskSettings mask;
         c.apply(record, mask);
         EXPECT_EQ(PipDrawsOnlyScaled(&record, &mask), c.onlyScaled) << c.name;
-        if (!mask.MaskNumber())
+        if (!mask.MaskNumber()) {
             EXPECT_EQ(PipDrawsOnlyScaled(&record, nullptr), c.onlyScaled) << c.name << " without mask settings";
+        }
     }
     EXPECT_FALSE(PipDrawsOnlyScaled(nullptr, nullptr));
 }
