@@ -564,11 +564,12 @@ void BM_ProducePipMp4VsToolFromDecodedFrames(benchmark::State& state)
     for (const std::string& raw : {rawFirst, rawSecond})
         tool.insert(tool.end(),
                     {"-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", "1280x720", "-framerate", "25", "-i", raw});
-    // Each picture read and converted once, then repeated; the second
-    // scaled per frame, as ours is.
-    const std::string held = "format=yuv420p," + paired::LoopedOnce(250);
+    // Each picture read and converted once, the second scaled once to its
+    // placement, as ours is, then repeated.
+    const std::string looped = paired::LoopedOnce(250);
     tool.insert(tool.end(), {"-filter_complex",
-                             "[0]" + held + "[a];[1]" + held + ",scale=768:432[p];[a][p]overlay=256:144:format=yuv420",
+                             "[0]format=yuv420p," + looped + "[a];[1]format=yuv420p,scale=768:432," + looped +
+                                 "[p];[a][p]overlay=256:144:format=yuv420",
                              "-frames:v", "250", "-c:v", "libx264"});
     const std::vector<std::string> videoRate = ToolVideoRate(settings);
     tool.insert(tool.end(), videoRate.begin(), videoRate.end());
@@ -585,7 +586,7 @@ void BM_ProducePipMp4VsToolFromDecodedFrames(benchmark::State& state)
     paired::Report(
         state, [&] { return timed(producer, 0); }, [&] { return timed(tool, 1); },
         [&] { return paired::SameEncode((folder.path / "pip.mp4").string(), (folder.path / "tool.mp4").string()); },
-        paired::Startup::Both, 5);
+        paired::Startup::Both, 7);
     state.counters["A_cpu_ms"] = paired::Median(cpu[0]) * 1e3;
     state.counters["B_cpu_ms"] = paired::Median(cpu[1]) * 1e3;
     std::vector<double> cpuRatios;

@@ -531,7 +531,7 @@ void CAVPlayer::RenderPlaybackFrame()
                 m_effectsCallback(pos, &pointer, item, m_effectsContext);
             // The item's copy of a picture serves every frame, kept in ARGB beside it.
             ComposeClipFrame(context, item->trackIndex, *item->clip, image, pos,
-                             node->frame == item->pictureCopy ? KeptArgbOf(node->frame) : nullptr);
+                             node->frame == item->pictureCopy ? KeptPictureOf(node->frame) : nullptr);
             if (item->ownRecording && node->recorded)
                 overlays.push_back({item, node->recorded.get(), node->sourceTime, PlacementOf(item, rect)});
             shown.push_back(std::move(node));

@@ -52,6 +52,50 @@ Gdiplus::Bitmap* GdiplusClipPicture::Argb() const
     return m_argb;
 }
 
+Gdiplus::Bitmap* GdiplusClipPicture::ArgbScaled(int width, int height, Gdiplus::InterpolationMode mode) const
+{
+    Gdiplus::Bitmap* argb = Argb();
+    if (!argb || width < 1 || height < 1)
+        return nullptr;
+    // Scaled over a transparent layer, a pixel that is not opaque would come
+    // back rounded by its alpha: only opaque pictures are kept scaled.
+    std::call_once(m_opaqueOnce, [&] {
+        const Gdiplus::Rect whole(0, 0, static_cast<INT>(argb->GetWidth()), static_cast<INT>(argb->GetHeight()));
+        Gdiplus::BitmapData data{};
+        if (argb->LockBits(&whole, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+            return;
+        m_opaque = true;
+        for (INT y = 0; y < whole.Height && m_opaque; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(data.Scan0) +
+                                                                      static_cast<ptrdiff_t>(y) * data.Stride);
+            for (INT x = 0; x < whole.Width && m_opaque; ++x)
+                m_opaque = (row[x] >> 24) == 0xFF;
+        }
+        argb->UnlockBits(&data);
+    });
+    if (!m_opaque)
+        return nullptr;
+    if (static_cast<UINT>(width) == argb->GetWidth() && static_cast<UINT>(height) == argb->GetHeight())
+        return argb;
+    std::lock_guard<std::mutex> lock(m_scaledLock);
+    if (m_scaled && m_scaledMode == mode && static_cast<UINT>(width) == m_scaled->GetWidth() &&
+        static_cast<UINT>(height) == m_scaled->GetHeight())
+        return m_scaled.get();
+    m_scaled.reset();
+    auto scaled = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
+    if (scaled->GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+    {
+        Gdiplus::Graphics graphics(scaled.get());
+        graphics.SetInterpolationMode(mode);
+        if (graphics.DrawImage(argb, Gdiplus::Rect(0, 0, width, height)) != Gdiplus::Ok)
+            return nullptr;
+    }
+    m_scaled = std::move(scaled);
+    m_scaledMode = mode;
+    return m_scaled.get();
+}
+
 std::unique_ptr<Gdiplus::Bitmap> CopyToArgb(Gdiplus::Image* image)
 {
     const INT w = static_cast<INT>(image->GetWidth()), h = static_cast<INT>(image->GetHeight());

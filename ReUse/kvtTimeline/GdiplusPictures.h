@@ -25,12 +25,24 @@ public:
     // conversion can be made. For pictures that nobody changes, such as a
     // picture clip's own.
     Gdiplus::Bitmap* Argb() const;
+    // The ARGB form of an opaque picture scaled to width x height as
+    // Graphics::DrawImage with the mode scales it, made on the first call
+    // for that size and mode and kept until a call for another (which ends
+    // the one given before): drawn 1 : 1 it lays the pixels of the scaled
+    // drawing, within rounding. Null for a picture with pixels that are not
+    // opaque or when no copy can be made.
+    Gdiplus::Bitmap* ArgbScaled(int width, int height, Gdiplus::InterpolationMode mode) const;
 
 private:
     std::unique_ptr<Gdiplus::Image> m_image;
     mutable std::once_flag m_argbOnce;
     mutable std::unique_ptr<Gdiplus::Bitmap> m_converted;
     mutable Gdiplus::Bitmap* m_argb = nullptr;
+    mutable std::once_flag m_opaqueOnce;
+    mutable bool m_opaque = false;
+    mutable std::mutex m_scaledLock;
+    mutable std::unique_ptr<Gdiplus::Bitmap> m_scaled;
+    mutable Gdiplus::InterpolationMode m_scaledMode = Gdiplus::InterpolationModeDefault;
 };
 
 // The GDI+ image behind a clip picture (null for a picture of another kind).
@@ -40,11 +52,18 @@ inline Gdiplus::Image* GdiplusImageOf(const PicturePtr& picture)
     return held ? held->Image() : nullptr;
 }
 
-// The 32-bit ARGB form kept with a picture that nobody changes (a picture
-// clip's own, a play item's copy of it); null for a picture of another kind.
+// A picture that nobody changes (a picture clip's own, a play item's copy
+// of it) as the holder of its kept forms; null for a picture of another kind.
+inline const GdiplusClipPicture* KeptPictureOf(const PicturePtr& picture)
+{
+    return dynamic_cast<const GdiplusClipPicture*>(picture.get());
+}
+
+// The 32-bit ARGB form kept with a picture that nobody changes; null for a
+// picture of another kind.
 inline Gdiplus::Bitmap* KeptArgbOf(const PicturePtr& picture)
 {
-    auto* held = dynamic_cast<GdiplusClipPicture*>(picture.get());
+    const GdiplusClipPicture* held = KeptPictureOf(picture);
     return held ? held->Argb() : nullptr;
 }
 

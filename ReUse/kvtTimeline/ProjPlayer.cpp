@@ -100,7 +100,7 @@ void ApplyClipMotion(FrameEffectServices& effects, MotionState* state, CRect* ta
 }
 
 void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipItem& clip, Gdiplus::Image* frame,
-                      int64_t time, Gdiplus::Bitmap* argb)
+                      int64_t time, const GdiplusClipPicture* kept)
 {
     if (!frame || frame->GetWidth() == 0 || frame->GetHeight() == 0)
         return;
@@ -110,6 +110,7 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
     FrameEffectServices& effects = *context.effects;
     const ClipVideoSettings* settings = clip.videoSettings ? &*clip.videoSettings : nullptr;
 
+    Gdiplus::Bitmap* argb = kept ? kept->Argb() : nullptr;
     // The copy the steps change; the frame itself serves while no step does.
     std::unique_ptr<Gdiplus::Bitmap> copy;
     auto work = [&]() -> Gdiplus::Bitmap* {
@@ -236,7 +237,16 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
     if (clip.pip) {
         // An overlay that changes the picture gets the compositor's own
         // copy, never the clip's frame.
-        picture = effects.PipOverlayNeedsOwnPicture(&*clip.pip, clip.pipMask.get()) ? work() : current();
+        const bool own = effects.PipOverlayNeedsOwnPicture(&*clip.pip, clip.pipMask.get());
+        picture = own ? work() : current();
+        // A kept picture that the overlay only scales is scaled to the
+        // placement once and kept with it, instead of on every frame.
+        Gdiplus::Matrix world;
+        if (!own && !copy && kept && !transformed && context.graphics->GetTransform(&world) == Gdiplus::Ok &&
+            world.IsIdentity() && effects.PipOverlayOnlyScales(&*clip.pip, clip.pipMask.get()))
+            if (Gdiplus::Bitmap* placed =
+                    kept->ArgbScaled(target.Width(), target.Height(), context.graphics->GetInterpolationMode()))
+                picture = placed;
         MaskPictureListPtr masks = effects.MaskPictures();
         if (picture)
             effects.DrawPipOverlay(context.graphics, &target, picture, &*clip.pip, clip.pipMask.get(), masks.get(),
@@ -374,7 +384,7 @@ void CProjPlayer::ComposeFrame(int64_t time, CDC* dc, const CRect* rect, int kee
             clip->lastFrame = frame;
         // A picture clip's frame is its own picture, kept in ARGB beside it.
         ComposeClipFrame(context, static_cast<int>(i), *clip, GdiplusImageOf(frame), time,
-                         frame == clip->picture ? KeptArgbOf(frame) : nullptr);
+                         frame == clip->picture ? KeptPictureOf(frame) : nullptr);
     }
 
     m_lastFrame = canvasPicture;

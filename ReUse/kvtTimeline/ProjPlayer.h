@@ -18,6 +18,8 @@
 #include <memory>
 #include <thread>
 
+class GdiplusClipPicture;
+
 // A pixel value from a computed coordinate, truncated toward zero and held
 // to a range no drawing overflows with (0 for NaN).
 inline int TruncPixels(double value)
@@ -82,11 +84,12 @@ struct ClipComposeContext {
 
 // Draws the clip's frame of one video track at the time into the canvas:
 // the first track (index 0) directly at its target, the others through the
-// picture-in-picture overlay. The frame is not changed. argb: the frame's
-// 32-bit ARGB form kept by its holder (KeptArgbOf), which the steps start
-// from instead of converting the frame; null for none.
+// picture-in-picture overlay. The frame is not changed. kept: the frame's
+// holder when it is a picture that nobody changes (KeptPictureOf), whose
+// kept 32-bit ARGB form the steps start from instead of converting the
+// frame, and whose kept scaled form a plain overlay draws; null for none.
 void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipItem& clip, Gdiplus::Image* frame,
-                      int64_t time, Gdiplus::Bitmap* argb = nullptr);
+                      int64_t time, const GdiplusClipPicture* kept = nullptr);
 
 // The motion of a picture-in-picture clip at the time: moves and scales the
 // target, may turn the graphics (transformed = TRUE) and set an opacity.

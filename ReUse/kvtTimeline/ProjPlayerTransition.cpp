@@ -222,7 +222,7 @@ ClipTransitionStep::ClipTransitionStep(const ClipComposeContext& context, int tr
                 ~Composing() { t_composingOutgoing = false; }
             } composing;
             ComposeClipFrame(outgoing, trackIndex, *previous, image, at,
-                             picture == previous->picture ? KeptArgbOf(picture) : nullptr);
+                             picture == previous->picture ? KeptPictureOf(picture) : nullptr);
         }
     } else if (Gdiplus::Image* image = GdiplusImageOf(clip.transitionOutgoing)) {
         Gdiplus::Graphics graphics(m_outgoing.get());

@@ -192,6 +192,11 @@ public:
     {
         return false;
     }
+    // Whether DrawPipOverlay, for this block and mask, only scales the
+    // picture into the placement (no turn, key, mask or flip): then the
+    // picture scaled to the placement beforehand draws the same. The
+    // default's does.
+    virtual bool PipOverlayOnlyScales(const ClipPipSettings* record, const PipMaskSettings* mask) { return true; }
     // The frame into the target rectangle with its mask picture over it.
     virtual void DrawMask(Gdiplus::Graphics* graphics, const CRect* target, Gdiplus::Image* frame,
                           const PipMaskSettings* mask) {}

@@ -54,6 +54,11 @@ bool CFrameEffects::PipOverlayNeedsOwnPicture(const ClipPipSettings* record, con
            (mask && mask->MaskNumber() > 0);
 }
 
+bool CFrameEffects::PipOverlayOnlyScales(const ClipPipSettings* record, const PipMaskSettings* mask)
+{
+    return PipDrawsOnlyScaled(record, mask);
+}
+
 void CFrameEffects::DrawMask(Gdiplus::Graphics* graphics, const CRect* target, Gdiplus::Image* frame,
                              const PipMaskSettings* mask)
 {

@@ -33,6 +33,7 @@ public:
                         const ClipPipSettings* record, const PipMaskSettings* mask,
                         const MaskPictureList* maskPictures, Gdiplus::Bitmap* background) override;
     bool PipOverlayNeedsOwnPicture(const ClipPipSettings* record, const PipMaskSettings* mask) override;
+    bool PipOverlayOnlyScales(const ClipPipSettings* record, const PipMaskSettings* mask) override;
     void DrawMask(Gdiplus::Graphics* graphics, const CRect* target, Gdiplus::Image* frame,
                   const PipMaskSettings* mask) override;
     MaskPictureListPtr MaskPictures() override;

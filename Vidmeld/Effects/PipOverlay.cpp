@@ -356,6 +356,12 @@ void DrawPipOverlay(Gdiplus::Graphics* target, const CRect* placement, Gdiplus::
     });
 }
 
+bool PipDrawsOnlyScaled(const ClipPipSettings* record, const PipMaskSettings* mask)
+{
+    return record && record->FlipHorizontal() == 0 && record->FlipVertical() == 0 && RotationAngle(*record) <= 0 &&
+           record->KeyLevel() < 1 && !(mask && mask->MaskNumber() > 0);
+}
+
 void DrawPipOverlayTinted(Gdiplus::Graphics* target, const CRect* placement, Gdiplus::Bitmap* picture,
                           const ClipPipSettings* record)
 {

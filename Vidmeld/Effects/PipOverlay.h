@@ -24,6 +24,10 @@ void DrawPipOverlay(Gdiplus::Graphics* target, const CRect* placement, Gdiplus::
                     const ClipPipSettings* record, const PipMaskSettings* mask, const MaskPictureList* maskPictures,
                     Gdiplus::Bitmap* background);
 
+// Whether DrawPipOverlay draws the picture only scaled into the placement
+// for this block and mask: no flip, turn, colour key or mask.
+bool PipDrawsOnlyScaled(const ClipPipSettings* record, const PipMaskSettings* mask);
+
 // A new 32-bit RGB picture of the smaller width and height of picture and
 // mask: the background pixel where the mask pixel's blue, green and red are
 // below the key's first, second and third byte (0x00C8C8C8: all three below

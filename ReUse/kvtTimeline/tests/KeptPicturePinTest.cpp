@@ -1,7 +1,9 @@
 // A picture clip composed from its picture with the picture's kept 32-bit
 // ARGB form lays the same bytes on the canvas as the same clip composed from
 // the picture alone (converted afresh, the general way): picture formats,
-// sizes, alpha values, placements, crops, turns and picture-in-picture.
+// sizes, alpha values, placements, crops, turns and picture-in-picture; an
+// opaque picture's kept scaled form is made once and drawn by the plain
+// picture-in-picture overlay.
 #include "PictureTestSupport.h"
 
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
@@ -46,9 +48,25 @@ std::unique_ptr<Bitmap> PinPicture(int w, int h, PixelFormat format, bool transl
     return picture;
 }
 
+// The bytes of a bitmap's rows read in the 32-bit format.
+std::vector<BYTE> PinRows(Bitmap& bitmap, PixelFormat format)
+{
+    const INT w = static_cast<INT>(bitmap.GetWidth()), h = static_cast<INT>(bitmap.GetHeight());
+    std::vector<BYTE> bytes(size_t(w) * h * 4);
+    BitmapData data{};
+    Rect all(0, 0, w, h);
+    EXPECT_EQ(bitmap.LockBits(&all, ImageLockModeRead, format, &data), Ok);
+    for (INT y = 0; y < h; ++y)
+        std::memcpy(&bytes[size_t(y) * w * 4], static_cast<BYTE*>(data.Scan0) + ptrdiff_t(y) * data.Stride,
+                    size_t(w) * 4);
+    bitmap.UnlockBits(&data);
+    return bytes;
+}
+
 // The canvas's raw premultiplied bytes after composing the clip from frame
-// (and its kept form argb) over a translucent ground.
-std::vector<BYTE> PinCompose(CQorProjManager& manager, int track, ClipItem& clip, Image* frame, Bitmap* argb)
+// (and the kept forms of its holder) over a translucent ground.
+std::vector<BYTE> PinCompose(CQorProjManager& manager, int track, ClipItem& clip, Image* frame,
+                             const GdiplusClipPicture* kept)
 {
     Bitmap canvas(kPinW, kPinH, PixelFormat32bppPARGB);
     {
@@ -66,17 +84,9 @@ std::vector<BYTE> PinCompose(CQorProjManager& manager, int track, ClipItem& clip
         context.rect = CRect(0, 0, kPinW, kPinH);
         context.canvas = &canvas;
         context.graphics = &graphics;
-        ComposeClipFrame(context, track, clip, frame, 0, argb);
+        ComposeClipFrame(context, track, clip, frame, 0, kept);
     }
-    std::vector<BYTE> bytes(size_t(kPinW) * kPinH * 4);
-    BitmapData data{};
-    Rect all(0, 0, kPinW, kPinH);
-    EXPECT_EQ(canvas.LockBits(&all, ImageLockModeRead, PixelFormat32bppPARGB, &data), Ok);
-    for (int y = 0; y < kPinH; ++y)
-        std::memcpy(&bytes[size_t(y) * kPinW * 4], static_cast<BYTE*>(data.Scan0) + ptrdiff_t(y) * data.Stride,
-                    size_t(kPinW) * 4);
-    canvas.UnlockBits(&data);
-    return bytes;
+    return PinRows(canvas, PixelFormat32bppPARGB);
 }
 
 TEST(KeptPicturePinTest, APictureWithItsKeptFormComposesAsThePictureAloneDoes)
@@ -142,15 +152,78 @@ TEST(KeptPicturePinTest, APictureWithItsKeptFormComposesAsThePictureAloneDoes)
                     Image* own = GdiplusImageOf(clip.picture);
                     ASSERT_EQ(own->GetPixelFormat(), f.format);
                     const std::vector<BYTE> general = PinCompose(manager, setup.track, clip, own, nullptr);
-                    Bitmap* argb = KeptArgbOf(clip.picture);
-                    ASSERT_NE(argb, nullptr);
-                    ASSERT_EQ(PinCompose(manager, setup.track, clip, own, argb), general);
-                    // Neither the picture nor its kept form changed.
+                    const GdiplusClipPicture* kept = KeptPictureOf(clip.picture);
+                    ASSERT_NE(KeptArgbOf(clip.picture), nullptr);
+                    ASSERT_EQ(PinCompose(manager, setup.track, clip, own, kept), general);
+                    // Neither the picture nor its kept forms changed.
                     ASSERT_EQ(PinCompose(manager, setup.track, clip, own, nullptr), general);
-                    ASSERT_EQ(PinCompose(manager, setup.track, clip, own, argb), general);
+                    ASSERT_EQ(PinCompose(manager, setup.track, clip, own, kept), general);
                 }
     }
     Gdiplus::GdiplusShutdown(token);
 }
 
 } // namespace
+
+// An opaque picture's scaled form is made once for a size and mode, holds
+// the pixels of the picture drawn scaled, and is what the plain
+// picture-in-picture overlay draws from then on; a picture with pixels that
+// are not opaque has none.
+TEST(KeptPicturePinTest, AnOpaquePicturesScaledFormIsMadeOnceAndDrawnByThePlainOverlay)
+{
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    {
+        CQorProjManager manager;
+        manager.CreateDefaultTimeline();
+        manager.InsertTrack(1, kTrackVideo, manager.GetCurrentTimeline());
+        ClipItem clip;
+        clip.record.SetMediaKind(kMediaImage);
+        clip.record.SetDuration(1000);
+        clip.pip.emplace();
+        clip.picture = picturetest::Picture(PinPicture(kPinW, kPinH, PixelFormat24bppRGB, false, false));
+        const GdiplusClipPicture* kept = KeptPictureOf(clip.picture);
+        ASSERT_NE(kept, nullptr);
+        Bitmap probe(1, 1, PixelFormat32bppARGB);
+        const InterpolationMode mode = Graphics(&probe).GetInterpolationMode();
+
+        // Without a placement the overlay takes 30 % of each side from 30 %.
+        const int w = kPinW * 3 / 10, h = kPinH * 3 / 10;
+        Bitmap* scaled = kept->ArgbScaled(w, h, mode);
+        ASSERT_NE(scaled, nullptr);
+        EXPECT_EQ(scaled->GetWidth(), UINT(w));
+        EXPECT_EQ(scaled->GetHeight(), UINT(h));
+        Bitmap drawn(w, h, PixelFormat32bppARGB);
+        {
+            Graphics graphics(&drawn);
+            graphics.SetInterpolationMode(mode);
+            graphics.DrawImage(kept->Argb(), Rect(0, 0, w, h));
+        }
+        EXPECT_EQ(PinRows(*scaled, PixelFormat32bppARGB), PinRows(drawn, PixelFormat32bppARGB));
+        EXPECT_EQ(kept->ArgbScaled(w, h, mode), scaled);
+        EXPECT_EQ(kept->ArgbScaled(kPinW, kPinH, mode), kept->Argb());
+
+        // A mark on the scaled form shows where the overlay draws its corner.
+        const auto cornerOf = [&](const std::vector<BYTE>& canvas) {
+            const BYTE* p = &canvas[(size_t(h) * kPinW + size_t(w)) * 4];
+            return std::vector<BYTE>(p, p + 4);
+        };
+        ASSERT_EQ(scaled->SetPixel(0, 0, Color(255, 1, 2, 3)), Ok);
+        EXPECT_EQ(cornerOf(PinCompose(manager, 1, clip, GdiplusImageOf(clip.picture), kept)),
+                  (std::vector<BYTE>{3, 2, 1, 255}));
+        EXPECT_NE(cornerOf(PinCompose(manager, 1, clip, GdiplusImageOf(clip.picture), nullptr)),
+                  (std::vector<BYTE>{3, 2, 1, 255}));
+
+        // Another size makes another form.
+        Bitmap* wider = kept->ArgbScaled(w + 1, h, mode);
+        ASSERT_NE(wider, nullptr);
+        EXPECT_EQ(wider->GetWidth(), UINT(w + 1));
+
+        const PicturePtr translucent =
+            picturetest::Picture(PinPicture(kPinW, kPinH, PixelFormat32bppARGB, true, false));
+        EXPECT_EQ(KeptPictureOf(translucent)->ArgbScaled(w, h, mode), nullptr);
+        EXPECT_EQ(KeptPictureOf(clip.picture)->ArgbScaled(0, h, mode), nullptr);
+    }
+    Gdiplus::GdiplusShutdown(token);
+}

@@ -222,6 +222,34 @@ TEST(PipOverlay, MaskCutOutShowsTheBackgroundThroughDarkParts)
     EXPECT_EQ(kYellow, canvas(250, 120));
 }
 
+TEST(PipOverlay, OnlyABlockWithoutFlipTurnKeyOrMaskDrawsThePictureOnlyScaled)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ClipPipSettings&, PipMaskSettings&)> apply;
+        bool onlyScaled;
+    } cases[] = {
+        {"plain", [](ClipPipSettings&, PipMaskSettings&) {}, true},
+        {"turn code 4 turns nothing", [](ClipPipSettings& r, PipMaskSettings&) { r.SetQuarterTurns(4); }, true},
+        {"flipped left to right", [](ClipPipSettings& r, PipMaskSettings&) { r.SetFlipHorizontal(1); }, false},
+        {"flipped top to bottom", [](ClipPipSettings& r, PipMaskSettings&) { r.SetFlipVertical(1); }, false},
+        {"a quarter turn", [](ClipPipSettings& r, PipMaskSettings&) { r.SetQuarterTurns(1); }, false},
+        {"a half turn", [](ClipPipSettings& r, PipMaskSettings&) { r.SetQuarterTurns(2); }, false},
+        {"colour key", [](ClipPipSettings& r, PipMaskSettings&) { r.SetKeyLevel(1); }, false},
+        {"mask", [](ClipPipSettings&, PipMaskSettings& m) { m.SetMaskNumber(1); }, false},
+    };
+    for (const Case& c : cases) {
+        ClipPipSettings record;
+        PipMaskSettings mask;
+        c.apply(record, mask);
+        EXPECT_EQ(PipDrawsOnlyScaled(&record, &mask), c.onlyScaled) << c.name;
+        if (!mask.MaskNumber()) {
+            EXPECT_EQ(PipDrawsOnlyScaled(&record, nullptr), c.onlyScaled) << c.name << " without mask settings";
+        }
+    }
+    EXPECT_FALSE(PipDrawsOnlyScaled(nullptr, nullptr));
+}
+
 TEST(PipOverlay, CombineOperations)
 {
     // Pictures of different sizes: the result takes the smaller of picture
