@@ -691,11 +691,24 @@ Status Graphics::StrokeShape(const Pen* pen, const GraphicsPath& path)
     return Render(DeviceBounds(bounds, grow), Placement::Shape, stroke);
 }
 
-Status Graphics::FillRectangle(const Brush* brush, const RectF& rect)
+template <class Build>
+Status Graphics::FillBuilt(const Brush* brush, Build build, FillMode mode)
 {
     GraphicsPath& path = EmptyShapePath();
-    path.AddRectangle(rect);
-    return FillShape(brush, path);
+    path.SetFillMode(mode);
+    return build(path) == Ok ? FillShape(brush, path) : Fail(InvalidParameter);
+}
+
+template <class Build>
+Status Graphics::StrokeBuilt(const Pen* pen, Build build)
+{
+    GraphicsPath& path = EmptyShapePath();
+    return build(path) == Ok ? StrokeShape(pen, path) : Fail(InvalidParameter);
+}
+
+Status Graphics::FillRectangle(const Brush* brush, const RectF& rect)
+{
+    return FillBuilt(brush, [&](GraphicsPath& path) { return path.AddRectangle(rect); });
 }
 Status Graphics::FillRectangle(const Brush* brush, REAL x, REAL y, REAL width, REAL height)
 {
@@ -709,27 +722,16 @@ Status Graphics::FillRectangle(const Brush* brush, INT x, INT y, INT width, INT 
 
 Status Graphics::FillRectangles(const Brush* brush, const RectF* rects, INT count)
 {
-    if (!rects || count < 0)
-        return Fail(InvalidParameter);
-    GraphicsPath path(FillModeWinding);
-    path.AddRectangles(rects, count);
-    return FillShape(brush, path);
+    return FillBuilt(brush, [&](GraphicsPath& path) { return path.AddRectangles(rects, count); }, FillModeWinding);
 }
-
 Status Graphics::FillRectangles(const Brush* brush, const Rect* rects, INT count)
 {
-    if (!rects || count < 0)
-        return Fail(InvalidParameter);
-    GraphicsPath path(FillModeWinding);
-    path.AddRectangles(rects, count);
-    return FillShape(brush, path);
+    return FillBuilt(brush, [&](GraphicsPath& path) { return path.AddRectangles(rects, count); }, FillModeWinding);
 }
 
 Status Graphics::FillEllipse(const Brush* brush, const RectF& rect)
 {
-    GraphicsPath path;
-    path.AddEllipse(rect);
-    return FillShape(brush, path);
+    return FillBuilt(brush, [&](GraphicsPath& path) { return path.AddEllipse(rect); });
 }
 Status Graphics::FillEllipse(const Brush* brush, REAL x, REAL y, REAL width, REAL height)
 {
@@ -743,10 +745,7 @@ Status Graphics::FillEllipse(const Brush* brush, INT x, INT y, INT width, INT he
 
 Status Graphics::FillPie(const Brush* brush, const RectF& rect, REAL startAngle, REAL sweepAngle)
 {
-    GraphicsPath path;
-    if (path.AddPie(rect, startAngle, sweepAngle) != Ok)
-        return Fail(InvalidParameter);
-    return FillShape(brush, path);
+    return FillBuilt(brush, [&](GraphicsPath& path) { return path.AddPie(rect, startAngle, sweepAngle); });
 }
 Status Graphics::FillPie(const Brush* brush, REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle)
 {
@@ -763,18 +762,11 @@ Status Graphics::FillPie(const Brush* brush, INT x, INT y, INT width, INT height
 
 Status Graphics::FillPolygon(const Brush* brush, const PointF* points, INT count, FillMode fillMode)
 {
-    GraphicsPath path(fillMode);
-    if (path.AddPolygon(points, count) != Ok)
-        return Fail(InvalidParameter);
-    return FillShape(brush, path);
+    return FillBuilt(brush, [&](GraphicsPath& path) { return path.AddPolygon(points, count); }, fillMode);
 }
-
 Status Graphics::FillPolygon(const Brush* brush, const Point* points, INT count, FillMode fillMode)
 {
-    GraphicsPath path(fillMode);
-    if (path.AddPolygon(points, count) != Ok)
-        return Fail(InvalidParameter);
-    return FillShape(brush, path);
+    return FillBuilt(brush, [&](GraphicsPath& path) { return path.AddPolygon(points, count); }, fillMode);
 }
 
 Status Graphics::FillPath(const Brush* brush, const GraphicsPath* path)
@@ -802,9 +794,7 @@ Status Graphics::FillRegion(const Brush* brush, const Region* region)
 
 Status Graphics::DrawLine(const Pen* pen, const PointF& pt1, const PointF& pt2)
 {
-    GraphicsPath& path = EmptyShapePath();
-    path.AddLine(pt1, pt2);
-    return StrokeShape(pen, path);
+    return StrokeBuilt(pen, [&](GraphicsPath& path) { return path.AddLine(pt1, pt2); });
 }
 Status Graphics::DrawLine(const Pen* pen, REAL x1, REAL y1, REAL x2, REAL y2)
 {
@@ -818,30 +808,35 @@ Status Graphics::DrawLine(const Pen* pen, INT x1, INT y1, INT x2, INT y2)
 
 Status Graphics::DrawLines(const Pen* pen, const PointF* points, INT count)
 {
-    GraphicsPath& path = EmptyShapePath();
-    if (!points || count < 2 || path.AddLines(points, count) != Ok)
-        return Fail(InvalidParameter);
-    return StrokeShape(pen, path);
+    return StrokeBuilt(pen, [&](GraphicsPath& path) {
+        return count < 2 ? InvalidParameter : path.AddLines(points, count);
+    });
 }
-
 Status Graphics::DrawLines(const Pen* pen, const Point* points, INT count)
 {
-    GraphicsPath& path = EmptyShapePath();
-    if (!points || count < 2 || path.AddLines(points, count) != Ok)
-        return Fail(InvalidParameter);
-    return StrokeShape(pen, path);
+    return StrokeBuilt(pen, [&](GraphicsPath& path) {
+        return count < 2 ? InvalidParameter : path.AddLines(points, count);
+    });
 }
+
+namespace {
+
+// A pen aligned inset draws inside the box: the box shrinks by half its width.
+RectF InsetFor(const Pen* pen, const RectF& rect)
+{
+    RectF r = rect;
+    if (pen->GetAlignment() == PenAlignmentInset && pen->GetWidth() > 1)
+        r.Inflate(-pen->GetWidth() / 2, -pen->GetWidth() / 2);
+    return r;
+}
+
+} // namespace
 
 Status Graphics::DrawRectangle(const Pen* pen, const RectF& rect)
 {
     if (!pen)
         return Fail(InvalidParameter);
-    RectF r = rect;
-    if (pen->GetAlignment() == PenAlignmentInset && pen->GetWidth() > 1)
-        r.Inflate(-pen->GetWidth() / 2, -pen->GetWidth() / 2);
-    GraphicsPath& path = EmptyShapePath();
-    path.AddRectangle(r);
-    return StrokeShape(pen, path);
+    return StrokeBuilt(pen, [&](GraphicsPath& path) { return path.AddRectangle(InsetFor(pen, rect)); });
 }
 Status Graphics::DrawRectangle(const Pen* pen, REAL x, REAL y, REAL width, REAL height)
 {
@@ -853,7 +848,10 @@ Status Graphics::DrawRectangle(const Pen* pen, INT x, INT y, INT width, INT heig
     return DrawRectangle(pen, Rect(x, y, width, height));
 }
 
-Status Graphics::DrawRectangles(const Pen* pen, const RectF* rects, INT count)
+// Draws each of a run of rectangles, stopping at the first that fails; a
+// null run or one of negative length is refused.
+template <class R>
+Status Graphics::DrawRectangleRun(const Pen* pen, const R* rects, INT count)
 {
     if (!rects || count < 0)
         return Fail(InvalidParameter);
@@ -864,29 +862,20 @@ Status Graphics::DrawRectangles(const Pen* pen, const RectF* rects, INT count)
     }
     return Ok;
 }
-
+Status Graphics::DrawRectangles(const Pen* pen, const RectF* rects, INT count)
+{
+    return DrawRectangleRun(pen, rects, count);
+}
 Status Graphics::DrawRectangles(const Pen* pen, const Rect* rects, INT count)
 {
-    if (!rects || count < 0)
-        return Fail(InvalidParameter);
-    for (INT i = 0; i < count; ++i) {
-        Status status = DrawRectangle(pen, rects[i]);
-        if (status != Ok)
-            return status;
-    }
-    return Ok;
+    return DrawRectangleRun(pen, rects, count);
 }
 
 Status Graphics::DrawEllipse(const Pen* pen, const RectF& rect)
 {
     if (!pen)
         return Fail(InvalidParameter);
-    RectF r = rect;
-    if (pen->GetAlignment() == PenAlignmentInset && pen->GetWidth() > 1)
-        r.Inflate(-pen->GetWidth() / 2, -pen->GetWidth() / 2);
-    GraphicsPath path;
-    path.AddEllipse(r);
-    return StrokeShape(pen, path);
+    return StrokeBuilt(pen, [&](GraphicsPath& path) { return path.AddEllipse(InsetFor(pen, rect)); });
 }
 Status Graphics::DrawEllipse(const Pen* pen, REAL x, REAL y, REAL width, REAL height)
 {
@@ -900,10 +889,7 @@ Status Graphics::DrawEllipse(const Pen* pen, INT x, INT y, INT width, INT height
 
 Status Graphics::DrawArc(const Pen* pen, const RectF& rect, REAL startAngle, REAL sweepAngle)
 {
-    GraphicsPath path;
-    if (path.AddArc(rect, startAngle, sweepAngle) != Ok)
-        return Fail(InvalidParameter);
-    return StrokeShape(pen, path);
+    return StrokeBuilt(pen, [&](GraphicsPath& path) { return path.AddArc(rect, startAngle, sweepAngle); });
 }
 Status Graphics::DrawArc(const Pen* pen, REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle)
 {
@@ -920,10 +906,7 @@ Status Graphics::DrawArc(const Pen* pen, INT x, INT y, INT width, INT height, RE
 
 Status Graphics::DrawPie(const Pen* pen, const RectF& rect, REAL startAngle, REAL sweepAngle)
 {
-    GraphicsPath path;
-    if (path.AddPie(rect, startAngle, sweepAngle) != Ok)
-        return Fail(InvalidParameter);
-    return StrokeShape(pen, path);
+    return StrokeBuilt(pen, [&](GraphicsPath& path) { return path.AddPie(rect, startAngle, sweepAngle); });
 }
 Status Graphics::DrawPie(const Pen* pen, REAL x, REAL y, REAL width, REAL height, REAL startAngle, REAL sweepAngle)
 {
@@ -940,9 +923,7 @@ Status Graphics::DrawPie(const Pen* pen, INT x, INT y, INT width, INT height, RE
 
 Status Graphics::DrawBezier(const Pen* pen, const PointF& pt1, const PointF& pt2, const PointF& pt3, const PointF& pt4)
 {
-    GraphicsPath path;
-    path.AddBezier(pt1, pt2, pt3, pt4);
-    return StrokeShape(pen, path);
+    return StrokeBuilt(pen, [&](GraphicsPath& path) { return path.AddBezier(pt1, pt2, pt3, pt4); });
 }
 Status Graphics::DrawBezier(const Pen* pen, const Point& pt1, const Point& pt2, const Point& pt3, const Point& pt4)
 {
@@ -951,52 +932,30 @@ Status Graphics::DrawBezier(const Pen* pen, const Point& pt1, const Point& pt2, 
 
 Status Graphics::DrawBeziers(const Pen* pen, const PointF* points, INT count)
 {
-    GraphicsPath path;
-    if (path.AddBeziers(points, count) != Ok)
-        return Fail(InvalidParameter);
-    return StrokeShape(pen, path);
+    return StrokeBuilt(pen, [&](GraphicsPath& path) { return path.AddBeziers(points, count); });
 }
-
 Status Graphics::DrawBeziers(const Pen* pen, const Point* points, INT count)
 {
-    GraphicsPath path;
-    if (path.AddBeziers(points, count) != Ok)
-        return Fail(InvalidParameter);
-    return StrokeShape(pen, path);
+    return StrokeBuilt(pen, [&](GraphicsPath& path) { return path.AddBeziers(points, count); });
 }
 
 Status Graphics::DrawCurve(const Pen* pen, const PointF* points, INT count) { return DrawCurve(pen, points, count, 0.5f); }
-
 Status Graphics::DrawCurve(const Pen* pen, const PointF* points, INT count, REAL tension)
 {
-    GraphicsPath path;
-    if (path.AddCurve(points, count, tension) != Ok)
-        return Fail(InvalidParameter);
-    return StrokeShape(pen, path);
+    return StrokeBuilt(pen, [&](GraphicsPath& path) { return path.AddCurve(points, count, tension); });
 }
-
 Status Graphics::DrawCurve(const Pen* pen, const Point* points, INT count)
 {
-    GraphicsPath path;
-    if (path.AddCurve(points, count) != Ok)
-        return Fail(InvalidParameter);
-    return StrokeShape(pen, path);
+    return StrokeBuilt(pen, [&](GraphicsPath& path) { return path.AddCurve(points, count); });
 }
 
 Status Graphics::DrawPolygon(const Pen* pen, const PointF* points, INT count)
 {
-    GraphicsPath path;
-    if (path.AddPolygon(points, count) != Ok)
-        return Fail(InvalidParameter);
-    return StrokeShape(pen, path);
+    return StrokeBuilt(pen, [&](GraphicsPath& path) { return path.AddPolygon(points, count); });
 }
-
 Status Graphics::DrawPolygon(const Pen* pen, const Point* points, INT count)
 {
-    GraphicsPath path;
-    if (path.AddPolygon(points, count) != Ok)
-        return Fail(InvalidParameter);
-    return StrokeShape(pen, path);
+    return StrokeBuilt(pen, [&](GraphicsPath& path) { return path.AddPolygon(points, count); });
 }
 
 Status Graphics::DrawPath(const Pen* pen, const GraphicsPath* path)

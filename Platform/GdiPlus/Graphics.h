@@ -254,6 +254,14 @@ private:
     }
     Status FillShape(const Brush* brush, const GraphicsPath& path);
     Status StrokeShape(const Pen* pen, const GraphicsPath& path);
+    // Fills or strokes the shape `build` adds to the kept path (emptied, in
+    // the fill mode given); a shape it cannot add is an invalid parameter.
+    template <class Build>
+    Status FillBuilt(const Brush* brush, Build build, FillMode mode = FillModeAlternate);
+    template <class Build>
+    Status StrokeBuilt(const Pen* pen, Build build);
+    template <class R>
+    Status DrawRectangleRun(const Pen* pen, const R* rects, INT count);
     Status DrawImagePart(Image* image, const PointF* destPoints, const RectF& source,
                          const ImageAttributes* attributes);
     // DrawImagePart's short way for opaque pixels moved by whole pixels:

@@ -154,31 +154,31 @@ CDataNode* DataRecord::ReleaseChain(int offset)
     return head;
 }
 
-CUIntArray* DataRecord::Numbers(int offset) const
+namespace {
+
+// The list a record owns at an offset, or null.
+template <class List>
+List* Owned(const std::map<int, std::unique_ptr<List>>& lists, int offset)
 {
-    auto it = m_numbers.find(offset);
-    return it == m_numbers.end() ? nullptr : it->second.get();
+    auto it = lists.find(offset);
+    return it == lists.end() ? nullptr : it->second.get();
 }
 
-CUIntArray* DataRecord::CreateNumbers(int offset)
+// A new empty list at an offset, replacing the one there.
+template <class List>
+List* Fresh(std::map<int, std::unique_ptr<List>>& lists, int offset)
 {
-    auto& list = m_numbers[offset];
-    list = std::make_unique<CUIntArray>();
+    auto& list = lists[offset];
+    list = std::make_unique<List>();
     return list.get();
 }
 
-CStringArray* DataRecord::Strings(int offset) const
-{
-    auto it = m_strings.find(offset);
-    return it == m_strings.end() ? nullptr : it->second.get();
-}
+} // namespace
 
-CStringArray* DataRecord::CreateStrings(int offset)
-{
-    auto& list = m_strings[offset];
-    list = std::make_unique<CStringArray>();
-    return list.get();
-}
+CUIntArray* DataRecord::Numbers(int offset) const { return Owned(m_numbers, offset); }
+CUIntArray* DataRecord::CreateNumbers(int offset) { return Fresh(m_numbers, offset); }
+CStringArray* DataRecord::Strings(int offset) const { return Owned(m_strings, offset); }
+CStringArray* DataRecord::CreateStrings(int offset) { return Fresh(m_strings, offset); }
 
 void DataRecord::DeleteList(int offset)
 {
@@ -207,7 +207,6 @@ void DataRecord::SetHandle(int offset, HGDIOBJ handle)
 
 namespace {
 
-using P = RecordPart;
 using T = RecordPartType;
 
 template <class Type>
@@ -218,155 +217,146 @@ DataRecord* MakeRecord()
 
 } // namespace
 
+// Each layout names what differs from a record of plain int32 fields
+// without a font.
+
 const RecordLayout& AudioItem::LayoutOf()
 {
-    static const RecordLayout layout{"AudioItem", 8, {P{0, T::Text, -1}}, {{4, 0}}, -1, 0, false, false, false,
-                                     &MakeRecord<AudioItem>};
+    static const RecordLayout layout{.typeName = "AudioItem",
+                                     .size = 8,
+                                     .parts = {{0, T::Text}},
+                                     .defaults = {{4, 0}},
+                                     .make = &MakeRecord<AudioItem>};
     return layout;
 }
 
 const RecordLayout& CDataList::LayoutOf()
 {
-    static const RecordLayout layout{"CDataList",
-                                     24,
-                                     {P{0, T::Text, -1}, P{20, T::Chain, -1}},
-                                     {{4, 1}, {8, 0}, {12, 1}, {16, 3}},
-                                     -1,
-                                     0,
-                                     false,
-                                     false,
-                                     false,
-                                     &MakeRecord<CDataList>};
+    static const RecordLayout layout{.typeName = "CDataList",
+                                     .size = 24,
+                                     .parts = {{0, T::Text}, {20, T::Chain}},
+                                     .defaults = {{4, 1}, {8, 0}, {12, 1}, {16, 3}},
+                                     .make = &MakeRecord<CDataList>};
     return layout;
 }
 
 const RecordLayout& TextItem::LayoutOf()
 {
-    static const RecordLayout layout{"TextItem",
-                                     100,
-                                     {P{0, T::Text, -1}, P{92, T::Text, -1}},
-                                     {{4, 0}, {8, 0}, {12, 1}, {16, 3}, {20, 0}, {24, 0}, {88, 0x00FFFFFF}, {96, 0}},
-                                     28,
-                                     0,
-                                     false,
-                                     false,
-                                     false,
-                                     &MakeRecord<TextItem>};
+    static const RecordLayout layout{
+        .typeName = "TextItem",
+        .size = 100,
+        .parts = {{0, T::Text}, {92, T::Text}},
+        .defaults = {{4, 0}, {8, 0}, {12, 1}, {16, 3}, {20, 0}, {24, 0}, {88, 0x00FFFFFF}, {96, 0}},
+        .fontOffset = 28,
+        .make = &MakeRecord<TextItem>};
     return layout;
 }
 
 const RecordLayout& VideoItem::LayoutOf()
 {
-    static const RecordLayout layout{"VideoItem",         16,    {P{0, T::Text, -1}}, {{4, 1}, {8, 1}, {12, 25}}, -1, 0,
-                                     false,               false, false,               &MakeRecord<VideoItem>};
+    static const RecordLayout layout{.typeName = "VideoItem",
+                                     .size = 16,
+                                     .parts = {{0, T::Text}},
+                                     .defaults = {{4, 1}, {8, 1}, {12, 25}},
+                                     .make = &MakeRecord<VideoItem>};
     return layout;
 }
 
 const RecordLayout& DocumentItem::LayoutOf()
 {
-    static const RecordLayout layout{"DocumentItem", 8,     {P{0, T::Text, -1}}, {{4, 10}}, -1, 0, false, false,
-                                     false,          &MakeRecord<DocumentItem>};
+    static const RecordLayout layout{.typeName = "DocumentItem",
+                                     .size = 8,
+                                     .parts = {{0, T::Text}},
+                                     .defaults = {{4, 10}},
+                                     .make = &MakeRecord<DocumentItem>};
     return layout;
 }
 
 const RecordLayout& RichTextItem::LayoutOf()
 {
     static const RecordLayout layout{
-        "RichTextItem",
-        52,
-        {P{0, T::Text, -1}, P{4, T::Text, -1}, P{28, T::Text, -1}, P{48, T::Handle, -1}},
-        {{8, 0}, {12, 0}, {16, 96}, {20, 96}, {24, 0}, {32, 0}, {36, 5}, {40, 5}, {44, 0x00FFFFFF}},
-        -1,
-        0,
-        false,
-        true,
-        false,
-        &MakeRecord<RichTextItem>};
+        .typeName = "RichTextItem",
+        .size = 52,
+        .parts = {{0, T::Text}, {4, T::Text}, {28, T::Text}, {48, T::Handle}},
+        .defaults = {{8, 0}, {12, 0}, {16, 96}, {20, 96}, {24, 0}, {32, 0}, {36, 5}, {40, 5}, {44, 0x00FFFFFF}},
+        .nameCopyAt4 = true,
+        .make = &MakeRecord<RichTextItem>};
     return layout;
 }
 
 const RecordLayout& DataItem10::LayoutOf()
 {
-    static const RecordLayout layout{"DataItem10",
-                                     172,
-                                     {P{0, T::Text, -1}, P{8, T::Text, -1}, P{96, T::Text, -1}, P{152, T::Chain, -1},
-                                      P{160, T::NumberList, 128}, P{156, T::NumberList, 132}},
-                                     {{4, 0},   {12, 2},   {16, 1},   {20, 1},   {84, 1},   {88, 3},   {92, 0},
-                                      {100, 0}, {104, 1},  {108, 3},  {112, 1},  {116, 1},  {120, 1},  {124, 1},
-                                      {128, 15}, {132, 5}, {136, 3},  {140, 0},  {144, 0},  {148, 2},  {164, 1},
-                                      {168, 0}},
-                                     24,
-                                     18,
-                                     true,
-                                     false,
-                                     false,
-                                     &MakeRecord<DataItem10>};
+    static const RecordLayout layout{
+        .typeName = "DataItem10",
+        .size = 172,
+        .parts = {{0, T::Text}, {8, T::Text}, {96, T::Text}, {152, T::Chain}, {160, T::NumberList, 128},
+                  {156, T::NumberList, 132}},
+        .defaults = {{4, 0},    {12, 2},  {16, 1},   {20, 1},   {84, 1},  {88, 3},  {92, 0},  {100, 0},
+                     {104, 1},  {108, 3}, {112, 1},  {116, 1},  {120, 1}, {124, 1}, {128, 15}, {132, 5},
+                     {136, 3},  {140, 0}, {144, 0},  {148, 2},  {164, 1}, {168, 0}},
+        .fontOffset = 24,
+        .fontHeight = 18,
+        .fontFace = true,
+        .make = &MakeRecord<DataItem10>};
     return layout;
 }
 
 const RecordLayout& DataItem11::LayoutOf()
 {
-    static const RecordLayout layout{"DataItem11",
-                                     148,
-                                     {P{0, T::Text, -1}, P{144, T::Text, -1}},
-                                     {{4, 2},    {8, -1},   {12, -1},  {16, -1},  {20, -1},  {24, 21},  {28, 88},
-                                      {32, -1},  {36, -1},  {40, 5},   {44, 0},   {48, 1},   {112, 0},  {116, 0},
-                                      {120, -1}, {124, -1}, {128, -1}, {132, -1}, {136, -1}, {140, -1}},
-                                     52,
-                                     12,
-                                     true,
-                                     false,
-                                     false,
-                                     &MakeRecord<DataItem11>};
+    static const RecordLayout layout{
+        .typeName = "DataItem11",
+        .size = 148,
+        .parts = {{0, T::Text}, {144, T::Text}},
+        .defaults = {{4, 2},    {8, -1},   {12, -1},  {16, -1},  {20, -1},  {24, 21},  {28, 88},
+                     {32, -1},  {36, -1},  {40, 5},   {44, 0},   {48, 1},   {112, 0},  {116, 0},
+                     {120, -1}, {124, -1}, {128, -1}, {132, -1}, {136, -1}, {140, -1}},
+        .fontOffset = 52,
+        .fontHeight = 12,
+        .fontFace = true,
+        .make = &MakeRecord<DataItem11>};
     return layout;
 }
 
 const RecordLayout& DataItem12::LayoutOf()
 {
-    static const RecordLayout layout{"DataItem12",
-                                     20,
-                                     {P{0, T::Text, -1}, P{4, T::Text, -1}, P{8, T::StringList, 12}, P{16, T::Chain, -1}},
-                                     {{12, 0}},
-                                     -1,
-                                     0,
-                                     false,
-                                     false,
-                                     false,
-                                     &MakeRecord<DataItem12>};
+    static const RecordLayout layout{.typeName = "DataItem12",
+                                     .size = 20,
+                                     .parts = {{0, T::Text}, {4, T::Text}, {8, T::StringList, 12}, {16, T::Chain}},
+                                     .defaults = {{12, 0}},
+                                     .make = &MakeRecord<DataItem12>};
     return layout;
 }
 
 const RecordLayout& DataItem13::LayoutOf()
 {
-    static const RecordLayout layout{"DataItem13",
-                                     164,
-                                     {P{0, T::Text, -1}, P{4, T::Text, -1}, P{8, T::Text, -1}, P{44, T::Text, -1},
-                                      P{128, T::Chain, -1}, P{132, T::RuntimeList, -1}, P{136, T::RuntimeList, -1}},
-                                     {{12, 0},  {16, 3},  {20, 3},  {24, 20}, {28, 1},  {32, 1},  {36, 0},
-                                      {40, 0},  {108, 1}, {112, 0}, {116, 2}, {120, 1}, {124, 2}, {140, 0},
-                                      {144, 0}, {148, 1}, {152, 0}, {156, 1}, {160, 3}},
-                                     48,
-                                     12,
-                                     true,
-                                     false,
-                                     true,
-                                     &MakeRecord<DataItem13>};
+    static const RecordLayout layout{
+        .typeName = "DataItem13",
+        .size = 164,
+        .parts = {{0, T::Text}, {4, T::Text}, {8, T::Text}, {44, T::Text}, {128, T::Chain}, {132, T::RuntimeList},
+                  {136, T::RuntimeList}},
+        .defaults = {{12, 0},  {16, 3},  {20, 3},  {24, 20}, {28, 1},  {32, 1},  {36, 0},
+                     {40, 0},  {108, 1}, {112, 0}, {116, 2}, {120, 1}, {124, 2}, {140, 0},
+                     {144, 0}, {148, 1}, {152, 0}, {156, 1}, {160, 3}},
+        .fontOffset = 48,
+        .fontHeight = 12,
+        .fontFace = true,
+        .runtimeListsAt132And136 = true,
+        .make = &MakeRecord<DataItem13>};
     return layout;
 }
 
 const RecordLayout& DataItem14::LayoutOf()
 {
-    static const RecordLayout layout{"DataItem14",
-                                     128,
-                                     {P{0, T::Text, -1}, P{4, T::Text, -1}, P{48, T::Text, -1}, P{52, T::Text, -1}},
-                                     {{8, 60}, {12, 1}, {16, 0}, {20, 1}, {24, 1}, {28, 0}, {32, 2}, {36, 2},
-                                      {40, 0}, {44, 0}, {56, 0}, {60, 1}, {124, 0}},
-                                     64,
-                                     8,
-                                     true,
-                                     false,
-                                     false,
-                                     &MakeRecord<DataItem14>};
+    static const RecordLayout layout{
+        .typeName = "DataItem14",
+        .size = 128,
+        .parts = {{0, T::Text}, {4, T::Text}, {48, T::Text}, {52, T::Text}},
+        .defaults = {{8, 60}, {12, 1}, {16, 0}, {20, 1}, {24, 1}, {28, 0}, {32, 2}, {36, 2}, {40, 0}, {44, 0},
+                     {56, 0}, {60, 1}, {124, 0}},
+        .fontOffset = 64,
+        .fontHeight = 8,
+        .fontFace = true,
+        .make = &MakeRecord<DataItem14>};
     return layout;
 }
 
@@ -837,47 +827,52 @@ int RegisterDataNodeKinds()
     return 1;
 }
 
+namespace {
+
+// Links a free node into the chain after `after`, or first without one.
+void LinkAfter(CDataNode** head, CDataNode* after, CDataNode* node)
+{
+    node->prev = after;
+    node->next = after ? after->next : *head;
+    if (node->next)
+        node->next->prev = node;
+    if (after)
+        after->next = node;
+    else
+        *head = node;
+}
+
+// Takes a node out of its chain (the head or a node with a previous one).
+void Unlink(CDataNode** head, CDataNode* node)
+{
+    if (node == *head)
+        *head = node->next;
+    else
+        node->prev->next = node->next;
+    if (node->next)
+        node->next->prev = node->prev;
+    node->prev = node->next = nullptr;
+}
+
+} // namespace
+
 int InsertDataNodeAfter(CDataNode** head, CDataNode* after, CDataNode* node)
 {
     if (!head || !*head || !node || node == after || node == *head) {
         DATALIST_FAIL_REPORT();
         return 0;
     }
-    if (!after) {
-        node->prev = nullptr;
-        node->next = *head;
-        (*head)->prev = node;
-        *head = node;
-        return 1;
-    }
-    node->prev = after;
-    node->next = after->next;
-    if (after->next)
-        after->next->prev = node;
-    after->next = node;
+    LinkAfter(head, after, node);
     return 1;
 }
 
 int RemoveDataNode(CDataNode** head, CDataNode* node)
 {
-    if (!head || !*head || !node) {
+    if (!head || !*head || !node || (node != *head && !node->prev)) {
         DATALIST_FAIL_REPORT();
         return 0;
     }
-    if (node == *head) {
-        *head = node->next;
-        if (*head)
-            (*head)->prev = nullptr;
-    } else {
-        if (!node->prev) {
-            DATALIST_FAIL_REPORT();
-            return 0;
-        }
-        node->prev->next = node->next;
-        if (node->next)
-            node->next->prev = node->prev;
-    }
-    node->prev = node->next = nullptr;
+    Unlink(head, node);
     delete node;
     return 1;
 }
@@ -889,30 +884,8 @@ int MoveDataNodeAfter(CDataNode** head, CDataNode* after, CDataNode* node)
         DATALIST_FAIL_REPORT();
         return 0;
     }
-    // Unlink.
-    if (node == *head) {
-        *head = node->next;
-        if (*head)
-            (*head)->prev = nullptr;
-    } else {
-        node->prev->next = node->next;
-        if (node->next)
-            node->next->prev = node->prev;
-    }
-    node->prev = node->next = nullptr;
-    // Link again.
-    if (!after) {
-        node->next = *head;
-        if (*head)
-            (*head)->prev = node;
-        *head = node;
-    } else {
-        node->prev = after;
-        node->next = after->next;
-        if (after->next)
-            after->next->prev = node;
-        after->next = node;
-    }
+    Unlink(head, node);
+    LinkAfter(head, after, node);
     return 1;
 }
 

@@ -48,20 +48,22 @@ enum class RecordPartType {
 struct RecordPart {
     int offset;
     RecordPartType type;
-    int countOffset; // lists read or written by count: the offset of the count field, else -1
+    int countOffset = -1; // lists read or written by count: the offset of the count field, else -1
 };
 
+// One description of a record type, which its reader, writer and
+// constructor all follow.
 struct RecordLayout {
     const char* typeName;
     int size;                          // bytes of the fixed part
     std::vector<RecordPart> parts;     // in write order (the name first)
     std::vector<std::pair<int, int32_t>> defaults;
-    int fontOffset;                    // -1 without a font
-    int32_t fontHeight;
-    bool fontFace;                     // the face name in code page 936
-    bool nameCopyAt4;                  // kind 9: the text at 4 starts as a copy of the name
-    bool runtimeListsAt132And136;      // kind 13
-    DataRecord* (*make)();             // a record of the type without a name
+    int fontOffset = -1;               // -1 without a font
+    int32_t fontHeight = 0;
+    bool fontFace = false;             // the face name in code page 936
+    bool nameCopyAt4 = false;          // kind 9: the text at 4 starts as a copy of the name
+    bool runtimeListsAt132And136 = false; // kind 13
+    DataRecord* (*make)() = nullptr;   // a record of the type without a name
 };
 
 // The common body of every record type: the fixed image and the owned parts.

@@ -5,21 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-BEGIN_MESSAGE_MAP(CxTargetButton, CButton)
+BEGIN_MESSAGE_MAP(CxTargetButton, CPointerButton)
     ON_WM_ERASEBKGND()
-    ON_WM_LBUTTONDOWN()
-    ON_WM_LBUTTONUP()
-    ON_WM_LBUTTONDBLCLK()
-    ON_WM_MOUSEMOVE()
-    ON_WM_KILLFOCUS()
-    ON_WM_KEYDOWN()
-    ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
-    ON_MESSAGE(BM_SETCHECK, OnSetCheck)
-    ON_MESSAGE(BM_GETCHECK, OnGetCheck)
-    ON_MESSAGE(CxTargetButton::kMsgUncheck, OnUncheck)
 END_MESSAGE_MAP()
 
-CxTargetButton::CxTargetButton() : m_crText(GetSysColor(COLOR_BTNTEXT)), m_crFace(GetSysColor(COLOR_BTNFACE))
+CxTargetButton::CxTargetButton()
+    : CPointerButton(true), m_crText(GetSysColor(COLOR_BTNTEXT)), m_crFace(GetSysColor(COLOR_BTNFACE))
 {
     m_rcIcon.SetRectEmpty();
 }
@@ -51,11 +42,11 @@ void CxTargetButton::KindFromStyle(UINT style)
     m_bFlat = (style & BS_FLAT) ? 1 : 0;
     const UINT type = style & 0xF;
     if ((type & 3) == 3) {
-        m_nKind = kCheck;
+        m_nKind = kindCheck;
     } else if ((type & 9) == 9) {
-        m_nKind = kRadio;
+        m_nKind = kindRadio;
     } else {
-        m_nKind = kPush;
+        m_nKind = kindPush;
         m_bPushLike = 1;
         m_bChecked = 0;
     }
@@ -179,135 +170,16 @@ BOOL CxTargetButton::SetFontIndirect(const LOGFONT& font)
     return m_font.CreateFontIndirect(m_pLogFont);
 }
 
-// ---- Mouse and keyboard ----
+// ---- Check state ----
 
-void CxTargetButton::RelayEvent(UINT message, WPARAM wParam, LPARAM lParam)
+void CxTargetButton::OnCheckChanged()
 {
-    if (!::IsWindow(m_tooltip.m_hWnd))
-        return;
-    MSG msg{};
-    msg.hwnd = m_hWnd;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    m_tooltip.RelayEvent(&msg);
-}
-
-bool CxTargetButton::IsUnder(CPoint client) const
-{
-    ClientToScreen(&client);
-    return ::WindowFromPoint(client) == m_hWnd;
-}
-
-void CxTargetButton::ToggleByUser()
-{
-    if (m_nKind == kCheck)
-        SendMessage(BM_SETCHECK, !m_bChecked);
-    else if (m_nKind == kRadio)
-        SendMessage(BM_SETCHECK, 1);
-}
-
-BOOL CxTargetButton::OnEraseBkgnd(CDC*) { return TRUE; }
-
-void CxTargetButton::OnLButtonDown(UINT flags, CPoint point)
-{
-    RelayEvent(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
-    if (m_bHover) {
-        TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_CANCEL | TME_LEAVE, m_hWnd, 0};
-        if (::TrackMouseEvent(&track))
-            m_bHover = 0;
-    }
-    Default();
-    m_bPressed = 1;
-}
-
-void CxTargetButton::OnLButtonDblClk(UINT flags, CPoint point)
-{
-    SendMessage(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
-}
-
-void CxTargetButton::OnMouseMove(UINT flags, CPoint point)
-{
-    RelayEvent(WM_MOUSEMOVE, flags, MAKELPARAM(point.x, point.y));
-    if (m_bPressed && ::GetCapture() == m_hWnd) {
-        const bool inside = IsUnder(point);
-        if (inside != ((GetState() & BST_PUSHED) != 0)) {
-            SetState(inside);
-            Invalidate(TRUE);
-        }
-    } else if (!m_bHover) {
-        TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-        if (::TrackMouseEvent(&track)) {
-            m_bHover = 1;
-            Invalidate(TRUE);
-        }
-    }
-    Default();
-}
-
-LRESULT CxTargetButton::OnMouseLeave(WPARAM, LPARAM)
-{
-    m_bHover = 0;
-    Invalidate(TRUE);
-    return 0;
-}
-
-void CxTargetButton::OnLButtonUp(UINT flags, CPoint point)
-{
-    if (m_nKind != kPush && m_bPressed && IsUnder(point))
-        ToggleByUser();
-    RelayEvent(WM_LBUTTONUP, flags, MAKELPARAM(point.x, point.y));
-    m_bPressed = 0;
-    Default();
-}
-
-void CxTargetButton::OnKillFocus(CWnd*)
-{
-    if (::GetCapture() == m_hWnd) {
-        ::ReleaseCapture();
-        m_bPressed = 0;
-    }
-    Default();
-}
-
-void CxTargetButton::OnKeyDown(UINT key, UINT, UINT)
-{
-    if (m_nKind != kPush && key == VK_SPACE)
-        ToggleByUser();
-    Default();
-}
-
-LRESULT CxTargetButton::OnSetCheck(WPARAM wParam, LPARAM)
-{
-    m_bChecked = (wParam != 0 && m_nKind != kPush) ? 1 : 0;
-    if (m_nKind == kRadio && m_bChecked)
-        if (CWnd* parent = GetParent()) {
-            CWnd* current = this;
-            for (;;) {
-                current = parent->GetNextDlgGroupItem(current, FALSE);
-                if (!current || current->m_hWnd == m_hWnd)
-                    break;
-                ::PostMessageA(current->m_hWnd, kMsgUncheck, 0, 0);
-            }
-        }
     if (::IsWindow(m_tooltip.m_hWnd))
         m_tooltip.Pop();
     ShowTip();
-    Invalidate(TRUE);
-    return 0;
 }
 
-LRESULT CxTargetButton::OnGetCheck(WPARAM, LPARAM) { return m_bChecked; }
-
-LRESULT CxTargetButton::OnUncheck(WPARAM, LPARAM)
-{
-    if (m_bChecked) {
-        m_bChecked = 0;
-        ShowTip();
-        Invalidate(TRUE);
-    }
-    return 0;
-}
+BOOL CxTargetButton::OnEraseBkgnd(CDC*) { return TRUE; }
 
 // ---- Painting ----
 
@@ -369,17 +241,8 @@ CRect CxTargetButton::TextRect(const CRect& item) const
 
 void CxTargetButton::DrawItem(LPDRAWITEMSTRUCT item)
 {
-    if (m_bPressed && ::GetCapture() == m_hWnd) {
-        CPoint cursor;
-        ::GetCursorPos(&cursor);
-        ScreenToClient(&cursor);
-        const bool over = IsUnder(cursor);
-        const bool pushed = (GetState() & BST_PUSHED) != 0;
-        if (over != pushed) {
-            SetState(over);
-            return;
-        }
-    }
+    if (FollowHeldPointer())
+        return;
     CDC* target = CDC::FromHandle(item->hDC);
     const CRect rect(item->rcItem);
     const int width = rect.Width(), height = rect.Height();
@@ -425,7 +288,7 @@ void CxTargetButton::DrawItem(LPDRAWITEMSTRUCT item)
         dc.DrawText(caption, caption.GetLength(), &shadow, m_nTextFormat);
     } else {
         if (selected || m_bChecked) {
-            fill = m_nKind == kPush ? HoverFill() : GetSysColor(COLOR_HIGHLIGHT);
+            fill = m_nKind == kindPush ? HoverFill() : GetSysColor(COLOR_HIGHLIGHT);
             dc.FillSolidRect(&box, fill);
             if (m_bHover) {
                 DrawMarks(&dc, box, InkOn(fill), 0);

@@ -2,26 +2,20 @@
 // through a memory bitmap, hover and press following the mouse, target
 // corner marks when hovered or focused, an optional icon left, right or
 // above the text, push, check-box and radio kinds, a flat look and a
-// tooltip.
+// tooltip. Its pointer, key and check-state handling is the owner-drawn
+// buttons' (PointerButton.h; each repeat of a held space key toggles).
 #pragma once
 
-#include "Platform/Afx/AfxBasicControls.h"
-#include "Platform/Afx/AfxCommonControls.h"
 #include "Platform/Afx/AfxGdi.h"
 #include "Platform/Window/ResourceLoaders.h"
+#include "ReUse/Control/Button/PointerButton.h"
 
-class CxTargetButton : public CButton {
+class CxTargetButton : public CPointerButton {
 public:
     // Icon alignments.
     static constexpr int kIconLeft = 256;
     static constexpr int kIconRight = 512;
     static constexpr int kIconAbove = 768;
-    // Kinds.
-    static constexpr int kPush = 0;
-    static constexpr int kCheck = 2;
-    static constexpr int kRadio = 4;
-    // Posted to the other buttons of a radio group.
-    static constexpr UINT kMsgUncheck = WM_USER + 256;
 
     CxTargetButton();
     ~CxTargetButton() override;
@@ -51,12 +45,7 @@ public:
     LOGFONT* m_pLogFont = nullptr;
     CString m_strTipOff;
     CString m_strTipOn;
-    BYTE m_bChecked = 0;
     BYTE m_bPushLike = 0;
-    int m_nKind = kPush;
-    BYTE m_bHover = 0;
-    BYTE m_bPressed = 0;
-    CToolTipCtrl m_tooltip;
     short m_nMargin = 3;
     COLORREF m_crText;
     COLORREF m_crFace;
@@ -71,27 +60,16 @@ public:
     BYTE m_bTargetMarks = 1;
 
 protected:
+    // The tooltip shows the text of the new check state.
+    void OnCheckChanged() override;
     afx_msg BOOL OnEraseBkgnd(CDC* dc);
-    afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg void OnLButtonUp(UINT flags, CPoint point);
-    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
-    afx_msg void OnMouseMove(UINT flags, CPoint point);
-    afx_msg void OnKillFocus(CWnd* newFocus);
-    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
-    afx_msg LRESULT OnMouseLeave(WPARAM, LPARAM);
-    afx_msg LRESULT OnSetCheck(WPARAM wParam, LPARAM);
-    afx_msg LRESULT OnGetCheck(WPARAM, LPARAM);
-    afx_msg LRESULT OnUncheck(WPARAM, LPARAM);
     DECLARE_MESSAGE_MAP()
 
 private:
     void KindFromStyle(UINT style);
     void DestroyIcons();
     void DrawMarks(CDC* dc, const CRect& item, COLORREF colour, int shift);
-    void RelayEvent(UINT message, WPARAM wParam, LPARAM lParam);
     void ShowTip();
-    bool IsUnder(CPoint client) const;
-    void ToggleByUser();
     COLORREF HoverFill() const;
     // The colour of the text and marks on a fill.
     COLORREF InkOn(COLORREF fill) const;

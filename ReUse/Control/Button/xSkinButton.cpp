@@ -18,25 +18,18 @@ constexpr int kBandStep = 3;
 constexpr COLORREF kDropArrowColour = RGB(55, 74, 244);
 constexpr COLORREF kDropTriangleColour = RGB(211, 211, 211);
 constexpr int kDropTriangleShape = 7;
+// How strongly a disabled button's picture shows over its ground.
+constexpr float kGreyedAlpha = 0.5f;
 
 } // namespace
 
-BEGIN_MESSAGE_MAP(CxSkinButton, CButton)
+BEGIN_MESSAGE_MAP(CxSkinButton, CPointerButton)
 ON_WM_ERASEBKGND()
-ON_WM_LBUTTONDOWN()
-ON_WM_LBUTTONUP()
-ON_WM_MOUSEMOVE()
-ON_WM_LBUTTONDBLCLK()
-ON_WM_KILLFOCUS()
-ON_WM_KEYDOWN()
 ON_WM_SETCURSOR()
-ON_MESSAGE(WM_MOUSELEAVE, OnMouseLeave)
-ON_MESSAGE(WM_XSKINBUTTON_UNCHECK, OnUncheck)
-ON_MESSAGE(BM_SETCHECK, OnSetCheck)
-ON_MESSAGE(BM_GETCHECK, OnGetCheck)
 END_MESSAGE_MAP()
 
-CxSkinButton::CxSkinButton() : m_hCursor(LoadHandCursor()), m_crText(GetSysColor(COLOR_BTNTEXT))
+CxSkinButton::CxSkinButton()
+    : CPointerButton(false), m_hCursor(LoadHandCursor()), m_crText(GetSysColor(COLOR_BTNTEXT))
 {
     for (int i = 0; i < 5; ++i)
         m_crFill[i] = kDefaultFills[i];
@@ -230,99 +223,7 @@ HRGN CxSkinButton::CreateRgnFromBitmap(HBITMAP bitmap, COLORREF transparent)
     return result;
 }
 
-// --- mouse, keys and check state ------------------------------------------
-
-void CxSkinButton::RelayEvent(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    if (!::IsWindow(m_tooltip.m_hWnd))
-        return;
-    MSG msg{};
-    msg.hwnd = m_hWnd;
-    msg.message = message;
-    msg.wParam = wParam;
-    msg.lParam = lParam;
-    msg.time = 0;
-    msg.pt.x = LOWORD(lParam);
-    msg.pt.y = HIWORD(lParam);
-    m_tooltip.RelayEvent(&msg);
-}
-
-bool CxSkinButton::IsUnderPoint(CPoint client) const
-{
-    ClientToScreen(&client);
-    return ::WindowFromPoint(client) == m_hWnd;
-}
-
-void CxSkinButton::ToggleByUser()
-{
-    if (m_nKind == kindCheck)
-        SetCheck(!m_bChecked);
-    else if (m_nKind == kindRadio)
-        SetCheck(1);
-}
-
-void CxSkinButton::OnLButtonDown(UINT flags, CPoint point)
-{
-    RelayEvent(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
-    if (m_bHover) {
-        TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_CANCEL | TME_LEAVE, m_hWnd, 0};
-        if (::TrackMouseEvent(&track))
-            m_bHover = 0;
-    }
-    Default();
-    m_bButtonDown = 1;
-}
-
-void CxSkinButton::OnLButtonUp(UINT flags, CPoint point)
-{
-    if (m_nKind != kindPush && IsUnderPoint(point))
-        ToggleByUser();
-    RelayEvent(WM_LBUTTONUP, flags, MAKELPARAM(point.x, point.y));
-    m_bButtonDown = 0;
-    Default();
-}
-
-void CxSkinButton::OnMouseMove(UINT flags, CPoint point)
-{
-    RelayEvent(WM_MOUSEMOVE, flags, MAKELPARAM(point.x, point.y));
-    if (m_bButtonDown && ::GetCapture() == m_hWnd) {
-        const bool pushed = (GetState() & BST_PUSHED) != 0;
-        const bool inside = IsUnderPoint(point);
-        if (pushed != inside) {
-            SetState(inside);
-            Invalidate(TRUE);
-        }
-    } else if (!m_bHover) {
-        TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, m_hWnd, 0};
-        if (::TrackMouseEvent(&track)) {
-            m_bHover = 1;
-            Invalidate(TRUE);
-        }
-    }
-    Default();
-}
-
-void CxSkinButton::OnLButtonDblClk(UINT flags, CPoint point)
-{
-    SendMessage(WM_LBUTTONDOWN, flags, MAKELPARAM(point.x, point.y));
-}
-
-void CxSkinButton::OnKillFocus(CWnd* newFocus)
-{
-    if (::GetCapture() == m_hWnd) {
-        ::ReleaseCapture();
-        m_bButtonDown = 0;
-    }
-    Default();
-}
-
-void CxSkinButton::OnKeyDown(UINT key, UINT repeat, UINT flags)
-{
-    // A held space key toggles once, not once per repeat.
-    if (m_nKind != kindPush && key == VK_SPACE && !(flags & KF_REPEAT))
-        ToggleByUser();
-    Default();
-}
+// --- cursor and capture ---------------------------------------------------
 
 BOOL CxSkinButton::OnSetCursor(CWnd* window, UINT hitTest, UINT message)
 {
@@ -330,47 +231,6 @@ BOOL CxSkinButton::OnSetCursor(CWnd* window, UINT hitTest, UINT message)
         return FALSE;
     ::SetCursor(m_hCursor);
     return TRUE;
-}
-
-LRESULT CxSkinButton::OnMouseLeave(WPARAM, LPARAM)
-{
-    m_bHover = 0;
-    Invalidate(TRUE);
-    return 0;
-}
-
-LRESULT CxSkinButton::OnUncheck(WPARAM, LPARAM)
-{
-    if (m_bChecked) {
-        m_bChecked = 0;
-        Invalidate(TRUE);
-    }
-    return 0;
-}
-
-LRESULT CxSkinButton::OnSetCheck(WPARAM wParam, LPARAM)
-{
-    m_bChecked = wParam != 0 ? 1 : 0;
-    if (m_nKind == kindPush)
-        m_bChecked = 0;
-    else if (m_nKind == kindRadio && wParam != 0)
-        UncheckGroup();
-    Invalidate(TRUE);
-    return 0;
-}
-
-void CxSkinButton::UncheckGroup()
-{
-    CWnd* parent = GetParent();
-    if (!parent || !::IsWindow(parent->m_hWnd) || !::IsWindow(m_hWnd))
-        return;
-    CWnd* current = this;
-    for (;;) {
-        current = parent->GetNextDlgGroupItem(current, FALSE);
-        if (!current || current->m_hWnd == m_hWnd)
-            break;
-        ::PostMessageA(current->m_hWnd, WM_XSKINBUTTON_UNCHECK, 0, 0);
-    }
 }
 
 LRESULT CxSkinButton::ReleaseButtonCapture()
@@ -392,12 +252,30 @@ void CxSkinButton::Fill(CDC* dc, const CRect& box, COLORREF colour)
         dc->FillSolidRect(&r, colour);
 }
 
-void CxSkinButton::DrawImage(CDC* dc, Gdiplus::Image* image, const CRect& box)
+COLORREF CxSkinButton::Receding(COLORREF colour) const
+{
+    const COLORREF ground = m_crFill[3];
+    auto half = [](int a, int b) { return (a + b) / 2; };
+    return RGB(half(GetRValue(colour), GetRValue(ground)), half(GetGValue(colour), GetGValue(ground)),
+               half(GetBValue(colour), GetBValue(ground)));
+}
+
+void CxSkinButton::DrawImage(CDC* dc, Gdiplus::Image* image, const CRect& box, bool greyed)
 {
     Gdiplus::Graphics graphics(dc->GetSafeHdc());
+    Gdiplus::ImageAttributes attributes;
+    if (greyed) {
+        // Grey by luminance at half strength over what lies below.
+        Gdiplus::ColorMatrix grey = {{{0.299f, 0.299f, 0.299f, 0, 0},
+                                      {0.587f, 0.587f, 0.587f, 0, 0},
+                                      {0.114f, 0.114f, 0.114f, 0, 0},
+                                      {0, 0, 0, kGreyedAlpha, 0},
+                                      {0, 0, 0, 0, 1}}};
+        attributes.SetColorMatrix(&grey);
+    }
     graphics.DrawImage(image, Gdiplus::Rect(box.left, box.top, box.Width(), box.Height()), 0, 0,
                        static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight()),
-                       Gdiplus::UnitPixel);
+                       Gdiplus::UnitPixel, greyed ? &attributes : nullptr);
 }
 
 void CxSkinButton::TileBitmap(CDC* dc, CBitmap* bitmap, int left, int top, int right, int bottom)
@@ -459,9 +337,9 @@ void CxSkinButton::DrawBitmap(CDC* dc, CBitmap* bitmap, int left, int top, int r
     source.SelectObject(previousSource);
 }
 
-void CxSkinButton::DrawDropArrow(CDC* dc, const CRect& box)
+void CxSkinButton::DrawDropArrow(CDC* dc, const CRect& box, bool greyed)
 {
-    CBrush brush(kDropArrowColour);
+    CBrush brush(greyed ? Receding(kDropArrowColour) : kDropArrowColour);
     CBrush* previous = dc->SelectObject(&brush);
     const int right = box.right - 10;
     const int left = right - 8;
@@ -473,22 +351,22 @@ void CxSkinButton::DrawDropArrow(CDC* dc, const CRect& box)
     dc->SelectObject(previous);
 }
 
-void CxSkinButton::DrawIconImage(CDC* dc, const CRect& box)
+void CxSkinButton::DrawIconImage(CDC* dc, const CRect& box, bool greyed)
 {
     const int width = box.Width();
     const int height = box.Height();
-    Gdiplus::Graphics graphics(dc->GetSafeHdc());
-    graphics.DrawImage(m_pIcon, Gdiplus::Rect(box.left + (width - height) / 2, box.top + 1, height, height - 2));
+    DrawImage(dc, m_pIcon, CRect(CPoint(box.left + (width - height) / 2, box.top + 1), CSize(height, height - 2)),
+              greyed);
 }
 
-void CxSkinButton::DrawGlyph(CDC* dc, const CRect& box)
+void CxSkinButton::DrawGlyph(CDC* dc, const CRect& box, bool greyed)
 {
     const int L = box.left, T = box.top, Rt = box.right, B = box.bottom;
     const int W = Rt - L, H = B - T;
     if (m_nGlyph == XSKIN_GLYPH_DROP_TRIANGLE) {
         Gdiplus::Graphics graphics(dc->GetSafeHdc());
-        Gdiplus::SolidBrush brush(Gdiplus::Color(255, GetRValue(kDropTriangleColour), GetGValue(kDropTriangleColour),
-                                                 GetBValue(kDropTriangleColour)));
+        const COLORREF colour = greyed ? Receding(kDropTriangleColour) : kDropTriangleColour;
+        Gdiplus::SolidBrush brush(Gdiplus::Color(255, GetRValue(colour), GetGValue(colour), GetBValue(colour)));
         Gdiplus::Rect triangleBox(Rt - 10, T + H / 2 - 3, 6, 6);
         FillShape(&graphics, &brush, Gdiplus::FillModeAlternate, &triangleBox, kDropTriangleShape);
         return;
@@ -496,7 +374,7 @@ void CxSkinButton::DrawGlyph(CDC* dc, const CRect& box)
     if (m_nGlyph < XSKIN_GLYPH_RESTORE || m_nGlyph > XSKIN_GLYPH_CORNER_LEFT || m_nGlyph == 5)
         return;
 
-    CPen pen(m_nPenStyle, m_nPenWidth, m_crPen);
+    CPen pen(m_nPenStyle, m_nPenWidth, greyed ? Receding(m_crPen) : m_crPen);
     CPen* previous = dc->SelectObject(&pen);
     auto line = [dc](int x1, int y1, int x2, int y2) {
         dc->MoveTo(x1, y1);
@@ -564,27 +442,15 @@ void CxSkinButton::DrawGlyph(CDC* dc, const CRect& box)
 
 void CxSkinButton::DrawItem(LPDRAWITEMSTRUCT item)
 {
-    // While held, keep the pushed look in step with the pointer first; the
-    // state change paints again.
-    POINT cursor;
-    if (m_bButtonDown && ::GetCapture() == m_hWnd && ::GetCursorPos(&cursor)) {
-        const bool inside = ::WindowFromPoint(cursor) == m_hWnd;
-        const bool pushed = (GetState() & BST_PUSHED) != 0;
-        if (inside && !pushed) {
-            SetState(TRUE);
-            return;
-        }
-        if (!inside && pushed) {
-            SetState(FALSE);
-            return;
-        }
-    }
+    if (FollowHeldPointer())
+        return;
 
     CDC* dc = CDC::FromHandle(item->hDC);
     CRect box = item->rcItem;
     CRect textBox(box.left + m_nFocusMargin + 2, box.top, box.right - m_nFocusMargin - 2, box.bottom);
     const UINT state = item->itemState;
     const bool focused = (state & ODS_FOCUS) != 0;
+    const bool disabled = (state & ODS_DISABLED) != 0;
 
     CRgn clip;
     clip.CreateRoundRectRgn(box.left, box.top, box.right, box.bottom, 5, 5);
@@ -594,25 +460,21 @@ void CxSkinButton::DrawItem(LPDRAWITEMSTRUCT item)
     GetWindowText(text);
     dc->SetBkMode(TRANSPARENT);
 
-    if (state & ODS_DISABLED) {
-        if (m_bmpDisabled.GetSafeHandle())
+    if (disabled) {
+        if (m_bmpDisabled.GetSafeHandle()) {
             DrawBitmap(dc, &m_bmpDisabled, box.left, box.top, box.right, box.bottom, m_nDrawMode);
-        else
+        } else {
             Fill(dc, box, m_crFill[3]);
+            if (m_pImgNormal)
+                DrawImage(dc, m_pImgNormal, box, true);
+        }
         if (m_bBorder)
             dc->DrawEdge(&box, EDGE_RAISED, BF_RECT);
-        const UINT format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-        dc->SetTextColor(GetSysColor(COLOR_BTNHIGHLIGHT));
-        {
-            // The emboss's light underlay: the text itself is the grey one.
-            textcheck::Decoration emboss;
-            dc->DrawText(text, &textBox, format);
-        }
-        CRect shadow = textBox;
-        shadow.OffsetRect(-1, -1);
-        dc->SetTextColor(GetSysColor(COLOR_GRAYTEXT));
-        textcheck::Inactive disabled; // a disabled button's text recedes
-        dc->DrawText(text, &shadow, format);
+        // Drawn once, in the button's own colour halfway to its ground: it
+        // recedes yet reads.
+        dc->SetTextColor(Receding(m_crText));
+        textcheck::Inactive receding;
+        dc->DrawText(text, &textBox, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
     } else {
         if ((state & ODS_SELECTED) || m_bChecked) {
             if (m_pImgPressed)
@@ -651,9 +513,9 @@ void CxSkinButton::DrawItem(LPDRAWITEMSTRUCT item)
     }
 
     if (m_bDropArrow)
-        DrawDropArrow(dc, box);
+        DrawDropArrow(dc, box, disabled);
     if (m_pIcon)
-        DrawIconImage(dc, box);
-    DrawGlyph(dc, box);
+        DrawIconImage(dc, box, disabled);
+    DrawGlyph(dc, box, disabled);
     dc->SelectClipRgn(nullptr);
 }

@@ -2,21 +2,21 @@
 // check box or an auto radio button, it paints itself: a fill colour (flat
 // or a shaded band) or a GDI+ picture per state inside a rounded rectangle,
 // the window text, and optionally a centred picture, a drop-down arrow and
-// a vector glyph. It keeps its own check state for the check and radio
-// kinds, unchecks the rest of its dialog group when a radio is checked,
-// tracks the mouse for a hover look, and carries a tooltip and a cursor.
+// a vector glyph. Disabled, it draws its text, picture and glyph once, each
+// greyed halfway to its ground. Its pointer, key and check-state handling
+// is the owner-drawn buttons' (PointerButton.h; a held space key toggles
+// once); it carries a tooltip and a cursor.
 #pragma once
 
-#include "Platform/Afx/AfxBasicControls.h"
-#include "Platform/Afx/AfxCommonControls.h"
 #include "Platform/Afx/AfxGdi.h"
 #include "Platform/GdiPlus/GdiPlus.h"
+#include "ReUse/Control/Button/PointerButton.h"
 
 #include <memory>
 
 // Posted to the other controls of a radio button's group when it is
 // checked: a checked skin button unchecks itself.
-#define WM_XSKINBUTTON_UNCHECK (WM_USER + 256)
+#define WM_XSKINBUTTON_UNCHECK (CPointerButton::kMsgUncheck)
 
 // Vector glyphs (m_nGlyph); the values between are reserved and draw nothing.
 enum XSkinButtonGlyph {
@@ -34,11 +34,8 @@ enum XSkinButtonGlyph {
     XSKIN_GLYPH_DROP_TRIANGLE = 13,
 };
 
-class CxSkinButton : public CButton {
+class CxSkinButton : public CPointerButton {
 public:
-    // The button kinds, fixed when the button is attached.
-    enum { kindPush = 0, kindCheck = 2, kindRadio = 4 };
-
     CxSkinButton();
     ~CxSkinButton() override;
 
@@ -83,11 +80,6 @@ public:
     int m_nPenStyle = PS_SOLID;
     COLORREF m_crPen = RGB(0, 0, 0);
     int m_dwUserData = 0;
-    int m_bChecked = 0;
-    int m_nKind = kindPush;
-    int m_bHover = 0;
-    int m_bButtonDown = 0;
-    CToolTipCtrl m_tooltip;
     CBitmap m_bmpNormal, m_bmpDown, m_bmpDisabled, m_bmpMask, m_bmpOver, m_bmpFocus;
     Gdiplus::Image* m_pImgNormal = nullptr;
     Gdiplus::Image* m_pImgPressed = nullptr;
@@ -103,36 +95,26 @@ protected:
     void PreSubclassWindow() override;
 
     afx_msg BOOL OnEraseBkgnd(CDC* dc) { return TRUE; }
-    afx_msg void OnLButtonDown(UINT flags, CPoint point);
-    afx_msg void OnLButtonUp(UINT flags, CPoint point);
-    afx_msg void OnMouseMove(UINT flags, CPoint point);
-    afx_msg void OnLButtonDblClk(UINT flags, CPoint point);
-    afx_msg void OnKillFocus(CWnd* newFocus);
-    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags);
     afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
-    afx_msg LRESULT OnMouseLeave(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnUncheck(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnSetCheck(WPARAM wParam, LPARAM lParam);
-    afx_msg LRESULT OnGetCheck(WPARAM wParam, LPARAM lParam) { return m_bChecked; }
     DECLARE_MESSAGE_MAP()
 
 private:
-    void RelayEvent(UINT message, WPARAM wParam, LPARAM lParam);
-    bool IsUnderPoint(CPoint client) const;
-    void ToggleByUser();
-    void UncheckGroup();
     void ApplySkinTail(UINT mask, short drawMode, short border, short margin);
     void LoadSkinBitmap(CBitmap& bitmap, UINT id);
     // A picture loaded from a file; kept by the button for its lifetime.
     Gdiplus::Image* LoadOwnedImage(LPCWSTR path, std::unique_ptr<Gdiplus::Image>& slot);
 
     void Fill(CDC* dc, const CRect& box, COLORREF colour);
-    void DrawImage(CDC* dc, Gdiplus::Image* image, const CRect& box);
+    // A disabled button's colour for ink of `colour`: halfway to its ground.
+    COLORREF Receding(COLORREF colour) const;
+    // `greyed`: grey at half strength, for a disabled button.
+    void DrawImage(CDC* dc, Gdiplus::Image* image, const CRect& box, bool greyed = false);
     void DrawBitmap(CDC* dc, CBitmap* bitmap, int left, int top, int right, int bottom, int mode);
     void TileBitmap(CDC* dc, CBitmap* bitmap, int left, int top, int right, int bottom);
-    void DrawDropArrow(CDC* dc, const CRect& box);
-    void DrawIconImage(CDC* dc, const CRect& box);
-    void DrawGlyph(CDC* dc, const CRect& box);
+    // The drawings take `greyed` for a disabled button.
+    void DrawDropArrow(CDC* dc, const CRect& box, bool greyed);
+    void DrawIconImage(CDC* dc, const CRect& box, bool greyed);
+    void DrawGlyph(CDC* dc, const CRect& box, bool greyed);
 
     std::unique_ptr<Gdiplus::Image> m_ownedNormal, m_ownedPressed, m_ownedHover;
 };

@@ -196,6 +196,8 @@ TEST_F(SkinButtonTest, ReleasingOutsideChangesNothingAndThePushedLookFollowsTheP
     EXPECT_EQ(box.GetCheck(), 0);
     EXPECT_FALSE(box.m_bButtonDown);
     EXPECT_TRUE(clicks.empty());
+    SendMessageA(box.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(50, 15));
+    EXPECT_EQ(box.GetCheck(), 0) << "a release without a press on the button";
 }
 
 TEST_F(SkinButtonTest, HoverLightensABandButtonUntilTheMouseLeavesOrPresses)
@@ -266,6 +268,56 @@ TEST_F(SkinButtonTest, PressedTextMovesOneDownRightAndDisabledTextIsAlwaysCentre
     const CRect inkDisabled = InkBox(picture, rd, kDisabled);
     EXPECT_LT(inkLeft.left - rl.left, 8) << "left-aligned";
     EXPECT_NEAR((inkDisabled.left + inkDisabled.right) / 2 - rd.left, 50, 3) << "centred";
+}
+
+// Disabled, each skin draws its text once in one colour halfway between
+// the text's and the ground's, greys its picture and its glyph.
+TEST_F(SkinButtonTest, ADisabledButtonGreysItsTextPictureAndGlyphInEverySkin)
+{
+    auto half = [](COLORREF a, COLORREF b) {
+        return RGB((GetRValue(a) + GetRValue(b)) / 2, (GetGValue(a) + GetGValue(b)) / 2,
+                   (GetBValue(a) + GetBValue(b)) / 2);
+    };
+    const COLORREF receding = half(kText, kDisabled);
+    Gdiplus::Bitmap red(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            red.SetPixel(x, y, Gdiplus::Color(255, 255, 0, 0));
+
+    CxSkinButton& flat = Make(BS_PUSHBUTTON, 1, "Go");
+    CxSkinButton& picture = Make(BS_PUSHBUTTON, 2);
+    CxSkinButton& glyph = Make(BS_PUSHBUTTON, 3);
+    picture.SetSkinImages(&red, &red, &red, 0, 0, 0, 1, 0, 0);
+    glyph.m_nGlyph = XSKIN_GLYPH_MAXIMIZE;
+    glyph.m_crPen = RGB(255, 0, 0);
+    for (CxSkinButton* b : {&flat, &picture, &glyph})
+        b->EnableWindow(FALSE);
+    const WindowPicture shot = Render();
+
+    // Every text pixel lies between the ground and the greyed colour, which
+    // the strongest strokes reach: no second, lighter copy beside it.
+    const CRect r = RectIn(flat, parent);
+    const CRect ink = InkBox(shot, r, kDisabled);
+    ASSERT_FALSE(ink.IsRectEmpty());
+    int strongest = 0;
+    for (int y = ink.top; y < ink.bottom; ++y)
+        for (int x = ink.left; x < ink.right; ++x) {
+            const COLORREF p = shot.Pixel(x, y);
+            strongest = std::max<int>(strongest, GetRValue(p));
+            EXPECT_TRUE(GetRValue(p) >= GetRValue(kDisabled) && GetRValue(p) <= GetRValue(receding) &&
+                        GetBValue(p) <= GetBValue(kDisabled) && GetBValue(p) >= GetBValue(receding))
+                << x - r.left << "," << y - r.top;
+        }
+    EXPECT_NEAR(strongest, GetRValue(receding), 24) << "text in the greyed colour";
+
+    const CRect rp = RectIn(picture, parent);
+    const COLORREF middle = shot.Pixel(rp.left + 50, rp.top + 15);
+    EXPECT_NE(middle, RGB(255, 0, 0));
+    EXPECT_NE(middle, kDisabled) << "the picture shows, greyed";
+    EXPECT_NEAR(GetRValue(middle), GetGValue(middle), 8) << "grey over the ground";
+
+    const CRect rg = RectIn(glyph, parent);
+    EXPECT_EQ(shot.Pixel(rg.left + 50, rg.top + 3), half(RGB(255, 0, 0), kDisabled)) << "glyph frame greyed";
 }
 
 TEST_F(SkinButtonTest, AFocusMarginShowsTheFocusRectangleAndMovesTheGlyph)

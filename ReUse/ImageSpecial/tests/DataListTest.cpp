@@ -209,6 +209,55 @@ TEST_F(DataListTest, EveryKindWithAllItsPartsSurvivesWriteAndRead)
     }
 }
 
+// The stored bytes of every kind, bare and with all its parts, stay what
+// they were: a fingerprint (64-bit FNV-1a) and length of each form.
+TEST_F(DataListTest, EveryKindWritesTheBytesItAlwaysWrote)
+{
+    auto fingerprint = [](const Written& w) {
+        uint64_t hash = 1469598103934665603ull;
+        for (int i = 0; i < w.length; ++i)
+            hash = (hash ^ w.bytes[i]) * 1099511628211ull;
+        return hash;
+    };
+    struct Row {
+        int bareLength;
+        uint64_t bare;
+        int fullLength;
+        uint64_t full;
+    };
+    const Row rows[14] = {
+        {20, 0x54a5b668f956f33aull, 30, 0x6f19cc977da18762ull},
+        {20, 0x05a7a0a0e641daf9ull, 30, 0xf84793352059744dull},
+        {36, 0x88d0b4f38cce002bull, 122, 0xb96b49e66ec34203ull},
+        {112, 0x02ecb5359a15f220ull, 133, 0x2a9872714c9686faull},
+        {28, 0xc074bc6ac2853affull, 38, 0xc8499a28c46d327bull},
+        {28, 0xf2333f3f8698a69cull, 38, 0x4e4a8d6c7565b334ull},
+        {28, 0x732569f347b1663dull, 38, 0x0e59ad38e0423cb9ull},
+        {20, 0x873c489dfd73add9ull, 30, 0x7231a8c04471176dull},
+        {64, 0x396751f3753e5fc3ull, 95, 0x304c7b45562da8b4ull},
+        {184, 0x63cc01b768f04c45ull, 317, 0x772b891130873838ull},
+        {160, 0xbdbea9641ebfc0e5ull, 185, 0xf630c48aeb022128ull},
+        {32, 0xf803de04c8305cdbull, 94, 0x2620487356aa0c18ull},
+        {176, 0xf7d1108ad8325237ull, 234, 0x25000c810220ccf7ull},
+        {140, 0xdce04791382b6d9bull, 177, 0x94befc83706b6c7full},
+
+    };
+    for (int kind = 1; kind <= 14; ++kind) {
+        CDataNode* bare = CreateDataNode(nullptr, kind);
+        CDataNode* full = FullNode(kind);
+        Written bareBytes, fullBytes;
+        ASSERT_TRUE(WriteDataNodes(bare, &bareBytes.bytes, &bareBytes.length)) << kind;
+        ASSERT_TRUE(WriteDataNodes(full, &fullBytes.bytes, &fullBytes.length)) << kind;
+        const Row& row = rows[kind - 1];
+        EXPECT_EQ(bareBytes.length, row.bareLength) << kind;
+        EXPECT_EQ(fingerprint(bareBytes), row.bare) << kind;
+        EXPECT_EQ(fullBytes.length, row.fullLength) << kind;
+        EXPECT_EQ(fingerprint(fullBytes), row.full) << kind;
+        FreeDataNodes(bare);
+        FreeDataNodes(full);
+    }
+}
+
 TEST_F(DataListTest, ListsOfKindsTenTwelveAndThirteen)
 {
     // Kind 10: 15 and 5 numbers, the list at 160 written first.

@@ -9,6 +9,7 @@
 #include "Platform/ImageKit/tests/ExifFixture.h"
 #include "Platform/Window/CommonDialogs.h"
 #include "Platform/Window/DialogDriver.h"
+#include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
 #include "Vidmeld/CxImageDlg/DlgColorize.h"
 #include "Vidmeld/CxImageDlg/DlgCombine.h"
@@ -590,6 +591,15 @@ TEST_F(FilterDialogsTest, OptionsRadiosRoundTrip)
                 EXPECT_TRUE(Checked(window, IDC_OPTIONS_GIF_LZW));
                 EXPECT_TRUE(Checked(window, IDC_OPTIONS_RAW_AHD));
                 EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(window, IDC_OPTIONS_EXIF))) << "no EXIF record";
+                // Its greyed text is drawn once: no light copy a pixel apart
+                // lies under it on the dark band.
+                WindowPicture exifButton;
+                ASSERT_TRUE(RenderWindow(::GetDlgItem(window, IDC_OPTIONS_EXIF), &exifButton));
+                int lightest = 0;
+                for (int y = 0; y < exifButton.height; ++y)
+                    for (int x = 0; x < exifButton.width; ++x)
+                        lightest = std::max<int>(lightest, GetGValue(exifButton.Pixel(x, y)));
+                EXPECT_LT(lightest, 200) << "a light copy of the text";
             })
             .Press(IDOK);
         ASSERT_EQ(dialog.DoModal(), IDOK);

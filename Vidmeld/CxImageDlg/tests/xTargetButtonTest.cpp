@@ -1,6 +1,7 @@
 // The target button without a display: the icon and text places of a
 // 100 x 24 button, hover with its corner marks at their pixels, a radio
-// group, a press dragged off a check box, the space key, and the states
+// group, a press dragged off a check box, a release without a press, the
+// space key and its repeats, and the states
 // written as PNGs to the build folder.
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
@@ -61,7 +62,7 @@ TEST_F(TargetButtonTest, IconAndTextPlaces)
     const CRect text = button.TextRect(CRect(0, 0, 100, 24));
     EXPECT_EQ(text.left, 21);
     EXPECT_EQ(text.right, 95);
-    EXPECT_EQ(button.m_nKind, CxTargetButton::kPush);
+    EXPECT_EQ(button.m_nKind, CxTargetButton::kindPush);
     EXPECT_EQ(button.m_bPushLike, 1);
     driver.SavePng(button.GetSafeHwnd(), OutputPng("target-button.png"));
 
@@ -103,7 +104,7 @@ TEST_F(TargetButtonTest, RadioGroupDragOffAndSpace)
     CxTargetButton first, second, box;
     Make(first, BS_AUTORADIOBUTTON | WS_GROUP, 10, 8001, "One");
     Make(second, BS_AUTORADIOBUTTON, 120, 8002, "Two");
-    EXPECT_EQ(first.m_nKind, CxTargetButton::kRadio);
+    EXPECT_EQ(first.m_nKind, CxTargetButton::kindRadio);
     EXPECT_EQ(first.m_bBorder, 0) << "not push-like";
     first.SetCheck(1);
     driver.Click(second.GetSafeHwnd(), CPoint(50, 12));
@@ -115,14 +116,22 @@ TEST_F(TargetButtonTest, RadioGroupDragOffAndSpace)
     ::CreateWindowExA(0, "Button", "Box", WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_AUTOCHECKBOX, 10, 60,
                       100, 24, host.GetSafeHwnd(), reinterpret_cast<HMENU>(8003), nullptr, nullptr);
     ASSERT_TRUE(box.SubclassDlgItem(8003, &host));
-    EXPECT_EQ(box.m_nKind, CxTargetButton::kCheck);
+    EXPECT_EQ(box.m_nKind, CxTargetButton::kindCheck);
     // Pressed, dragged off and released elsewhere: no toggle.
     driver.Drag(box.GetSafeHwnd(), CPoint(50, 12), CPoint(250, 120));
     EXPECT_EQ(box.GetCheck(), 0);
     driver.Click(box.GetSafeHwnd(), CPoint(50, 12));
     EXPECT_EQ(box.GetCheck(), 1);
+    // A release without a press on the button toggles nothing.
+    SendMessageA(box.GetSafeHwnd(), WM_LBUTTONUP, 0, MAKELPARAM(50, 12));
+    EXPECT_EQ(box.GetCheck(), 1);
     box.SetFocus();
     driver.Press(VK_SPACE);
+    EXPECT_EQ(box.GetCheck(), 0);
+    // Each repeat of a held space key toggles again.
+    driver.KeyDown(VK_SPACE);
+    driver.KeyDown(VK_SPACE);
+    driver.KeyUp(VK_SPACE);
     EXPECT_EQ(box.GetCheck(), 0);
 
     // A push button stays unchecked.

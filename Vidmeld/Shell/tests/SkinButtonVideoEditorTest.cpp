@@ -56,6 +56,16 @@ protected:
         return ink;
     }
 
+    // The lightest pixel of the text box: the text's own colour.
+    static int Lightest(const WindowPicture& picture, const CRect& box)
+    {
+        int lightest = 0;
+        for (int y = box.top; y < box.bottom; ++y)
+            for (int x = box.left; x < box.right; ++x)
+                lightest = std::max<int>(lightest, GetGValue(picture.Pixel(x, y)));
+        return lightest;
+    }
+
     CWnd parent;
     CxSkinButton_VideoEditor button;
 };
@@ -133,4 +143,22 @@ TEST_F(SkinButtonVideoEditorTest, ADisabledButtonKeepsTheGreyBandWithCentredText
     const CRect text = TextBox(picture);
     ASSERT_FALSE(text.IsRectEmpty());
     EXPECT_NEAR((text.left + text.right) / 2, 60, 3);
+}
+
+// A disabled button (the output wizard's Prev and Exit while it runs, Exif
+// without a record) reads as disabled: its text is the same shape, drawn
+// once in a grey between the band and the enabled text, yet legible.
+TEST_F(SkinButtonVideoEditorTest, ADisabledButtonGreysItsTextAndDrawsItOnce)
+{
+    CreateButton("Save");
+    WindowPicture picture = Render();
+    const CRect enabledBox = TextBox(picture);
+    const int enabledInk = Lightest(picture, enabledBox);
+    button.EnableWindow(FALSE);
+    picture = Render();
+    const CRect disabledBox = TextBox(picture);
+    EXPECT_EQ(disabledBox, enabledBox) << "one copy of the text, where the enabled one lies";
+    const int ink = Lightest(picture, disabledBox);
+    EXPECT_LE(ink, enabledInk - 50) << "greyed";
+    EXPECT_GE(textcheck::ContrastRatio(RGB(ink, ink, ink), kGrey), 2.0) << "still legible";
 }
