@@ -142,16 +142,24 @@ TEST(CreatePageXvfbTest, StartThroughXShowsFramesAndTheBarAdvancing)
         ASSERT_TRUE(PumpUntil([&] { return page.m_bRunning != 0; }));
         ASSERT_TRUE(PumpUntil([&] { return page.BarPercent() > 10; }));
         ASSERT_LT(page.BarPercent(), 45) << "the production is not to end before the pictures are taken";
-        EXPECT_TRUE(PumpUntil([&] { return xvfbdriving::Painted(page.m_hWnd); }));
-        const CreatePageShot early = ShootCreatePage(page, "create-page-xvfb-1.png");
+        // The display shows what the run has drawn so far once it has
+        // presented it: pictures are taken until they show it.
+        CreatePageShot early;
+        PumpUntil([&] {
+            early = ShootCreatePage(page, "create-page-xvfb-1.png");
+            return early.green > 0 && early.preview == RGB(220, 30, 30);
+        });
         ASSERT_TRUE(early.saved);
         EXPECT_GT(early.green, 0);
         EXPECT_EQ(early.preview, RGB(220, 30, 30)) << "the first clip's frame";
 
         // The real producer is several times slower in the sanitizer build.
         ASSERT_TRUE(PumpUntil([&] { return page.BarPercent() > 55; }, std::chrono::seconds(90)));
-        EXPECT_TRUE(PumpUntil([&] { return xvfbdriving::Painted(page.m_hWnd); }));
-        const CreatePageShot later = ShootCreatePage(page, "create-page-xvfb-2.png");
+        CreatePageShot later;
+        PumpUntil([&] {
+            later = ShootCreatePage(page, "create-page-xvfb-2.png");
+            return later.green > early.green + 40 && later.preview == RGB(30, 30, 220);
+        });
         EXPECT_GT(later.green, early.green + 40) << "the bar advanced";
         EXPECT_EQ(later.preview, RGB(30, 30, 220)) << "the second clip's frame";
 
