@@ -154,9 +154,9 @@ inline bool ChangedFrom(const RECT& area, const std::vector<BYTE>& before, std::
 
 // Waits until the X server has handled every request that reached it so
 // far: a request on this process's own connection to the display (one
-// pixel read), answered only after the server has read and handled what
-// came before it. False when the connection does not answer (none open, or
-// the display went away).
+// pixel read; the presentation opens it), answered only after the server
+// has read and handled what came before it. False when there is no such
+// connection or it does not answer (the display went away).
 inline bool XServerCaughtUp()
 {
     BYTE pixel[4];
@@ -169,15 +169,17 @@ constexpr std::chrono::seconds kXdotoolLimit{20};
 // Input through xdotool: its words run to their end within kXdotoolLimit,
 // and the answer comes once the input has arrived. xdotool ends after the
 // server answered its last request, so the server has made the input's
-// events by then; a request of ours answered after that means the server
-// has also sent them out: they wait at this process's connection to the
-// display, and the thread takes them, in the order given, as its loop
-// serves the display. The test waits for what they cause.
+// events by then; a request of ours answered after that (while this
+// process presents on the display) means the server has also sent them
+// out: they wait at the receiving connection, and the thread takes them,
+// in the order given, as its loop serves the display. The test waits for
+// what they cause.
 inline bool Send(std::vector<std::string> words)
 {
     words.insert(words.begin(), "xdotool");
     const bool done = testfiles::RunToolWithin(std::move(words), kXdotoolLimit) == 0;
-    return XServerCaughtUp() && done;
+    XServerCaughtUp();
+    return done;
 }
 
 // count clicks (2: a double click) of a button at a point of the screen.
