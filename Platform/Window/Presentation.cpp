@@ -559,6 +559,14 @@ void StopPresentation()
     // the display libraries, which keep allocations of their own.
 }
 
+void StopPresentationAndCloseDisplay()
+{
+    StopPresentation();
+    // A connection that broke is left as it is: closing it would talk to it.
+    if (SDL_WasInit(SDL_INIT_VIDEO) && !DisplayLost())
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 bool IsPresenting() { return g_presenter != nullptr; }
 
 bool DisplayLost() { return X11ConnectionLost(); }

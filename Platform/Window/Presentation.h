@@ -17,6 +17,11 @@
 // False (with the reason) when no display can be opened.
 bool StartPresentation(std::string* whyNot = nullptr);
 void StopPresentation();
+// StopPresentation, and the process's connection to the display closed as
+// well (StopPresentation keeps it for the process), for a display that
+// goes away while the process goes on, such as a test's own: the next
+// StartPresentation connects to $DISPLAY afresh.
+void StopPresentationAndCloseDisplay();
 bool IsPresenting();
 // The display went away while presenting (its connection broke): the
 // presenting thread's loops were then ended as by WM_QUIT, with exit code 1.

@@ -3,10 +3,11 @@
 // system presented on it, a slow double click), waits that end on what the
 // thread and the display show (the windows at rest, a window on the
 // display, an area of the screen still or changed), clicks and drags
-// through xdotool, a script of such steps that runs inside whatever modal
-// loop the thread is in, the open dialog answered by typing a name, and
-// the display's (or the composed screen's) pixels saved as a PNG. Every
-// wait has an end.
+// through xdotool that return once the input has reached this process's
+// connection to the display, a script of such steps that runs inside
+// whatever modal loop the thread is in, the open dialog answered by typing
+// a name, and the display's (or the composed screen's) pixels saved as a
+// PNG. Every wait has an end.
 #pragma once
 
 #include "Platform/Window/CommonDialogs.h"
@@ -38,7 +39,8 @@ inline std::string Str(int v) { return std::to_string(v); }
 // A private display of width x height with this thread's windows presented
 // on it, and a double-click time under which the two clicks of a double
 // click count as one however slowly a checked build takes them; all undone
-// at its end.
+// at its end, the process's connection to the display included, so that a
+// later session (a test after it, or a repeat) connects to its own.
 class XvfbSession {
 public:
     XvfbSession(int width, int height) : m_display(width, height)
@@ -58,7 +60,7 @@ public:
     ~XvfbSession()
     {
         if (m_presenting)
-            StopPresentation();
+            StopPresentationAndCloseDisplay();
         ::SetDoubleClickTime(m_doubleClickTime);
     }
     XvfbSession(const XvfbSession&) = delete;
@@ -150,13 +152,34 @@ inline bool ChangedFrom(const RECT& area, const std::vector<BYTE>& before, std::
     return StillFor(area, still, std::max(left, std::chrono::milliseconds(1)));
 }
 
-// Input through xdotool: its words run to their end (the display has the
-// input then); the thread takes it as its loop serves the display, in the
-// order given, and the test waits for what it causes.
+// Waits until the X server has handled every request that reached it so
+// far: a request on this process's own connection to the display (one
+// pixel read; the presentation opens it), answered only after the server
+// has read and handled what came before it. False when there is no such
+// connection or it does not answer (the display went away).
+inline bool XServerCaughtUp()
+{
+    BYTE pixel[4];
+    return GrabX11Area(0, 0, pixel, 1, 1, 4);
+}
+
+// How long one xdotool run may take before it counts as failed (killed).
+constexpr std::chrono::seconds kXdotoolLimit{20};
+
+// Input through xdotool: its words run to their end within kXdotoolLimit,
+// and the answer comes once the input has arrived. xdotool ends after the
+// server answered its last request, so the server has made the input's
+// events by then; a request of ours answered after that (while this
+// process presents on the display) means the server has also sent them
+// out: they wait at the receiving connection, and the thread takes them,
+// in the order given, as its loop serves the display. The test waits for
+// what they cause.
 inline bool Send(std::vector<std::string> words)
 {
     words.insert(words.begin(), "xdotool");
-    return testfiles::RunTool(std::move(words)) == 0;
+    const bool done = testfiles::RunToolWithin(std::move(words), kXdotoolLimit) == 0;
+    XServerCaughtUp();
+    return done;
 }
 
 // count clicks (2: a double click) of a button at a point of the screen.
@@ -318,12 +341,15 @@ inline POINT CentreOfWindow(HWND window)
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-// Runs xdotool with the steps given to their end; its exit status as
-// testfiles::RunTool gives it (0 when it did them all).
+// Runs xdotool with the steps given as Send does (to their end, the
+// input arrived); its exit status as testfiles::RunToolWithin gives it (0
+// when it did them all).
 inline int Xdotool(std::vector<std::string> steps)
 {
     steps.insert(steps.begin(), "xdotool");
-    return testfiles::RunTool(std::move(steps));
+    const int status = testfiles::RunToolWithin(std::move(steps), kXdotoolLimit);
+    XServerCaughtUp();
+    return status;
 }
 
 // The open dialog answered as a user would: its name field clicked, the

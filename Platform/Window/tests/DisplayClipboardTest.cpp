@@ -116,7 +116,7 @@ TEST(DisplayClipboardTest, TextGoesBothWaysWithTheDisplaysClipboard)
     EXPECT_EQ(PasteTextHere(), "from a worker");
     EXPECT_EQ(ReadWithXclip(), "from a worker");
 
-    StopPresentation();
+    StopPresentationAndCloseDisplay();
     // Without the display the clipboard is our own again.
     ASSERT_TRUE(CopyTextHere("headless"));
     EXPECT_EQ(PasteTextHere(), "headless");

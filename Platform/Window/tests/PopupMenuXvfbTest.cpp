@@ -207,5 +207,5 @@ TEST(PopupMenuXvfbTest, TheFirstClickAfterAPopupClosesActs)
         EXPECT_EQ(lost, 0) << "clicks lost right after the popup closed, of " << kRounds;
         DestroyWindow(dialog);
     }
-    StopPresentation();
+    StopPresentationAndCloseDisplay();
 }

@@ -193,7 +193,7 @@ TEST(PresentationTest, DialogOnAnXDisplayTakesClicksAndKeysFromXAndWindowsShowEx
     EXPECT_TRUE(ScreenShowsPattern(r));
 
     DestroyWindow(window);
-    StopPresentation();
+    StopPresentationAndCloseDisplay();
 }
 
 namespace {
@@ -312,7 +312,7 @@ TEST(PresentationTest, AnIdleWindowIsNotRenderedAgainAndEveryChangeReachesTheScr
     }
     DestroyCaret();
     DestroyWindow(top);
-    StopPresentation();
+    StopPresentationAndCloseDisplay();
 }
 
 TEST(PresentationTest, KeysTypedBeforeShiftIsHeldStayUnshiftedWhenThePointerCameBackMeanwhile)
@@ -350,5 +350,5 @@ TEST(PresentationTest, KeysTypedBeforeShiftIsHeldStayUnshiftedWhenThePointerCame
         return std::string(text) == "abC";
     })) << text;
     DestroyWindow(dialog);
-    StopPresentation();
+    StopPresentationAndCloseDisplay();
 }

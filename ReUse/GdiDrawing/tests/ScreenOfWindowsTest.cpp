@@ -130,5 +130,5 @@ TEST(ScreenOfWindowsTest, PresentedWindowTakesAnXClickAndTheGrabShowsIt)
     EXPECT_EQ(PixelOf(shot, 250 - 80, 200 - 80), RGB(0, 0, 0)); // the cursor drawn in
     DeleteObject(shot);
     DestroyWindow(window);
-    StopPresentation();
+    StopPresentationAndCloseDisplay();
 }

@@ -22,6 +22,7 @@
 
 #include "Platform/Gdi/WinGdi.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ProduceToEnd.h"
 
 #include <chrono>
 #include <cmath>
@@ -984,13 +985,6 @@ protected:
         clip.videoSettings.emplace();
         Timeline().tracks[static_cast<size_t>(track)].clips.push_back(std::move(clip));
     }
-    // Waits (serving nothing: the clock needs no window) for the end.
-    bool WaitUntilFinished()
-    {
-        for (int i = 0; i < 3000 && producer.IsProducing(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        return !producer.IsProducing();
-    }
 };
 
 TEST_F(ProducerPlaybackTest, TwoPictureClipsBecomeARecordingAndAMovieWithTheirSound)
@@ -1002,8 +996,7 @@ TEST_F(ProducerPlaybackTest, TwoPictureClipsBecomeARecordingAndAMovieWithTheirSo
     const CString recording = temp.File("clips.trc");
     PlaySettingsOverride s = Settings(recording, 10, 160, 120);
     ASSERT_EQ(producer.StartProduce(&s), 1);
-    ASSERT_TRUE(WaitUntilFinished());
-    producer.m_player.Stop();
+    ASSERT_TRUE(producetest::WaitForProduction(producer));
     {
         CQorDecoder decoder;
         ASSERT_TRUE(OpenRecording(decoder, recording));
@@ -1023,8 +1016,7 @@ TEST_F(ProducerPlaybackTest, TwoPictureClipsBecomeARecordingAndAMovieWithTheirSo
     const CString movie = temp.File("clips.mp4");
     s = Settings(movie, 10, 160, 120);
     ASSERT_EQ(producer.StartProduce(&s), 1);
-    ASSERT_TRUE(WaitUntilFinished());
-    producer.m_player.Stop();
+    ASSERT_TRUE(producetest::WaitForProduction(producer));
     EXPECT_EQ(owner.positions.size(), 21u); // 20 frames and the end
     EXPECT_EQ(owner.nullFrames, 1);
     enginetest::Probed probed = enginetest::Probe(HostSpelling(movie), true);
@@ -1070,8 +1062,7 @@ TEST_F(ProducerPlaybackTest, TheMergeKeepsTheProducedVideoAndASecondRunMakesTheS
         const CString movie = temp.File(run ? "again.mp4" : "first.mp4");
         const PlaySettingsOverride s = Settings(movie, 10, 160, 120);
         ASSERT_EQ(producer.StartProduce(&s), 1) << run;
-        ASSERT_TRUE(WaitUntilFinished());
-        producer.m_player.Stop();
+        ASSERT_TRUE(producetest::WaitForProduction(producer));
         ASSERT_EQ(producer.LastResult(), 1) << run;
         produced[run] = enginetest::VideoPacketHashes(HostSpelling(movie));
         EXPECT_EQ(std::count(produced[run].begin(), produced[run].end(), '\n'), 20) << run;
@@ -1093,8 +1084,7 @@ TEST_F(ProducerPlaybackTest, AviOutputGetsEveryFrameAndIsCompletedAtTheEnd)
     const CString output = temp.File("unused.mp4");
     const PlaySettingsOverride s = Settings(output, 10, 160, 120);
     ASSERT_EQ(producer.ProduceToAvi(&s, ""), 1);
-    ASSERT_TRUE(WaitUntilFinished());
-    producer.m_player.Stop();
+    ASSERT_TRUE(producetest::WaitForProduction(producer));
     EXPECT_EQ(PlaybackProgress.load(), 100);
     EXPECT_FALSE(FileExists(output));
     EXPECT_GE(producer.m_strAviPath.Find(work), 0);
@@ -1238,11 +1228,7 @@ TEST_F(ProducerMovieSoundTest, TwoMoviesAddedToTheVideoTrackAreProducedWholeWith
 
     const CString movie = temp.File("both.mp4");
     const PlaySettingsOverride s = Settings(movie, 10, 160, 120);
-    ASSERT_EQ(producer.StartProduce(&s), 1);
-    for (int i = 0; i < 3000 && producer.IsProducing(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    producer.m_player.Stop();
-    ASSERT_EQ(producer.LastResult(), 1);
+    ASSERT_TRUE(producetest::Produce(producer, s));
     EXPECT_EQ(manager.m_currentTime, 2000);
     ASSERT_EQ(producer.MuxAudio(), 0);
     const enginetest::Probed probed = enginetest::Probe(HostSpelling(movie));

@@ -17,6 +17,7 @@
 #include "ReUse/kvtTimeline/AVProducer.h"
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
 #include "ReUse/kvtTimeline/PlaybackFlags.h"
+#include "tests/support/ProduceToEnd.h"
 
 #include <chrono>
 #include <cmath>
@@ -276,12 +277,8 @@ protected:
         s.channels = 2;
         s.audioBitRate = 128;
         std::strncpy(s.outputPath, output.GetString(), sizeof(s.outputPath) - 1);
-        if (producer.StartProduce(&s) != 1)
-            return false;
-        for (int i = 0; i < 3000 && producer.IsProducing(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        producer.m_player.Stop();
-        return !producer.IsProducing() && FileExists(output);
+        return producer.StartProduce(&s) == 1 && producetest::WaitForProduction(producer, std::chrono::seconds(30)) &&
+               FileExists(output);
     }
 
     std::vector<Rgb> RecordingFrames(const CString& path)

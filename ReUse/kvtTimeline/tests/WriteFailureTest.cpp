@@ -20,6 +20,7 @@
 
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ProduceToEnd.h"
 
 #include <chrono>
 #include <cstring>
@@ -180,13 +181,7 @@ public:
         clip.videoSettings.emplace();
         manager.GetCurrentTimeline()->tracks[0].clips.push_back(std::move(clip));
     }
-    bool WaitUntilEnded()
-    {
-        for (int i = 0; i < 6000 && producer.IsProducing(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        producer.m_player.Stop();
-        return !producer.IsProducing();
-    }
+    bool WaitUntilEnded() { return producetest::WaitForProduction(producer, std::chrono::seconds(120)); }
 
     ULONG_PTR m_token = 0;
     FakeMedia media;

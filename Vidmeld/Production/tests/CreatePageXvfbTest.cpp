@@ -3,7 +3,6 @@
 // Start, and the display shows the produced frames in the preview and the
 // bar advancing; the run then ends with the sound merged and the folder
 // opened.
-#include "Platform/Window/Presentation.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/kvtTimeline/AVProducer.h"
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
@@ -18,7 +17,6 @@
 #include "tests/support/DialogTests.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
-#include "tests/support/XvfbDisplay.h"
 #include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
@@ -92,10 +90,8 @@ void CALLBACK CancelPlayQuestion(HWND, UINT, UINT_PTR, DWORD)
 
 TEST(CreatePageXvfbTest, StartThroughXShowsFramesAndTheBarAdvancing)
 {
-    testfiles::XvfbDisplay display(900, 600);
-    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
-    std::string why;
-    ASSERT_TRUE(StartPresentation(&why)) << why;
+    xvfbdriving::XvfbSession session(900, 600);
+    ASSERT_TRUE(session.Ready()) << session.Failure();
     {
         testfiles::TempFolder folder;
         fs::create_directories(folder.Path() / "Temp");
@@ -137,28 +133,33 @@ TEST(CreatePageXvfbTest, StartThroughXShowsFramesAndTheBarAdvancing)
         ASSERT_TRUE(page.Create(IDD_OUTPUT_CREATE, &host));
         page.MoveWindow(0, 0, 640, 380);
         page.ShowWindow(SW_SHOW);
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_TRUE(xvfbdriving::Settle());
         const CreatePageShot before = ShootCreatePage(page, "create-page-xvfb-0.png");
         EXPECT_EQ(before.preview, RGB(0, 0, 0)) << "black before the first frame";
         EXPECT_EQ(before.green, 0);
 
-        ASSERT_EQ(xvfbdriving::Xdotool({"mousemove", xvfbdriving::CentreOf(page.m_btnStart.m_hWnd)[0],
-                                        xvfbdriving::CentreOf(page.m_btnStart.m_hWnd)[1], "sleep", "0.2", "click",
-                                        "1"}),
-                  0);
+        ASSERT_TRUE(xvfbdriving::Click(xvfbdriving::CentreOfWindow(page.m_btnStart.m_hWnd)));
         ASSERT_TRUE(PumpUntil([&] { return page.m_bRunning != 0; }));
         ASSERT_TRUE(PumpUntil([&] { return page.BarPercent() > 10; }));
         ASSERT_LT(page.BarPercent(), 45) << "the production is not to end before the pictures are taken";
-        PumpUntil([] { return false; }, std::chrono::milliseconds(50));
-        const CreatePageShot early = ShootCreatePage(page, "create-page-xvfb-1.png");
+        // The display shows what the run has drawn so far once it has
+        // presented it: pictures are taken until they show it.
+        CreatePageShot early;
+        PumpUntil([&] {
+            early = ShootCreatePage(page, "create-page-xvfb-1.png");
+            return early.green > 0 && early.preview == RGB(220, 30, 30);
+        });
         ASSERT_TRUE(early.saved);
         EXPECT_GT(early.green, 0);
         EXPECT_EQ(early.preview, RGB(220, 30, 30)) << "the first clip's frame";
 
         // The real producer is several times slower in the sanitizer build.
         ASSERT_TRUE(PumpUntil([&] { return page.BarPercent() > 55; }, std::chrono::seconds(90)));
-        PumpUntil([] { return false; }, std::chrono::milliseconds(50));
-        const CreatePageShot later = ShootCreatePage(page, "create-page-xvfb-2.png");
+        CreatePageShot later;
+        PumpUntil([&] {
+            later = ShootCreatePage(page, "create-page-xvfb-2.png");
+            return later.green > early.green + 40 && later.preview == RGB(30, 30, 220);
+        });
         EXPECT_GT(later.green, early.green + 40) << "the bar advanced";
         EXPECT_EQ(later.preview, RGB(30, 30, 220)) << "the second clip's frame";
 
@@ -174,5 +175,4 @@ TEST(CreatePageXvfbTest, StartThroughXShowsFramesAndTheBarAdvancing)
         page.DestroyWindow();
         host.DestroyWindow();
     }
-    StopPresentation();
 }

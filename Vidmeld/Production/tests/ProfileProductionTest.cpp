@@ -18,6 +18,7 @@
 #include "Vidmeld/Production/DeviceProfiles.h"
 #include "Vidmeld/Production/tests/ProductionTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
+#include "tests/support/ProduceToEnd.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -100,15 +101,7 @@ protected:
     }
 
     // Produces and merges the sound; false when either failed.
-    bool Produce(const OutputSettings& s)
-    {
-        if (producer.StartProduce(&s) != 1)
-            return false;
-        for (int i = 0; i < 6000 && producer.IsProducing(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        producer.m_player.Stop();
-        return producer.LastResult() == 1 && producer.MuxAudio() == 0;
-    }
+    bool Produce(const OutputSettings& s) { return producetest::ProduceAndMerge(producer, s); }
 
     testfiles::TempFolder folder;
     DeviceProfileList profiles;

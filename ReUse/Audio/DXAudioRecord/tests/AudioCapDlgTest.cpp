@@ -46,14 +46,11 @@ using voicetest::WaitFor;
 
 using dialogtests::OutputPng;
 
-// Lets a started run record for a while: the file itself fills only as the
-// muxer flushes.
-bool LetItRecord(WindowTestDriver& driver, const CAudioCapDlg& dialog)
+// Keeps the sound position (microseconds) the engine reports after each
+// piece of input it has taken.
+void NoteRecordedPosition(int, int, int, int, float, float, int64_t, int64_t position, int64_t, void* owner)
 {
-    if (!WaitFor(driver, [&] { return dialog.m_nEngineRuns.load() > 0; }))
-        return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    return true;
+    static_cast<std::atomic<int64_t>*>(owner)->store(position);
 }
 
 class AudioCapTest : public ::testing::Test {
@@ -74,9 +71,25 @@ protected:
     }
     void TearDown() override { unsetenv("SDL_AUDIODRIVER"); }
 
+    // The engine's runs report how far they have recorded (before a run
+    // starts: its thread reads the hook).
+    void HearProgress(CAudioCapDlg& dialog)
+    {
+        recorded = 0;
+        dialog.m_engine.m_pOwner = &recorded;
+        dialog.m_engine.m_pfnProgress = NoteRecordedPosition;
+    }
+    // Lets a started run record 0.4 s of sound, however long it takes to
+    // begin (bounded): the file itself fills only as the muxer flushes.
+    bool LetItRecord()
+    {
+        return WaitFor(driver, [&] { return recorded.load() >= 400000; }, 60);
+    }
+
     // A dialog of the clip bin's kind, shown without a modal loop.
     void Open(CAudioCapDlg& dialog)
     {
+        HearProgress(dialog);
         dialog.m_strOutputPath = output;
         dialog.m_bFilePathFlag = 0;
         dialog.m_bGraphRecording = 0;
@@ -95,6 +108,7 @@ protected:
     WindowTestDriver driver{1280, 800};
     DialogDriver dialogs{driver};
     CString output;
+    std::atomic<int64_t> recorded{0};
 };
 
 TEST_F(AudioCapTest, ArgumentVectorFollowsTheButtonsAndTheLimit)
@@ -206,7 +220,7 @@ TEST_F(AudioCapTest, PauseThenRecordGoesOnInOneRunAndStopJoinsAtOnce)
     CAudioCapDlg dialog;
     Open(dialog);
     Click(dialog, IDC_AUDIOCAP_RECORD);
-    ASSERT_TRUE(LetItRecord(driver, dialog));
+    ASSERT_TRUE(LetItRecord());
     Click(dialog, IDC_AUDIOCAP_PAUSE);
     EXPECT_EQ(dialog.m_engine.m_bPause.load(), 1);
     EXPECT_TRUE(dialog.m_btnRecord.IsWindowEnabled());
@@ -238,10 +252,11 @@ TEST_F(AudioCapTest, OkWhileRecordingEndsTheRunAndCopiesToTheChosenFile)
     dialog.m_strOutputPath = output;
     dialog.m_bGraphRecording = 0;
     const CString copy = folder.File("chosen.mp3");
+    HearProgress(dialog);
     dialogs.AnswerDialog(IDD_AUDIOCAP)
         .Do([&](HWND window) {
             dialog.OnRecord();
-            EXPECT_TRUE(LetItRecord(driver, dialog));
+            EXPECT_TRUE(LetItRecord());
         })
         .SetText(IDC_AUDIOCAP_FILEPATH, "  " + copy.str() + " ")
         .Press(IDOK);
@@ -301,7 +316,7 @@ TEST_F(AudioCapTest, HotKeysHideAndShowAndCtrlShiftQStopsAndQuits)
     EXPECT_TRUE(dialog.IsWindowVisible());
 
     Click(dialog, IDC_AUDIOCAP_RECORD);
-    ASSERT_TRUE(LetItRecord(driver, dialog));
+    ASSERT_TRUE(LetItRecord());
     driver.Press('Q', MOD_CONTROL | MOD_SHIFT);
     driver.Pump();
     EXPECT_FALSE(dialog.HasRecordingThread()) << "the run stopped before the quit";

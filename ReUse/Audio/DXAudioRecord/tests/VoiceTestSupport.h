@@ -112,25 +112,42 @@ inline std::vector<int16_t> DecodeMono(const std::string& path)
     return FirstChannel(out.text, 1);
 }
 
-// The frequency of a tone: rising zero crossings of its audible part per
-// second at 44100 Hz; 0 when it holds no sound.
+// The frequency of a tone: rising zero crossings per second at 44100 Hz
+// within its audible stretches; 0 when it holds no sound. A stretch ends
+// where the sound stops for longer than a tone's crossing takes (a wave
+// output that ran dry under load played silence there), so a gap neither
+// adds to nor takes from the tone's periods.
 inline double ToneFrequency(const std::vector<int16_t>& samples)
 {
-    size_t first = 0, last = samples.size();
-    while (first < last && std::abs(samples[first]) < 1000)
-        ++first;
-    while (last > first && std::abs(samples[last - 1]) < 1000)
-        --last;
-    int crossings = 0;
-    size_t from = 0, to = 0;
-    for (size_t i = first + 1; i < last; ++i)
-        if (samples[i - 1] < 0 && samples[i] >= 0) {
-            if (!crossings)
-                from = i;
-            to = i;
-            ++crossings;
+    constexpr size_t kGap = 64; // quiet samples that end a stretch (1.5 ms)
+    const auto audible = [&](size_t i) { return std::abs(samples[i]) >= 1000; };
+    int periods = 0;
+    size_t span = 0;
+    for (size_t i = 0; i < samples.size();) {
+        while (i < samples.size() && !audible(i))
+            ++i;
+        const size_t first = i;
+        size_t last = i;
+        for (size_t quiet = 0; i < samples.size() && quiet < kGap; ++i) {
+            quiet = audible(i) ? 0 : quiet + 1;
+            if (audible(i))
+                last = i;
         }
-    return crossings > 1 ? (crossings - 1) * 44100.0 / double(to - from) : 0;
+        int crossings = 0;
+        size_t from = 0, to = 0;
+        for (size_t k = first + 1; k <= last && k < samples.size(); ++k)
+            if (samples[k - 1] < 0 && samples[k] >= 0) {
+                if (!crossings)
+                    from = k;
+                to = k;
+                ++crossings;
+            }
+        if (crossings > 1) {
+            periods += crossings - 1;
+            span += to - from;
+        }
+    }
+    return span ? periods * 44100.0 / double(span) : 0;
 }
 
 } // namespace voicetest
