@@ -5,6 +5,7 @@
 #include "Platform/Gdi/TextCheck.h"
 #include "Platform/Kernel/WinClock.h"
 #include "Platform/Kernel/WinCom.h"
+#include "ReUse/Audio/DXAudioRecord/AudioCapDlg.h"
 #include "ReUse/AppMan/AppManager.h"
 #include "ReUse/DateTimeManager.h"
 #include "ReUse/FileManager.h"
@@ -220,6 +221,8 @@ void CQorEditorApp::RunMainWindow()
 
 int CQorEditorApp::ExitInstance()
 {
+    // Voice recordings whose input did not answer Stop in time.
+    CAudioCapDlg::JoinHandedOverRuns(CAudioCapDlg::kStopWait);
     // The image documents of the run (before the picture library ends).
     for (INT_PTR i = 0; i < g_arrVidmeldProjMans.GetSize(); ++i)
         delete static_cast<CVidmeldProjMan*>(g_arrVidmeldProjMans[i]);
