@@ -424,16 +424,20 @@ void CQorEditorApp::MeasureMenuItem(int controlId, LPMEASUREITEMSTRUCT item)
         m_skinMenu.MeasureItem(item);
 }
 
-void CQorEditorApp::TrackHover(CWnd* window, CRect hot, CPoint* lastPoint, int* timerId)
+void CQorEditorApp::TrackHover(CWnd* window, const std::vector<const CRect*>& spots, CPoint* lastPoint, int* timerId)
 {
     CPoint now;
     ::GetCursorPos(&now);
     window->ScreenToClient(&now);
     const CPoint before = *lastPoint;
     *lastPoint = now;
-    if (hot.PtInRect(before) != hot.PtInRect(now))
-        window->InvalidateRect(&hot, TRUE);
-    if (!hot.PtInRect(before)) {
+    bool wasInside = false;
+    for (const CRect* spot : spots) {
+        if (spot->PtInRect(before) != spot->PtInRect(now))
+            window->InvalidateRect(spot, TRUE);
+        wasInside = wasInside || spot->PtInRect(before);
+    }
+    if (!wasInside) {
         window->KillTimer(*timerId);
         *timerId = -1;
         m_dlgHelpTip.HideTip();
