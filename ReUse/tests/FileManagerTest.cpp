@@ -518,8 +518,9 @@ TEST_F(FileManagerTest, MoveFileIntoPlaceAcrossFileSystemsReportsASourceItCannot
         SCOPED_TRACE(readOnly ? "read-only source" : "plain source");
         WriteHost(source, readOnly ? "moved twice" : "moved once");
         WriteHost(root / "target", "old");
-        if (readOnly)
+        if (readOnly) {
             ASSERT_TRUE(SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
         EXPECT_EQ(MoveFileIntoPlace(source.c_str(), W("target").c_str()), !readOnly);
         EXPECT_EQ(ReadHost(root / "target"), readOnly ? "moved twice" : "moved once");
         EXPECT_EQ(fs::exists(source), readOnly) << "a source that stays is reported";

@@ -453,8 +453,9 @@ TEST_F(AudioCapTest, StopOkAndCancelReturnAgainstASilentInput)
                 return CAudioCapDlg::JoinHandedOverRuns(std::chrono::milliseconds(0)) == 0 && run->done.load() &&
                        run.use_count() == 1;
             })) << kind << " " << button << ": the run ended, was joined and let go of its state";
-            if (pipe)
+            if (pipe) {
                 EXPECT_FALSE(fs::exists(HostSpelling(output))) << button << ": a handed-over run leaves no file";
+            }
         }
     }
 }
