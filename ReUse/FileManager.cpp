@@ -393,8 +393,9 @@ BOOL MoveFileIntoPlace(LPCSTR from, LPCSTR to)
         return FALSE;
     if (!RewriteFileSafely(to, FALSE, [from](LPCSTR temporary) { return CopyFileA(from, temporary, FALSE); }))
         return FALSE;
-    DeleteFileA(from);
-    return TRUE;
+    // The copy has taken the target's place; a source left behind is
+    // reported, not passed over.
+    return DeleteFileA(from);
 }
 
 BOOL RewriteFilesTogether(const std::vector<FileReplacement>& files)
@@ -408,16 +409,21 @@ BOOL RewriteFilesTogether(const std::vector<FileReplacement>& files)
     std::vector<bool> changed(count, false);
     auto finish = [&](bool ok) {
         for (size_t i = 0; i < count; ++i) {
+            // An old file that cannot take its place again stays beside it:
+            // it is the only copy of the old contents.
+            bool keepAside = false;
             if (!ok && changed[i]) {
                 if (kept[i].empty())
                     DeleteFileA(files[i].path);
                 else if (MoveFileExA(kept[i].c_str(), files[i].path, MOVEFILE_REPLACE_EXISTING))
                     kept[i].clear();
+                else
+                    keepAside = true;
             }
             if (!written[i].empty())
                 DeleteFileA(written[i].c_str());
             // A copy keeps the file's attributes, read-only among them.
-            if (!kept[i].empty())
+            if (!kept[i].empty() && !keepAside)
                 ForceDeleteFile(kept[i].c_str());
         }
         return ok ? TRUE : FALSE;

@@ -69,7 +69,9 @@ BOOL ForceDeleteFile(LPCSTR path);
 BOOL RewriteFileSafely(LPCSTR path, BOOL keepContents, const std::function<BOOL(LPCSTR temporary)>& write);
 // Moves a file over another (replacing it): a rename, or, to another file
 // system, a copy beside the target that then takes its place and the
-// source's removal. FALSE, with the target as it was, when it failed.
+// source's removal. FALSE, with the target as it was, when it failed; FALSE
+// too when only the source's removal failed (the target then holds the
+// source's contents, the source is left, GetLastError tells why).
 BOOL MoveFileIntoPlace(LPCSTR from, LPCSTR to);
 // One file of a set that is replaced together: its path, and the writer of
 // its temporary file (empty: the file is removed).
@@ -81,7 +83,8 @@ struct FileReplacement {
 // it first, and only when all are written do they take their places, the
 // last one last; when one cannot, those already replaced get their old
 // contents back. FALSE, with every file as it was, when a write or a
-// replacement failed.
+// replacement failed; an old file that could not take its place again is
+// left beside it (an "old" temporary file in its folder), never removed.
 BOOL RewriteFilesTogether(const std::vector<FileReplacement>& files);
 
 // Kept handles: the first call opens the file (handle null), later calls go

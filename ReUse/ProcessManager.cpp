@@ -181,6 +181,12 @@ ProgramResult RunProgramWaiting(const ProgramRun& run)
     CloseHandle(info.hThread);
     result.started = true;
 
+    // A kill is waited for with a limit: a program held in the kernel
+    // cannot hold its caller.
+    auto kill = [&] {
+        TerminateProcess(info.hProcess, 1);
+        result.unended = WaitForSingleObject(info.hProcess, run.killWaitMilliseconds) != WAIT_OBJECT_0;
+    };
     ULONGLONG lastSize = 0;
     auto lastGrowth = std::chrono::steady_clock::now();
     for (;;) {
@@ -188,8 +194,7 @@ ProgramResult RunProgramWaiting(const ProgramRun& run)
         if (WaitForSingleObject(info.hProcess, 0) != WAIT_TIMEOUT)
             break;
         if (run.stop && run.stop->load()) {
-            TerminateProcess(info.hProcess, 1);
-            WaitForSingleObject(info.hProcess, INFINITE);
+            kill();
             result.stopped = true;
             break;
         }
@@ -201,15 +206,14 @@ ProgramResult RunProgramWaiting(const ProgramRun& run)
         } else if (run.stallMilliseconds > 0 &&
                    std::chrono::duration_cast<std::chrono::milliseconds>(now - lastGrowth).count() >=
                        run.stallMilliseconds) {
-            TerminateProcess(info.hProcess, 1);
-            WaitForSingleObject(info.hProcess, INFINITE);
+            kill();
             result.stalled = true;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollStepMs));
     }
     DWORD code = 1;
-    if (!GetExitCodeProcess(info.hProcess, &code))
+    if (result.unended || !GetExitCodeProcess(info.hProcess, &code))
         code = 1;
     result.exitCode = code;
     CloseHandle(info.hProcess);

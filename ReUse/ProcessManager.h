@@ -45,14 +45,18 @@ struct ProgramRun {
     int stallMilliseconds = 0;
     // Once raised, the program is killed at the next pass of the wait.
     const std::atomic<bool>* stop = nullptr;
+    // How long a killed program is waited for; one held in the kernel
+    // (uninterruptible I/O) past it is left behind.
+    DWORD killWaitMilliseconds = 5000;
 };
 
 struct ProgramResult {
     bool started = false; // false: the program, a file or the log did not open
     bool stalled = false; // killed at the stall limit
     bool stopped = false; // killed because the stop was raised
+    bool unended = false; // killed but not ended within killWaitMilliseconds
     DWORD exitCode = 0;
-    bool Succeeded() const { return started && !stalled && !stopped && exitCode == 0; }
+    bool Succeeded() const { return started && !stalled && !stopped && !unended && exitCode == 0; }
 };
 
 // Starts the program hidden with its standard streams redirected

@@ -434,14 +434,22 @@ void ScaleRectFromText(const CString& text, const CString& delimiter, int refWid
     SplitString(text, delimiter, parts);
     if (!result || parts.GetSize() < 4 || refWidth == 0 || refHeight == 0)
         return;
-    // Each field as a whole number (a fraction cut off), held to what a page
-    // can use, and each edge held likewise: no step overflows.
-    static constexpr double kFieldLimit = 1 << 20;
+    // Each field as a whole decimal number, read as atoi reads one (blanks,
+    // a sign, digits; a fraction, an exponent or an "x" ends it), held to
+    // what a page can use, and each edge held likewise: no step overflows.
+    static constexpr int64_t kFieldLimit = 1 << 20;
     static constexpr int64_t kEdgeLimit = int64_t(1) << 29;
     auto field = [&parts](int i) {
-        parts[i].Trim();
-        const double value = std::strtod(parts[i], nullptr);
-        return value == value ? static_cast<int64_t>(std::clamp(std::trunc(value), -kFieldLimit, kFieldLimit)) : 0;
+        const char* text = parts[i].GetString();
+        while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+            ++text;
+        const bool negative = *text == '-';
+        if (*text == '-' || *text == '+')
+            ++text;
+        int64_t value = 0;
+        for (; *text >= '0' && *text <= '9'; ++text)
+            value = std::min(value * 10 + (*text - '0'), kFieldLimit);
+        return negative ? -value : value;
     };
     auto scale = [](int64_t value, int64_t size, int64_t reference) {
         return std::clamp(value * size / reference, -kEdgeLimit, kEdgeLimit);

@@ -1,27 +1,36 @@
-// The calling thread's stop flag of the kit's long loops.
+// The calling thread's stop flag of the kit's long loops, and the tests'
+// hook on its looks.
 #include "Platform/ImageKit/KitStop.h"
+
+#include <utility>
 
 namespace ImageKit {
 
 namespace {
 thread_local const std::atomic<bool>* t_stopFlag = nullptr;
-thread_local long long t_looks = 0;
+std::function<void()> g_lookHook;
+std::atomic<bool> g_hooked{false};
 }
 
 bool Stopped()
 {
-    ++t_looks;
     const std::atomic<bool>* flag = t_stopFlag;
-    return flag && flag->load(std::memory_order_relaxed);
+    if (!flag)
+        return false;
+    if (g_hooked.load(std::memory_order_acquire))
+        g_lookHook();
+    return flag->load(std::memory_order_relaxed);
 }
 
-StopScope::StopScope(const std::atomic<bool>& flag) : m_previous(t_stopFlag), m_firstLook(t_looks)
+void SetLookHook(std::function<void()> hook)
 {
-    t_stopFlag = &flag;
+    g_hooked = false;
+    g_lookHook = std::move(hook);
+    g_hooked = bool(g_lookHook);
 }
+
+StopScope::StopScope(const std::atomic<bool>& flag) : m_previous(t_stopFlag) { t_stopFlag = &flag; }
 
 StopScope::~StopScope() { t_stopFlag = m_previous; }
-
-long long StopScope::Looks() const { return t_looks - m_firstLook; }
 
 } // namespace ImageKit

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 namespace ImageKit {
 
@@ -26,13 +27,13 @@ public:
     StopScope(const StopScope&) = delete;
     StopScope& operator=(const StopScope&) = delete;
 
-    // How often the thread's loops looked at the flag under this scope:
-    // about one look a row band, so it tells how far a run went.
-    long long Looks() const;
-
 private:
     const std::atomic<bool>* m_previous;
-    long long m_firstLook;
 };
+
+// For tests: called at every look at a flag under a scope (about one a row
+// band), on the looking thread, before the flag is read; empty ends it. Set
+// and cleared only while no kit loop runs under a scope.
+void SetLookHook(std::function<void()> hook);
 
 } // namespace ImageKit

@@ -64,26 +64,6 @@ void DeleteIfPresent(const CString& path)
         DeleteFileA(path);
 }
 
-// Moves a finished file over the target. Where the target is on another
-// file system (the rename is refused) the file is copied beside the target
-// first and renamed over it, so that the target is replaced only whole.
-bool MoveIntoPlace(const CString& from, const CString& to)
-{
-    if (ReplaceFile(from, to))
-        return true;
-    if (GetLastError() != ERROR_NOT_SAME_DEVICE)
-        return false;
-    const CString name = GetFileNameOfPath(to);
-    const CString beside =
-        GetFolderOfPath(to) + "\\" + GetFileTitleOfPath(name) + "_" + GuidName() + GetFileExtension(name);
-    if (!CopyFileA(from, beside, TRUE) || !ReplaceFile(beside, to)) {
-        DeleteIfPresent(beside);
-        return false;
-    }
-    DeleteFileA(from);
-    return true;
-}
-
 // A frame's pixels as the encoder takes them, 32-bit rows, locked for
 // reading while the view lives: the frame's own rows when it holds them so
 // (the compositor's frames), else a converted copy that the frame keeps (an
@@ -542,9 +522,13 @@ void CAVProducer::ReportProgress(int value)
 int CAVProducer::MuxAudio()
 {
     const CString sound = m_strSoundPath;
-    // Nothing waits to be merged: a stop has nothing to end.
+    // Nothing waits to be merged: a stop still abandons the movie of a
+    // finished run, as it does one with sound.
     if (sound.IsEmpty() || GetFileLength(sound) < 10) {
-        m_mergeStop = false;
+        if (m_mergeStop.exchange(false) && m_result == 1) {
+            AbandonMerge();
+            return kMergeStopped;
+        }
         return 0;
     }
     if (m_mergeStop.exchange(false)) {
@@ -655,14 +639,14 @@ void CAVProducer::RunAudioExport()
     if (exported && results.size() > 1) {
         const CString mixed = work + "\\" + GuidName() + ".mp3";
         exported = tools.Mix(m_strProgramFolder, m_strTempFolder, results, mixed) && GetFileLength(mixed) > 0 &&
-                   MoveIntoPlace(mixed, m_strOutputPath);
+                   MoveFileIntoPlace(mixed, m_strOutputPath);
         DeleteIfPresent(mixed);
     } else if (exported) {
         if (m_bKeepExportedSound) {
             m_strOutputPath = results[0];
             results.clear();
         } else {
-            exported = MoveIntoPlace(results[0], m_strOutputPath);
+            exported = MoveFileIntoPlace(results[0], m_strOutputPath);
         }
     }
     for (const CString& file : results)

@@ -19,9 +19,6 @@ public:
 
 private:
     friend bool ReadProjectFile(const CString& path, FileImage& image);
-// At most the first `limit` bytes of a file (for readers that look at a
-// file's signature before they take more of it); false as above.
-bool ReadProjectFileHead(const CString& path, size_t limit, FileImage& image);
     friend bool ReadProjectFileHead(const CString& path, size_t limit, FileImage& image);
     std::unique_ptr<uint8_t[]> m_data;
     size_t m_size = 0;

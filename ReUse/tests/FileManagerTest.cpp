@@ -2,11 +2,14 @@
 
 #include "Platform/Kernel/WinClock.h"
 #include "ReUse/tests/HostFiles.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -433,6 +436,98 @@ private:
     fs::path m_file;
     int m_left;
 };
+
+// A writer of a temporary file that puts text in it, and marks it read-only
+// when asked (the file then refuses to be replaced once in its place).
+std::function<BOOL(LPCSTR)> Writes(const std::string& text, bool readOnly = false)
+{
+    return [text, readOnly](LPCSTR temporary) -> BOOL {
+        HANDLE file = CreateFileA(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return FALSE;
+        DWORD written = 0;
+        const BOOL ok = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
+        CloseHandle(file);
+        return ok && (!readOnly || SetFileAttributesA(temporary, FILE_ATTRIBUTE_READONLY)) ? TRUE : FALSE;
+    };
+}
+
+// The contents of the test folder's files other than those named.
+std::multiset<std::string> OtherFiles(const fs::path& root, const std::set<std::string>& named)
+{
+    std::multiset<std::string> contents;
+    for (const auto& entry : fs::directory_iterator(root))
+        if (!named.count(entry.path().filename().string()))
+            contents.insert(ReadHost(entry.path()));
+    return contents;
+}
+
+TEST_F(FileManagerTest, RewriteFilesTogetherLeavesEveryFileAsItWasWhenAWriteOrAReplacementFails)
+{
+    // Writes that fail part-way (a size limit) and at the last step (every
+    // rename refused), in a child process.
+    struct Case {
+        const char* name;
+        rlim_t limit;
+        bool failRenames;
+    } cases[] = {{"part-way", 64, false}, {"last step", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteHost(root / "a.dat", "old a");
+        WriteHost(root / "b.dat", "old b");
+        const std::vector<FileReplacement> files = {{W("a.dat").c_str(), Writes("new a")},
+                                                    {W("b.dat").c_str(), Writes(std::string(1000, 'b'))}};
+        const int result = testfiles::RunInChild(
+            [&]() -> int {
+                if (c.failRenames && !testfiles::FailRenames())
+                    return 3;
+                return RewriteFilesTogether(files) ? 1 : 0;
+            },
+            c.limit, 60);
+        if (result == 3)
+            GTEST_SKIP() << "renames cannot be made to fail here";
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(ReadHost(root / "a.dat"), "old a");
+        EXPECT_EQ(ReadHost(root / "b.dat"), "old b");
+        EXPECT_TRUE(OtherFiles(root, {"a.dat", "b.dat", "ten.bin"}).empty()) << "no temporary file is left";
+    }
+}
+
+TEST_F(FileManagerTest, RewriteFilesTogetherKeepsAnOldFileThatCannotTakeItsPlaceAgain)
+{
+    // The last file refuses to be replaced (read-only), and the first one's
+    // new contents, already in its place, refuse in turn to give it back.
+    WriteHost(root / "a.dat", "old a");
+    WriteHost(root / "b.dat", "old b");
+    ASSERT_TRUE(SetFileAttributesA(W("b.dat").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(RewriteFilesTogether({{W("a.dat").c_str(), Writes("new a", true)}, {W("b.dat").c_str(), Writes("new b")}}));
+    EXPECT_EQ(ReadHost(root / "b.dat"), "old b");
+    EXPECT_EQ(ReadHost(root / "a.dat"), "new a");
+    EXPECT_EQ(OtherFiles(root, {"a.dat", "b.dat", "ten.bin"}), std::multiset<std::string>{"old a"})
+        << "the old contents stay beside the file";
+}
+
+TEST_F(FileManagerTest, MoveFileIntoPlaceAcrossFileSystemsReportsASourceItCannotRemove)
+{
+    struct stat shm {}, work {};
+    if (stat("/dev/shm", &shm) != 0 || stat(root.c_str(), &work) != 0 || shm.st_dev == work.st_dev ||
+        access("/dev/shm", W_OK) != 0)
+        GTEST_SKIP() << "needs /dev/shm writable on a file system of its own";
+    const std::string source = "/dev/shm/filemanager-move-" + std::to_string(::getpid());
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only source" : "plain source");
+        WriteHost(source, readOnly ? "moved twice" : "moved once");
+        WriteHost(root / "target", "old");
+        if (readOnly) {
+            ASSERT_TRUE(SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        EXPECT_EQ(MoveFileIntoPlace(source.c_str(), W("target").c_str()), !readOnly);
+        EXPECT_EQ(ReadHost(root / "target"), readOnly ? "moved twice" : "moved once");
+        EXPECT_EQ(fs::exists(source), readOnly) << "a source that stays is reported";
+        std::error_code ignored;
+        fs::remove(source, ignored);
+    }
+}
 
 TEST_F(FileManagerTest, WaitForFileRunsOnThePlatformClock)
 {

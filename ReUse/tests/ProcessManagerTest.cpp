@@ -14,8 +14,13 @@
 #include <functional>
 #include <fstream>
 #include <future>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
 #include <sstream>
 #include <thread>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -367,4 +372,87 @@ TEST(ProcessManagerProgramRun, RedirectsWaitsReportsStatusAndKillsAStall)
     run.inputPath = CString((dir / "missing.txt").c_str());
     EXPECT_FALSE(RunProgramWaiting(run).started);
     fs::remove_all(dir.parent_path());
+}
+
+TEST(ProcessManagerProgramRun, AKilledProgramThatDoesNotEndIsLeftAfterALimitedWait)
+{
+    // While another process traces the program, its end is not seen by the
+    // run (as with a program held in the kernel): the stop's kill is waited
+    // for with a limit, and the run comes back with the step failed.
+    const fs::path dir = fs::temp_directory_path() / ("progkill_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    WriteScript(dir / "held", "echo $$ > \"$1\"; exec sleep 60");
+    std::atomic<bool> stop{false};
+    ProgramRun run;
+    run.program = CString((dir / "held").c_str());
+    run.arguments = {(dir / "pid").string()};
+    run.logPath = CString((dir / "log.txt").c_str());
+    run.stop = &stop;
+    run.killWaitMilliseconds = 200;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    bool returned = false, released = false, traced = false;
+    pid_t program = 0;
+    std::thread tracing([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (program <= 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            program = std::atoi(ReadHost(dir / "pid").c_str());
+        }
+        int ready[2] = {-1, -1}, release[2] = {-1, -1};
+        pid_t tracer = -1;
+        if (program > 0 && pipe(ready) == 0 && pipe(release) == 0 && (tracer = fork()) == 0) {
+            // The tracer: attaches, says whether it could, and holds on
+            // until released (its end lets the program's end through).
+            close(release[1]);
+            const char attached = ptrace(PTRACE_SEIZE, program, nullptr, nullptr) == 0 ? 'y' : 'n';
+            (void)!write(ready[1], &attached, 1);
+            char ignored;
+            (void)!read(release[0], &ignored, 1);
+            _exit(0);
+        }
+        char attached = 'n';
+        if (tracer > 0) {
+            close(release[0]);
+            (void)!read(ready[0], &attached, 1);
+        }
+        traced = attached == 'y';
+        stop = true;
+        {
+            // Bounded: a run that waited without end is released too.
+            std::unique_lock<std::mutex> held(lock);
+            changed.wait_for(held, std::chrono::seconds(60), [&] { return returned; });
+            released = true;
+        }
+        for (int descriptor : {ready[0], ready[1], release[1]})
+            if (descriptor >= 0)
+                close(descriptor);
+        if (tracer > 0)
+            waitpid(tracer, nullptr, 0);
+    });
+    const ProgramResult result = RunProgramWaiting(run);
+    bool releasedFirst = false;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        releasedFirst = released;
+        returned = true;
+    }
+    changed.notify_all();
+    tracing.join();
+    if (!traced) {
+        fs::remove_all(dir);
+        GTEST_SKIP() << "no process can be traced here";
+    }
+    EXPECT_TRUE(result.started);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_TRUE(result.unended);
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_FALSE(releasedFirst) << "the run came back while the program was still held";
+    // Released, the program's end is seen and it is reaped.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (::kill(program, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(::kill(program, 0), 0);
+    fs::remove_all(dir);
 }

@@ -224,15 +224,18 @@ TEST(StringManagerTest, RectangleAndPointTexts)
     ScaleRectFromText("10,20,30,40", ",", 0, 576, page, &result);
     EXPECT_EQ(result, unchanged);
     // Numbers beyond any page are held, never overflowing (the sanitizer
-    // build checks every step).
+    // build checks every step); the fields are decimal, read as far as
+    // their digits go.
     const struct {
         const char* text;
         CRect expected;
     } huge[] = {
-        {"0,0,1e300,10", CRect(100, 50, 100 + 524288, 55)},
-        {"0,0,9e18,10", CRect(100, 50, 100 + 524288, 55)},
+        {"0,0,1000000000000000000000000000000,10", CRect(100, 50, 100 + 524288, 55)},
+        {"0,0,9000000000000000000,10", CRect(100, 50, 100 + 524288, 55)},
         {"2000000000,0,2000000000,10", CRect(100 + 524288, 50, 100 + 2 * 524288, 55)},
-        {"-1e300,nan,-inf,10", CRect(100 - 524288, 50, 100 - 524288 - 524288, 55)},
+        {"-99999999999999999999,nan,-inf,10", CRect(100 - 524288, 50, 100 - 524288, 55)},
+        {"0x1A,1e3,+8,-8", CRect(100, 50, 104, 46)},
+        {"1e300,0,9e18,10", CRect(100, 50, 104, 55)},
     };
     for (const auto& c : huge) {
         ScaleRectFromText(c.text, ",", 768, 576, page, &result);

@@ -216,7 +216,6 @@ struct CImageFilterDlg::FilterRun {
     std::unique_ptr<ImageKit::KitImage> leftToWorker;
     std::unique_ptr<Gdiplus::Bitmap> result;
     bool stopped = false;
-    long long looks = 0;
     bool done = false;
 };
 
@@ -471,7 +470,6 @@ unsigned __stdcall CImageFilterDlg::FilterWorkerProc(void* argument)
         run->onStart();
     std::unique_ptr<Gdiplus::Bitmap> result;
     bool stopped = run->stop;
-    long long looks = 0;
     if (run->image && !stopped) {
         const ImageKit::StopScope scope(run->stop);
         CXImageManager engine;
@@ -480,7 +478,6 @@ unsigned __stdcall CImageFilterDlg::FilterWorkerProc(void* argument)
         engine.m_nCommand = run->command;
         engine.RunFilter();
         engine.m_pImage = nullptr;
-        looks = scope.Looks();
         // A stopped filter leaves its picture part done: dropped, and its
         // pixels freed here rather than on the page's thread.
         stopped = run->stop;
@@ -492,7 +489,6 @@ unsigned __stdcall CImageFilterDlg::FilterWorkerProc(void* argument)
     std::lock_guard<std::mutex> lock(run->lock);
     run->result = std::move(result);
     run->stopped = stopped;
-    run->looks = looks;
     run->done = true;
     run->leftToWorker.reset();
     if (run->page)
@@ -506,7 +502,6 @@ LRESULT CImageFilterDlg::OnWorkerDone(WPARAM, LPARAM)
         return 0;
     std::unique_ptr<Gdiplus::Bitmap> result;
     bool stopped = false;
-    long long looks = 0;
     {
         // A message left from a worker handed over meanwhile finds the
         // next one still running.
@@ -515,7 +510,6 @@ LRESULT CImageFilterDlg::OnWorkerDone(WPARAM, LPARAM)
             return 0;
         result = std::move(m_run->result);
         stopped = m_run->stopped;
-        looks = m_run->looks;
     }
     // The worker posts as its last step and ends straight after.
     WaitForSingleObject(m_hWorker, kStopWait);
@@ -523,7 +517,6 @@ LRESULT CImageFilterDlg::OnWorkerDone(WPARAM, LPARAM)
     m_hWorker = nullptr;
     m_run.reset();
     m_bLastRunStopped = stopped;
-    m_nLastRunLooks = looks;
     if (stopped) {
         // The layer keeps its picture.
         delete m_pWorkImage;

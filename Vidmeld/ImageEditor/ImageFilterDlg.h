@@ -83,9 +83,6 @@ public:
     bool WorkerRunning() const { return m_hWorker != nullptr; }
     // Whether the last worker to end was stopped before its result.
     bool LastRunStopped() const { return m_bLastRunStopped; }
-    // How often its kit loops looked at the stop flag, about once a row
-    // band: how far it went.
-    long long LastRunLooks() const { return m_nLastRunLooks; }
 
     // The links the container hands its pages.
     PendingFileRecord* m_pPending = nullptr;
@@ -197,5 +194,4 @@ private:
     struct FilterRun;
     std::shared_ptr<FilterRun> m_run;
     bool m_bLastRunStopped = false;
-    long long m_nLastRunLooks = 0;
 };

@@ -5,12 +5,17 @@
 #pragma once
 
 #include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Shell/ResourceText.h"
 
 #include <vector>
 
+// A spot and its hint: a resource text (hintId) or a text the page keeps
+// (hint), read only as the cursor enters the spot.
 struct HoverSpot {
     const CRect* rect;
-    CString hint;
+    UINT hintId = 0;
+    const CString* hint = nullptr;
+    CString Hint() const { return hint ? *hint : LoadText(hintId); }
 };
 
 // The hint beneath a spot of the page, for two seconds.
@@ -25,28 +30,7 @@ inline void ShowSpotHint(CWnd* page, const CString& text, const CRect& rect)
     app->m_dlgHelpTip.ShowAt(at.x, at.y, 2000);
 }
 
-// The hover timer's tick: the cursor read again, the spots it entered or
-// left redrawn, the page's last cursor point updated. Whether the cursor
-// was over a spot at the last point, and whether it is now.
-struct HoverChange {
-    bool wasInside, isInside;
-};
-inline HoverChange ReadHoverSpots(CWnd* page, CPoint& lastMouse, const std::vector<const CRect*>& spots)
-{
-    CPoint now;
-    ::GetCursorPos(&now);
-    page->ScreenToClient(&now);
-    const CPoint before = lastMouse;
-    lastMouse = now;
-    HoverChange change{false, false};
-    for (const CRect* spot : spots) {
-        if (spot->PtInRect(before) != spot->PtInRect(now))
-            page->InvalidateRect(spot, TRUE);
-        change.wasInside = change.wasInside || spot->PtInRect(before);
-        change.isInside = change.isInside || spot->PtInRect(now);
-    }
-    return change;
-}
+// The hover timer's tick is CQorEditorApp::TrackHover.
 
 // The cursor moved to point (the page's last cursor point before it).
 inline void TrackHoverSpots(CWnd* page, CPoint point, CPoint& lastMouse, int& hoverTimer, UINT_PTR timerId,
@@ -58,7 +42,7 @@ inline void TrackHoverSpots(CWnd* page, CPoint point, CPoint& lastMouse, int& ho
         if (was != is)
             page->InvalidateRect(spot.rect, TRUE);
         if (is && !was)
-            ShowSpotHint(page, spot.hint, *spot.rect);
+            ShowSpotHint(page, spot.Hint(), *spot.rect);
         inside = inside || is;
     }
     if (inside && hoverTimer == -1)

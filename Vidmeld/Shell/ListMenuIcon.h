@@ -43,7 +43,7 @@ struct ListMenuIcon {
     }
     void MouseMove(CWnd* page, CPoint point) const
     {
-        TrackHoverSpots(page, point, lastMouse, hoverTimer, timerId, {{&rect, LoadText(hintId)}});
+        TrackHoverSpots(page, point, lastMouse, hoverTimer, timerId, {{&rect, hintId}});
     }
     // The hover timer's tick; false for another timer.
     bool Tick(CWnd* page, UINT_PTR id) const

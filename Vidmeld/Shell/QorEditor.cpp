@@ -5,6 +5,7 @@
 #include "Platform/Gdi/TextCheck.h"
 #include "Platform/Kernel/WinClock.h"
 #include "Platform/Kernel/WinCom.h"
+#include "ReUse/Audio/DXAudioRecord/AudioCapDlg.h"
 #include "ReUse/AppMan/AppManager.h"
 #include "ReUse/DateTimeManager.h"
 #include "ReUse/FileManager.h"
@@ -220,6 +221,8 @@ void CQorEditorApp::RunMainWindow()
 
 int CQorEditorApp::ExitInstance()
 {
+    // Voice recordings whose input did not answer Stop in time.
+    CAudioCapDlg::JoinHandedOverRuns(CAudioCapDlg::kStopWait);
     // The image documents of the run (before the picture library ends).
     for (INT_PTR i = 0; i < g_arrVidmeldProjMans.GetSize(); ++i)
         delete static_cast<CVidmeldProjMan*>(g_arrVidmeldProjMans[i]);
@@ -421,16 +424,20 @@ void CQorEditorApp::MeasureMenuItem(int controlId, LPMEASUREITEMSTRUCT item)
         m_skinMenu.MeasureItem(item);
 }
 
-void CQorEditorApp::TrackHover(CWnd* window, CRect hot, CPoint* lastPoint, int* timerId)
+void CQorEditorApp::TrackHover(CWnd* window, const std::vector<const CRect*>& spots, CPoint* lastPoint, int* timerId)
 {
     CPoint now;
     ::GetCursorPos(&now);
     window->ScreenToClient(&now);
     const CPoint before = *lastPoint;
     *lastPoint = now;
-    if (hot.PtInRect(before) != hot.PtInRect(now))
-        window->InvalidateRect(&hot, TRUE);
-    if (!hot.PtInRect(before)) {
+    bool wasInside = false;
+    for (const CRect* spot : spots) {
+        if (spot->PtInRect(before) != spot->PtInRect(now))
+            window->InvalidateRect(spot, TRUE);
+        wasInside = wasInside || spot->PtInRect(before);
+    }
+    if (!wasInside) {
         window->KillTimer(*timerId);
         *timerId = -1;
         m_dlgHelpTip.HideTip();

@@ -14,6 +14,7 @@
 #include "Vidmeld/Shell/ProgressDlg.h"
 
 #include <functional>
+#include <vector>
 
 class CVidmeldProjMan;
 
@@ -68,7 +69,15 @@ public:
     void TrackSkinPopupMenu(int x, int y, UINT menuId, CWnd* owner);
     void DrawMenuItem(int controlId, LPDRAWITEMSTRUCT item);
     void MeasureMenuItem(int controlId, LPMEASUREITEMSTRUCT item);
-    void TrackHover(CWnd* window, CRect hot, CPoint* lastPoint, int* timerId);
+    // The hover timer's tick for the hot spots of a window: the cursor read
+    // again, the spots it entered or left redrawn, *lastPoint updated; once
+    // the cursor was outside every spot at the last point, the timer ends
+    // (*timerId -1) and the hint goes.
+    void TrackHover(CWnd* window, const std::vector<const CRect*>& spots, CPoint* lastPoint, int* timerId);
+    void TrackHover(CWnd* window, CRect hot, CPoint* lastPoint, int* timerId)
+    {
+        TrackHover(window, std::vector<const CRect*>{&hot}, lastPoint, timerId);
+    }
     void ShowProgressPopup(BOOL reset, BOOL capture, BOOL topmost);
     void ShowMediaProperties(const CString& path);
 

@@ -784,9 +784,10 @@ void CClipBinDlg::OnRButtonUp(UINT, CPoint) { Default(); }
 
 void CClipBinDlg::OnMouseMove(UINT, CPoint point)
 {
-    std::vector<HoverSpot> spots{{&m_rcMenuButton, LoadText(IDS_CLIPBOX_MENU)}};
+    std::vector<HoverSpot> spots{{&m_rcMenuButton, IDS_CLIPBOX_MENU}};
+    static const CString kNoHint;
     for (int i = 0; i < m_nToolButtons && i < 3; ++i)
-        spots.push_back({&m_rcToolButtons[i], i < m_arrTips.GetSize() ? m_arrTips[i] : CString()});
+        spots.push_back({&m_rcToolButtons[i], 0, i < m_arrTips.GetSize() ? &m_arrTips[i] : &kNoHint});
     TrackHoverSpots(this, point, m_ptLastMouse, m_nHoverTimer, kClipBinHoverTimer, spots);
     Default();
 }
@@ -801,10 +802,8 @@ void CClipBinDlg::OnTimer(UINT_PTR id)
     for (int i = 0; i < m_nToolButtons && i < 3; ++i)
         spots.push_back(&m_rcToolButtons[i]);
     // The timer goes one tick after the cursor has left.
-    if (!ReadHoverSpots(this, m_ptLastMouse, spots).wasInside) {
-        KillTimer(kClipBinHoverTimer);
-        m_nHoverTimer = -1;
-    }
+    if (CQorEditorApp* app = QorApp())
+        app->TrackHover(this, spots, &m_ptLastMouse, &m_nHoverTimer);
 }
 
 void CClipBinDlg::OnDrawItem(int id, LPDRAWITEMSTRUCT item)

@@ -654,7 +654,7 @@ void CMediaLib::OnLButtonDown(UINT, CPoint point)
 void CMediaLib::OnMouseMove(UINT, CPoint point)
 {
     TrackHoverSpots(this, point, m_ptLastMouse, m_nHoverTimer, kMediaLibHoverTimer,
-                    {{&m_rcFolderMenuButton, LoadText(IDS_LIB_MENU)}, {&m_rcItemMenuButton, LoadText(IDS_LIB_ITEM_MENU)}});
+                    {{&m_rcFolderMenuButton, IDS_LIB_MENU}, {&m_rcItemMenuButton, IDS_LIB_ITEM_MENU}});
     Default();
 }
 
@@ -664,10 +664,6 @@ void CMediaLib::OnTimer(UINT_PTR id)
         Default();
         return;
     }
-    if (!ReadHoverSpots(this, m_ptLastMouse, {&m_rcFolderMenuButton, &m_rcItemMenuButton}).isInside) {
-        KillTimer(kMediaLibHoverTimer);
-        m_nHoverTimer = -1;
-        if (CQorEditorApp* app = QorApp())
-            app->m_dlgHelpTip.HideTip();
-    }
+    if (CQorEditorApp* app = QorApp())
+        app->TrackHover(this, {&m_rcFolderMenuButton, &m_rcItemMenuButton}, &m_ptLastMouse, &m_nHoverTimer);
 }

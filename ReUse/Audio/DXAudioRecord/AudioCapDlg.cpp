@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -35,6 +38,32 @@ const char kNoDeviceText[] =
     "then make sure that it is working properly and that you are not running\r\n"
     "this sample through a Windows XP Remote Desktop connection.\r\n\r\n"
     "This sample will now exit.";
+
+const char kNotStoppedText[] = "The recording did not stop in time and is not kept.";
+
+// The threads of runs handed over by ended dialogs, with their runs; never
+// destroyed, so a run still going at the program's end is no fault.
+struct HandedOverRun {
+    std::thread thread;
+    std::shared_ptr<AudioCapRun> run;
+};
+std::mutex g_handedOverLock;
+std::vector<HandedOverRun>& HandedOverRuns()
+{
+    static auto* runs = new std::vector<HandedOverRun>;
+    return *runs;
+}
+
+// Joins the handed-over runs that have ended; the caller holds the lock.
+void JoinEndedRuns(std::vector<HandedOverRun>& runs)
+{
+    std::erase_if(runs, [](HandedOverRun& entry) {
+        if (!entry.run->done)
+            return false;
+        entry.thread.join();
+        return true;
+    });
+}
 
 } // namespace
 
@@ -251,22 +280,30 @@ void CAudioCapDlg::OnRecord()
     m_bStopRequested = FALSE;
     m_bStopPending = FALSE;
     m_bResultShown = FALSE;
-    m_engine.m_bStop = 0;
+    m_run->stop = false;
     m_engine.m_bPause = 0;
     m_run->done = false;
+    m_run->output = m_strOutputPath.str();
     {
         std::lock_guard<std::mutex> lock(m_run->windowLock);
         m_run->window = GetSafeHwnd();
+        m_run->discard = false;
     }
     ++m_nEngineRuns;
     // The controls are read here, on the dialog's thread; the run holds
     // its state, not the dialog.
     m_thread = std::thread([run = m_run, arguments = ArgumentsFromControls()]() mutable {
         run->result = RunRecording(run->engine, std::move(arguments));
-        run->done = true;
-        std::lock_guard<std::mutex> lock(run->windowLock);
-        if (run->window)
-            ::PostMessageA(run->window, WM_AUDIOCAP_RUNENDED, 0, 0);
+        bool discard = false;
+        {
+            std::lock_guard<std::mutex> lock(run->windowLock);
+            run->done = true;
+            discard = run->discard;
+            if (run->window)
+                ::PostMessageA(run->window, WM_AUDIOCAP_RUNENDED, 0, 0);
+        }
+        if (discard)
+            DeleteFileA(run->output.c_str());
     });
     m_btnRecord.EnableWindow(FALSE);
     m_btnPlay.EnableWindow(FALSE);
@@ -329,17 +366,12 @@ bool CAudioCapDlg::StopRun()
     if (!m_thread.joinable())
         return true;
     m_engine.m_bPause = 0;
-    // The engine clears its stop flag as a run starts: ask again until the
-    // run has ended, or the wait's end. A run that has outlasted one wait
-    // is not waited for again.
+    m_run->stop = true;
+    // A run that has outlasted one wait is not waited for again.
     const auto deadline =
         std::chrono::steady_clock::now() + (m_bStopPending ? std::chrono::milliseconds(0) : kStopWait);
-    for (;;) {
-        m_engine.m_bStop = 1;
-        if (m_run->done || std::chrono::steady_clock::now() >= deadline)
-            break;
+    while (!m_run->done && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
     if (!m_run->done) {
         m_bStopPending = TRUE;
         return false;
@@ -352,12 +384,36 @@ void CAudioCapDlg::ReleaseRun()
 {
     if (StopRun())
         return;
+    bool ended = false;
     {
         std::lock_guard<std::mutex> lock(m_run->windowLock);
         m_run->window = nullptr;
+        ended = m_run->done;
+        m_run->discard = !ended;
     }
-    m_engine.m_bStop = 1;
-    m_thread.detach();
+    if (ended) {
+        // It ended just after its wait; the dialog has not kept it either.
+        m_thread.join();
+        DeleteFileA(m_run->output.c_str());
+        return;
+    }
+    std::lock_guard<std::mutex> lock(g_handedOverLock);
+    JoinEndedRuns(HandedOverRuns());
+    HandedOverRuns().push_back({std::move(m_thread), m_run});
+}
+
+size_t CAudioCapDlg::JoinHandedOverRuns(std::chrono::milliseconds limit)
+{
+    std::lock_guard<std::mutex> lock(g_handedOverLock);
+    std::vector<HandedOverRun>& runs = HandedOverRuns();
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (HandedOverRun& entry : runs)
+        entry.run->stop = true;
+    while (std::chrono::steady_clock::now() < deadline &&
+           std::any_of(runs.begin(), runs.end(), [](const HandedOverRun& entry) { return !entry.run->done; }))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    JoinEndedRuns(runs);
+    return runs.size();
 }
 
 void CAudioCapDlg::StopPlayback()
@@ -467,12 +523,24 @@ void CAudioCapDlg::OnOK()
     UpdateData(TRUE);
     m_strFilePath.Trim();
     m_bStopRequested = TRUE;
-    // A run that has not ended in time is handed over as the dialog ends;
-    // its file is not whole, so it is not copied.
     const bool ended = StopRun();
     m_graphPath.Stop();
-    if (ended && !m_strFilePath.IsEmpty() && m_strFilePath.CompareNoCase(m_strOutputPath) != 0)
-        CopyFileA(m_strOutputPath, m_strFilePath, FALSE);
+    if (!ended) {
+        // The run is handed over as the dialog ends and its file, not
+        // whole, is removed then: nothing is kept, so the dialog ends as
+        // cancelled.
+        AfxMessageBox(kNotStoppedText, MB_OK | MB_ICONWARNING);
+        EndDialog(IDCANCEL);
+        return;
+    }
+    if (!m_strFilePath.IsEmpty() && m_strFilePath.CompareNoCase(m_strOutputPath) != 0 &&
+        !CopyFileA(m_strOutputPath, m_strFilePath, FALSE)) {
+        // The dialog stays open for another file or Cancel.
+        CString text;
+        text.Format("The recording could not be copied to \"%s\".", m_strFilePath.GetString());
+        AfxMessageBox(text, MB_OK | MB_ICONERROR);
+        return;
+    }
     EndDialog(IDOK);
 }
 

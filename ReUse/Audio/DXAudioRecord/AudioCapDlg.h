@@ -39,14 +39,26 @@ constexpr UINT WM_AUDIOCAP_RUNENDED = WM_APP + 2;
 
 // The engine of the dialog's recordings and the state of its current run,
 // shared with the run's thread: a run whose input does not answer Stop in
-// time is left to end by itself, and its engine lives until it has.
+// time is handed over to end by itself, and its engine lives until it has.
 struct AudioCapRun {
+    AudioCapRun() { engine.m_pStopSignal = &stop; }
+    AudioCapRun(const AudioCapRun&) = delete;
+    AudioCapRun& operator=(const AudioCapRun&) = delete;
+
     CFFMpeg engine;
+    // Raised by Stop, OK, Cancel and the dialog's end; kept raised until
+    // the next run starts (the engine does not clear it).
+    std::atomic<bool> stop{false};
     std::atomic<bool> done{true};
     std::atomic<int> result{0};
-    // Where the run's end is posted; null once the dialog no longer hears.
+    // The file the run writes.
+    std::string output;
+    // Guards window and discard against the run's end.
     std::mutex windowLock;
+    // Where the run's end is posted; null once the dialog no longer hears.
     HWND window = nullptr;
+    // A handed-over run removes its file as it ends: nobody keeps it.
+    bool discard = false;
 };
 
 class CAudioCapDlg : public CDialog {
@@ -131,6 +143,11 @@ public:
     // Stop was asked of a run that had not ended within kStopWait.
     BOOL IsStopPending() const { return m_bStopPending; }
 
+    // Runs handed over by dialogs that have ended: asks them to stop, waits
+    // up to limit for them and joins those that ended; the number of runs
+    // still going. The program calls it before it ends.
+    static size_t JoinHandedOverRuns(std::chrono::milliseconds limit);
+
 protected:
     void DoDataExchange(CDataExchange* dx) override;
     afx_msg void OnPaint();
@@ -150,7 +167,8 @@ private:
     // thread is left to end by itself.
     bool StopRun();
     // At the dialog's end: a run that is still going is handed over to end
-    // by itself (nothing waits for it; its engine lives until it has).
+    // by itself (its engine lives until it has, its file is removed then,
+    // and its thread is joined by the next hand-over or JoinHandedOverRuns).
     void ReleaseRun();
     void StopPlayback();
     void UnregisterHotKeys();

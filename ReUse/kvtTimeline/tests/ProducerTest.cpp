@@ -600,8 +600,9 @@ TEST_F(ProducerMediaTest, Mp4ThroughTheMediaEncoderThenTheSoundIsMerged)
 
 // A stop asked while the merge's engine runs (from its progress report,
 // so that it falls inside the run) ends the run at its next pass; one
-// asked before the merge begins holds too. Either is told as stopped and
-// leaves neither the movie nor the sound nor the merge's own file.
+// asked before the merge begins holds too, and so does one asked of a
+// movie with no sound to merge. Each is told as stopped and leaves neither
+// the movie nor the sound nor the merge's own file.
 TEST_F(ProducerMediaTest, AStoppedMergeEndsAtOnceAndLeavesNothingAtTheOutput)
 {
     struct StopOnReport {
@@ -614,17 +615,20 @@ TEST_F(ProducerMediaTest, AStoppedMergeEndsAtOnceAndLeavesNothingAtTheOutput)
             self->producer->StopMerge();
         }
     };
-    for (const bool duringRun : {true, false}) {
-        SCOPED_TRACE(duringRun ? "during the run" : "before it");
+    for (const char* when : {"during the run", "before it", "with no sound"}) {
+        SCOPED_TRACE(when);
+        const bool duringRun = when == std::string("during the run"), silent = when == std::string("with no sound");
         SetLength(1000);
         const CString output = temp.File("stopped.mp4");
         const PlaySettingsOverride s = Settings(output, 25);
         ASSERT_EQ(producer.PrepareProduce(&s), 1);
-        Sound(1000);
+        if (!silent)
+            Sound(1000);
         Play(25, 25, 320, 240);
         ASSERT_EQ(producer.LastResult(), 1);
+        ASSERT_TRUE(FileExists(output));
         const CString sound = producer.SoundPath();
-        ASSERT_GT(GetFileLength(sound), 10);
+        ASSERT_EQ(GetFileLength(sound) > 10, !silent);
         StopOnReport stopper{&producer};
         if (duringRun) {
             producer.m_engine.m_pOwner = &stopper;

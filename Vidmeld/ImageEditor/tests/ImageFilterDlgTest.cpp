@@ -945,31 +945,39 @@ TEST_F(FilterPageTest, AFilterOnAHugePictureStopsSoonAfterTheRequest)
     ASSERT_EQ(static_cast<Gdiplus::Bitmap*>(picture)->GetWidth(), UINT(kSide));
     const int redraws = view.m_nRedraws;
 
-    // The filter is under way when the stop comes.
-    std::promise<void> started;
-    std::shared_future<void> begun = started.get_future().share();
-    page().m_onWorkerStart = [&started] { started.set_value(); };
+    // The filter is under way when the stop comes: its worker's third look
+    // at the flag waits for it (the hook counts every look of the run).
+    constexpr long long kLooksBeforeStop = 3;
+    std::atomic<long long> looks{0};
+    std::promise<void> reached, raised;
+    std::shared_future<void> stopRaised = raised.get_future().share();
+    ImageKit::SetLookHook([&] {
+        if (++looks == kLooksBeforeStop) {
+            reached.set_value();
+            stopRaised.wait_for(std::chrono::seconds(60));
+        }
+    });
     ASSERT_EQ(page().RunCommand(32897), 1);
-    page().m_onWorkerStart = nullptr;
-    ASSERT_EQ(begun.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    const auto asked = std::chrono::steady_clock::now();
+    const bool wasReached = reached.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
     page().StopWorker();
+    raised.set_value();
     // The watchdog: far more than the stop needs, far less than the whole
     // filter would take.
-    ASSERT_TRUE(page().WaitForWorker(20000));
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
-    RecordProperty("stop_seconds", std::to_string(seconds));
+    const bool ended = page().WaitForWorker(20000);
+    if (ended)
+        ImageKit::SetLookHook(nullptr);
+    ASSERT_TRUE(wasReached);
+    ASSERT_TRUE(ended);
     driver.Pump();
     EXPECT_TRUE(page().LastRunStopped());
     // The whole blur looks at the flag once a band of rows in each of its
     // eight passes over the picture (the pixels' preparation, the planes'
-    // copy, two passes a plane); the stopped one ended within its first
-    // passes, far from the end.
+    // copy, two passes a plane); the stopped one ends at its next look, and
+    // each pass left looks once more at most.
     constexpr long long kWholeRunLooks = 8LL * kSide / ImageKit::kStopBand;
-    RecordProperty("stop_looks", std::to_string(page().LastRunLooks()));
-    EXPECT_GT(page().LastRunLooks(), 0);
-    EXPECT_LT(page().LastRunLooks(), kWholeRunLooks / 2) << "the run went on long after the request";
+    RecordProperty("stop_looks", std::to_string(looks.load()));
+    EXPECT_LE(looks.load(), kLooksBeforeStop + 8) << "the run went on after the request";
+    EXPECT_LT(kLooksBeforeStop + 8, kWholeRunLooks);
     EXPECT_EQ(Layer()->pData, picture) << "the layer keeps its picture";
     EXPECT_EQ(view.m_nRedraws, redraws);
     EXPECT_EQ(page().m_pWorkImage, nullptr);

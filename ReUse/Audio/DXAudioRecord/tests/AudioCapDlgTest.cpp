@@ -268,6 +268,26 @@ TEST_F(AudioCapTest, OkWhileRecordingEndsTheRunAndCopiesToTheChosenFile)
     EXPECT_NEAR(voicetest::ToneFrequency(voicetest::DecodeMono(copy.str())), 440.0, 3.0);
 }
 
+TEST_F(AudioCapTest, OkSaysWhenTheCopyToTheChosenFileFailsAndStaysOpen)
+{
+    std::ofstream(HostSpelling(output)) << "recorded";
+    CAudioCapDlg dialog;
+    dialog.m_strOutputPath = output;
+    const CString unreachable = folder.File("no-such-folder/chosen.mp3");
+    dialogs.AnswerDialog(IDD_AUDIOCAP)
+        .SetText(IDC_AUDIOCAP_FILEPATH, unreachable.str())
+        .Do([&](HWND window) {
+            dialogs.AnswerMessageBox(IDOK);
+            ::SendMessageA(window, WM_COMMAND, IDOK, 0);
+            EXPECT_EQ(dialogs.LastMessageBoxText(),
+                      "The recording could not be copied to \"" + unreachable.str() + "\".");
+            EXPECT_TRUE(::IsWindowVisible(window));
+        })
+        .Press(IDCANCEL);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+}
+
 TEST_F(AudioCapTest, CancelAsksOnlyWhenTheChosenFileHoldsData)
 {
     CAudioCapDlg dialog;
@@ -418,9 +438,14 @@ TEST_F(AudioCapTest, StopOkAndCancelReturnAgainstASilentInput)
             dialog.DestroyWindow();
         }
 
-        // OK and Cancel end the dialog; a run still going is handed over.
+        // OK and Cancel end the dialog; a run still going is handed over,
+        // OK then says so and ends as cancelled, and the run's file goes.
         for (const int button : {IDOK, IDCANCEL}) {
             SilentInput again(pipe, folder.Path());
+            std::ofstream(HostSpelling(output)) << "partial";
+            const size_t boxes = dialogs.MessageBoxTexts().size();
+            if (pipe && button == IDOK)
+                dialogs.AnswerMessageBox(IDOK);
             std::shared_ptr<AudioCapRun> run;
             {
                 CAudioCapDlg dialog;
@@ -434,12 +459,18 @@ TEST_F(AudioCapTest, StopOkAndCancelReturnAgainstASilentInput)
                         std::this_thread::sleep_for(std::chrono::milliseconds(300));
                     })
                     .Press(button);
-                EXPECT_EQ(dialog.DoModal(), button) << kind;
+                EXPECT_EQ(dialog.DoModal(), pipe ? IDCANCEL : button) << kind;
             }
+            EXPECT_EQ(dialogs.MessageBoxTexts().size(), boxes + (pipe && button == IDOK)) << kind << " " << button;
             if (pipe)
                 again.Close();
-            EXPECT_TRUE(WaitFor(driver, [&] { return run->done.load() && run.use_count() == 1; }))
-                << kind << " " << button << ": the run ended and let go of its state";
+            EXPECT_TRUE(WaitFor(driver, [&] {
+                return CAudioCapDlg::JoinHandedOverRuns(std::chrono::milliseconds(0)) == 0 && run->done.load() &&
+                       run.use_count() == 1;
+            })) << kind << " " << button << ": the run ended, was joined and let go of its state";
+            if (pipe) {
+                EXPECT_FALSE(fs::exists(HostSpelling(output))) << button << ": a handed-over run leaves no file";
+            }
         }
     }
 }

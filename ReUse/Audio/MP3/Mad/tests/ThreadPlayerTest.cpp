@@ -5,6 +5,7 @@
 #include "Platform/WinMM/MMSystem.h"
 #include "ReUse/Audio/MP3/Mad/tests/Mp3TestFiles.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -42,15 +43,19 @@ TEST_F(ThreadPlayer, SegmentStopsLongBeforeItsEnd)
     CMp3ThreadPlayer player;
     EXPECT_EQ(player.PlaySegment(file.c_str(), 1.0, 15.0), -1);
     EXPECT_EQ(player.IsRunning(), 1);
-    // Nothing renders: the worker fills both buffers and waits for the device.
+    // Nothing renders: the worker fills both buffers and waits for the
+    // device, so the segment cannot play out by itself; only Stop ends it
+    // (a Stop that waited for the segment would hang: the watchdog ends it).
     ASSERT_TRUE(WaitForWrites(2));
-    const auto before = Clock::now();
-    EXPECT_EQ(player.Stop(), -1);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
-    // Fourteen seconds of the segment are left: Stop ends it at once, not
-    // after them (the bound only tells the two apart on a busy machine).
-    EXPECT_LT(took.count(), 5000);
+    const int filled = writes;
+    {
+        testfiles::Watchdog watchdog("Stop of a segment that cannot play out", std::chrono::seconds(120));
+        EXPECT_EQ(player.Stop(), -1);
+    }
     EXPECT_EQ(player.IsRunning(), 0);
+    // Fourteen seconds of the segment were left; none of it was decoded
+    // after the buffers already written.
+    EXPECT_LE(writes.load(), filled + 1);
 }
 
 TEST_F(ThreadPlayer, SuspendHoldsTheEngineBetweenFrames)
