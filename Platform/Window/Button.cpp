@@ -2,6 +2,7 @@
 // boxes and owner-drawn buttons. A button is pressed while the left mouse
 // button is held inside it (with the capture) or the space key is down; it
 // clicks on release inside, and a lost capture or focus cancels the press.
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Window/BasicControls.h"
 #include "Platform/Window/WindowStyle.h"
 #include "Platform/Window/ControlSupport.h"
@@ -90,6 +91,9 @@ RECT DrawLabel(HDC dc, HWND button, const ButtonState& s, RECT area, DWORD style
         return area;
     }
     const std::string text = ControlText(button);
+    // A picture button that was given no picture shows its text, or nothing.
+    if (style & (BS_BITMAP | BS_ICON))
+        textcheck::RecordPictureMissing(textcheck::WindowFor(button), text.empty() ? "picture button" : text, area);
     const UINT format = TextFormat(style, defaultHorizontal);
     const RECT place = PlaceText(dc, text, area, format, style);
     RECT covered = place;

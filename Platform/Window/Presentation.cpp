@@ -32,6 +32,7 @@ struct Shown {
     WindowPicture frame;      // the next picture, rendered into the buffer of the one before
     BYTE alpha = 255;
     std::string title; // the display window's title: the window's text
+    unsigned long xWindow = 0; // its X window on X11, else 0
     bool minimised = false; // iconified on the display; its last picture stays
     // The picture generation (WindowState.h) at which `pixels` were the
     // window's picture; unset while that is not known.
@@ -232,6 +233,10 @@ void Show(Presenter& p, const TopLevel& top)
         s.window = SDL_CreateWindow(s.title.c_str(), top.rect.left, top.rect.top, width, height, flags);
         if (!s.window)
             return;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(s.window, &info) && info.subsystem == SDL_SYSWM_X11)
+            s.xWindow = info.info.x11.window;
     } else if (!EqualRect(&s.rect, &top.rect)) {
         SDL_SetWindowPosition(s.window, top.rect.left, top.rect.top);
         SDL_SetWindowSize(s.window, width, height);
@@ -347,6 +352,38 @@ void SyncCursor(Presenter& p)
 
 // ------------------------------------------------------------- events
 
+// Another client destroyed a display window (xdotool's "windowclose" does,
+// where a window manager's close only asks): the window lives on, shown
+// again in a new display window at the next frame, and is asked to close
+// as the manager's request asks it, so that it can say no or save first.
+// The X errors of requests about the dead window are ignored (OpenX11Grab).
+void DisplayWindowDestroyed(Presenter& p, unsigned long xWindow)
+{
+    for (auto& [handle, s] : p.shown) {
+        if (!s.window || s.xWindow != xWindow)
+            continue;
+        // SDL hides a window before it destroys it and waits for the display
+        // to report it unmapped, which it never does for a window already
+        // gone: that report is put in the wait's way.
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(s.window, &info) && info.subsystem == SDL_SYSWM_X11) {
+            XEvent unmapped{};
+            unmapped.xunmap.type = UnmapNotify;
+            unmapped.xunmap.display = info.info.x11.display;
+            unmapped.xunmap.event = unmapped.xunmap.window = xWindow;
+            XPutBackEvent(info.info.x11.display, &unmapped);
+        }
+        Hide(s);
+        // Shown again, raised and given the keys as a new window is.
+        p.order.clear();
+        p.focused = nullptr;
+        p.lastFrame = {};
+        PostMessageA(handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return;
+    }
+}
+
 // Asks a window minimised on the display to come back; true when it was.
 bool RestoreMinimised(Uint32 windowId)
 {
@@ -383,6 +420,8 @@ void Handle(const SDL_Event& e)
             if (x.type == ButtonPress || x.type == ButtonRelease)
                 g_presenter->lastButtonTime = x.xbutton.time ? uint64_t(x.xbutton.time) : 0;
             g_presenter->xKeyEventNext = x.type == KeyPress || x.type == KeyRelease;
+            if (x.type == DestroyNotify)
+                DisplayWindowDestroyed(*g_presenter, x.xdestroywindow.window);
         }
         break;
     case SDL_MOUSEWHEEL: {

@@ -8,7 +8,9 @@
 // in memory as before. While presenting on X11, screen contexts show the
 // display's real pixels. A minimised window is iconified on the display;
 // where nothing takes it away (no window manager) it keeps its last
-// picture, and a click on it restores it.
+// picture, and a click on it restores it. A window manager's close request
+// asks the window to close (WM_SYSCOMMAND, SC_CLOSE); so does another
+// client destroying a display window, which is then shown again at once.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include "ReUse/GdiDrawing/BitmapPixels.h"
 #include "ReUse/GdiDrawing/LevelBars.h"
 #include "ReUse/GdiDrawing/ShapePainter.h"
+#include "ReUse/GdiplusDrawing/ButtonPicture.h"
 #include "ReUse/GdiplusDrawing/ResourceImage.h"
 
 #include "Platform/Afx/AfxGdi.h"
@@ -279,9 +280,9 @@ void CPlayWinDlg::DrawButtons(CDC* dc)
             graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
             Gdiplus::SolidBrush hover(Gdiplus::Color(200, 180, 180, 180));
             if (i < m_nButtonCount - 2) {
-                Gdiplus::Bitmap* picture = hot ? m_pButtonImageHot.get() : m_pButtonImage.get();
-                if (picture)
-                    graphics.DrawImage(picture, r.left + 2, r.top + 2, r.Width() - 4, r.Height() - 4);
+                DrawButtonPicture(graphics, hot ? m_pButtonImageHot.get() : m_pButtonImage.get(),
+                                  Gdiplus::Rect(r.left + 2, r.top + 2, r.Width() - 4, r.Height() - 4), GetSafeHwnd(),
+                                  "play button " + std::to_string(i));
             } else if (hot && i == kFullScreen) {
                 graphics.FillEllipse(&hover, r.left, r.top, r.Width(), r.Height());
             } else if (hot && i == kVolume) {

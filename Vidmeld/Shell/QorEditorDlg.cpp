@@ -9,6 +9,7 @@
 #include "ReUse/FolderPaths.h"
 #include "ReUse/GdiDrawing/GdiPainters.h"
 #include "ReUse/GdiDrawing/ShapeMaker.h"
+#include "ReUse/GdiplusDrawing/ButtonPicture.h"
 #include "ReUse/GdiplusDrawing/ResourceImage.h"
 #include "ReUse/IniSettings.h"
 #include "ReUse/TextFiles.h"
@@ -539,9 +540,12 @@ void CQorEditorDlg::DrawCaptionButton(HDC dc, const Gdiplus::Rect& rect, Gdiplus
         glyph.DrawCloseGlyph(&dc, r);
     else if (index == 2)
         glyph.DrawMinimizeGlyph(&dc, r);
-    if (index >= 0 && index < 30 && m_pCaptionImages[index]) {
+    const bool pictured = index >= 0 && index < 9 && kButtonPictures[index] != 0;
+    if (pictured || (index >= 0 && index < 30 && m_pCaptionImages[index])) {
         Gdiplus::Graphics graphics(dc);
-        graphics.DrawImage(m_pCaptionImages[index], rect.X + 4, rect.Y + 4, rect.Width - 8, rect.Height - 8);
+        DrawButtonPicture(graphics, m_pCaptionImages[index],
+                          Gdiplus::Rect(rect.X + 4, rect.Y + 4, rect.Width - 8, rect.Height - 8), GetSafeHwnd(),
+                          "caption button " + std::to_string(index));
     }
 }
 

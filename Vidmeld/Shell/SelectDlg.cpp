@@ -179,6 +179,13 @@ UINT CSelectDlgBase::NameFormat() const
     return (m_nMode == 1 ? DT_VCENTER : DT_CENTER | DT_VCENTER) | DT_END_ELLIPSIS;
 }
 
+bool CSelectDlgBase::ShowsPictures() const
+{
+    // The name list (mode 1) shows names alone; the tiles (mode 4) always
+    // have pictures; the grids show the pictures their owner hands in.
+    return m_nMode == 4 || (m_nMode != 1 && m_pImages);
+}
+
 Gdiplus::RectF CSelectDlgBase::PictureRect(const Gdiplus::RectF& p) const { return p; }
 
 void CSelectDlgBase::DrawItems(CDC* dc)
@@ -225,7 +232,7 @@ void CSelectDlgBase::DrawItems(CDC* dc)
         } else if (image) {
             p.Y += 2;
             g.DrawImage(image, PictureRect(p));
-        } else if (m_nMode == 4) {
+        } else if (ShowsPictures()) {
             textcheck::RecordPictureMissing(textcheck::WindowFor(GetSafeHwnd()),
                                             names && k < names->GetSize() ? std::string((*names)[k].GetString())
                                                                          : std::to_string(k),

@@ -78,6 +78,9 @@ public:
 protected:
     // The first name list, or null.
     const CStringArray* Names() const;
+    // Whether each item's cell shows a picture (a cell without one is a
+    // blank box to the user).
+    bool ShowsPictures() const;
     // The picture of item k, or null.
     Gdiplus::Image* ImageAt(int k) const;
     // The cell of index i of the page as whole pixels.

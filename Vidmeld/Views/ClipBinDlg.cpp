@@ -9,6 +9,7 @@
 #include "ReUse/FileDialogs.h"
 #include "ReUse/FileManager.h"
 #include "ReUse/FolderPaths.h"
+#include "ReUse/GdiplusDrawing/ButtonPicture.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/GdiplusDrawing/ResourceImage.h"
 #include "ReUse/Guid.h"
@@ -65,9 +66,11 @@ CClipBinDlg::~CClipBinDlg()
 {
     StopImports(kImportStopWait);
     for (INT_PTR i = 0; i < m_arrThumbnails.GetSize(); ++i)
-        if (m_arrThumbnails[i] != m_imgAudio)
+        if (!SharedPicture(m_arrThumbnails[i]))
             delete static_cast<Gdiplus::Image*>(m_arrThumbnails[i]);
     delete m_imgAudio;
+    for (Gdiplus::Image* image : m_imgStandIns)
+        delete image;
     for (Gdiplus::Image* image : m_imgToolButtons)
         delete image;
 }
@@ -164,6 +167,19 @@ Gdiplus::Image* CClipBinDlg::AudioPicture()
     return m_imgAudio;
 }
 
+Gdiplus::Image* CClipBinDlg::StandInPicture(int kind)
+{
+    Gdiplus::Image*& picture = m_imgStandIns[kind == 0 ? 0 : 1];
+    if (!picture)
+        LoadResourceImage(kind == 0 ? IDP_CLIP_VIDEO : IDP_CLIP_FILE, "png", &picture);
+    return picture;
+}
+
+bool CClipBinDlg::SharedPicture(const void* thumbnail) const
+{
+    return thumbnail && (thumbnail == m_imgAudio || thumbnail == m_imgStandIns[0] || thumbnail == m_imgStandIns[1]);
+}
+
 ClipBinItem CClipBinDlg::MakeClipBinItem(const CString& path)
 {
     ClipBinItem item;
@@ -220,6 +236,8 @@ void CClipBinDlg::AddItem(const CString& path, Gdiplus::Image* thumbnail)
     if (kind == 1) {
         delete thumbnail;
         thumbnail = AudioPicture();
+    } else if (!thumbnail) {
+        thumbnail = StandInPicture(kind);
     }
     m_arrThumbnails.InsertAt(0, thumbnail);
     m_viewThumbs.m_nCount = static_cast<int>(m_arrThumbnails.GetSize());
@@ -441,7 +459,7 @@ void CClipBinDlg::LoadSamples()
 void CClipBinDlg::ClearItems()
 {
     for (INT_PTR i = 0; i < m_arrThumbnails.GetSize(); ++i)
-        if (m_arrThumbnails[i] != m_imgAudio)
+        if (!SharedPicture(m_arrThumbnails[i]))
             delete static_cast<Gdiplus::Image*>(m_arrThumbnails[i]);
     m_arrThumbnails.RemoveAll();
     m_arrPaths.RemoveAll();
@@ -500,7 +518,7 @@ void CClipBinDlg::OnRemoveFromClipBin()
     m_arrNames.RemoveAt(index);
     if (m_listItems.GetSafeHwnd() && index < m_listItems.GetItemCount())
         m_listItems.DeleteItem(index);
-    if (m_arrThumbnails[index] != m_imgAudio)
+    if (!SharedPicture(m_arrThumbnails[index]))
         delete static_cast<Gdiplus::Image*>(m_arrThumbnails[index]);
     m_arrThumbnails.RemoveAt(index);
     m_viewThumbs.m_nSelected = -1;
@@ -741,8 +759,8 @@ void CClipBinDlg::OnPaint()
                                              Gdiplus::Color(255, 120, 120, 120), Gdiplus::Color(255, 200, 200, 200));
             g.FillRectangle(&hot, r.left, r.top, r.Width(), r.Height());
         }
-        if (m_imgToolButtons[i])
-            g.DrawImage(m_imgToolButtons[i], r.left + 4, r.top + 4, r.Width() - 8, r.Height() - 8);
+        DrawButtonPicture(g, m_imgToolButtons[i], Gdiplus::Rect(r.left + 4, r.top + 4, r.Width() - 8, r.Height() - 8),
+                          GetSafeHwnd(), "tool button " + std::to_string(i));
         g.ResetClip();
     }
 }

@@ -102,6 +102,9 @@ public:
     Gdiplus::Image* m_imgToolButtons[3] = {};
     int m_nHoverTimer = -1;
     Gdiplus::Image* m_imgAudio = nullptr;
+    // What items without a thumbnail show: a video that does not decode
+    // (0), a picture that does not read or a file of no known kind (1).
+    Gdiplus::Image* m_imgStandIns[2] = {};
     CStringArray m_arrImport;
     CStringArray m_arrPaths;
     CStringArray m_arrNames;
@@ -164,6 +167,11 @@ protected:
     CString CaptureName(const CString& folder, const CString& stamp, const CString& extension) const;
     CTime Now() const;
     Gdiplus::Image* AudioPicture();
+    // The shared picture of an item of a kind without a thumbnail.
+    Gdiplus::Image* StandInPicture(int kind);
+    // Whether a thumbnail is one of the shared pictures, which the items do
+    // not own.
+    bool SharedPicture(const void* thumbnail) const;
     static void OnThumbDblClick(void* page);
 
     afx_msg void OnSize(UINT type, int cx, int cy);

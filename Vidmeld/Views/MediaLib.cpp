@@ -4,6 +4,7 @@
 #include "ReUse/FileDialogs.h"
 #include "ReUse/FileManager.h"
 #include "ReUse/FolderPaths.h"
+#include "ReUse/GdiplusDrawing/ButtonPicture.h"
 #include "ReUse/GdiplusDrawing/ResourceImage.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/Players/PreviewMediaDlg.h"
@@ -619,10 +620,11 @@ void CMediaLib::OnPaint()
     if (app)
         app->FillPanelBackground(this, &dc);
     const bool folderHot = m_rcFolderMenuButton.PtInRect(m_ptLastMouse) != FALSE;
-    if (Gdiplus::Image* icon = folderHot && m_imgFolderMenuHot ? m_imgFolderMenuHot : m_imgFolderMenu) {
+    {
         Gdiplus::Graphics g(dc.GetSafeHdc());
         const CRect& r = m_rcFolderMenuButton;
-        g.DrawImage(icon, r.left, r.top, r.Width(), r.Height());
+        DrawButtonPicture(g, folderHot && m_imgFolderMenuHot ? m_imgFolderMenuHot : m_imgFolderMenu,
+                          Gdiplus::Rect(r.left, r.top, r.Width(), r.Height()), GetSafeHwnd(), "folder menu button");
     }
     if (app) {
         if (m_rcItemMenuButton.PtInRect(m_ptLastMouse))

@@ -5,6 +5,7 @@
 #include "ReUse/GdiDrawing/BitmapPixels.h"
 #include "ReUse/GdiDrawing/ShapeMaker.h"
 #include "ReUse/GdiDrawing/ShapePainter.h"
+#include "ReUse/GdiplusDrawing/ButtonPicture.h"
 #include "ReUse/GdiplusDrawing/ResourceImage.h"
 #include "ReUse/Guid.h"
 #include "ReUse/kvtTimeline/ProjectMessages.h"
@@ -511,20 +512,22 @@ void CTimelineDlg::PaintHeaderColumn(CDC *dc) {
     if (!layer)
       break;
     const CRect eye = EyeBox(i);
-    Gdiplus::Image *picture =
-        layer->bVisible ? m_pImages[kEyeSlot] : m_pImagesHidden[kEyeSlot];
-    if (picture)
-      g.DrawImage(picture, eye.left, eye.top, 10, 10);
+    DrawButtonPicture(
+        g, layer->bVisible ? m_pImages[kEyeSlot] : m_pImagesHidden[kEyeSlot],
+        Gdiplus::Rect(eye.left, eye.top, 10, 10), GetSafeHwnd(),
+        "layer eye " + std::to_string(i - 2));
     g.DrawRectangle(&frame, eye.left, eye.top, 10, 10);
   }
   g.ResetClip();
 }
 
 void CTimelineDlg::DrawToolbarIcon(Gdiplus::Graphics &g, int index) {
-  Gdiplus::Image *picture = m_pImages[index];
   const CRect &r = m_rcToolbar[index];
-  if (picture && r.Width() > 8 && r.Height() > 8)
-    g.DrawImage(picture, r.left + 4, r.top + 4, r.Width() - 8, r.Height() - 8);
+  if (r.Width() > 8 && r.Height() > 8)
+    DrawButtonPicture(g, m_pImages[index],
+                      Gdiplus::Rect(r.left + 4, r.top + 4, r.Width() - 8,
+                                    r.Height() - 8),
+                      GetSafeHwnd(), "toolbar button " + std::to_string(index));
 }
 
 void CTimelineDlg::PaintToolbar(CDC *dc) {

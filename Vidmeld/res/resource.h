@@ -1403,3 +1403,8 @@
 #define IDP_TOOL_ROTATE         9404
 #define IDP_TOOL_TEXT           9405
 #define IDP_TOOL_SHAPE          9406
+
+// The clip bin's pictures of items that have no thumbnail: a video that
+// does not decode, a picture that does not read, a file of no known kind.
+#define IDP_CLIP_VIDEO          9407
+#define IDP_CLIP_FILE           9408

@@ -334,3 +334,35 @@ TEST_F(TextCheckTest, PicturesThatArePaintedAndPicturesThatAreNot)
     textcheck::RecordPictureMissing(w, "Move", RECT{0, 0, 40, 40});
     EXPECT_EQ(FindingsOf(Fault::PictureMissing).size(), 1u) << "only while the check is on";
 }
+
+TEST_F(TextCheckTest, APictureButtonWithoutItsPictureIsFound)
+{
+    HWND w = Top(10, 10, 200, 100);
+    HBITMAP bitmap = CreateBitmap(8, 8, 1, 32, nullptr);
+    struct Case {
+        const char* name;
+        DWORD style;
+        UINT imageType;
+        HANDLE image;
+        size_t found;
+    };
+    const Case cases[] = {
+        {"plain push button", BS_PUSHBUTTON, 0, nullptr, 0},
+        {"bitmap button with its bitmap", BS_PUSHBUTTON | BS_BITMAP, IMAGE_BITMAP, bitmap, 0},
+        {"icon button with its icon", BS_PUSHBUTTON | BS_ICON, IMAGE_ICON, LoadIconA(nullptr, IDI_INFORMATION), 0},
+        {"bitmap button without one", BS_PUSHBUTTON | BS_BITMAP, 0, nullptr, 1},
+        {"icon button without one", BS_PUSHBUTTON | BS_ICON, 0, nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        textcheck::Reset();
+        HWND button = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | c.style, 10, 10, 60, 40, w, nullptr,
+                                      nullptr, nullptr);
+        ASSERT_NE(button, nullptr);
+        if (c.image)
+            SendMessageA(button, BM_SETIMAGE, c.imageType, reinterpret_cast<LPARAM>(c.image));
+        Repaint(button);
+        EXPECT_EQ(FindingsOf(Fault::PictureMissing).size(), c.found) << c.name;
+        DestroyWindow(button);
+    }
+    DeleteObject(bitmap);
+}

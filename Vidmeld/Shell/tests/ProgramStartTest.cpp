@@ -1,7 +1,9 @@
 // The program itself on a private X display, from a copy of its program
 // folder: the first start shows the language chooser, takes a click on OK
 // through X, shows the main window maximised, and ends with status 0
-// through the close button and "Yes". Without a display it says why on
+// through the close button and "Yes". Under a window manager it is found by
+// its name, and both the manager's close request and a client destroying
+// its window bring the exit question. Without a display it says why on
 // standard error and ends with status 1.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/HeadlessRender.h"
@@ -12,20 +14,21 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/ProcessRun.h"
+#include "tests/support/ProgramDriving.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/XvfbDisplay.h"
+#include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <fcntl.h>
-
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <algorithm>
-#include <csignal>
 #include <functional>
+#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -63,32 +66,23 @@ CPoint CentreOf(HWND dialog, int id)
     return CPoint(r.left + r.Width() / 2, r.top + r.Height() / 2);
 }
 
+// A click of the started program's display: the xdotool steps alone (the
+// program is another process, whose taking the input this one cannot see).
 bool Click(CPoint at)
 {
-    return RunTool({"xdotool", "mousemove", std::to_string(at.x), std::to_string(at.y)}) == 0 &&
-           RunTool({"xdotool", "click", "1"}) == 0;
+    return xvfbdriving::Send({"mousemove", xvfbdriving::Str(at.x), xvfbdriving::Str(at.y), "click", "1"});
 }
 
 // The grey of a screen pixel (all three channels equal), or -1.
 int GreyAt(int x, int y)
 {
-    std::vector<BYTE> bits(static_cast<size_t>(kWidth) * kHeight * 4);
-    if (!GrabX11Screen(bits.data(), kWidth, kHeight, kWidth * 4))
+    BYTE p[4] = {};
+    if (!GrabX11Area(x, y, p, 1, 1, 4))
         return -1;
-    const BYTE* p = &bits[(static_cast<size_t>(y) * kWidth + x) * 4];
     return p[0] == p[1] && p[1] == p[2] ? p[0] : -1;
 }
 
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (done())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return done();
-}
+using programdriving::WaitFor;
 
 } // namespace
 
@@ -243,23 +237,11 @@ public:
 // The screen's pixels in a rectangle as a picture.
 WindowPicture ScreenArea(const CRect& area)
 {
-    std::vector<BYTE> bits(static_cast<size_t>(kWidth) * kHeight * 4);
-    WindowPicture shot;
-    if (!GrabX11Screen(bits.data(), kWidth, kHeight, kWidth * 4))
-        return shot;
-    shot.width = area.Width();
-    shot.height = area.Height();
+    std::vector<BYTE> bits(static_cast<size_t>(area.Width()) * area.Height() * 4);
+    if (!GrabX11Area(area.left, area.top, bits.data(), area.Width(), area.Height(), area.Width() * 4))
+        return WindowPicture{};
+    WindowPicture shot = xvfbdriving::PictureOfBgr(bits, area.Width(), area.Height());
     shot.origin = area.TopLeft();
-    shot.rgba.resize(static_cast<size_t>(shot.width) * shot.height * 4);
-    for (int y = 0; y < shot.height; ++y)
-        for (int x = 0; x < shot.width; ++x) {
-            const BYTE* from = &bits[(static_cast<size_t>(area.top + y) * kWidth + area.left + x) * 4];
-            BYTE* to = &shot.rgba[(static_cast<size_t>(y) * shot.width + x) * 4];
-            to[0] = from[2];
-            to[1] = from[1];
-            to[2] = from[0];
-            to[3] = 255;
-        }
     return shot;
 }
 
@@ -356,7 +338,10 @@ TEST(ProgramStartTest, SigtermEndsItWithStatusZeroFromAMenuAndWhileMinimised)
 // Under a window manager: the main window carries the program's name, so
 // that tools find it by name, and the manager's close request (what its
 // title bar's close button or a task bar sends) brings the exit question;
-// "No" keeps the program, a second request and "Yes" end it.
+// "No" keeps the program. A client that destroys the window outright
+// (xdotool's "windowclose") brings the same question over the window shown
+// again; "No" keeps the program with its window, found by its name again,
+// and "Yes" ends it as the close button does.
 TEST(ProgramStartTest, UnderAWindowManagerItIsFoundByNameAndAsksBeforeClosing)
 {
     CQorEditorApp app;
@@ -409,8 +394,10 @@ TEST(ProgramStartTest, UnderAWindowManagerItIsFoundByNameAndAsksBeforeClosing)
         }
         return false;
     };
+    // The question shows over the main window (a window gone shows the
+    // manager's black ground there instead).
     const int underYes = GreyAt(yes.x, yes.y);
-    auto asking = [&] { return GreyAt(yes.x, yes.y) != underYes; };
+    auto asking = [&] { return GreyAt(yes.x, yes.y) != underYes && GreyAt(98, 49 + 46 + 20) == 162; };
     int status = -1;
     auto ended = [&] {
         int raw = 0;
@@ -429,12 +416,28 @@ TEST(ProgramStartTest, UnderAWindowManagerItIsFoundByNameAndAsksBeforeClosing)
     ASSERT_TRUE(repeatUntil([&] { ASSERT_TRUE(Click(no)); }, [&] { return !asking(); })) << "\"No\" was not taken";
     EXPECT_FALSE(ended()) << "\"No\" keeps it running";
 
-    // A second request, and "Yes" ends it.
-    ASSERT_TRUE(repeatUntil(closeRequest, asking));
+    // The window destroyed: the question over the window shown again.
+    auto destroy = [&] { return RunToolWithin({"xdotool", "windowclose", window}, std::chrono::seconds(5)) == 0; };
+    ASSERT_TRUE(destroy());
+    ASSERT_TRUE(WaitFor(asking, std::chrono::seconds(15))) << "destroying the window did not bring the exit question";
+    EXPECT_TRUE(xvfbdriving::SaveDisplayPng(std::string(VM_TEST_OUTPUT_DIR) + "/window-destroyed-question.png", 0, 0,
+                                            kWidth, kHeight));
+    EXPECT_FALSE(ended()) << "it ended without asking";
+    ASSERT_TRUE(repeatUntil([&] { ASSERT_TRUE(Click(no)); }, [&] { return !asking(); })) << "\"No\" was not taken";
+    EXPECT_FALSE(ended()) << "\"No\" keeps it running";
+    const std::string destroyed = window;
+    ASSERT_TRUE(WaitFor([&] { return (window = windowByName()) != destroyed && !window.empty(); },
+                        std::chrono::seconds(10)))
+        << "its new window is not found by its name";
+
+    // Destroyed again, and "Yes" ends it as the close button does.
+    ASSERT_TRUE(destroy());
+    ASSERT_TRUE(WaitFor(asking, std::chrono::seconds(15)));
     EXPECT_TRUE(repeatUntil([&] { ASSERT_TRUE(Click(yes)); }, ended)) << "\"Yes\" did not end it";
     EXPECT_EQ(status, 0) << "\"Yes\" ends it";
     if (status >= 0)
         program.pid = 0;
+    EXPECT_FALSE(fs::exists(program.folder.Path() / "Temp")) << "the exit steps ran";
 }
 
 // The display goes away under the running program (its X server ends),
