@@ -173,10 +173,10 @@ TEST_F(DVDMenuDrawingPages, UnsafeNamesAndShortPositionsDrawNothing)
 TEST_F(DVDMenuDrawingPages, HugeNumbersAreHeldToThePage)
 {
     std::ofstream(folder.Path() / "huge.ini")
-        << "[Frame]\nframe_num=2000000000\nframe0_path=frame.png\nframe0_pos=0,0,1e300,10\n"
-           "frame1_path=frame.png\nframe1_pos=0,0,9e18,10\nframe2_path=frame.png\n"
+        << "[Frame]\nframe_num=2000000000\nframe0_path=frame.png\nframe0_pos=0,0,9999999999999999999999999999999999999999,10\n"
+           "frame1_path=frame.png\nframe1_pos=0,0,9000000000000000000,10\nframe2_path=frame.png\n"
            "frame2_pos=2000000000,0,2000000000,10\n"
-           "[Buttons]\nreturnbtn_path=ret.png\nreturnbtn_pos=-1e300,1e300,1e300,-1e300\n"
+           "[Buttons]\nreturnbtn_path=ret.png\nreturnbtn_pos=-9999999999999999999999999999999999999999,9999999999999999999999999999999999999999,9999999999999999999999999999999999999999,-9999999999999999999999999999999999999999\n"
            "[Texts]\ntext_num=2000000000\ntext0_pos=0,0,300,100\ntext0_content=Huge\ntext0_font_name=DejaVu Sans\n"
            "text0_font_size=1e5\ntext1_pos=0,0,300,100\ntext1_content=Nan\ntext1_font_size=nan\n"
            "text2_pos=2000000000,0,2000000000,10\ntext2_content=Far\ntext2_font_size=1e38\n";
