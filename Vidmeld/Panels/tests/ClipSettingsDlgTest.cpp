@@ -11,6 +11,7 @@
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/Effects/FrameEffects.h"
 #include "Vidmeld/Effects/MotionManager.h"
+#include "Vidmeld/Effects/tests/EffectDataFiles.h"
 #include "Vidmeld/Panels/AudioEdit_NewDlg.h"
 #include "Vidmeld/Panels/VideoConfigDlg.h"
 #include "Vidmeld/Panels/tests/ViewSpy.h"
@@ -70,6 +71,9 @@ protected:
         ASSERT_TRUE(spy.Create(IDD_PICKCOLOR, nullptr));
         manager.AddView(spy.m_hWnd);
         std::ofstream(folder.File("masks.txt").str()) << "Round\tRound\r\nStar\tStar\r\n";
+        // The pickers' pictures, as the installation ships them.
+        for (const char* picture : {"Round", "RoundThumb", "Star", "StarThumb", "fly"})
+            effecttest::WriteDataPicture(*effecttest::Solid(40, 30, 0xFF4080C0), folder.File(std::string(picture) + ".dat"));
         masks.LoadMaskList(CString(folder.File("masks.txt").str().c_str()));
         CStringArray lines;
         lines.Add("Fly in\tfly\t-");
