@@ -119,7 +119,7 @@ bool RoadsBenchClick(int x, int y, const std::function<bool()>& done)
 {
     for (int attempt = 0; attempt < 4; ++attempt) {
         g_roadsBenchRepeatedClicks += attempt > 0;
-        programdriving::Do({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        programdriving::Send({"mousemove", std::to_string(x), std::to_string(y), "click", "1"});
         if (RoadsBenchWait(done, milliseconds(3000)))
             return true;
     }
@@ -138,11 +138,11 @@ struct RoadsBenchPhases {
 double PictureRoadThroughWindows(const fs::path& program, const fs::path& picture, const fs::path& output,
                                  RoadsBenchPhases* phases)
 {
-    using programdriving::Do;
+    using programdriving::Send;
     const programdriving::Screen screen(1280, 800);
     const auto fileDialog = [&] { return screen.ColourAt(600, 255) == programdriving::WalkScreen::kDialogCaption; };
     const auto typeIntoFileDialog = [&](const fs::path& path) {
-        Do({"mousemove", "639", "502", "click", "1", "type", "--delay", "1", path.string()});
+        Send({"mousemove", "639", "502", "click", "1", "type", "--delay", "1", path.string()});
         return RoadsBenchClick(804, 502, [&] { return !fileDialog(); });
     };
     fs::remove(output);
@@ -173,13 +173,13 @@ double PictureRoadThroughWindows(const fs::path& program, const fs::path& pictur
     }
     if (ok) {
         const auto dialogShown = screen.Changes({490, 299, 790, 501});
-        Do({"mousemove", "300", "70", "sleep", "0.3", "mousemove", "314", "68", "sleep", "0.3", "click", "1"});
+        Send({"mousemove", "300", "70", "sleep", "0.3", "mousemove", "314", "68", "sleep", "0.3", "click", "1"});
         ok = RoadsBenchWait(dialogShown) && RoadsBenchClick(742, 354, screen.Changes({603, 362, 753, 418})) &&
              RoadsBenchClick(615, 384, screen.Changes({603, 345, 735, 362}));
     }
     if (ok) {
         for (const auto& [y, value] : {std::pair{387, 800}, std::pair{420, 600}})
-            Do({"mousemove", "647", std::to_string(y), "click", "1", "key", "End", "BackSpace", "BackSpace",
+            Send({"mousemove", "647", std::to_string(y), "click", "1", "key", "End", "BackSpace", "BackSpace",
                 "BackSpace", "BackSpace", "BackSpace", "type", "--delay", "1", std::to_string(value)});
         ok = RoadsBenchClick(587, 476, fileDialog) && typeIntoFileDialog(output) &&
              RoadsBenchWait([&] { return fs::exists(output); });

@@ -3,6 +3,7 @@
 #include "Platform/Kernel/HostPath.h"
 #include "ReUse/GdiDrawing/BitmapPixels.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
+#include "ReUse/FileManager.h"
 #include "ReUse/FolderPaths.h"
 #include "ReUse/Guid.h"
 #include "ReUse/ProcessManager.h"
@@ -207,22 +208,11 @@ std::string BesideTarget(const std::string& target)
     return target + "." + NewGuidString() + ".part";
 }
 
-// Moves the file onto the target, replacing it only once the whole file
-// lies beside it (a copy when the two lie on different file systems); the
-// source is removed. False leaves the target as it was.
+// Moves the file onto the target (see MoveFileIntoPlace). False leaves the
+// target as it was, or, with the target replaced, the source in place.
 bool MoveIntoPlace(const std::string& from, const std::string& target)
 {
-    std::error_code error;
-    fs::rename(from, target, error);
-    if (!error)
-        return true;
-    const std::string beside = BesideTarget(target);
-    fs::copy_file(from, beside, fs::copy_options::overwrite_existing, error);
-    if (!error)
-        fs::rename(beside, target, error);
-    RemoveQuietly(beside);
-    RemoveQuietly(from);
-    return !error;
+    return MoveFileIntoPlace(from.c_str(), target.c_str()) != FALSE;
 }
 
 // The media engine's run of a menu clip with its sound, written beside the

@@ -178,7 +178,7 @@ TEST(DamagedInputXvfbTest, EveryOpenPathRefusesBrokenFilesAndKeepsTheProject)
         if (!ClickUntil(288, 92, screen.Changes({400, 80, 600, 100})))
             return false;
         walk.Shot("recent-projects-menu");
-        Do({"mousemove", "360", "92", "sleep", "0.2", "mousemove", "490", "89", "sleep", "0.3", "click", "1"});
+        Send({"mousemove", "360", "92", "sleep", "0.2", "mousemove", "490", "89", "sleep", "0.3", "click", "1"});
         return true;
     });
     fs::rename(folder.Path() / "kept.whole", project);
@@ -199,7 +199,7 @@ TEST(DamagedInputXvfbTest, EveryOpenPathRefusesBrokenFilesAndKeepsTheProject)
     walk.Shot("page-chooser");
     ASSERT_TRUE(ClickUntil(111, 163, screen.Changes({0, 95, 200, 300})));
     const auto listed = screen.Changes(kDamagedWalkLibraryTree);
-    Do({"mousemove", "54", "153", "click", "1", "sleep", "0.4"});
+    Send({"mousemove", "54", "153", "click", "1", "sleep", "0.4"});
     ASSERT_TRUE(ClickUntil(12, 107, screen.Changes({24, 118, 208, 290})));
     ASSERT_TRUE(ClickUntil(110, 204, [&] { return walk.FileDialogShown(milliseconds(100)); }));
     ASSERT_TRUE(walk.AnswerFileDialog((broken / "notes.mp4").string()));
@@ -217,7 +217,7 @@ TEST(DamagedInputXvfbTest, EveryOpenPathRefusesBrokenFilesAndKeepsTheProject)
 
     watchdog.Step("exit");
     ASSERT_TRUE(ClickUntil(1268, 11, screen.Changes(WalkScreen::kMessageBox)));
-    Do({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
+    Send({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
     EXPECT_EQ(WaitForProgramEnd(pid, milliseconds(15000)), 0);
     CloseX11Grab();
 }

@@ -199,8 +199,8 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     walk.Shot("shape-added");
     ASSERT_TRUE(ClickUntil(268, 100, screen.Changes({445, 237, 835, 562}), 4, milliseconds(4000), 2));
     walk.Shot("callout-properties");
-    Do({"mousemove", "690", "283", "click", "1", "sleep", "0.4", "type", "--delay", "30", "Note"});
-    Do({"mousemove", "680", "390", "click", "1", "sleep", "0.4", "type", "--delay", "30", "Hello walk"});
+    Send({"mousemove", "690", "283", "click", "1", "sleep", "0.4", "type", "--delay", "30", "Note"});
+    Send({"mousemove", "680", "390", "click", "1", "sleep", "0.4", "type", "--delay", "30", "Hello walk"});
     walk.Shot("callout-typed");
     ASSERT_TRUE(ClickUntil(691, 540, [&] { return screen.ColourAt(640, 300) == 0xFFFFFF; }));
     walk.Shot("callout");
@@ -214,14 +214,14 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     constexpr RECT kBesideTheCallout{272, 104, 420, 130};
     const auto menuShown = screen.Changes(kBesideTheCallout);
     for (int attempt = 0; attempt < 3 && !menuShown(); ++attempt) {
-        Do({"mousemove", "268", "100", "sleep", "0.2", "click", "3"});
+        Send({"mousemove", "268", "100", "sleep", "0.2", "click", "3"});
         WaitFor(menuShown, milliseconds(3000));
     }
     ASSERT_TRUE(menuShown()) << "no menu over the callout";
     walk.Shot("shape-menu");
     const auto menuClosed = screen.Changes(kBesideTheCallout);
     for (int level = 0; level < 3 && !menuClosed(); ++level) {
-        Do({"key", "Escape"});
+        Send({"key", "Escape"});
         WaitFor(menuClosed, milliseconds(1500));
     }
     ASSERT_TRUE(menuClosed()) << "the shape menu stayed open";
@@ -245,12 +245,12 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
                 continue;
             if (submenuY > 0) {
                 const auto submenuShown = screen.Changes({215, submenuY - 8, 330, submenuY + 8});
-                Do({"mousemove", "62", std::to_string(submenuY)});
+                Send({"mousemove", "62", std::to_string(submenuY)});
                 WaitFor(submenuShown, milliseconds(3000));
             }
             if (attempt == 0)
                 walk.Shot(shot);
-            Do({"mousemove", std::to_string(itemX), std::to_string(itemY), "sleep", "0.3", "click", "1"});
+            Send({"mousemove", std::to_string(itemX), std::to_string(itemY), "sleep", "0.3", "click", "1"});
             WaitFor(changed, milliseconds(15000));
         }
         return changed();
@@ -265,10 +265,10 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     ASSERT_TRUE(runFilter(219, 0, 80, 247, "image-tools-menu")) << "Image Tools > Mirror";
     const uint64_t mirrored = bars();
     walk.Shot("mirror");
-    Do({"key", "ctrl+z"});
+    Send({"key", "ctrl+z"});
     EXPECT_TRUE(WaitFor([&] { return bars() == beforeMirror; }, milliseconds(5000))) << "Ctrl+Z";
     walk.Shot("undone");
-    Do({"key", "ctrl+y"});
+    Send({"key", "ctrl+y"});
     EXPECT_TRUE(WaitFor([&] { return bars() == mirrored; }, milliseconds(5000))) << "Ctrl+Y";
     walk.Shot("redone");
 
@@ -285,7 +285,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     watchdog.Step("exit");
     ASSERT_TRUE(ClickUntil(1268, 11, screen.Changes(WalkScreen::kMessageBox)));
     walk.Shot("exit-question");
-    Do({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
+    Send({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
     EXPECT_EQ(WaitForProgramEnd(pid, kSlowWait * 2), 0) << "the program did not end after Yes";
     const testfiles::Bytes saved = testfiles::ReadBytes(CString(project.string()));
 
@@ -302,7 +302,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     ASSERT_TRUE(ClickUntil(90, 47, screen.Changes({213, 33, 393, 155})));
     ASSERT_TRUE(ClickUntil(288, 92, screen.Changes({400, 80, 600, 100}))) << "the list of recent projects";
     walk.Shot("recent-projects");
-    Do({"mousemove", "360", "92", "sleep", "0.2", "mousemove", "490", "89", "sleep", "0.3", "click", "1"});
+    Send({"mousemove", "360", "92", "sleep", "0.2", "mousemove", "490", "89", "sleep", "0.3", "click", "1"});
     ASSERT_TRUE(WaitFor([&] { return screen.ColourAt(640, 600) == 0xFFFFFF; }, kSlowWait))
         << "the project did not open";
     walk.Shot("reopened");
@@ -315,12 +315,12 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
         // The dialog's area as it is before the click: the dialog may show
         // before xdotool returns.
         const auto dialogShown = screen.Changes({490, 299, 790, 501});
-        Do({"mousemove", "300", "70", "sleep", "0.3", "mousemove", "314", "68", "sleep", "0.3", "click", "1"});
+        Send({"mousemove", "300", "70", "sleep", "0.3", "mousemove", "314", "68", "sleep", "0.3", "click", "1"});
         ASSERT_TRUE(WaitFor(dialogShown, milliseconds(5000))) << type;
         ASSERT_TRUE(ClickUntil(742, 354, screen.Changes({603, 362, 753, 418})));
         ASSERT_TRUE(ClickUntil(615, typeY, screen.Changes({603, 345, 735, 362})));
         for (const auto& [y, value] : {std::pair{387, kExportWidth}, std::pair{420, kExportHeight}})
-            Do({"mousemove", "647", std::to_string(y), "click", "1", "sleep", "0.05", "key", "End", "BackSpace",
+            Send({"mousemove", "647", std::to_string(y), "click", "1", "sleep", "0.05", "key", "End", "BackSpace",
                 "BackSpace", "BackSpace", "BackSpace", "BackSpace", "type", std::to_string(value)});
         walk.Shot(std::string("output-") + type);
         ASSERT_TRUE(ClickUntil(587, 476, [&] { return screen.ColourAt(600, 255) == WalkScreen::kDialogCaption; }));
@@ -338,7 +338,7 @@ TEST(PictureWalkXvfbTest, FromANewPictureToItsExportedFiles)
     EXPECT_TRUE(testfiles::ReadBytes(CString(project.string())) == saved) << "the second save wrote other bytes";
 
     ASSERT_TRUE(ClickUntil(1268, 11, screen.Changes(WalkScreen::kMessageBox)));
-    Do({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
+    Send({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
     EXPECT_EQ(WaitForProgramEnd(pid, kSlowWait * 2), 0);
     CloseX11Grab();
 

@@ -115,12 +115,12 @@ TEST(UnwritableOutputXvfbTest, SaveAndProduceFailAndKeepTheOldFiles)
             !ClickUntil(119, 71, screen.Changes({233, 57, 393, 105})))
             return false;
         const auto dialogShown = screen.Changes({490, 299, 790, 501});
-        Do({"mousemove", "300", "70", "sleep", "0.3", "mousemove", "314", "68", "sleep", "0.3", "click", "1"});
+        Send({"mousemove", "300", "70", "sleep", "0.3", "mousemove", "314", "68", "sleep", "0.3", "click", "1"});
         if (!WaitFor(dialogShown, milliseconds(5000)) || !ClickUntil(742, 354, screen.Changes({603, 362, 753, 418})) ||
             !ClickUntil(615, 384, screen.Changes({603, 345, 735, 362})))
             return false;
         for (const auto& [y, value] : {std::pair{387, 800}, std::pair{420, 600}})
-            Do({"mousemove", "647", std::to_string(y), "click", "1", "sleep", "0.05", "key", "End", "BackSpace",
+            Send({"mousemove", "647", std::to_string(y), "click", "1", "sleep", "0.05", "key", "End", "BackSpace",
                 "BackSpace", "BackSpace", "BackSpace", "BackSpace", "type", std::to_string(value)});
         return ClickUntil(587, 476, fileDialog);
     };
@@ -233,7 +233,7 @@ TEST(UnwritableOutputXvfbTest, SaveAndProduceFailAndKeepTheOldFiles)
     refusedWrite("produce-limited", produce, out / "kept.png", false);
     refusedWrite("produce-limited", produce, out / "new.png", false);
     ASSERT_TRUE(ClickUntil(1268, 11, screen.Changes(WalkScreen::kMessageBox)));
-    Do({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
+    Send({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
     EXPECT_EQ(WaitForProgramEnd(pid, milliseconds(15000)), 0);
     CloseX11Grab();
 }

@@ -233,7 +233,7 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     for (const fs::path& file : {movie, recording}) {
         watchdog.Step("import " + file.filename().string());
         const auto imported = screen.Changes(kVideoLibraryTree);
-        Do({"mousemove", "54", "153", "click", "1", "sleep", "0.4"});
+        Send({"mousemove", "54", "153", "click", "1", "sleep", "0.4"});
         ASSERT_TRUE(ClickUntil(12, 107, screen.Changes({24, 118, 208, 290})));
         if (file == movie)
             walk.Shot("library-menu");
@@ -277,7 +277,7 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     const int seekX = seekLeft + (seekRight - seekLeft) * 6 / 10;
     const double soughtSeconds = double(seekX - seekLeft) * kVideoSourceSeconds / double(seekRight - seekLeft);
     const auto sought = screen.Changes(kVideoPreviewPicture);
-    Do({"mousemove", std::to_string(seekX), std::to_string(kVideoSeekBarY), "sleep", "0.2", "click", "1"});
+    Send({"mousemove", std::to_string(seekX), std::to_string(kVideoSeekBarY), "sleep", "0.2", "click", "1"});
     ASSERT_TRUE(WaitFor(sought, milliseconds(5000))) << "the seek bar's click did not move the picture";
     walk.Settled(kVideoPreviewPicture);
     walk.Shot("sought");
@@ -352,7 +352,7 @@ TEST(VideoWalkXvfbTest, MediaLibraryPreviewPlaysPausesAndSeeks)
     const auto asked = screen.Changes({503, 320, 777, 481});
     ASSERT_TRUE(ClickUntil(1268, 11, asked));
     walk.Shot("exit-question");
-    Do({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
+    Send({"mousemove", "592", "459", "sleep", "0.2", "click", "1"});
     EXPECT_EQ(WaitForProgramEnd(pid, milliseconds(15000)), 0) << "the program did not end after Yes";
     CloseX11Grab();
 }

@@ -147,7 +147,7 @@ inline bool WaitForTyped(const Screen& screen, const RECT& area, std::chrono::mi
 }
 
 // xdotool steps run to their end.
-inline bool Do(std::vector<std::string> steps) { return xvfbdriving::Xdotool(std::move(steps)) == 0; }
+using xvfbdriving::Send;
 
 // A click (or `count` clicks) at a point, tried again while done() does not
 // hold within `each`: a click the program missed is repeated as a user
@@ -156,7 +156,7 @@ inline bool ClickUntil(int x, int y, const std::function<bool()>& done, int trie
                        std::chrono::milliseconds each = std::chrono::milliseconds(4000), int count = 1)
 {
     for (int attempt = 0; attempt < tries; ++attempt) {
-        Do({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05", "click", "--repeat",
+        Send({"mousemove", std::to_string(x), std::to_string(y), "sleep", "0.05", "click", "--repeat",
             std::to_string(count), "--delay", "80", "1"});
         if (WaitFor(done, each))
             return true;
@@ -176,7 +176,7 @@ inline bool Drag(int fromX, int fromY, int toX, int toY)
             steps.push_back(step);
     for (const char* step : {"sleep", "0.05", "mouseup", "1"})
         steps.push_back(step);
-    return Do(steps);
+    return Send(steps);
 }
 
 // The program started from its folder; 0 when it could not start.
@@ -260,7 +260,7 @@ public:
         constexpr RECT kWholeDialog{428, 243, 852, 557}, kNameField{500, 490, 780, 514};
         if (!FileDialogShown(std::chrono::milliseconds(15000)) || !Settled(kWholeDialog))
             return false;
-        Do({"mousemove", "639", "502", "click", "1", "sleep", "0.1", "type", "--delay", "1", path});
+        Send({"mousemove", "639", "502", "click", "1", "sleep", "0.1", "type", "--delay", "1", path});
         WaitForTyped(m_screen, kNameField, std::chrono::milliseconds(150), std::chrono::milliseconds(15000));
         return ClickUntil(804, 502, [this] { return m_screen.ColourAt(600, 255) != kDialogCaption; });
     }

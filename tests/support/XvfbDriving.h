@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -173,14 +174,17 @@ constexpr std::chrono::seconds kXdotoolLimit{20};
 // process presents on the display) means the server has also sent them
 // out: they wait at the receiving connection, and the thread takes them,
 // in the order given, as its loop serves the display. The test waits for
-// what they cause.
-inline bool Send(std::vector<std::string> words)
+// what they cause. The answer is xdotool's exit status (0: all done).
+inline int Xdotool(std::vector<std::string> steps)
 {
-    words.insert(words.begin(), "xdotool");
-    const bool done = testfiles::RunToolWithin(std::move(words), kXdotoolLimit) == 0;
+    steps.insert(steps.begin(), "xdotool");
+    const int status = testfiles::RunToolWithin(std::move(steps), kXdotoolLimit);
     XServerCaughtUp();
-    return done;
+    return status;
 }
+
+// Xdotool's steps, true when it did them all.
+inline bool Send(std::vector<std::string> words) { return Xdotool(std::move(words)) == 0; }
 
 // count clicks (2: a double click) of a button at a point of the screen.
 inline bool Click(POINT at, int button = 1, int count = 1)
@@ -326,14 +330,7 @@ private:
     static inline XvfbScript* s_running = nullptr;
 };
 
-// The centre of a window on the screen, as xdotool's "mousemove" takes it.
-inline std::vector<std::string> CentreOf(HWND window)
-{
-    RECT r;
-    ::GetWindowRect(window, &r);
-    return {Str((r.left + r.right) / 2), Str((r.top + r.bottom) / 2)};
-}
-
+// The centre of a window on the screen.
 inline POINT CentreOfWindow(HWND window)
 {
     RECT r{};
@@ -341,15 +338,11 @@ inline POINT CentreOfWindow(HWND window)
     return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
-// Runs xdotool with the steps given as Send does (to their end, the
-// input arrived); its exit status as testfiles::RunToolWithin gives it (0
-// when it did them all).
-inline int Xdotool(std::vector<std::string> steps)
+// The same, as xdotool's "mousemove" takes it.
+inline std::vector<std::string> CentreOf(HWND window)
 {
-    steps.insert(steps.begin(), "xdotool");
-    const int status = testfiles::RunToolWithin(std::move(steps), kXdotoolLimit);
-    XServerCaughtUp();
-    return status;
+    const POINT centre = CentreOfWindow(window);
+    return {Str(centre.x), Str(centre.y)};
 }
 
 // The open dialog answered as a user would: its name field clicked, the
@@ -391,6 +384,56 @@ inline void CALLBACK TypeIntoOpenDialog(HWND, UINT, UINT_PTR, DWORD)
         typing.opener = testfiles::SpawnTool({"xdotool", "mousemove", at[0], at[1], "click", "1"}, true);
     }
 }
+
+// The process's working folder (where the open dialog starts) set for a
+// scope and put back at its end, whatever ends the scope.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const std::filesystem::path& folder) : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::current_path(m_previous, ignored);
+    }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    const std::filesystem::path m_previous;
+};
+
+// The open dialog answered with name (g_openDialogTypist) for a scope,
+// from a timer of this thread; Stop, or the scope's end, kills the timer
+// and waits for the typing tools.
+class OpenDialogTyping {
+public:
+    OpenDialogTyping(std::string name, std::chrono::seconds limit)
+    {
+        g_openDialogTypist = {std::move(name), std::chrono::steady_clock::now() + limit};
+        m_timer = ::SetTimer(nullptr, 0, 100, TypeIntoOpenDialog);
+    }
+    ~OpenDialogTyping() { Stop(); }
+    OpenDialogTyping(const OpenDialogTyping&) = delete;
+    OpenDialogTyping& operator=(const OpenDialogTyping&) = delete;
+
+    void Stop()
+    {
+        if (m_timer)
+            ::KillTimer(nullptr, m_timer);
+        m_timer = 0;
+        for (pid_t* tool : {&g_openDialogTypist.typist, &g_openDialogTypist.opener}) {
+            if (*tool)
+                testfiles::WaitForTool(*tool);
+            *tool = 0;
+        }
+    }
+
+private:
+    UINT_PTR m_timer = 0;
+};
 
 // A picture of 32-bit rows of blue, green, red (as the display and the
 // composed screen give them), opaque.

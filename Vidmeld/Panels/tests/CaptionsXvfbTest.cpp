@@ -20,7 +20,6 @@
 #include <filesystem>
 #include <string>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -38,8 +37,7 @@ TEST(CaptionsXvfbTest, SubRipPathTypedIntoTheOpenDialogFillsThePage)
                                  "2\r\n00:00:05,000 --> 00:00:06,250\r\nSecond words\r\n";
         testfiles::WriteBytes(folder.File("words.srt"), testfiles::Bytes(text.begin(), text.end()));
         // The open dialog starts in the current folder, where the name is typed.
-        const fs::path previousFolder = fs::current_path();
-        fs::current_path(folder.Path());
+        const xvfbdriving::WorkingFolder inFolder(folder.Path());
 
         CQorEditorApp app;
         app.m_strWindowTitle = "Vidmeld";
@@ -63,15 +61,10 @@ TEST(CaptionsXvfbTest, SubRipPathTypedIntoTheOpenDialogFillsThePage)
         host.ShowWindow(SW_SHOW);
         EXPECT_TRUE(xvfbdriving::Settle());
 
-        auto& typing = xvfbdriving::g_openDialogTypist;
-        typing = {"words.srt", std::chrono::steady_clock::now() + std::chrono::seconds(15)};
-        const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, xvfbdriving::TypeIntoOpenDialog);
+        xvfbdriving::OpenDialogTyping typing("words.srt", std::chrono::seconds(15));
         page.PostMessage(WM_COMMAND, ID_CAPTIONS_IMPORT, 0);
         EXPECT_TRUE(PumpUntil([&] { return page.RowCount() == 2; }, std::chrono::seconds(20)));
-        ::KillTimer(nullptr, timer);
-        for (pid_t tool : {typing.typist, typing.opener})
-            if (tool)
-                testfiles::WaitForTool(tool);
+        typing.Stop();
         ASSERT_EQ(page.RowCount(), 2);
         EXPECT_EQ(page.RowText(0, 2), "First words");
         EXPECT_EQ(page.RowText(1, 0), "0:0:5.000");
@@ -81,6 +74,5 @@ TEST(CaptionsXvfbTest, SubRipPathTypedIntoTheOpenDialogFillsThePage)
         page.DestroyWindow();
         host.DestroyWindow();
         app.m_dlgHelpTip.DestroyWindow();
-        fs::current_path(previousFolder);
     }
 }

@@ -28,7 +28,6 @@
 #include <string>
 #include <thread>
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -55,8 +54,7 @@ TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
         const std::string path = (folder.Path() / "sunset.png").string();
         // The open dialog starts in the current folder, where the name is
         // typed.
-        const fs::path previousFolder = fs::current_path();
-        fs::current_path(folder.Path());
+        const xvfbdriving::WorkingFolder inFolder(folder.Path());
         {
             Gdiplus::Bitmap picture(160, 120, PixelFormat32bppARGB);
             Gdiplus::Graphics(&picture).Clear(Gdiplus::Color(255, 230, 120, 40));
@@ -88,9 +86,7 @@ TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
         CPoint icon = bin.m_rcMenuButton.CenterPoint(), menu(bin.m_rcMenuButton.right, bin.m_rcMenuButton.bottom);
         bin.ClientToScreen(&icon);
         bin.ClientToScreen(&menu);
-        auto& typing = xvfbdriving::g_openDialogTypist;
-        typing = {"sunset.png", std::chrono::steady_clock::now() + std::chrono::seconds(15)};
-        const UINT_PTR timer = ::SetTimer(nullptr, 0, 100, xvfbdriving::TypeIntoOpenDialog);
+        xvfbdriving::OpenDialogTyping typing("sunset.png", std::chrono::seconds(15));
         xvfbdriving::XvfbScript import;
         import.When([] { return xvfbdriving::Painted(::FindWindowA(MENU_WINDOW_CLASS, nullptr)); }, "menu shown")
             .Click(POINT{menu.x + 40, menu.y + 12});
@@ -98,11 +94,8 @@ TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
         ASSERT_TRUE(xvfbdriving::Click(icon));
         EXPECT_TRUE(PumpUntil([&] { return bin.m_arrPaths.GetSize() == 1 || !import.Failure().empty(); },
                               std::chrono::seconds(15)));
-        ::KillTimer(nullptr, timer);
+        typing.Stop();
         EXPECT_TRUE(import.Done()) << import.Failure();
-        for (pid_t tool : {typing.typist, typing.opener})
-            if (tool)
-                testfiles::WaitForTool(tool);
         ASSERT_EQ(bin.m_arrPaths.GetSize(), 1);
         EXPECT_EQ(bin.m_arrNames[0].str(), "sunset.png");
         // The progress popup closes itself at 100 and lets the mouse go.

@@ -187,7 +187,7 @@ const programdriving::Screen& LibraryScreen()
 // A click, then a pause for the program to answer.
 bool ClickAt(CPoint at, int button = 1)
 {
-    return programdriving::Do({"mousemove", std::to_string(at.x), std::to_string(at.y), "click",
+    return programdriving::Send({"mousemove", std::to_string(at.x), std::to_string(at.y), "click",
                                std::to_string(button), "sleep", "0.6"});
 }
 

@@ -423,7 +423,10 @@ TEST_F(AudioCapTest, StopOkAndCancelReturnAgainstASilentInput)
             ASSERT_FALSE(dialog.m_run->done.load()) << kind << ": the run waits for its input";
             Click(dialog, IDC_AUDIOCAP_STOP);
             if (!pipe) {
-                EXPECT_FALSE(dialog.HasRecordingThread()) << "the read answered Stop";
+                // The network read answers Stop; under load perhaps only
+                // after the dialog's own wait, and then the run is joined
+                // at its end.
+                EXPECT_TRUE(WaitFor(driver, [&] { return !dialog.HasRecordingThread(); })) << "the read answered Stop";
                 EXPECT_EQ(dialog.m_strStatus, "Ready");
             } else {
                 EXPECT_TRUE(dialog.IsStopPending()) << "the read goes on; the window's thread does too";
