@@ -9,6 +9,7 @@
 #include "Platform/Afx/AfxCommonDialogs.h"
 #include "Platform/Gdi/TextCheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -545,7 +546,10 @@ void CImageEffectConfigDlg::OnPaint()
         } else {
             text.Format("%d", ReadValue(row.value, row.storage));
         }
-        const int width = text.GetLength() * metric.tmAveCharWidth + 2;
+        // Digits run wider than the font's average character: the room
+        // holds the value's own width at least.
+        const int average = text.GetLength() * static_cast<int>(metric.tmAveCharWidth);
+        const int width = std::max(average, static_cast<int>(dc.GetTextExtent(text).cx)) + 2;
         CRect number(slider.right + 2, slider.top, slider.right + 2 + width, slider.bottom);
         dc.DrawText(text, &number, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
     }

@@ -1,4 +1,7 @@
+// The effect gallery of the zoom-and-pan page.
 #include "Vidmeld/Panels/SelectEffectDlg.h"
+
+#include "Platform/Gdi/TextCheck.h"
 
 #include "ReUse/EncryptAppDataManager_VideoEditor.h"
 #include "ReUse/GdiDrawing/ShapePainter.h"
@@ -121,6 +124,9 @@ void CSelectEffectDlg::OnPaint()
         if (thumb) {
             Gdiplus::Graphics graphics(dc.GetSafeHdc());
             graphics.DrawImage(thumb, cell.left, cell.top, cell.Width(), cell.Height());
+        } else {
+            // A blank tile where an effect's thumbnail belongs.
+            textcheck::RecordPictureMissing(textcheck::WindowFor(GetSafeHwnd()), (*m_pNames)[n].GetString(), cell);
         }
         dc.DrawText((*m_pNames)[n], &cell, DT_BOTTOM | DT_CENTER | DT_SINGLELINE);
     }

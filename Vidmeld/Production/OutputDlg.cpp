@@ -1,5 +1,6 @@
 #include "Vidmeld/Production/OutputDlg.h"
 
+#include "Platform/Gdi/TextCheck.h"
 #include "ReUse/EncryptAppDataManager_VideoEditor.h"
 #include "ReUse/kvtTimeline/AVProducer.h"
 #include "Vidmeld/Production/DeviceProfiles.h"
@@ -146,7 +147,12 @@ void COutputDlg::OnPaint()
     DrawSkin(&dc);
     Gdiplus::Graphics graphics(dc.GetSafeHdc());
     const Gdiplus::Rect band(m_rcPage.left, m_rcHeader.top, m_rcPage.Width(), m_rcHeader.Height());
-    Gdiplus::LinearGradientBrush gradient(band, Gdiplus::Color(255, 150, 150, 150), Gdiplus::Color(255, 200, 200, 200),
+    // The band's grey gradient, darkened as a whole where the white title
+    // would not read on it.
+    const int step = textcheck::ReadableGradientStep(RGB(150, 150, 150), RGB(200, 200, 200), RGB(255, 255, 255));
+    const COLORREF from = textcheck::Shade(RGB(150, 150, 150), step), to = textcheck::Shade(RGB(200, 200, 200), step);
+    Gdiplus::LinearGradientBrush gradient(band, Gdiplus::Color(255, GetRValue(from), GetGValue(from), GetBValue(from)),
+                                          Gdiplus::Color(255, GetRValue(to), GetGValue(to), GetBValue(to)),
                                           Gdiplus::LinearGradientModeHorizontal);
     graphics.FillRectangle(&gradient, band);
     const CStringArray& titles = m_nStep == 1 ? m_arrTargetTitles : m_arrStepTitles;

@@ -1,5 +1,6 @@
 #include "Vidmeld/Production/Output_DeviceDlg.h"
 
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Kernel/AfxTime.h"
 #include "Platform/Kernel/WinFile.h"
 #include "ReUse/EncryptAppDataManager_VideoEditor.h"
@@ -209,11 +210,12 @@ void COutput_DeviceDlg::OnPaint()
         m_nProfileCount = static_cast<int>(m_arrNames.GetSize());
     }
     Gdiplus::Graphics graphics(dc.GetSafeHdc());
-    Gdiplus::SolidBrush fill(Gdiplus::Color(255, GetRValue(kSelectorFill), GetGValue(kSelectorFill),
-                                            GetBValue(kSelectorFill)));
-    graphics.FillRectangle(&fill, m_rcSelector.left, m_rcSelector.top, m_rcSelector.Width(), m_rcSelector.Height());
     const CQorEditorApp* app = QorApp();
     const COLORREF textColour = app ? app->m_clrText : RGB(0, 0, 0);
+    // The selector's grey, shaded where the text colour would not read on it.
+    const COLORREF ground = textcheck::ReadableGround(kSelectorFill, textColour);
+    Gdiplus::SolidBrush fill(Gdiplus::Color(255, GetRValue(ground), GetGValue(ground), GetBValue(ground)));
+    graphics.FillRectangle(&fill, m_rcSelector.left, m_rcSelector.top, m_rcSelector.Width(), m_rcSelector.Height());
     dc.SetBkMode(TRANSPARENT);
     CFont* old = dc.SelectObject(GetFont());
     if (m_nSelected < m_nProfileCount) {

@@ -41,6 +41,61 @@ void FillCell(Gdiplus::Graphics& g, const Gdiplus::Color& colour, const Gdiplus:
     g.FillRectangle(&brush, cell);
 }
 
+// The widest word of a name in the context's font: the least width a line
+// needs to show the name without breaking a word.
+int WidestWord(CDC* dc, const CString& name)
+{
+    int widest = 0;
+    for (int start = 0; start <= name.GetLength();) {
+        int end = name.Find(' ', start);
+        if (end < 0)
+            end = name.GetLength();
+        widest = std::max(widest, static_cast<int>(dc->GetTextExtent(name.Mid(start, end - start)).cx));
+        start = end + 1;
+    }
+    return widest;
+}
+
+// Where a tile puts its picture and its name.
+struct TileLayout {
+    Gdiplus::RectF picture;
+    Gdiplus::RectF name;
+    int bandLines = 0; // 0: the name beside the picture, else lines under it
+};
+
+// A tile: its picture at the left, at most its own size, and the name in
+// the room beside it. Where that room cannot hold the name's widest word,
+// the name goes into a band across the cell's foot (two lines when the
+// name is wider than the cell and the picture keeps half the cell) and the
+// picture shrinks to the room above it, centred.
+TileLayout LayOutTile(CDC* dc, const Gdiplus::RectF& cell, Gdiplus::Image& image, const CString& name)
+{
+    const float w = static_cast<float>(image.GetWidth()), h = static_cast<float>(image.GetHeight());
+    TileLayout tile;
+    const float side = std::min(cell.Height - 6, h);
+    const float width = h > 0 ? side * w / h : side;
+    tile.picture = Gdiplus::RectF(std::floor(cell.X + 6), std::floor(cell.Y + (cell.Height - side) / 2), width, side);
+    tile.name.X = tile.picture.X + tile.picture.Width + 4;
+    tile.name.Y = cell.Y;
+    tile.name.Width = std::max(0.0f, cell.X + cell.Width - tile.name.X - 4);
+    tile.name.Height = cell.Height;
+    if (name.IsEmpty() || WidestWord(dc, name) <= tile.name.Width)
+        return tile;
+    TEXTMETRICA metrics{};
+    dc->GetTextMetrics(&metrics);
+    const float line = static_cast<float>(metrics.tmHeight);
+    const bool twoLines = name.Find(' ') >= 0 && dc->GetTextExtent(name).cx > cell.Width - 4 &&
+                          cell.Height - 2 * line - 6 >= cell.Height / 2;
+    tile.bandLines = twoLines ? 2 : 1;
+    tile.name = Gdiplus::RectF(cell.X + 2, cell.Y + cell.Height - line * tile.bandLines - 2, cell.Width - 4,
+                               line * tile.bandLines);
+    const float room = std::max(0.0f, tile.name.Y - cell.Y - 4);
+    const float scale = (w > 0 && h > 0) ? std::min({1.0f, room / h, (cell.Width - 8) / w}) : 0.0f;
+    tile.picture = Gdiplus::RectF(std::floor(cell.X + (cell.Width - w * scale) / 2),
+                                  std::floor(cell.Y + 2 + (room - h * scale) / 2), w * scale, h * scale);
+    return tile;
+}
+
 } // namespace
 
 BEGIN_MESSAGE_MAP(CSelectDlgBase, CDialog)
@@ -220,28 +275,30 @@ void CSelectDlgBase::DrawItems(CDC* dc)
         if (k == m_nSelected)
             FillCell(g, selection, cell);
         Gdiplus::Image* image = ImageAt(k);
+        const CString name = names && k < names->GetSize() ? (*names)[k] : CString();
+        UINT format = NameFormat();
         if (image && m_nMode == 4) {
-            // A tile: its picture at the left, at most its own size, the
-            // name in the room beside it.
-            const float side = std::min(cell.Height - 6, static_cast<float>(image->GetHeight()));
-            const float width = image->GetHeight() ? side * image->GetWidth() / image->GetHeight() : side;
-            p = Gdiplus::RectF(std::floor(cell.X + 6), std::floor(cell.Y + (cell.Height - side) / 2), width, side);
-            t.X = p.X + p.Width + 4;
-            t.Width = std::max(0.0f, cell.X + cell.Width - t.X - 4);
+            const TileLayout tile = LayOutTile(dc, cell, *image, name);
+            p = tile.picture;
+            t = tile.name;
+            if (tile.bandLines == 1)
+                format = DT_CENTER | DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
+            else if (tile.bandLines == 2)
+                format = DT_CENTER | DT_WORDBREAK | DT_END_ELLIPSIS;
             g.DrawImage(image, p);
         } else if (image) {
             p.Y += 2;
             g.DrawImage(image, PictureRect(p));
         } else if (ShowsPictures()) {
             textcheck::RecordPictureMissing(textcheck::WindowFor(GetSafeHwnd()),
-                                            names && k < names->GetSize() ? std::string((*names)[k].GetString())
-                                                                         : std::to_string(k),
+                                            name.IsEmpty() ? std::to_string(k) : std::string(name.GetString()),
                                             WholePixels(cell));
         }
-        // A name list shorter than the count is not read past its end.
+        // A name list shorter than the count is not read past its end. The
+        // name stays inside its room, so the next cell never paints over it.
         if (names && k < names->GetSize()) {
             RECT text = WholePixels(t);
-            dc->DrawText((*names)[k], &text, NameFormat());
+            dc->DrawText(name, &text, format);
         }
     }
 }
@@ -432,5 +489,6 @@ void CSelectDlg_Modal::NotifyItemClick()
 
 UINT CSelectDlg_Modal::NameFormat() const
 {
-    return m_nMode == 4 ? DT_WORDBREAK | DT_NOCLIP : CSelectDlgBase::NameFormat();
+    // Tiles break their names between words, within their room.
+    return m_nMode == 4 ? DT_WORDBREAK | DT_END_ELLIPSIS : CSelectDlgBase::NameFormat();
 }

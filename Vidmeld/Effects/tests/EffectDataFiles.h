@@ -22,6 +22,20 @@ inline std::unique_ptr<Gdiplus::Bitmap> Solid(int w, int h, Gdiplus::ARGB colour
     return bitmap;
 }
 
+// A w x h gallery thumbnail: a disc of the colour in its upper middle on a
+// light ground, which leaves the dark names the galleries draw over their
+// pictures' top or foot readable.
+inline std::unique_ptr<Gdiplus::Bitmap> Thumbnail(int w, int h, Gdiplus::ARGB colour)
+{
+    auto bitmap = std::make_unique<Gdiplus::Bitmap>(w, h, PixelFormat32bppARGB);
+    Gdiplus::Graphics g(bitmap.get());
+    g.Clear(Gdiplus::Color(255, 236, 240, 246));
+    Gdiplus::SolidBrush disc{Gdiplus::Color(colour)};
+    const int d = h / 2;
+    g.FillEllipse(&disc, (w - d) / 2, h * 17 / 100, d, d);
+    return bitmap;
+}
+
 // The bitmap as an enciphered program data picture file at path.
 inline void WriteDataPicture(Gdiplus::Bitmap& bitmap, const CString& path)
 {

@@ -1,11 +1,13 @@
 // The title-clip list in a scratch program folder: New, Edit (one caption
 // left, a rename that asks before replacing), Del, names that are refused
 // with no file touched, a stored rectangle the editor's fields cannot hold,
-// and pictures of the list and the editor.
+// and pictures of the list, the editor and the gallery of title cards, all
+// under the text check.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/kvtTimeline/DecorationFiles.h"
 #include "Vidmeld/Effects/MotionManager.h"
+#include "Vidmeld/Effects/tests/EffectDataFiles.h"
 #include "Vidmeld/Panels/TitleClipDlg.h"
 #include "Vidmeld/Panels/TitleClip_NewDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
@@ -13,6 +15,7 @@
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +74,7 @@ protected:
     }
     void SelectRow(int row) { page.m_list.SetItemState(row, LVIS_SELECTED, LVIS_SELECTED); }
 
+    testfiles::TextCheckScope textCheck;
     testfiles::TempFolder folder;
     WindowTestDriver driver{1280, 800};
     DialogDriver dialogs{driver};
@@ -150,6 +154,9 @@ TEST_F(TitleClipTest, ARectangleTheFieldsCannotHoldOpensHeldToTheirRange)
 {
     // A clip file may hold any float in its rectangle; the editor's whole
     // number fields take each cut and held to their range.
+    // The extremes run past their narrow fields, which scroll as edits do.
+    textCheck.AllowCut("2147483647");
+    textCheck.AllowCut("-2147483648");
     New("Wide", "w");
     auto clip = Read("Wide.tcl");
     ASSERT_EQ(clip.size(), 1u);
@@ -182,13 +189,16 @@ TEST_F(TitleClipTest, ExistingClipsAreListedWhenThePageOpens)
     EXPECT_EQ(second.m_list.GetItemText(1, 0), "Beta");
     second.DestroyWindow();
 
-    // The gallery is shown alone, as the container shows one page at a time.
+    // The gallery is shown alone, as the container shows one page at a time,
+    // with the cards' pictures as the installation ships them.
     page.ShowWindow(SW_HIDE);
+    effecttest::WriteDataPicture(*effecttest::Thumbnail(80, 60, 0xFF808080), folder.File("none.dat"));
+    effecttest::WriteDataPicture(*effecttest::Thumbnail(80, 60, 0xFFC04040), folder.File("spin01.dat"));
     CMotionManager cards;
     CStringArray lines;
     lines.Add("None\tnone\t-");
     lines.Add("Spin\tspin01\t1,0,2;0.1,0.1;0.9,0.9\t0,1,1,0,255;1,1,1,360,255");
-    cards.LoadPresets(lines, "");
+    cards.LoadPresets(lines, folder.Folder());
     CTitleClip_NewDlg gallery;
     gallery.m_pCards = &cards;
     ASSERT_TRUE(gallery.Create(IDD_TITLECLIP_NEW, &host));
@@ -196,6 +206,7 @@ TEST_F(TitleClipTest, ExistingClipsAreListedWhenThePageOpens)
     gallery.ShowWindow(SW_SHOW);
     driver.Pump();
     driver.SavePng(gallery.GetSafeHwnd(), OutputPng("title-clip-gallery.png"));
+    textCheck.ExpectShown("Spin");
     gallery.DestroyWindow();
 }
 

@@ -2,12 +2,13 @@
 // properties dialog, removal, the gallery's pages, search, tips and double
 // click, the parameter rows of every effect (each row writes only its own
 // field of a guard-filled block), the rectangle editor's drag, the header's
-// menu, and pictures of the page.
+// menu, and pictures of the page, all under the text check.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/kvtTimeline/ProjectMessages.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
 #include "Vidmeld/Effects/FrameEffects.h"
+#include "Vidmeld/Effects/tests/EffectDataFiles.h"
 #include "Vidmeld/Panels/SpecialEffectPropertyDlg.h"
 #include "Vidmeld/Panels/ZoomNPanDlg.h"
 #include "Vidmeld/Shell/AppServices.h"
@@ -20,6 +21,7 @@
 #include "tests/support/DialogTests.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +132,8 @@ protected:
             identifier.Format("id-%02d", i);
             page.m_effectNames.Add(name);
             page.m_effectIdentifiers.Add(identifier);
+            const Gdiplus::ARGB hue = 0xFF000000u | (40u + 12u * i) << 16 | 120u << 8 | (220u - 10u * i);
+            page.m_effectThumbnails.push_back(effecttest::Thumbnail(100, 80, hue));
         }
         page.m_pProjManager = &manager;
         ASSERT_TRUE(page.Create(IDD_ZOOMNPAN, &host));
@@ -184,6 +188,7 @@ protected:
     }
     std::vector<uint8_t>& ShownBlock() { return *manager.m_zoomPans[0].keys[0].params; }
 
+    testfiles::TextCheckScope textCheck;
     CZoomNPanDlg page;
 };
 
@@ -298,6 +303,7 @@ TEST_F(ZoomPanPageTest, PropertiesDialogDefaultsDurationAndRangeChecks)
 
 TEST_F(ZoomPanPageTest, PropertiesDialogRefusesNumbersTheKeyCannotHold)
 {
+    textCheck.AllowCut("99999999999"); // past its narrow field, which scrolls as edits do
     struct Case {
         int control; // of the dialog, or of its rate-and-tilt panel
         const char* text;
@@ -374,6 +380,7 @@ TEST_F(ZoomPanPageTest, GalleryPagesSearchTipsAndDoubleClick)
     EXPECT_EQ(gallery.m_nPage, 1);
     driver.Pump();
     driver.SavePng(page.GetSafeHwnd(), OutputPng("zoom-pan-gallery-last.png"));
+    textCheck.ExpectShown("Effect 16");
 
     for (auto [text, page0] : {std::pair{"Effect 15", 0}, std::pair{"effect 16", 1}}) {
         dialogs.AnswerDialog(IDD_SEARCHPARAM).SetText(IDC_SEARCH_TEXT, text).Press(IDOK);

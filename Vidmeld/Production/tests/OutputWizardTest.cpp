@@ -1,11 +1,13 @@
 // The output wizard on a scratch program folder with the shipped titles and
 // profiles: the steps and their buttons and titles, the device and format
-// pages on enciphered fixture profiles (deciphered in memory), what Next
-// collects into the settings, and the disc page's estimate.
+// pages on enciphered fixture profiles (deciphered in memory) with their
+// pictures, what Next collects into the settings, and the disc page's
+// estimate; the selection and device pages under the text check.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/FolderPaths.h"
 #include "ReUse/StringManager.h"
+#include "Vidmeld/Effects/tests/EffectDataFiles.h"
 #include "Vidmeld/Production/DeviceProfiles.h"
 #include "Vidmeld/Production/OutputDlg.h"
 #include "Vidmeld/Production/tests/ProductionTestSupport.h"
@@ -14,6 +16,7 @@
 #include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +87,10 @@ protected:
         std::ofstream(source, std::ios::binary) << kFixture;
         ASSERT_EQ(0, RunTool({VM_ENCIPHER_DATA, "text", source.string(), (folder.Path() / "Datas/format02.dat").string()}));
         fs::remove(source);
+        // Their pictures, as the installation ships them.
+        for (const char* icon : {"box", "x", "y", "z"})
+            effecttest::WriteDataPicture(*effecttest::Thumbnail(60, 40, 0xFF3070C0),
+                                         CString((folder.Path() / "Datas/formatimage" / icon).string() + ".dat"));
     }
 
     // Runs the wizard; the step sees it, then the wizard is ended.
@@ -107,6 +114,7 @@ protected:
 
 TEST_F(OutputWizardTest, StepsButtonsTitlesAndTheCollectedFile)
 {
+    TextCheckScope textCheck;
     RunWizard([&](COutputDlg& wizard, HWND window) {
         EXPECT_EQ(wizard.m_nStep, 0);
         EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(window, IDC_OUTW_PREV)));
@@ -146,6 +154,8 @@ TEST_F(OutputWizardTest, StepsButtonsTitlesAndTheCollectedFile)
         }
         driver.Pump();
         driver.SavePng(window, OutputPng("output-device-picker.png"));
+        for (const char* name : {"iPhone", "iPod", "PSP", "Tablet"})
+            textCheck.ExpectShown(name);
         device.m_dlgPicker.m_nSelected = 0;
         device.SendMessage(WM_PICKER_ITEMCLICK);
         EXPECT_FALSE(device.m_dlgPicker.IsWindowVisible());
@@ -192,6 +202,7 @@ TEST_F(OutputWizardTest, StepsButtonsTitlesAndTheCollectedFile)
 
 TEST_F(OutputWizardTest, DevicePageReadsFixtureProfilesInMemory)
 {
+    TextCheckScope textCheck;
     InstallFixtureProfiles();
     const auto before = std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator());
     RunWizard([&](COutputDlg& wizard, HWND window) {

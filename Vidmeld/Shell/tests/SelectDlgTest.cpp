@@ -1,8 +1,10 @@
 // The thumbnail pickers without a display: paging by table, the cells of
 // the layout, clicks on items, on empty cells and on the page buttons with
-// their callbacks, the page buttons' hints, and the drop-down picker with
-// its capture. The grid and the drop-down are written to "select-grid.png"
-// and "select-dropdown.png" in the build folder.
+// their callbacks, the page buttons' hints, the drop-down picker with its
+// capture, and its tiles with names too wide for the room beside their
+// pictures. The grid, the drop-down and the tiles are written to
+// "select-grid.png", "select-dropdown.png" and "select-tiles.png" in the
+// build folder.
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
 #include "Vidmeld/Shell/QorEditor.h"
@@ -282,6 +284,59 @@ TEST_F(SelectDlgTest, DropDownReportsItemClicksAndClosesOnAnOutsideClick)
     EXPECT_EQ(drop.m_nSelected, 1) << "the owner is not told and the selection stays";
     EXPECT_EQ(host.clicks, 1);
     drop.DestroyWindow();
+}
+
+// The tiles of the output device picker: 60 x 40 pictures in cells too
+// narrow for a name beside them. Every name is drawn inside its own cell,
+// whole or ending in "...", so that no neighbour paints over it.
+TEST_F(SelectDlgTest, TilesDrawEachNameInsideItsOwnCell)
+{
+    lists.Add(&names);
+    for (const char* name : {"iPhone", "iPod", "PSP", "Mobile phone", "Tablet"}) {
+        names.Add(name);
+        auto* bitmap = new Gdiplus::Bitmap(60, 40, PixelFormat32bppARGB);
+        Gdiplus::Graphics(bitmap).Clear(Gdiplus::Color(255, 60, 120, 200));
+        pictures.push_back(bitmap);
+        images.Add(bitmap);
+    }
+    CSelectDlg_Modal tiles(&host);
+    tiles.m_pNameLists = &lists;
+    tiles.m_pImages = &images;
+    tiles.m_nCols = 4;
+    tiles.m_nRows = 3;
+    tiles.m_clrText = RGB(0, 0, 255);
+    ASSERT_TRUE(tiles.Create(IDD_SELECT_MODAL, &host));
+    tiles.m_nMode = 4;
+    tiles.m_nCount = static_cast<int>(names.GetSize());
+    CRect place(10, 10, 485, 210);
+    host.ClientToScreen(&place);
+    tiles.MoveWindow(&place, TRUE);
+    tiles.ShowWindow(SW_SHOW);
+    driver.Pump();
+    driver.SavePng(tiles.GetSafeHwnd(), OutputPng("select-tiles.png"));
+
+    for (int i = 0; i < names.GetSize(); ++i) {
+        const std::string name = names[i].GetString();
+        const Gdiplus::RectF& f = tiles.m_arrCells[i];
+        const CRect cell(static_cast<int>(f.X), static_cast<int>(f.Y), static_cast<int>(f.GetRight()),
+                         static_cast<int>(f.GetBottom()));
+        int drawn = 0;
+        for (const textcheck::ShownText& shown : textcheck::Shown()) {
+            const bool shortened = shown.text.size() > 3 && shown.text.ends_with("...") &&
+                                   name.starts_with(shown.text.substr(0, shown.text.size() - 3));
+            if (shown.text != name && !shortened)
+                continue;
+            ++drawn;
+            EXPECT_TRUE(cell.PtInRect(CPoint(shown.rect.left, shown.rect.top)) &&
+                        cell.PtInRect(CPoint(shown.rect.right - 1, shown.rect.bottom - 1)))
+                << name << " drawn at (" << shown.rect.left << ", " << shown.rect.top << ", " << shown.rect.right
+                << ", " << shown.rect.bottom << ") out of its cell";
+        }
+        EXPECT_GT(drawn, 0) << name;
+    }
+    for (const char* name : {"iPhone", "iPod", "PSP", "Tablet"})
+        textCheck.ExpectShown(name);
+    tiles.DestroyWindow();
 }
 
 } // namespace
