@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace testfiles {
 
@@ -73,22 +74,28 @@ inline bool FailRenames()
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-// Runs body in a child process, with the file-size limit when limit is not
-// 0, and gives its result (0 to 125), 128 + a signal that ended it, or -1
-// when it could not start or did not end within the seconds given (it is
-// then killed). The child ends without running exit handlers.
-inline int RunInChild(const std::function<int()>& body, rlim_t limit, int seconds)
+// Starts body in a child process, with the file-size limit when limit is
+// not 0; the child's id, or -1 when it could not start. The child ends
+// without running exit handlers.
+inline pid_t StartChild(const std::function<int()>& body, rlim_t limit)
 {
     const pid_t pid = fork();
-    if (pid < 0)
-        return -1;
     if (pid == 0) {
         int result = 125;
         if (limit == 0 || LimitFileSize(limit))
             result = body();
         _exit(result);
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    return pid < 0 ? -1 : pid;
+}
+
+// Waits for a child until the deadline and gives its result (0 to 125),
+// 128 + a signal that ended it, or -1 when it is not there or did not end
+// in time (it is then killed).
+inline int WaitForChild(pid_t pid, std::chrono::steady_clock::time_point deadline)
+{
+    if (pid < 0)
+        return -1;
     int status = 0;
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
@@ -106,6 +113,31 @@ inline int RunInChild(const std::function<int()>& body, rlim_t limit, int second
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
     return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
+// Runs body in a child process (see StartChild) and gives its result as
+// WaitForChild does, waiting at most the seconds given.
+inline int RunInChild(const std::function<int()>& body, rlim_t limit, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    return WaitForChild(StartChild(body, limit), deadline);
+}
+
+// Runs the bodies side by side, each in a child process, and gives their
+// results in order, waiting at most the seconds given for them all. The
+// children are forked one after another from the calling thread: a child
+// forked while another thread of this process held a lock (the sanitizer's
+// allocator's, the C library's) would wait for it forever.
+inline std::vector<int> RunInChildren(const std::vector<std::function<int()>>& bodies, rlim_t limit, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::vector<pid_t> children;
+    for (const std::function<int()>& body : bodies)
+        children.push_back(StartChild(body, limit));
+    std::vector<int> results;
+    for (pid_t pid : children)
+        results.push_back(WaitForChild(pid, deadline));
+    return results;
 }
 
 } // namespace testfiles

@@ -29,7 +29,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
-#include <thread>
+#include <functional>
 #include <tuple>
 
 namespace fs = std::filesystem;
@@ -410,22 +410,18 @@ TEST_F(EveryProfileTest, EachProfileGivesWhatItsTextSaysAtTheChosenRates)
     // The productions run four at a time, each in a child process of its
     // own with its own work folder (a production's clock and flags are the
     // process's); the files are checked here afterwards.
-    std::vector<int> produced(cases.size(), -1);
+    std::vector<int> produced;
     for (size_t first = 0; first < cases.size(); first += 4) {
-        std::vector<std::thread> batch;
+        std::vector<std::function<int()>> batch;
         for (size_t i = first; i < std::min(first + 4, cases.size()); ++i)
-            batch.emplace_back([&, i] {
-                produced[i] = testfiles::RunInChild(
-                    [&] {
-                        const CString work = folder.File("Temp" + std::to_string(i));
-                        CreateDirectoryA(work, nullptr);
-                        producer.m_strTempFolder = work;
-                        return Produce(cases[i].settings) ? 0 : 1;
-                    },
-                    0, 300);
+            batch.push_back([&, i] {
+                const CString work = folder.File("Temp" + std::to_string(i));
+                CreateDirectoryA(work, nullptr);
+                producer.m_strTempFolder = work;
+                return Produce(cases[i].settings) ? 0 : 1;
             });
-        for (std::thread& t : batch)
-            t.join();
+        for (int result : testfiles::RunInChildren(batch, 0, 300))
+            produced.push_back(result);
     }
     std::map<std::string, std::string> firstFile; // by profile: the low rate's bytes
     for (size_t i = 0; i < cases.size(); ++i) {
