@@ -337,7 +337,7 @@ TEST_F(OutputWizardTest, DiscPageEstimatesAndCollectsThePalDisc)
         driver.SavePng(window, OutputPng("output-disc.png"));
         // Both lines read on the page's grey, the red one too; the folder
         // shows in its field shortened in the middle.
-        for (const char* text : {"Video Size 4467.6MB,  Total Size 8500MB", "4467.6MB/3.9GB", "Output"})
+        for (const char* text : {"Video Size 4467.6MB,  Total Size 8500MB", "4467.6MB/3.9GB", "...\\Output"})
             textCheck.ExpectShown(text);
         Press(window, IDC_OUTW_NEXT);
         const OutputSettings& s = wizard.m_settings;
