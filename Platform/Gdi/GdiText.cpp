@@ -222,6 +222,27 @@ std::string WithEllipsis(const std::string& text, int width, const LOGFONTA& fon
     return kept + "...";
 }
 
+// The path form: "..." in the middle, keeping the part from the last
+// backslash on and as much of the start as fits before it; a line without
+// a backslash, or whose last part alone does not fit, ends in "..." instead.
+std::string WithPathEllipsis(const std::string& text, int width, const LOGFONTA& font, int extra)
+{
+    const size_t slash = text.rfind('\\');
+    if (TextWidth(font, text, extra) <= width || slash == std::string::npos || slash == 0)
+        return WithEllipsis(text, width, font, extra);
+    const std::string tail = "..." + text.substr(slash);
+    if (TextWidth(font, tail, extra) > width)
+        return WithEllipsis(text.substr(slash), width, font, extra);
+    std::string head = text.substr(0, slash);
+    while (!head.empty() && TextWidth(font, head + tail, extra) > width) {
+        size_t last = head.size() - 1;
+        while (last > 0 && (static_cast<unsigned char>(head[last]) & 0xC0) == 0x80)
+            --last;
+        head.erase(last);
+    }
+    return head + tail;
+}
+
 // Cuts a word wider than the width into pieces that fit (at least one
 // character each); all but the last go to `out`, the last is returned.
 std::string BreakLongWord(const std::string& word, int width, const LOGFONTA& font, int extra,
@@ -428,7 +449,9 @@ int DrawTextA(HDC handle, LPCSTR text, int length, LPRECT rect, UINT format)
         size_t offset = 0;
         for (std::string& piece : wrapped) {
             TextLine line;
-            if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS))
+            if (format & DT_PATH_ELLIPSIS)
+                piece = WithPathEllipsis(piece, width, font, extra);
+            else if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS))
                 piece = WithEllipsis(piece, width, font, extra);
             line.text = piece;
             if (stripped.underline >= offset && stripped.underline < offset + piece.size())

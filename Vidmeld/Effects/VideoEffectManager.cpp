@@ -331,6 +331,14 @@ void CVideoEffectManager::LoadFsImages(const CString& tablePath)
     }
 }
 
+CString EffectGalleryTable(const CString& programFolder) { return programFolder + "\\Datas\\Effects\\effects.dat"; }
+
+void CVideoEffectManager::LoadEffectGallery(const CString& programFolder)
+{
+    if (m_fsNames.IsEmpty())
+        LoadFsList(EffectGalleryTable(programFolder));
+}
+
 void CVideoEffectManager::LoadTextureList(const CString& folder, const CString& tablePath)
 {
     LoadTabTable(tablePath, m_textureColumns);

@@ -30,6 +30,9 @@ class CVideoEffectManager;
 // was missing or not a picture keeps its index).
 using EffectPictureList = std::vector<std::shared_ptr<Gdiplus::Image>>;
 
+// The table of the effect gallery's names under the program folder, its
+// pictures in "FS" beside it.
+CString EffectGalleryTable(const CString& programFolder);
 // A new picture from an enciphered program data picture file; null when
 // the file is missing, too short or not a picture.
 std::shared_ptr<Gdiplus::Image> LoadDataPicture(const CString& path);
@@ -114,6 +117,9 @@ public:
     void LoadTextureImages(const CString& folder);
     // Every "*.dat" picture of the folder, with its file title as its name.
     void LoadSpriteImages(const CString& folder);
+    // The effect gallery's table of the program folder (EffectGalleryTable),
+    // once: nothing when its names are loaded already.
+    void LoadEffectGallery(const CString& programFolder);
     // The picture of an image file (not enciphered) that effect 612 refers to.
     void SetOverlayPicture(const CString& path);
 
@@ -123,8 +129,11 @@ public:
     const CStringArray& SpriteNames() const { return m_spriteNames; }
     // The index of the sprite named so (ignoring case), or -1.
     int FindSprite(const CString& name) const;
+    // The effect gallery's lists by effect id: display names, type
+    // identifiers and pictures.
     const EffectPictureList& FsPictures() const { return m_fsPictures; }
     const CStringArray& FsNames() const { return m_fsNames; }
+    const CStringArray& FsSecondColumn() const { return m_fsSecond; }
     const CStringArray& TextureNames() const { return m_textureFiles; }
     const std::shared_ptr<Gdiplus::Image>& OverlayPicture() const { return m_overlayPicture; }
     const CString& OverlayPicturePath() const { return m_overlayPath; }

@@ -96,6 +96,21 @@ CZoomNPanDlg::CZoomNPanDlg(CWnd* parent) : CTaskPageBase(IDD_ZOOMNPAN, parent), 
 
 CZoomNPanDlg::~CZoomNPanDlg() = default;
 
+void CZoomNPanDlg::LoadGalleryEffects()
+{
+    if (!m_effectNames.IsEmpty() || !m_pProjManager)
+        return;
+    auto* effects = dynamic_cast<CFrameEffects*>(&m_pProjManager->GetFrameEffects());
+    const CQorEditorApp* app = QorApp();
+    if (!effects || !app)
+        return;
+    CVideoEffectManager& manager = effects->VideoEffects();
+    manager.LoadEffectGallery(app->m_strProgramFolder);
+    m_effectNames.Copy(manager.FsNames());
+    m_effectIdentifiers.Copy(manager.FsSecondColumn());
+    m_effectThumbnails = manager.FsPictures();
+}
+
 BOOL CZoomNPanDlg::OnInitDialog()
 {
     CTaskPageBase::OnInitDialog();
@@ -106,6 +121,7 @@ BOOL CZoomNPanDlg::OnInitDialog()
     const char* columns[] = {"Name", "Start", "", "Duration"};
     for (int i = 0; i < 4; ++i)
         m_list.InsertColumn(i, columns[i], LVCFMT_LEFT, i == 2 ? 20 : 70);
+    LoadGalleryEffects();
     m_gallery.m_pOwner = this;
     m_gallery.m_pNames = &m_effectNames;
     m_gallery.m_pIdentifiers = &m_effectIdentifiers;

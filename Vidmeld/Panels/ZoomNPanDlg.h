@@ -60,7 +60,9 @@ public:
     CImageEffectConfigDlg m_panel;
     CRect m_rcHeader;
     CPoint m_ptLast{-1, -1};
-    // The effects the gallery shows, by id (empty unless loaded).
+    // The effects the gallery shows, by id: those of the project manager's
+    // effect manager, which reads them from the program folder once.
+    void LoadGalleryEffects();
     CStringArray m_effectNames;
     CStringArray m_effectIdentifiers;
     EffectPictureList m_effectThumbnails;

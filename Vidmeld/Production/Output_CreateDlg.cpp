@@ -1,6 +1,7 @@
 #include "Vidmeld/Production/Output_CreateDlg.h"
 #include "Vidmeld/Shell/ResourceText.h"
 
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Kernel/WinClock.h"
 #include "Platform/WinMM/MMSystem.h"
 #include "ReUse/DVDManager/BurnManager.h"
@@ -9,6 +10,7 @@
 #include "ReUse/ProcessManager.h"
 #include "ReUse/kvtTimeline/AVProducer.h"
 #include "Vidmeld/Players/PreviewMediaDlg.h"
+#include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
 
@@ -26,6 +28,46 @@ constexpr int kMargin = 15;
 constexpr DWORD kRepaintSpacingMs = 40;
 
 enum FinishAction { kSoundReminder = 0, kDoNothing = 1 };
+
+Gdiplus::Color Opaque(COLORREF colour, BYTE alpha = 255)
+{
+    return Gdiplus::Color(alpha, GetRValue(colour), GetGValue(colour), GetBValue(colour));
+}
+
+// A progress bar: its ground, the done part from the left (of `alpha`),
+// an optional light frame and the text centred on one line. Where the text
+// does not read on the bar's colours, the part of the bar behind it (4
+// pixels beyond it at each side) shows ground and done part moved together
+// toward a shade on which it reads, so that the progress stays visible.
+void DrawProgressBar(CDC& dc, Gdiplus::Graphics& graphics, const CRect& bar, COLORREF ground, BYTE alpha,
+                     COLORREF done, double percent, const CString& text, COLORREF textColour, bool framed)
+{
+    const int filled = static_cast<int>((bar.Width() - 2) * std::clamp(percent, 0.0, 100.0) / 100.0);
+    auto fill = [&](const CRect& area, int step) {
+        Gdiplus::SolidBrush back(Opaque(textcheck::Shade(ground, step)));
+        graphics.FillRectangle(&back, area.left, area.top, area.Width(), area.Height());
+        CRect part(bar.left + 1, bar.top + 1, bar.left + 1 + filled, bar.bottom - 1);
+        if (filled > 0 && part.IntersectRect(&part, &area)) {
+            Gdiplus::SolidBrush front(Opaque(textcheck::Shade(done, step), alpha));
+            graphics.FillRectangle(&front, part.left, part.top, part.Width(), part.Height());
+        }
+    };
+    fill(bar, 0);
+    if (framed) {
+        Gdiplus::Pen frame(Gdiplus::Color(255, 245, 245, 245), 1);
+        graphics.DrawRectangle(&frame, bar.left, bar.top, bar.Width() - 1, bar.Height() - 1);
+    }
+    const int step = textcheck::ReadableGradientStep(ground, done, textColour);
+    if (step != 0 && !text.IsEmpty()) {
+        const int width = std::min(static_cast<int>(dc.GetTextExtent(text).cx) + 8, bar.Width() - 2);
+        const int left = bar.left + (bar.Width() - width) / 2;
+        fill(CRect(left, bar.top + 1, left + width, bar.bottom - 1), step);
+    }
+    graphics.Flush();
+    CRect room = bar;
+    dc.SetTextColor(textColour);
+    dc.DrawText(text, &room, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+}
 
 } // namespace
 
@@ -113,40 +155,17 @@ bool COutput_CreateDlg::HasPreviewFrame()
 
 void COutput_CreateDlg::DrawBar(CDC& dc, Gdiplus::Graphics& graphics)
 {
-    const CRect& bar = m_rcBar;
-    Gdiplus::SolidBrush back(Gdiplus::Color(255, 169, 169, 169));
-    graphics.FillRectangle(&back, bar.left, bar.top, bar.Width(), bar.Height());
-    Gdiplus::Pen frame(Gdiplus::Color(255, 245, 245, 245), 1);
-    graphics.DrawRectangle(&frame, bar.left, bar.top, bar.Width() - 1, bar.Height() - 1);
-    const double percent = std::clamp(m_fBarPercent.load(), 0.0, 100.0);
-    const int filled = static_cast<int>((bar.Width() - 2) * percent / 100.0);
-    if (filled > 0) {
-        Gdiplus::SolidBrush done(Gdiplus::Color(255, 173, 255, 47));
-        graphics.FillRectangle(&done, bar.left + 1, bar.top + 1, filled, bar.Height() - 2);
-    }
-    graphics.Flush();
-    CRect text = bar;
-    dc.SetTextColor(RGB(255, 255, 255));
-    dc.DrawText(BarText(), &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawProgressBar(dc, graphics, m_rcBar, RGB(169, 169, 169), 255, RGB(173, 255, 47), m_fBarPercent.load(),
+                    BarText(), RGB(255, 255, 255), true);
 }
 
 void COutput_CreateDlg::DrawDvdProgress(CDC& dc, Gdiplus::Graphics& graphics)
 {
-    const CRect& bar = m_rcDvdBar;
-    Gdiplus::SolidBrush back(Gdiplus::Color(255, 200, 200, 200));
-    graphics.FillRectangle(&back, bar.left, bar.top, bar.Width(), bar.Height());
     const double percent = std::clamp(m_fDvdPercent.load(), 0.0, 100.0);
-    const int filled = static_cast<int>((bar.Width() - 2) * percent / 100.0);
-    if (filled > 0) {
-        Gdiplus::SolidBrush done(Gdiplus::Color(200, 100, 255, 100));
-        graphics.FillRectangle(&done, bar.left + 1, bar.top + 1, filled, bar.Height() - 2);
-    }
-    graphics.Flush();
     CString label;
     label.Format("%.1f%%", percent);
-    CRect text = bar;
-    dc.SetTextColor(RGB(255, 0, 0));
-    dc.DrawText(label, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawProgressBar(dc, graphics, m_rcDvdBar, RGB(200, 200, 200), 200, RGB(100, 255, 100), percent, label,
+                    RGB(255, 0, 0), false);
 }
 
 void COutput_CreateDlg::OnPaint()
@@ -171,6 +190,10 @@ void COutput_CreateDlg::OnPaint()
     if (m_bDvdRunning || m_fDvdPercent.load() > 0)
         DrawDvdProgress(dc, graphics);
     CRect status = m_rcStatus;
+    // White on the page's grey: the status lies on a shade of the grey, as
+    // the labels do.
+    if (const CQorEditorApp* app = QorApp())
+        app->FillLabelGround(&dc, m_strStatus, status, DT_LEFT, RGB(255, 255, 255));
     dc.SetTextColor(RGB(255, 255, 255));
     dc.DrawText(m_strStatus, &status, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     dc.SelectObject(old);

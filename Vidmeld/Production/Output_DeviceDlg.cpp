@@ -1,13 +1,12 @@
 #include "Vidmeld/Production/Output_DeviceDlg.h"
 
-#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Kernel/AfxTime.h"
 #include "Platform/Kernel/WinFile.h"
 #include "ReUse/EncryptAppDataManager_VideoEditor.h"
 #include "ReUse/FileDialogs.h"
 #include "ReUse/GdiDrawing/GdiplusShapes.h"
+#include "Vidmeld/Production/OutputFolderField.h"
 #include "Vidmeld/Production/ProductionFiles.h"
-#include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
 #include <algorithm>
@@ -17,7 +16,6 @@ namespace {
 
 const int kVideoCombos[] = {IDC_OUTDEV_VENCODER, IDC_OUTDEV_FRAMERATE, IDC_OUTDEV_RESOLUTION, IDC_OUTDEV_VBITRATE};
 const int kAudioCombos[] = {IDC_OUTDEV_AENCODER, IDC_OUTDEV_SAMPLERATE, IDC_OUTDEV_CHANNELS, IDC_OUTDEV_ABITRATE};
-constexpr COLORREF kSelectorFill = RGB(201, 201, 201);
 
 } // namespace
 
@@ -210,16 +208,14 @@ void COutput_DeviceDlg::OnPaint()
         m_nProfileCount = static_cast<int>(m_arrNames.GetSize());
     }
     Gdiplus::Graphics graphics(dc.GetSafeHdc());
-    const CQorEditorApp* app = QorApp();
-    const COLORREF textColour = app ? app->m_clrText : RGB(0, 0, 0);
     // The selector's grey, shaded where the text colour would not read on it.
-    const COLORREF ground = textcheck::ReadableGround(kSelectorFill, textColour);
+    const COLORREF ground = OutputFieldGround();
     Gdiplus::SolidBrush fill(Gdiplus::Color(255, GetRValue(ground), GetGValue(ground), GetBValue(ground)));
     graphics.FillRectangle(&fill, m_rcSelector.left, m_rcSelector.top, m_rcSelector.Width(), m_rcSelector.Height());
     dc.SetBkMode(TRANSPARENT);
     CFont* old = dc.SelectObject(GetFont());
     if (m_nSelected < m_nProfileCount) {
-        dc.SetTextColor(textColour);
+        dc.SetTextColor(OutputFieldText());
         CRect text = m_rcSelector;
         text.left += 4;
         dc.DrawText(m_arrNames[m_nSelected], &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
@@ -228,14 +224,12 @@ void COutput_DeviceDlg::OnPaint()
     Gdiplus::Rect mark(m_rcSelector.right - 10 - (m_rcSelector.Height() - 10) / 2,
                        m_rcSelector.top + (m_rcSelector.Height() - 10) / 2, 10, 10);
     FillShape(&graphics, &grey, Gdiplus::FillModeAlternate, &mark, 7);
+    graphics.Flush();
     if (!m_strFolder.IsEmpty()) {
         CRect folder;
         GetDlgItem(IDC_OUTDEV_FOLDER)->GetWindowRect(&folder);
         ScreenToClient(&folder);
-        graphics.FillRectangle(&fill, folder.left, folder.top, folder.Width(), folder.Height());
-        dc.SetTextColor(textColour);
-        folder.left += 4;
-        dc.DrawText(m_strFolder, &folder, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_PATH_ELLIPSIS);
+        DrawOutputFolderField(dc, folder, m_strFolder);
     }
     dc.SelectObject(old);
 }

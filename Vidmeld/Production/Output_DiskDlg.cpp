@@ -2,7 +2,9 @@
 
 #include "ReUse/FolderPaths.h"
 #include "Vidmeld/Production/DeviceProfiles.h"
+#include "Vidmeld/Production/OutputFolderField.h"
 #include "Vidmeld/Production/ProductionFiles.h"
+#include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
 BEGIN_MESSAGE_MAP(COutput_DiskDlg, CBaseSkinDlg)
@@ -54,6 +56,9 @@ BOOL COutput_DiskDlg::OnInitDialog()
         SendDlgItemMessage(IDC_OUTDISK_DRIVES, CB_SETCURSEL, 0);
     m_fFreeSpace = GetFreeDiskSpaceMB(m_strFolder);
     UpdateData(FALSE);
+    // The folder cannot be changed here: the page shows it in a field of
+    // its own, whole or shortened in the middle, in place of the edit.
+    GetDlgItem(IDC_OUTDISK_FOLDER)->ShowWindow(SW_HIDE);
     return TRUE;
 }
 
@@ -72,6 +77,10 @@ void COutput_DiskDlg::DrawLine(CDC& dc, int id, const CString& text, COLORREF co
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(colour);
     CFont* old = dc.SelectObject(GetFont());
+    // White or red on the page's grey: the line lies on a shade of the grey
+    // where its colour would not read.
+    if (const CQorEditorApp* app = QorApp())
+        app->FillLabelGround(&dc, text, box, DT_LEFT, colour);
     dc.DrawText(text, &box, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     dc.SelectObject(old);
 }
@@ -86,6 +95,12 @@ void COutput_DiskDlg::OnPaint()
     DrawLine(dc, IDC_OUTDISK_SIZE, m_strSizeText, capacity < m_fEstimate ? red : white);
     DrawLine(dc, IDC_OUTDISK_FREE, m_strEstimate + "/" + FreeSpaceText(m_fFreeSpace),
              m_fEstimate > m_fFreeSpace ? red : white);
+    CRect folder;
+    GetDlgItem(IDC_OUTDISK_FOLDER)->GetWindowRect(&folder);
+    ScreenToClient(&folder);
+    CFont* old = dc.SelectObject(GetFont());
+    DrawOutputFolderField(dc, folder, m_strFolder);
+    dc.SelectObject(old);
 }
 
 void COutput_DiskDlg::OnDiscTypeChanged()

@@ -225,6 +225,30 @@ TEST(DrawTextTest, CalcRectLinesAndWordBreaks)
     DrawText(canvas.dc, "a rather long caption text", -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_END_ELLIPSIS);
     EXPECT_LE(r.right, 40);
     EXPECT_GT(r.right, 0);
+
+    // A path ellipsis cuts the middle of a path and keeps its last part:
+    // drawn against the right edge, the line ends as "\Output" alone does.
+    SIZE tail{};
+    GetTextExtentPoint32(canvas.dc, "...\\Output", 10, &tail);
+    const int width = tail.cx + 24;
+    Canvas cut(width, 20), alone(width, 20);
+    FontScope cutFont(cut.dc, Font(-12, "Arial")), aloneFont(alone.dc, Font(-12, "Arial"));
+    RECT line{0, 0, width, 20};
+    DrawText(cut.dc, "C:\\Program Files\\Some Long Folder\\Output", -1, &line,
+             DT_SINGLELINE | DT_RIGHT | DT_PATH_ELLIPSIS);
+    DrawText(alone.dc, "\\Output", -1, &line, DT_SINGLELINE | DT_RIGHT);
+    SIZE last{};
+    GetTextExtentPoint32(canvas.dc, "\\Output", 7, &last);
+    int differ = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = width - last.cx; x < width; ++x)
+            differ += GetPixel(cut.dc, x, y) != GetPixel(alone.dc, x, y);
+    EXPECT_EQ(differ, 0);
+    int start = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < width - tail.cx; ++x)
+            start += GetPixel(cut.dc, x, y) != kWhite;
+    EXPECT_GT(start, 0) << "the start of the path shows too";
 }
 
 TEST(DrawTextTest, NothingToDrawAndWordsWiderThanTheRectangle)

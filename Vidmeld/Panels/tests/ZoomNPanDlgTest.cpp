@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -120,7 +121,29 @@ const std::map<int, Effect>& Expected()
     return table;
 }
 
-class ZoomPanPageTest : public pagetest::PageFixture {
+// The page on the manager of the fixture, under the text check: opened in
+// its host, and ended before the host.
+class ZoomPanPageFixture : public pagetest::PageFixture {
+protected:
+    void OpenPage()
+    {
+        page.m_pProjManager = &manager;
+        ASSERT_TRUE(page.Create(IDD_ZOOMNPAN, &host));
+        page.MoveWindow(0, 0, 700, 600);
+        page.ShowWindow(SW_SHOW);
+        driver.Pump();
+    }
+    void TearDown() override
+    {
+        page.DestroyWindow();
+        PageFixture::TearDown();
+    }
+
+    testfiles::TextCheckScope textCheck;
+    CZoomNPanDlg page;
+};
+
+class ZoomPanPageTest : public ZoomPanPageFixture {
 protected:
     void SetUp() override
     {
@@ -135,16 +158,7 @@ protected:
             const Gdiplus::ARGB hue = 0xFF000000u | (40u + 12u * i) << 16 | 120u << 8 | (220u - 10u * i);
             page.m_effectThumbnails.push_back(effecttest::Thumbnail(100, 80, hue));
         }
-        page.m_pProjManager = &manager;
-        ASSERT_TRUE(page.Create(IDD_ZOOMNPAN, &host));
-        page.MoveWindow(0, 0, 700, 600);
-        page.ShowWindow(SW_SHOW);
-        driver.Pump();
-    }
-    void TearDown() override
-    {
-        page.DestroyWindow();
-        PageFixture::TearDown();
+        OpenPage();
     }
     std::string SpePath() { return folder.File("Zoom.spe").str(); }
     size_t KeysOnFile()
@@ -187,9 +201,6 @@ protected:
         page.SendMessage(kMsgTrackItemOpened, 6, 0);
     }
     std::vector<uint8_t>& ShownBlock() { return *manager.m_zoomPans[0].keys[0].params; }
-
-    testfiles::TextCheckScope textCheck;
-    CZoomNPanDlg page;
 };
 
 TEST_F(ZoomPanPageTest, FirstAddCreatesTheLinkedEntryAndWritesTheList)
@@ -617,6 +628,62 @@ TEST_F(ZoomPanPageTest, AFailedListWriteIsReportedAndKeepsTheOldFile)
         },
         old.size(), 30);
     EXPECT_EQ(result, 0) << "2: no message, 3: the old file changed";
+}
+
+// The gallery as the program builds it: the page on a project manager with
+// the application's services, whose effect manager reads the installed
+// table and pictures (copied from the program folder) as the page opens.
+class ZoomPanInstalledGalleryTest : public ZoomPanPageFixture {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        SetUpPage("Zoom", 720, 620);
+        const fs::path program = folder.Path() / "program";
+        for (const char* part : {"Datas/Effects", "Datas/Tips"}) {
+            fs::create_directories(program / part);
+            fs::copy(fs::path(VM_PROGRAM_DIR) / part, program / part, fs::copy_options::recursive);
+        }
+        app.m_strProgramFolder = CString(program.string());
+        OpenPage();
+    }
+};
+
+TEST_F(ZoomPanInstalledGalleryTest, EveryEffectShowsItsNameAndPictureAndADoubleClickAddsIt)
+{
+    CSelectEffectDlg& gallery = page.m_gallery;
+    ASSERT_EQ(gallery.m_nCount, kVideoEffectCount);
+    ASSERT_EQ(page.m_effectIdentifiers.GetSize(), kVideoEffectCount);
+    ASSERT_EQ(page.m_effectThumbnails.size(), static_cast<size_t>(kVideoEffectCount));
+    for (int id = 0; id < kVideoEffectCount; ++id) {
+        const std::string name(page.m_effectNames[id]);
+        EXPECT_FALSE(name.empty()) << id;
+        const auto& picture = page.m_effectThumbnails[static_cast<size_t>(id)];
+        ASSERT_NE(picture, nullptr) << name;
+        EXPECT_EQ(picture->GetWidth(), 100u) << name;
+        EXPECT_EQ(picture->GetHeight(), 80u) << name;
+    }
+    EXPECT_EQ(page.m_effectNames[0], "Warm light");
+    EXPECT_EQ(page.m_effectNames[106], "Border");
+    driver.Pump();
+    driver.SavePng(page.GetSafeHwnd(), OutputPng("zoom-pan-gallery-installed.png"));
+    for (int id = 0; id < gallery.PageSize(); ++id)
+        textCheck.ExpectShown(std::string(page.m_effectNames[id]));
+    gallery.GoToPage(3);
+    driver.Pump();
+    driver.SavePng(page.GetSafeHwnd(), OutputPng("zoom-pan-gallery-installed-last.png"));
+    textCheck.ExpectShown("Border");
+
+    // The last effect, double-clicked, becomes a key under its identifier.
+    const CPoint cell(static_cast<int>(gallery.m_cells[106 % gallery.PageSize()].X) + 5,
+                      static_cast<int>(gallery.m_cells[106 % gallery.PageSize()].Y) + 5);
+    driver.Click(gallery.GetSafeHwnd(), cell);
+    driver.DoubleClick(gallery.GetSafeHwnd(), cell);
+    driver.Pump();
+    ASSERT_EQ(manager.m_zoomPans.size(), 1u);
+    ASSERT_EQ(manager.m_zoomPans[0].keys.size(), 1u);
+    EXPECT_EQ(manager.m_zoomPans[0].keys[0].record.EffectId(), 106);
+    EXPECT_EQ(manager.m_zoomPans[0].keys[0].record.EffectName(), page.m_effectIdentifiers[106].str());
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,7 @@ protected:
             .Press(button);
     }
 
+    TextCheckScope textCheck;
     TempFolder folder;
     WindowTestDriver driver{1280, 800};
     DialogDriver dialogs{driver};
@@ -123,6 +125,8 @@ TEST_F(CreatePageTest, FramesAndBarThenTheMergeAtTheNextTickThenFolderQuestionAn
     EXPECT_TRUE(page.HasPreviewFrame());
     EXPECT_EQ(std::string(page.BarText()), "50.0");
     driver.SavePng(page.m_hWnd, OutputPng("create-page.png"));
+    for (const char* text : {"50.0", "Creating audio and video"})
+        textCheck.ExpectShown(text);
     // The frame is painted stretched into the preview, the bar half green.
     const CPoint inFrame(page.m_rcPreview.left + page.m_rcPreview.Width() * 30 / 160,
                          page.m_rcPreview.top + page.m_rcPreview.Height() * 30 / 120);

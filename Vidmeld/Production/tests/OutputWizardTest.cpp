@@ -312,6 +312,7 @@ TEST(OutputItems, TextsTheListsShowAndTheWizardReads)
 
 TEST_F(OutputWizardTest, DiscPageEstimatesAndCollectsThePalDisc)
 {
+    TextCheckScope textCheck;
     RunWizard([&](COutputDlg& wizard, HWND window) {
         COutput_DiskDlg& disc = wizard.m_dlgDisk;
         EXPECT_EQ(disc.m_strSizeText, "Video Size 0.0MB,  Total Size 4700MB");
@@ -334,6 +335,10 @@ TEST_F(OutputWizardTest, DiscPageEstimatesAndCollectsThePalDisc)
         disc.CheckDlgButton(IDC_OUTDISK_BURN, BST_CHECKED);
         driver.Pump();
         driver.SavePng(window, OutputPng("output-disc.png"));
+        // Both lines read on the page's grey, the red one too; the folder
+        // shows in its field shortened in the middle.
+        for (const char* text : {"Video Size 4467.6MB,  Total Size 8500MB", "4467.6MB/3.9GB", "...\\Output"})
+            textCheck.ExpectShown(text);
         Press(window, IDC_OUTW_NEXT);
         const OutputSettings& s = wizard.m_settings;
         EXPECT_EQ(s.width, 720);
@@ -426,6 +431,7 @@ TEST(OutputWizardProfileLists, SplitAsTheStringSplitterAndFirstChildOfANameWins)
 // the merge has ended, then closes by itself.
 TEST_F(OutputWizardTest, NavigationWaitsForTheRunAndACloseStopsItFirst)
 {
+    TextCheckScope textCheck;
     productiontest::CreatePageProduction production;
     production.program = folder.Folder();
     production.temp = folder.File("Temp");
@@ -462,6 +468,8 @@ TEST_F(OutputWizardTest, NavigationWaitsForTheRunAndACloseStopsItFirst)
         EXPECT_FALSE(enabled(IDC_OUTW_PREV));
         EXPECT_FALSE(enabled(IDC_OUTW_EXIT));
         driver.SavePng(window, OutputPng("output-wizard-merging.png"));
+        for (const char* text : {"Merging audio and video", "0.0"})
+            textCheck.ExpectShown(text);
 
         // The window manager's close: the merge is asked to stop and the
         // wizard waits for it without waiting on its thread.
