@@ -136,7 +136,14 @@ void TemplateEncoders(const FFApi& api, const char* templateName, const char* ou
     if (api.avformat_open_input(&ic, EngineFilePath(templateName).c_str(), nullptr, nullptr) < 0)
         return;
     ScopeExit close([&] { api.avformat_close_input(&ic); });
-    if (api.avformat_find_stream_info(ic, nullptr) < 0)
+    // Most containers name their streams' codecs in the header; a file
+    // whose streams show only in its packets is read further (which decodes
+    // some of it).
+    bool named = !(ic->ctx_flags & AVFMTCTX_NOHEADER) && ic->nb_streams > 0;
+    for (unsigned i = 0; i < ic->nb_streams; ++i)
+        named = named && ic->streams[i]->codecpar->codec_id != AV_CODEC_ID_NONE &&
+                ic->streams[i]->codecpar->codec_id != AV_CODEC_ID_PROBE;
+    if (!named && api.avformat_find_stream_info(ic, nullptr) < 0)
         return;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         const AVCodecParameters* par = ic->streams[i]->codecpar;
