@@ -101,6 +101,45 @@ TEST_F(PlaybackFramesTest, ProductionWaitsForTheConsumerAndHandsEveryFrameOnTheC
     EXPECT_GT(largestQueue, 0u);
 }
 
+// A frame's rows (32-bit ARGB), to compare frames whole.
+std::string Rows(Gdiplus::Bitmap* frame)
+{
+    const Gdiplus::Rect all(0, 0, int(frame->GetWidth()), int(frame->GetHeight()));
+    Gdiplus::BitmapData data{};
+    if (frame->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+        return {};
+    std::string rows;
+    for (int y = 0; y < all.Height; ++y)
+        rows.append(static_cast<const char*>(data.Scan0) + ptrdiff_t(y) * data.Stride, size_t(all.Width) * 4);
+    frame->UnlockBits(&data);
+    return rows;
+}
+
+// An effect item of the first track from start for duration ms.
+void AddEffectItem(CQorProjManager& manager, TimelineItem& timeline, int64_t start, int64_t duration)
+{
+    ZoomPanItem entry;
+    ZoomPanKeyItem key;
+    key.record.SetStart(start);
+    key.record.SetDuration(duration);
+    key.record.SetFrameRect({10, 10, 30, 30});
+    key.record.SetEffectId(3);
+    entry.keys.push_back(key);
+    manager.m_zoomPans.push_back(entry);
+    timeline.tracks[0].record.SetZoomPanIndex(int(manager.m_zoomPans.size()) - 1);
+}
+
+// A caption from start for duration ms.
+void AddCaption(CQorProjManager& manager, int64_t start, int64_t duration)
+{
+    CaptionItem caption;
+    caption.record.SetStart(start);
+    caption.record.SetDuration(duration);
+    caption.text = "Caption";
+    caption.motion = std::make_shared<MotionState>();
+    manager.m_captions.push_back(caption);
+}
+
 // Effects that leave marks a comparison can see.
 class MarkingEffects : public FrameEffectServices {
 public:
@@ -133,16 +172,7 @@ TEST_F(PlaybackFramesTest, APlayedFrameOfPicturesEqualsTheStillFrame)
     ClipItem& overlay = AddPicture(second, picturetest::Picture(picturetest::Solid(40, 30, picturetest::kBlue)), 0, 2000);
     overlay.pip.emplace();
     overlay.videoSettings->SetDestinationRect({50, 50, 40, 40});
-    // An effect item on the first track.
-    ZoomPanItem entry;
-    ZoomPanKeyItem key;
-    key.record.SetStart(500);
-    key.record.SetDuration(1000);
-    key.record.SetFrameRect({10, 10, 30, 30});
-    key.record.SetEffectId(3);
-    entry.keys.push_back(key);
-    manager.m_zoomPans.push_back(entry);
-    Timeline().tracks[0].record.SetZoomPanIndex(0);
+    AddEffectItem(manager, Timeline(), 500, 1000);
     CalloutItem callout;
     callout.record.SetStart(0);
     callout.record.SetDuration(2000);
@@ -150,12 +180,7 @@ TEST_F(PlaybackFramesTest, APlayedFrameOfPicturesEqualsTheStillFrame)
     callout.record.SetRect({5, 60, 50, 30});
     callout.SetText("Hello");
     manager.m_callouts.push_back(callout);
-    CaptionItem caption;
-    caption.record.SetStart(200);
-    caption.record.SetDuration(1600);
-    caption.text = "Caption";
-    caption.motion = std::make_shared<MotionState>();
-    manager.m_captions.push_back(caption);
+    AddCaption(manager, 200, 1600);
 
     Produced produced;
     ASSERT_TRUE(Produce(produced, W, H));
@@ -195,34 +220,6 @@ TEST_F(PlaybackFramesTest, APlayedFrameOfPicturesEqualsTheStillFrame)
     EXPECT_EQ(c.GetValue() | 0xFF000000u, picturetest::kBlue);
     middle->GetPixel(5, H - 7, &c);
     EXPECT_EQ(RGB(c.GetR(), c.GetG(), c.GetB()), RGB(250, 0, 250));
-}
-
-// A frame's rows (32-bit ARGB), to compare frames whole.
-std::string Rows(Gdiplus::Bitmap* frame)
-{
-    const Gdiplus::Rect all(0, 0, int(frame->GetWidth()), int(frame->GetHeight()));
-    Gdiplus::BitmapData data{};
-    if (frame->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        return {};
-    std::string rows;
-    for (int y = 0; y < all.Height; ++y)
-        rows.append(static_cast<const char*>(data.Scan0) + ptrdiff_t(y) * data.Stride, size_t(all.Width) * 4);
-    frame->UnlockBits(&data);
-    return rows;
-}
-
-// An effect item of the first track from start for duration ms.
-void AddEffectItem(CQorProjManager& manager, TimelineItem& timeline, int64_t start, int64_t duration)
-{
-    ZoomPanItem entry;
-    ZoomPanKeyItem key;
-    key.record.SetStart(start);
-    key.record.SetDuration(duration);
-    key.record.SetFrameRect({10, 10, 30, 30});
-    key.record.SetEffectId(3);
-    entry.keys.push_back(key);
-    manager.m_zoomPans.push_back(entry);
-    timeline.tracks[0].record.SetZoomPanIndex(int(manager.m_zoomPans.size()) - 1);
 }
 
 // Still pictures that are composed alike at every time are composed at the
@@ -280,16 +277,10 @@ TEST_F(PlaybackFramesTest, FramesThatChangeAreComposedAtEveryTick)
         manager.m_zoomPans.clear();
         AddPicture(0, picturetest::Picture(picturetest::FourColours(W, H)), 0, 2000);
         // From frame 8 (533 ms) to frame 14 (933 ms).
-        if (caption) {
-            CaptionItem item;
-            item.record.SetStart(500);
-            item.record.SetDuration(500);
-            item.text = "Caption";
-            item.motion = std::make_shared<MotionState>();
-            manager.m_captions.push_back(item);
-        } else {
+        if (caption)
+            AddCaption(manager, 500, 500);
+        else
             AddEffectItem(manager, Timeline(), 500, 500);
-        }
         std::vector<std::string> frames;
         std::vector<bool> repeats;
         Produced produced;

@@ -989,6 +989,17 @@ protected:
         clip.videoSettings.emplace();
         Timeline().tracks[static_cast<size_t>(track)].clips.push_back(std::move(clip));
     }
+    // The project produced at 10 frames a second, 160 x 120, to the movie of
+    // that name: its video packets' hashes (empty when it failed).
+    std::string ProduceVideoHashes(const char* name)
+    {
+        const CString movie = temp.File(name);
+        const PlaySettingsOverride s = Settings(movie, 10, 160, 120);
+        if (producer.StartProduce(&s) != 1 || !producetest::WaitForProduction(producer) ||
+            producer.LastResult() != 1)
+            return {};
+        return enginetest::VideoPacketHashes(HostSpelling(movie));
+    }
     // Detailed pictures in place of the plain colours, whose second
     // encoding could give the same packets again.
     void GiveDetailedPictures()
@@ -1068,13 +1079,10 @@ TEST_F(ProducerPlaybackTest, TheMergeKeepsTheProducedVideoAndASecondRunMakesTheS
     GiveDetailedPictures();
     std::string produced[2];
     for (int run = 0; run < 2; ++run) {
-        const CString movie = temp.File(run ? "again.mp4" : "first.mp4");
-        const PlaySettingsOverride s = Settings(movie, 10, 160, 120);
-        ASSERT_EQ(producer.StartProduce(&s), 1) << run;
-        ASSERT_TRUE(producetest::WaitForProduction(producer));
-        ASSERT_EQ(producer.LastResult(), 1) << run;
-        produced[run] = enginetest::VideoPacketHashes(HostSpelling(movie));
-        EXPECT_EQ(std::count(produced[run].begin(), produced[run].end(), '\n'), 20) << run;
+        const char* name = run ? "again.mp4" : "first.mp4";
+        const CString movie = temp.File(name);
+        produced[run] = ProduceVideoHashes(name);
+        ASSERT_EQ(std::count(produced[run].begin(), produced[run].end(), '\n'), 20) << run;
         ASSERT_EQ(producer.MuxAudio(), 0) << run;
         EXPECT_EQ(enginetest::VideoPacketHashes(HostSpelling(movie)), produced[run]) << run;
         const enginetest::Probed probed = enginetest::Probe(HostSpelling(movie));
@@ -1120,12 +1128,7 @@ TEST_F(ProducerPlaybackTest, RepeatedStillFramesMakeTheMovieOfFramesComposedEver
         Seen seen{&producer};
         producer.m_pfnFrameCallback = &Seen::Frame;
         producer.m_pCallbackContext = &seen;
-        const CString movie = temp.File(run ? "composed.mp4" : "repeated.mp4");
-        const PlaySettingsOverride s = Settings(movie, 10, 160, 120);
-        ASSERT_EQ(producer.StartProduce(&s), 1) << run;
-        ASSERT_TRUE(producetest::WaitForProduction(producer));
-        ASSERT_EQ(producer.LastResult(), 1) << run;
-        produced[run] = enginetest::VideoPacketHashes(HostSpelling(movie));
+        produced[run] = ProduceVideoHashes(run ? "composed.mp4" : "repeated.mp4");
         repeats[run] = seen.repeats;
     }
     // 20 frames: each picture's first is composed.
