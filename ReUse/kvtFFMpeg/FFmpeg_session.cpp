@@ -166,7 +166,9 @@ std::vector<std::string> CFFMpeg::EncodeSessionArguments(const char* templateNam
 {
     // Every picture handed in is one frame of the output, stamped in turn:
     // none is doubled or dropped to keep a constant rate.
-    std::vector<std::string> arguments = {"-i", templateName, "-vsync", "0"};
+    // The template's pictures only give the session its frames' shape: one
+    // decoder thread decodes the first of them.
+    std::vector<std::string> arguments = {"-threads", "1", "-i", templateName, "-vsync", "0"};
     for (const auto& [option, name] : {std::pair{"-c:v", &videoEncoder}, std::pair{"-c:a", &audioEncoder}})
         if (!name->empty()) {
             arguments.push_back(option);
