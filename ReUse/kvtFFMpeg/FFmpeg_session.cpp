@@ -136,7 +136,14 @@ void TemplateEncoders(const FFApi& api, const char* templateName, const char* ou
     if (api.avformat_open_input(&ic, EngineFilePath(templateName).c_str(), nullptr, nullptr) < 0)
         return;
     ScopeExit close([&] { api.avformat_close_input(&ic); });
-    if (api.avformat_find_stream_info(ic, nullptr) < 0)
+    // Most containers name their streams' codecs in the header; a file
+    // whose streams show only in its packets is read further (which decodes
+    // some of it).
+    bool named = !(ic->ctx_flags & AVFMTCTX_NOHEADER) && ic->nb_streams > 0;
+    for (unsigned i = 0; i < ic->nb_streams; ++i)
+        named = named && ic->streams[i]->codecpar->codec_id != AV_CODEC_ID_NONE &&
+                ic->streams[i]->codecpar->codec_id != AV_CODEC_ID_PROBE;
+    if (!named && api.avformat_find_stream_info(ic, nullptr) < 0)
         return;
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         const AVCodecParameters* par = ic->streams[i]->codecpar;
@@ -159,7 +166,9 @@ std::vector<std::string> CFFMpeg::EncodeSessionArguments(const char* templateNam
 {
     // Every picture handed in is one frame of the output, stamped in turn:
     // none is doubled or dropped to keep a constant rate.
-    std::vector<std::string> arguments = {"-i", templateName, "-vsync", "0"};
+    // The template's pictures only give the session its frames' shape: one
+    // decoder thread decodes the first of them.
+    std::vector<std::string> arguments = {"-threads", "1", "-i", templateName, "-vsync", "0"};
     for (const auto& [option, name] : {std::pair{"-c:v", &videoEncoder}, std::pair{"-c:a", &audioEncoder}})
         if (!name->empty()) {
             arguments.push_back(option);

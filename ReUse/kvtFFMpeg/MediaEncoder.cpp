@@ -313,6 +313,8 @@ bool CMediaEncoder::RepeatsLastRunInput(const EncoderPicture& picture) const
     if (m_lastRunInput.empty() || !picture.pixels || picture.width != m_lastRunInputWidth ||
         picture.height != m_lastRunInputHeight)
         return false;
+    if (picture.repeatsLast)
+        return true;
     const size_t row = static_cast<size_t>(picture.width) * 4;
     for (int y = 0; y < picture.height; ++y)
         if (std::memcmp(picture.pixels + static_cast<ptrdiff_t>(y) * picture.lineSize,

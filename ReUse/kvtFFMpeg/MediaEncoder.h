@@ -53,6 +53,9 @@ struct EncoderPicture {
     int32_t lineSize; // bytes per row (mode 1: the byte count)
     int32_t stream;   // output stream index
     int32_t mode;     // 0 picture, 1 sound
+    // 1: the caller vouches that the pixels equal those of the picture
+    // written before (then they are not compared again).
+    int32_t repeatsLast = 0;
 };
 
 // BGRA rows into frames of an encoder's format and size through one

@@ -217,6 +217,8 @@ int CAVPlayer::Prepare(const PlayItem& master, const std::vector<PlayItem*>& pla
 {
     m_playlist.clear();
     m_decodeList.clear();
+    // The items of an earlier playback are gone: the surface shows none of these.
+    m_surfaceClips.reset();
     m_master->CopyMasterFrom(master);
     m_decodeHorizon = static_cast<double>(m_master->start);
     m_soundHorizon = static_cast<double>(m_master->start);

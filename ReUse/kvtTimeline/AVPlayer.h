@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,8 +234,9 @@ public:
 };
 
 // The clock's callbacks (the compositor installs its bridges).
-// Frame: every played frame (valid only during the call), then once a null
-// frame at the end. Called on the clock thread in production.
+// Frame: every played frame (valid only during the call, to be read only:
+// the clock keeps its pixels for the next frame), then once a null frame at
+// the end. Called on the clock thread in production.
 using AVFrameCallback = void (*)(int64_t position, void* context, Gdiplus::Bitmap* frame);
 // Sound: one round of interleaved 16-bit PCM (1000 ms in production), last = 1
 // on the round that reaches the end of the timeline; reserved is 0.
@@ -362,6 +364,10 @@ public:
     // The position of the last frame put on the target (or handed over).
     std::atomic<int64_t> m_renderedPosition{-1};
     QuizWindow* GetQuizWindow() const { return m_quizWindow.get(); }
+    // During the frame callback: whether the frame has the same pixels as
+    // the one handed over before it (its clips' still pictures composed
+    // alike, nothing drawn over them), which the clock did not compose again.
+    bool FrameRepeatsLast() const { return m_frameRepeats; }
 
     // The recorded cursor of an own-recording item at its per-mille position
     // in target, in the cursor style in force at the recording's time, with
@@ -464,6 +470,19 @@ private:
         std::unique_ptr<Gdiplus::Bitmap> canvas;
     };
     std::unique_ptr<FrameSurface> m_frameSurface;
+    // A clip the surface shows: its item, still picture and settings.
+    struct ComposedClip {
+        PlayItem* item = nullptr;
+        const Gdiplus::Image* picture = nullptr;
+        std::optional<ClipVideoSettings> settings;
+        std::optional<ClipPipSettings> pip;
+        std::optional<PipMaskSettings> mask;
+        bool operator==(const ComposedClip&) const = default;
+    };
+    // The clips composed on the surface when it holds them alone (nothing
+    // drawn over them) and each is composed alike at every time; else none.
+    std::optional<std::vector<ComposedClip>> m_surfaceClips;
+    bool m_frameRepeats = false;
     std::unique_ptr<AudioPcmBlock> m_outputBlock;
     int32_t m_frameSoundBytes = 0;
     int32_t m_soundReadPosition = 0;

@@ -444,6 +444,7 @@ void CAVPlayer::RenderPlaybackFrame()
             return;
         surface->previous = SelectObject(surface->dc, surface->bitmap);
         m_frameSurface = std::move(surface);
+        m_surfaceClips.reset();
     }
     HDC memory = m_frameSurface->dc;
     CDC memoryDC;
@@ -457,7 +458,17 @@ void CAVPlayer::RenderPlaybackFrame()
     };
     std::vector<std::unique_ptr<FrameNode>> shown;
     std::vector<Overlay> overlays;
+    // The clips to compose, in order; stills: the same clips while each is
+    // a still picture composed alike at every time.
+    struct Drawn {
+        PlayItem* item;
+        Gdiplus::Image* image;
+        const GdiplusClipPicture* kept;
+    };
+    std::vector<Drawn> drawn;
+    std::optional<std::vector<ComposedClip>> stills(std::in_place);
     bool stopped = false;
+    bool repeats = false;
     {
         Gdiplus::Graphics graphics(&canvas);
         // The last tick's pixels go unless the first clip covers them.
@@ -530,14 +541,29 @@ void CAVPlayer::RenderPlaybackFrame()
             if (m_effectsCallback)
                 m_effectsCallback(pos, &pointer, item, m_effectsContext);
             // The item's copy of a picture serves every frame, kept in ARGB beside it.
-            ComposeClipFrame(context, item->trackIndex, *item->clip, image, pos,
-                             node->frame == item->pictureCopy ? KeptPictureOf(node->frame) : nullptr);
+            const bool still = node->frame == item->pictureCopy;
+            drawn.push_back({item, image, still ? KeptPictureOf(node->frame) : nullptr});
+            ClipItem& clip = *item->clip;
+            if (stills && still && ComposesAlikeAtEveryTime(context, item->trackIndex, clip))
+                stills->push_back({item, image, clip.videoSettings, clip.pip,
+                                   clip.pipMask ? std::optional<PipMaskSettings>(*clip.pipMask) : std::nullopt});
+            else
+                stills.reset();
             if (item->ownRecording && node->recorded)
                 overlays.push_back({item, node->recorded.get(), node->sourceTime, PlacementOf(item, rect)});
             shown.push_back(std::move(node));
         }
-        pendingClear.Clear();
+        // The surface keeps the last frame: the same still pictures composed
+        // alike compose the same pixels again.
+        repeats = !stopped && stills && stills == m_surfaceClips;
+        if (!repeats && !stopped) {
+            for (const Drawn& clip : drawn)
+                ComposeClipFrame(context, clip.item->trackIndex, *clip.item->clip, clip.image, pos, clip.kept);
+            pendingClear.Clear();
+        }
     }
+    // Anything drawn below lies over the composed clips.
+    bool drawnOver = !overlays.empty();
 
     if (!stopped) {
         for (const Overlay& overlay : overlays) {
@@ -569,6 +595,7 @@ void CAVPlayer::RenderPlaybackFrame()
                     }
                     if (record.Start() > pos)
                         break;
+                    drawnOver = true;
                     DrawCallout(&copy->callouts[k], rect, m_project ? &m_project->m_shapeIds : nullptr,
                                 m_project ? &m_project->m_shapePaths : nullptr, memory, 0, effects, pictures);
                 }
@@ -586,6 +613,7 @@ void CAVPlayer::RenderPlaybackFrame()
                                                               static_cast<double>(duration))
                                          : 0.0f;
                     }
+                    drawnOver = true;
                     TextEffectItem text = caption.TextItem();
                     effects.DrawTextEffect(&memoryDC, rect, nullptr, text);
                     caption.record.SetTextEffect(text.record);
@@ -599,6 +627,10 @@ void CAVPlayer::RenderPlaybackFrame()
             BitBlt(m_target, m_targetRect.left, m_targetRect.top, W, H, memory, 0, 0, SRCCOPY);
     }
     memoryDC.Detach();
+    if (stopped || drawnOver)
+        stills.reset();
+    m_surfaceClips = std::move(stills);
+    m_frameRepeats = repeats && !drawnOver;
     if (!stopped)
         m_renderedPosition = pos;
     if (!stopped && m_frameCallback && !Stopping()) {

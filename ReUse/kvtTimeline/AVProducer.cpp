@@ -85,10 +85,11 @@ public:
     ProducerFrameView& operator=(const ProducerFrameView&) = delete;
 
     bool IsReadable() const { return m_locked; }
-    EncoderPicture Picture() const
+    // repeatsLast: the frame is known to have the pixels of the one before.
+    EncoderPicture Picture(bool repeatsLast = false) const
     {
         return {static_cast<uint8_t*>(m_data.Scan0), static_cast<int32_t>(m_data.Width),
-                static_cast<int32_t>(m_data.Height), m_data.Stride, 0, 0};
+                static_cast<int32_t>(m_data.Height), m_data.Stride, 0, 0, repeatsLast ? 1 : 0};
     }
 
 private:
@@ -716,7 +717,9 @@ void CAVProducer::ProduceFrameCallback(int64_t position, CProjPlayer* compositor
             const ProducerFrameView view(frame);
             std::lock_guard<std::mutex> lock(self->m_outputLock);
             if (self->m_producing && self->m_encoderOpen)
-                written = view.IsReadable() && self->Encoder().WriteFrame(*self->m_encoder, view.Picture()) >= 0;
+                written = view.IsReadable() &&
+                          self->Encoder().WriteFrame(*self->m_encoder,
+                                                     view.Picture(self->m_player.m_clock.FrameRepeatsLast())) >= 0;
         }
         if (!written) {
             self->FailProduce();

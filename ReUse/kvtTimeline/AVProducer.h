@@ -74,7 +74,8 @@ class Bitmap;
 struct AviWriter;
 
 // The owner's frame callback: (position in ms, context, frame), and once
-// (position, context, null) at the end.
+// (position, context, null) at the end. It only reads the frame: the
+// compositor keeps its pixels for the next frame.
 using ProducerFrameSink = int (*)(int64_t position, void* context, Gdiplus::Bitmap* frame);
 
 // The encode session of the media encoder as the producer drives it (tests

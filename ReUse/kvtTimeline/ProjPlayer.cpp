@@ -48,13 +48,38 @@ void DrawEffectItem(FrameEffectServices& effects, const ZoomPanKeyItem& item, Gd
     effects.RenderEffect(item.record.EffectId(), dc, &pixels, &local, item.params.get(), item.particleName);
 }
 
+// The effect items of the track (null when it has none).
+const std::vector<ZoomPanKeyItem>* TrackZoomPanKeys(const ClipComposeContext& context, int trackIndex)
+{
+    TrackItem* track = context.manager ? context.manager->GetTrack(trackIndex) : nullptr;
+    const int entry = track ? track->record.ZoomPanIndex() : -1;
+    if (!track || entry < 0 || static_cast<size_t>(entry) >= context.manager->m_zoomPans.size())
+        return nullptr;
+    const std::vector<ZoomPanKeyItem>& keys = context.manager->m_zoomPans[static_cast<size_t>(entry)].keys;
+    return keys.empty() ? nullptr : &keys;
+}
+
+// Whether the clip's motion moves it (ApplyClipMotion does anything).
+bool MotionRuns(const MotionState* state)
+{
+    return state && state->enabled && state->motionIndex >= 0 && state->preset;
+}
+
 } // namespace
+
+bool ComposesAlikeAtEveryTime(const ClipComposeContext& context, int trackIndex, const ClipItem& clip)
+{
+    if (clip.transition || TrackZoomPanKeys(context, trackIndex))
+        return false;
+    return !clip.pip || (!MotionRuns(clip.pipMotion.get()) &&
+                         context.effects->PipOverlayOnlyScales(&*clip.pip, clip.pipMask.get()));
+}
 
 void ApplyClipMotion(FrameEffectServices& effects, MotionState* state, CRect* target, const CRect& frameRect,
                      int64_t time, const ClipItem& clip, Gdiplus::Graphics* graphics, BOOL* transformed,
                      float* opacity)
 {
-    if (!state || !state->enabled || state->motionIndex < 0 || !state->preset)
+    if (!MotionRuns(state))
         return;
     const MotionPreset& preset = *state->preset;
     int keyCount = static_cast<int>(preset.keys.size());
@@ -192,11 +217,7 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
     target.OffsetRect(-rect.left, -rect.top);
 
     // Effect items of the track active at the time.
-    TrackItem* track = context.manager ? context.manager->GetTrack(trackIndex) : nullptr;
-    const int entry = track ? track->record.ZoomPanIndex() : -1;
-    const bool zoomPans = context.manager && entry >= 0 &&
-                          static_cast<size_t>(entry) < context.manager->m_zoomPans.size() &&
-                          !context.manager->m_zoomPans[static_cast<size_t>(entry)].keys.empty();
+    const std::vector<ZoomPanKeyItem>* zoomPans = TrackZoomPanKeys(context, trackIndex);
 
     // A canvas still to be cleared needs no clear when this clip's frame,
     // opaque and unchanged, is copied over all of it as it stands; the
@@ -211,7 +232,7 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
     }
 
     if (zoomPans) {
-        const std::vector<ZoomPanKeyItem>& keys = context.manager->m_zoomPans[static_cast<size_t>(entry)].keys;
+        const std::vector<ZoomPanKeyItem>& keys = *zoomPans;
         int first = -1, last = -1;
         CProjPlayer::FindActiveRangeFromStart(time, static_cast<int>(keys.size()), &keys, 0, &first, &last);
         if (first >= 0 && work()) {

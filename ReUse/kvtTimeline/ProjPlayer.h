@@ -91,6 +91,11 @@ struct ClipComposeContext {
 void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipItem& clip, Gdiplus::Image* frame,
                       int64_t time, const GdiplusClipPicture* kept = nullptr);
 
+// Whether ComposeClipFrame draws the clip alike at every time, given the
+// same frame and settings: no transition, motion or effect item of its
+// track plays on it, and a picture-in-picture overlay only scales it.
+bool ComposesAlikeAtEveryTime(const ClipComposeContext& context, int trackIndex, const ClipItem& clip);
+
 // The motion of a picture-in-picture clip at the time: moves and scales the
 // target, may turn the graphics (transformed = TRUE) and set an opacity.
 void ApplyClipMotion(FrameEffectServices& effects, MotionState* state, CRect* target, const CRect& frameRect,

@@ -115,6 +115,49 @@ TEST_F(EncoderSession, PicturesMakeOneStreamOfThatManyFrames)
     }
 }
 
+// The output is encoded as the template was, whatever its container's
+// default codecs, both where the container names its codecs in its header
+// (Matroska) and where only its packets show them (MPEG transport stream).
+TEST_F(EncoderSession, TheOutputTakesTheTemplatesCodecsOverItsContainersDefaults)
+{
+    TempFolder folder("template_codecs");
+    struct Case {
+        const char* extension;
+        std::vector<std::string> codecs;
+        const char* video;
+        const char* audio;
+    };
+    for (const Case& c : {Case{"mkv", {"-c:v", "mpeg4", "-c:a", "libmp3lame"}, "mpeg4", "mp3"},
+                          Case{"ts", {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac"}, "h264", "aac"}}) {
+        const std::string templ = folder / (std::string("template.") + c.extension);
+        std::vector<std::string> arguments = {"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25:duration=1",
+                                              "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1",
+                                              "-ac", "2"};
+        arguments.insert(arguments.end(), c.codecs.begin(), c.codecs.end());
+        arguments.push_back(templ);
+        MakeMedia(arguments);
+        const std::string out = folder / (std::string("out.") + c.extension);
+        CFFMpeg engine;
+        ASSERT_EQ(Open(engine, templ, out), 0) << c.extension;
+        for (size_t i = 0; i < engine.Globals().outputStreams.size(); ++i) {
+            const AVCodecContext* enc = engine.Globals().outputStreams[i]->encoderContext;
+            const int stream = static_cast<int>(i);
+            if (enc->codec_type == AVMEDIA_TYPE_VIDEO)
+                for (int n = 0; n < 5; ++n)
+                    ASSERT_EQ(Picture(static_cast<uint8_t>(40 + 20 * n)).Write(engine, stream), 0) << c.extension;
+            else
+                ASSERT_EQ(WriteAudio(engine, stream, static_cast<size_t>(enc->frame_size) * 4 * 8), 0) << c.extension;
+        }
+        EXPECT_EQ(engine.FinishEncodeSession(), 0) << c.extension;
+        const Probed probed = Probe(out);
+        ASSERT_TRUE(probed.ok) << c.extension;
+        ASSERT_NE(probed.Of("video"), nullptr) << c.extension;
+        ASSERT_NE(probed.Of("audio"), nullptr) << c.extension;
+        EXPECT_EQ(probed.Of("video")->codec, c.video);
+        EXPECT_EQ(probed.Of("audio")->codec, c.audio);
+    }
+}
+
 TEST_F(EncoderSession, TwoPicturesTakePtsZeroAndOne)
 {
     TempFolder folder("twopictures");

@@ -159,28 +159,32 @@ TEST(MediaEncoderRun, RepeatedPicturesInOneBufferAreEncodedAsGivenAndAChangedOne
 {
     // A still clip hands the same rows again and again, in one buffer that
     // the next picture overwrites: a repeated picture keeps its conversion,
-    // and a changed one after repeats must not show the last conversion.
+    // and a changed one after repeats must not show the last conversion. A
+    // picture marked as repeating the last one (odd entries: the producer's
+    // kept frames) is taken as such unless nothing was converted before.
     if (!EncodingReady())
         GTEST_SKIP() << "FFmpeg libraries or tool missing";
     TempFolder temp("encoder_repeats");
     const std::string output = temp / "repeats.mp4";
     const int shown[] = {0, 0, 0, 5, 5, 9, 9, 9, 0};
+    const bool marked[] = {true, false, true, false, true, false, true, false, false};
     CMediaEncoder encoder;
     encoder.InitFFmpeg("");
     std::snprintf(encoder.m_szTemplatePath, sizeof(encoder.m_szTemplatePath), "%s", VM_SAMPLE_TEMPLATE);
     const EncoderSettings settings = Settings(25, 320, 240, 800000);
     ASSERT_GE(encoder.OpenSession(&settings, output.c_str()), 0);
     std::vector<uint8_t> buffer;
-    for (int n : shown) {
-        buffer = Picture(320, 240, n);
-        EXPECT_EQ(0, encoder.WriteFrame({buffer.data(), 320, 240, 320 * 4, 0, 0}));
+    for (size_t i = 0; i < std::size(shown); ++i) {
+        buffer = Picture(320, 240, shown[i]);
+        EXPECT_EQ(0, encoder.WriteFrame({buffer.data(), 320, 240, 320 * 4, 0, 0, marked[i] ? 1 : 0}));
     }
     ASSERT_EQ(1, encoder.FinishSession());
     for (size_t i = 0; i < std::size(shown); ++i) {
         const std::string frame = ToolFrame(output, int(i));
         EXPECT_GT(Psnr(Picture(320, 240, shown[i]), frame), 30) << i;
-        if (i > 0 && shown[i] != shown[i - 1])
+        if (i > 0 && shown[i] != shown[i - 1]) {
             EXPECT_LT(Psnr(Picture(320, 240, shown[i - 1]), frame), 30) << i;
+        }
     }
 }
 

@@ -1,8 +1,9 @@
 // The played frames: which source frames each tick shows, black frames,
 // the queue limit, production (the consumer-ready wait, frames on the clock
 // thread, the closing null frame), a played frame against the still frame,
-// a frame no opaque clip covers after one that was covered, and a recording
-// clip that starts later in the timeline.
+// a frame no opaque clip covers after one that was covered, still pictures
+// composed once against frames that change, and a recording clip that
+// starts later in the timeline.
 #include "PlaybackTestSupport.h"
 
 #include "ReUse/QorMan/tests/QorTestSupport.h"
@@ -100,6 +101,45 @@ TEST_F(PlaybackFramesTest, ProductionWaitsForTheConsumerAndHandsEveryFrameOnTheC
     EXPECT_GT(largestQueue, 0u);
 }
 
+// A frame's rows (32-bit ARGB), to compare frames whole.
+std::string Rows(Gdiplus::Bitmap* frame)
+{
+    const Gdiplus::Rect all(0, 0, int(frame->GetWidth()), int(frame->GetHeight()));
+    Gdiplus::BitmapData data{};
+    if (frame->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+        return {};
+    std::string rows;
+    for (int y = 0; y < all.Height; ++y)
+        rows.append(static_cast<const char*>(data.Scan0) + ptrdiff_t(y) * data.Stride, size_t(all.Width) * 4);
+    frame->UnlockBits(&data);
+    return rows;
+}
+
+// An effect item of the first track from start for duration ms.
+void AddEffectItem(CQorProjManager& manager, TimelineItem& timeline, int64_t start, int64_t duration)
+{
+    ZoomPanItem entry;
+    ZoomPanKeyItem key;
+    key.record.SetStart(start);
+    key.record.SetDuration(duration);
+    key.record.SetFrameRect({10, 10, 30, 30});
+    key.record.SetEffectId(3);
+    entry.keys.push_back(key);
+    manager.m_zoomPans.push_back(entry);
+    timeline.tracks[0].record.SetZoomPanIndex(int(manager.m_zoomPans.size()) - 1);
+}
+
+// A caption from start for duration ms.
+void AddCaption(CQorProjManager& manager, int64_t start, int64_t duration)
+{
+    CaptionItem caption;
+    caption.record.SetStart(start);
+    caption.record.SetDuration(duration);
+    caption.text = "Caption";
+    caption.motion = std::make_shared<MotionState>();
+    manager.m_captions.push_back(caption);
+}
+
 // Effects that leave marks a comparison can see.
 class MarkingEffects : public FrameEffectServices {
 public:
@@ -132,16 +172,7 @@ TEST_F(PlaybackFramesTest, APlayedFrameOfPicturesEqualsTheStillFrame)
     ClipItem& overlay = AddPicture(second, picturetest::Picture(picturetest::Solid(40, 30, picturetest::kBlue)), 0, 2000);
     overlay.pip.emplace();
     overlay.videoSettings->SetDestinationRect({50, 50, 40, 40});
-    // An effect item on the first track.
-    ZoomPanItem entry;
-    ZoomPanKeyItem key;
-    key.record.SetStart(500);
-    key.record.SetDuration(1000);
-    key.record.SetFrameRect({10, 10, 30, 30});
-    key.record.SetEffectId(3);
-    entry.keys.push_back(key);
-    manager.m_zoomPans.push_back(entry);
-    Timeline().tracks[0].record.SetZoomPanIndex(0);
+    AddEffectItem(manager, Timeline(), 500, 1000);
     CalloutItem callout;
     callout.record.SetStart(0);
     callout.record.SetDuration(2000);
@@ -149,12 +180,7 @@ TEST_F(PlaybackFramesTest, APlayedFrameOfPicturesEqualsTheStillFrame)
     callout.record.SetRect({5, 60, 50, 30});
     callout.SetText("Hello");
     manager.m_callouts.push_back(callout);
-    CaptionItem caption;
-    caption.record.SetStart(200);
-    caption.record.SetDuration(1600);
-    caption.text = "Caption";
-    caption.motion = std::make_shared<MotionState>();
-    manager.m_captions.push_back(caption);
+    AddCaption(manager, 200, 1600);
 
     Produced produced;
     ASSERT_TRUE(Produce(produced, W, H));
@@ -194,6 +220,89 @@ TEST_F(PlaybackFramesTest, APlayedFrameOfPicturesEqualsTheStillFrame)
     EXPECT_EQ(c.GetValue() | 0xFF000000u, picturetest::kBlue);
     middle->GetPixel(5, H - 7, &c);
     EXPECT_EQ(RGB(c.GetR(), c.GetG(), c.GetB()), RGB(250, 0, 250));
+}
+
+// Still pictures that are composed alike at every time are composed at the
+// first frame that shows them; the later ticks hand over the kept frame,
+// marked as repeating the last one, and every frame equals the one composed
+// afresh at every tick (which an effect item of the first track that never
+// plays makes the clock do).
+TEST_F(PlaybackFramesTest, StillPicturesAreComposedOnceAndGiveTheFramesComposedAtEveryTick)
+{
+    const int W = 160, H = 120;
+    AddPicture(0, picturetest::Picture(picturetest::FourColours(W, H)), 0, 1000);
+    AddPicture(0, picturetest::Picture(picturetest::Solid(W, H, picturetest::kGreen)), 1000, 1000);
+    const int second = AddTrack(kTrackVideo);
+    ClipItem& overlay = AddPicture(second, picturetest::Picture(picturetest::FourColours(80, 60)), 0, 2000);
+    overlay.pip.emplace();
+    overlay.videoSettings->SetDestinationRect({20, 20, 60, 60});
+    std::vector<std::string> frames[2];
+    std::vector<bool> repeats[2];
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1)
+            AddEffectItem(manager, Timeline(), 5000, 1000);
+        Produced produced;
+        produced.keepFrames = false;
+        produced.onFrame = [&](int64_t, Gdiplus::Bitmap* frame) {
+            frames[run].push_back(Rows(frame));
+            repeats[run].push_back(player.m_clock.FrameRepeatsLast());
+        };
+        ASSERT_TRUE(Produce(produced, W, H));
+        ASSERT_TRUE(WaitUntil([&] { return produced.Ended(); }, 20s));
+        player.Stop();
+        ASSERT_EQ(frames[run].size(), 30u) << run;
+    }
+    for (size_t k = 0; k < 30; ++k) {
+        EXPECT_TRUE(!frames[0][k].empty() && frames[0][k] == frames[1][k]) << k;
+        // Frame 15 is the first of the second picture (1000 ms).
+        EXPECT_EQ(repeats[0][k], k != 0 && k != 15) << k;
+        EXPECT_FALSE(repeats[1][k]) << k;
+    }
+    EXPECT_TRUE(frames[0][14] != frames[0][15]);
+}
+
+// A frame that changes from tick to tick is composed at every tick (a
+// caption that grows, an effect item that plays), and the first frame after
+// the change equals the frames before it; a frame marked as repeating the
+// last one has its pixels.
+TEST_F(PlaybackFramesTest, FramesThatChangeAreComposedAtEveryTick)
+{
+    MarkingEffects effects;
+    manager.SetFrameEffects(&effects);
+    const int W = 160, H = 120;
+    for (const bool caption : {true, false}) {
+        manager.CreateDefaultTimeline();
+        manager.m_currentTime = 0;
+        manager.m_captions.clear();
+        manager.m_zoomPans.clear();
+        AddPicture(0, picturetest::Picture(picturetest::FourColours(W, H)), 0, 2000);
+        // From frame 8 (533 ms) to frame 14 (933 ms).
+        if (caption)
+            AddCaption(manager, 500, 500);
+        else
+            AddEffectItem(manager, Timeline(), 500, 500);
+        std::vector<std::string> frames;
+        std::vector<bool> repeats;
+        Produced produced;
+        produced.keepFrames = false;
+        produced.onFrame = [&](int64_t, Gdiplus::Bitmap* frame) {
+            frames.push_back(Rows(frame));
+            repeats.push_back(player.m_clock.FrameRepeatsLast());
+        };
+        ASSERT_TRUE(Produce(produced, W, H));
+        ASSERT_TRUE(WaitUntil([&] { return produced.Ended(); }, 20s));
+        player.Stop();
+        ASSERT_EQ(frames.size(), 30u) << caption;
+        // The caption grows from tick to tick; the effect item stays.
+        EXPECT_TRUE(frames[8] != frames[7]) << caption;
+        EXPECT_EQ(frames[9] != frames[8], caption);
+        EXPECT_TRUE(frames[15] == frames[7]) << caption;
+        for (size_t k = 1; k < 30; ++k) {
+            EXPECT_TRUE(!repeats[k] || frames[k] == frames[k - 1]) << caption << " " << k;
+            // An effect item on the track: every tick composes.
+            EXPECT_EQ(repeats[k], caption && (k < 8 || k > 15)) << caption << " " << k;
+        }
+    }
 }
 
 // The frame is kept from tick to tick and a first clip that covers it whole

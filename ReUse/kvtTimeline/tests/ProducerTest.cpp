@@ -989,6 +989,32 @@ protected:
         clip.videoSettings.emplace();
         Timeline().tracks[static_cast<size_t>(track)].clips.push_back(std::move(clip));
     }
+    // The project produced at 10 frames a second, 160 x 120, to the movie of
+    // that name: its video packets' hashes (empty when it failed).
+    std::string ProduceVideoHashes(const char* name)
+    {
+        const CString movie = temp.File(name);
+        const PlaySettingsOverride s = Settings(movie, 10, 160, 120);
+        if (producer.StartProduce(&s) != 1 || !producetest::WaitForProduction(producer) ||
+            producer.LastResult() != 1)
+            return {};
+        return enginetest::VideoPacketHashes(HostSpelling(movie));
+    }
+    // Detailed pictures in place of the plain colours, whose second
+    // encoding could give the same packets again.
+    void GiveDetailedPictures()
+    {
+        int seed = 0;
+        for (ClipItem& clip : Timeline().tracks[0].clips) {
+            auto picture = std::make_unique<Bitmap>(160, 120, PixelFormat32bppARGB);
+            for (int y = 0; y < 120; ++y)
+                for (int x = 0; x < 160; ++x)
+                    picture->SetPixel(x, y,
+                                      Color(255, BYTE(x * 7 ^ y * 13 ^ seed), BYTE(x * y + seed), BYTE(y * 5 - x)));
+            clip.picture = std::make_shared<GdiplusClipPicture>(std::unique_ptr<Image>(picture.release()));
+            seed += 90;
+        }
+    }
 };
 
 TEST_F(ProducerPlaybackTest, TwoPictureClipsBecomeARecordingAndAMovieWithTheirSound)
@@ -1050,26 +1076,13 @@ TEST_F(ProducerPlaybackTest, TwoPictureClipsBecomeARecordingAndAMovieWithTheirSo
 // same video.
 TEST_F(ProducerPlaybackTest, TheMergeKeepsTheProducedVideoAndASecondRunMakesTheSame)
 {
-    // Detailed pictures: a second encoding of plain colours could give the
-    // same packets again.
-    int seed = 0;
-    for (ClipItem& clip : Timeline().tracks[0].clips) {
-        auto picture = std::make_unique<Bitmap>(160, 120, PixelFormat32bppARGB);
-        for (int y = 0; y < 120; ++y)
-            for (int x = 0; x < 160; ++x)
-                picture->SetPixel(x, y, Color(255, BYTE(x * 7 ^ y * 13 ^ seed), BYTE(x * y + seed), BYTE(y * 5 - x)));
-        clip.picture = std::make_shared<GdiplusClipPicture>(std::unique_ptr<Image>(picture.release()));
-        seed += 90;
-    }
+    GiveDetailedPictures();
     std::string produced[2];
     for (int run = 0; run < 2; ++run) {
-        const CString movie = temp.File(run ? "again.mp4" : "first.mp4");
-        const PlaySettingsOverride s = Settings(movie, 10, 160, 120);
-        ASSERT_EQ(producer.StartProduce(&s), 1) << run;
-        ASSERT_TRUE(producetest::WaitForProduction(producer));
-        ASSERT_EQ(producer.LastResult(), 1) << run;
-        produced[run] = enginetest::VideoPacketHashes(HostSpelling(movie));
-        EXPECT_EQ(std::count(produced[run].begin(), produced[run].end(), '\n'), 20) << run;
+        const char* name = run ? "again.mp4" : "first.mp4";
+        const CString movie = temp.File(name);
+        produced[run] = ProduceVideoHashes(name);
+        ASSERT_EQ(std::count(produced[run].begin(), produced[run].end(), '\n'), 20) << run;
         ASSERT_EQ(producer.MuxAudio(), 0) << run;
         EXPECT_EQ(enginetest::VideoPacketHashes(HostSpelling(movie)), produced[run]) << run;
         const enginetest::Probed probed = enginetest::Probe(HostSpelling(movie));
@@ -1077,6 +1090,51 @@ TEST_F(ProducerPlaybackTest, TheMergeKeepsTheProducedVideoAndASecondRunMakesTheS
         ASSERT_NE(probed.Of("audio"), nullptr) << run;
         EXPECT_NEAR(probed.Of("audio")->duration, 2.0, 0.15) << run;
     }
+    EXPECT_EQ(produced[0], produced[1]);
+}
+
+// A still picture's frames after its first reach the encoder marked as
+// repeating the one before, which it then neither composes nor compares
+// again: the movie is the one whose every frame is composed and compared (an
+// effect item of the first track that never plays makes the clock compose
+// every frame).
+TEST_F(ProducerPlaybackTest, RepeatedStillFramesMakeTheMovieOfFramesComposedEveryTick)
+{
+    GiveDetailedPictures();
+    struct Seen {
+        CAVProducer* producer;
+        int repeats = 0;
+        static int Frame(int64_t, void* context, Bitmap* frame)
+        {
+            auto* self = static_cast<Seen*>(context);
+            if (frame && self->producer->m_player.m_clock.FrameRepeatsLast())
+                ++self->repeats;
+            return 1;
+        }
+    };
+    std::string produced[2];
+    int repeats[2] = {};
+    for (int run = 0; run < 2; ++run) {
+        if (run == 1) {
+            ZoomPanItem entry;
+            ZoomPanKeyItem key;
+            key.record.SetStart(5000);
+            key.record.SetDuration(1000);
+            key.record.SetEffectId(3);
+            entry.keys.push_back(key);
+            manager.m_zoomPans.push_back(entry);
+            Timeline().tracks[0].record.SetZoomPanIndex(0);
+        }
+        Seen seen{&producer};
+        producer.m_pfnFrameCallback = &Seen::Frame;
+        producer.m_pCallbackContext = &seen;
+        produced[run] = ProduceVideoHashes(run ? "composed.mp4" : "repeated.mp4");
+        repeats[run] = seen.repeats;
+    }
+    // 20 frames: each picture's first is composed.
+    EXPECT_EQ(repeats[0], 18);
+    EXPECT_EQ(repeats[1], 0);
+    EXPECT_EQ(std::count(produced[0].begin(), produced[0].end(), '\n'), 20);
     EXPECT_EQ(produced[0], produced[1]);
 }
 
