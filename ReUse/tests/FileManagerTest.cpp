@@ -20,8 +20,9 @@ namespace {
 std::string PatternText(size_t size, unsigned seed)
 {
     std::string data(size, '\0');
+    char* byte = data.data();
     for (size_t i = 0; i < size; ++i)
-        data[i] = static_cast<char>((i * 31 + seed) >> 3);
+        byte[i] = static_cast<char>((i * 31 + seed) >> 3);
     return data;
 }
 

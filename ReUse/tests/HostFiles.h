@@ -4,13 +4,18 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 
+// Read in blocks: a character at a time, the tests' unoptimised code took
+// seconds for the files of tens of megabytes.
 inline std::string ReadHost(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string text;
+    char block[65536];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        text.append(block, static_cast<size_t>(in.gcount()));
+    return text;
 }
 
 inline void WriteHost(const std::filesystem::path& path, const std::string& data)

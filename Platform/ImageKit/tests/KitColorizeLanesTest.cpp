@@ -33,18 +33,21 @@ const Setting kSettings[] = {
 // Blue, green, red of colour i, the fourth byte a mix of them.
 std::vector<uint8_t> Colours(int stride)
 {
-    std::vector<uint8_t> pixels;
-    pixels.reserve(size_t(4) * ((1u << 24) / unsigned(stride) + 1));
-    for (uint32_t i = 0; i < (1u << 24); i += uint32_t(stride))
-        for (const uint8_t b : {uint8_t(i), uint8_t(i >> 8), uint8_t(i >> 16), uint8_t(i * 37 >> 5)})
-            pixels.push_back(b);
+    std::vector<uint8_t> pixels(size_t(4) * (((1u << 24) - 1) / unsigned(stride) + 1));
+    uint8_t* pixel = pixels.data();
+    for (uint32_t i = 0; i < (1u << 24); i += uint32_t(stride), pixel += 4) {
+        pixel[0] = uint8_t(i), pixel[1] = uint8_t(i >> 8), pixel[2] = uint8_t(i >> 16);
+        pixel[3] = uint8_t(i * 37 >> 5);
+    }
     return pixels;
 }
 
 size_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0)
+        return a.size();
     size_t i = 0;
-    while (i < a.size() && a[i] == b[i])
+    while (a[i] == b[i])
         ++i;
     return i;
 }

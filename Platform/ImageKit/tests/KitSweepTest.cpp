@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 using namespace kitfix;
 using ImageKit::ColourSpace;
@@ -146,18 +148,27 @@ KitImage Picture(int w, int h, int bpp, bool alpha, bool selection)
 
 } // namespace
 
-// One test a depth, so that the suite runs them side by side.
-class KitSweep : public testing::TestWithParam<int> {};
+// The pictures of one test: the small ones with every choice of planes, or
+// the large one without planes or with both (the large one alone is most of
+// the sweep's time).
+enum class Pictures { Small, LargePlain, LargeWithPlanes };
+
+// One test a depth and group of pictures, so that the suite runs them side
+// by side.
+class KitSweep : public testing::TestWithParam<std::tuple<int, Pictures>> {};
 
 TEST_P(KitSweep, EveryOperationOnEverySizeAndPlane)
 {
-    const int bpp = GetParam();
-    for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{1281, 721}}) {
-        const bool large = w > 100;
-        const std::vector<Operation> ops = Operations(large);
-        for (int planes = 0; planes < 4; ++planes) {
-            if (large && planes != 0 && planes != 3)
-                continue;
+    const auto [bpp, pictures] = GetParam();
+    const bool large = pictures != Pictures::Small;
+    const std::vector<Operation> ops = Operations(large);
+    const std::vector<std::pair<int, int>> sizes =
+        large ? std::vector<std::pair<int, int>>{{1281, 721}} : std::vector<std::pair<int, int>>{{1, 1}, {2, 3}};
+    const std::vector<int> planeChoices = pictures == Pictures::Small        ? std::vector<int>{0, 1, 2, 3}
+                                          : pictures == Pictures::LargePlain ? std::vector<int>{0}
+                                                                             : std::vector<int>{3};
+    for (auto [w, h] : sizes)
+        for (int planes : planeChoices) {
             const KitImage start = Picture(w, h, bpp, planes & 1, planes & 2);
             for (const Operation& op : ops) {
                 if (large && op.heavy && bpp != 8 && bpp != 24)
@@ -173,7 +184,9 @@ TEST_P(KitSweep, EveryOperationOnEverySizeAndPlane)
                 }
             }
         }
-    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, KitSweep, testing::Values(1, 4, 8, 24));
+INSTANTIATE_TEST_SUITE_P(Depths, KitSweep,
+                         testing::Combine(testing::Values(1, 4, 8, 24),
+                                          testing::Values(Pictures::Small, Pictures::LargePlain,
+                                                          Pictures::LargeWithPlanes)));

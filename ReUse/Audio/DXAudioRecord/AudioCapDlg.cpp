@@ -369,7 +369,7 @@ bool CAudioCapDlg::StopRun()
     m_run->stop = true;
     // A run that has outlasted one wait is not waited for again.
     const auto deadline =
-        std::chrono::steady_clock::now() + (m_bStopPending ? std::chrono::milliseconds(0) : kStopWait);
+        std::chrono::steady_clock::now() + (m_bStopPending ? std::chrono::milliseconds(0) : m_stopWait);
     while (!m_run->done && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (!m_run->done) {

@@ -138,9 +138,11 @@ public:
     CFFMpeg& m_engine = m_run->engine;
     // Runs of the engine started by this dialog.
     std::atomic<int> m_nEngineRuns{0};
+    // How long this dialog's Stop, OK, Cancel and end wait for its run.
+    std::chrono::milliseconds m_stopWait = kStopWait;
     // A recording thread exists (running, or ended and not joined yet).
     bool HasRecordingThread() const { return m_thread.joinable(); }
-    // Stop was asked of a run that had not ended within kStopWait.
+    // Stop was asked of a run that had not ended within m_stopWait.
     BOOL IsStopPending() const { return m_bStopPending; }
 
     // Runs handed over by dialogs that have ended: asks them to stop, waits
@@ -162,7 +164,7 @@ protected:
 
 private:
     void OnRunEnded();
-    // Asks the engine's run to stop and waits up to kStopWait for it: true
+    // Asks the engine's run to stop and waits up to m_stopWait for it: true
     // when it ended (its thread joined), false when it goes on and its
     // thread is left to end by itself.
     bool StopRun();

@@ -63,7 +63,10 @@ void Sweep(int first, int last)
 } // namespace
 
 TEST(VideoEffectsSweep, Ids0To3SurviveAnyBlockOnAnyFrameSize) { Sweep(0, 3); }
-TEST(VideoEffectsSweep, Ids4To7SurviveAnyBlockOnAnyFrameSize) { Sweep(4, 7); }
+// 4 takes the longest of all: alone, so that a whole run split in parts can
+// place it apart from the others.
+TEST(VideoEffectsSweep, Id4SurvivesAnyBlockOnAnyFrameSize) { Sweep(4, 4); }
+TEST(VideoEffectsSweep, Ids5To7SurviveAnyBlockOnAnyFrameSize) { Sweep(5, 7); }
 TEST(VideoEffectsSweep, Ids8To9SurviveAnyBlockOnAnyFrameSize) { Sweep(8, 9); }
 TEST(VideoEffectsSweep, Ids10To15SurviveAnyBlockOnAnyFrameSize) { Sweep(10, 15); }
 TEST(VideoEffectsSweep, Ids16To31SurviveAnyBlockOnAnyFrameSize) { Sweep(16, 31); }

@@ -408,6 +408,9 @@ private:
 
 TEST_F(AudioCapTest, StopOkAndCancelReturnAgainstASilentInput)
 {
+    // The pipe's read goes on until the test closes it: the dialog's wait
+    // for the run can only run out, a short one as well as its own.
+    constexpr std::chrono::milliseconds kNothingComes{100};
     for (const bool pipe : {false, true}) {
         const char* kind = pipe ? "pipe" : "network";
         SilentInput input(pipe, folder.Path());
@@ -416,6 +419,8 @@ TEST_F(AudioCapTest, StopOkAndCancelReturnAgainstASilentInput)
         // Stop.
         {
             CAudioCapDlg dialog;
+            if (pipe)
+                dialog.m_stopWait = kNothingComes;
             Open(dialog);
             Click(dialog, IDC_AUDIOCAP_RECORD);
             ASSERT_TRUE(WaitFor(driver, [&] { return dialog.m_nEngineRuns.load() > 0; })) << kind;
@@ -454,6 +459,8 @@ TEST_F(AudioCapTest, StopOkAndCancelReturnAgainstASilentInput)
                 CAudioCapDlg dialog;
                 dialog.m_strOutputPath = output;
                 dialog.m_bGraphRecording = 0;
+                if (pipe)
+                    dialog.m_stopWait = kNothingComes;
                 run = dialog.m_run;
                 dialogs.AnswerDialog(IDD_AUDIOCAP)
                     .Do([&](HWND) {
