@@ -121,9 +121,15 @@ RECT DroppedListRect(HWND combo, const ComboState& s)
     GetWindowRect(combo, &w);
     const int width = std::max<int>(w.right - w.left, s.droppedWidth);
     const int count = static_cast<int>(ToList(s, LB_GETCOUNT, 0, 0));
+    // The list shows whole items: one that would stick out below the
+    // dropped height is left to the scroll bar (unless CBS_NOINTEGRALHEIGHT).
+    const bool integral = !(s.style & CBS_NOINTEGRALHEIGHT);
     int itemsHeight = 0;
     for (int i = 0; i < std::max(1, count); ++i) {
-        itemsHeight += static_cast<int>(ToList(s, LB_GETITEMHEIGHT, static_cast<WPARAM>(i), 0));
+        const int itemHeight = static_cast<int>(ToList(s, LB_GETITEMHEIGHT, static_cast<WPARAM>(i), 0));
+        if (integral && i > 0 && itemsHeight + itemHeight > s.droppedHeight)
+            break;
+        itemsHeight += itemHeight;
         if (itemsHeight >= s.droppedHeight)
             break;
     }

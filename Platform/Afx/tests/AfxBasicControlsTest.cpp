@@ -3,6 +3,7 @@
 #include "Platform/Window/tests/WindowTestSupport.h"
 
 #include "Platform/Afx/AfxBasicControls.h"
+#include "tests/support/TextCheck.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ END_MESSAGE_MAP()
 
 class AfxBasicControlsTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         WindowTest::SetUp();

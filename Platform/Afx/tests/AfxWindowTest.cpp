@@ -5,6 +5,7 @@
 
 #include "Platform/Afx/AfxWin.h"
 #include "Platform/Window/DialogDriver.h"
+#include "tests/support/TextCheck.h"
 
 using AfxWindowTest = WindowTest;
 
@@ -119,6 +120,7 @@ private:
 
 TEST_F(AfxWindowTest, AMessageMapRoutesMessagesCommandsAndNotifications)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     CPanel panel;
     ASSERT_TRUE(panel.CreateEx(0, nullptr, "panel", WS_POPUP | WS_VISIBLE, 10, 10, 120, 80, nullptr, nullptr));
     EXPECT_EQ(CWnd::FromHandlePermanent(panel.m_hWnd), &panel);
@@ -295,6 +297,7 @@ TEST_F(AfxWindowTest, TheApplicationAnswersMessageBoxes)
 
 TEST_F(AfxWindowTest, DeviceContextClassesDrawWhereTheyShould)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     CWnd window;
     ASSERT_TRUE(window.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, 0, 0, 60, 40, nullptr, nullptr));
     driver.Pump();

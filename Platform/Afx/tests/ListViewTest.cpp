@@ -3,13 +3,11 @@
 // custom and owner draw, divider dragging, sorting, search and scrolling.
 #include "Platform/Afx/AfxCommonControls.h"
 #include "Platform/Window/tests/CommonControlTestSupport.h"
-#include "tests/support/TextCheck.h"
 
 namespace {
 
 class ListViewTest : public CommonControlTest {
 protected:
-    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     HWND MakeList(DWORD style = 0, int height = 200)
     {
         HWND list = CreateWindowExA(0, WC_LISTVIEWA, "", WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_SHOWSELALWAYS | style,

@@ -3,11 +3,13 @@
 #include "Platform/Afx/AfxCommonControls.h"
 #include "Platform/Window/InputInjection.h"
 #include "Platform/Window/tests/WindowTestSupport.h"
+#include "tests/support/TextCheck.h"
 
 namespace {
 
 class RectTrackerTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         WindowTest::SetUp();

@@ -8,7 +8,6 @@
 #include "Platform/Resource/WinResource.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "tests/support/TestFiles.h"
-#include "tests/support/TextCheck.h"
 
 namespace {
 
@@ -61,7 +60,6 @@ res::Bytes ButtonImages()
 
 class ToolBarTest : public CommonControlTest {
 protected:
-    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         CommonControlTest::SetUp();

@@ -2,7 +2,6 @@
 // their notifications, mouse and keyboard, hit testing, deletion and sorting.
 #include "Platform/Afx/AfxCommonControls.h"
 #include "Platform/Window/tests/CommonControlTestSupport.h"
-#include "tests/support/TextCheck.h"
 
 namespace {
 
@@ -15,7 +14,6 @@ struct TreeNote {
 
 class TreeViewTest : public CommonControlTest {
 protected:
-    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         CommonControlTest::SetUp();

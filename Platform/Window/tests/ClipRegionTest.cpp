@@ -4,6 +4,7 @@
 #include "WindowTestSupport.h"
 
 #include "tests/support/Pixels.h"
+#include "tests/support/TextCheck.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ Handler Painter(COLORREF colour, std::function<void(HDC)> before = {})
 
 class ClipRegionTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     // A green top-level window holding a panel (clipping its children) at
     // (50, 20)-(150, 80), which holds a blue child at (10, 10)-(40, 40) of its
     // client area.

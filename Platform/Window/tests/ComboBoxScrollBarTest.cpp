@@ -4,6 +4,7 @@
 // pictures "combo-with-vscroll-closed.png" and "combo-with-vscroll-open.png"
 // are left in the working folder.
 #include "WindowTestSupport.h"
+#include "tests/support/TextCheck.h"
 
 #include <string>
 
@@ -11,6 +12,7 @@ namespace {
 
 class ComboBoxScrollBarTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     HWND MakeCombo(int y, DWORD style)
     {
         HWND combo = CreateWindowExA(0, "ComboBox", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, 10, y, 150, 100,

@@ -4,6 +4,7 @@
 
 #include "Platform/Window/CommCtrl.h"
 #include "WindowTestSupport.h"
+#include "tests/support/TextCheck.h"
 
 #include <functional>
 #include <vector>
@@ -28,6 +29,7 @@ inline bool CarriesListView(UINT code)
 
 class CommonControlTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         WindowTest::SetUp();

@@ -6,6 +6,7 @@
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
 #include "Platform/Window/WinUser.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,7 @@ TEST(CursorPicturesTest, CursorInfoReportsTheCursorSetAndItsPosition)
 
 TEST(CursorPicturesTest, IconStaticsAndIconButtonsShowTheirPicture)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     WindowTestDriver driver;
     HWND parent = CreateWindowExA(0, "Static", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
                                   nullptr, nullptr);

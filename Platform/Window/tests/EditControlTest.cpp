@@ -6,6 +6,7 @@
 #include "Platform/Window/BasicControls.h"
 #include "Platform/Window/ListControls.h"
 #include "Platform/Kernel/WinStream.h"
+#include "tests/support/TextCheck.h"
 
 #include <cstring>
 
@@ -13,6 +14,7 @@ namespace {
 
 class EditTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         WindowTest::SetUp();
@@ -360,6 +362,7 @@ TEST_F(EditTest, DialogCodesAndControlColours)
 
 TEST_F(EditTest, TheOwnScrollBarsFollowAndMoveTheView)
 {
+    textCheck.AllowCut("5"); // ten lines in a box for four and a half: the last one shows in part
     HWND edit =
         Edit(ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10", 200, 60);
     SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};

@@ -3,8 +3,12 @@
 #include "WindowTestSupport.h"
 
 #include "tests/support/Pixels.h"
+#include "tests/support/TextCheck.h"
 
-using PaintingTest = WindowTest;
+class PaintingTest : public WindowTest {
+protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
+};
 
 namespace {
 

@@ -3,11 +3,13 @@
 #include "WindowTestSupport.h"
 
 #include "Platform/Window/BasicControls.h"
+#include "tests/support/TextCheck.h"
 
 namespace {
 
 class StaticTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         WindowTest::SetUp();

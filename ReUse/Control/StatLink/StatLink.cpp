@@ -32,7 +32,7 @@ LRESULT CStaticLink::OnNcHitTest(CPoint)
     if (!m_bHot) {
         m_bHot = 1;
         m_crCurrent = kHover;
-        Invalidate();
+        Repaint();
         SetTimer(static_cast<UINT_PTR>(m_nHoverTimer), kHoverPollMs, nullptr);
     }
     return HTCLIENT;
@@ -77,7 +77,7 @@ void CStaticLink::OnLButtonDown(UINT, CPoint)
         return;
     }
     m_crCurrent = kVisited;
-    Invalidate();
+    Repaint();
 }
 
 void CStaticLink::OnTimer(UINT_PTR id)
@@ -91,9 +91,23 @@ void CStaticLink::OnTimer(UINT_PTR id)
         m_bHot = 0;
         KillTimer(static_cast<UINT_PTR>(m_nHoverTimer));
         m_crCurrent = kUnvisited;
-        Invalidate();
+        Repaint();
     }
     Default();
+}
+
+void CStaticLink::Repaint()
+{
+    // The label paints no ground of its own (the null brush): the parent
+    // paints its ground under the label again first, or the new colour
+    // would go over the old text and its smoothed edges would mix.
+    if (CWnd* parent = GetParent()) {
+        CRect area;
+        GetWindowRect(&area);
+        parent->ScreenToClient(&area);
+        parent->InvalidateRect(&area, TRUE);
+    }
+    Invalidate();
 }
 
 BOOL CStaticLink::OnSetCursor(CWnd*, UINT, UINT)

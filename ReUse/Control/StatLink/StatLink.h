@@ -53,4 +53,8 @@ protected:
     afx_msg void OnTimer(UINT_PTR id);
     afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
     DECLARE_MESSAGE_MAP()
+
+private:
+    // Shows the text in a new colour.
+    void Repaint();
 };

@@ -5,6 +5,7 @@
 #include "Platform/Gdi/TextCheck.h"
 
 #include "Platform/Window/tests/WindowTestSupport.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ namespace {
 
 class ColouredHeaderTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         WindowTest::SetUp();
@@ -223,6 +225,9 @@ TEST_F(ColouredHeaderTest, FontFollowsTheParentUnlessOneIsSet)
 
 TEST_F(ColouredHeaderTest, HeightScaleMovesTheFirstRow)
 {
+    // Half the system height is too low for the headings.
+    textCheck.AllowCut("Name");
+    textCheck.AllowCut("Size");
     auto relayout = [this] {
         list.SendMessage(WM_WINDOWPOSCHANGED);
         driver.Pump();

@@ -10,11 +10,13 @@
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/SystemInfo.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,10 +24,13 @@ constexpr UINT kLabelId = 1201;
 
 class HyperlinkLabel : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         SetDocumentOpener("/bin/true");
-        ASSERT_TRUE(parent.CreateEx(0, nullptr, "", WS_POPUP | WS_VISIBLE, 50, 50, 300, 120, nullptr, nullptr));
+        // A dialog's face under the labels, as where they live.
+        ASSERT_TRUE(parent.CreateEx(0, AfxRegisterWndClass(0, nullptr, ::GetSysColorBrush(COLOR_3DFACE)), "",
+                                    WS_POPUP | WS_VISIBLE, 50, 50, 300, 120, nullptr, nullptr));
     }
     void TearDown() override
     {
@@ -40,16 +45,26 @@ protected:
         driver.Pump();
     }
 
+    // The label's pixels as they show.
+    std::vector<COLORREF> Pixels(CStaticLink& label)
+    {
+        std::vector<COLORREF> pixels;
+        label.UpdateWindow();
+        WindowPicture picture;
+        if (!RenderWindow(parent.GetSafeHwnd(), &picture))
+            return pixels;
+        CRect rect;
+        label.GetWindowRect(&rect);
+        for (int y = rect.top; y < rect.bottom; ++y)
+            for (int x = rect.left; x < rect.right; ++x)
+                pixels.push_back(picture.PixelAtScreen(POINT{x, y}));
+        return pixels;
+    }
+
     // True when the text of the label is painted in the colour: most of its
     // coloured (smoothed) pixels lie nearest to it among the link colours.
     bool Shows(CStaticLink& label, COLORREF colour)
     {
-        label.UpdateWindow();
-        WindowPicture picture;
-        if (!RenderWindow(parent.GetSafeHwnd(), &picture))
-            return false;
-        CRect rect;
-        label.GetWindowRect(&rect);
         const COLORREF links[] = {CStaticLink::kUnvisited, CStaticLink::kVisited, CStaticLink::kHover};
         // Smoothed text fades towards the background: compare hues, each
         // colour brightened until its strongest channel is full.
@@ -65,17 +80,16 @@ protected:
             return sum;
         };
         int nearest = 0, others = 0;
-        for (int y = rect.top; y < rect.bottom; ++y)
-            for (int x = rect.left; x < rect.right; ++x) {
-                const COLORREF p = picture.PixelAtScreen(POINT{x, y});
-                if (std::max({GetRValue(p), GetGValue(p), GetBValue(p)}) < 64)
-                    continue; // background
-                COLORREF best = links[0];
-                for (COLORREF link : links)
-                    if (distance(p, link) < distance(p, best))
-                        best = link;
-                (best == colour ? nearest : others) += 1;
-            }
+        for (const COLORREF p : Pixels(label)) {
+            const int r = GetRValue(p), g = GetGValue(p), b = GetBValue(p);
+            if (std::max({r, g, b}) - std::min({r, g, b}) < 80)
+                continue; // the grey face and the faintest edges
+            COLORREF best = links[0];
+            for (COLORREF link : links)
+                if (distance(p, link) < distance(p, best))
+                    best = link;
+            (best == colour ? nearest : others) += 1;
+        }
         return nearest > 0 && nearest > others;
     }
 
@@ -87,10 +101,13 @@ protected:
 
 TEST_F(HyperlinkLabel, ColoursFollowHoverClickAndLeave)
 {
+    // The fixed hover red reads at 2.5:1 on the face.
+    textCheck.Allow(textcheck::Fault::LowContrast, "Online help");
     CStaticLink label("https://example.org/help");
     Create(label, "Online help");
     EXPECT_EQ(label.m_crCurrent, CStaticLink::kUnvisited);
     EXPECT_TRUE(Shows(label, CStaticLink::kUnvisited));
+    const std::vector<COLORREF> first = Pixels(label);
 
     driver.MoveMouse(label.GetSafeHwnd(), POINT{20, 15});
     EXPECT_TRUE(label.m_bHot);
@@ -107,6 +124,7 @@ TEST_F(HyperlinkLabel, ColoursFollowHoverClickAndLeave)
     EXPECT_FALSE(label.m_bHot);
     EXPECT_EQ(label.m_crCurrent, CStaticLink::kUnvisited);
     EXPECT_TRUE(Shows(label, CStaticLink::kUnvisited));
+    EXPECT_TRUE(Pixels(label) == first) << "no trace of the earlier colours at the glyphs' edges";
 
     // Hot again on the next hit.
     driver.MoveMouse(label.GetSafeHwnd(), POINT{30, 15});
@@ -115,6 +133,7 @@ TEST_F(HyperlinkLabel, ColoursFollowHoverClickAndLeave)
 
 TEST_F(HyperlinkLabel, ShellFailureBeepsWarnsAndKeepsTheColour)
 {
+    textCheck.Allow(textcheck::Fault::LowContrast, "Broken"); // the fixed hover red on the face
     SetDocumentOpener("/nonexistent/opener");
     CStaticLink label("https://example.org/none");
     Create(label, "Broken");
@@ -129,6 +148,7 @@ TEST_F(HyperlinkLabel, ShellFailureBeepsWarnsAndKeepsTheColour)
 
 TEST_F(HyperlinkLabel, LinkComesFromTheWindowTextWhenEmpty)
 {
+    textCheck.Allow(textcheck::Fault::LowContrast, "from-text"); // the fixed hover red on the face
     CStaticLink label;
     Create(label, "https://example.org/from-text");
     driver.Click(label.GetSafeHwnd(), POINT{20, 15});
@@ -161,6 +181,7 @@ TEST_F(HyperlinkLabel, LinkComesFromTheStringResourceOfTheControlId)
     static const res::Bytes bytes = res::WriteResourceFile(file);
     ASSERT_TRUE(RegisterBuiltInResources(bytes.data(), bytes.size()));
 
+    textCheck.Allow(textcheck::Fault::LowContrast, "Window text"); // the fixed hover red on the face
     CStaticLink label;
     ASSERT_TRUE(
         label.Create("Window text", WS_CHILD | WS_VISIBLE | SS_LEFT, CRect(10, 10, 210, 40), &parent, kResourceId));

@@ -5,6 +5,7 @@
 
 #include "Platform/Gdi/tests/Canvas.h"
 #include "Platform/Window/tests/WindowTestSupport.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,7 @@ struct HeadingCanvas : Canvas {
 
 class NewHeaderTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         WindowTest::SetUp();

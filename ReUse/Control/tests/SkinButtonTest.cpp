@@ -7,6 +7,7 @@
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/StringManager.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ public:
 
 class SkinButtonTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         WindowTest::SetUp();

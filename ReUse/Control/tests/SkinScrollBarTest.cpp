@@ -6,6 +6,7 @@
 
 #include "Platform/Window/tests/WindowTestSupport.h"
 #include "ReUse/SystemInfo.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ constexpr DWORD kBarStyle = WS_CHILD | WS_VISIBLE | WS_GROUP | SS_NOTIFY;
 
 class SkinScrollBarTest : public WindowTest {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         WindowTest::SetUp();
