@@ -21,6 +21,7 @@
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,7 @@ protected:
         return texts;
     }
 
+    testfiles::TextCheckScope textCheck; // the page and its dialogs show their texts whole and readable
     CSurveyDlg page;
 };
 
@@ -307,6 +309,7 @@ protected:
         app.LoadSkinImages();
     }
 
+    testfiles::TextCheckScope textCheck; // the dialogs show their texts whole and readable
     WindowTestDriver driver{1280, 800};
     DialogDriver dialogs{driver};
     CQorEditorApp app;
@@ -330,6 +333,7 @@ TEST_F(SurveyDialogsTest, UncheckedFeedbackIsEmptiedAndDisabled)
 
 TEST_F(SurveyDialogsTest, AnswerFeedbackIsKeptOnlyWhenPersonalAndAtMost127Bytes)
 {
+    textCheck.AllowCut("fffff"); // 200 letters run past the field, which scrolls as edits do
     CSurvey_AnwserItemInfoDlg personal;
     dialogs.AnswerDialog(IDD_SURVEY_ANSWERINFO)
         .SetText(IDC_ANSWERINFO_TEXT, "Yes")
