@@ -202,6 +202,14 @@ TEST_F(SurveyPageTest, QuestionsGoToTheSurveyOfTheSelectedRowAndEmptyOnesAreDrop
         .Do([&](HWND window) {
             whileOpen = manager.m_quizzes[0].questions.size();
             driver.SavePng(window, OutputPng("survey-question.png"));
+            // The disabled name field greys its text on its own face, not
+            // on the labels' dark ground where it would not show.
+            WindowPicture picture;
+            ASSERT_TRUE(RenderWindow(window, &picture));
+            CRect name;
+            ::GetWindowRect(::GetDlgItem(window, IDC_SURVEYITEM_NAME), &name);
+            const COLORREF ground = picture.PixelAtScreen(POINT{name.right - 4, name.CenterPoint().y});
+            EXPECT_GT(textcheck::ContrastRatio(::GetSysColor(COLOR_GRAYTEXT), ground), 2.0) << "the survey's name shows";
         })
         .Press(IDCANCEL);
     page.SendMessage(WM_COMMAND, ID_SURVEY_ADDQUESTION, 0);
