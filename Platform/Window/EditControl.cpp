@@ -745,6 +745,7 @@ void Paint(HWND edit, EditState& s, HDC dc)
     FillRect(dc, &client, background);
     const COLORREF textColour = enabled ? GetTextColor(dc) : GetSysColor(COLOR_GRAYTEXT);
     SetBkMode(dc, TRANSPARENT);
+    textcheck::Inactive disabled(!enabled); // a disabled field's grey text recedes on purpose
 
     EditView view(edit, s);
     const RECT format = view.FormatRect();

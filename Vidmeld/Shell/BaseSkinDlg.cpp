@@ -2,6 +2,19 @@
 
 #include "Vidmeld/Shell/QorEditor.h"
 
+#include <strings.h>
+
+namespace {
+
+bool IsDisabledField(HWND window)
+{
+    char name[8] = {};
+    return window && !::IsWindowEnabled(window) && ::GetClassNameA(window, name, sizeof name) == 4 &&
+           ::strcasecmp(name, "Edit") == 0;
+}
+
+} // namespace
+
 BEGIN_MESSAGE_MAP(CBaseSkinDlg, CDialog)
     ON_WM_PAINT()
     ON_WM_CTLCOLOR()
@@ -121,6 +134,10 @@ void CBaseSkinDlg::DrawSkin(CDC* dc)
 HBRUSH CBaseSkinDlg::OnCtlColor(CDC* dc, CWnd* window, UINT kind)
 {
     HBRUSH brush = CDialog::OnCtlColor(dc, window, kind);
+    // A disabled field keeps the face under its grey text: on the labels'
+    // dark ground its text would not show.
+    if (window && IsDisabledField(window->GetSafeHwnd()))
+        return brush;
     if (CQorEditorApp* app = QorApp())
         return app->CtlColorStatic(&brush, dc, kind);
     return brush;

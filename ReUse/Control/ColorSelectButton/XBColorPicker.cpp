@@ -1,5 +1,6 @@
 #include "ReUse/Control/ColorSelectButton/XBColorPicker.h"
 
+#include "Platform/Gdi/TextCheck.h"
 #include "Platform/Window/CommCtrl.h"
 #include "ReUse/Control/ColorSelectButton/XBColorPopup.h"
 
@@ -134,6 +135,17 @@ LRESULT CXBColorPicker::OnPopupCancelled(WPARAM colour, LPARAM)
     return 0;
 }
 
+namespace {
+
+// Black or white, whichever reads better on a swatch.
+COLORREF LabelColour(COLORREF swatch)
+{
+    const COLORREF black = RGB(0, 0, 0), white = RGB(255, 255, 255);
+    return textcheck::ContrastRatio(black, swatch) >= textcheck::ContrastRatio(white, swatch) ? black : white;
+}
+
+} // namespace
+
 void CXBColorPicker::DrawItem(LPDRAWITEMSTRUCT item)
 {
     CDC* dc = CDC::FromHandle(item->hDC);
@@ -146,7 +158,8 @@ void CXBColorPicker::DrawItem(LPDRAWITEMSTRUCT item)
     swatch.DeflateRect(2 + ::GetSystemMetrics(SM_CXEDGE), 2 + ::GetSystemMetrics(SM_CYEDGE));
     CPen pen(PS_SOLID, 1, disabled ? RGB(255, 255, 255) : RGB(0, 0, 0));
     // "Automatic" is no colour: its swatch shows the button face.
-    CBrush brush(m_crBack == CLR_DEFAULT ? ::GetSysColor(COLOR_BTNFACE) : m_crBack);
+    const COLORREF swatchColour = m_crBack == CLR_DEFAULT ? ::GetSysColor(COLOR_BTNFACE) : m_crBack;
+    CBrush brush(swatchColour);
     CPen* oldPen = dc->SelectObject(&pen);
     CBrush* oldBrush = dc->SelectObject(&brush);
     dc->Rectangle(&swatch);
@@ -166,7 +179,13 @@ void CXBColorPicker::DrawItem(LPDRAWITEMSTRUCT item)
         dc->DrawText(text, &shifted, format);
         dc->SetTextColor(::GetSysColor(COLOR_BTNSHADOW));
     } else {
-        dc->SetTextColor(m_crFore == CLR_DEFAULT ? RGB(0, 0, 0) : m_crFore);
+        // A picker of the text colour shows it as the text; over a chosen
+        // background the label takes black or white where its own colour
+        // would not read.
+        COLORREF textColour = m_crFore == CLR_DEFAULT ? RGB(0, 0, 0) : m_crFore;
+        if (m_nColorTarget != 1 && textcheck::ContrastRatio(textColour, swatchColour) < textcheck::kTextContrast)
+            textColour = LabelColour(swatchColour);
+        dc->SetTextColor(textColour);
     }
     dc->DrawText(text, &rect, format);
 }

@@ -9,6 +9,7 @@
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ class CaptionSettingsDlgTest : public ::testing::Test {
 protected:
     void SetUp() override { app.m_strProgramFolder = VM_PROGRAM_DIR; }
 
+    testfiles::TextCheckScope textCheck; // the dialog shows its texts whole and readable
     testfiles::TempFolder folder;
     WindowTestDriver driver{1280, 800};
     DialogDriver dialogs{driver};
@@ -32,6 +34,7 @@ protected:
 
 TEST_F(CaptionSettingsDlgTest, OkKeepsTheChosenValuesAndColours)
 {
+    textCheck.AllowCut("back.bmp"); // the scratch folder's long path runs past the field, which scrolls as edits do
     const CString image = folder.File("back.bmp");
     std::ofstream(image.GetString()) << "BM";
     CCaptionSettingsDlg dialog;

@@ -24,6 +24,7 @@
 #include "tests/support/DialogTests.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -90,6 +91,7 @@ protected:
             EXPECT_EQ(page.RowText(i, 2), manager.m_captions[static_cast<size_t>(i)].text) << i;
     }
 
+    testfiles::TextCheckScope textCheck; // the page and its dialogs show their texts whole and readable
     CCaptionsDlg page;
 };
 

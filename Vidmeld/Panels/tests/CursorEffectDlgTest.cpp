@@ -17,6 +17,7 @@
 #include "Vidmeld/Views/tests/PaneTestSupport.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,7 @@ protected:
         return starts;
     }
 
+    testfiles::TextCheckScope textCheck; // the page and its dialogs show their texts whole and readable
     CCursorEffectDlg page;
 };
 

@@ -6,6 +6,7 @@
 #include "Vidmeld/Panels/CursorSettingDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,7 @@ protected:
         return box;
     }
 
+    testfiles::TextCheckScope textCheck; // the dialog shows its texts whole and readable
     WindowTestDriver driver{1280, 800};
     DialogDriver dialogs{driver};
     CQorEditorApp app;

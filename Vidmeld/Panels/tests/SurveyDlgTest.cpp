@@ -21,6 +21,7 @@
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,7 @@ protected:
         return texts;
     }
 
+    testfiles::TextCheckScope textCheck; // the page and its dialogs show their texts whole and readable
     CSurveyDlg page;
 };
 
@@ -200,6 +202,14 @@ TEST_F(SurveyPageTest, QuestionsGoToTheSurveyOfTheSelectedRowAndEmptyOnesAreDrop
         .Do([&](HWND window) {
             whileOpen = manager.m_quizzes[0].questions.size();
             driver.SavePng(window, OutputPng("survey-question.png"));
+            // The disabled name field greys its text on its own face, not
+            // on the labels' dark ground where it would not show.
+            WindowPicture picture;
+            ASSERT_TRUE(RenderWindow(window, &picture));
+            CRect name;
+            ::GetWindowRect(::GetDlgItem(window, IDC_SURVEYITEM_NAME), &name);
+            const COLORREF ground = picture.PixelAtScreen(POINT{name.right - 4, name.CenterPoint().y});
+            EXPECT_GT(textcheck::ContrastRatio(::GetSysColor(COLOR_GRAYTEXT), ground), 2.0) << "the survey's name shows";
         })
         .Press(IDCANCEL);
     page.SendMessage(WM_COMMAND, ID_SURVEY_ADDQUESTION, 0);
@@ -307,6 +317,7 @@ protected:
         app.LoadSkinImages();
     }
 
+    testfiles::TextCheckScope textCheck; // the dialogs show their texts whole and readable
     WindowTestDriver driver{1280, 800};
     DialogDriver dialogs{driver};
     CQorEditorApp app;
@@ -330,6 +341,7 @@ TEST_F(SurveyDialogsTest, UncheckedFeedbackIsEmptiedAndDisabled)
 
 TEST_F(SurveyDialogsTest, AnswerFeedbackIsKeptOnlyWhenPersonalAndAtMost127Bytes)
 {
+    textCheck.AllowCut("fffff"); // 200 letters run past the field, which scrolls as edits do
     CSurvey_AnwserItemInfoDlg personal;
     dialogs.AnswerDialog(IDD_SURVEY_ANSWERINFO)
         .SetText(IDC_ANSWERINFO_TEXT, "Yes")

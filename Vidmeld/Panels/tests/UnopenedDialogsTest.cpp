@@ -11,6 +11,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ protected:
         return [open](HWND window) { *open = ::IsWindow(window) && ::IsWindowVisible(window); };
     }
 
+    testfiles::TextCheckScope textCheck; // the dialogs show their texts whole and readable
     WindowTestDriver driver{1280, 800};
     DialogDriver dialogs{driver};
     CQorEditorApp app;

@@ -27,6 +27,7 @@
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,7 @@ protected:
     CString Prod() const { return folder.File("prodconfig.dat"); }
     std::string ProdText() const { return ReadAll(folder.Path() / "prodconfig.dat"); }
 
+    TextCheckScope textCheck; // every dialog shows its texts whole and readable
     TempFolder folder;
     WindowTestDriver driver{1280, 800};
     DialogDriver dialogs{driver};
@@ -343,6 +345,7 @@ TEST_F(ProductionDialogsTest, WatermarkWritesWhenItEndsAndWebSettingsOnOk)
 
 TEST_F(ProductionDialogsTest, UserInformationCornersFontTransparencyAndPickedColour)
 {
+    textCheck.AllowCut("logo.bmp"); // the scratch folder's long path runs past the field, which scrolls as edits do
     const CString global = folder.File("globalconfig.dat");
     WriteBmp(folder.Path() / "logo.bmp", 40, 30, 200, 30, 60);
     WriteIniString(global, "UserInfoEdit", "toumingdu", "-5");

@@ -16,6 +16,7 @@
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,7 @@ protected:
 
     CString Prod() const { return folder.File("prodconfig.dat"); }
 
+    TextCheckScope textCheck; // the wizard and its messages show their texts whole and readable
     TempFolder folder;
     WindowTestDriver driver{1280, 800};
     DialogDriver dialogs{driver};

@@ -16,6 +16,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ProgramDriving.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/XvfbDisplay.h"
 #include "tests/support/XvfbDriving.h"
 
@@ -265,6 +266,7 @@ double Difference(const WindowPicture& a, const WindowPicture& b)
 
 TEST(ProgramStartTest, TheChooserOnTheDisplayShowsItsCaptionAsItsRenderDoes)
 {
+    TextCheckScope textCheck; // the chooser shows its texts whole and readable
     // The chooser as the headless render draws it, at the place the
     // program puts it on a screen of the same size.
     CQorEditorApp app;

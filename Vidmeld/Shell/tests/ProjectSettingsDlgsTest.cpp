@@ -19,6 +19,7 @@
 #include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,7 @@ protected:
         return text;
     }
 
+    TextCheckScope textCheck; // every dialog shows its texts whole and readable
     TempFolder folder;
     WindowTestDriver driver{1280, 800};
     DialogDriver dialogs{driver};

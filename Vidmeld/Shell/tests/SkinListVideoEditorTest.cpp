@@ -4,7 +4,7 @@
 
 #include "Vidmeld/Shell/SkinListCtrlEx_VideoEditor.h"
 
-#include "Platform/Gdi/TextCheck.h"
+#include "tests/support/TextCheck.h"
 
 namespace {
 
@@ -40,6 +40,7 @@ protected:
         WindowTest::TearDown();
     }
 
+    testfiles::TextCheckScope textCheck; // headings and rows show whole and readable
     CWnd parent;
     CSkinListCtrlEx_VideoEditor list;
 };

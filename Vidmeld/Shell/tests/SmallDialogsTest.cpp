@@ -27,6 +27,7 @@
 #include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,7 @@ protected:
         return text;
     }
 
+    TextCheckScope textCheck; // every dialog shows its texts whole and readable
     WindowTestDriver driver{1280, 800};
     DialogDriver dialogs{driver};
     CQorEditorApp app;
@@ -370,6 +372,7 @@ TEST_F(LabTest, SetHeaderThatCannotBeWrittenWholeKeepsTheOldFile)
 
 TEST(SweepText, SegmentsEndExclusiveAndTheSplitFollowsTheTime)
 {
+    TextCheckScope textCheck;
     WindowTestDriver driver(1280, 600);
     HWND window = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 1000, 200, nullptr, nullptr,
                                     nullptr, nullptr);

@@ -2,6 +2,7 @@
 #include "Platform/Window/tests/WindowTestSupport.h"
 
 #include "Vidmeld/Shell/NewTreeListCtrl_VideoEditor.h"
+#include "tests/support/TextCheck.h"
 
 namespace {
 
@@ -28,6 +29,7 @@ protected:
         WindowTest::TearDown();
     }
 
+    testfiles::TextCheckScope textCheck; // the headings show whole and readable
     HWND parent = nullptr;
     CNewTreeListCtrl_VideoEditor tree;
 };
