@@ -287,6 +287,9 @@ void CStoryBoardDlg::PaintStrip(CDC* dc)
     g.SetClip(Gdiplus::Rect(clip.left, clip.top, clip.Width(), clip.Height()));
     dc->SetTextColor(RGB(11, 11, 255));
     dc->SetBkMode(TRANSPARENT);
+    TEXTMETRIC metrics{};
+    dc->GetTextMetrics(&metrics);
+    const int lineHeight = metrics.tmHeight;
     TrackItem* track = ShownTrack();
     const int n = static_cast<int>(m_slots.size());
     const CStringArray* names = m_pProjManager ? &m_pProjManager->m_transitionNames : nullptr;
@@ -318,8 +321,9 @@ void CStoryBoardDlg::PaintStrip(CDC* dc)
             const Gdiplus::REAL positions[4] = {0.0f, 0.33f, 0.66f, 1.0f};
             colours.SetInterpolationColors(stops, positions, 4);
             g.FillPolygon(&colours, arrow, 7);
-            // The name may reach into the gaps beside the slot.
-            CRect label(x - m_nGap, b - 12, r + m_nGap, b);
+            // The name, a whole line high at the slot's bottom, may reach
+            // into the gaps beside the slot.
+            CRect label(x - m_nGap, b - lineHeight, r + m_nGap, b);
             dc->DrawText(NameAt(names, clip.transition->EffectIndex()), &label,
                          DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
         } else {

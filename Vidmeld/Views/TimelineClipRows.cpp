@@ -7,6 +7,7 @@
 // after a split request.
 #include "Vidmeld/Views/TimelineDlg.h"
 
+#include "Platform/Gdi/TextCheck.h"
 #include "ReUse/FolderPaths.h"
 #include "ReUse/GdiDrawing/GdiPainters.h"
 #include "ReUse/GdiDrawing/ScreenCapture.h"
@@ -714,9 +715,13 @@ void CTimelineDlg::PaintVideoItems(CDC *dc, int64_t length, int row,
     HRGN rounded = ::CreateRoundRectRgn(visible.left, visible.top + 3,
                                         visible.right, visible.bottom, 5, 5);
     ::ExtSelectClipRgn(dc->GetSafeHdc(), rounded, RGN_AND);
+    // The clip's grey, lightest in the middle where the white name lies,
+    // moved to a darker shade where the name would not read on it.
+    const COLORREF base =
+        textcheck::ReadableGround(m_clrClipBase, RGB(255, 255, 255));
     CRect fill = box;
-    FillGradientRect(dc, &fill, 6, GetRValue(m_clrClipBase),
-                     GetGValue(m_clrClipBase), GetBValue(m_clrClipBase), 5);
+    FillGradientRect(dc, &fill, 6, GetRValue(base), GetGValue(base),
+                     GetBValue(base), 5);
     int textLeft = box.left + 4;
     if (!audioRow) {
       if (Gdiplus::Image *thumb = GdiplusImageOf(clip.thumbnail)) {
@@ -784,8 +789,18 @@ void CTimelineDlg::DrawKeyBox(CDC *dc, CRect box, BOOL selected, BOOL dot,
   g.FillRectangle(&shade, box.left, box.top, box.Width(), box.Height());
   dc->SetBkMode(TRANSPARENT);
   dc->SetTextColor(RGB(250, 250, 250));
+  // The label a little in from the left; in a box too narrow for that,
+  // in its middle; in one narrower than the label, none.
+  const CString name(label);
+  const int width = dc->GetTextExtent(name).cx;
   CRect text(box.left + 4, box.top, box.right, box.bottom);
-  dc->DrawText(CString(label), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  UINT across = DT_LEFT;
+  if (text.Width() < width) {
+    text.left = box.left;
+    across = DT_CENTER;
+  }
+  if (text.Width() >= width)
+    dc->DrawText(name, &text, across | DT_VCENTER | DT_SINGLELINE);
   if (selected) {
     Gdiplus::SolidBrush band(kBandFill);
     g.FillRectangle(&band, box.left, box.top, box.Width(), box.Height());

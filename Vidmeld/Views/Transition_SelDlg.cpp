@@ -269,9 +269,11 @@ void CTransition_SelDlg::OnPaint()
 
 HBRUSH CTransition_SelDlg::OnCtlColor(CDC* dc, CWnd* window, UINT kind)
 {
-    CBaseSkinDlg::OnCtlColor(dc, window, kind);
+    // Labels and check boxes on the ground the skin gives them, which
+    // darkens where their white would not read; the rest lets the page show.
+    const HBRUSH labelGround = CBaseSkinDlg::OnCtlColor(dc, window, kind);
     dc->SetBkMode(TRANSPARENT);
-    return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
+    return kind == CTLCOLOR_STATIC ? labelGround : static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
 }
 
 void CTransition_SelDlg::OnSize(UINT type, int cx, int cy)

@@ -22,6 +22,7 @@
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,7 @@ std::pair<int, int> PictureSize(const CString& path)
 
 class CaptureTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     // A recording that never ends, or a thread that is never joined, fails
     // the program instead of holding the suite.
     testfiles::Watchdog watchdog{::testing::UnitTest::GetInstance()->current_test_info()->name(),

@@ -8,6 +8,7 @@
 #include "Vidmeld/CxImageDlg/xTargetButton.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ public:
 
 class TargetButtonTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));

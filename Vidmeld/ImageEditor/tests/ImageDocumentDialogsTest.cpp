@@ -12,6 +12,7 @@
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ COLORREF PixelOf(HWND window, int x, int y)
 
 class ImageDocumentDialogsTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         app.m_strWindowTitle = "Vidmeld";

@@ -8,6 +8,7 @@
 #include "Platform/Window/WinUserDefs.h"
 #include "Vidmeld/Views/CropImageConfigDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ END_MESSAGE_MAP()
 
 class CropCanvasTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         Gdiplus::Graphics(&picture).Clear(

@@ -9,6 +9,7 @@
 #include "Platform/Window/WinUserDefs.h"
 #include "Vidmeld/Views/GraphicDesignerBaseDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,7 @@ END_MESSAGE_MAP()
 
 class CanvasBaseTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         ASSERT_TRUE(host.Create(IDD_PICKCOLOR, nullptr));

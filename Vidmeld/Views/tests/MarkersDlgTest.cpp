@@ -24,6 +24,7 @@
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,7 @@ TEST(MarkersMainWindowTest, TheMarkerCommandsOnTheRunningMainWindow)
 
 class MarkersDlgTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         app.m_strProgramFolder = folder.Folder();

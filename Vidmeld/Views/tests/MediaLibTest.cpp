@@ -26,6 +26,7 @@
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +87,7 @@ std::string ReadText(const fs::path& path)
 
 class MediaLibTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         const fs::path built = VM_PROGRAM_DIR;

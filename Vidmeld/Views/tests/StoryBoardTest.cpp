@@ -18,6 +18,7 @@
 #include "tests/support/AppHost.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,7 @@ void Choose(DialogDriver& dialogs, int row, int seconds, bool allDuration = fals
 
 class StoryBoardTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         const fs::path built = VM_PROGRAM_DIR;

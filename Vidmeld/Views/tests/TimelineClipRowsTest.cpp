@@ -27,6 +27,7 @@
 #include "tests/support/AppHost.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,7 @@ public:
 
 class TimelineClipRowsTest : public ::testing::Test {
 protected:
+  testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
   void SetUp() override {
     app.m_strProgramFolder = folder.Folder();
     app.m_strWindowTitle = "Vidmeld";
@@ -928,6 +930,7 @@ TEST_F(ClipDragTest, TrimsOfCaptionsAndCursorEffects) {
 // The main window's own pane turned to clip rows of the main window's
 // project: marks and a trim with its undo snapshot.
 TEST(TimelineClipRowsMainWindowTest, MarksAndTrimOnTheMainWindowsProject) {
+  testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
   TempFolder folder;
   mainwindow::PrepareFolder(folder, VM_PROGRAM_DIR);
   WindowTestDriver driver{1280, 800};

@@ -15,6 +15,7 @@
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@ using dialogtests::OutputPng;
 
 class TransitionChooserTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     void SetUp() override
     {
         const fs::path built = fs::path(VM_PROGRAM_DIR) / "Datas" / "Transitions";

@@ -3,7 +3,8 @@
 // button setting, a run with a time limit ticking its progress and ending
 // in a 2-second 440 Hz MP3 that plays back at 440 Hz (SDL's disk driver),
 // pause and resume in one run, Stop, OK and Cancel, the hot keys, and the
-// wave-input path. The dialog is written to "audio-capture.png". Its
+// wave-input path. The dialog is written to "audio-capture.png" while it
+// records and to "audio-capture-file-path.png" with its file field. Its
 // messages are the platform's message boxes here (the program shows them
 // through its own).
 #include "ReUse/Audio/DXAudioRecord/AudioCapDlg.h"
@@ -18,6 +19,7 @@
 #include "ReUse/kvtFFMpeg/FFApi.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
@@ -55,6 +57,7 @@ void NoteRecordedPosition(int, int, int, int, float, float, int64_t, int64_t pos
 
 class AudioCapTest : public ::testing::Test {
 protected:
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     // A recording that never ends, or a thread that is never joined, fails
     // the program instead of holding the suite.
     testfiles::Watchdog watchdog{::testing::UnitTest::GetInstance()->current_test_info()->name(),
@@ -274,6 +277,7 @@ TEST_F(AudioCapTest, OkSaysWhenTheCopyToTheChosenFileFailsAndStaysOpen)
     CAudioCapDlg dialog;
     dialog.m_strOutputPath = output;
     const CString unreachable = folder.File("no-such-folder/chosen.mp3");
+    textCheck.AllowCut("chosen.mp3"); // a long path runs past its field, which scrolls as edits do
     dialogs.AnswerDialog(IDD_AUDIOCAP)
         .SetText(IDC_AUDIOCAP_FILEPATH, unreachable.str())
         .Do([&](HWND window) {
@@ -293,6 +297,7 @@ TEST_F(AudioCapTest, CancelAsksOnlyWhenTheChosenFileHoldsData)
     CAudioCapDlg dialog;
     dialog.m_strOutputPath = output;
     const CString chosen = folder.File("kept.wav");
+    textCheck.AllowCut("kept.wav"); // a long path runs past its field, which scrolls as edits do
     std::ofstream(HostSpelling(chosen)) << "data";
     dialog.m_strFilePath = chosen;
     dialogs.AnswerDialog(IDD_AUDIOCAP)
@@ -504,6 +509,8 @@ TEST_F(AudioCapTest, TheWaveInputPathWritesTheDefaultInputToAWavFile)
     dialog.ShowWindow(SW_SHOW);
     driver.Pump();
     EXPECT_TRUE(dialog.GetDlgItem(IDC_AUDIOCAP_FILEPATH)->IsWindowVisible());
+    driver.SavePng(dialog.GetSafeHwnd(), OutputPng("audio-capture-file-path.png"));
+    textCheck.ExpectShown("File Path:");
     Click(dialog, IDC_AUDIOCAP_RECORD);
     EXPECT_EQ(dialog.m_strStatus, "Auditioning/recording audio...");
     EXPECT_TRUE(WaitFor(driver, [&] { return GetFileLength(dialog.m_strOutputPath) > 44 + 44100; }));
