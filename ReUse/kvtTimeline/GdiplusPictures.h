@@ -65,14 +65,6 @@ inline const GdiplusClipPicture* KeptPictureOf(const PicturePtr& picture)
     return dynamic_cast<const GdiplusClipPicture*>(picture.get());
 }
 
-// The 32-bit ARGB form kept with a picture that nobody changes; null for a
-// picture of another kind.
-inline Gdiplus::Bitmap* KeptArgbOf(const PicturePtr& picture)
-{
-    const GdiplusClipPicture* held = KeptPictureOf(picture);
-    return held ? held->Argb() : nullptr;
-}
-
 // A full-size 32-bit straight ARGB copy of the image; null when none can
 // be made.
 std::unique_ptr<Gdiplus::Bitmap> CopyToArgb(Gdiplus::Image* image);

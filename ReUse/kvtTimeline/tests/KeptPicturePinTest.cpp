@@ -153,7 +153,8 @@ TEST(KeptPicturePinTest, APictureWithItsKeptFormComposesAsThePictureAloneDoes)
                     ASSERT_EQ(own->GetPixelFormat(), f.format);
                     const std::vector<BYTE> general = PinCompose(manager, setup.track, clip, own, nullptr);
                     const GdiplusClipPicture* kept = KeptPictureOf(clip.picture);
-                    ASSERT_NE(KeptArgbOf(clip.picture), nullptr);
+                    ASSERT_NE(kept, nullptr);
+                    ASSERT_NE(kept->Argb(), nullptr);
                     ASSERT_EQ(PinCompose(manager, setup.track, clip, own, kept), general);
                     // Neither the picture nor its kept forms changed.
                     ASSERT_EQ(PinCompose(manager, setup.track, clip, own, nullptr), general);
