@@ -453,7 +453,8 @@ void ScaleRectFromText(const CString& text, const CString& delimiter, int refWid
     if (!result || parts.GetSize() < 4 || refWidth == 0 || refHeight == 0)
         return;
     // Each field as a whole decimal number, read as atoi reads one (a
-    // fraction, an exponent or an "x" ends it), held to what a page can use, and each edge held likewise: no step overflows.
+    // fraction, an exponent or an "x" ends it), held to what a page can
+    // use, and each edge held likewise: no step overflows.
     static constexpr int64_t kFieldLimit = 1 << 20;
     static constexpr int64_t kEdgeLimit = int64_t(1) << 29;
     auto field = [&parts](int i) {
