@@ -3,7 +3,8 @@
 // the picture alone (converted afresh, the general way): picture formats,
 // sizes, alpha values, placements, crops, turns and picture-in-picture; an
 // opaque picture's kept scaled form is made once and drawn by the plain
-// picture-in-picture overlay.
+// picture-in-picture overlay, and only for a placement inside the canvas
+// that keeps its size from frame to frame.
 #include "PictureTestSupport.h"
 
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
