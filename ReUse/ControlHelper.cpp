@@ -69,24 +69,6 @@ std::vector<CString> Split(const CString& text, LPCSTR delimiter)
     return result;
 }
 
-// The leading decimal integer of a text (after white space, with an
-// optional sign), saturated at the int range; 0 when there is none.
-int LeadingInteger(const CString& text)
-{
-    const char* p = text;
-    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f')
-        ++p;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
-        ++p;
-    long long value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        value = std::min<long long>(value * 10 + (*p - '0'), static_cast<long long>(INT_MAX) + 1);
-    if (negative)
-        value = -value;
-    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
-}
-
 // Whether `order` (below 0, 0 or above 0) satisfies the operator.
 bool Satisfies(int order, int op)
 {

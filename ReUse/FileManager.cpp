@@ -393,9 +393,10 @@ BOOL MoveFileIntoPlace(LPCSTR from, LPCSTR to)
         return FALSE;
     if (!RewriteFileSafely(to, FALSE, [from](LPCSTR temporary) { return CopyFileA(from, temporary, FALSE); }))
         return FALSE;
-    // The copy has taken the target's place; a source left behind is
-    // reported, not passed over.
-    return DeleteFileA(from);
+    // The copy has taken the target's place: the move is done, even when
+    // the source cannot be removed after it (it is then left where it was).
+    DeleteFileA(from);
+    return TRUE;
 }
 
 BOOL RewriteFilesTogether(const std::vector<FileReplacement>& files)

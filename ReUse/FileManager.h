@@ -69,9 +69,9 @@ BOOL ForceDeleteFile(LPCSTR path);
 BOOL RewriteFileSafely(LPCSTR path, BOOL keepContents, const std::function<BOOL(LPCSTR temporary)>& write);
 // Moves a file over another (replacing it): a rename, or, to another file
 // system, a copy beside the target that then takes its place and the
-// source's removal. FALSE, with the target as it was, when it failed; FALSE
-// too when only the source's removal failed (the target then holds the
-// source's contents, the source is left, GetLastError tells why).
+// source's removal. FALSE, with the target as it was, when it failed. TRUE
+// once the target holds the source's contents, even when the source could
+// not be removed afterwards (it is then left as it was).
 BOOL MoveFileIntoPlace(LPCSTR from, LPCSTR to);
 // One file of a set that is replaced together: its path, and the writer of
 // its temporary file (empty: the file is removed).

@@ -1,25 +1,13 @@
 #include "IniSettings.h"
 
 #include "Platform/Kernel/WinProfile.h"
+#include "ReUse/StringManager.h"
 
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 
 constexpr DWORD kValueBufferSize = 260;
-
-// atoi without its undefined overflow: the leading number, clamped to int.
-int LeadingInteger(const char* text)
-{
-    long number = std::strtol(text, nullptr, 10);
-    if (number > INT_MAX)
-        return INT_MAX;
-    if (number < INT_MIN)
-        return INT_MIN;
-    return static_cast<int>(number);
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "Platform/Kernel/WinText.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -427,6 +428,23 @@ void ParseLogFont(const CString& text, LOGFONT* font)
     std::memcpy(font->lfFaceName, start, end - start);
 }
 
+int LeadingInteger(const char* text)
+{
+    if (!text)
+        return 0;
+    const char* p = text;
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    // Held one past INT_MAX, so that INT_MIN itself reads whole.
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        value = std::min<int64_t>(value * 10 + (*p - '0'), int64_t(INT_MAX) + 1);
+    return static_cast<int>(std::clamp<int64_t>(negative ? -value : value, INT_MIN, INT_MAX));
+}
+
 void ScaleRectFromText(const CString& text, const CString& delimiter, int refWidth, int refHeight, CRect target,
                        CRect* result)
 {
@@ -434,22 +452,13 @@ void ScaleRectFromText(const CString& text, const CString& delimiter, int refWid
     SplitString(text, delimiter, parts);
     if (!result || parts.GetSize() < 4 || refWidth == 0 || refHeight == 0)
         return;
-    // Each field as a whole decimal number, read as atoi reads one (blanks,
-    // a sign, digits; a fraction, an exponent or an "x" ends it), held to
-    // what a page can use, and each edge held likewise: no step overflows.
+    // Each field as a whole decimal number, read as atoi reads one (a
+    // fraction, an exponent or an "x" ends it), held to what a page can
+    // use, and each edge held likewise: no step overflows.
     static constexpr int64_t kFieldLimit = 1 << 20;
     static constexpr int64_t kEdgeLimit = int64_t(1) << 29;
     auto field = [&parts](int i) {
-        const char* text = parts[i].GetString();
-        while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
-            ++text;
-        const bool negative = *text == '-';
-        if (*text == '-' || *text == '+')
-            ++text;
-        int64_t value = 0;
-        for (; *text >= '0' && *text <= '9'; ++text)
-            value = std::min(value * 10 + (*text - '0'), kFieldLimit);
-        return negative ? -value : value;
+        return std::clamp<int64_t>(LeadingInteger(parts[i].GetString()), -kFieldLimit, kFieldLimit);
     };
     auto scale = [](int64_t value, int64_t size, int64_t reference) {
         return std::clamp(value * size / reference, -kEdgeLimit, kEdgeLimit);

@@ -61,6 +61,11 @@ const char* MatchAt(const char* text, const char* pattern, int* position);
 
 // Font, rectangle and number texts.
 
+// The leading decimal integer of a text read as atoi reads it (white space,
+// an optional sign, digits; anything else ends it), held to the int range
+// instead of overflowing; 0 when there is none or the text is null.
+int LeadingInteger(const char* text);
+
 // "%d,...,%d,%s" of the thirteen numeric LOGFONT fields in field order and
 // the trimmed face name; empty when the face name is blank.
 CString FormatLogFont(const LOGFONT* font);

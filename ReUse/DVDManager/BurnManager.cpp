@@ -209,7 +209,7 @@ std::string BesideTarget(const std::string& target)
 }
 
 // Moves the file onto the target (see MoveFileIntoPlace). False leaves the
-// target as it was, or, with the target replaced, the source in place.
+// target as it was.
 bool MoveIntoPlace(const std::string& from, const std::string& target)
 {
     return MoveFileIntoPlace(from.c_str(), target.c_str()) != FALSE;

@@ -78,10 +78,17 @@ Gdiplus::Bitmap* GdiplusClipPicture::ArgbScaled(int width, int height, Gdiplus::
     if (static_cast<UINT>(width) == argb->GetWidth() && static_cast<UINT>(height) == argb->GetHeight())
         return argb;
     std::lock_guard<std::mutex> lock(m_scaledLock);
-    if (m_scaled && m_scaledMode == mode && static_cast<UINT>(width) == m_scaled->GetWidth() &&
-        static_cast<UINT>(height) == m_scaled->GetHeight())
+    const bool again = width == m_askedWidth && height == m_askedHeight && mode == m_askedMode;
+    m_askedWidth = width;
+    m_askedHeight = height;
+    m_askedMode = mode;
+    if (!again) {
+        m_scaled.reset();
+        return nullptr;
+    }
+    // Kept only for the size and mode asked for before.
+    if (m_scaled)
         return m_scaled.get();
-    m_scaled.reset();
     auto scaled = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
     if (scaled->GetLastStatus() != Gdiplus::Ok)
         return nullptr;
@@ -92,7 +99,6 @@ Gdiplus::Bitmap* GdiplusClipPicture::ArgbScaled(int width, int height, Gdiplus::
             return nullptr;
     }
     m_scaled = std::move(scaled);
-    m_scaledMode = mode;
     return m_scaled.get();
 }
 

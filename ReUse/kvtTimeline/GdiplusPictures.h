@@ -26,11 +26,15 @@ public:
     // picture clip's own.
     Gdiplus::Bitmap* Argb() const;
     // The ARGB form of an opaque picture scaled to width x height as
-    // Graphics::DrawImage with the mode scales it, made on the first call
-    // for that size and mode and kept until a call for another (which ends
-    // the one given before): drawn 1 : 1 it lays the pixels of the scaled
-    // drawing, within rounding. Null for a picture with pixels that are not
-    // opaque or when no copy can be made.
+    // Graphics::DrawImage with the mode scales it, for a picture drawn at
+    // one size frame after frame: made on the second call in a row for that
+    // size and mode, and kept while the calls ask for it again. A call for
+    // another size or mode ends the form given before and gives null (the
+    // caller draws scaled itself), so sizes that change on every frame, as
+    // in a zoom, make no copy at all. Drawn 1 : 1 it lays the pixels of the
+    // scaled drawing, within rounding. At the picture's own size, the ARGB
+    // form itself. Null for a picture with pixels that are not opaque or
+    // when no copy can be made.
     Gdiplus::Bitmap* ArgbScaled(int width, int height, Gdiplus::InterpolationMode mode) const;
 
 private:
@@ -42,7 +46,9 @@ private:
     mutable bool m_opaque = false;
     mutable std::mutex m_scaledLock;
     mutable std::unique_ptr<Gdiplus::Bitmap> m_scaled;
-    mutable Gdiplus::InterpolationMode m_scaledMode = Gdiplus::InterpolationModeDefault;
+    // The size and mode of the last call for a scaled form.
+    mutable int m_askedWidth = 0, m_askedHeight = 0;
+    mutable Gdiplus::InterpolationMode m_askedMode = Gdiplus::InterpolationModeDefault;
 };
 
 // The GDI+ image behind a clip picture (null for a picture of another kind).
@@ -57,14 +63,6 @@ inline Gdiplus::Image* GdiplusImageOf(const PicturePtr& picture)
 inline const GdiplusClipPicture* KeptPictureOf(const PicturePtr& picture)
 {
     return dynamic_cast<const GdiplusClipPicture*>(picture.get());
-}
-
-// The 32-bit ARGB form kept with a picture that nobody changes; null for a
-// picture of another kind.
-inline Gdiplus::Bitmap* KeptArgbOf(const PicturePtr& picture)
-{
-    const GdiplusClipPicture* held = KeptPictureOf(picture);
-    return held ? held->Argb() : nullptr;
 }
 
 // A full-size 32-bit straight ARGB copy of the image; null when none can

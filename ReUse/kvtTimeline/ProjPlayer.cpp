@@ -260,11 +260,18 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
         // copy, never the clip's frame.
         const bool own = effects.PipOverlayNeedsOwnPicture(&*clip.pip, clip.pipMask.get());
         picture = own ? work() : current();
-        // A kept picture that the overlay only scales is scaled to the
-        // placement once and kept with it, instead of on every frame.
+        // A kept picture that the overlay only scales, placed inside the
+        // canvas, is scaled to the placement once and kept with it while the
+        // placement keeps its size, instead of on every frame. A placement
+        // reaching out of the canvas is drawn scaled directly, which lays
+        // only the pixels the canvas shows.
         Gdiplus::Matrix world;
-        if (!own && !copy && kept && !transformed && context.graphics->GetTransform(&world) == Gdiplus::Ok &&
-            world.IsIdentity() && effects.PipOverlayOnlyScales(&*clip.pip, clip.pipMask.get()))
+        const CRect canvasRect(0, 0, W, H);
+        CRect shown;
+        shown.IntersectRect(&target, &canvasRect);
+        if (!own && !copy && kept && !transformed && shown == target &&
+            context.graphics->GetTransform(&world) == Gdiplus::Ok && world.IsIdentity() &&
+            effects.PipOverlayOnlyScales(&*clip.pip, clip.pipMask.get()))
             if (Gdiplus::Bitmap* placed =
                     kept->ArgbScaled(target.Width(), target.Height(), context.graphics->GetInterpolationMode()))
                 picture = placed;

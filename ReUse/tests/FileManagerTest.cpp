@@ -508,7 +508,7 @@ TEST_F(FileManagerTest, RewriteFilesTogetherKeepsAnOldFileThatCannotTakeItsPlace
         << "the old contents stay beside the file";
 }
 
-TEST_F(FileManagerTest, MoveFileIntoPlaceAcrossFileSystemsReportsASourceItCannotRemove)
+TEST_F(FileManagerTest, MoveFileIntoPlaceAcrossFileSystemsSucceedsWhenOnlyTheSourceCannotBeRemoved)
 {
     struct stat shm {}, work {};
     if (stat("/dev/shm", &shm) != 0 || stat(root.c_str(), &work) != 0 || shm.st_dev == work.st_dev ||
@@ -522,9 +522,9 @@ TEST_F(FileManagerTest, MoveFileIntoPlaceAcrossFileSystemsReportsASourceItCannot
         if (readOnly) {
             ASSERT_TRUE(SetFileAttributesA(source.c_str(), FILE_ATTRIBUTE_READONLY));
         }
-        EXPECT_EQ(MoveFileIntoPlace(source.c_str(), W("target").c_str()), !readOnly);
+        EXPECT_TRUE(MoveFileIntoPlace(source.c_str(), W("target").c_str())) << "the target took the source's place";
         EXPECT_EQ(ReadHost(root / "target"), readOnly ? "moved twice" : "moved once");
-        EXPECT_EQ(fs::exists(source), readOnly) << "a source that stays is reported";
+        EXPECT_EQ(fs::exists(source), readOnly) << "only a source that cannot be removed stays";
         std::error_code ignored;
         fs::remove(source, ignored);
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -270,6 +271,42 @@ TEST(StringManagerTest, RectangleAndPointTexts)
         }
         delete[] points;
     }
+}
+
+TEST(StringManagerTest, LeadingIntegerReadsAsAtoiWithoutOverflow)
+{
+    const struct {
+        const char* text;
+        int expected;
+    } cases[] = {
+        {"", 0},
+        {"42", 42},
+        {" \t\n\v\f\r-17 apples", -17},
+        {"+8", 8},
+        {"007", 7},
+        {"12.9", 12},
+        {"1e3", 1},
+        {"0x1A", 0},
+        {"- 5", 0},
+        {"+-5", 0},
+        {"--5", 0},
+        {"abc 5", 0},
+        {"\xC2\xA0" "5", 0}, // a no-break space is no blank
+        {"2147483647", INT_MAX},
+        {"2147483648", INT_MAX},
+        {"-2147483648", INT_MIN},
+        {"-2147483649", INT_MIN},
+        {"99999999999999999999999999", INT_MAX},
+        {"-99999999999999999999999999", INT_MIN},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LeadingInteger(c.text), c.expected) << c.text;
+        // The C library's reading, held to the int range, agrees.
+        const long number = std::strtol(c.text, nullptr, 10);
+        EXPECT_EQ(LeadingInteger(c.text), number > INT_MAX ? INT_MAX : number < INT_MIN ? INT_MIN : int(number))
+            << c.text;
+    }
+    EXPECT_EQ(LeadingInteger(nullptr), 0);
 }
 
 TEST(StringManagerTest, Conversions)

@@ -407,7 +407,8 @@ private:
 
 // The open dialog answered with name (g_openDialogTypist) for a scope,
 // from a timer of this thread; Stop, or the scope's end, kills the timer
-// and waits for the typing tools.
+// and waits for the typing tools, each at most kXdotoolLimit (one still
+// running then is killed).
 class OpenDialogTyping {
 public:
     OpenDialogTyping(std::string name, std::chrono::seconds limit)
@@ -426,7 +427,7 @@ public:
         m_timer = 0;
         for (pid_t* tool : {&g_openDialogTypist.typist, &g_openDialogTypist.opener}) {
             if (*tool)
-                testfiles::WaitForTool(*tool);
+                testfiles::WaitForToolWithin(*tool, kXdotoolLimit);
             *tool = 0;
         }
     }

@@ -14,10 +14,6 @@
 
 #include <memory>
 
-// Posted to the other controls of a radio button's group when it is
-// checked: a checked skin button unchecks itself.
-#define WM_XSKINBUTTON_UNCHECK (CPointerButton::kMsgUncheck)
-
 // Vector glyphs (m_nGlyph); the values between are reserved and draw nothing.
 enum XSkinButtonGlyph {
     XSKIN_GLYPH_NONE = 0,

@@ -3,7 +3,8 @@
 // the picture alone (converted afresh, the general way): picture formats,
 // sizes, alpha values, placements, crops, turns and picture-in-picture; an
 // opaque picture's kept scaled form is made once and drawn by the plain
-// picture-in-picture overlay.
+// picture-in-picture overlay, and only for a placement inside the canvas
+// that keeps its size from frame to frame.
 #include "PictureTestSupport.h"
 
 #include "ReUse/kvtTimeline/GdiplusPictures.h"
@@ -153,7 +154,8 @@ TEST(KeptPicturePinTest, APictureWithItsKeptFormComposesAsThePictureAloneDoes)
                     ASSERT_EQ(own->GetPixelFormat(), f.format);
                     const std::vector<BYTE> general = PinCompose(manager, setup.track, clip, own, nullptr);
                     const GdiplusClipPicture* kept = KeptPictureOf(clip.picture);
-                    ASSERT_NE(KeptArgbOf(clip.picture), nullptr);
+                    ASSERT_NE(kept, nullptr);
+                    ASSERT_NE(kept->Argb(), nullptr);
                     ASSERT_EQ(PinCompose(manager, setup.track, clip, own, kept), general);
                     // Neither the picture nor its kept forms changed.
                     ASSERT_EQ(PinCompose(manager, setup.track, clip, own, nullptr), general);
@@ -165,10 +167,10 @@ TEST(KeptPicturePinTest, APictureWithItsKeptFormComposesAsThePictureAloneDoes)
 
 } // namespace
 
-// An opaque picture's scaled form is made once for a size and mode, holds
-// the pixels of the picture drawn scaled, and is what the plain
-// picture-in-picture overlay draws from then on; a picture with pixels that
-// are not opaque has none.
+// An opaque picture's scaled form is made once for a size and mode asked
+// for twice in a row, holds the pixels of the picture drawn scaled, and is
+// what the plain picture-in-picture overlay draws from then on; a picture
+// with pixels that are not opaque has none.
 TEST(KeptPicturePinTest, AnOpaquePicturesScaledFormIsMadeOnceAndDrawnByThePlainOverlay)
 {
     Gdiplus::GdiplusStartupInput input;
@@ -190,6 +192,7 @@ TEST(KeptPicturePinTest, AnOpaquePicturesScaledFormIsMadeOnceAndDrawnByThePlainO
 
         // Without a placement the overlay takes 30 % of each side from 30 %.
         const int w = kPinW * 3 / 10, h = kPinH * 3 / 10;
+        EXPECT_EQ(kept->ArgbScaled(w, h, mode), nullptr) << "a size asked for once is drawn scaled directly";
         Bitmap* scaled = kept->ArgbScaled(w, h, mode);
         ASSERT_NE(scaled, nullptr);
         EXPECT_EQ(scaled->GetWidth(), UINT(w));
@@ -215,7 +218,8 @@ TEST(KeptPicturePinTest, AnOpaquePicturesScaledFormIsMadeOnceAndDrawnByThePlainO
         EXPECT_NE(cornerOf(PinCompose(manager, 1, clip, GdiplusImageOf(clip.picture), nullptr)),
                   (std::vector<BYTE>{3, 2, 1, 255}));
 
-        // Another size makes another form.
+        // Another size makes another form, asked for twice in turn.
+        EXPECT_EQ(kept->ArgbScaled(w + 1, h, mode), nullptr);
         Bitmap* wider = kept->ArgbScaled(w + 1, h, mode);
         ASSERT_NE(wider, nullptr);
         EXPECT_EQ(wider->GetWidth(), UINT(w + 1));
@@ -223,7 +227,65 @@ TEST(KeptPicturePinTest, AnOpaquePicturesScaledFormIsMadeOnceAndDrawnByThePlainO
         const PicturePtr translucent =
             picturetest::Picture(PinPicture(kPinW, kPinH, PixelFormat32bppARGB, true, false));
         EXPECT_EQ(KeptPictureOf(translucent)->ArgbScaled(w, h, mode), nullptr);
+        EXPECT_EQ(KeptPictureOf(translucent)->ArgbScaled(w, h, mode), nullptr);
         EXPECT_EQ(KeptPictureOf(clip.picture)->ArgbScaled(0, h, mode), nullptr);
+    }
+    Gdiplus::GdiplusShutdown(token);
+}
+
+// No scaled form is made for an overlay whose size changes from frame to
+// frame (a zoom asks for another size each time), nor for one reaching far
+// out of the canvas: those are drawn scaled directly, and only the still
+// overlay inside the canvas keeps its form.
+TEST(KeptPicturePinTest, AScaledFormIsKeptOnlyForAStillPlacementInsideTheCanvas)
+{
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    Gdiplus::GdiplusStartup(&token, &input, nullptr);
+    {
+        CQorProjManager manager;
+        manager.CreateDefaultTimeline();
+        manager.InsertTrack(1, kTrackVideo, manager.GetCurrentTimeline());
+        ClipItem clip;
+        clip.record.SetMediaKind(kMediaImage);
+        clip.record.SetDuration(1000);
+        clip.pip.emplace();
+        clip.picture = picturetest::Picture(PinPicture(kPinW, kPinH, PixelFormat24bppRGB, false, false));
+        const GdiplusClipPicture* kept = KeptPictureOf(clip.picture);
+        ASSERT_NE(kept, nullptr);
+        Bitmap probe(1, 1, PixelFormat32bppARGB);
+        const InterpolationMode mode = Graphics(&probe).GetInterpolationMode();
+
+        // A zoom: every frame another size, and never a form.
+        for (int step = 0; step < 6; ++step) {
+            const int w = 12 + 5 * step, h = 9 + 4 * step;
+            EXPECT_EQ(kept->ArgbScaled(w, h, mode), nullptr) << "frame " << step << ", " << w << "x" << h;
+        }
+        // Another mode is another request too.
+        ASSERT_EQ(kept->ArgbScaled(20, 15, mode), nullptr);
+        ASSERT_NE(kept->ArgbScaled(20, 15, mode), nullptr);
+        const InterpolationMode other =
+            mode == InterpolationModeNearestNeighbor ? InterpolationModeBilinear : InterpolationModeNearestNeighbor;
+        EXPECT_EQ(kept->ArgbScaled(20, 15, other), nullptr);
+        // The size of a form ended by a later request is a new request again.
+        EXPECT_EQ(kept->ArgbScaled(20, 15, mode), nullptr);
+
+        // An overlay ten times the canvas, composed frame after frame at one
+        // size, asks for no form of its size.
+        const int bigW = kPinW * 10, bigH = kPinH * 10;
+        clip.videoSettings.emplace().SetDestinationRect({-450, -450, 1000, 1000});
+        for (int frame = 0; frame < 3; ++frame)
+            PinCompose(manager, 1, clip, GdiplusImageOf(clip.picture), kept);
+        EXPECT_EQ(kept->ArgbScaled(bigW, bigH, mode), nullptr) << "the composing kept a form larger than the canvas";
+
+        // The same overlay composed at a size other than the frame before's
+        // (a zoom through the placement) keeps none of the size drawn before.
+        clip.videoSettings->SetDestinationRect({10, 10, 50, 50});
+        PinCompose(manager, 1, clip, GdiplusImageOf(clip.picture), kept);
+        clip.videoSettings->SetDestinationRect({10, 10, 60, 60});
+        PinCompose(manager, 1, clip, GdiplusImageOf(clip.picture), kept);
+        EXPECT_EQ(kept->ArgbScaled(kPinW / 2, kPinH / 2, mode), nullptr)
+            << "the form of the size drawn before is kept";
     }
     Gdiplus::GdiplusShutdown(token);
 }

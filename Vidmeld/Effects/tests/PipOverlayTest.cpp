@@ -222,32 +222,79 @@ TEST(PipOverlay, MaskCutOutShowsTheBackgroundThroughDarkParts)
     EXPECT_EQ(kYellow, canvas(250, 120));
 }
 
-TEST(PipOverlay, OnlyABlockWithoutFlipTurnKeyOrMaskDrawsThePictureOnlyScaled)
+// A copy of the picture scaled to the placement beforehand (as a player
+// keeps one for a still overlay) lays the pixels the picture itself lays,
+// for every block that the overlay is said to draw only scaled; the plain
+// block is one, so a still plain overlay can be drawn from such a copy.
+TEST(PipOverlay, APictureScaledBeforehandDrawsAsThePictureForEveryBlockDrawnOnlyScaled)
 {
+    // A placement that scales the 200 x 100 picture by uneven factors.
+    const CRect placement(60, 40, 60 + 130, 40 + 70);
+    auto background = Filled(400, 300, BackgroundAt);
+    MaskPictureList masks(2);
+    masks[1] = std::shared_ptr<Gdiplus::Image>(
+        Filled(130, 70, [](int x, int) { return x < 65 ? 0xFF000000 : 0xFFFFFFFF; }).release());
+    // Opaque, with detail at every pixel, so that where and how it is
+    // scaled shows.
+    auto picture = Filled(200, 100, [](int x, int y) {
+        return Color::MakeARGB(255, BYTE(x * 7), BYTE(y * 13), BYTE((x ^ y) * 3));
+    });
+    const Gdiplus::InterpolationMode mode = Canvas().graphics->GetInterpolationMode();
+    auto scaled = std::make_unique<Bitmap>(placement.Width(), placement.Height(), PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics graphics(scaled.get());
+        graphics.SetInterpolationMode(mode);
+        graphics.DrawImage(picture.get(), Gdiplus::Rect(0, 0, placement.Width(), placement.Height()));
+    }
+    // The canvas after the overlay of a copy of the source (the overlay
+    // flips its picture in place).
+    auto draw = [&](Bitmap& source, const ClipPipSettings& record, const PipMaskSettings* mask) {
+        Canvas canvas;
+        std::unique_ptr<Bitmap> own(source.Clone(0, 0, static_cast<INT>(source.GetWidth()),
+                                                 static_cast<INT>(source.GetHeight()), PixelFormat32bppARGB));
+        DrawPipOverlay(canvas.graphics.get(), &placement, own.get(), &record, mask, &masks, background.get());
+        canvas.graphics.reset();
+        std::vector<ARGB> pixels;
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 400; ++x)
+                pixels.push_back(At(*canvas.bitmap, x, y));
+        return pixels;
+    };
+
     struct Case {
         const char* name;
         std::function<void(ClipPipSettings&, PipMaskSettings&)> apply;
-        bool onlyScaled;
     } cases[] = {
-        {"plain", [](ClipPipSettings&, PipMaskSettings&) {}, true},
-        {"turn code 4 turns nothing", [](ClipPipSettings& r, PipMaskSettings&) { r.SetQuarterTurns(4); }, true},
-        {"flipped left to right", [](ClipPipSettings& r, PipMaskSettings&) { r.SetFlipHorizontal(1); }, false},
-        {"flipped top to bottom", [](ClipPipSettings& r, PipMaskSettings&) { r.SetFlipVertical(1); }, false},
-        {"a quarter turn", [](ClipPipSettings& r, PipMaskSettings&) { r.SetQuarterTurns(1); }, false},
-        {"a half turn", [](ClipPipSettings& r, PipMaskSettings&) { r.SetQuarterTurns(2); }, false},
-        {"colour key", [](ClipPipSettings& r, PipMaskSettings&) { r.SetKeyLevel(1); }, false},
-        {"mask", [](ClipPipSettings&, PipMaskSettings& m) { m.SetMaskNumber(1); }, false},
+        {"plain", [](ClipPipSettings&, PipMaskSettings&) {}},
+        {"turn code 4", [](ClipPipSettings& r, PipMaskSettings&) { r.SetQuarterTurns(4); }},
+        {"turn code -1", [](ClipPipSettings& r, PipMaskSettings&) { r.SetQuarterTurns(-1); }},
+        {"flipped left to right", [](ClipPipSettings& r, PipMaskSettings&) { r.SetFlipHorizontal(1); }},
+        {"flipped top to bottom", [](ClipPipSettings& r, PipMaskSettings&) { r.SetFlipVertical(1); }},
+        {"a quarter turn", [](ClipPipSettings& r, PipMaskSettings&) { r.SetQuarterTurns(1); }},
+        {"a half turn", [](ClipPipSettings& r, PipMaskSettings&) { r.SetQuarterTurns(2); }},
+        {"three quarter turns", [](ClipPipSettings& r, PipMaskSettings&) { r.SetQuarterTurns(3); }},
+        {"colour key",
+         [](ClipPipSettings& r, PipMaskSettings&) {
+             r.SetKeyColour(RGB(70, 130, 0));
+             r.SetKeyLevel(20);
+         }},
+        {"mask", [](ClipPipSettings&, PipMaskSettings& m) { m.SetMaskNumber(1); }},
     };
     for (const Case& c : cases) {
         ClipPipSettings record;
         PipMaskSettings mask;
         c.apply(record, mask);
-        EXPECT_EQ(PipDrawsOnlyScaled(&record, &mask), c.onlyScaled) << c.name;
-        if (!mask.MaskNumber()) {
-            EXPECT_EQ(PipDrawsOnlyScaled(&record, nullptr), c.onlyScaled) << c.name << " without mask settings";
+        const PipMaskSettings* const givens[] = {&mask, nullptr};
+        for (const PipMaskSettings* given : givens) {
+            if (!PipDrawsOnlyScaled(&record, given))
+                continue;
+            EXPECT_TRUE(draw(*scaled, record, given) == draw(*picture, record, given))
+                << c.name << (given ? "" : " without mask settings");
         }
     }
-    EXPECT_FALSE(PipDrawsOnlyScaled(nullptr, nullptr));
+    const ClipPipSettings plain;
+    EXPECT_TRUE(PipDrawsOnlyScaled(&plain, nullptr)) << "a still plain overlay is drawn from its scaled copy";
+    EXPECT_FALSE(PipDrawsOnlyScaled(nullptr, nullptr)) << "without a block the overlay draws nothing";
 }
 
 TEST(PipOverlay, CombineOperations)

@@ -47,6 +47,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,6 +123,19 @@ void CollectIds(CMenu* menu, std::vector<UINT>& ids)
             ids.push_back(id);
     }
 }
+
+// Runs its action when the scope it is made in ends, whatever ends it (a
+// failed assertion included).
+class AtScopeEnd {
+public:
+    explicit AtScopeEnd(std::function<void()> action) : m_action(std::move(action)) {}
+    ~AtScopeEnd() { m_action(); }
+    AtScopeEnd(const AtScopeEnd&) = delete;
+    AtScopeEnd& operator=(const AtScopeEnd&) = delete;
+
+private:
+    std::function<void()> m_action;
+};
 
 class FilterPageTest : public ::testing::Test {
 protected:
@@ -949,23 +963,36 @@ TEST_F(FilterPageTest, AFilterOnAHugePictureStopsSoonAfterTheRequest)
     // at the flag waits for it (the hook counts every look of the run).
     constexpr long long kLooksBeforeStop = 3;
     std::atomic<long long> looks{0};
-    std::promise<void> reached, raised;
-    std::shared_future<void> stopRaised = raised.get_future().share();
-    ImageKit::SetLookHook([&] {
-        if (++looks == kLooksBeforeStop) {
-            reached.set_value();
-            stopRaised.wait_for(std::chrono::seconds(60));
-        }
-    });
-    ASSERT_EQ(page().RunCommand(32897), 1);
-    const bool wasReached = reached.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-    page().StopWorker();
-    raised.set_value();
-    // The watchdog: far more than the stop needs, far less than the whole
-    // filter would take.
-    const bool ended = page().WaitForWorker(20000);
-    if (ended)
-        ImageKit::SetLookHook(nullptr);
+    bool wasReached = false, ended = false;
+    {
+        std::promise<void> reached, raised;
+        std::shared_future<void> stopRaised = raised.get_future().share();
+        bool stopRaisedSet = false;
+        ImageKit::SetLookHook([&] {
+            if (++looks == kLooksBeforeStop) {
+                reached.set_value();
+                stopRaised.wait_for(std::chrono::seconds(60));
+            }
+        });
+        // The hook uses the locals of this block: however the block ends
+        // (a failed assertion included), the worker is let go and stopped,
+        // then the hook is cleared.
+        const AtScopeEnd clearHook([&] {
+            if (!stopRaisedSet)
+                raised.set_value();
+            page().StopWorker();
+            page().WaitForWorker(20000);
+            ImageKit::SetLookHook(nullptr);
+        });
+        ASSERT_EQ(page().RunCommand(32897), 1);
+        wasReached = reached.get_future().wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        page().StopWorker();
+        raised.set_value();
+        stopRaisedSet = true;
+        // The watchdog: far more than the stop needs, far less than the
+        // whole filter would take.
+        ended = page().WaitForWorker(20000);
+    }
     ASSERT_TRUE(wasReached);
     ASSERT_TRUE(ended);
     driver.Pump();
