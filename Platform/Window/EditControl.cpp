@@ -755,7 +755,6 @@ void Paint(HWND edit, EditState& s, HDC dc)
     const auto& lines = view.Lines();
     const size_t last = std::min(lines.size(), s.firstLine + view.VisibleLines() + 1);
     HBRUSH highlight = GetSysColorBrush(COLOR_HIGHLIGHT);
-    textcheck::Inactive disabled(!enabled); // a disabled field's grey recedes on purpose
     for (size_t i = view.Multi() ? s.firstLine : 0; i < last; ++i) {
         const Line& l = lines[i];
         const int y = view.LineY(i);
