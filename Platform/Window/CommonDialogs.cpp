@@ -532,7 +532,8 @@ DialogTemplate FileDialogTemplate(const OPENFILENAMEA& ofn, bool save)
 {
     const char* caption = ofn.lpstrTitle && *ofn.lpstrTitle ? ofn.lpstrTitle : (save ? "Save As" : "Open");
     DialogTemplate t = DialogFrame(FILEOPENORD, caption, 280, 178);
-    const DWORD listStyle = LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_VSCROLL | WS_BORDER | WS_TABSTOP |
+    // The list shows whole rows only: a name is never cut at its bottom edge.
+    const DWORD listStyle = LBS_NOTIFY | WS_VSCROLL | WS_BORDER | WS_TABSTOP |
                             ((ofn.Flags & OFN_ALLOWMULTISELECT) ? LBS_EXTENDEDSEL : 0);
     t.items = {
         DialogItem("Static", "Look &in:", stc1, SS_LEFT, 7, 8, 45, 8),

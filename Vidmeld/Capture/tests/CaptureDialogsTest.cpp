@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -270,9 +271,13 @@ TEST_F(CaptureTest, MainWindowClipBinRecordsVoiceAndTakesASnapshot)
             auto* dialog = dynamic_cast<CAudioCapDlg*>(CWnd::FromHandlePermanent(voice));
             ASSERT_NE(dialog, nullptr);
             EXPECT_FALSE(dialog->GetDlgItem(IDC_AUDIOCAP_FILEPATH)->IsWindowVisible());
+            // Stopped after 0.2 s of sound, however long the run takes to begin.
+            std::atomic<int64_t> recorded{0};
+            dialog->m_engine.m_pOwner = &recorded;
+            dialog->m_engine.m_pfnProgress = voicetest::NoteRecordedPosition;
             dialog->OnRecord();
             EXPECT_TRUE(WaitFor(driver, [&] { return dialog->m_nEngineRuns.load() == 1; }));
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_TRUE(voicetest::WaitFor(driver, [&] { return recorded.load() >= 200000; }, 60));
             dialog->OnStop();
         }).Press(IDOK);
         bin.SendMessage(WM_COMMAND, IDC_CLIP_RECORDVOICE, 0);

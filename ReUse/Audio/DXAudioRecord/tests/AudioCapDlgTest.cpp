@@ -48,13 +48,6 @@ using voicetest::WaitFor;
 
 using dialogtests::OutputPng;
 
-// Keeps the sound position (microseconds) the engine reports after each
-// piece of input it has taken.
-void NoteRecordedPosition(int, int, int, int, float, float, int64_t, int64_t position, int64_t, void* owner)
-{
-    static_cast<std::atomic<int64_t>*>(owner)->store(position);
-}
-
 class AudioCapTest : public ::testing::Test {
 protected:
     testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
@@ -80,7 +73,7 @@ protected:
     {
         recorded = 0;
         dialog.m_engine.m_pOwner = &recorded;
-        dialog.m_engine.m_pfnProgress = NoteRecordedPosition;
+        dialog.m_engine.m_pfnProgress = voicetest::NoteRecordedPosition;
     }
     // Lets a started run record 0.4 s of sound, however long it takes to
     // begin (bounded): the file itself fills only as the muxer flushes.

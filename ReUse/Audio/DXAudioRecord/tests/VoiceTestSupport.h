@@ -7,6 +7,7 @@
 #include "ReUse/kvtFFMpeg/DeviceInput.h"
 #include "tests/support/ProcessRun.h"
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -83,6 +84,13 @@ private:
     };
     std::shared_ptr<State> m_state;
 };
+
+// An engine progress hook (owner: a std::atomic<int64_t>) that keeps the
+// sound position, in microseconds, reported after each piece of input.
+inline void NoteRecordedPosition(int, int, int, int, float, float, int64_t, int64_t position, int64_t, void* owner)
+{
+    static_cast<std::atomic<int64_t>*>(owner)->store(position);
+}
 
 // A 440 Hz tone that keeps the pace of real time (it never ends by itself).
 inline std::string PacedTone() { return "sine=frequency=440:sample_rate=44100,arealtime"; }
