@@ -18,6 +18,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/Watchdog.h"
 #include "tests/support/XvfbDriving.h"
 
@@ -221,6 +222,7 @@ struct Cleanup {
 
 TEST(CaptureXvfbTest, HotKeysReachTheDialogBehindAnotherProgramAndClicksRecordIntoTheBin)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     InitFFmpegOnce("");
     if (!GetFFApi())
         GTEST_SKIP() << "no FFmpeg libraries";

@@ -12,6 +12,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +30,13 @@ using testwindows::PumpUntil;
 
 TEST(CaptionsXvfbTest, SubRipPathTypedIntoTheOpenDialogFillsThePage)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     xvfbdriving::XvfbSession session(800, 600);
     ASSERT_TRUE(session.Ready()) << session.Failure();
     {
         testfiles::TempFolder folder;
+        // The open dialog's single-line folder field scrolls the long temporary path.
+        textCheck.AllowCut(folder.Path().string());
         const std::string text = "1\r\n00:00:01,500 --> 00:00:04,000\r\nFirst words\r\n\r\n"
                                  "2\r\n00:00:05,000 --> 00:00:06,250\r\nSecond words\r\n";
         testfiles::WriteBytes(folder.File("words.srt"), testfiles::Bytes(text.begin(), text.end()));

@@ -14,6 +14,7 @@
 #include "Vidmeld/res/resource.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/XvfbDriving.h"
 #include "Platform/Window/X11Grab.h"
 
@@ -39,6 +40,7 @@ std::vector<BYTE> Strip(const CRect& screen)
 
 TEST(ClipSettingsXvfbTest, BrightnessDraggedThroughXChangesTheClipAndThePicture)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     xvfbdriving::XvfbSession session(900, 600);
     ASSERT_TRUE(session.Ready()) << session.Failure();
     {

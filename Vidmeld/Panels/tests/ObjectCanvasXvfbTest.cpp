@@ -25,6 +25,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/Watchdog.h"
 #include "tests/support/XvfbDriving.h"
 
@@ -47,6 +48,7 @@ using testwindows::PumpUntil;
 
 TEST(ObjectCanvasXvfbTest, EffectMenuOverAShapeLayerAndAPictureDragged)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     testfiles::Watchdog watchdog("the object canvas on Xvfb", std::chrono::seconds(240));
     xvfbdriving::XvfbSession session(1024, 768);
     ASSERT_TRUE(session.Ready()) << session.Failure();

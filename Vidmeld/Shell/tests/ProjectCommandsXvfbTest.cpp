@@ -20,6 +20,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/Watchdog.h"
 #include "tests/support/XvfbDriving.h"
 
@@ -122,6 +123,7 @@ void CALLBACK AnswerAsUser(HWND, UINT, UINT_PTR, DWORD)
 
 TEST(ProjectCommandsXvfbTest, NewProjectAndSaveAsANewUser)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     testfiles::TempFolder folder;
     apptests::CopyBuiltFiles(folder.Path(), {"Datas/Tips/maintips.dat", "Datas/cltShapes.dat", "prjconfpreset.dat"});
     fs::create_directories(folder.Path() / "Temp");
