@@ -128,6 +128,10 @@ TEST(ProjectCommandsXvfbTest, NewProjectAndSaveAsANewUser)
     apptests::CopyBuiltFiles(folder.Path(), {"Datas/Tips/maintips.dat", "Datas/cltShapes.dat", "prjconfpreset.dat"});
     fs::create_directories(folder.Path() / "Temp");
     g_savePath = (folder.Path() / "poster.vmx").string();
+    // The save dialog's single-line name field scrolls the long path typed
+    // into it; each typed start of it ("/tmp/vidmeld-<pid>-...") is drawn.
+    const std::string typed = folder.Path().string();
+    textCheck.AllowCut(typed.substr(0, typed.find("-ProjectCommandsXvfbTest")));
 
     xvfbdriving::XvfbSession session(1280, 800);
     ASSERT_TRUE(session.Ready()) << session.Failure();
