@@ -15,6 +15,7 @@
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
@@ -198,6 +199,12 @@ void CALLBACK DriveVoiceDialog(HWND, UINT, UINT_PTR, DWORD)
         if (now - s.since < 600ms)
             break;
         s.seen.push_back("recording");
+        {
+            RECT shown{};
+            ::GetWindowRect(dialog, &shown);
+            xvfbdriving::SaveDisplayPng(dialogtests::OutputPng("capture-xvfb-recording.png"), shown.left, shown.top,
+                                        shown.right - shown.left, shown.bottom - shown.top);
+        }
         ClickAt(dialog, IDC_AUDIOCAP_STOP);
         ++s.step;
         break;
@@ -276,6 +283,8 @@ TEST(CaptureXvfbTest, HotKeysReachTheDialogBehindAnotherProgramAndClicksRecordIn
         EXPECT_NEAR(voicetest::ToneFrequency(voicetest::DecodeMono(testfiles::HostSpelling(bin.m_arrPaths[0]))),
                     440.0, 3.0);
     }
+    EXPECT_TRUE(xvfbdriving::Settle());
+    EXPECT_TRUE(xvfbdriving::SaveDisplayPng(dialogtests::OutputPng("capture-xvfb-bin.png"), 0, 0, 200, 600));
     watchdog.Step("the end");
     container.DestroyWindow();
     host.DestroyWindow();

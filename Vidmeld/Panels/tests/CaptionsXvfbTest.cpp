@@ -9,6 +9,7 @@
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
@@ -74,6 +75,8 @@ TEST(CaptionsXvfbTest, SubRipPathTypedIntoTheOpenDialogFillsThePage)
         EXPECT_EQ(page.RowText(1, 0), "0:0:5.000");
         ASSERT_EQ(manager.m_captions.size(), 2u);
         EXPECT_EQ(manager.m_captions[1].record.Duration(), 1250);
+        EXPECT_TRUE(xvfbdriving::Settle());
+        EXPECT_TRUE(xvfbdriving::SaveDisplayPng(dialogtests::OutputPng("captions-xvfb-rows.png"), 0, 0, 800, 600));
 
         page.DestroyWindow();
         host.DestroyWindow();

@@ -12,6 +12,7 @@
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TextCheck.h"
@@ -85,6 +86,8 @@ TEST(ClipSettingsXvfbTest, BrightnessDraggedThroughXChangesTheClipAndThePicture)
         EXPECT_GT(spy.commits, 0) << "the views redraw the frame";
         EXPECT_TRUE(xvfbdriving::Settle());
         EXPECT_NE(Strip(number), before) << "the shown value changed on screen";
+        EXPECT_TRUE(
+            xvfbdriving::SaveDisplayPng(dialogtests::OutputPng("clip-settings-xvfb-dragged.png"), 10, 10, 600, 423));
 
         dialog.DestroyWindow();
         spy.DestroyWindow();
