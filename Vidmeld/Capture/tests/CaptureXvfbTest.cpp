@@ -285,6 +285,8 @@ TEST(CaptureXvfbTest, HotKeysReachTheDialogBehindAnotherProgramAndClicksRecordIn
     }
     EXPECT_TRUE(xvfbdriving::Settle());
     EXPECT_TRUE(xvfbdriving::SaveDisplayPng(dialogtests::OutputPng("capture-xvfb-bin.png"), 0, 0, 200, 600));
+    textCheck.ExpectShown("Recording audio");
+    textCheck.ExpectShown("Test Microphone");
     watchdog.Step("the end");
     container.DestroyWindow();
     host.DestroyWindow();

@@ -78,6 +78,8 @@ TEST(CaptionsXvfbTest, SubRipPathTypedIntoTheOpenDialogFillsThePage)
         EXPECT_TRUE(xvfbdriving::Settle());
         EXPECT_TRUE(xvfbdriving::SaveDisplayPng(dialogtests::OutputPng("captions-xvfb-rows.png"), 0, 0, 800, 600));
 
+        textCheck.ExpectShown("Second words");
+        textCheck.ExpectShown("0:0:1.250");
         page.DestroyWindow();
         host.DestroyWindow();
         app.m_dlgHelpTip.DestroyWindow();

@@ -89,6 +89,7 @@ TEST(ClipSettingsXvfbTest, BrightnessDraggedThroughXChangesTheClipAndThePicture)
         EXPECT_TRUE(
             xvfbdriving::SaveDisplayPng(dialogtests::OutputPng("clip-settings-xvfb-dragged.png"), 10, 10, 600, 423));
 
+        textCheck.ExpectShown("Brightness:");
         dialog.DestroyWindow();
         spy.DestroyWindow();
     }

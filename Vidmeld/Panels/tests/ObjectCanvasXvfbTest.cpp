@@ -173,6 +173,8 @@ TEST(ObjectCanvasXvfbTest, EffectMenuOverAShapeLayerAndAPictureDragged)
         EXPECT_NEAR(pos[1], 30.0f, 1.0f);
         testfiles::RunTool({"import", "-window", "root", OutputPng("object-canvas-xvfb-drag.png")});
 
+        textCheck.ExpectShown("Effect");
+        textCheck.ExpectShown("Background");
         canvas.DestroyWindow();
     }
 }

@@ -174,6 +174,8 @@ TEST(CreatePageXvfbTest, StartThroughXShowsFramesAndTheBarAdvancing)
         EXPECT_EQ(opened, folder.Folder());
         EXPECT_TRUE(fs::exists(folder.Path() / "lesson.mp4"));
         EXPECT_FALSE(producer.IsProducing());
+        textCheck.ExpectShown("Finish Action:");
+        textCheck.ExpectShown("Creating audio and video");
         page.DestroyWindow();
         host.DestroyWindow();
     }

@@ -101,6 +101,8 @@ TEST(OutputWizardXvfbTest, DeviceAndProfilePickedThroughXReachTheCreateStep)
             << wizard.m_settings.outputPath;
         EXPECT_EQ(std::string(wizard.m_settings.outputPath).substr(std::string(wizard.m_settings.outputPath).size() - 4),
                   ".mp4");
+        textCheck.ExpectShown("Produce a video for a device");
+        textCheck.ExpectShown("Tablet");
         wizard.DestroyWindow();
     }
 }

@@ -180,6 +180,7 @@ TEST(ProjectCommandsXvfbTest, NewProjectAndSaveAsANewUser)
         ::KillTimer(nullptr, timer);
         EXPECT_TRUE(fs::exists(g_savePath)) << "the project file is written";
         EXPECT_EQ(document->m_strFilePath, CString(g_savePath.c_str()));
+        textCheck.ExpectShown("Background");
         main.DestroyWindow();
     }
 }
