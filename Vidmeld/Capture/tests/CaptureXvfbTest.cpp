@@ -15,9 +15,11 @@
 #include "Vidmeld/Shell/QorEditorDlg.h"
 #include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/Watchdog.h"
 #include "tests/support/XvfbDriving.h"
 
@@ -197,6 +199,12 @@ void CALLBACK DriveVoiceDialog(HWND, UINT, UINT_PTR, DWORD)
         if (now - s.since < 600ms)
             break;
         s.seen.push_back("recording");
+        {
+            RECT shown{};
+            ::GetWindowRect(dialog, &shown);
+            xvfbdriving::SaveDisplayPng(dialogtests::OutputPng("capture-xvfb-recording.png"), shown.left, shown.top,
+                                        shown.right - shown.left, shown.bottom - shown.top);
+        }
         ClickAt(dialog, IDC_AUDIOCAP_STOP);
         ++s.step;
         break;
@@ -221,6 +229,7 @@ struct Cleanup {
 
 TEST(CaptureXvfbTest, HotKeysReachTheDialogBehindAnotherProgramAndClicksRecordIntoTheBin)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     InitFFmpegOnce("");
     if (!GetFFApi())
         GTEST_SKIP() << "no FFmpeg libraries";
@@ -274,6 +283,10 @@ TEST(CaptureXvfbTest, HotKeysReachTheDialogBehindAnotherProgramAndClicksRecordIn
         EXPECT_NEAR(voicetest::ToneFrequency(voicetest::DecodeMono(testfiles::HostSpelling(bin.m_arrPaths[0]))),
                     440.0, 3.0);
     }
+    EXPECT_TRUE(xvfbdriving::Settle());
+    EXPECT_TRUE(xvfbdriving::SaveDisplayPng(dialogtests::OutputPng("capture-xvfb-bin.png"), 0, 0, 200, 600));
+    textCheck.ExpectShown("Recording audio");
+    textCheck.ExpectShown("Test Microphone");
     watchdog.Step("the end");
     container.DestroyWindow();
     host.DestroyWindow();

@@ -9,9 +9,11 @@
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
@@ -29,10 +31,13 @@ using testwindows::PumpUntil;
 
 TEST(CaptionsXvfbTest, SubRipPathTypedIntoTheOpenDialogFillsThePage)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     xvfbdriving::XvfbSession session(800, 600);
     ASSERT_TRUE(session.Ready()) << session.Failure();
     {
         testfiles::TempFolder folder;
+        // The open dialog's single-line folder field scrolls the long temporary path.
+        textCheck.AllowCut(folder.Path().string());
         const std::string text = "1\r\n00:00:01,500 --> 00:00:04,000\r\nFirst words\r\n\r\n"
                                  "2\r\n00:00:05,000 --> 00:00:06,250\r\nSecond words\r\n";
         testfiles::WriteBytes(folder.File("words.srt"), testfiles::Bytes(text.begin(), text.end()));
@@ -70,7 +75,11 @@ TEST(CaptionsXvfbTest, SubRipPathTypedIntoTheOpenDialogFillsThePage)
         EXPECT_EQ(page.RowText(1, 0), "0:0:5.000");
         ASSERT_EQ(manager.m_captions.size(), 2u);
         EXPECT_EQ(manager.m_captions[1].record.Duration(), 1250);
+        EXPECT_TRUE(xvfbdriving::Settle());
+        EXPECT_TRUE(xvfbdriving::SaveDisplayPng(dialogtests::OutputPng("captions-xvfb-rows.png"), 0, 0, 800, 600));
 
+        textCheck.ExpectShown("Second words");
+        textCheck.ExpectShown("0:0:1.250");
         page.DestroyWindow();
         host.DestroyWindow();
         app.m_dlgHelpTip.DestroyWindow();

@@ -12,8 +12,10 @@
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/XvfbDriving.h"
 #include "Platform/Window/X11Grab.h"
 
@@ -39,6 +41,7 @@ std::vector<BYTE> Strip(const CRect& screen)
 
 TEST(ClipSettingsXvfbTest, BrightnessDraggedThroughXChangesTheClipAndThePicture)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     xvfbdriving::XvfbSession session(900, 600);
     ASSERT_TRUE(session.Ready()) << session.Failure();
     {
@@ -83,7 +86,10 @@ TEST(ClipSettingsXvfbTest, BrightnessDraggedThroughXChangesTheClipAndThePicture)
         EXPECT_GT(spy.commits, 0) << "the views redraw the frame";
         EXPECT_TRUE(xvfbdriving::Settle());
         EXPECT_NE(Strip(number), before) << "the shown value changed on screen";
+        EXPECT_TRUE(
+            xvfbdriving::SaveDisplayPng(dialogtests::OutputPng("clip-settings-xvfb-dragged.png"), 10, 10, 600, 423));
 
+        textCheck.ExpectShown("Brightness:");
         dialog.DestroyWindow();
         spy.DestroyWindow();
     }

@@ -25,6 +25,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/Watchdog.h"
 #include "tests/support/XvfbDriving.h"
 
@@ -47,6 +48,7 @@ using testwindows::PumpUntil;
 
 TEST(ObjectCanvasXvfbTest, EffectMenuOverAShapeLayerAndAPictureDragged)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     testfiles::Watchdog watchdog("the object canvas on Xvfb", std::chrono::seconds(240));
     xvfbdriving::XvfbSession session(1024, 768);
     ASSERT_TRUE(session.Ready()) << session.Failure();
@@ -171,6 +173,8 @@ TEST(ObjectCanvasXvfbTest, EffectMenuOverAShapeLayerAndAPictureDragged)
         EXPECT_NEAR(pos[1], 30.0f, 1.0f);
         testfiles::RunTool({"import", "-window", "root", OutputPng("object-canvas-xvfb-drag.png")});
 
+        textCheck.ExpectShown("Effect");
+        textCheck.ExpectShown("Background");
         canvas.DestroyWindow();
     }
 }

@@ -17,6 +17,7 @@
 #include "tests/support/DialogTests.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,7 @@ void CALLBACK CancelPlayQuestion(HWND, UINT, UINT_PTR, DWORD)
 
 TEST(CreatePageXvfbTest, StartThroughXShowsFramesAndTheBarAdvancing)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     xvfbdriving::XvfbSession session(900, 600);
     ASSERT_TRUE(session.Ready()) << session.Failure();
     {
@@ -172,6 +174,8 @@ TEST(CreatePageXvfbTest, StartThroughXShowsFramesAndTheBarAdvancing)
         EXPECT_EQ(opened, folder.Folder());
         EXPECT_TRUE(fs::exists(folder.Path() / "lesson.mp4"));
         EXPECT_FALSE(producer.IsProducing());
+        textCheck.ExpectShown("Finish Action:");
+        textCheck.ExpectShown("Creating audio and video");
         page.DestroyWindow();
         host.DestroyWindow();
     }

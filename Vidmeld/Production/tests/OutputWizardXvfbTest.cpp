@@ -5,8 +5,10 @@
 #include "Vidmeld/Production/OutputDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
+#include "tests/support/DialogTests.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +34,7 @@ CPoint ScreenCentre(CWnd& window, int id)
 
 TEST(OutputWizardXvfbTest, DeviceAndProfilePickedThroughXReachTheCreateStep)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     xvfbdriving::XvfbSession session(1000, 700);
     ASSERT_TRUE(session.Ready()) << session.Failure();
     {
@@ -40,6 +43,8 @@ TEST(OutputWizardXvfbTest, DeviceAndProfilePickedThroughXReachTheCreateStep)
             fs::create_directories((folder.Path() / name).parent_path());
             fs::copy_file(fs::path(VM_PROGRAM_DIR) / name, folder.Path() / name);
         }
+        // The device tiles' pictures.
+        fs::copy(fs::path(VM_PROGRAM_DIR) / "Datas/formatimage", folder.Path() / "Datas/formatimage");
         CQorEditorApp app;
         app.m_strProgramFolder = folder.Folder();
         app.m_strWindowTitle = "Vidmeld";
@@ -62,6 +67,10 @@ TEST(OutputWizardXvfbTest, DeviceAndProfilePickedThroughXReachTheCreateStep)
         page.ClientToScreen(&selector);
         ASSERT_TRUE(xvfbdriving::Click(selector));
         ASSERT_TRUE(PumpUntil([&] { return xvfbdriving::Painted(page.m_dlgPicker.m_hWnd); }));
+        CRect shown;
+        wizard.GetWindowRect(&shown);
+        EXPECT_TRUE(xvfbdriving::SaveDisplayPng(dialogtests::OutputPng("output-wizard-xvfb-picker.png"), shown.left,
+                                                shown.top, shown.Width(), shown.Height()));
         ASSERT_GE(page.m_dlgPicker.m_arrCells.GetSize(), 2);
         const Gdiplus::RectF& cell = page.m_dlgPicker.m_arrCells[1];
         CPoint cellCentre(static_cast<int>(cell.X + cell.Width / 2), static_cast<int>(cell.Y + cell.Height / 2));
@@ -92,6 +101,8 @@ TEST(OutputWizardXvfbTest, DeviceAndProfilePickedThroughXReachTheCreateStep)
             << wizard.m_settings.outputPath;
         EXPECT_EQ(std::string(wizard.m_settings.outputPath).substr(std::string(wizard.m_settings.outputPath).size() - 4),
                   ".mp4");
+        textCheck.ExpectShown("Produce a video for a device");
+        textCheck.ExpectShown("Tablet");
         wizard.DestroyWindow();
     }
 }

@@ -20,6 +20,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/Watchdog.h"
 #include "tests/support/XvfbDriving.h"
 
@@ -122,10 +123,15 @@ void CALLBACK AnswerAsUser(HWND, UINT, UINT_PTR, DWORD)
 
 TEST(ProjectCommandsXvfbTest, NewProjectAndSaveAsANewUser)
 {
+    testfiles::TextCheckScope textCheck; // texts show whole and readable (tests/support/TextCheck.h)
     testfiles::TempFolder folder;
     apptests::CopyBuiltFiles(folder.Path(), {"Datas/Tips/maintips.dat", "Datas/cltShapes.dat", "prjconfpreset.dat"});
     fs::create_directories(folder.Path() / "Temp");
     g_savePath = (folder.Path() / "poster.vmx").string();
+    // The save dialog's single-line name field scrolls the long path typed
+    // into it; each typed start of it ("/tmp/vidmeld-<pid>-...") is drawn.
+    const std::string typed = folder.Path().string();
+    textCheck.AllowCut(typed.substr(0, typed.find("-ProjectCommandsXvfbTest")));
 
     xvfbdriving::XvfbSession session(1280, 800);
     ASSERT_TRUE(session.Ready()) << session.Failure();
@@ -174,6 +180,7 @@ TEST(ProjectCommandsXvfbTest, NewProjectAndSaveAsANewUser)
         ::KillTimer(nullptr, timer);
         EXPECT_TRUE(fs::exists(g_savePath)) << "the project file is written";
         EXPECT_EQ(document->m_strFilePath, CString(g_savePath.c_str()));
+        textCheck.ExpectShown("Background");
         main.DestroyWindow();
     }
 }
