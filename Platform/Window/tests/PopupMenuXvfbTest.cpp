@@ -9,6 +9,7 @@
 #include "Platform/Window/Dialog.h"
 #include "Platform/Window/Presentation.h"
 #include "tests/support/ProcessRun.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,7 @@ std::string Centre(const RECT& r, bool y)
 
 TEST(PopupMenuXvfbTest, TheFirstClickAfterAPopupClosesActs)
 {
+    testfiles::TextCheckScope textCheck;
     testfiles::XvfbDisplay display(800, 600);
     ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
     std::string why;
@@ -205,6 +207,9 @@ TEST(PopupMenuXvfbTest, TheFirstClickAfterAPopupClosesActs)
                 ++lost;
         }
         EXPECT_EQ(lost, 0) << "clicks lost right after the popup closed, of " << kRounds;
+        textCheck.ExpectShown("Counted");
+        if (kind != MenuPopupKind::CapturedWindow)
+            textCheck.ExpectShown("Choose me");
         DestroyWindow(dialog);
     }
     StopPresentationAndCloseDisplay();

@@ -26,6 +26,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/Watchdog.h"
 #include "tests/support/XvfbDriving.h"
 
@@ -202,6 +203,7 @@ void SaveMainWindowShot(CWnd& main, const char* name)
 
 TEST(FilterPageXvfbTest, GraphDataNegativeAndRotateThroughTheMenusOfTheRunningEditor)
 {
+    testfiles::TextCheckScope textCheck;
     testfiles::TempFolder folder;
     apptests::CopyBuiltFiles(folder.Path(), {"Datas/Tips/maintips.dat", "Datas/Tips/clptips.dat",
                                              "Datas/Tips/pgctrltips.dat", "Datas/cltShapes.dat", "prjconfpreset.dat",
@@ -312,6 +314,9 @@ TEST(FilterPageXvfbTest, GraphDataNegativeAndRotateThroughTheMenusOfTheRunningEd
         EXPECT_EQ(layerPicture()->GetHeight(), 60u);
         EXPECT_TRUE(xvfbdriving::Settle());
         SaveMainWindowShot(main, "filter-walk-rotated.png");
+        textCheck.ExpectShown("Negative");
+        textCheck.ExpectShown("Image Tools");
+        textCheck.ExpectShown("Background");
 
         ::KillTimer(nullptr, timer);
         EXPECT_TRUE(page.WaitForWorker(20000));

@@ -24,6 +24,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/Watchdog.h"
 #include "tests/support/XvfbDriving.h"
 
@@ -92,6 +93,7 @@ bool ScreenshotToolShown()
 
 TEST(ImageToolsMainWindowXvfbTest, CatchScreenAndTheTextToolFromTheMainWindow)
 {
+    testfiles::TextCheckScope textCheck;
     testfiles::TempFolder folder;
     apptests::CopyBuiltFiles(folder.Path(), {"Datas/Tips/maintips.dat", "Datas/Tips/clptips.dat",
                                              "Datas/Tips/pgctrltips.dat", "Datas/Tips/tmltips.dat",
@@ -230,6 +232,8 @@ TEST(ImageToolsMainWindowXvfbTest, CatchScreenAndTheTextToolFromTheMainWindow)
         main.GetWindowRect(&r);
         EXPECT_TRUE(xvfbdriving::SaveDisplayPng(dialogtests::OutputPng("tools-walk-text.png"), r.left, r.top,
                                                 r.Width(), r.Height()));
+        textCheck.ExpectShown("Select");
+        textCheck.ExpectShown("Background");
 
         ::KillTimer(nullptr, timer);
         app.m_pMainWnd = nullptr;

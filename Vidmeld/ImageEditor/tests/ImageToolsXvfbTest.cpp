@@ -20,6 +20,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/Watchdog.h"
 #include "tests/support/XvfbDriving.h"
 
@@ -59,6 +60,7 @@ HWND ShownScreenshotTool()
 
 TEST(ImageToolsXvfbTest, CatchScreenSavesTheDraggedAreaAndTheTextToolAddsARow)
 {
+    testfiles::TextCheckScope textCheck;
     testfiles::Watchdog watchdog("the image tools on Xvfb", std::chrono::seconds(240));
     xvfbdriving::XvfbSession session(1024, 768);
     ASSERT_TRUE(session.Ready()) << session.Failure();
@@ -154,6 +156,9 @@ TEST(ImageToolsXvfbTest, CatchScreenSavesTheDraggedAreaAndTheTextToolAddsARow)
         EXPECT_TRUE(PumpUntil([&] { return pane.m_rows.size() == rows + 1; }));
         EXPECT_EQ(g_pCurVidmeldProjMan->LayerCount(), 2);
         EXPECT_STREQ(g_pCurVidmeldProjMan->GetLayer(0)->pszName, "Text");
+        EXPECT_TRUE(xvfbdriving::Settle());
+        textCheck.ExpectShown("Select");
+        textCheck.ExpectShown("Background");
 
     }
     if (viewer)

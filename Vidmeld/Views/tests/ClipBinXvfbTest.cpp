@@ -19,6 +19,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
@@ -45,6 +46,7 @@ bool NearOrange(COLORREF c)
 
 TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
 {
+    testfiles::TextCheckScope textCheck;
     xvfbdriving::XvfbSession session(800, 600);
     ASSERT_TRUE(session.Ready()) << session.Failure();
     {
@@ -55,6 +57,9 @@ TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
         // The open dialog starts in the current folder, where the name is
         // typed.
         const xvfbdriving::WorkingFolder inFolder(folder.Path());
+        // The open dialog's folder field shows this long path and scrolls,
+        // as single-line edits do.
+        textCheck.AllowCut(folder.Path().string());
         {
             Gdiplus::Bitmap picture(160, 120, PixelFormat32bppARGB);
             Gdiplus::Graphics(&picture).Clear(Gdiplus::Color(255, 230, 120, 40));
@@ -98,6 +103,7 @@ TEST(ClipBinXvfbTest, ImportFromTheMenuThenDoubleClickOntoTheCanvas)
         EXPECT_TRUE(import.Done()) << import.Failure();
         ASSERT_EQ(bin.m_arrPaths.GetSize(), 1);
         EXPECT_EQ(bin.m_arrNames[0].str(), "sunset.png");
+        textCheck.ExpectShown("Import media");
         // The progress popup closes itself at 100 and lets the mouse go.
         EXPECT_TRUE(PumpUntil([&] { return !app.m_dlgProgress.IsWindowVisible(); }));
 

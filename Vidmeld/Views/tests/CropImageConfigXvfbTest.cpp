@@ -7,6 +7,7 @@
 #include "Vidmeld/res/resource.h"
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ END_MESSAGE_MAP()
 
 TEST(CropImageConfigXvfbTest, HandleDraggedThroughXMovesTheFrame)
 {
+    testfiles::TextCheckScope textCheck;
     xvfbdriving::XvfbSession session(800, 600);
     ASSERT_TRUE(session.Ready()) << session.Failure();
     {

@@ -16,6 +16,7 @@
 #include "tests/support/ProcessRun.h"
 #include "tests/support/ScreenPump.h"
 #include "tests/support/TestFiles.h"
+#include "tests/support/TextCheck.h"
 #include "tests/support/XvfbDriving.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ std::string TextOf(HWND window) {
 } // namespace
 
 TEST(TimelinePaneXvfbTest, EyeRenameAndDeleteThroughX) {
+  testfiles::TextCheckScope textCheck;
   xvfbdriving::XvfbSession session(800, 800);
   ASSERT_TRUE(session.Ready()) << session.Failure();
   {
@@ -134,6 +136,8 @@ TEST(TimelinePaneXvfbTest, EyeRenameAndDeleteThroughX) {
     host.GetWindowRect(&owner);
     EXPECT_NEAR(shownAt.CenterPoint().x, owner.CenterPoint().x, 1);
     EXPECT_NEAR(shownAt.CenterPoint().y, owner.CenterPoint().y, 1);
+    textCheck.ExpectShown("Old Name:");
+    textCheck.ExpectShown("Photo");
 
     // The toolbar's delete removes the selected row.
     ASSERT_EQ(pane.m_nSelRow, 3);
