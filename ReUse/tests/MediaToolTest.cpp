@@ -217,7 +217,7 @@ class RealTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (testfiles::RunTool({"ffprobe", "-version"}) != 0 || !fs::exists(fs::path(VM_PROGRAM_DIR) / "ffmpeg.exe"))
+        if (!testfiles::ToolAnswers("ffprobe") || !fs::exists(fs::path(VM_PROGRAM_DIR) / "ffmpeg.exe"))
             GTEST_SKIP() << "needs Debian's ffprobe and the installed front";
     }
     std::string Make(const std::string& name, std::vector<std::string> args)

@@ -63,7 +63,7 @@ protected:
     bool HaveTools()
     {
         CMediaManager::InitFFmpeg("");
-        return fs::exists(fs::path(VM_PROGRAM_DIR) / "ffmpeg.exe") && testfiles::RunTool({"ffmpeg", "-version"}) == 0;
+        return fs::exists(fs::path(VM_PROGRAM_DIR) / "ffmpeg.exe") && testfiles::ToolAnswers("ffmpeg");
     }
     // A clip made with the engine's front: 10 fps pictures and a 440 Hz tone.
     CString MakeClip()

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
@@ -176,6 +178,20 @@ inline ToolOutput RunToolCapturing(std::vector<std::string> arguments, int strea
         output.status = WaitForTool(pid);
     }
     return output;
+}
+
+// Whether an installed program (Debian's ffmpeg, ffprobe) answers
+// "-version": asked once per test process and program, since each start
+// of those tools costs a quarter of a second of loading.
+inline bool ToolAnswers(const std::string& program)
+{
+    static std::mutex lock;
+    static std::map<std::string, bool> answered;
+    std::lock_guard<std::mutex> hold(lock);
+    auto found = answered.find(program);
+    if (found == answered.end())
+        found = answered.emplace(program, RunTool({program, "-version"}) == 0).first;
+    return found->second;
 }
 
 } // namespace testfiles

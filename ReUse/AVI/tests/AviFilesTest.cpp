@@ -37,13 +37,6 @@ std::string Output(const std::vector<std::string>& arguments, int* status = null
     return output.text;
 }
 
-bool HaveTools()
-{
-    int status = -1;
-    Output({"ffprobe", "-version"}, &status);
-    return status == 0;
-}
-
 // Pixel (x, y from the top) of picture n, BGR.
 void Colour(int x, int y, int n, uint8_t* bgr)
 {
@@ -152,7 +145,7 @@ void WriteClip(const std::string& path, const std::string& wav, bool compress)
 
 TEST(AviWriter, UncompressedAndVideo1ClipsWithSound)
 {
-    if (!HaveTools())
+    if (!testfiles::ToolAnswers("ffprobe"))
         GTEST_SKIP() << "ffprobe missing";
     Folder temp("clips");
     const std::string wav = temp / "tone.wav";
@@ -300,7 +293,7 @@ TEST(AviResultText, TextsAndCutting)
 
 TEST(AviTools, DumpBuildAppendAndMerge)
 {
-    if (!HaveTools())
+    if (!testfiles::ToolAnswers("ffprobe"))
         GTEST_SKIP() << "ffprobe missing";
     Folder temp("tools");
     const std::string wav = temp / "tone.wav";

@@ -9,13 +9,6 @@ using namespace qortest;
 
 namespace {
 
-bool ToolsPresent()
-{
-    int status = -1;
-    RunProgram({"ffprobe", "-version"}, &status);
-    return status == 0;
-}
-
 Bytes Tone(int seconds, int rate, int channels, double hz)
 {
     Bytes pcm;
@@ -35,7 +28,7 @@ class RecordingSound : public ::testing::TestWithParam<int> {};
 
 TEST_P(RecordingSound, ToneIsAValidMp3StreamOfTheSameLengthAndPitch)
 {
-    if (!ToolsPresent())
+    if (!testfiles::ToolAnswers("ffprobe"))
         GTEST_SKIP() << "ffprobe is not installed";
     const int channels = GetParam();
     TempFolder temp;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -80,18 +82,50 @@ inline ProcessResult RunProgram(const std::vector<std::string>& arguments)
     return {output.status, std::move(output.text)};
 }
 
-inline bool HaveFFmpegTool()
-{
-    return RunProgram({"ffmpeg", "-version"}).status == 0;
-}
+inline bool HaveFFmpegTool() { return testfiles::ToolAnswers("ffmpeg"); }
 
-// Generates a media file with Debian's ffmpeg tool (arguments after "-y").
+// The media files MakeMedia made in this process, by their arguments (the
+// output's name but its extension left out), in a folder that the process
+// that started the program removes at its end.
+struct MadeMedia {
+    MadeMedia() : folder(fs::temp_directory_path() / ("vmengine_made_" + std::to_string(owner))) {}
+    ~MadeMedia()
+    {
+        std::error_code error;
+        if (::getpid() == owner)
+            fs::remove_all(folder, error);
+    }
+    const pid_t owner = ::getpid();
+    const fs::path folder;
+    std::mutex lock;
+    std::map<std::vector<std::string>, fs::path> files;
+};
+inline MadeMedia madeMedia;
+
+// Generates a media file with Debian's ffmpeg tool (arguments after "-y",
+// the output last). The tool makes the same file from the same arguments:
+// one made before in this process is copied instead (each start of the tool
+// costs a quarter of a second of loading).
 inline void MakeMedia(const std::vector<std::string>& arguments)
 {
+    std::vector<std::string> key(arguments);
+    key.back() = fs::path(arguments.back()).extension().string();
+    std::unique_lock<std::mutex> hold(madeMedia.lock);
+    const auto found = madeMedia.files.find(key);
+    std::error_code error;
+    if (found != madeMedia.files.end() &&
+        fs::copy_file(found->second, arguments.back(), fs::copy_options::overwrite_existing, error))
+        return;
+    hold.unlock();
     std::vector<std::string> command = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     ProcessResult result = RunProgram(command);
     ASSERT_EQ(result.status, 0) << result.standardError;
+    hold.lock();
+    const fs::path kept = madeMedia.folder / (std::to_string(madeMedia.files.size()) + key.back());
+    fs::create_directories(madeMedia.folder, error);
+    if (fs::copy_file(arguments.back(), kept, error))
+        madeMedia.files.emplace(key, kept);
 }
 
 // Loads the libraries once per test process (system library path).

@@ -164,18 +164,11 @@ struct Probed {
     }
 };
 
-// Probes a file with ffprobe (packets counted, frames not decoded unless asked).
-inline Probed Probe(const std::string& path, bool decodeFrames = false)
+// The facts of ffprobe's JSON output (its format and streams, with
+// "-count_frames" or "-count_packets").
+inline Probed ProbedFrom(const Json& root, bool decodeFrames)
 {
-    std::vector<std::string> command = {"ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json"};
-    command.push_back(decodeFrames ? "-count_frames" : "-count_packets");
-    command.push_back(path);
-    int status = -1;
-    const std::string text = ProgramOutput(command, &status);
     Probed probed;
-    if (status != 0)
-        return probed;
-    Json root = JsonReader(text).Parse();
     probed.ok = root.kind == Json::Object;
     probed.duration = root["format"]["duration"].Num();
     for (const Json& s : root["streams"].items) {
@@ -196,6 +189,17 @@ inline Probed Probe(const std::string& path, bool decodeFrames = false)
         probed.streams.push_back(stream);
     }
     return probed;
+}
+
+// Probes a file with ffprobe (packets counted, frames not decoded unless asked).
+inline Probed Probe(const std::string& path, bool decodeFrames = false)
+{
+    std::vector<std::string> command = {"ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json"};
+    command.push_back(decodeFrames ? "-count_frames" : "-count_packets");
+    command.push_back(path);
+    int status = -1;
+    const std::string text = ProgramOutput(command, &status);
+    return status == 0 ? ProbedFrom(JsonReader(text).Parse(), decodeFrames) : Probed{};
 }
 
 // The shared test clip, made once per test process with Debian's tool: two

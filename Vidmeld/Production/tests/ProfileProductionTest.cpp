@@ -210,56 +210,55 @@ std::pair<std::string, std::string> ProbedContainer(std::string_view extension)
     return {std::string(extension.substr(1)), ""};
 }
 
-// ffprobe's one value (csv) for the entries of a file.
-std::string ProbeValue(const std::string& path, const std::vector<std::string>& selection)
-{
-    std::vector<std::string> command = {"ffprobe", "-v", "error"};
-    command.insert(command.end(), selection.begin(), selection.end());
-    command.insert(command.end(), {"-of", "csv=p=0", path});
-    std::string text = enginetest::ProgramOutput(command);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ','))
-        text.pop_back();
-    // A value holding commas comes quoted.
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-        text = text.substr(1, text.size() - 2);
-    return text;
-}
+// What the table checks of a file, from one ffprobe run (each start of the
+// tool costs a quarter of a second of loading): the container, its brand,
+// the streams with their frames decoded and counted, and the packets of the
+// first video and audio streams.
+struct ProbedFile {
+    std::string container, brand;
+    enginetest::Probed probed;
+    double videoLength = 0; // from the first picture's time to the end of the last
+    double videoBytes = 0, audioBytes = 0;
+};
 
-// A stream's bits a second: its packets' bytes over the file's duration.
-double StreamBitRate(const std::string& path, const char* stream, double seconds)
+ProbedFile ProbeFile(const std::string& path, float framesPerSecond)
 {
-    const std::string sizes =
-        enginetest::ProgramOutput({"ffprobe", "-v", "error", "-select_streams", stream, "-show_entries", "packet=size",
-                                   "-of", "csv=p=0", path});
-    double bytes = 0;
-    for (size_t at = 0; at < sizes.size();) {
-        const size_t end = std::min(sizes.find('\n', at), sizes.size());
-        bytes += std::atof(sizes.substr(at, end - at).c_str());
-        at = end + 1;
+    int status = -1;
+    const std::string text = enginetest::ProgramOutput(
+        {"ffprobe", "-v", "error", "-show_format", "-show_streams", "-show_packets", "-count_frames", "-of", "json",
+         path},
+        &status);
+    ProbedFile file;
+    if (status != 0)
+        return file;
+    const enginetest::Json root = enginetest::JsonReader(text).Parse();
+    file.probed = enginetest::ProbedFrom(root, true);
+    file.container = root["format"]["format_name"].text;
+    file.brand = root["format"]["tags"]["major_brand"].text;
+    double firstVideo = -1, firstAudio = -1;
+    for (const enginetest::Json& stream : root["streams"].items) {
+        const std::string& type = stream["codec_type"].text;
+        if (type == "video" && firstVideo < 0)
+            firstVideo = stream["index"].Num();
+        if (type == "audio" && firstAudio < 0)
+            firstAudio = stream["index"].Num();
     }
-    return seconds > 0 ? bytes * 8 / seconds : 0;
-}
-
-// The length of the first video stream: from its first picture's time to
-// the end of its last one.
-double VideoLength(const std::string& path, float framesPerSecond)
-{
-    const std::string times = enginetest::ProgramOutput({"ffprobe", "-v", "error", "-select_streams", "v:0",
-                                                         "-show_entries", "packet=pts_time", "-of", "csv=p=0", path});
-    double first = 1e9, last = -1e9;
-    for (size_t at = 0; at < times.size();) {
-        const size_t end = std::min(times.find('\n', at), times.size());
-        // A packet without a time ("N/A") is no picture's start.
-        const std::string field = times.substr(at, end - at);
-        char* rest = nullptr;
-        const double t = std::strtod(field.c_str(), &rest);
-        if (rest != field.c_str()) {
-            first = std::min(first, t);
-            last = std::max(last, t);
+    double start = 1e9, last = -1e9;
+    for (const enginetest::Json& packet : root["packets"].items) {
+        const double index = packet["stream_index"].Num();
+        if (index == firstAudio)
+            file.audioBytes += packet["size"].Num(0);
+        if (index != firstVideo)
+            continue;
+        file.videoBytes += packet["size"].Num(0);
+        // A packet without a time is no picture's start.
+        if (packet["pts_time"].kind != enginetest::Json::Null) {
+            start = std::min(start, packet["pts_time"].Num());
+            last = std::max(last, packet["pts_time"].Num());
         }
-        at = end + 1;
     }
-    return last >= first ? last - first + 1.0 / framesPerSecond : 0;
+    file.videoLength = last >= start ? last - start + 1.0 / framesPerSecond : 0;
+    return file;
 }
 
 // The items of a profile list.
@@ -441,13 +440,13 @@ TEST_F(EveryProfileTest, EachProfileGivesWhatItsTextSaysAtTheChosenRates)
             EXPECT_EQ(decoder.FrameCount(), frames);
             continue;
         }
-        EXPECT_EQ(ProbeValue(path, {"-show_entries", "format=format_name"}), c.container);
-        if (!c.brand.empty()) {
-            EXPECT_EQ(ProbeValue(path, {"-show_entries", "format_tags=major_brand"}).substr(0, c.brand.size()),
-                      c.brand);
-        }
-        const enginetest::Probed probed = enginetest::Probe(path, true);
+        const ProbedFile file = ProbeFile(path, s.framesPerSecond);
+        const enginetest::Probed& probed = file.probed;
         ASSERT_TRUE(probed.ok);
+        EXPECT_EQ(file.container, c.container);
+        if (!c.brand.empty()) {
+            EXPECT_EQ(file.brand.substr(0, c.brand.size()), c.brand);
+        }
         const enginetest::ProbedStream* video = probed.Of("video");
         const enginetest::ProbedStream* audio = probed.Of("audio");
         ASSERT_NE(video, nullptr);
@@ -458,14 +457,14 @@ TEST_F(EveryProfileTest, EachProfileGivesWhatItsTextSaysAtTheChosenRates)
         EXPECT_EQ(video->height, s.height);
         EXPECT_NEAR(video->frameRate, s.framesPerSecond, 0.01);
         EXPECT_EQ(video->packets, frames);
-        EXPECT_NEAR(VideoLength(path, s.framesPerSecond), 3.0, frame + 0.001);
+        EXPECT_NEAR(file.videoLength, 3.0, frame + 0.001);
         EXPECT_EQ(audio->sampleRate, s.sampleRate);
         EXPECT_EQ(audio->channels, s.channels);
-        const double videoRate = StreamBitRate(path, "v:0", probed.duration) / 1000;
-        EXPECT_NEAR(videoRate, s.videoBitRate, 0.15 * s.videoBitRate);
+        // Bits a second: the stream's packets' bytes over the file's duration.
+        ASSERT_GT(probed.duration, 0);
+        EXPECT_NEAR(file.videoBytes * 8 / probed.duration / 1000, s.videoBitRate, 0.15 * s.videoBitRate);
         if (c.audioAtRate) {
-            const double audioRate = StreamBitRate(path, "a:0", probed.duration) / 1000;
-            EXPECT_NEAR(audioRate, s.audioBitRate, 0.15 * s.audioBitRate);
+            EXPECT_NEAR(file.audioBytes * 8 / probed.duration / 1000, s.audioBitRate, 0.15 * s.audioBitRate);
         }
         const std::string profile = c.label.substr(0, c.label.rfind(' '));
         const std::string bytes = productiontest::ReadAll(path);
