@@ -1326,15 +1326,23 @@ protected:
             return;
         // A movie with sound: its pictures and its sound are decoded on
         // the clock's threads from readers the playlist owns.
-        const CString movie = temp.File("movie.mp4");
+        movie = temp.File("movie.mp4");
         enginetest::MakeMedia({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=10:duration=2", "-f", "lavfi", "-i",
                                "sine=frequency=440:sample_rate=44100:duration=2", "-ac", "2", "-c:v", "mpeg4", "-c:a",
                                "aac", "-shortest", HostSpelling(movie)});
-        manager.m_currentTrack = 0;
-        manager.m_currentTime = 0;
-        ASSERT_TRUE(manager.AddMediaFile(1, movie));
         targets = temp.Path() / "targets";
         fs::create_directories(targets);
+    }
+
+    // Puts the movie on the project. Its clip keeps a reader open whose
+    // decoder runs threads of its own, so this comes after any fork: a
+    // child forked beside them may wait forever for a lock one of them
+    // held, or for a decoder thread it does not have.
+    bool AddMovie()
+    {
+        manager.m_currentTrack = 0;
+        manager.m_currentTime = 0;
+        return manager.AddMediaFile(1, movie) != 0;
     }
 
     // Starts a production of the target, stops it after the delay and
@@ -1378,6 +1386,7 @@ protected:
         return faults;
     }
 
+    CString movie;
     fs::path targets;
 };
 
@@ -1408,9 +1417,13 @@ TEST_F(ProducerStopTest, FiftyProductionsStoppedAtRandomMomentsLeaveNothingBehin
     }
     int faults = 0;
     // The full file system: in one child process, whose limit on its
-    // files' sizes stays with it.
+    // files' sizes stays with it. The child puts the movie on its own copy
+    // of the project (see AddMovie).
+    constexpr int kChildHasNoMovie = 100;
     const int child = testfiles::RunInChild(
         [&] {
+            if (!AddMovie())
+                return kChildHasNoMovie;
             int found = 0;
             for (const Stop& stop : stops)
                 if (stop.limit)
@@ -1419,6 +1432,7 @@ TEST_F(ProducerStopTest, FiftyProductionsStoppedAtRandomMomentsLeaveNothingBehin
         },
         0, 240);
     EXPECT_EQ(child, 0) << "the runs on the full file system (a signal or a sanitizer's report ends the child)";
+    ASSERT_TRUE(AddMovie());
     for (const Stop& stop : stops)
         if (!stop.limit) {
             const int found = StopOne(stop.name, stop.oldTarget, stop.delayMs);
