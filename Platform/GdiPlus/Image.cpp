@@ -814,7 +814,6 @@ Status Bitmap::UnlockBits(BitmapData* locked)
     }
     m_data->locked = false;
     m_data->lockBuffer.clear();
-    m_data->lockBuffer.shrink_to_fit();
     locked->Reserved = 0;
     return Ok;
 }

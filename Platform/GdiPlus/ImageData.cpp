@@ -13,7 +13,7 @@ namespace Gdiplus::Internal {
 
 static_assert(std::endian::native == std::endian::little, "32-bit rows are read as ARGB values");
 
-void* TakePixelBlock(size_t bytes) { return PixelBlocks::Take(bytes, false); }
+void* TakePixelBlock(size_t bytes, bool zeroed) { return PixelBlocks::Take(bytes, zeroed); }
 void GivePixelBlock(void* block, size_t bytes) { PixelBlocks::Give(block, bytes); }
 
 bool ValidImageSize(long long width, long long height)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Platform/GdiPlus/GdiPlusTypes.h"
+#include "Platform/GdiPlus/PixelBuffer.h"
 
 #include <atomic>
 #include <memory>
@@ -19,40 +20,8 @@ constexpr unsigned long long kMaxImagePixels = 1ull << 27;
 
 bool ValidImageSize(long long width, long long height);
 
-// Memory for pixels, from the pool of Platform/Gdi/PixelBlocks.h. Taken
-// blocks are uninitialised.
-void* TakePixelBlock(size_t bytes);
-void GivePixelBlock(void* block, size_t bytes);
+using PixelBytes = PixelBuffer<BYTE>;
 
-// Elements made without a value (resize) are left as they come; a value
-// given (assign, resize with a value) is stored.
-template <class T>
-struct PixelAllocator {
-    using value_type = T;
-    PixelAllocator() = default;
-    template <class U>
-    PixelAllocator(const PixelAllocator<U>&) noexcept
-    {
-    }
-    T* allocate(size_t n) { return static_cast<T*>(TakePixelBlock(n * sizeof(T))); }
-    template <class U>
-    void construct(U* p) noexcept
-    {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... Args>
-    void construct(U* p, Args&&... args)
-    {
-        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-    }
-    void deallocate(T* p, size_t n) noexcept { GivePixelBlock(p, n * sizeof(T)); }
-    template <class U>
-    bool operator==(const PixelAllocator<U>&) const noexcept
-    {
-        return true;
-    }
-};
-using PixelBytes = std::vector<BYTE, PixelAllocator<BYTE>>;
 // Formats that a bitmap can store and LockBits can convert to and from.
 bool StorableFormat(PixelFormat format);
 INT StrideFor(UINT width, PixelFormat format);

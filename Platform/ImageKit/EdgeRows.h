@@ -48,7 +48,7 @@ private:
     const Image32& m_image;
     int m_before, m_after, m_slots;
     size_t m_stride;
-    std::vector<BYTE, RowAllocator<BYTE>> m_bytes;
+    RowBuffer<BYTE> m_bytes;
     std::vector<int> m_loaded;
 };
 

@@ -23,7 +23,7 @@ namespace ImageKit {
 // one size come and go many times), left as they come unless a value is
 // given.
 template <class T>
-using RowAllocator = Gdiplus::Internal::PixelAllocator<T>;
+using RowBuffer = Gdiplus::Internal::PixelBuffer<T>;
 
 class Image32 {
 public:
@@ -54,7 +54,7 @@ public:
     const BYTE* Row(int y) const { return m_pixels + static_cast<ptrdiff_t>(y) * m_stride; }
 
 private:
-    std::vector<BYTE, RowAllocator<BYTE>> m_own;
+    RowBuffer<BYTE> m_own;
     BYTE* m_pixels = nullptr;
     int m_width = 0;
     int m_height = 0;

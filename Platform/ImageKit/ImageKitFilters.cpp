@@ -390,8 +390,8 @@ void ConvolveRows(Image32& image, const int* kernel, int divisor, int offset)
         k[i] = static_cast<Sum>(kernel[i]);
     const int w = image.Width(), h = image.Height();
     EdgeRows source(image, N / 2, N / 2, N);
-    std::vector<Sum, RowAllocator<Sum>> sums(4 * static_cast<size_t>(w));
-    std::vector<BYTE, RowAllocator<BYTE>> out(4 * static_cast<size_t>(w));
+    RowBuffer<Sum> sums(4 * static_cast<size_t>(w));
+    RowBuffer<BYTE> out(4 * static_cast<size_t>(w));
     const ShortFinish finish(divisor, offset);
     for (int y = 0; y < h; ++y) {
         if (y % kStopBand == 0 && Stopped())

@@ -101,7 +101,7 @@ void PickOverWindow(Image32& image, int window, Pick pick)
     const int w = image.Width(), h = image.Height();
     const size_t bytes = 4 * size_t(w);
     EdgeRows source(image, before, after, 1);
-    std::vector<BYTE, RowAllocator<BYTE>> across(bytes * size_t(n)), out(bytes);
+    RowBuffer<BYTE> across(bytes * size_t(n)), out(bytes);
     const auto acrossRow = [&](int row) { return &across[bytes * size_t(row % n)]; };
     int made = -1; // the last row reduced across
     for (int y = 0; y < h; ++y) {
@@ -158,7 +158,7 @@ void MedianRows3(Image32& image)
     const int w = image.Width(), h = image.Height();
     const size_t bytes = 4 * size_t(w);
     EdgeRows source(image, 1, 1, 3);
-    std::vector<BYTE, RowAllocator<BYTE>> out(bytes);
+    RowBuffer<BYTE> out(bytes);
     for (int y = 0; y < h; ++y) {
         if (y % kStopBand == 0 && Stopped())
             return;
