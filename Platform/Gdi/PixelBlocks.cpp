@@ -22,7 +22,7 @@ constexpr std::size_t kSmallestPooledBlock = 256 * 1024;
 // page's boundary and in whole huge pages, with huge pages asked for: the
 // first touch of a frame then brings in 2 MB at once instead of a page of
 // 4 KB, and a fresh page costs far more than its clearing (above all under
-// a virtual machine). The rounding adds less than the block itself.
+// a virtual machine). The rounding adds at most the block's own size.
 constexpr std::size_t kHugePage = 2u << 20;
 constexpr std::size_t kSmallestMappedBlock = kHugePage / 2;
 // What the pool keeps at most: enough blocks for a repaint of layers of
