@@ -1,7 +1,8 @@
 // Memory for the pixels of bitmaps, DIB sections and pictures. Large blocks
 // that are given back are kept a while for the next request of the same
 // size (frames of one size come and go many times a second), so that they
-// need not be mapped and faulted in again.
+// need not be mapped and faulted in again; the largest are mapped on huge
+// pages, so that a fresh frame faults in a few times instead of hundreds.
 #pragma once
 
 #include <cstddef>

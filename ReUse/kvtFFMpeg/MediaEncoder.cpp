@@ -290,17 +290,17 @@ int CMediaEncoder::WriteFrame(EncoderPicture picture)
             api->av_frame_free(&m_pRunPicture);
             return -2;
         }
-        m_lastRunInput.clear();
+        m_lastRunInput.reset();
     }
     // The encoder shares the run picture: one it still holds is replaced
     // by a new buffer, with its planes copied, before the next picture goes
     // in. So a picture equal to the last one needs no conversion.
     if (api->av_frame_make_writable(m_pRunPicture) < 0) {
-        m_lastRunInput.clear();
+        m_lastRunInput.reset();
         return -2;
     }
     if (!RepeatsLastRunInput(picture)) {
-        m_lastRunInput.clear();
+        m_lastRunInput.reset();
         if (m_scaler.Convert(picture.pixels, picture.width, picture.height, picture.lineSize, m_pRunPicture) < 0)
             return -2;
         KeepRunInput(picture);
@@ -310,15 +310,16 @@ int CMediaEncoder::WriteFrame(EncoderPicture picture)
 
 bool CMediaEncoder::RepeatsLastRunInput(const EncoderPicture& picture) const
 {
-    if (m_lastRunInput.empty() || !picture.pixels || picture.width != m_lastRunInputWidth ||
+    if (!m_lastRunInput || !picture.pixels || picture.width != m_lastRunInputWidth ||
         picture.height != m_lastRunInputHeight)
         return false;
     if (picture.repeatsLast)
         return true;
     const size_t row = static_cast<size_t>(picture.width) * 4;
+    const auto* kept = static_cast<const uint8_t*>(m_lastRunInput->Data());
     for (int y = 0; y < picture.height; ++y)
         if (std::memcmp(picture.pixels + static_cast<ptrdiff_t>(y) * picture.lineSize,
-                        m_lastRunInput.data() + row * static_cast<size_t>(y), row) != 0)
+                        kept + row * static_cast<size_t>(y), row) != 0)
             return false;
     return true;
 }
@@ -326,10 +327,12 @@ bool CMediaEncoder::RepeatsLastRunInput(const EncoderPicture& picture) const
 void CMediaEncoder::KeepRunInput(const EncoderPicture& picture)
 {
     const size_t row = static_cast<size_t>(picture.width) * 4;
-    m_lastRunInput.resize(row * static_cast<size_t>(picture.height));
+    m_lastRunInput.reset();
+    m_lastRunInput = std::make_unique<PixelBlocks::Held>(row * static_cast<size_t>(picture.height));
+    auto* kept = static_cast<uint8_t*>(m_lastRunInput->Data());
     for (int y = 0; y < picture.height; ++y)
-        std::memcpy(m_lastRunInput.data() + row * static_cast<size_t>(y),
-                    picture.pixels + static_cast<ptrdiff_t>(y) * picture.lineSize, row);
+        std::memcpy(kept + row * static_cast<size_t>(y), picture.pixels + static_cast<ptrdiff_t>(y) * picture.lineSize,
+                    row);
     m_lastRunInputWidth = picture.width;
     m_lastRunInputHeight = picture.height;
 }

@@ -26,6 +26,7 @@
 #include "EncoderSettings.h"
 #include "FFMpeg.h"
 
+#include "Platform/Gdi/PixelBlocks.h"
 #include "Platform/Kernel/WinTypes.h"
 
 #include <cstdint>
@@ -177,9 +178,10 @@ private:
     AVFrame* m_pRunPicture = nullptr;
     CBgraScaler m_scaler;
     // The caller's last picture converted into the run picture (its BGRA
-    // rows, width and height): a picture equal to it (a still clip's frames)
-    // is not converted again. Empty when the run picture holds no conversion.
-    std::vector<uint8_t> m_lastRunInput;
+    // rows, in a block of the pixel pool, width and height): a picture equal
+    // to it (a still clip's frames) is not converted again. Null when the
+    // run picture holds no conversion.
+    std::unique_ptr<PixelBlocks::Held> m_lastRunInput;
     int m_lastRunInputWidth = 0;
     int m_lastRunInputHeight = 0;
     bool RepeatsLastRunInput(const EncoderPicture& picture) const;
