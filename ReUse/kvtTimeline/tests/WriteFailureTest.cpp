@@ -397,22 +397,27 @@ protected:
     }
     // Runs the row with the fault armed by `arm` (in the child, before the
     // row, or by the merge row itself): a reported failure, and nothing
-    // changed but what the row makes before its measured step.
-    void RunFailing(const WriterRow& row, const RowFolders& limited, rlim_t limit, const std::function<void()>& arm)
+    // changed but what the row makes before its measured step. False,
+    // nothing checked, when the run reported success and `missedTheFault`
+    // says its file never reached the fault.
+    bool RunFailing(const WriterRow& row, const RowFolders& limited, rlim_t limit, const std::function<void()>& arm,
+                    const std::function<bool()>& missedTheFault = {})
     {
         const std::set<std::string> before = RowListing(limited);
         const Bytes old = row.old != kNoTarget ? ReadBytes(limited.Out(row.target)) : Bytes();
-        EXPECT_EQ(testfiles::RunInChild(
-                      [&] {
-                          // The merge row arms it once its movie is made.
-                          const bool armsItself = row.old == kNoTarget && *row.target;
-                          g_armFault = arm;
-                          if (!armsItself)
-                              arm();
-                          return row.run(limited, std::max<rlim_t>(limit, 1));
-                      },
-                      limit, kChildSeconds),
-                  kReportedFailure);
+        const int result = testfiles::RunInChild(
+            [&] {
+                // The merge row arms it once its movie is made.
+                const bool armsItself = row.old == kNoTarget && *row.target;
+                g_armFault = arm;
+                if (!armsItself)
+                    arm();
+                return row.run(limited, std::max<rlim_t>(limit, 1));
+            },
+            limit, kChildSeconds);
+        if (result == kReportedSuccess && missedTheFault && missedTheFault())
+            return false;
+        EXPECT_EQ(result, kReportedFailure);
         std::set<std::string> expected = before;
         // The merge row makes its movie in the child: the movie stays unmerged.
         if (row.old == kNoTarget && *row.target)
@@ -421,6 +426,7 @@ protected:
         if (row.old != kNoTarget) {
             EXPECT_EQ(ReadBytes(limited.Out(row.target)), old);
         }
+        return true;
     }
 
     TempFolder temp{"writefailure"};
@@ -526,27 +532,45 @@ TEST_P(LastStepFailureTest, FailsWholeAtTheLastStep)
         elsewhere = std::make_unique<TempFolder>("writefailure", other);
         outside = elsewhere->Path();
     }
-    const RowFolders free = Prepare(row, "free", outside);
-    const std::string written = RunFree(row, free);
-    ASSERT_FALSE(written.empty());
-    const uintmax_t size = fs::file_size(written);
+    for (int attempt = 1;; ++attempt) {
+        const std::string suffix = attempt > 1 ? std::to_string(attempt) : "";
+        const RowFolders free = Prepare(row, ("free" + suffix).c_str(), outside);
+        const std::string written = RunFree(row, free);
+        ASSERT_FALSE(written.empty());
+        const uintmax_t size = fs::file_size(written);
 
-    const RowFolders limited = Prepare(row, "limited", outside);
-    switch (step) {
-    case LastStep::OneByteShort:
-        // Everything but the last byte: the container's trailer or the own
-        // format's closing step fails.
-        RunFailing(row, limited, 0, [size] { testfiles::LimitFileSize(static_cast<rlim_t>(size - 1)); });
-        break;
-    case LastStep::Rename:
-        RunFailing(row, limited, 0, [] {
-            if (!testfiles::FailRenames())
-                _exit(124);
-        });
-        break;
-    case LastStep::OtherFileSystem:
-        RunFailing(row, limited, 0, [size] { testfiles::LimitFileSize(static_cast<rlim_t>(size / 4)); });
-        break;
+        const RowFolders limited = Prepare(row, ("limited" + suffix).c_str(), outside);
+        switch (step) {
+        case LastStep::OneByteShort: {
+            // Everything but the last byte: the container's trailer or the
+            // own format's closing step fails. On a loaded machine an
+            // encoder's bytes may differ between two runs: a whole file
+            // shorter than the free run's never met the limit, and the two
+            // runs are made again.
+            const auto cameOutShorter = [&] {
+                std::error_code error;
+                const uintmax_t made = fs::file_size(limited.out / row.target, error);
+                return !error && made < size;
+            };
+            if (!RunFailing(
+                    row, limited, 0, [size] { testfiles::LimitFileSize(static_cast<rlim_t>(size - 1)); },
+                    cameOutShorter)) {
+                ASSERT_LT(attempt, 3) << "every limited run made a shorter file than its free run";
+                continue;
+            }
+            break;
+        }
+        case LastStep::Rename:
+            RunFailing(row, limited, 0, [] {
+                if (!testfiles::FailRenames())
+                    _exit(124);
+            });
+            break;
+        case LastStep::OtherFileSystem:
+            RunFailing(row, limited, 0, [size] { testfiles::LimitFileSize(static_cast<rlim_t>(size / 4)); });
+            break;
+        }
+        return;
     }
 }
 
