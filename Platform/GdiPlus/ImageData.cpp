@@ -56,8 +56,7 @@ bool ImageData::Allocate(UINT w, UINT h, PixelFormat f, bool zeroed)
         if (zeroed) {
             storage.assign(static_cast<size_t>(newStride) * h, 0);
         } else {
-            storage.clear();
-            storage.resize(static_cast<size_t>(newStride) * h);
+            storage = PixelBytes(static_cast<size_t>(newStride) * h);
         }
     } catch (const std::bad_alloc&) {
         return false;

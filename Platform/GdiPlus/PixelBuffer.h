@@ -72,10 +72,12 @@ public:
                                       reinterpret_cast<const unsigned char*>(&value) + sizeof(T),
                                       [](unsigned char byte) { return byte == 0; });
         if (count != m_size) {
-            clear();
+            // The new block first: when memory runs out the old stays.
+            PixelBuffer made;
             if (count)
-                m_data = static_cast<T*>(TakePixelBlock(count * sizeof(T), zero));
-            m_size = count;
+                made.m_data = static_cast<T*>(TakePixelBlock(count * sizeof(T), zero));
+            made.m_size = count;
+            *this = std::move(made);
             if (zero)
                 return;
         }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 using Gdiplus::Internal::PixelBuffer;
 
@@ -58,6 +59,20 @@ TEST(PixelBuffer, ResizeKeepsWhatFitsAndClearGivesTheBlockBack)
     buffer.clear();
     EXPECT_TRUE(buffer.empty());
     EXPECT_EQ(buffer.data(), nullptr);
+}
+
+TEST(PixelBuffer, WhenMemoryRunsOutTheOldPixelsStay)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer ends the process on an impossible allocation";
+#endif
+    const size_t impossible = size_t(1) << 50; // more than the address space
+    PixelBuffer<uint8_t> buffer;
+    buffer.assign(64, 5);
+    EXPECT_THROW(buffer.assign(impossible, 0), std::bad_alloc);
+    EXPECT_THROW(buffer.resize(impossible), std::bad_alloc);
+    ASSERT_EQ(buffer.size(), 64u);
+    EXPECT_TRUE(AllAre(buffer, 5));
 }
 
 TEST(PixelBuffer, CopiesAndMovesOwnTheirPixels)
