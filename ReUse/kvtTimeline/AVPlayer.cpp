@@ -193,8 +193,10 @@ bool CAVPlayer::WaitForClock(uint64_t dueMs)
     // Time is the platform's clock (tests run it themselves); the stop
     // ends the wait at once.
     PlatformClock& clock = CurrentClock();
+    m_clockWaitsFor = dueMs;
     for (uint64_t now = clock.NowMs(); now < dueMs && !Stopping(); now = clock.NowMs())
         WaitForSingleObject(m_stopEvent, static_cast<DWORD>(std::min<uint64_t>(dueMs - now, kClockPollMs)));
+    m_clockWaitsFor = 0;
     return Stopping();
 }
 

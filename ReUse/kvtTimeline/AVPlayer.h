@@ -361,6 +361,8 @@ public:
     std::atomic<int32_t> m_renderBusy{0};
     // How often the clock has set the render event.
     std::atomic<int64_t> m_renderSignals{0};
+    // The platform clock's time the clock thread waits for (0 while it runs).
+    std::atomic<uint64_t> m_clockWaitsFor{0};
     // The position of the last frame put on the target (or handed over).
     std::atomic<int64_t> m_renderedPosition{-1};
     QuizWindow* GetQuizWindow() const { return m_quizWindow.get(); }

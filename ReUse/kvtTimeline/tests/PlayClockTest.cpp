@@ -27,13 +27,12 @@ protected:
         CRect rect(0, 0, 64, 48);
         return player.PlayToDC(&target.dc, &rect, nullptr);
     }
-    // Moves the stepped clock (whose time was started when the playback
-    // began) one step at a time, each once the clock has caught up with it
-    // (within 100 ms) and the render has drawn the clock's position and is
-    // idle, or the clock holds or ended; until the condition holds. False
-    // when it does not within the steps.
-    bool StepUntil(SteppedClock& clock, uint64_t started, const std::function<bool()>& condition, int steps,
-                   uint64_t step = 10)
+    // Moves the stepped clock one step at a time, each once the clock thread
+    // has taken every tick due by then (it waits for a time still ahead) and
+    // the render has drawn the clock's position and is idle, or the clock
+    // holds or ended; until the condition holds. False when it does not
+    // within the steps.
+    bool StepUntil(SteppedClock& clock, const std::function<bool()>& condition, int steps, uint64_t step = 10)
     {
         CAVPlayer& c = player.m_clock;
         for (int i = 0; i < steps; ++i) {
@@ -43,8 +42,7 @@ protected:
             WaitUntil([&] {
                 if (PlaybackPauseFlag.load() || !c.IsRunning())
                     return true;
-                const int64_t elapsed = int64_t(clock.NowMs() - started);
-                return c.m_position.load() + 100 > elapsed &&
+                return c.m_clockWaitsFor.load() > clock.NowMs() &&
                        c.m_renderedPosition.load() >= c.m_renderPosition.load() && c.m_renderBusy.load() == 0;
             }, 2s);
         }
@@ -120,7 +118,7 @@ TEST_F(PlayClockTest, TheClockKeepsTheTimeOfItsClockAndTheSinkGetsTheWholeSound)
         // The end is reached when 4 s of the clock have passed (within the
         // step and the tick), never ahead of the clock by more than the tick
         // it shows and the 30 ms it does not sleep for.
-        ASSERT_TRUE(StepUntil(clock, started, [&] {
+        ASSERT_TRUE(StepUntil(clock, [&] {
             EXPECT_LE(player.m_clock.m_position.load(), int64_t(clock.NowMs() - started) + int64_t(1000 / fps) + 31)
                 << fps;
             return player.m_clock.m_position.load() >= 4000;
@@ -128,10 +126,10 @@ TEST_F(PlayClockTest, TheClockKeepsTheTimeOfItsClockAndTheSinkGetsTheWholeSound)
         const double seconds = double(clock.NowMs() - started) / 1000;
         // The last tick is taken up to 30 ms early and ends at the end.
         EXPECT_GE(seconds, (4000 - 1000 / fps - 31) / 1000) << fps;
-        // Late by at most the 100 ms a step lets the clock lag, the step
-        // and the tick.
-        EXPECT_LE(seconds, 4.0 + 0.1 + 0.01 + 1.0 / fps) << fps;
-        ASSERT_TRUE(StepUntil(clock, started, [&] { return messenger.WaitFor(kPlayPositionStopped, 0ms); }, 1000));
+        // Late by at most the step the clock thread may start after, the
+        // step and the tick.
+        EXPECT_LE(seconds, 4.0 + 0.01 + 0.01 + 1.0 / fps) << fps;
+        ASSERT_TRUE(StepUntil(clock, [&] { return messenger.WaitFor(kPlayPositionStopped, 0ms); }, 1000));
         player.Stop();
         SinkRecord& record = *sink.record;
         ASSERT_EQ(record.rate, 44100);
@@ -226,9 +224,8 @@ TEST_F(PlayClockTest, ADueQuizHoldsTheClockUntilItsWindowCommits)
         quiz.record.SetTime(time);
         manager.m_quizzes.push_back(quiz);
     }
-    uint64_t started = clock.NowMs();
     ASSERT_TRUE(PlayOnScreen());
-    ASSERT_TRUE(StepUntil(clock, started, [&] { return windows.Shown().size() == 1; }, 400))
+    ASSERT_TRUE(StepUntil(clock, [&] { return windows.Shown().size() == 1; }, 400))
         << player.m_clock.m_position.load() << " rendered " << player.m_clock.m_renderedPosition.load() << " now "
         << clock.NowMs() << " pause " << PlaybackPauseFlag.load();
     EXPECT_NE(windows.creator, std::this_thread::get_id());
@@ -248,9 +245,8 @@ TEST_F(PlayClockTest, ADueQuizHoldsTheClockUntilItsWindowCommits)
     EXPECT_EQ(windows.last->moved.right, 64);
     // The window's commit clears the pause flag; the clock goes on from
     // where it was held.
-    started = clock.NowMs() - uint64_t(player.m_clock.m_position.load());
     PlaybackPauseFlag = 0;
-    ASSERT_TRUE(StepUntil(clock, started, [&] { return windows.Shown().size() == 2; }, 400));
+    ASSERT_TRUE(StepUntil(clock, [&] { return windows.Shown().size() == 2; }, 400));
     EXPECT_EQ(windows.Shown()[1], 3000);
     EXPECT_GE(windows.last->positions[1], 3000);
     EXPECT_LT(windows.last->positions[1], 3100);
