@@ -11,12 +11,18 @@
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -74,11 +80,46 @@ inline bool FailRenames()
     return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
+// The names of this process's threads other than its main thread.
+inline std::vector<std::string> OtherThreadsOfThisProcess()
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    const std::string main = std::to_string(getpid());
+    for (std::filesystem::directory_iterator it("/proc/self/task", error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().filename() == main)
+            continue;
+        std::ifstream comm(it->path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        names.push_back(name);
+    }
+    return names;
+}
+
 // Starts body in a child process, with the file-size limit when limit is
 // not 0; the child's id, or -1 when it could not start. The child ends
-// without running exit handlers.
+// without running exit handlers. Only a process of one thread forks: a
+// child forked beside other threads may wait forever for a lock one of them
+// held (the allocator's, the C library's). Threads that end by themselves
+// (the text layout's font loading) are waited for, at most 20 s; a test
+// that leaves a thread running (a decoder's, a library's pool) fails here.
 inline pid_t StartChild(const std::function<int()>& body, rlim_t limit)
 {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<std::string> threads = OtherThreadsOfThisProcess();
+    for (; !threads.empty() && std::chrono::steady_clock::now() < until; threads = OtherThreadsOfThisProcess())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!threads.empty()) {
+        std::string others;
+        for (const std::string& name : threads)
+            others += (others.empty() ? "" : ", ") + name;
+        ADD_FAILURE() << "a child process would start beside other threads of the test program (" << others
+                      << "), and might wait forever for a lock one of them holds";
+        return -1;
+    }
+    std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         int result = 125;

@@ -3,12 +3,14 @@
 // formulas mean what the common operations mean.
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/ImageKit/KitFilters.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
 #include <vips/vips.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -86,11 +88,13 @@ int Interior(const std::vector<unsigned char>& kit, const std::vector<unsigned c
     return worst;
 }
 
-} // namespace
-
-TEST(FilterAgreement, ConvolutionsRankFiltersAndBlursAgreeWithLibvips)
+// The comparisons run in a child process: libvips leaves worker threads
+// behind, and a later test that forks beside them may hang in its child.
+// The child's failures are printed as they happen.
+int CompareWithLibvips()
 {
-    ASSERT_EQ(0, VIPS_INIT("FilterAgreementTest"));
+    if (VIPS_INIT("FilterAgreementTest") != 0)
+        return 2;
     for (int size : {3, 5}) {
         std::vector<int> kernel(size_t(size * size));
         for (size_t i = 0; i < kernel.size(); ++i)
@@ -134,4 +138,13 @@ TEST(FilterAgreement, ConvolutionsRankFiltersAndBlursAgreeWithLibvips)
         });
         EXPECT_LE(Interior(kit, vips, int(std::ceil(4 * radius)) + 2), radius <= 4 ? 2 : 4) << "blur " << radius;
     }
+    std::fflush(stdout);
+    return testing::Test::HasFailure() ? 1 : 0;
+}
+
+} // namespace
+
+TEST(FilterAgreement, ConvolutionsRankFiltersAndBlursAgreeWithLibvips)
+{
+    EXPECT_EQ(testfiles::RunInChild(CompareWithLibvips, 0, 300), 0) << "the child's failures are printed above";
 }

@@ -290,7 +290,7 @@ protected:
         // A 3 s movie with sound: a moving pattern with some grain (the
         // encoders have work in every frame to spend their rate on) and a
         // 440 Hz tone.
-        const CString movie = folder.File("movie.mp4");
+        movie = folder.File("movie.mp4");
         enginetest::MakeMedia({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=25:duration=3,noise=alls=12:allf=t",
                                "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-ac", "2",
                                "-c:v", "mpeg4", "-q:v", "2", "-c:a", "aac", "-b:a", "192k", "-shortest",
@@ -299,7 +299,6 @@ protected:
         manager.CreateDefaultTimeline();
         manager.m_currentTrack = 0;
         manager.m_currentTime = 0;
-        ASSERT_TRUE(manager.AddMediaFile(1, movie));
         producer.m_project = &manager;
         producer.m_strProgramFolder = folder.Folder();
         producer.m_strTempFolder = folder.File("Temp");
@@ -385,6 +384,10 @@ protected:
     }
 
     DeviceProfileList devices;
+    // Put on the project by each child: the clip keeps a reader open whose
+    // decoder runs threads of its own, and a child forked beside them may
+    // wait forever for a lock one of them held.
+    CString movie;
 };
 
 } // namespace
@@ -407,8 +410,10 @@ TEST_F(EveryProfileTest, EachProfileGivesWhatItsTextSaysAtTheChosenRates)
     ASSERT_EQ(cases.size(), 2u * (profiles.size() + devices.size()) - 1 + 2);
 
     // The productions run four at a time, each in a child process of its
-    // own with its own work folder (a production's clock and flags are the
-    // process's); the files are checked here afterwards.
+    // own with its own work folder and the movie put on its copy of the
+    // project (a production's clock and flags are the process's); the files
+    // are checked here afterwards.
+    constexpr int kChildHasNoMovie = 100;
     std::vector<int> produced;
     for (size_t first = 0; first < cases.size(); first += 4) {
         std::vector<std::function<int()>> batch;
@@ -417,6 +422,8 @@ TEST_F(EveryProfileTest, EachProfileGivesWhatItsTextSaysAtTheChosenRates)
                 const CString work = folder.File("Temp" + std::to_string(i));
                 CreateDirectoryA(work, nullptr);
                 producer.m_strTempFolder = work;
+                if (!manager.AddMediaFile(1, movie))
+                    return kChildHasNoMovie;
                 return Produce(cases[i].settings) ? 0 : 1;
             });
         for (int result : testfiles::RunInChildren(batch, 0, 300))
@@ -428,7 +435,8 @@ TEST_F(EveryProfileTest, EachProfileGivesWhatItsTextSaysAtTheChosenRates)
         SCOPED_TRACE(c.label);
         const OutputSettings& s = c.settings;
         const std::string path = testfiles::HostSpelling(CString(s.outputPath));
-        ASSERT_EQ(produced[i], 0) << "the production or its merge failed";
+        ASSERT_EQ(produced[i], 0) << (produced[i] == kChildHasNoMovie ? "the movie did not go on the project"
+                                                                        : "the production or its merge failed");
         const double frame = 1.0 / s.framesPerSecond;
         const int frames = static_cast<int>(std::lround(3 * s.framesPerSecond));
         if (c.ownRecording) {
