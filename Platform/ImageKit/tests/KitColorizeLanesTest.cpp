@@ -3,6 +3,7 @@
 #include "Platform/ImageKit/KitColorizeLanes.h"
 
 #include "Platform/ImageKit/CpuFeatures.h"
+#include "Platform/ImageKit/tests/SanitizerSample.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ namespace {
 struct Setting {
     int hue, saturation;
     float blend;
-    int stride; // every stride-th colour of the 2^24 (1: all)
+    int stride; // every stride-th colour of the 2^24 (1: all; see SanitizerSample.h)
 };
 
 // The bench's setting, the ends of each range, and settings whose values
@@ -61,7 +62,7 @@ TEST(ColorizeLanes, EveryColourAsThePlainLoop)
     for (const Setting& s : kSettings) {
         const ColorizeRule rule(s.hue, s.saturation, s.blend);
         EXPECT_TRUE(rule.Wide()) << s.hue << " " << s.saturation << " " << s.blend;
-        const std::vector<uint8_t> start = Colours(s.stride);
+        const std::vector<uint8_t> start = Colours(s.stride * kitfix::kSanitizerSample);
         std::vector<uint8_t> plain = start, wide = start;
         rule.Row(plain.data(), plain.size() / 4, KitLanes::Plain);
         rule.Row(wide.data(), wide.size() / 4, KitLanes::Widest);

@@ -6,6 +6,7 @@
 #include "Platform/ImageKit/KitImage.h"
 #include "Platform/ImageKit/tests/FilterReference.h"
 #include "Platform/ImageKit/tests/KitFixtures.h"
+#include "Platform/ImageKit/tests/SanitizerSample.h"
 
 #include <gtest/gtest.h>
 
@@ -108,7 +109,8 @@ void ExpectLumaAndChromaAsPixelByPixel(const std::vector<BYTE>& bytes, size_t co
 
 } // namespace
 
-// Every colour through every choice of loops (the lanes round in integers
+// Every colour (of the sampled red levels, see SanitizerSample.h) through
+// every choice of loops (the lanes round in integers
 // and hand levels near a half to the doubles: any slip shows somewhere
 // among them), with a Y table, one table for U and V, two tables of which
 // one moves 128 (so greys must be kept by a test of their own), and the
@@ -123,6 +125,8 @@ TEST(KitFastPaths, LumaRowsMatchThePixelConversions)
     std::vector<BYTE> slice(4 * kSlice);
     std::map<std::string, size_t> wrong;
     for (int r = 0; r < 256; ++r) {
+        if (!kitfix::SampledLevel(r))
+            continue;
         for (size_t n = 0; n < kSlice; ++n)
             std::memcpy(&slice[4 * n], std::array<BYTE, 4>{BYTE(n), BYTE(n >> 8), BYTE(r), BYTE(n ^ r)}.data(), 4);
         std::vector<BYTE> luma = slice, chroma = slice, pair = slice;
@@ -201,7 +205,8 @@ TEST(KitFastPaths, LumaRowsOfHalvesMatch)
     }
 }
 
-// Every colour through every choice of loops, each as a run of 16 copies
+// Every colour (of the sampled red levels) through every choice of loops,
+// each as a run of 16 copies
 // (whole blocks of both vector widths), so that its own U and V make the
 // range: the least and greatest of the two as the conversion pixel by
 // pixel gives them.
@@ -211,6 +216,8 @@ TEST(KitFastPaths, ChromaRangeOfEveryColourMatchesThePixelConversion)
     std::vector<uint32_t> runs(kRun * kSlice);
     std::map<std::string, size_t> wrong;
     for (int r = 0; r < 256; ++r) {
+        if (!kitfix::SampledLevel(r))
+            continue;
         std::vector<std::pair<int, int>> want(kSlice);
         for (size_t n = 0; n < kSlice; ++n) {
             const uint32_t colour = uint32_t(n) | uint32_t(r) << 16 | uint32_t(n ^ r) << 24;
@@ -463,7 +470,8 @@ uint32_t HslByPixel(uint32_t c, int amount)
 
 } // namespace
 
-// Every colour through the wide and the AVX2 lanes (which take the levels
+// Every colour (of the sampled red levels) through the wide and the AVX2
+// lanes (which take the levels
 // as exact quotients in integers and only levels at an exact half through
 // the doubles: a slip at any tie or bound shows somewhere among them) at
 // the image editor's amount, both ends and between, any fourth byte: the
@@ -475,6 +483,8 @@ TEST(KitFastPaths, HslSaturationRowsMatchThePixelConversions)
     std::map<std::string, size_t> wrong;
     for (int amount : {25, -100, -20, 1, 100, 255})
         for (uint32_t r = 0; r < 256; ++r) {
+            if (!kitfix::SampledLevel(int(r)))
+                continue;
             for (uint32_t n = 0; n < kSlice; ++n)
                 slice[n] = ((n ^ r * 0x0101u) & 0xFF00u) << 16 | r << 16 | n;
             for (size_t n = 0; n < kSlice; ++n)

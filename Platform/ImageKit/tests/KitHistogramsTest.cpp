@@ -5,6 +5,7 @@
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/ImageKit/KitHistograms.h"
 #include "Platform/ImageKit/KitImage.h"
+#include "Platform/ImageKit/tests/SanitizerSample.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,10 @@ using ImageKit::KitLanes;
 
 constexpr KitLanes kHistogramLanes[] = {KitLanes::Widest, KitLanes::Avx2, KitLanes::Plain};
 constexpr GreyWeights kGreyWeights[] = {GreyWeights::Kit, GreyWeights::Filters};
+
+// The rows of a full-size picture (fewer in the sanitizer build, see
+// SanitizerSample.h).
+constexpr int kFullRows = 1080 / kitfix::kSanitizerSample;
 
 int GreyByWeights(const BYTE* p, GreyWeights weights)
 {
@@ -45,14 +50,19 @@ LevelTables PlainLevels(const Image32& picture, GreyWeights weights)
     return t;
 }
 
-// Every colour once, colour i at pixel i, the fourth bytes random.
+// Every colour of the sampled red levels (see SanitizerSample.h) once, in
+// order, 4096 a row; the fourth bytes random.
 Image32 EveryColourPicture()
 {
+    std::vector<uint32_t> rows;
+    for (uint32_t row = 0; row < 4096; ++row)
+        if (kitfix::SampledLevel(int(row >> 4)))
+            rows.push_back(row);
     std::mt19937 random(3);
-    Image32 picture(4096, 4096);
-    for (int y = 0; y < 4096; ++y)
+    Image32 picture(4096, int(rows.size()));
+    for (int y = 0; y < picture.Height(); ++y)
         for (int x = 0; x < 4096; ++x) {
-            const uint32_t colour = uint32_t(y) << 12 | uint32_t(x);
+            const uint32_t colour = rows[size_t(y)] << 12 | uint32_t(x);
             const uint32_t pixel = colour | uint32_t(random()) << 24;
             std::memcpy(picture.Row(y) + 4 * x, &pixel, 4);
         }
@@ -357,7 +367,7 @@ KitImage KitPictureOf(const Image32& picture)
 TEST(KitHistograms, EveryLaneCountsAsThePlainCount)
 {
     ExpectLanesCountAsPlain(EveryColourPicture(), "every colour");
-    ExpectLanesCountAsPlain(HistogramPicture(1920, 1080, 5, 6), "photograph-like");
+    ExpectLanesCountAsPlain(HistogramPicture(1920, kFullRows, 5, 6), "photograph-like");
     ExpectLanesCountAsPlain(HistogramPicture(700, 300, 6, 120), "spread");
     // Levels 64 apart look alike by their low six bits: each pair within
     // eight windows of eight levels (8 w to 8 w + 7) or just beyond, and
@@ -419,7 +429,7 @@ TEST(KitHistograms, KitImageHistogramCountsTheStoredColours)
 // paletted one (its entries change, its indices not).
 TEST(KitHistograms, StretchMatchesTheFormulas)
 {
-    KitImage photo = KitPictureOf(HistogramPicture(1920, 1080, 12, 6));
+    KitImage photo = KitPictureOf(HistogramPicture(1920, kFullRows, 12, 6));
     ASSERT_TRUE(photo.SelectionCreate());
     ExpectStretchAsFormulas(photo, "photograph-like");
     ExpectStretchAsFormulas(KitPictureOf(HistogramPicture(640, 360, 13, 120)), "spread");
@@ -444,7 +454,7 @@ TEST(KitHistograms, StretchMatchesTheFormulas)
 TEST(KitHistograms, EqualiseMatchesTheFormulas)
 {
     for (int spread : {6, 120}) {
-        const Image32 picture = HistogramPicture(1920, 1080, 15, spread);
+        const Image32 picture = HistogramPicture(1920, kFullRows, 15, spread);
         Image32 expected = CopyOf(picture);
         EqualiseFromFormulas(expected);
         Image32 equalised = CopyOf(picture);

@@ -2,8 +2,9 @@
 // 1281 x 721 pixels at every depth, with and without an alpha plane and a
 // selection (the slowest two, a Lanczos turn and JPEG 2000, at 8 and 24
 // bits on the large one): nothing faults (the sanitizer build runs this
-// too), and each picture stays whole.
+// too, on a large picture of 43 rows), and each picture stays whole.
 #include "Platform/ImageKit/tests/KitFixtures.h"
+#include "Platform/ImageKit/tests/SanitizerSample.h"
 
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/Kernel/WinStream.h"
@@ -163,7 +164,8 @@ TEST_P(KitSweep, EveryOperationOnEverySizeAndPlane)
     const bool large = pictures != Pictures::Small;
     const std::vector<Operation> ops = Operations(large);
     const std::vector<std::pair<int, int>> sizes =
-        large ? std::vector<std::pair<int, int>>{{1281, 721}} : std::vector<std::pair<int, int>>{{1, 1}, {2, 3}};
+        large ? std::vector<std::pair<int, int>>{{1281, 721 / kSanitizerSample | 1}}
+              : std::vector<std::pair<int, int>>{{1, 1}, {2, 3}};
     const std::vector<int> planeChoices = pictures == Pictures::Small        ? std::vector<int>{0, 1, 2, 3}
                                           : pictures == Pictures::LargePlain ? std::vector<int>{0}
                                                                              : std::vector<int>{3};
