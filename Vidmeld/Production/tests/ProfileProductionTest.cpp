@@ -181,6 +181,16 @@ TEST_F(ProfileProductionTest, EveryShippedFileProfilesDefaultsMakeAOneSecondFile
 
 namespace {
 
+// The rates each profile is produced at: its two lowest, and in the
+// sanitizer build its lowest only (that build looks for reads and writes
+// out of place, which the profile decides and not its rate; its
+// productions run several times slower).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kRatesEach = 1;
+#else
+constexpr size_t kRatesEach = 2;
+#endif
+
 // What a profile's encoder text says the file holds, as ffprobe names it.
 std::string ProbedCodec(std::string_view text)
 {
@@ -337,7 +347,7 @@ protected:
         std::sort(audioRates.begin(), audioRates.end());
         std::vector<ProfileCase> cases;
         const bool own = p.defaultVideoEncoder == "TRC";
-        for (size_t i = 0; i < (own ? 1u : 2u); ++i) {
+        for (size_t i = 0; i < (own ? 1u : kRatesEach); ++i) {
             ProfileCase c;
             c.label = std::string(p.name) + (i ? " high" : " low");
             c.settings = s;
@@ -395,9 +405,10 @@ protected:
 // Every profile of the file and device pages and the disc target: a 3 s
 // movie with sound produced and merged gives the container and the codecs
 // the profile's text names, its size, frame rate, length (within a frame),
-// frame count, sample rate and channels; and at two bit rates two files
-// whose streams keep the rate chosen (within 15 %) where the encoder works
-// at a rate (AAC's encoder spends on a tone what it needs).
+// frame count, sample rate and channels; and at two bit rates (see
+// kRatesEach) two files whose streams keep the rate chosen (within 15 %)
+// where the encoder works at a rate (AAC's encoder spends on a tone what it
+// needs).
 TEST_F(EveryProfileTest, EachProfileGivesWhatItsTextSaysAtTheChosenRates)
 {
     std::vector<ProfileCase> cases;
@@ -407,7 +418,7 @@ TEST_F(EveryProfileTest, EachProfileGivesWhatItsTextSaysAtTheChosenRates)
                 cases.push_back(c);
     for (ProfileCase& c : DiscCases())
         cases.push_back(c);
-    ASSERT_EQ(cases.size(), 2u * (profiles.size() + devices.size()) - 1 + 2);
+    ASSERT_EQ(cases.size(), kRatesEach * (profiles.size() + devices.size()) - (kRatesEach - 1) + 2);
 
     // The productions run four at a time, each in a child process of its
     // own with its own work folder and the movie put on its copy of the
