@@ -1,9 +1,11 @@
-// encipher_data: turns a readable source into a program data file at build
+// encipher_data: turns readable sources into program data files at build
 // time, with the program data key.
-//   encipher_data text <source> <destination>   whole-file form (texts)
-//   encipher_data image <source> <destination>  range form over the start
-//                                               (pictures and cursors)
-// Exit status 0 on success, 1 on a failure, 2 on a wrong command line.
+//   encipher_data text <source> <destination>...   whole-file form (texts)
+//   encipher_data image <source> <destination>...  range form over the start
+//                                                  (pictures and cursors)
+// One or more pairs of a source and its destination, in order; the first
+// failure ends the run. Exit status 0 on success, 1 on a failure, 2 on a
+// wrong command line.
 #include "ReUse/AES/AesManager.h"
 #include "ReUse/EncryptAppDataManager_VideoEditor.h"
 
@@ -20,24 +22,17 @@ int Fail(const char* what, const char* path)
     return 1;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Enciphers one source into its destination; 0, or 1 after saying why.
+int Encipher(bool text, const char* source, const char* destination)
 {
-    if (argc != 4 || (std::strcmp(argv[1], "text") != 0 && std::strcmp(argv[1], "image") != 0)) {
-        std::fprintf(stderr, "usage: encipher_data text|image <source> <destination>\n");
-        return 2;
-    }
     namespace fs = std::filesystem;
-    const char* source = argv[2];
-    const char* destination = argv[3];
     std::error_code error;
     const auto size = fs::file_size(source, error);
     if (error)
         return Fail("cannot read", source);
     fs::remove(destination, error); // the cipher writes without truncating
 
-    if (std::strcmp(argv[1], "text") == 0) {
+    if (text) {
         if (!EncryptFileData(source, destination, GetDataFileKey(), 0, 0, 0))
             return Fail("cannot write", destination);
         return 0;
@@ -48,5 +43,20 @@ int main(int argc, char** argv)
     if (!fs::copy_file(source, destination, error) ||
         !EncryptFileData(destination, destination, GetDataFileKey(), 0, static_cast<int>(range) - 1, 0))
         return Fail("cannot write", destination);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 4 || argc % 2 != 0 || (std::strcmp(argv[1], "text") != 0 && std::strcmp(argv[1], "image") != 0)) {
+        std::fprintf(stderr, "usage: encipher_data text|image <source> <destination>...\n");
+        return 2;
+    }
+    const bool text = std::strcmp(argv[1], "text") == 0;
+    for (int i = 2; i < argc; i += 2)
+        if (const int status = Encipher(text, argv[i], argv[i + 1]))
+            return status;
     return 0;
 }

@@ -162,6 +162,35 @@ TEST_F(ProgramData, TheToolEnciphersOnlyThePictureStart)
     EXPECT_EQ(2, Encipher("sound", m_folder.File("short.src"), m_folder.File("short.dat")));
 }
 
+// One run of the tool over several pairs, as the build enciphers its drawn
+// pictures: each destination as a run of its own makes it; a failing pair
+// ends the run with the pairs before it done, and an unpaired source is a
+// wrong command line.
+TEST_F(ProgramData, OneRunEnciphersEachPairAsItsOwnRunDoes)
+{
+    Bytes first(300), second(40);
+    for (size_t i = 0; i < first.size(); ++i)
+        first[i] = uint8_t(i * 3 + 2);
+    for (size_t i = 0; i < second.size(); ++i)
+        second[i] = uint8_t(i * 5 + 9);
+    WriteBytes(m_folder.File("first.src"), first);
+    WriteBytes(m_folder.File("second.src"), second);
+    WriteBytes(m_folder.File("short.src"), Bytes(15, 1));
+    const std::string src1 = m_folder.File("first.src").GetString(), src2 = m_folder.File("second.src").GetString();
+    const std::string out1 = m_folder.File("first.dat").GetString(), out2 = m_folder.File("second.dat").GetString();
+    ASSERT_EQ(0, testfiles::RunTool({VM_ENCIPHER_DATA, "image", src1, out1, src2, out2}));
+    EXPECT_EQ(MakeDataFile("image", first, "first-alone.dat"), ReadBytes(CString(out1.c_str())));
+    EXPECT_EQ(MakeDataFile("image", second, "second-alone.dat"), ReadBytes(CString(out2.c_str())));
+
+    const std::string shortSource = m_folder.File("short.src").GetString();
+    const std::string again = m_folder.File("again.dat").GetString(), never = m_folder.File("never.dat").GetString();
+    EXPECT_EQ(1, testfiles::RunTool({VM_ENCIPHER_DATA, "image", src1, again, shortSource,
+                                     m_folder.File("short.dat").GetString(), src2, never}));
+    EXPECT_TRUE(std::filesystem::exists(again));
+    EXPECT_FALSE(std::filesystem::exists(never));
+    EXPECT_EQ(2, testfiles::RunTool({VM_ENCIPHER_DATA, "image", src1, again, src2}));
+}
+
 TEST_F(ProgramData, PicturesLoadWithoutChangingTheFile)
 {
     auto picture = gdiplus_test::TestPicture(40, 30, PixelFormat24bppRGB, false);

@@ -102,9 +102,9 @@ inline std::vector<std::string> OtherThreadsOfThisProcess()
 // not 0; the child's id, or -1 when it could not start. The child ends
 // without running exit handlers. Only a process of one thread forks: a
 // child forked beside other threads may wait forever for a lock one of them
-// held (the allocator's, the C library's). Threads that end by themselves
-// (the text layout's font loading) are waited for, at most 20 s; a test
-// that leaves a thread running (a decoder's, a library's pool) fails here.
+// held (the allocator's, the C library's). Threads still ending by
+// themselves are waited for, at most 20 s; a test that leaves a thread
+// running (a decoder's, a library's pool) fails here.
 inline pid_t StartChild(const std::function<int()>& body, rlim_t limit)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);

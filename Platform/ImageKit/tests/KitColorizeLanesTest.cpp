@@ -3,7 +3,7 @@
 #include "Platform/ImageKit/KitColorizeLanes.h"
 
 #include "Platform/ImageKit/CpuFeatures.h"
-#include "Platform/ImageKit/tests/SanitizerSample.h"
+#include "tests/support/SanitizerSample.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,7 @@ TEST(ColorizeLanes, EveryColourAsThePlainLoop)
     for (const Setting& s : kSettings) {
         const ColorizeRule rule(s.hue, s.saturation, s.blend);
         EXPECT_TRUE(rule.Wide()) << s.hue << " " << s.saturation << " " << s.blend;
-        const std::vector<uint8_t> start = Colours(s.stride * kitfix::kSanitizerSample);
+        const std::vector<uint8_t> start = Colours(s.stride * sanitizersample::kSanitizerSample);
         std::vector<uint8_t> plain = start, wide = start;
         rule.Row(plain.data(), plain.size() / 4, KitLanes::Plain);
         rule.Row(wide.data(), wide.size() / 4, KitLanes::Widest);

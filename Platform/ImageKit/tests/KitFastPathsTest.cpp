@@ -6,7 +6,7 @@
 #include "Platform/ImageKit/KitImage.h"
 #include "Platform/ImageKit/tests/FilterReference.h"
 #include "Platform/ImageKit/tests/KitFixtures.h"
-#include "Platform/ImageKit/tests/SanitizerSample.h"
+#include "tests/support/SanitizerSample.h"
 
 #include <gtest/gtest.h>
 
@@ -125,7 +125,7 @@ TEST(KitFastPaths, LumaRowsMatchThePixelConversions)
     std::vector<BYTE> slice(4 * kSlice);
     std::map<std::string, size_t> wrong;
     for (int r = 0; r < 256; ++r) {
-        if (!kitfix::SampledLevel(r))
+        if (!sanitizersample::SampledLevel(r))
             continue;
         for (size_t n = 0; n < kSlice; ++n)
             std::memcpy(&slice[4 * n], std::array<BYTE, 4>{BYTE(n), BYTE(n >> 8), BYTE(r), BYTE(n ^ r)}.data(), 4);
@@ -216,7 +216,7 @@ TEST(KitFastPaths, ChromaRangeOfEveryColourMatchesThePixelConversion)
     std::vector<uint32_t> runs(kRun * kSlice);
     std::map<std::string, size_t> wrong;
     for (int r = 0; r < 256; ++r) {
-        if (!kitfix::SampledLevel(r))
+        if (!sanitizersample::SampledLevel(r))
             continue;
         std::vector<std::pair<int, int>> want(kSlice);
         for (size_t n = 0; n < kSlice; ++n) {
@@ -483,7 +483,7 @@ TEST(KitFastPaths, HslSaturationRowsMatchThePixelConversions)
     std::map<std::string, size_t> wrong;
     for (int amount : {25, -100, -20, 1, 100, 255})
         for (uint32_t r = 0; r < 256; ++r) {
-            if (!kitfix::SampledLevel(int(r)))
+            if (!sanitizersample::SampledLevel(int(r)))
                 continue;
             for (uint32_t n = 0; n < kSlice; ++n)
                 slice[n] = ((n ^ r * 0x0101u) & 0xFF00u) << 16 | r << 16 | n;

@@ -5,7 +5,7 @@
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/ImageKit/KitHistograms.h"
 #include "Platform/ImageKit/KitImage.h"
-#include "Platform/ImageKit/tests/SanitizerSample.h"
+#include "tests/support/SanitizerSample.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ constexpr GreyWeights kGreyWeights[] = {GreyWeights::Kit, GreyWeights::Filters};
 
 // The rows of a full-size picture (fewer in the sanitizer build, see
 // SanitizerSample.h).
-constexpr int kFullRows = 1080 / kitfix::kSanitizerSample;
+constexpr int kFullRows = 1080 / sanitizersample::kSanitizerSample;
 
 int GreyByWeights(const BYTE* p, GreyWeights weights)
 {
@@ -56,7 +56,7 @@ Image32 EveryColourPicture()
 {
     std::vector<uint32_t> rows;
     for (uint32_t row = 0; row < 4096; ++row)
-        if (kitfix::SampledLevel(int(row >> 4)))
+        if (sanitizersample::SampledLevel(int(row >> 4)))
             rows.push_back(row);
     std::mt19937 random(3);
     Image32 picture(4096, int(rows.size()));

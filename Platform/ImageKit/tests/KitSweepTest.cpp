@@ -4,7 +4,7 @@
 // bits on the large one): nothing faults (the sanitizer build runs this
 // too, on a large picture of 43 rows), and each picture stays whole.
 #include "Platform/ImageKit/tests/KitFixtures.h"
-#include "Platform/ImageKit/tests/SanitizerSample.h"
+#include "tests/support/SanitizerSample.h"
 
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/Kernel/WinStream.h"
@@ -164,7 +164,7 @@ TEST_P(KitSweep, EveryOperationOnEverySizeAndPlane)
     const bool large = pictures != Pictures::Small;
     const std::vector<Operation> ops = Operations(large);
     const std::vector<std::pair<int, int>> sizes =
-        large ? std::vector<std::pair<int, int>>{{1281, 721 / kSanitizerSample | 1}}
+        large ? std::vector<std::pair<int, int>>{{sanitizersample::kLargeWidth, sanitizersample::kLargeHeight}}
               : std::vector<std::pair<int, int>>{{1, 1}, {2, 3}};
     const std::vector<int> planeChoices = pictures == Pictures::Small        ? std::vector<int>{0, 1, 2, 3}
                                           : pictures == Pictures::LargePlain ? std::vector<int>{0}

@@ -20,24 +20,39 @@
 
 namespace pinned {
 
-// Writes the fontconfig file and points FONTCONFIG_FILE at it; call before
-// anything lays out text (a static object of the test does).
+// Writes the fontconfig file and points FONTCONFIG_FILE at it, once per
+// process, in a folder removed at the process's exit; call before anything
+// lays out text (a static object of the test does).
 inline void PinFonts()
 {
-    const std::string folder = "/tmp/vidmeld-pinned-fonts-" + std::to_string(::getpid());
-    std::filesystem::create_directories(folder + "/cache");
-    const std::string file = folder + "/fonts.conf";
-    std::ofstream out(file);
-    out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-        << "  <dir>/usr/share/fonts/truetype/liberation</dir>\n"
-        << "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
-        << "  <cachedir>" << folder << "/cache</cachedir>\n"
-        << "  <alias><family>serif</family><prefer><family>Liberation Serif</family></prefer></alias>\n"
-        << "  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
-        << "  <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>\n"
-        << "</fontconfig>\n";
-    out.close();
-    ::setenv("FONTCONFIG_FILE", file.c_str(), 1);
+    static const bool pinned = [] {
+        namespace fs = std::filesystem;
+        static const pid_t owner = ::getpid();
+        static const std::string folder =
+            (fs::temp_directory_path() / ("vidmeld-pinned-fonts-" + std::to_string(owner))).string();
+        fs::create_directories(folder + "/cache");
+        const std::string file = folder + "/fonts.conf";
+        std::ofstream out(file);
+        out << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+            << "  <dir>/usr/share/fonts/truetype/liberation</dir>\n"
+            << "  <dir>/usr/share/fonts/truetype/dejavu</dir>\n"
+            << "  <cachedir>" << folder << "/cache</cachedir>\n"
+            << "  <alias><family>serif</family><prefer><family>Liberation Serif</family></prefer></alias>\n"
+            << "  <alias><family>sans-serif</family><prefer><family>DejaVu Sans</family></prefer></alias>\n"
+            << "  <alias><family>monospace</family><prefer><family>DejaVu Sans Mono</family></prefer></alias>\n"
+            << "</fontconfig>\n";
+        out.close();
+        ::setenv("FONTCONFIG_FILE", file.c_str(), 1);
+        // A forked child that ends through exit leaves the folder to its parent.
+        std::atexit([] {
+            if (::getpid() == owner) {
+                std::error_code ignored;
+                std::filesystem::remove_all(folder, ignored);
+            }
+        });
+        return true;
+    }();
+    (void)pinned;
 }
 
 struct FontPin {

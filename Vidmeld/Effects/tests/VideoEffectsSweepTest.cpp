@@ -12,6 +12,7 @@
 #include "Platform/GdiPlus/GdiPlus.h"
 #include "Platform/Kernel/CRand.h"
 #include "tests/support/DialogTests.h"
+#include "tests/support/SanitizerSample.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,15 @@ using namespace effectfix;
 
 namespace {
 
-// Ids first to last on frames of 1 x 1, 2 x 3 and 1281 x 721 with the
-// default block, zeros, all 0x7F, random bytes and none.
+// Ids first to last on frames of 1 x 1, 2 x 3 and 1281 x 721 (in the
+// sanitizer build 1281 x 43, SanitizerSample.h) with the default block,
+// zeros, all 0x7F, random bytes and none.
 void Sweep(int first, int last)
 {
     CVideoEffectManager manager;
     std::mt19937 random(20261214u + unsigned(first));
-    const std::pair<int, int> sizes[] = {{1, 1}, {2, 3}, {1281, 721}};
+    const std::pair<int, int> sizes[] = {
+        {1, 1}, {2, 3}, {sanitizersample::kLargeWidth, sanitizersample::kLargeHeight}};
     for (int id = first; id <= last; ++id) {
         const Bytes standard = manager.DefaultEffectParams(id);
         const size_t size = std::max<size_t>(standard.size(), 32);

@@ -9,6 +9,7 @@
 #include "Platform/ImageKit/tests/FilterReference.h"
 #include "Platform/ImageKit/tests/KitFixtures.h"
 #include "Platform/Kernel/CRand.h"
+#include "tests/support/SanitizerSample.h"
 
 #include <gtest/gtest.h>
 
@@ -813,7 +814,9 @@ TEST(XImageManager, TwoThreadsSweepEveryIdOverSizesAndRecords)
     auto* bytes = reinterpret_cast<unsigned char*>(&records[2]);
     for (size_t i = 0; i < sizeof(FilterParams); ++i)
         bytes[i] = static_cast<unsigned char>(random());
-    const std::vector<KitImage> pictures = {Scene(1, 1), Scene(2, 3), Scene(1281, 721)};
+    // The large picture: 1281 x 721, in the sanitizer build 1281 x 43.
+    const std::vector<KitImage> pictures = {
+        Scene(1, 1), Scene(2, 3), Scene(sanitizersample::kLargeWidth, sanitizersample::kLargeHeight)};
     auto sweep = [&](int half, int& ran) {
         srand(unsigned(half + 1));
         for (const KitImage& picture : pictures)
