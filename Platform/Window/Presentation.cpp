@@ -475,6 +475,24 @@ void Handle(const SDL_Event& e)
 constexpr std::chrono::milliseconds kFramePeriod{30};
 constexpr int kFrameShareDivisor = 3;
 
+// Takes the next display event, if one waits. False also when the
+// display's connection broke: SDL is then left where it met the break (its
+// answer to some events uses the display's failed answers unchecked).
+bool PollDisplayEvent(SDL_Event* e)
+{
+    struct Poll {
+        SDL_Event* event;
+        int taken = 0;
+    } poll{e};
+    const bool whole = CallLeftOnConnectionBreak(
+        [](void* context) {
+            auto* p = static_cast<Poll*>(context);
+            p->taken = SDL_PollEvent(p->event);
+        },
+        &poll);
+    return whole && poll.taken;
+}
+
 void Pump()
 {
     Presenter* p = g_presenter.get();
@@ -487,7 +505,7 @@ void Pump()
     // shift state of keys after it.
     const bool inputWaits = InputPending(*CurrentQueue());
     SDL_Event e;
-    while (!inputWaits && p == g_presenter.get() && SDL_PollEvent(&e)) {
+    while (!inputWaits && p == g_presenter.get() && PollDisplayEvent(&e)) {
         Handle(e);
         // ASCII text input is dropped (its keys typed it): no input to wait for.
         const bool asciiText = e.type == SDL_TEXTINPUT && static_cast<unsigned char>(e.text.text[0]) < 0x80;
@@ -612,14 +630,14 @@ bool DisplayLost() { return X11ConnectionLost(); }
 
 bool SetDisplayClipboardText(const std::string& text)
 {
-    if (!g_presenter || g_presenter->thread != GetCurrentThreadId())
+    if (!g_presenter || g_presenter->thread != GetCurrentThreadId() || DisplayLost())
         return false;
     return SDL_SetClipboardText(text.c_str()) == 0;
 }
 
 bool GetDisplayClipboardText(std::string* text)
 {
-    if (!g_presenter || g_presenter->thread != GetCurrentThreadId() || !SDL_HasClipboardText())
+    if (!g_presenter || g_presenter->thread != GetCurrentThreadId() || DisplayLost() || !SDL_HasClipboardText())
         return false;
     char* shown = SDL_GetClipboardText();
     if (!shown)

@@ -35,7 +35,7 @@ void PresentNow();
 // (a window whose picture cannot have changed is not rendered again).
 uint64_t PresentationRenders();
 // The display's clipboard, text in UTF-8, for the presenting thread; false
-// when not presenting, on another thread, or (reading) when the display's
-// clipboard holds no text.
+// when not presenting, on another thread, after the display went away, or
+// (reading) when the display's clipboard holds no text.
 bool SetDisplayClipboardText(const std::string& text);
 bool GetDisplayClipboardText(std::string* text);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csetjmp>
 #include <cstring>
 #include <mutex>
 
@@ -18,6 +19,9 @@ Display* g_display = nullptr;
 std::vector<std::pair<UINT, UINT>> g_grabbed;
 int g_lastError = 0;
 std::atomic<bool> g_connectionLost{false};
+// Where the thread's call into the display's libraries is left when a
+// watched connection breaks inside it (CallLeftOnConnectionBreak).
+thread_local sigjmp_buf* t_wayOut = nullptr;
 
 // Called by Xlib when a connection breaks, in place of its own handler,
 // which ends the process; the connection's exit handler follows.
@@ -27,9 +31,16 @@ int NoteBrokenConnection(Display*)
     return 0;
 }
 
-// A watched connection's exit handler: returning keeps the process going
-// (the connection does nothing from then on).
-void KeepGoing(Display*, void*) {}
+// A watched connection's exit handler. Inside a call made through
+// CallLeftOnConnectionBreak the call is left at once; elsewhere returning
+// keeps the process going (the connection does nothing from then on).
+void LeaveTheCall(Display*, void*)
+{
+    if (sigjmp_buf* wayOut = t_wayOut) {
+        t_wayOut = nullptr;
+        siglongjmp(*wayOut, 1);
+    }
+}
 
 // Xlib's default handler ends the process on a protocol error; a failed
 // grab only fails.
@@ -124,10 +135,26 @@ void WatchX11Connection(void* display)
         return;
     static std::once_flag handlerSet;
     std::call_once(handlerSet, [] { XSetIOErrorHandler(NoteBrokenConnection); });
-    XSetIOErrorExitHandler(static_cast<Display*>(display), KeepGoing, nullptr);
+    XSetIOErrorExitHandler(static_cast<Display*>(display), LeaveTheCall, nullptr);
 }
 
 bool X11ConnectionLost() { return g_connectionLost; }
+
+bool CallLeftOnConnectionBreak(void (*call)(void*), void* context)
+{
+    if (g_connectionLost)
+        return false;
+    sigjmp_buf* const outer = t_wayOut;
+    sigjmp_buf wayOut;
+    if (sigsetjmp(wayOut, 0) != 0) { // left from the exit handler
+        t_wayOut = outer;
+        return false;
+    }
+    t_wayOut = &wayOut;
+    call(context);
+    t_wayOut = outer;
+    return !g_connectionLost;
+}
 
 void CloseX11Grab()
 {

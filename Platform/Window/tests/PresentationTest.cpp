@@ -3,7 +3,8 @@
 // screen's pixels show it; a window's every pixel reaches the screen as it
 // was drawn, also after a resize; an idle window is not rendered again, and
 // every kind of change still reaches the screen; keys typed before Shift is
-// held are not shifted by it.
+// held are not shifted by it; a connection that breaks while the display's
+// events are answered ends the loops with code 1.
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/Window/BasicControls.h"
 #include "Platform/Window/CommonDialogs.h"
@@ -12,6 +13,8 @@
 #include "Platform/Window/ListControls.h"
 #include "Platform/Window/Presentation.h"
 #include "Platform/Window/X11Grab.h"
+#include "tests/support/DisplayCutter.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/XvfbDisplay.h"
 #include "tests/support/TextCheck.h"
@@ -19,8 +22,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
 #include <functional>
+#include <poll.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -351,4 +357,85 @@ TEST(PresentationTest, KeysTypedBeforeShiftIsHeldStayUnshiftedWhenThePointerCame
     })) << text;
     DestroyWindow(dialog);
     StopPresentationAndCloseDisplay();
+}
+
+namespace {
+
+// What a child presenting a window gives when its loops ended on the
+// display's loss with code 1.
+constexpr int kEndedOnLostDisplay = 41;
+
+// A child's run: a window presented on the display named, a byte written
+// to `shown` once it shows, then the thread's loops until they end.
+int PresentUntilTheLoopsEnd(const std::string& display, int shown)
+{
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1); // no other driver when the way in fails
+    if (!StartPresentation())
+        return 2;
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = DefWindowProcA;
+    cls.hbrBackground = CreateSolidBrush(RGB(30, 90, 160));
+    cls.lpszClassName = "PresentedUntilCut";
+    RegisterClassA(&cls);
+    if (!CreateWindowExA(0, "PresentedUntilCut", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 120, nullptr, nullptr,
+                         nullptr, nullptr))
+        return 3;
+    for (int frame = 0; frame < 20; ++frame) {
+        PresentNow();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (write(shown, "s", 1) != 1)
+        return 4;
+    MSG msg{};
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageA(&msg);
+    return DisplayLost() ? 40 + int(msg.wParam) : 5;
+}
+
+bool ByteCame(int fd, std::chrono::milliseconds limit)
+{
+    pollfd readable{fd, POLLIN, 0};
+    char byte;
+    return poll(&readable, 1, int(limit.count())) == 1 && read(fd, &byte, 1) == 1;
+}
+
+} // namespace
+
+// The pointer entering a window makes the display library ask the display
+// about the keyboard, several requests in a row; the connection breaks at
+// each of them in turn, as when the display goes away then. Each time the
+// thread's loops end with code 1 and the loss is known: the presentation
+// takes nothing more from the broken connection.
+TEST(PresentationTest, AConnectionThatBreaksWhileEventsAreAnsweredEndsTheLoopsWithCodeOne)
+{
+    testfiles::XvfbDisplay display(320, 240);
+    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
+    testfiles::DisplayCutter cutter(display.Name());
+    ASSERT_TRUE(cutter.Ready()) << "no port for the way to the display";
+    for (int request = 1; request <= 12; ++request) {
+        SCOPED_TRACE("cut at request " + std::to_string(request) + " after the pointer moved");
+        int shown[2];
+        ASSERT_EQ(pipe2(shown, O_CLOEXEC), 0);
+        const pid_t child =
+            testfiles::StartChild([&] { return PresentUntilTheLoopsEnd(cutter.Name(), shown[1]); }, 0);
+        close(shown[1]);
+        cutter.Start();
+        const bool wasShown = ByteCame(shown[0], std::chrono::seconds(20));
+        close(shown[0]);
+        EXPECT_TRUE(wasShown) << "the child's window did not show";
+        cutter.CutAtRequest(request);
+        bool cut = false;
+        for (int move = 0; wasShown && move < 20 && !cut; ++move) {
+            testfiles::RunToolWithin({"xdotool", "mousemove", move % 2 ? "300" : "50", move % 2 ? "220" : "50"},
+                                     std::chrono::seconds(5));
+            cut = cutter.WaitForCut(std::chrono::milliseconds(100));
+        }
+        if (!cut)
+            cutter.CutNow(); // fewer requests came: the display goes away now
+        const int result =
+            testfiles::WaitForChild(child, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+        cutter.Stop();
+        EXPECT_EQ(result, kEndedOnLostDisplay) << (cut ? "" : "(cut after the pointer's moves)");
+    }
 }

@@ -19,6 +19,7 @@
 #include "Vidmeld/Production/tests/ProductionTestSupport.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/ProduceToEnd.h"
+#include "tests/support/SanitizerSample.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -185,11 +186,7 @@ namespace {
 // sanitizer build its lowest only (that build looks for reads and writes
 // out of place, which the profile decides and not its rate; its
 // productions run several times slower).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr size_t kRatesEach = 1;
-#else
-constexpr size_t kRatesEach = 2;
-#endif
+constexpr size_t kRatesEach = sanitizersample::kSanitizerSample > 1 ? 1 : 2;
 
 // What a profile's encoder text says the file holds, as ffprobe names it.
 std::string ProbedCodec(std::string_view text)
