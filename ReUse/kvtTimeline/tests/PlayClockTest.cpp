@@ -30,8 +30,10 @@ protected:
     // Moves the stepped clock one step at a time, each once the clock thread
     // has taken every tick due by then (it waits for a time still ahead) and
     // the render has drawn the clock's position and is idle, or the clock
-    // holds or ended; until the condition holds. False when it does not
-    // within the steps.
+    // ended; until the condition holds. While a due quiz holds the clock,
+    // what the test waits for comes without further steps (the quiz's window
+    // shows after the hold began): it is waited for instead. False when the
+    // condition does not hold within the steps, or within 2 s of a hold.
     bool StepUntil(SteppedClock& clock, const std::function<bool()>& condition, int steps, uint64_t step = 10)
     {
         CAVPlayer& c = player.m_clock;
@@ -39,12 +41,16 @@ protected:
             if (condition())
                 return true;
             clock.Advance(step);
-            WaitUntil([&] {
-                if (PlaybackPauseFlag.load() || !c.IsRunning())
+            const bool settled = WaitUntil([&] {
+                if (PlaybackPauseFlag.load())
+                    return condition();
+                if (!c.IsRunning())
                     return true;
                 return c.m_clockWaitsFor.load() > clock.NowMs() &&
                        c.m_renderedPosition.load() >= c.m_renderPosition.load() && c.m_renderBusy.load() == 0;
             }, 2s);
+            if (!settled && PlaybackPauseFlag.load())
+                return condition();
         }
         return condition();
     }
