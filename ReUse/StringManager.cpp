@@ -452,13 +452,20 @@ void ScaleRectFromText(const CString& text, const CString& delimiter, int refWid
     SplitString(text, delimiter, parts);
     if (!result || parts.GetSize() < 4 || refWidth == 0 || refHeight == 0)
         return;
-    // Each field as a whole decimal number, read as atoi reads one (a
-    // fraction, an exponent or an "x" ends it), held to what a page can
-    // use, and each edge held likewise: no step overflows.
+    // x, y and height are whole numbers read as atoi reads them (a fraction,
+    // an exponent or an "x" ends them); the width is read as atof reads it
+    // and cut toward zero. Every field is held to what a page can use (a
+    // NaN width counts as 0), and each edge likewise: no step overflows.
     static constexpr int64_t kFieldLimit = 1 << 20;
     static constexpr int64_t kEdgeLimit = int64_t(1) << 29;
     auto field = [&parts](int i) {
         return std::clamp<int64_t>(LeadingInteger(parts[i].GetString()), -kFieldLimit, kFieldLimit);
+    };
+    auto decimalField = [&parts](int i) {
+        const double value = std::atof(parts[i].GetString());
+        if (std::isnan(value))
+            return int64_t(0);
+        return static_cast<int64_t>(std::clamp(std::trunc(value), double(-kFieldLimit), double(kFieldLimit)));
     };
     auto scale = [](int64_t value, int64_t size, int64_t reference) {
         return std::clamp(value * size / reference, -kEdgeLimit, kEdgeLimit);
@@ -467,7 +474,7 @@ void ScaleRectFromText(const CString& text, const CString& delimiter, int refWid
     const int64_t width = int64_t(target.right) - target.left, height = int64_t(target.bottom) - target.top;
     const int64_t x = scale(field(0), width, refWidth) + target.left;
     const int64_t y = scale(field(1), height, refHeight) + target.top;
-    const int64_t w = scale(field(2), width, refWidth);
+    const int64_t w = scale(decimalField(2), width, refWidth);
     const int64_t h = scale(field(3), height, refHeight);
     result->SetRect(edge(x), edge(y), edge(x + w), edge(y + h));
 }

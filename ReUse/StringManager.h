@@ -75,8 +75,9 @@ CString FormatLogFont(const LOGFONT* font);
 void ParseLogFont(const CString& text, LOGFONT* font);
 // Maps "x,y,w,h" given on a reference page of refWidth x refHeight into the
 // target rectangle. Fewer than four fields or a zero reference size leave
-// the result unchanged. Fractions are cut off; fields beyond +-2^20 and
-// edges beyond +-2^29 are held there.
+// the result unchanged. x, y and h are read as atoi reads them, w as atof
+// does, its fraction cut off toward zero; fields beyond +-2^20 and edges
+// beyond +-2^29 are held there, and a NaN width counts as 0.
 void ScaleRectFromText(const CString& text, const CString& delimiter, int refWidth, int refHeight, CRect target,
                        CRect* result);
 // Reads "x1,y1,x2,y2,..." into a new[] array of points moved by the

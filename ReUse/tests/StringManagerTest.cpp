@@ -234,9 +234,9 @@ TEST(StringManagerTest, RectangleAndPointTexts)
         {"0,0,1000000000000000000000000000000,10", CRect(100, 50, 100 + 524288, 55)},
         {"0,0,9000000000000000000,10", CRect(100, 50, 100 + 524288, 55)},
         {"2000000000,0,2000000000,10", CRect(100 + 524288, 50, 100 + 2 * 524288, 55)},
-        {"-99999999999999999999,nan,-inf,10", CRect(100 - 524288, 50, 100 - 524288, 55)},
+        {"-99999999999999999999,nan,-inf,10", CRect(100 - 524288, 50, 100 - 2 * 524288, 55)},
         {"0x1A,1e3,+8,-8", CRect(100, 50, 104, 46)},
-        {"1e300,0,9e18,10", CRect(100, 50, 104, 55)},
+        {"1e300,0,9e18,10", CRect(100, 50, 100 + 524288, 55)},
     };
     for (const auto& c : huge) {
         ScaleRectFromText(c.text, ",", 768, 576, page, &result);
@@ -271,6 +271,31 @@ TEST(StringManagerTest, RectangleAndPointTexts)
         }
         delete[] points;
     }
+}
+
+TEST(StringManagerTest, RectangleWidthIsReadAsDecimalNumber)
+{
+    // On a page the size of the reference the width is the field itself:
+    // read as atof reads it, cut toward zero and held to 2^20.
+    const CRect page(0, 0, 768, 576);
+    const struct {
+        const char* width;
+        int expected;
+    } cases[] = {
+        {"1e3", 1000},       {"12.9", 12},        {"-3.7", -3},        {"0.999", 0},
+        {"-0.5", 0},         {" 2.5e2 ", 250},    {"1e-3", 0},         {"7abc", 7},
+        {"abc", 0},          {"", 0},             {"1e300", 1 << 20},  {"-1e300", -(1 << 20)},
+        {"inf", 1 << 20},    {"-inf", -(1 << 20)}, {"nan", 0},         {"1048575.9", 1048575},
+    };
+    for (const auto& c : cases) {
+        CRect result;
+        ScaleRectFromText(CString("10,20,") + c.width + ",40", ",", 768, 576, page, &result);
+        EXPECT_EQ(result, CRect(10, 20, 10 + c.expected, 60)) << c.width;
+    }
+    // The scaling after the reading truncates toward zero as well.
+    CRect result;
+    ScaleRectFromText("0,0,-3.7,0", ",", 768, 576, CRect(0, 0, 384, 288), &result);
+    EXPECT_EQ(result, CRect(0, 0, -1, 0));
 }
 
 TEST(StringManagerTest, LeadingIntegerReadsAsAtoiWithoutOverflow)
