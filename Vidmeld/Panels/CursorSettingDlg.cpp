@@ -107,12 +107,11 @@ BEGIN_MESSAGE_MAP(CCursorSettingDlg, CBaseSkinDlg)
     ON_BN_CLICKED(IDC_CURSORSET_IMPORTED, OnCursorSource)
     ON_BN_CLICKED(IDC_CURSORSET_BROWSE, OnImportCursor)
     ON_BN_CLICKED(IDC_CURSORSET_DECOCOLOUR, UpdateDecoration)
-    ON_CONTROL(CBN_SELENDOK, IDC_CURSORSET_LIST, OnSelectListCursor)
+    ON_CONTROL(CBN_SELENDOK, IDC_CURSORSET_LIST, SelectListCursor)
     ON_CONTROL(CBN_SELENDOK, IDC_CURSORSET_DECOSHAPE, UpdateDecoration)
     ON_CONTROL(CBN_SELENDOK, IDC_CURSORSET_TRANSPARENCY, UpdateDecoration)
     ON_CONTROL(CBN_SELENDOK, IDC_CURSORSET_LEFTSHAPE, UpdateLeftClick)
     ON_CONTROL(CBN_SELENDOK, IDC_CURSORSET_RIGHTSHAPE, UpdateRightClick)
-    ON_CONTROL(CBN_SELCHANGE, IDC_CURSORSET_LIST, OnSelectListCursor)
     ON_CONTROL(CBN_SELCHANGE, IDC_CURSORSET_DECOSHAPE, UpdateDecoration)
     ON_CONTROL(CBN_SELCHANGE, IDC_CURSORSET_LEFTSHAPE, UpdateLeftClick)
     ON_CONTROL(CBN_SELCHANGE, IDC_CURSORSET_RIGHTSHAPE, UpdateRightClick)
@@ -310,13 +309,13 @@ void CCursorSettingDlg::OnCursorSource()
     GetDlgItem(IDC_CURSORSET_LIST)->EnableWindow(!imported);
     GetDlgItem(IDC_CURSORSET_BROWSE)->EnableWindow(imported);
     if (!imported)
-        OnSelectListCursor();
+        SelectListCursor();
     else if (!m_strImportedPath.IsEmpty())
         LoadPreviewCursor(m_strImportedPath);
     InvalidateRect(&m_rcCursorArea, FALSE);
 }
 
-void CCursorSettingDlg::OnSelectListCursor()
+void CCursorSettingDlg::SelectListCursor()
 {
     TakeValues();
     if (m_nCursorIndex >= 0 && m_nCursorIndex < m_cursorFiles.GetSize())

@@ -78,8 +78,12 @@ protected:
     // "Show mouse cursor." ticked disables every other control; cleared
     // enables them again.
     afx_msg void OnShowCursorToggled();
+    // "Selected cursor" previews the list's cursor; "Imported cursor" the
+    // last imported file.
     afx_msg void OnCursorSource();
-    afx_msg void OnSelectListCursor();
+    // Takes the values and previews the cursor chosen in the list (an
+    // accepted choice: the list's CBN_SELENDOK).
+    afx_msg void SelectListCursor();
     afx_msg void OnImportCursor();
     // Take the values (the colour only while its shape is drawn) and
     // repaint the decoration, left-click or right-click square.

@@ -1,7 +1,7 @@
 // The cursor-decoration page on a small project: Add in start order with
 // the list file reloaded, Del, Del all over records loaded with the
-// project, its menu (pictured open) and hidden buttons, Properties through the settings dialog, the dialog's previews,
-// and pictures of the page and the dialog.
+// project, its menu (pictured open) and hidden buttons, Properties through the settings dialog, the dialog's previews
+// (the list's cursor on an accepted choice) and pictures of the page and the dialog.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/MenuState.h"
@@ -276,6 +276,47 @@ TEST_F(CursorPageTest, PreviewLoadsAnimatedCursorsAndPicturesOnWhite)
         })
         .Press(IDCANCEL);
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+}
+
+TEST_F(CursorPageTest, AnAcceptedListChoiceAndSelectedCursorPreviewTheListCursor)
+{
+    dialogs.AnswerDialog(IDD_CURSORSETTING)
+        .Do([](HWND window) {
+            CCursorSettingDlg* dialog = SettingsOf(window);
+            ASSERT_GE(dialog->m_cursorFiles.GetSize(), 3);
+            const CString folder = CString(VM_PROGRAM_DIR) + "\\Datas\\Cursors\\Images\\";
+            auto previewed = [dialog] { return dialog->m_hCursor || dialog->m_hIcon || dialog->m_picture; };
+            EXPECT_EQ(dialog->m_strCursorPath, folder + dialog->m_cursorFiles[0]);
+            HWND list = ::GetDlgItem(window, IDC_CURSORSET_LIST);
+            // A selection still being browsed is not yet a choice.
+            ::SendMessageA(list, CB_SETCURSEL, 1, 0);
+            ::SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_CURSORSET_LIST, CBN_SELCHANGE),
+                           reinterpret_cast<LPARAM>(list));
+            EXPECT_EQ(dialog->m_strCursorPath, folder + dialog->m_cursorFiles[0]);
+            ::SendMessageA(window, WM_COMMAND, MAKEWPARAM(IDC_CURSORSET_LIST, CBN_SELENDOK),
+                           reinterpret_cast<LPARAM>(list));
+            EXPECT_EQ(dialog->m_nCursorIndex, 1);
+            EXPECT_EQ(dialog->m_strCursorPath, folder + dialog->m_cursorFiles[1]);
+            // The arrow key on the closed list chooses the next cursor.
+            ::SendMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+            EXPECT_EQ(dialog->m_strCursorPath, folder + dialog->m_cursorFiles[2]);
+            EXPECT_TRUE(previewed());
+
+            // "Imported cursor" with nothing imported previews nothing; back
+            // on "Selected cursor" the list's cursor shows again.
+            ::SendDlgItemMessageA(window, IDC_CURSORSET_IMPORTED, BM_CLICK, 0, 0);
+            EXPECT_FALSE(previewed());
+            EXPECT_FALSE(::IsWindowEnabled(list));
+            EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(window, IDC_CURSORSET_BROWSE)));
+            ::SendDlgItemMessageA(window, IDC_CURSORSET_SELECTED, BM_CLICK, 0, 0);
+            EXPECT_TRUE(::IsWindowEnabled(list));
+            EXPECT_EQ(dialog->m_strCursorPath, folder + dialog->m_cursorFiles[2]);
+            EXPECT_TRUE(previewed());
+        })
+        .Press(IDCANCEL);
+    CCursorSettingDlg dialog;
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
 }
 
 } // namespace
