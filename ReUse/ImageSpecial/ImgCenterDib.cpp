@@ -94,11 +94,14 @@ BOOL CImgCenterDib::Create(int width, int height, int bitCount, const RGBQUAD* c
     if (width <= 0 || height <= 0 || (entries == 0 && bitCount != 16 && bitCount != 24 && bitCount != 32) ||
         (entries > 0 && !colorTable) || !bits)
         return FALSE;
-    const int64_t rowBytes = int64_t(width) * bitCount;
-    const int64_t pixelBytes = ((rowBytes + 31) / 32) * 4 * height;
-    const int64_t blockBytes = 40 + int64_t(entries) * 4 + pixelBytes;
-    if (blockBytes > std::numeric_limits<int32_t>::max())
+    // The block stays within 32 bits; the rows are counted against it by
+    // division, so that no product of the sizes overflows.
+    const int64_t rowBytes = RowBytes(width, bitCount);
+    const int64_t headBytes = 40 + int64_t(entries) * 4;
+    if (height > (std::numeric_limits<int32_t>::max() - headBytes) / rowBytes)
         return FALSE;
+    const int64_t pixelBytes = rowBytes * height;
+    const int64_t blockBytes = headBytes + pixelBytes;
     m_pBlock = new (std::nothrow) BYTE[size_t(blockBytes)];
     if (!m_pBlock)
         return FALSE;
@@ -196,8 +199,13 @@ BOOL CImgCenterDib::LoadBmp(LPCSTR path)
         return FALSE;
     }
     const int entries = GetColorEntryCount(bitCount);
-    const int64_t needed = 40 + int64_t(entries) * 4 + int64_t(((int64_t(width) * bitCount + 31) / 32) * 4) * height;
-    if (needed > int64_t(blockBytes)) {
+    // The rows must lie in what was read after the header and the colour
+    // table. A row of a width below 2^31 takes less than 2^35 bytes; the
+    // height is checked against the room by division, since the product of
+    // the two claims may pass 64 bits.
+    const int64_t room = int64_t(blockBytes) - 40 - int64_t(entries) * 4;
+    const int64_t rowBytes = RowBytes(width, bitCount);
+    if (height > room / rowBytes) {
         Clear();
         ReportError("Read error");
         return FALSE;
@@ -226,6 +234,7 @@ BOOL CImgCenterDib::SaveBmp(LPCSTR path)
     Store16(fileHeader, 0x4D42);
     Store32(fileHeader + 2, 0); // the file size field stays 0
     Store32(fileHeader + 10, uint32_t(54 + m_nColorEntries * 4));
+    // Loading and creating took no more rows than the block holds.
     const size_t pixelBytes = size_t(RowBytes(m_nWidth, m_nBitCount)) * size_t(m_nHeight);
     const bool ok = WriteAll(file, fileHeader, 14) && WriteAll(file, m_pBlock, 40) &&
                     (m_nColorEntries == 0 || WriteAll(file, m_pColorTable, size_t(m_nColorEntries) * 4)) &&

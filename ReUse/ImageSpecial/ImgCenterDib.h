@@ -32,7 +32,8 @@ public:
     static int GetColorEntryCount(int bitCount);
     void MakePalette();
 
-    static int RowBytes(int width, int bitCount) { return ((width * bitCount + 31) / 32) * 4; }
+    // The bytes of a row, padded to four, in 64 bits: no width overflows it.
+    static int64_t RowBytes(int width, int bitCount) { return ((int64_t(width) * bitCount + 31) / 32) * 4; }
 
     BYTE* m_pBits = nullptr;
     RGBQUAD* m_pColorTable = nullptr;

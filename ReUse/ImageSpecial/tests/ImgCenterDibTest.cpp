@@ -18,6 +18,12 @@ using namespace transitiontest;
 
 namespace {
 
+void StoreLittle32(testfiles::Bytes& bytes, size_t at, uint32_t value)
+{
+    for (size_t k = 0; k < 4; ++k)
+        bytes[at + k] = BYTE(value >> (8 * k));
+}
+
 std::vector<std::string>& Reports()
 {
     static std::vector<std::string> reports;
@@ -57,6 +63,9 @@ TEST_F(ImgCenterDibTest, RowsTablesAndPalettes)
 {
     EXPECT_EQ(CImgCenterDib::RowBytes(9, 4), 8);
     EXPECT_EQ(CImgCenterDib::RowBytes(10, 24), 32);
+    // Widths whose bits pass 32 bits count in 64.
+    EXPECT_EQ(CImgCenterDib::RowBytes(1769340933, 24), int64_t(5308022800));
+    EXPECT_EQ(CImgCenterDib::RowBytes(INT32_MAX, 32), int64_t(8589934588));
     const std::pair<int, int> entries[] = {{1, 2}, {4, 16}, {8, 256}, {16, 0}, {24, 0}, {32, 0}, {7, 0}};
     for (const auto& [bits, count] : entries)
         EXPECT_EQ(CImgCenterDib::GetColorEntryCount(bits), count) << bits;
@@ -152,6 +161,37 @@ TEST_F(ImgCenterDibTest, EmptyHoldersAndForeignFiles)
     EXPECT_EQ(held.GetDimensions().cx, 0);
 }
 
+TEST_F(ImgCenterDibTest, SizesWhoseProductPassesSixtyFourBitsAreRefused)
+{
+    // Sixty bytes: the two headers and six more, claiming 1769340933 x
+    // 1818586468 pixels of 24 bits (rows of 5308022800 bytes). Taken once,
+    // it made SaveBmp copy from past the 46 bytes held.
+    testfiles::Bytes bytes(60, 0);
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    StoreLittle32(bytes, 10, 54);
+    StoreLittle32(bytes, 14, 40);
+    StoreLittle32(bytes, 18, 1769340933);
+    StoreLittle32(bytes, 22, 1818586468);
+    bytes[26] = 1;
+    bytes[28] = 24;
+    const std::string path = File("claims.bmp");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    CImgCenterDib dib;
+    EXPECT_FALSE(dib.LoadBmp(path.c_str()));
+    EXPECT_EQ(dib.m_pBlock, nullptr);
+    EXPECT_EQ(Reports(), std::vector<std::string>({"Read error"}));
+    EXPECT_FALSE(dib.SaveBmp(File("copy.bmp").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(File("copy.bmp")));
+
+    // Creating from sizes whose block passes 32 bits fails the same way.
+    const BYTE pixel[4] = {};
+    EXPECT_FALSE(dib.Create(1769340933, 1818586468, 24, nullptr, pixel));
+    EXPECT_FALSE(dib.Create(INT32_MAX, INT32_MAX, 32, nullptr, pixel));
+    EXPECT_FALSE(dib.Create(65536, 8192, 32, nullptr, pixel));
+    EXPECT_EQ(dib.m_pBlock, nullptr);
+}
+
 TEST(ImgCenterDibMessages, ReadErrorsGoToTheUserInAMessageBox)
 {
     // The holder's own reporter: the class library's message box with OK.
@@ -209,6 +249,21 @@ TEST_F(ImgCenterDibTest, TruncatedAndMutatedFilesAreRefusedOrReadInBounds)
         {"huge width", [](testfiles::Bytes& b) { b[21] = 0x7F; }, false},
         {"width 0", [](testfiles::Bytes& b) { b[18] = 0; }, false},
         {"bit count 4 (smaller rows)", [](testfiles::Bytes& b) { b[28] = 4; }, true},
+        {"rows whose bytes pass 64 bits",
+         [](testfiles::Bytes& b) {
+             StoreLittle32(b, 18, 1769340933);
+             StoreLittle32(b, 22, 1818586468);
+             b[28] = 24;
+         },
+         false},
+        {"rows that pass the file by one byte",
+         [](testfiles::Bytes& b) { StoreLittle32(b, 22, uint32_t((b.size() - 54 - 1024) / 16 + 1)); }, false},
+        {"one row more with the file one row longer",
+         [](testfiles::Bytes& b) {
+             b.resize(b.size() + 16);
+             StoreLittle32(b, 22, 8);
+         },
+         true},
     };
     for (const Row& row : rows) {
         testfiles::Bytes bytes = good;
