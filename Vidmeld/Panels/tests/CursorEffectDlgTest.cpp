@@ -1,9 +1,11 @@
-// The cursor-decoration page on a small project: Add in start order with
+// The cursor-decoration page on a small project: its column and hint texts
+// (in the English module too), Add in start order with
 // the list file reloaded, Del, Del all over records loaded with the
 // project, its menu (pictured open) and hidden buttons, Properties through the settings dialog, the dialog's previews
 // (the list's cursor on an accepted choice) and pictures of the page and the dialog.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/HeadlessRender.h"
+#include "Platform/Resource/WinResource.h"
 #include "Platform/Window/MenuState.h"
 #include "Platform/Window/TestDriver.h"
 #include "ReUse/kvtTimeline/QorProjManager.h"
@@ -11,6 +13,7 @@
 #include "Vidmeld/Panels/CursorEffectDlg.h"
 #include "Vidmeld/Panels/CursorSettingDlg.h"
 #include "Platform/Window/ListControls.h"
+#include "ReUse/AppMan/AppManager.h"
 #include "Vidmeld/Shell/AppServices.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Panels/tests/PageTestSupport.h"
@@ -83,6 +86,45 @@ TEST_F(CursorPageTest, AddKeepsStartOrderOnFileAndDelRemovesTheRow)
     page.SendMessage(WM_COMMAND, ID_CURSOREFFECT_DEL, 0);
     EXPECT_EQ(StartsOnFile(), (std::vector<int64_t>{1500}));
     EXPECT_EQ(page.m_list.GetItemCount(), 1);
+}
+
+TEST_F(CursorPageTest, ColumnsAndHintShowTheirTexts)
+{
+    Open();
+    const struct {
+        UINT id;
+        const char* text;
+    } strings[] = {{114, "Start time"}, {116, "Clip Name"}, {195, "Cursor effect menu"}};
+    // The program's own strings, and the same ids in the English module.
+    int index = 0;
+    CString name;
+    HINSTANCE module = LoadLanguagePack(VM_PROGRAM_DIR, 0, &index, &name);
+    ASSERT_NE(module, nullptr);
+    for (const auto& s : strings) {
+        char text[64] = "";
+        EXPECT_GT(::LoadStringA(nullptr, s.id, text, sizeof text), 0) << s.id;
+        EXPECT_STREQ(text, s.text) << s.id;
+        text[0] = 0;
+        EXPECT_GT(::LoadStringA(module, s.id, text, sizeof text), 0) << s.id;
+        EXPECT_STREQ(text, s.text) << s.id;
+    }
+    AfxSetResourceHandle(nullptr);
+    FreeLibrary(module);
+
+    for (int column : {0, 1}) {
+        char heading[64] = "";
+        LVCOLUMN info{};
+        info.mask = LVCF_TEXT | LVCF_WIDTH;
+        info.pszText = heading;
+        info.cchTextMax = sizeof heading;
+        ASSERT_TRUE(page.m_list.GetColumn(column, &info)) << column;
+        EXPECT_STREQ(heading, column == 0 ? "Start time" : "Clip Name");
+        EXPECT_EQ(info.cx, column == 0 ? 120 : 500);
+    }
+    driver.MoveMouse(page.GetSafeHwnd(), page.m_rcMenuIcon.CenterPoint());
+    driver.Pump();
+    EXPECT_TRUE(app.m_dlgHelpTip.IsWindowVisible());
+    EXPECT_EQ(app.m_dlgHelpTip.m_strTip, "Cursor effect menu");
 }
 
 TEST_F(CursorPageTest, TheMenuAndTheHiddenButtonsReachTheirOperations)
