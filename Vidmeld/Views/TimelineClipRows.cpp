@@ -122,6 +122,8 @@ void CTimelineDlg::RefreshFromProject() {
   }
   if (!m_pProjManager || m_rows.size() < 2)
     return;
+  if (!m_hBar.GetSafeHwnd())
+    CreateScrollBars();
   const int h = static_cast<int>(m_fRowHeight);
   if (TimelineItem *timeline = m_pProjManager->GetCurrentTimeline()) {
     for (const TrackItem &track : timeline->tracks) {
@@ -141,13 +143,6 @@ void CTimelineDlg::RefreshFromProject() {
   UpdateRowWidths();
   for (int row = 2; row < static_cast<int>(m_rows.size()); ++row)
     RebuildRowItems(row);
-  if (!m_hBar.GetSafeHwnd())
-    CreateScrollBars();
-  m_vBar.m_nLimit = m_nVScrollLimit;
-  m_vBar.m_nPos = m_nVScrollPos;
-  m_vBar.m_nPage = m_nVScrollPage;
-  if (m_vBar.GetSafeHwnd())
-    m_vBar.UpdateThumbPosition();
   Invalidate(FALSE);
 }
 
@@ -1314,6 +1309,13 @@ void CTimelineDlg::EraseGuideLine(CDC *dc) {
   m_ptGuide = CPoint(0, 0);
 }
 
+void CTimelineDlg::DrawDraggedHandle(int x) {
+  if (!m_bHandleDrag && !m_bStartMarkDrag && !m_bEndMarkDrag)
+    return;
+  CClientDC dc(this);
+  DrawPlayheadHandle(&dc, x);
+}
+
 void CTimelineDlg::OnGuideTimer() {
   CPoint cursor;
   ::GetCursorPos(&cursor);
@@ -1611,6 +1613,23 @@ int CTimelineDlg::DropClipAt(CPoint point, BOOL copy) {
   if (index < 0)
     index = m_rows[row].itemCount;
   return MoveClipTo(m_nCopyRow, m_nCopyItem, row, index, copy);
+}
+
+void CTimelineDlg::SnapshotAfterEdit(int code) {
+  switch (code) {
+  case 0:
+  case 2:
+  case 4:
+  case 5:
+  case 6:
+  case 7:
+  case 9:
+    if (m_pProjManager)
+      m_pProjManager->PushUndoSnapshot();
+    break;
+  default:
+    break;
+  }
 }
 
 int CTimelineDlg::PasteClipAt(CPoint point) {

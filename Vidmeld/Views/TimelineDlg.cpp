@@ -313,11 +313,13 @@ BOOL CTimelineDlg::SyncLayerRows() {
 }
 
 void CTimelineDlg::UpdateVerticalRange() {
-  m_nVScrollLimit = static_cast<int>(m_nRowsHeight / m_fVLine) + 1;
-  m_nVScrollPos = 0;
+  m_vBar.m_nLimit = static_cast<int>(m_nRowsHeight / m_fVLine) + 1;
+  m_vBar.m_nPos = 0;
   if (m_rows.size() > 1)
-    m_nVScrollPage =
+    m_vBar.m_nPage =
         static_cast<int>((m_rcTrack.bottom - m_rows[1].rect.bottom) / m_fVLine);
+  if (m_vBar.GetSafeHwnd())
+    m_vBar.UpdateThumbPosition();
 }
 
 int CTimelineDlg::UpdateScale() {
@@ -1249,7 +1251,8 @@ void CTimelineDlg::SplitAllTracksAt(int64_t time) {
     return;
   CClientDC dc(this);
   // Every video and audio track: on clip rows by the kind of the track's
-  // row, on layer rows by the track's own kind.
+  // row; a layer row's kind tells nothing of the track (a text layer's 2
+  // only looks like a video track's), so there by the track's own kind.
   for (size_t c = 0; c < timeline->tracks.size(); ++c) {
     const int row = static_cast<int>(c) + 2;
     int8_t kind = timeline->tracks[c].record.Kind();
@@ -1278,8 +1281,10 @@ LRESULT CTimelineDlg::OnPlayheadMessage(WPARAM wParam, LPARAM lParam) {
         (m_nLength * 1.0));
     const int64_t zoomed = static_cast<int64_t>(scaled * m_fZoom);
     const int x = m_rcTrack.left + static_cast<int>(zoomed % width);
+    // A wrap to the left edge pages the view on (a bar without a window
+    // only keeps the position).
     if (x < m_ptPlayhead.x)
-      m_nHScrollPos += m_rcTrack.Width();
+      m_hBar.PageRight();
     DrawPlayhead(CPoint(x, m_rcTrack.top - 30));
   } else if (wParam == kPlayPositionStopped) {
     m_pProjManager->m_currentTime = 0;
@@ -1291,7 +1296,9 @@ LRESULT CTimelineDlg::OnPlayheadMessage(WPARAM wParam, LPARAM lParam) {
 
 void CTimelineDlg::ResetHorizontalScroll() {
   m_nHOffset = 0;
-  m_nHScrollPos = 0;
+  m_hBar.m_nPos = 0;
+  if (m_hBar.GetSafeHwnd())
+    m_hBar.UpdateThumbPosition();
   if (m_rows.size() > 1) {
     CRect area(m_rcTrack.left, m_rows[1].rect.top, m_rcTrack.right,
                m_rcTrack.bottom);

@@ -189,6 +189,8 @@ public:
   // by timer 10 once the pointer leaves the track area.
   void TrackGuideLine(CPoint point);
   void EraseGuideLine(CDC *dc);
+  // The playhead handle at x while the handle or a mark is dragged.
+  void DrawDraggedHandle(int x);
   // The marker under the point becomes the selected one; 1 when there is
   // one.
   int SelectMarkerAt(CPoint point);
@@ -203,6 +205,9 @@ public:
   int MoveClipTo(int sourceRow, int sourceItem, int targetRow,
                  int targetIndex, BOOL copy);
   int DropClipAt(CPoint point, BOOL copy);
+  // An undo snapshot of the project after an edit of code 0, 2, 4, 5, 6, 7
+  // or 9; the other codes take none.
+  void SnapshotAfterEdit(int code);
   // Drops the copy source at the point (a move, or a copy after a
   // right-drag; a marked part of the clip is copied as a range).
   int PasteClipAt(CPoint point);
@@ -252,8 +257,6 @@ public:
   float m_fVLine = 10.0f;
   int m_nRowsHeight = 0;
   int m_nVOffset = 0;
-  int m_nVScrollLimit = 0, m_nVScrollPos = 0, m_nVScrollPage = 0;
-  int m_nHScrollPos = 0;
 
   float m_fRowHeight = 40.0f;
   CRect m_rcClient, m_rcTop, m_rcHeader, m_rcVBar, m_rcTrack;

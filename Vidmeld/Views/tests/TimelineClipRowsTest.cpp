@@ -3,7 +3,8 @@
 // cursor-effect and quiz tracks; the ruler's ticks and labels at three
 // zoom factors; clip boxes with thumbnails, the transition tab, the
 // zoom-and-pan key and the T, O, C and S boxes; marks, band and their
-// messages; row items; scrolling to the end; splits of every track at
+// messages; row items; scrolling to the end; the scroll bars following
+// the playhead's wraps, its stop and the rows; splits of every track at
 // the playhead and of a clip at its marks; time points, drop targets,
 // marker picks, the guide line and the playhead line; dragging, trimming
 // and dropping on the virtual clock, each with an undo snapshot; and the
@@ -453,6 +454,94 @@ TEST_F(TimelineClipRowsTest, InsertedItemsPushTheOthersAndScrollingEnds) {
   EXPECT_EQ(parts[1], CRect(0, 40, 10, 50));
   EXPECT_EQ(parts[2], CRect(0, 50, 10, 60));
   EXPECT_EQ(pane.LastRowOfKind(kTrackQuiz), 7);
+}
+
+// The bars follow the pane: a play position that wraps to the track's
+// left edge pages the horizontal bar (and with it the view) on, the stop
+// puts bar and view back to the start, and a change of the rows' height
+// gives the vertical bar its new range from the top; each time the thumb
+// moves to the position.
+TEST_F(TimelineClipRowsTest, TheBarsFollowWrapsStopsAndRowChanges) {
+  ASSERT_TRUE(pane.m_hBar.GetSafeHwnd() && pane.m_vBar.GetSafeHwnd());
+  const HWND window = pane.GetSafeHwnd();
+  const int W = pane.m_rcTrack.Width();
+  // The thumb's leading edge for a position: past the first arrow by the
+  // position's share of the channel left free of arrows and thumb.
+  auto thumbAt = [](const CSkinScrollbarBase &bar, int length, int corner) {
+    const int free =
+        length - 2 * bar.m_nArrowSize - bar.m_nThumbSize - corner;
+    return bar.m_nArrowSize +
+           static_cast<int>(bar.m_nPos * (static_cast<double>(free) /
+                                          (bar.m_nLimit - 1)));
+  };
+  // 2.5 pages of content.
+  manager.GetCurrentTimeline()->record.SetCachedLength(300000);
+  pane.UpdateScale();
+  pane.UpdateHorizontalRange();
+  CSkinHorizontalScrollbar &hBar = pane.m_hBar;
+  const int page = hBar.m_nPage, limit = hBar.m_nLimit;
+  ASSERT_EQ(page, W / 20);
+  ASSERT_GT(limit, 2 * page);
+  ASSERT_LT(limit, 3 * page);
+  const struct {
+    WPARAM state;
+    int64_t time;
+    int pos;    // of the horizontal bar afterwards
+    int offset; // of the view
+  } steps[] = {
+      {kPlayPositionPlaying, 100000, 0, 0},
+      {kPlayPositionPlaying, 130000, page, -W},          // wrapped
+      {kPlayPositionPlaying, 200000, page, -W},          // not wrapped
+      {kPlayPositionPlaying, 250000, 2 * page, -2 * W},  // wrapped again
+      {kPlayPositionStopped, 0, 0, 0},
+  };
+  for (const auto &step : steps) {
+    SCOPED_TRACE(step.time);
+    ::SendMessage(window, kMsgPlayPosition, step.state,
+                  static_cast<LPARAM>(step.time));
+    driver.Pump();
+    EXPECT_EQ(hBar.m_nPos, step.pos);
+    EXPECT_EQ(hBar.m_nLimit, limit);
+    EXPECT_EQ(hBar.m_nThumbPos, thumbAt(hBar, W, 0));
+    EXPECT_EQ(pane.m_nHOffset, step.offset);
+  }
+  EXPECT_EQ(hBar.m_nThumbPos, hBar.m_nArrowSize) << "back at the start";
+
+  // The vertical bar scrolled to its end, then a row goes.
+  CSkinVerticleScrollbar &vBar = pane.m_vBar;
+  CRect vClient;
+  vBar.GetClientRect(&vClient);
+  const int visible = pane.m_rcTrack.bottom - pane.m_rows[1].rect.bottom;
+  ASSERT_EQ(vBar.m_nLimit, 6 * 40 / 10 + 1);
+  ASSERT_EQ(vBar.m_nPage, visible / 10);
+  vBar.PageDown();
+  ASSERT_EQ(vBar.m_nPos, vBar.m_nLimit - 1);
+  const int end = vBar.m_nThumbPos;
+  ASSERT_GT(end, vBar.m_nArrowSize + vBar.m_nThumbSize);
+  const WindowPicture scrolled = Render();
+  pane.RemoveRow(7);
+  EXPECT_EQ(vBar.m_nLimit, 5 * 40 / 10 + 1);
+  EXPECT_EQ(vBar.m_nPos, 0);
+  EXPECT_EQ(vBar.m_nPage, visible / 10);
+  EXPECT_EQ(vBar.m_nThumbPos, vBar.m_nArrowSize);
+  // The bar shows its thumb moved from the end to the top.
+  const WindowPicture top = Render();
+  CRect barRect;
+  vBar.GetWindowRect(&barRect);
+  host.ScreenToClient(&barRect);
+  const int middle = vBar.m_nThumbSize / 2;
+  const CPoint atTop(barRect.CenterPoint().x,
+                     barRect.top + vBar.m_nArrowSize + middle),
+      atEnd(atTop.x, barRect.top + end + middle);
+  EXPECT_NE(scrolled.Pixel(atTop.x, atTop.y), scrolled.Pixel(atEnd.x, atEnd.y));
+  EXPECT_EQ(top.Pixel(atTop.x, atTop.y), scrolled.Pixel(atEnd.x, atEnd.y))
+      << "the thumb";
+  EXPECT_EQ(top.Pixel(atEnd.x, atEnd.y), scrolled.Pixel(atTop.x, atTop.y))
+      << "the channel";
+  // Scrolled again, the thumb sits where the position says.
+  vBar.PageDown();
+  EXPECT_EQ(vBar.m_nThumbPos,
+            thumbAt(vBar, vClient.Height(), vBar.m_nThickness));
 }
 
 TEST_F(TimelineClipRowsTest, AddedMediaGivesTheFrameAndTheSound) {

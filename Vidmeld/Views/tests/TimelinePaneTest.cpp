@@ -2,8 +2,10 @@
 // text) without a display: its rows and toolbar, the eye and row clicks
 // with the application's broadcasts, the toolbar's delete and paste, the
 // rows following the document, the playhead, the time row, zoom, markers,
-// hover tips and renaming through its edit menu. The pane is written to
-// "timeline-pane.png" in the build folder.
+// hover tips, renaming through its edit menu, the split of every track
+// beside layer rows, the undo snapshot after an edit code and
+// the dragged playhead handle. The pane is written to "timeline-pane.png"
+// and "timeline-pane-dragged-handle.png" in the build folder.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
@@ -451,6 +453,107 @@ TEST_F(TimelinePaneTest, RenameThroughTheEditMenu) {
   EXPECT_EQ(*lastBox, "No any data for the field.");
   EXPECT_TRUE(stillOpen);
   EXPECT_STREQ(doc->GetLayer(1)->pszName, "New");
+}
+
+// A split of every track at a time parts every video and audio track's
+// clip under the time, whatever layers the rows beside the tracks show (a
+// text layer's kind 2 is no video track) and whether there are rows at
+// all; the layer rows get no items.
+TEST_F(TimelinePaneTest, SplittingEveryTrackPartsTheTracksWhateverTheLayerRows) {
+  const std::vector<int> documents[] = {
+      {2, 1, 0}, {2, 2}, {1, 0}, {0, 1, 2}, {2}, {},
+  };
+  TimelineItem *timeline = mainManager.GetCurrentTimeline();
+  ASSERT_EQ(timeline->tracks.size(), 2u);
+  ASSERT_EQ(timeline->tracks[0].record.Kind(), kTrackVideo);
+  ASSERT_EQ(timeline->tracks[1].record.Kind(), kTrackAudio);
+  for (const std::vector<int> &kinds : documents) {
+    SCOPED_TRACE(::testing::PrintToString(kinds));
+    CVidmeldProjMan layers;
+    for (auto kind = kinds.rbegin(); kind != kinds.rend(); ++kind) {
+      LayerDesc desc;
+      desc.kind = *kind;
+      desc.name = "Layer";
+      desc.data = *kind == 0 ? static_cast<const void *>(picture.get())
+                  : *kind == 2 ? static_cast<const void *>("Hello")
+                               : nullptr;
+      layers.AddLayer(desc);
+    }
+    g_pCurVidmeldProjMan = &layers;
+    pane.SyncLayerRows();
+    ASSERT_EQ(pane.m_rows.size(), kinds.size() + 2);
+    for (int t = 0; t < 2; ++t) {
+      timeline->tracks[t].clips.clear();
+      ClipItem clip;
+      clip.record.SetMediaKind(t == 0 ? kMediaVideo : kMediaAudio);
+      clip.record.SetDuration(20000);
+      clip.record.SetSourceLength(20000);
+      clip.record.SetMediaPath(t == 0 ? "C:\\media\\intro.avi"
+                                      : "C:\\media\\voice.mp3");
+      timeline->tracks[t].clips.push_back(clip);
+    }
+    ::SendMessage(pane.GetSafeHwnd(), kMsgSplitAtTime, 10000, -1);
+    for (int t = 0; t < 2; ++t) {
+      const std::vector<ClipItem> &clips = timeline->tracks[t].clips;
+      ASSERT_EQ(clips.size(), 2u) << "track " << t;
+      EXPECT_EQ(clips[0].record.Duration(), 10000) << t;
+      EXPECT_EQ(clips[1].record.Start(), 10000) << t;
+      EXPECT_EQ(clips[1].record.Duration(), 10000) << t;
+    }
+    for (size_t row = 2; row < pane.m_rows.size(); ++row)
+      EXPECT_EQ(pane.m_rows[row].itemCount, 0) << row;
+    g_pCurVidmeldProjMan = doc.get();
+    pane.SyncLayerRows();
+  }
+  EXPECT_EQ(dialogs.Unanswered(), 0) << "no item to cut, nothing to say";
+}
+
+// The undo snapshot after an edit: codes 0, 2, 4, 5, 6, 7 and 9 each put
+// one snapshot of the project on the undo stack; the others none.
+TEST_F(TimelinePaneTest, AnEditCodeTakesAnUndoSnapshotOrNone) {
+  const bool takes[11] = {true,  false, true, false, true, true,
+                          true,  true,  false, true, false};
+  for (int code = 0; code <= 10; ++code) {
+    mainManager.ResetUndoHistory();
+    pane.SnapshotAfterEdit(code);
+    EXPECT_EQ(mainManager.m_undoStack.size(), takes[code] ? 1u : 0u) << code;
+  }
+}
+
+// The playhead handle drawn while the handle or a mark is dragged: with
+// any of the three drag flags on, the grey handle hangs from the time
+// row's top at x; with all off the time row keeps its ground.
+TEST_F(TimelinePaneTest, TheDraggedHandleShowsWhileADragFlagIsOn) {
+  const COLORREF handle = RGB(132, 132, 132), ground = RGB(80, 80, 80);
+  const int x = 100, top = pane.m_rows[1].rect.top + 4;
+  ASSERT_EQ(top, 54);
+  // Inside the handle: its box and its point; outside: beside the point
+  // and below it.
+  const CPoint inside[] = {{x, top + 4}, {x - 8, top + 8}, {x, top + 14}};
+  const CPoint outside[] = {{x - 8, top + 16}, {x, top + 22}};
+  for (int flags = 0; flags < 8; ++flags) {
+    SCOPED_TRACE(flags);
+    pane.Invalidate(FALSE);
+    pane.UpdateWindow();
+    pane.m_rcHandle.SetRectEmpty();
+    pane.m_bHandleDrag = (flags & 1) != 0;
+    pane.m_bStartMarkDrag = (flags & 2) != 0;
+    pane.m_bEndMarkDrag = (flags & 4) != 0;
+    pane.DrawDraggedHandle(x);
+    const WindowPicture shot = Render();
+    const bool drawn = flags != 0;
+    for (const CPoint &p : inside)
+      EXPECT_EQ(shot.Pixel(p.x, p.y), drawn ? handle : ground)
+          << p.x << "," << p.y;
+    for (const CPoint &p : outside)
+      EXPECT_EQ(shot.Pixel(p.x, p.y), ground) << p.x << "," << p.y;
+    EXPECT_EQ(pane.m_rcHandle,
+              drawn ? CRect(x - 10, top, x + 10, top + 18) : CRect());
+    if (flags == 1)
+      driver.SavePng(host.GetSafeHwnd(),
+                     OutputPng("timeline-pane-dragged-handle.png"));
+  }
+  pane.m_bHandleDrag = pane.m_bStartMarkDrag = pane.m_bEndMarkDrag = FALSE;
 }
 
 } // namespace
