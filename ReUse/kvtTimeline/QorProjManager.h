@@ -239,6 +239,11 @@ public:
     BOOL SavePairList(const CString& path, const std::vector<PairRecord>& list);
     // The pair list takes no inserts: always 0, nothing changes.
     int InsertPairRecord(const CString& path, const PairRecord& record);
+    // Further pair list operations; like the insert they change nothing,
+    // and each returns 1 (nothing calls them in the program).
+    int AppendPairRecord(const CString& path, const PairRecord& record);
+    int ReplacePairRecord(const CString& path, const PairRecord& record);
+    int RemovePairRecord(const CString& path, const PairRecord& record);
     BOOL LoadCursorEffects(const CString& path, const CString& tempFile, std::vector<CursorEffectItem>& list);
     BOOL SaveCursorEffects(const CString& path, const CString& workFolder, std::vector<CursorEffectItem>& list);
     BOOL LoadCaptions(const CString& path, std::vector<CaptionItem>& list);

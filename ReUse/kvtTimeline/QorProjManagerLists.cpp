@@ -146,6 +146,21 @@ int CQorProjManager::InsertPairRecord(const CString&, const PairRecord&)
     return 0;
 }
 
+int CQorProjManager::AppendPairRecord(const CString&, const PairRecord&)
+{
+    return 1;
+}
+
+int CQorProjManager::ReplacePairRecord(const CString&, const PairRecord&)
+{
+    return 1;
+}
+
+int CQorProjManager::RemovePairRecord(const CString&, const PairRecord&)
+{
+    return 1;
+}
+
 BOOL CQorProjManager::LoadCursorEffects(const CString& path, const CString& tempFile, std::vector<CursorEffectItem>& list)
 {
     FileImage image;

@@ -160,6 +160,38 @@ TEST(ManagerTables, PairListTakesNoInsertAndLastAddedClipStartsEmpty)
     EXPECT_TRUE(manager.m_lastAddedClipPath.IsEmpty());
 }
 
+TEST(ManagerTables, PairListOperationsChangeNeitherTheListNorItsFile)
+{
+    TempFolder folder("kvt-pairs");
+    CString path = folder.File("pairs.dat");
+    CQorProjManager manager;
+    PairRecord first, second;
+    first.SetFirst(1), first.SetSecond(2);
+    second.SetFirst(3), second.SetSecond(4);
+    manager.m_pairs = {first, second};
+    ASSERT_TRUE(manager.SavePairList(path, manager.m_pairs));
+    const Bytes saved = ReadBytes(path);
+
+    using Operation = int (CQorProjManager::*)(const CString&, const PairRecord&);
+    const struct {
+        const char* name;
+        Operation operation;
+        int result;
+    } cases[] = {
+        {"insert", &CQorProjManager::InsertPairRecord, 0},
+        {"append", &CQorProjManager::AppendPairRecord, 1},
+        {"replace", &CQorProjManager::ReplacePairRecord, 1},
+        {"remove", &CQorProjManager::RemovePairRecord, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ((manager.*c.operation)(path, first), c.result) << c.name;
+        ASSERT_EQ(manager.m_pairs.size(), 2u) << c.name;
+        EXPECT_EQ(manager.m_pairs[0].Second(), 2) << c.name;
+        EXPECT_EQ(manager.m_pairs[1].First(), 3) << c.name;
+        EXPECT_EQ(ReadBytes(path), saved) << c.name;
+    }
+}
+
 TEST(AttachedBlockObjects, SlotsFollowTheObjectsAndKeepValuesReadFromAFile)
 {
     ClipItem clip = MakeClip(0, 1000, 0, "a.avi");
