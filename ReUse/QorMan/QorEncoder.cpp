@@ -364,6 +364,16 @@ int CQorEncoder::Close()
     return ok ? 1 : 0;
 }
 
+int CQorEncoder::Prepare()
+{
+    return 0;
+}
+
+int CQorEncoder::Flush()
+{
+    return 0;
+}
+
 void CQorEncoder::FreeBuffers()
 {
     m_slots[0] = std::vector<BYTE>();

@@ -58,6 +58,11 @@ public:
     // Finishes the file: 1, or 0 when a write of the file or its sound
     // failed at any time (the file is then not whole).
     int Close();
+    // Nothing to prepare (Open allocates) and nothing to flush (frames go
+    // to the file as they come): both return 0 (nothing calls them in the
+    // program).
+    int Prepare();
+    int Flush();
 
     int FrameCount() const { return m_frameCount; }
     // The sound file OpenAudio started ("" before).

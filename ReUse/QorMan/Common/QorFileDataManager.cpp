@@ -609,3 +609,13 @@ int CQorFileData::Close()
     m_audioPositions.clear();
     return 1;
 }
+
+int CQorFileData::Prepare()
+{
+    return 0;
+}
+
+int CQorFileData::Flush()
+{
+    return 1;
+}

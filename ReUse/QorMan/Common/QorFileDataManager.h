@@ -92,6 +92,10 @@ public:
                           QorAudioHeader& format);
     // Forgets the streams found; 1.
     int Close();
+    // Nothing to prepare or flush: the streams are found and decoded on
+    // request. 0 and 1 (nothing calls them in the program).
+    int Prepare();
+    int Flush();
 
     CString m_path;
     CString m_tempFolder;
