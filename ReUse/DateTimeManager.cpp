@@ -2,23 +2,12 @@
 
 #include "StringManager.h"
 
-#include <climits>
+#include "Platform/Kernel/HeldInt.h"
+
 #include <cmath>
 #include <cstdlib>
 
 namespace {
-
-// The integer part of a value, held within the range of int.
-int TruncToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (value <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(value);
-}
 
 double PartValue(const CStringArray& parts, int index)
 {
@@ -37,9 +26,9 @@ CTime DaysEarlier(CTime time, int days)
 
 CString FormatSeconds(double seconds)
 {
-    int hours = TruncToInt((seconds - std::fmod(seconds, 3600)) / 3600);
+    int hours = HeldInt32((seconds - std::fmod(seconds, 3600)) / 3600);
     double rest = seconds - hours * 3600.0;
-    int minutes = TruncToInt((rest - std::fmod(rest, 60)) / 60);
+    int minutes = HeldInt32((rest - std::fmod(rest, 60)) / 60);
     float secondsPart = static_cast<float>(rest - minutes * 60.0);
     CString text;
     text.Format("%d:%d:%.3f", hours, minutes, static_cast<double>(secondsPart));

@@ -6,6 +6,7 @@
 #include "ProjectMessages.h"
 #include "QorProjManager.h"
 
+#include "Platform/Kernel/HeldInt.h"
 #include "Platform/Kernel/WinClock.h"
 #include "Platform/Kernel/WinSync.h"
 #include "Platform/Window/WinUser.h"
@@ -232,7 +233,8 @@ int CAVPlayer::Prepare(const PlayItem& master, const std::vector<PlayItem*>& pla
     m_frameSoundBytes = 0;
     if (rate > 0 && channels > 0 && channels <= 8 && rate <= 384000) {
         // One video frame's worth of 16-bit sound.
-        m_frameSoundBytes = static_cast<int32_t>(rate * channels * 2 / FramesPerSecond());
+        // (A project may give a rate of a ten-thousandth of a frame a second.)
+        m_frameSoundBytes = HeldInt32(rate * channels * 2 / FramesPerSecond());
         if (m_frameSoundBytes > 0) {
             m_outputBlock->channels = static_cast<uint32_t>(channels);
             m_outputBlock->bits = 16;

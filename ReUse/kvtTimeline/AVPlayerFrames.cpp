@@ -64,9 +64,9 @@ CRect PlacementOf(const PlayItem* item, const CRect& rect)
         return rect;
     PercentRect dest = item->videoSettings->DestinationRect();
     const double W = rect.Width(), H = rect.Height();
-    CRect target(rect.left + static_cast<int>(W * dest.x / 100.0), rect.top + static_cast<int>(H * dest.y / 100.0),
-                 rect.left + static_cast<int>(W * (static_cast<double>(dest.x) + dest.width) / 100.0),
-                 rect.top + static_cast<int>(H * (static_cast<double>(dest.y) + dest.height) / 100.0));
+    CRect target(rect.left + TruncPixels(W * dest.x / 100.0), rect.top + TruncPixels(H * dest.y / 100.0),
+                 rect.left + TruncPixels(W * (static_cast<double>(dest.x) + dest.width) / 100.0),
+                 rect.top + TruncPixels(H * (static_cast<double>(dest.y) + dest.height) / 100.0));
     return target.IsRectEmpty() ? rect : target;
 }
 

@@ -1,5 +1,6 @@
 #include "Vidmeld/CxImageDlg/DlgOptions.h"
 
+#include "Platform/Kernel/HeldInt.h"
 #include "Vidmeld/res/resource.h"
 
 #include <cstdarg>
@@ -106,7 +107,7 @@ std::string ExifReport(const ImageKit::ExifInfo& info)
     if (info.focalLength != 0) {
         Append(text, "Focal length : %4.1fmm", info.focalLength);
         if (info.ccdWidth != 0)
-            Append(text, "  (35mm equivalent: %dmm)", static_cast<int>(info.focalLength / info.ccdWidth * 36 + 0.5));
+            Append(text, "  (35mm equivalent: %dmm)", HeldInt32(info.focalLength / info.ccdWidth * 36 + 0.5));
         text += "\n";
     }
     if (info.ccdWidth != 0)
@@ -114,7 +115,7 @@ std::string ExifReport(const ImageKit::ExifInfo& info)
     if (info.exposureTime != 0) {
         Append(text, "Exposure time:%6.3f s ", info.exposureTime);
         if (info.exposureTime <= 0.5)
-            Append(text, " (1/%d)", static_cast<int>(1 / info.exposureTime + 0.5));
+            Append(text, " (1/%d)", HeldInt32(1 / info.exposureTime + 0.5));
         text += "\n";
     }
     if (info.brightness != 0)

@@ -1,5 +1,6 @@
 #include "Vidmeld/Effects/MaskManager.h"
 
+#include "Platform/Kernel/HeldInt.h"
 #include "ReUse/FolderPaths.h"
 #include "ReUse/TextFiles.h"
 
@@ -10,9 +11,6 @@ namespace {
 
 std::mutex g_publishedLock;
 MaskPictureListPtr g_published;
-
-// Toward zero, kept within the int range.
-INT Truncate(double value) { return static_cast<INT>(std::clamp(value, -2147483648.0, 2147483647.0)); }
 
 } // namespace
 
@@ -72,8 +70,8 @@ void CMaskManager::DrawMask(Gdiplus::Graphics* graphics, const CRect* target, Gd
     double left = mask->Left(), top = mask->Top(), right = mask->Right(), bottom = mask->Bottom();
     if (right - left <= 0 || bottom - top <= 0)
         left = 0, top = 0, right = 100, bottom = 100;
-    const Gdiplus::Rect maskRect(Truncate(left / 100 * width), Truncate(top / 100 * height),
-                                 Truncate((right - left) / 100 * width), Truncate((bottom - top) / 100 * height));
+    const Gdiplus::Rect maskRect(HeldInt32(left / 100 * width), HeldInt32(top / 100 * height),
+                                 HeldInt32((right - left) / 100 * width), HeldInt32((bottom - top) / 100 * height));
 
     graphics->DrawImage(frame, Gdiplus::Rect(target->left, target->top, target->Width(), target->Height()));
     if (!picture)

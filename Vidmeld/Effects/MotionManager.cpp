@@ -6,6 +6,7 @@
 
 #include "Platform/Afx/AfxGdi.h"
 #include "Platform/GdiPlus/GdiPlus.h"
+#include "Platform/Kernel/HeldInt.h"
 
 #include <cerrno>
 #include <climits>
@@ -89,20 +90,7 @@ bool ParseKeys(const CString& text, std::vector<MotionKey>& keys)
     return true;
 }
 
-int32_t Clamp32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(value);
-}
-
 } // namespace
-
-int32_t TruncToInt(double value) { return Clamp32(std::trunc(value)); }
 
 int32_t ReadListInt(const CString& text)
 {
@@ -167,7 +155,7 @@ MotionKey CMotionManager::InterpolateKeyframe(float t, int32_t* cursor, int coun
             const double opacity =
                 std::trunc(a.opacity + double(int64_t(b.opacity) - int64_t(a.opacity)) * double(f));
             key.opacity = opacity < 0 ? 0 : opacity > 255 ? 255 : static_cast<int32_t>(opacity);
-            key.angle = TruncToInt(a.angle + double(int64_t(b.angle) - int64_t(a.angle)) * double(f));
+            key.angle = HeldInt32(a.angle + double(int64_t(b.angle) - int64_t(a.angle)) * double(f));
             break;
         }
     }
@@ -199,7 +187,7 @@ POINT CMotionManager::GetMotionPosition(float t, int32_t* cursor, int count, con
     const bool atEnd = 1.0f - t < 1e-6f;
     const MotionPathSegment* endSegment = taken ? taken : (atEnd && count > 0 ? &segments[count - 1] : nullptr);
     if (atEnd && endSegment && endSegment->type == 1 && endSegment->points.size() >= 2 &&
-        TruncToInt(endSegment->points[1].Y) == -1)
+        HeldInt32(endSegment->points[1].Y) == -1)
         return defaultPoint;
     if (!taken || taken->type != 1)
         return result;
@@ -208,8 +196,8 @@ POINT CMotionManager::GetMotionPosition(float t, int32_t* cursor, int count, con
     const double height = double(rect.bottom) - rect.top;
     auto toPixels = [&](const Gdiplus::PointF& p) {
         POINT q;
-        q.x = TruncToInt(p.X) == -1 ? defaultPoint.x : TruncToInt(rect.left + std::trunc(width * p.X));
-        q.y = TruncToInt(p.Y) == -1 ? defaultPoint.y : TruncToInt(rect.top + std::trunc(height * p.Y));
+        q.x = HeldInt32(p.X) == -1 ? defaultPoint.x : HeldInt32(rect.left + std::trunc(width * p.X));
+        q.y = HeldInt32(p.Y) == -1 ? defaultPoint.y : HeldInt32(rect.top + std::trunc(height * p.Y));
         return q;
     };
     const size_t n = taken->points.size();
@@ -227,8 +215,8 @@ POINT CMotionManager::GetMotionPosition(float t, int32_t* cursor, int count, con
     const double local = u - double(k);
     const POINT a = toPixels(taken->points[k]);
     const POINT b = toPixels(taken->points[k + 1]);
-    result.x = TruncToInt(a.x + (double(b.x) - a.x) * local);
-    result.y = TruncToInt(a.y + (double(b.y) - a.y) * local);
+    result.x = HeldInt32(a.x + (double(b.x) - a.x) * local);
+    result.y = HeldInt32(a.y + (double(b.y) - a.y) * local);
     return result;
 }
 
@@ -295,8 +283,8 @@ void DrawMotionFrame(CDC* dc, const CRect& rect, Gdiplus::Image** target, Motion
     if (!part || part->GetLastStatus() != Gdiplus::Ok)
         return;
     const Gdiplus::PointF& point = preset.segments[s].points[p];
-    const int x = TruncToInt(double(rect.Width()) * point.X);
-    const int y = TruncToInt(double(rect.Height()) * point.Y);
+    const int x = HeldInt32(double(rect.Width()) * point.X);
+    const int y = HeldInt32(double(rect.Height()) * point.Y);
     MotionKey key{0, 1, 1, 0, 255};
     if (k >= 0 && size_t(k) < preset.keys.size())
         key = preset.keys[k];

@@ -25,9 +25,6 @@ class CRect;
 int32_t ReadListInt(const CString& text);
 uint32_t ReadListBits(const CString& text);
 float ReadListFloat(const CString& text);
-// A whole number of pixels from a value truncated toward zero, held to the
-// int32 range (0 for NaN).
-int32_t TruncToInt(double value);
 
 class CMotionManager {
 public:

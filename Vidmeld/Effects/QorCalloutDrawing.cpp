@@ -1,5 +1,7 @@
 #include "QorCalloutDrawing.h"
 
+#include "Platform/Kernel/HeldInt.h"
+
 #include <cmath>
 #include <cstdlib>
 
@@ -15,7 +17,7 @@ void RotatePoints(const RECT* frame, POINT* points, int* count, int angle)
         float dx = static_cast<float>(std::llabs(static_cast<long long>(points[i].x) - cx));
         float dy = static_cast<float>(std::llabs(static_cast<long long>(points[i].y) - cy));
         float r = std::sqrt(dx * dx + dy * dy);
-        points[i].x = static_cast<LONG>(std::trunc(std::cos(radians) * r + cx));
-        points[i].y = static_cast<LONG>(std::trunc(std::sin(radians) * r + cy));
+        points[i].x = HeldInt<LONG>(std::cos(radians) * r + cx);
+        points[i].y = HeldInt<LONG>(std::sin(radians) * r + cy);
     }
 }

@@ -7,6 +7,7 @@
 #include "ReUse/TextFiles.h"
 
 #include "Platform/GdiPlus/GdiPlus.h"
+#include "Platform/Kernel/HeldInt.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,7 +51,7 @@ void DrawTextEffect(CDC* dc, CRect rect, Image** target, TextEffectItem& item)
     const double top = rect.top + H * (layout.y / 100.0);
     double width = W * (layout.width / 100.0);
     double height = H * (layout.height / 100.0);
-    POINT centre = {TruncToInt(left + width / 2), TruncToInt(top + height / 2)};
+    POINT centre = {HeldInt32(left + width / 2), HeldInt32(top + height / 2)};
 
     // The motion: the centre moved along the path, the key at the progress.
     MotionKey key{0, 0, 0, 0, -1};
@@ -71,7 +72,7 @@ void DrawTextEffect(CDC* dc, CRect rect, Image** target, TextEffectItem& item)
         width *= key.scaleX;
         height *= key.scaleY;
     }
-    const int32_t w = TruncToInt(width), h = TruncToInt(height);
+    const int32_t w = HeldInt32(width), h = HeldInt32(height);
     const RectF box(REAL(int64_t(centre.x) - w / 2), REAL(int64_t(centre.y) - h / 2), REAL(width), REAL(height));
 
     Image* picture = target ? *target : nullptr;
@@ -119,10 +120,10 @@ void DrawTextEffect(CDC* dc, CRect rect, Image** target, TextEffectItem& item)
 
     if (item.picture) {
         const RECT p = record.PictureRect();
-        graphics->DrawImage(item.picture.get(), TruncToInt(rect.left + std::trunc(W * (p.left / 100.0))),
-                            TruncToInt(rect.top + std::trunc(H * (p.top / 100.0))),
-                            TruncToInt(W * ((double(p.right) - p.left) / 100.0)),
-                            TruncToInt(H * ((double(p.bottom) - p.top) / 100.0)));
+        graphics->DrawImage(item.picture.get(), HeldInt32(rect.left + std::trunc(W * (p.left / 100.0))),
+                            HeldInt32(rect.top + std::trunc(H * (p.top / 100.0))),
+                            HeldInt32(W * ((double(p.right) - p.left) / 100.0)),
+                            HeldInt32(H * ((double(p.bottom) - p.top) / 100.0)));
     }
 
     std::unique_ptr<Brush> fill;
@@ -142,7 +143,7 @@ void DrawTextEffect(CDC* dc, CRect rect, Image** target, TextEffectItem& item)
 
     const int32_t transparency = record.BackgroundTransparency();
     if (transparency < 100 && record.BackgroundColour() >= 0) {
-        const int background = TruncToInt(255.0 - double(transparency) * 255.0 / 100.0);
+        const int background = HeldInt32(255.0 - double(transparency) * 255.0 / 100.0);
         SolidBrush brush(ColourWithAlpha(background, COLORREF(record.BackgroundColour())));
         graphics->FillRectangle(&brush, rect.left, rect.top, rect.Width(), rect.Height());
     }

@@ -4,6 +4,7 @@
 #include "Vidmeld/ImageEditor/XImageManager.h"
 
 #include "Platform/ImageKit/ImageKitDistort.h"
+#include "Platform/Kernel/HeldInt.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
 #include "Platform/ImageKit/KitFilters.h"
 #include "Vidmeld/CxImageDlg/OctreeQuantizer.h"
@@ -171,7 +172,7 @@ int SaturationStretch(KitImage& image, int factor)
     const float cmin = float(lo), cmax = float(hi);
     const float a = cmin >= 128 ? 128.0f : 128.0f / (128.0f - cmin);
     const float b = cmax > 128 ? 128.0f / (cmax - 128.0f) : 128.0f;
-    const int amount = int((std::min(a, b) - 1.0f) * float(factor));
+    const int amount = HeldInt32((std::min(a, b) - 1.0f) * float(factor));
     return image.Saturate(amount, 2);
 }
 

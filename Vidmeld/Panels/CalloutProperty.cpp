@@ -1,6 +1,7 @@
 #include "Vidmeld/Panels/CalloutProperty.h"
 
 #include "Platform/Afx/AfxCommonDialogs.h"
+#include "Platform/Kernel/HeldInt.h"
 #include "ReUse/SystemInfo.h"
 #include "Vidmeld/Panels/CalloutFields.h"
 #include "Vidmeld/Panels/CalloutStyle.h"
@@ -74,8 +75,10 @@ void CCalloutProperty::PrimeFrom(const CalloutItem& callout, const PercentRect& 
     m_strTop.Format("%-.1f", static_cast<double>(rect.y));
     m_strWidth.Format("%-.1f", static_cast<double>(rect.width));
     m_strHeight.Format("%-.1f", static_cast<double>(rect.height));
-    m_nShowDuration = static_cast<int>(callout.record.ShowSeconds());
-    m_nFadeDuration = static_cast<int>(callout.record.FadeOutSeconds());
+    // The list file's seconds may hold any float: the sliders take them cut
+    // and held to an int.
+    m_nShowDuration = HeldInt32(callout.record.ShowSeconds());
+    m_nFadeDuration = HeldInt32(callout.record.FadeOutSeconds());
     m_clrText = callout.record.TextColour();
     m_strText = callout.text;
     // The picture shows as it is, so that OK keeps it.

@@ -1,5 +1,6 @@
 #include "Vidmeld/Panels/DrawingObjDlg.h"
 
+#include "Platform/Kernel/HeldInt.h"
 #include "ReUse/kvtTimeline/ProjectMessages.h"
 #include "Vidmeld/ImageEditor/VidmeldProjMan.h"
 #include "Vidmeld/ImageEditor/Vidmeld_Tools.h"
@@ -18,6 +19,15 @@ constexpr UINT kMsgLayerItemMode = kViewMessageBase + 4002;
 // The tools page's index among the task pages, and its mark tool.
 constexpr int kToolsPage = 2;
 constexpr int kMarkTool = 1;
+
+// `origin` plus the whole pixels of `percent` of `extent`, measured in single
+// precision as the canvas always has; the pixels and the sum are held to an
+// int (NaN counts no pixels): a layer's place comes from its file and may
+// hold any float.
+LONG PercentPixels(LONG origin, LONG extent, float percent)
+{
+    return HeldInt32(double(origin) + HeldInt32(static_cast<float>(extent) * percent / 100.0f));
+}
 
 // A layer of the current document as the canvas's item, found by index on
 // every access: once the document or the layer is gone it reads as nothing.
@@ -117,8 +127,8 @@ CPoint CDrawingObjDlg::ToPixels(const Gdiplus::PointF& percent) const
 
 CPoint CDrawingObjDlg::ToPixels(const Gdiplus::PointF& percent, const CRect& client)
 {
-    return CPoint(client.left + static_cast<int>(static_cast<float>(client.Width()) * percent.X / 100.0f),
-                  client.top + static_cast<int>(static_cast<float>(client.Height()) * percent.Y / 100.0f));
+    return CPoint(PercentPixels(client.left, client.Width(), percent.X),
+                  PercentPixels(client.top, client.Height(), percent.Y));
 }
 
 // ---- Painting ----
@@ -300,8 +310,8 @@ LRESULT CDrawingObjDlg::OnLayerRedraw(WPARAM, LPARAM)
     GetClientRect(&client);
     const CPoint topLeft = ToPixels(Gdiplus::PointF(layer->rcPos[0], layer->rcPos[1]));
     const CRect pixels(topLeft.x, topLeft.y,
-                       topLeft.x + static_cast<int>(static_cast<float>(client.Width()) * layer->rcPos[2] / 100.0f),
-                       topLeft.y + static_cast<int>(static_cast<float>(client.Height()) * layer->rcPos[3] / 100.0f));
+                       PercentPixels(topLeft.x, client.Width(), layer->rcPos[2]),
+                       PercentPixels(topLeft.y, client.Height(), layer->rcPos[3]));
     InvalidateRect(&pixels, FALSE);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "Vidmeld/Panels/ImageEffectConfigDlg.h"
 
+#include "Platform/Kernel/HeldInt.h"
 #include "ReUse/FileDialogs.h"
 #include "ReUse/SystemInfo.h"
 #include "Vidmeld/Views/SelectColorDlg.h"
@@ -91,7 +92,7 @@ int CImageEffectConfigDlg::ReadValue(const void* value, PanelValueType storage)
         std::memcpy(&f, value, sizeof f);
         if (storage == kValueFloat)
             f *= 100.0f;
-        return std::isfinite(f) && std::fabs(f) < 2.0e9f ? static_cast<int>(f) : 0;
+        return HeldInt32(f);
     }
     default: {
         int32_t v = 0;

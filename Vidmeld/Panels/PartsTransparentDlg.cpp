@@ -1,5 +1,6 @@
 #include "Vidmeld/Panels/PartsTransparentDlg.h"
 
+#include "Platform/Kernel/HeldInt.h"
 #include "Vidmeld/Views/SelectColorDlg.h"
 #include "Vidmeld/res/resource.h"
 
@@ -71,10 +72,10 @@ void CPartsTransparentDlg::DrawPreview(Gdiplus::Graphics& graphics, const CRect&
         std::memcpy(r, m_pRect, sizeof r);
     if (!(r[2] > kEpsilon) || !(r[3] > kEpsilon))
         r[0] = r[1] = r[2] = r[3] = 30;
-    const Gdiplus::Rect target(static_cast<int>(preview.left + preview.Width() * r[0] / 100),
-                               static_cast<int>(preview.top + preview.Height() * r[1] / 100),
-                               static_cast<int>(preview.Width() * r[2] / 100),
-                               static_cast<int>(preview.Height() * r[3] / 100));
+    // The effect's rectangle may hold any float: the pixels are held to an int.
+    const Gdiplus::Rect target(HeldInt32(preview.left + preview.Width() * r[0] / 100),
+                               HeldInt32(preview.top + preview.Height() * r[1] / 100),
+                               HeldInt32(preview.Width() * r[2] / 100), HeldInt32(preview.Height() * r[3] / 100));
     int32_t level = 0;
     if (m_pLevel)
         std::memcpy(&level, m_pLevel, sizeof level);

@@ -10,6 +10,7 @@
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/res/resource.h"
 
+#include "Platform/Kernel/HeldInt.h"
 #include "Platform/Kernel/WinFile.h"
 
 #include <algorithm>

@@ -14,6 +14,7 @@
 
 #include "Platform/Afx/AfxGdi.h"
 #include "Platform/Gdi/TextCheck.h"
+#include "Platform/Kernel/HeldInt.h"
 #include "Platform/Kernel/WinClock.h"
 
 #include <algorithm>
@@ -148,9 +149,9 @@ float CPlayWinDlg::FramesPerSecond()
 CString CPlayWinDlg::FormatTime(int64_t ms, float fps)
 {
     double v = ms / 1000.0;
-    const int h = static_cast<int>((v - static_cast<int64_t>(v) % 3600) / 3600);
+    const int h = HeldInt32((v - static_cast<int64_t>(v) % 3600) / 3600);
     v -= 3600.0 * h;
-    const int m = static_cast<int>((v - static_cast<int64_t>(v) % 60) / 60);
+    const int m = HeldInt32((v - static_cast<int64_t>(v) % 60) / 60);
     v -= 60.0 * m;
     const int sec = static_cast<int>(static_cast<int64_t>(v) % 60);
     const double frames = fps * (v - sec);

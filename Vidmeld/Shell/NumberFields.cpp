@@ -59,10 +59,3 @@ void DDX_TextInt32(CDataExchange* dx, int id, long& value)
     DDX_Text(dx, id, value);
     DDV_MinMaxLongLong(dx, value, INT32_MIN, INT32_MAX);
 }
-
-int32_t HeldInt32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int32_t>(std::clamp(value, double(INT32_MIN), double(INT32_MAX)));
-}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "Platform/Afx/AfxDialog.h"
+#include "Platform/Kernel/HeldInt.h"
 
 #include <cstdint>
 
@@ -31,7 +32,3 @@ int CheckedIntegerText(CDataExchange* dx, const CString& text, int minimum, int 
 // A whole number typed into a `long` member whose record holds 32 bits:
 // past them the exchange fails with the range message.
 void DDX_TextInt32(CDataExchange* dx, int id, long& value);
-
-// `value` cut toward zero and held within the 32-bit range (0 when it is
-// no number).
-int32_t HeldInt32(double value);

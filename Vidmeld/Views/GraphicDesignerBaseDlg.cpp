@@ -1,6 +1,7 @@
 // Picking, moving, resizing and turning canvas items, and their frames.
 #include "Vidmeld/Views/GraphicDesignerBaseDlg.h"
 
+#include "Platform/Kernel/HeldInt.h"
 #include "ReUse/GdiDrawing/GdiPainters.h"
 #include "Vidmeld/Effects/RegionManager.h"
 
@@ -16,7 +17,8 @@ constexpr float kEmptyExtent = 1.1920929e-7f;
 constexpr double kPixelSlack = 1e-3;
 constexpr double kDegreeSlack = 1e-7;
 
-int Truncate(double v, double slack) { return static_cast<int>(std::trunc(v + (v >= 0 ? slack : -slack))); }
+// Items come from files and may hold any float: held to an int.
+int Truncate(double v, double slack) { return HeldInt32(v + (v >= 0 ? slack : -slack)); }
 int ToPixel(double v) { return Truncate(v, kPixelSlack); }
 
 double Radians(int degrees) { return degrees * M_PI / 180; }

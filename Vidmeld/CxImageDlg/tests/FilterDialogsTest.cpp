@@ -61,6 +61,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 #include <string>
@@ -687,6 +688,53 @@ TEST_F(FilterDialogsTest, ExifReportOfARecord)
                                  "Focus dist.  : Infinite\n"
                                  "Encoding      : Unknown\n"
                                  "Comment      : note\n\n");
+}
+
+TEST_F(FilterDialogsTest, ExifReportHoldsACameraFilesNumbersToAnInt)
+{
+    // A camera's rationals may give an exposure of a four-billionth of a
+    // second, or a focal length four billion times the sensor's width: the
+    // whole numbers of the report are held to an int.
+    ImageKit::KitImage picture;
+    ASSERT_TRUE(picture.Create(16, 8, 24));
+    std::vector<BYTE> jpeg;
+    ASSERT_TRUE(picture.Encode(jpeg, ImageKit::kFormatJpeg));
+    exiffix::Camera camera;
+    camera.exposureDenominator = 4294967295u;
+    camera.focalNumerator = 4294967295u;
+    camera.planeNumerator = 4294967295u;
+    camera.planeDenominator = 1;
+    const std::vector<uint8_t> file = exiffix::WithExif(jpeg, camera, "");
+    ImageKit::KitImage decoded;
+    ASSERT_TRUE(decoded.Decode(file.data(), file.size(), ImageKit::kFormatJpeg));
+    const std::string report = ExifReport(decoded.Exif());
+    for (const char* part : {"(35mm equivalent: 2147483647mm)\n", "(1/2147483647)\n"})
+        EXPECT_NE(report.find(part), std::string::npos) << part << " in\n" << report;
+
+    // And from a record: NaN and infinities as well.
+    struct Case {
+        float focal, ccd, exposure;
+        const char* equivalent;
+        const char* fraction;
+    } cases[] = {
+        {7.0f, 5.27f, 0.01f, "(35mm equivalent: 48mm)", "(1/100)"},
+        {3e38f, 1e-30f, 1e-30f, "(35mm equivalent: 2147483647mm)", "(1/2147483647)"},
+        {-3e38f, 1e-30f, -1e-30f, "(35mm equivalent: -2147483648mm)", "(1/-2147483648)"},
+        {std::numeric_limits<float>::infinity(), 1.0f, std::numeric_limits<float>::denorm_min(),
+         "(35mm equivalent: 2147483647mm)", "(1/2147483647)"},
+        {std::numeric_limits<float>::quiet_NaN(), 1.0f, std::numeric_limits<float>::quiet_NaN(),
+         "(35mm equivalent: 0mm)", nullptr},
+    };
+    for (const Case& c : cases) {
+        ImageKit::ExifInfo exif;
+        exif.focalLength = c.focal;
+        exif.ccdWidth = c.ccd;
+        exif.exposureTime = c.exposure;
+        const std::string text = ExifReport(exif);
+        EXPECT_NE(text.find(c.equivalent), std::string::npos) << c.equivalent << " in\n" << text;
+        if (c.fraction)
+            EXPECT_NE(text.find(c.fraction), std::string::npos) << c.fraction << " in\n" << text;
+    }
 }
 
 TEST_F(FilterDialogsTest, PaletteEditorShowsEditsLoadsAndSaves)

@@ -4,6 +4,7 @@
 #include "Platform/Window/CommonDialogs.h"
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/TestDriver.h"
+#include "ReUse/kvtTimeline/DecorationFiles.h"
 #include "Vidmeld/Panels/CalloutFields.h"
 #include "Vidmeld/Panels/CalloutProperty.h"
 #include "Vidmeld/Panels/CalloutText.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -95,6 +97,31 @@ TEST_F(CalloutDialogsTest, PropertySlidersRectangleAndText)
     EXPECT_EQ(callout.record.TextLength(), 0);
     EXPECT_STREQ(CalloutFont(callout.record).lfFaceName, "DejaVu Sans");
     EXPECT_EQ(CalloutFont(callout.record).lfHeight, -20);
+}
+
+TEST_F(CalloutDialogsTest, ListSecondsTheSlidersCannotHoldArePrimedHeldToAnInt)
+{
+    // A callout list file may hold any float in its seconds: read back from
+    // the file, each primes its slider cut and held to an int.
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Case {
+        float seconds;
+        int held;
+    } cases[] = {{7.9f, 7}, {-2.5f, -2}, {1e30f, INT32_MAX}, {-1e30f, INT32_MIN},
+                 {kInf, INT32_MAX}, {-kInf, INT32_MIN}, {kNaN, 0}, {2147483520.0f, 2147483520}};
+    for (const Case& c : cases) {
+        callout.record.SetShowSeconds(c.seconds);
+        callout.record.SetFadeOutSeconds(c.seconds);
+        const ByteImage file = WriteCalloutList({callout});
+        std::vector<CalloutItem> read;
+        ASSERT_TRUE(ReadCalloutList(file.data(), file.size(), read));
+        ASSERT_EQ(read.size(), 1u);
+        CCalloutProperty property;
+        property.PrimeFrom(read[0], read[0].record.Rect());
+        EXPECT_EQ(property.m_nShowDuration, c.held) << c.seconds;
+        EXPECT_EQ(property.m_nFadeDuration, c.held) << c.seconds;
+    }
 }
 
 TEST_F(CalloutDialogsTest, RefusedEntriesKeepThePropertyDialogOpen)

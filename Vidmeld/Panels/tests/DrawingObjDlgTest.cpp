@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -153,6 +154,27 @@ protected:
     LayerSpy spy;
     CDrawingObjDlg canvas;
 };
+
+TEST(ObjectCanvasPixels, PercentPlacesPastAnIntAreHeldToIt)
+{
+    // A layer's place comes from the project file and may hold any float.
+    const CRect client(10, 20, 410, 320);
+    constexpr float kHuge = 1e30f;
+    struct Case {
+        float x, y;
+        LONG px, py;
+    } cases[] = {
+        {50.0f, 50.0f, 210, 170},
+        {12.6f, -3.4f, 60, 10},
+        {kHuge, -kHuge, INT32_MAX, INT32_MIN + 20},
+        {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 10, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        const CPoint p = CDrawingObjDlg::ToPixels(Gdiplus::PointF(c.x, c.y), client);
+        EXPECT_EQ(p.x, c.px) << c.x;
+        EXPECT_EQ(p.y, c.py) << c.y;
+    }
+}
 
 TEST_F(ObjectCanvasTest, OnlyLayersAboveTheBottomOneAreEdited)
 {
