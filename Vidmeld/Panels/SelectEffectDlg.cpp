@@ -131,18 +131,7 @@ void CSelectEffectDlg::OnPaint()
         dc.DrawText((*m_pNames)[n], &cell, DT_BOTTOM | DT_CENTER | DT_SINGLELINE);
     }
     dc.SelectObject(oldFont);
-    for (int i = 0; i < 4; ++i) {
-        const CRect& b = m_rcPageButtons[i];
-        const COLORREF colour = b.PtInRect(m_ptLast) ? RGB(200, 200, 200) : RGB(246, 246, 246);
-        CRect box = b;
-        if (i == 3)
-            box.bottom -= 4;
-        DrawShape(&dc, colour, colour, i < 2 ? 6 : 7, &box);
-        if (i == 0)
-            dc.FillSolidRect(b.left + 3, b.top, b.Width() - 3, 4, colour);
-        if (i == 3)
-            dc.FillSolidRect(b.left + 3, b.bottom - 4, b.Width() - 3, 4, colour);
-    }
+    DrawPageButtons(&dc);
     {
         Gdiplus::Graphics graphics(dc.GetSafeHdc());
         if (m_rcSearch.PtInRect(m_ptLast)) {
@@ -162,6 +151,22 @@ void CSelectEffectDlg::OnPaint()
             graphics.DrawRectangle(&green, m_rcSelection.left, m_rcSelection.top, m_rcSelection.Width(),
                                    m_rcSelection.Height());
         }
+    }
+}
+
+void CSelectEffectDlg::DrawPageButtons(CDC* dc) const
+{
+    for (int i = 0; i < 4; ++i) {
+        const CRect& b = m_rcPageButtons[i];
+        const COLORREF colour = b.PtInRect(m_ptLast) ? RGB(200, 200, 200) : RGB(246, 246, 246);
+        CRect box = b;
+        if (i == 3)
+            box.bottom -= 4;
+        DrawShape(dc, colour, colour, i < 2 ? 6 : 7, &box);
+        if (i == 0)
+            dc->FillSolidRect(b.left + 3, b.top, b.Width() - 3, 4, colour);
+        if (i == 3)
+            dc->FillSolidRect(b.left + 3, b.bottom - 4, b.Width() - 3, 4, colour);
     }
 }
 

@@ -23,6 +23,10 @@ public:
     // 0 first, 1 previous, 2 next, 3 last.
     void GoToPage(int move);
     int PageSize() const { return m_nCols * m_nRows; }
+    // First and previous as upward triangles, next and last as downward
+    // ones, first and last with a bar; a button under the last mouse point
+    // is darker.
+    void DrawPageButtons(CDC* dc) const;
 
     std::vector<Gdiplus::RectF> m_cells;
     CPoint m_ptLast{-1, -1};

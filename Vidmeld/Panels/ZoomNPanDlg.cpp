@@ -6,7 +6,7 @@
 #include "Vidmeld/Effects/FrameEffects.h"
 #include "Vidmeld/Panels/EffectParameterRows.h"
 #include "Vidmeld/Panels/SpecialEffectPropertyDlg.h"
-#include "Vidmeld/Panels/ZoomNPan_PropertyDlg.h"
+#include "Vidmeld/Panels/ZoomNPan_SmartZoomDlg.h"
 #include "Vidmeld/Shell/QorEditor.h"
 #include "Vidmeld/Views/GraphicDesignerBaseDlg.h"
 

@@ -20,5 +20,3 @@ void CZoomNPan_PropertyDlg::DoDataExchange(CDataExchange* dx)
     if (dx->m_bSaveAndValidate)
         CheckedNumberText(dx, m_strTilt, -FLT_MAX, FLT_MAX);
 }
-
-CZoomNPan_SmartZoomDlg::CZoomNPan_SmartZoomDlg(CWnd* parent) : CDialog(IDD_ZOOMNPAN_SMARTZOOM, parent) {}

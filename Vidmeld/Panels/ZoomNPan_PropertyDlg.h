@@ -1,5 +1,5 @@
 // The rate and tilt of a zoom-and-pan step, a child panel of the effect
-// properties dialog; and the smart-zoom dialog, whose answer nothing reads.
+// properties dialog.
 #pragma once
 
 #include "Platform/Afx/AfxDialog.h"
@@ -16,9 +16,4 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-};
-
-class CZoomNPan_SmartZoomDlg : public CDialog {
-public:
-    explicit CZoomNPan_SmartZoomDlg(CWnd* parent = nullptr);
 };

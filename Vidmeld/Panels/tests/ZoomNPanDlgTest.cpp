@@ -430,6 +430,41 @@ TEST_F(ZoomPanPageTest, GalleryPagesSearchTipsAndDoubleClick)
     EXPECT_TRUE(gallery.IsWindowVisible()) << "another item kind keeps the gallery";
 }
 
+TEST(ZoomPanGallery, PageButtonsShowTheirShapeBarsAndTheHoveredOne)
+{
+    CSelectEffectDlg gallery;
+    for (int i = 0; i < 4; ++i)
+        gallery.m_rcPageButtons[i] = CRect(10, 10 + 30 * i, 30, 30 + 30 * i);
+    gallery.m_ptLast = gallery.m_rcPageButtons[2].CenterPoint();
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), 40, -130, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    CDC dc;
+    dc.CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc.GetSafeHdc(), section);
+    gallery.DrawPageButtons(&dc);
+    auto at = [&](CPoint p) { return static_cast<const uint32_t*>(bits)[p.y * 40 + p.x] & 0xFFFFFFu; };
+    constexpr uint32_t light = 0xF6F6F6, hot = 0xC8C8C8, ground = 0;
+    // The corner opposite a triangle's base shows only a bar: the top row of
+    // the upward first and previous, the bottom row of the downward next
+    // and last.
+    struct Case {
+        int button;
+        uint32_t centre, barCorner;
+    };
+    for (const Case& c :
+         {Case{0, light, light}, Case{1, light, ground}, Case{2, hot, ground}, Case{3, light, light}}) {
+        const CRect& b = gallery.m_rcPageButtons[c.button];
+        const CPoint corner(b.left + 4, c.button < 2 ? b.top : b.bottom - 1);
+        EXPECT_EQ(at(b.CenterPoint()), c.centre) << c.button;
+        EXPECT_EQ(at(corner), c.barCorner) << c.button;
+    }
+    SelectObject(dc.GetSafeHdc(), old);
+    DeleteObject(section);
+}
+
 TEST_F(ZoomPanPageTest, EveryRowWritesOnlyItsOwnField)
 {
     for (int id = 0; id <= 700; ++id) {

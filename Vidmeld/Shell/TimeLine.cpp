@@ -1,0 +1,3 @@
+#include "Vidmeld/Shell/TimeLine.h"
+
+CTimeLine::~CTimeLine() = default;
