@@ -1,9 +1,56 @@
 #include "Vidmeld/CxImageDlg/xTargetButton.h"
 
 #include "Platform/Gdi/TextCheck.h"
+#include "Platform/Window/Cursors.h"
 
 #include <algorithm>
 #include <cstring>
+
+namespace {
+
+// An icon in the disabled style: its shape embossed, in the 3D shadow
+// colour over the same shape one pixel right and down in the 3D light
+// colour, drawn in place (one pixel wider and higher than place).
+void DrawDisabledIcon(CDC& dc, HICON icon, const CRect& place)
+{
+    const auto picture = GetCursorPicture(icon);
+    const int w = place.Width(), h = place.Height();
+    if (!picture || picture->width <= 0 || picture->height <= 0 || w <= 0 || h <= 0)
+        return;
+    // The shape's coverage at the drawn size, nearest pixel.
+    auto coverage = [&](int x, int y) -> int {
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            return 0;
+        return static_cast<int>(picture->argb[static_cast<size_t>(y * picture->height / h) * picture->width +
+                                              x * picture->width / w] >>
+                                24);
+    };
+    const COLORREF dark = GetSysColor(COLOR_3DSHADOW), light = GetSysColor(COLOR_3DHILIGHT);
+    CursorPicture embossed;
+    embossed.width = w + 1;
+    embossed.height = h + 1;
+    embossed.argb.resize(static_cast<size_t>(embossed.width) * embossed.height, 0);
+    for (int y = 0; y < embossed.height; ++y)
+        for (int x = 0; x < embossed.width; ++x) {
+            // The shadow laid over the light.
+            const int over = coverage(x, y), under = coverage(x - 1, y - 1) * (255 - over) / 255;
+            const int alpha = over + under;
+            if (alpha == 0)
+                continue;
+            auto mix = [&](int darkPart, int lightPart) { return (darkPart * over + lightPart * under) / alpha; };
+            const DWORD r = mix(GetRValue(dark), GetRValue(light)), g = mix(GetGValue(dark), GetGValue(light)),
+                        b = mix(GetBValue(dark), GetBValue(light));
+            embossed.argb[static_cast<size_t>(y) * embossed.width + x] =
+                static_cast<DWORD>(alpha) << 24 | r << 16 | g << 8 | b;
+        }
+    if (HICON shape = CreateCursorFromPicture(embossed, true)) {
+        ::DrawIconEx(dc.GetSafeHdc(), place.left, place.top, shape, embossed.width, embossed.height, 0, nullptr,
+                     DI_NORMAL);
+        ::DestroyIcon(shape);
+    }
+}
+
+} // namespace
 
 BEGIN_MESSAGE_MAP(CxTargetButton, CPointerButton)
     ON_WM_ERASEBKGND()
@@ -219,6 +266,16 @@ COLORREF CxTargetButton::InkOn(COLORREF fill) const
                : m_crText;
 }
 
+bool CxTargetButton::IsDialogDefault() const
+{
+    // Owner drawing takes the whole button type, so the style cannot say.
+    CWnd* parent = GetParent();
+    if (!parent)
+        return false;
+    const LRESULT def = parent->SendMessage(DM_GETDEFID);
+    return HIWORD(def) == DC_HASDEFID && LOWORD(def) == GetDlgCtrlID();
+}
+
 COLORREF CxTargetButton::HoverFill() const
 {
     return m_crFace == GetSysColor(COLOR_BTNFACE) ? GetSysColor(COLOR_HIGHLIGHT) : m_crFace;
@@ -272,7 +329,8 @@ void CxTargetButton::DrawItem(LPDRAWITEMSTRUCT item)
     };
     if (disabled) {
         dc.FillSolidRect(&box, GetSysColor(COLOR_BTNFACE));
-        drawIcon(m_hIconNormal, 0);
+        if (m_hIconNormal)
+            DrawDisabledIcon(dc, m_hIconNormal, m_rcIcon);
         if (m_bBorder && !m_bFlat)
             dc.DrawEdge(const_cast<CRect*>(&box), EDGE_RAISED, BF_RECT);
         CRect shadow = text;
@@ -314,7 +372,7 @@ void CxTargetButton::DrawItem(LPDRAWITEMSTRUCT item)
             }
             drawIcon(m_bHover && m_hIconHover ? m_hIconHover : m_hIconNormal, 0);
             if (m_bBorder && (m_bHover || !m_bFlat)) {
-                if (GetStyle() & BS_DEFPUSHBUTTON) {
+                if (IsDialogDefault()) {
                     dc.DrawEdge(const_cast<CRect*>(&box), EDGE_SUNKEN, BF_RECT);
                     CRect inner = box;
                     inner.DeflateRect(1, 1);

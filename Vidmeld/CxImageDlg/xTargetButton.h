@@ -1,8 +1,8 @@
 // The owner-drawn button of the filter dialogs: flicker-free painting
 // through a memory bitmap, hover and press following the mouse, target
 // corner marks when hovered or focused, an optional icon left, right or
-// above the text, push, check-box and radio kinds, a flat look and a
-// tooltip. Its pointer, key and check-state handling is the owner-drawn
+// above the text (embossed in grey while disabled), push, check-box and
+// radio kinds, a flat look and a tooltip. Its pointer, key and check-state handling is the owner-drawn
 // buttons' (PointerButton.h; each repeat of a held space key toggles).
 #pragma once
 
@@ -71,6 +71,8 @@ private:
     void DrawMarks(CDC* dc, const CRect& item, COLORREF colour, int shift);
     void ShowTip();
     COLORREF HoverFill() const;
+    // Whether the button is its dialog's default button.
+    bool IsDialogDefault() const;
     // The colour of the text and marks on a fill.
     COLORREF InkOn(COLORREF fill) const;
 };
