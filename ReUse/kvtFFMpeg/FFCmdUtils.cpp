@@ -2,6 +2,7 @@
 
 #include "EngineInternal.h"
 #include "FFMpeg.h"
+#include "Platform/Kernel/HeldInt.h"
 
 #include <cerrno>
 #include <cfloat>
@@ -20,16 +21,6 @@ const LogLevelName kLogLevelNames[8] = {
 };
 
 namespace {
-
-// A double known to lie within the int64 range, as an int64.
-int64_t ToInt64(double value)
-{
-    if (value >= 9223372036854775807.0)
-        return INT64_MAX;
-    if (value <= -9223372036854775808.0)
-        return INT64_MIN;
-    return static_cast<int64_t>(value);
-}
 
 bool IsPlainArgumentByte(unsigned char c)
 {
@@ -53,9 +44,9 @@ double CFFCmdUtils::ParseNumberChecked(const char* context, const char* text, in
     } else if (!(d >= minimum && d <= maximum)) { // refuses NaN as well
         m_engine.Log(AV_LOG_FATAL, "The value for %s was %s which is not within %f - %f\n", context,
                      text, minimum, maximum);
-    } else if (kind == OptionFlag::Int64 && static_cast<double>(ToInt64(d)) != d) {
+    } else if (kind == OptionFlag::Int64 && static_cast<double>(HeldInt<int64_t>(d)) != d) {
         m_engine.Log(AV_LOG_FATAL, "Expected int64 for %s but found %s\n", context, text);
-    } else if (kind == OptionFlag::Int && static_cast<double>(ToInt64(d)) != d) {
+    } else if (kind == OptionFlag::Int && static_cast<double>(HeldInt<int64_t>(d)) != d) {
         m_engine.Log(AV_LOG_FATAL, "Expected int for %s but found %s\n", context, text);
     } else {
         return d;
@@ -128,7 +119,7 @@ int CFFCmdUtils::StoreOptionValue(void* optctx, const OptionEntry* row, const ch
         else
             *static_cast<int*>(target) = value;
     } else if (flags & Int64) {
-        int64_t value = ToInt64(ParseNumberChecked(key, arg, Int64, static_cast<double>(INT64_MIN),
+        int64_t value = HeldInt<int64_t>(ParseNumberChecked(key, arg, Int64, static_cast<double>(INT64_MIN),
                                                    static_cast<double>(INT64_MAX)));
         if (specified)
             specified->i64 = value;
@@ -767,12 +758,12 @@ void WriteQuotedArgument(FILE* file, const char* arg)
 
 int64_t RoundFloatToInt(float x)
 {
-    return static_cast<int64_t>(x >= 0 ? x + 0.5f : x - 0.4f);
+    return HeldInt<int64_t>(x >= 0 ? x + 0.5f : x - 0.4f);
 }
 
 int64_t RoundDoubleToInt(double x)
 {
-    return static_cast<int64_t>(x + 0.5);
+    return HeldInt<int64_t>(x + 0.5);
 }
 
 double Log2(double x)

@@ -192,7 +192,8 @@ private:
 // anything but plain path and option characters.
 void WriteQuotedArgument(FILE* file, const char* arg);
 
-// Numeric helpers of the pipeline.
+// Numeric helpers of the pipeline; the roundings are held to the int64 range
+// (NaN gives 0).
 int64_t RoundFloatToInt(float x);   // ties away from zero, but -0.4 below zero
 int64_t RoundDoubleToInt(double x); // truncate(x + 0.5)
 double Log2(double x);

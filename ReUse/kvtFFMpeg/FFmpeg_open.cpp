@@ -4,6 +4,7 @@
 #include "EngineInternal.h"
 #include "FFMpeg.h"
 #include "FFmpeg_decode.h"
+#include "Platform/Kernel/HeldInt.h"
 
 #include <algorithm>
 #include <cstring>
@@ -717,7 +718,7 @@ int OpenOutput(FileOptions& o, const char* fileName, CFFmpegOpt& opt, CFFMpeg& e
         const EncoderSettings& settings = engine.m_encoderSettings;
         if (!o.videoDisable && oc->oformat->video_codec != AV_CODEC_ID_NONE) {
             AVCodecContext* enc = NewVideoStream(o, oc, 0, engine)->encoderContext;
-            int rate = static_cast<int>(settings.frameRate);
+            const int rate = HeldInt32(settings.frameRate); // a profile may give any float
             if (rate > 0)
                 enc->time_base = AVRational{1, rate};
             enc->width = settings.width;

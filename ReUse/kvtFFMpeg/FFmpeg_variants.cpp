@@ -11,6 +11,7 @@
 #include "EngineInternal.h"
 #include "FFMpeg.h"
 #include "FFmpeg_encode.h"
+#include "Platform/Kernel/HeldInt.h"
 
 #include <cstdio>
 
@@ -63,7 +64,7 @@ void CFFMpeg::EncodeVideoFrameTest(AVFormatContext* s, OutputStreamRecord& ost, 
         FatalExit(1);
     }
     ScopeExit freeEncoder([&] { api.avcodec_free_context(&test); });
-    const int rate = static_cast<int>(m_encoderSettings.frameRate);
+    const int rate = HeldInt32(m_encoderSettings.frameRate); // a profile may give any float
     test->bit_rate = 400000;
     test->width = m_encoderSettings.width;
     test->height = 288;

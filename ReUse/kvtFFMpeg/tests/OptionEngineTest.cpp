@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <limits>
 #include <fstream>
 #include <sstream>
 
@@ -293,6 +294,12 @@ TEST(NumericHelpersTest, RoundingFollowsTheEngineRules)
     EXPECT_EQ(RoundFloatToInt(2.5f), 3);
     EXPECT_EQ(RoundDoubleToInt(-1.5), -1);
     EXPECT_EQ(RoundDoubleToInt(2.5), 3);
+    // Numbers past int64 are held to it.
+    EXPECT_EQ(RoundFloatToInt(std::numeric_limits<float>::infinity()), INT64_MAX);
+    EXPECT_EQ(RoundFloatToInt(-3e38f), INT64_MIN);
+    EXPECT_EQ(RoundFloatToInt(std::numeric_limits<float>::quiet_NaN()), 0);
+    EXPECT_EQ(RoundDoubleToInt(1e300), INT64_MAX);
+    EXPECT_EQ(RoundDoubleToInt(-1e19), INT64_MIN);
     EXPECT_DOUBLE_EQ(Log2(8.0), 3.0);
     EXPECT_EQ(TimeBaseMicros().den, 1000000);
 }
