@@ -33,11 +33,6 @@ std::unique_ptr<Bitmap> CopyOf(Bitmap* frame)
     return std::unique_ptr<Bitmap>(frame->Clone(0, 0, FrameWidth(frame), FrameHeight(frame), PixelFormat32bppARGB));
 }
 
-struct Bubble {
-    Gdiplus::ARGB colour;
-    int x, y, size;
-};
-
 void DrawBubble(Gdiplus::Graphics& graphics, const Bubble& b)
 {
     const int s = b.size;
@@ -122,10 +117,10 @@ void RenderBubbles(CDC*, CRect* rect, Bitmap** frame, const EffectParams* block)
         const int m = RandomInt(10, 250);
         const int r = RandomInt(10, 250);
         b.colour = Color::MakeARGB(255, BYTE(r), BYTE(m), BYTE(m));
-        int dx = 0, dy = 0; // the step is drawn but not used in drawing
-        while (dx == 0 || dy == 0) {
-            dx = RandomInt(-4, 4);
-            dy = RandomInt(-4, 4);
+        // The step is kept with the bubble but not used in drawing.
+        while (b.dx == 0 || b.dy == 0) {
+            b.dx = RandomInt(-4, 4);
+            b.dy = RandomInt(-4, 4);
         }
         bubbles.push_back(b);
     }
@@ -146,13 +141,10 @@ void RenderRings(CDC*, CRect* rect, Bitmap** frame, const EffectParams* block)
     SeedRandom(nullptr);
     const int n = RandomInt(10, most);
     SeedRandom(nullptr);
-    struct Ring {
-        int x, y, u, v, g, a, b, f;
-    };
-    std::vector<Ring> rings;
+    std::vector<RingRecord> rings;
     rings.reserve(size_t(n));
     for (int i = 0; i < n; ++i) {
-        Ring r{};
+        RingRecord r{};
         r.x = rect->left + RandomInt(0, rect->Width());
         r.y = rect->top + RandomInt(0, rect->Height());
         r.g = RandomInt(200, 255);
@@ -168,7 +160,7 @@ void RenderRings(CDC*, CRect* rect, Bitmap** frame, const EffectParams* block)
             rings.insert(rings.end() - 1, r);
     }
     Gdiplus::Graphics graphics(picture);
-    for (const Ring& r : rings) {
+    for (const RingRecord& r : rings) {
         Gdiplus::Pen pen(Color(255, BYTE(r.g), BYTE(r.g), BYTE(r.g)), 1.0f);
         graphics.DrawEllipse(&pen, r.x - r.a, r.y - r.b, r.a, r.b);
     }
@@ -252,4 +244,30 @@ void RenderBorderFrame(CDC*, CRect* rect, Bitmap** frame, const EffectParams* bl
     if (copy && rect->Width() - 2 * inner > 0 && rect->Height() - 2 * inner > 0)
         graphics.DrawImage(copy.get(), int(rect->left + inner), int(rect->top + inner), int(rect->Width() - 2 * inner),
                            int(rect->Height() - 2 * inner));
+}
+
+void StepBubbles(std::vector<Bubble>& bubbles, const CRect& rect)
+{
+    for (Bubble& b : bubbles) {
+        const int cx = b.x + b.size / 2, cy = b.y + b.size / 2;
+        if (cx + b.dx < rect.left || cx + b.dx >= rect.right)
+            b.dx = -b.dx;
+        if (cy + b.dy < rect.top || cy + b.dy >= rect.bottom)
+            b.dy = -b.dy;
+        b.x += b.dx;
+        b.y += b.dy;
+    }
+}
+
+void StepRings(std::vector<RingRecord>& rings, int dx)
+{
+    for (RingRecord& r : rings) {
+        r.y += 4;
+        r.x += dx;
+        if (r.y > r.v) {
+            r.a += 2;
+            r.b += 1;
+        }
+    }
+    std::erase_if(rings, [](const RingRecord& r) { return r.a > r.f; });
 }

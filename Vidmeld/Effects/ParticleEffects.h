@@ -11,6 +11,22 @@
 
 #include "Vidmeld/Effects/VideoEffectManager.h"
 
+#include <vector>
+
+// A bubble of effect 84: its colour, its box (x, y, size x size) and its
+// step (dx, dy, neither 0), which drawing does not use.
+struct Bubble {
+    Gdiplus::ARGB colour;
+    int x, y, size;
+    int dx, dy;
+};
+
+// A ring of effect 87: (x, y) is the bottom-right corner of its box of a x b
+// and g its grey level; u, v and f are not used in drawing.
+struct RingRecord {
+    int x, y, u, v, g, a, b, f;
+};
+
 // The scratches over the rectangle (clipped to the frame): SeedRandom with
 // the time, n = RandomInt(0, 5), SeedRandom again; for each line x = left +
 // RandomInt(0, width), y = top + RandomInt(0, height), drawn with a pen of
@@ -30,3 +46,13 @@ void RenderZoomCentre(CDC*, CRect*, Gdiplus::Bitmap**, const EffectParams*);    
 // A border of width p16, colour p20 and opacity p24 percent round the
 // rectangle, black inside it and the rectangle's picture shrunk within.
 void RenderBorderFrame(CDC*, CRect*, Gdiplus::Bitmap**, const EffectParams*);    // 106
+
+// Moves every bubble by its step; a component of the step that would take
+// the bubble's centre (x + size / 2, y + size / 2) out of the rectangle
+// (left <= cx < right, top <= cy < bottom) reverses its sign first (nothing
+// calls it in the program).
+void StepBubbles(std::vector<Bubble>& bubbles, const CRect& rect);
+// Moves every ring down by 4 and sideways by dx; once y passes v, a grows
+// by 2 and b by 1; a ring whose a then passes f is removed (nothing calls
+// it in the program).
+void StepRings(std::vector<RingRecord>& rings, int dx);
