@@ -461,6 +461,8 @@ void SketchEdgesOnCopy(CDC* target, CRect* rect, Gdiplus::Bitmap** frame, const 
 
 void RenderNothingElse(CDC*, CRect*, Gdiplus::Bitmap**, const EffectParams*) {}
 
+void RenderNothingMore(CDC*, CRect*, Gdiplus::Bitmap**, const EffectParams*) {}
+
 // ---------------------------------------------------- render functions
 
 void RenderWarmLight(CDC* target, CRect* rect, Gdiplus::Bitmap** frame, const EffectParams* block)

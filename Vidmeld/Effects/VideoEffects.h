@@ -84,8 +84,9 @@ void DrawRoundedGrid(Gdiplus::Graphics* graphics, const CRect* rect, int radius,
 void RenderTexture17(CDC* target, CRect* rect, Gdiplus::Bitmap** frame, const EffectParams* block);
 // Runs SketchEdges on a copy of the rectangle and discards the copy.
 void SketchEdgesOnCopy(CDC* target, CRect* rect, Gdiplus::Bitmap** frame, const EffectParams* block);
-// The second entry that draws nothing.
+// Two functions that draw nothing, besides effect 2's.
 void RenderNothingElse(CDC*, CRect*, Gdiplus::Bitmap**, const EffectParams*);
+void RenderNothingMore(CDC*, CRect*, Gdiplus::Bitmap**, const EffectParams*);
 
 // ---------------------------------------------------- render functions
 
