@@ -195,6 +195,7 @@ BEGIN_MESSAGE_MAP(CImageFilterDlg, CDialog)
     ON_WM_DRAWITEM()
     ON_WM_MEASUREITEM()
     ON_MESSAGE(CImageFilterDlg::kMsgWorkerDone, OnWorkerDone)
+    ON_WM_SETCURSOR()
     ON_COMMAND(CImageFilterDlg::kCmdCopy, OnEditCopy)
     ON_COMMAND(CImageFilterDlg::kCmdUndo, OnEditUndo)
     ON_COMMAND(CImageFilterDlg::kCmdRedo, OnEditRedo)
@@ -240,6 +241,7 @@ CImageFilterDlg::~CImageFilterDlg()
             m_run->leftToWorker.reset(m_pWorkImage);
             m_pWorkImage = nullptr;
         }
+        ::SetCursor(m_hCursorBeforeRun);
     }
     delete m_pWorkImage;
     delete m_pFilterParams;
@@ -450,10 +452,12 @@ void CImageFilterDlg::StartWorker(UINT id)
     auto* handle = new std::shared_ptr<FilterRun>(run);
     m_hWorker = reinterpret_cast<HANDLE>(
         _beginthreadex(nullptr, 0, &CImageFilterDlg::FilterWorkerProc, handle, 0, nullptr));
-    if (m_hWorker)
-        m_run = std::move(run);
-    else
+    if (!m_hWorker) {
         delete handle;
+        return;
+    }
+    m_run = std::move(run);
+    m_hCursorBeforeRun = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
 }
 
 void CImageFilterDlg::StopWorker()
@@ -517,19 +521,30 @@ LRESULT CImageFilterDlg::OnWorkerDone(WPARAM, LPARAM)
     m_hWorker = nullptr;
     m_run.reset();
     m_bLastRunStopped = stopped;
+    ::SetCursor(m_hCursorBeforeRun);
     if (stopped) {
         // The layer keeps its picture.
         delete m_pWorkImage;
         m_pWorkImage = nullptr;
-        return 0;
-    }
-    if (result) {
+    } else if (result) {
         PutBack(std::move(result));
         delete m_pWorkImage;
         m_pWorkImage = nullptr;
     }
+    // A run without a result (the kit made no picture of it) leaves the
+    // layer its picture and the working copy in place; the views hear of
+    // every run's end all the same.
     NotifyFilteredLayer();
     return 0;
+}
+
+BOOL CImageFilterDlg::OnSetCursor(CWnd* window, UINT hitTest, UINT message)
+{
+    if (m_hWorker && hitTest == HTCLIENT) {
+        ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+        return TRUE;
+    }
+    return CDialog::OnSetCursor(window, hitTest, message);
 }
 
 bool CImageFilterDlg::WaitForWorker(DWORD milliseconds)

@@ -5,9 +5,11 @@
 // they have one) run the command engine on a worker thread, whose result
 // the page puts back into the layer on its own thread; direct commands
 // change the copy here and put it back as well. One command runs at a
-// time: a command that arrives while a worker runs is refused. A running
-// filter stops on request (Esc on the page, or the page going away): its
-// picture is dropped and the layer keeps its own.
+// time: a command that arrives while a worker runs is refused; the wait
+// cursor shows over the page meanwhile. A running filter stops on request
+// (Esc, which the main window passes on, or the page going away): its
+// picture is dropped and the layer keeps its own. Every run that ends
+// (finished, failed or stopped) broadcasts WM_USER+4004.
 #pragma once
 
 #include "Platform/Afx/AfxDialog.h"
@@ -60,7 +62,7 @@ public:
 
     BOOL OnInitDialog() override;
     void OnOK() override {}
-    // Esc stops a running filter.
+    // Esc stops a running filter (and does nothing else).
     void OnCancel() override { StopWorker(); }
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
@@ -176,6 +178,8 @@ protected:
     afx_msg void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
     afx_msg void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
     afx_msg LRESULT OnWorkerDone(WPARAM, LPARAM);
+    // The wait cursor over the page while a worker runs.
+    afx_msg BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
     // The working copy (its selection's box when it has one) to the
     // clipboard as a device-independent bitmap.
     afx_msg void OnEditCopy();
@@ -194,4 +198,6 @@ private:
     struct FilterRun;
     std::shared_ptr<FilterRun> m_run;
     bool m_bLastRunStopped = false;
+    // The cursor the wait cursor replaced when the running worker started.
+    HCURSOR m_hCursorBeforeRun = nullptr;
 };

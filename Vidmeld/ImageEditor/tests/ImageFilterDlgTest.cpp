@@ -113,6 +113,22 @@ std::unique_ptr<Gdiplus::Bitmap> RampPicture()
     return picture;
 }
 
+// A side x side opaque picture: a gradient with a fine pattern.
+std::unique_ptr<Gdiplus::Bitmap> PatternPicture(int side)
+{
+    auto picture = std::make_unique<Gdiplus::Bitmap>(side, side, PixelFormat32bppARGB);
+    Gdiplus::Rect all(0, 0, side, side);
+    Gdiplus::BitmapData data{};
+    EXPECT_EQ(picture->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data), Gdiplus::Ok);
+    for (int y = 0; y < side; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<BYTE*>(data.Scan0) + size_t(y) * data.Stride);
+        for (int x = 0; x < side; ++x)
+            row[x] = 0xFF000000u | uint32_t(x & 255) << 16 | uint32_t(y & 255) << 8 | uint32_t((x ^ y) & 255);
+    }
+    picture->UnlockBits(&data);
+    return picture;
+}
+
 // Every command id of a menu resource, submenus included.
 void CollectIds(CMenu* menu, std::vector<UINT>& ids)
 {
@@ -939,16 +955,7 @@ TEST_F(FilterPageTest, AFilterOnAHugePictureStopsSoonAfterTheRequest)
     // An 8192 x 8192 picture layer, a gradient with a fine pattern.
     constexpr int kSide = 8192;
     {
-        auto huge = std::make_unique<Gdiplus::Bitmap>(kSide, kSide, PixelFormat32bppARGB);
-        Gdiplus::Rect all(0, 0, kSide, kSide);
-        Gdiplus::BitmapData data{};
-        ASSERT_EQ(huge->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data), Gdiplus::Ok);
-        for (int y = 0; y < kSide; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<BYTE*>(data.Scan0) + size_t(y) * data.Stride);
-            for (int x = 0; x < kSide; ++x)
-                row[x] = 0xFF000000u | uint32_t(x & 255) << 16 | uint32_t(y & 255) << 8 | uint32_t((x ^ y) & 255);
-        }
-        huge->UnlockBits(&data);
+        const auto huge = PatternPicture(kSide);
         LayerDesc desc;
         desc.kind = 0;
         desc.name = "Huge";
@@ -1006,7 +1013,7 @@ TEST_F(FilterPageTest, AFilterOnAHugePictureStopsSoonAfterTheRequest)
     EXPECT_LE(looks.load(), kLooksBeforeStop + 8) << "the run went on after the request";
     EXPECT_LT(kLooksBeforeStop + 8, kWholeRunLooks);
     EXPECT_EQ(Layer()->pData, picture) << "the layer keeps its picture";
-    EXPECT_EQ(view.m_nRedraws, redraws);
+    EXPECT_EQ(view.m_nRedraws, redraws + 1) << "a stopped run broadcasts too";
     EXPECT_EQ(page().m_pWorkImage, nullptr);
 
     // The next command runs whole again.
@@ -1014,7 +1021,50 @@ TEST_F(FilterPageTest, AFilterOnAHugePictureStopsSoonAfterTheRequest)
     ASSERT_EQ(page().RunCommand(32774), 1);
     ASSERT_TRUE(page().WaitForWorker(20000));
     EXPECT_FALSE(page().LastRunStopped());
-    EXPECT_EQ(view.m_nRedraws, redraws + 1);
+    EXPECT_EQ(view.m_nRedraws, redraws + 2);
+}
+
+TEST_F(FilterPageTest, EveryRunThatEndsBroadcastsOnce)
+{
+    // Negative run to its end; run with a working copy emptied before the
+    // filter, so that the kit makes no picture of the result; and stopped
+    // before the filter. Each ends with one broadcast to the application's
+    // views with the filtered layer's index; only the first changes the
+    // layer, and the failed one leaves its working copy in place.
+    enum class End { Finished, Failed, Stopped };
+    for (const End end : {End::Finished, End::Failed, End::Stopped}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        void* const picture = Layer()->pData;
+        const Pixels before = LayerPixels();
+        const int redraws = view.m_nRedraws;
+        view.m_nLastRedrawn = -1;
+        // The worker waits for the test before its filter.
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        page().m_onWorkerStart = [released] { released.wait_for(std::chrono::seconds(20)); };
+        const int started = page().RunCommand(32777);
+        page().m_onWorkerStart = nullptr;
+        ImageKit::KitImage* copy = page().m_pWorkImage;
+        if (end == End::Failed && copy)
+            copy->Destroy();
+        if (end == End::Stopped)
+            page().StopWorker();
+        release.set_value();
+        ASSERT_EQ(started, 1);
+        ASSERT_TRUE(page().WaitForWorker(20000));
+        driver.Pump();
+        EXPECT_EQ(view.m_nRedraws, redraws + 1);
+        EXPECT_EQ(view.m_nLastRedrawn, 0);
+        EXPECT_EQ(page().LastRunStopped(), end == End::Stopped);
+        if (end == End::Finished) {
+            EXPECT_NE(LayerPixels(), before);
+            EXPECT_EQ(page().m_pWorkImage, nullptr);
+        } else {
+            EXPECT_EQ(Layer()->pData, picture);
+            EXPECT_EQ(LayerPixels(), before);
+            EXPECT_EQ(page().m_pWorkImage, end == End::Failed ? copy : nullptr);
+        }
+    }
 }
 
 TEST_F(FilterPageTest, TextAndFloodFillCommandsSetTheTool)
@@ -1142,9 +1192,10 @@ TEST_F(FilterPageTest, ButtonsLayOutAndLightUnderTheCursor)
 
 // ---- On the running main window ----
 
-TEST(FilterPageMainWindowTest, DialogCommandsOnTheMainWindowsPage)
+// The program folder the main window starts from: its tips, the page's
+// captions and settings that skip the language question.
+void PrepareMainWindowFolder(const TempFolder& folder)
 {
-    TempFolder folder;
     const fs::path built = VM_PROGRAM_DIR;
     fs::create_directories(folder.Path() / "Datas" / "Tips");
     fs::copy_file(built / "Datas" / "Tips" / "maintips.dat", folder.Path() / "Datas" / "Tips" / "maintips.dat");
@@ -1152,6 +1203,193 @@ TEST(FilterPageMainWindowTest, DialogCommandsOnTheMainWindowsPage)
     const CString settings = folder.File("LogConfig.dat");
     CQorEditorApp::WriteDefaultSettings(settings);
     WriteIniInt(settings, "LogConfig", "ShowLangSel", 0);
+}
+
+// A new image document, the current one, with one picture layer.
+CVidmeldProjMan* NewPictureDocument(Gdiplus::Bitmap* picture)
+{
+    auto* doc = new CVidmeldProjMan();
+    doc->m_nWidth = static_cast<int>(picture->GetWidth());
+    doc->m_nHeight = static_cast<int>(picture->GetHeight());
+    g_arrVidmeldProjMans.Add(doc);
+    g_pCurVidmeldProjMan = doc;
+    LayerDesc image;
+    image.kind = 0;
+    image.name = "Picture";
+    image.data = picture;
+    doc->AddLayer(image);
+    return doc;
+}
+
+WORD CursorShown() { return SystemCursorId(::GetCursor()); }
+const WORD kWaitCursor = LOWORD(reinterpret_cast<uintptr_t>(IDC_WAIT));
+
+TEST(FilterPageMainWindowTest, EscInTheMainWindowStopsAFilterOnAHugePicture)
+{
+    // The user's keys go where they go in the program: into the window
+    // system's key input, to the main window (as a system key while no
+    // window has the focus, as on a display without one; as a key when
+    // the main window has it, as on the display), through the main
+    // window's own message loop. Enter and Esc do nothing while no filter
+    // runs; Esc stops a filter under way on an 8000 x 8000 picture, which
+    // shows the wait cursor over the page while it runs and puts the
+    // cursor back when it ends.
+    TempFolder folder;
+    PrepareMainWindowFolder(folder);
+    WindowTestDriver driver(1280, 800);
+    DialogDriver dialogs(driver);
+    CQorEditorApp app;
+    app.m_fnProgramFolder = [&] { return folder.Folder(); };
+    app.m_fnStartEngine = [](const CString&) {};
+    driver.SetAutoAdvance(true);
+
+    // One run for each way the key comes. The filter is under way when Esc
+    // comes: its worker's third look at the stop flag waits until the key
+    // has been handled.
+    struct Run {
+        const char* focus;
+        bool mainFocused;
+        std::atomic<long long> looks{0};
+        std::promise<void> reached, escaped;
+        bool escapedSet = false;
+        void LetWorkerGo()
+        {
+            if (!escapedSet)
+                escaped.set_value();
+            escapedSet = true;
+        }
+    };
+    Run runs[2];
+    runs[0].focus = "no focus window", runs[0].mainFocused = false;
+    runs[1].focus = "the main window focused", runs[1].mainFocused = true;
+    size_t current = 0;
+    constexpr long long kLooksBeforeEsc = 3;
+    ImageKit::SetLookHook([&] {
+        Run& run = runs[current];
+        if (++run.looks == kLooksBeforeEsc) {
+            run.reached.set_value();
+            run.escaped.get_future().wait_for(std::chrono::seconds(60));
+        }
+    });
+    // However the test ends, the worker is let go before the hook is
+    // cleared (the page's end stops and waits for it).
+    const AtScopeEnd clearHook([&] {
+        for (Run& run : runs)
+            run.LetWorkerGo();
+        ImageKit::SetLookHook(nullptr);
+    });
+
+    CountingView view;
+    CQorEditorDlg* main = nullptr;
+    CImageFilterDlg* page = nullptr;
+    CVidmeldProjMan* doc = nullptr;
+    void* picture = nullptr;
+    HCURSOR cursorBefore = nullptr;
+    size_t checked = 0;
+    std::chrono::steady_clock::time_point deadline;
+    const auto closeMain = [&] {
+        g_arrVidmeldProjMans.RemoveAll();
+        g_pCurVidmeldProjMan = nullptr;
+        delete doc;
+        app.m_projManager.RemoveView(view.GetSafeHwnd());
+        view.DestroyWindow();
+        dialogs.AnswerDialog(IDD_TIPDLG).Press(IDC_TIP_OK);
+        driver.Click(main->GetSafeHwnd(), main->HitRect(0).CenterPoint());
+    };
+    std::function<void()> startFilter;
+    // After Esc: the worker ends at its next look at the flag; its end
+    // comes to the page through the main window's loop.
+    std::function<void()> afterEsc = [&] {
+        Run& run = runs[current];
+        SCOPED_TRACE(run.focus);
+        if (page->WorkerRunning() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            driver.WhenIdle(afterEsc);
+            return;
+        }
+        EXPECT_FALSE(page->WorkerRunning()) << "the filter did not end";
+        EXPECT_TRUE(page->LastRunStopped());
+        constexpr long long kWholeRunLooks = 8LL * 8000 / ImageKit::kStopBand;
+        EXPECT_LE(run.looks.load(), kLooksBeforeEsc + 8) << "the run went on after Esc";
+        EXPECT_LT(kLooksBeforeEsc + 8, kWholeRunLooks);
+        EXPECT_EQ(doc->GetCurrentLayer()->pData, picture) << "the layer keeps its picture";
+        EXPECT_EQ(view.m_nRedraws, 1);
+        EXPECT_EQ(view.m_nLastRedrawn, 0);
+        EXPECT_EQ(::GetCursor(), cursorBefore) << "the cursor is put back";
+        ++checked;
+        if (++current == std::size(runs)) {
+            closeMain();
+            return;
+        }
+        startFilter();
+    };
+    // Esc under way: the key was injected; the loop has handled it before
+    // this idle, which lets the worker look at the flag again.
+    const std::function<void()> escHandled = [&] {
+        EXPECT_TRUE(page->WorkerRunning());
+        runs[current].LetWorkerGo();
+        deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        driver.WhenIdle(afterEsc);
+    };
+    // Enter and Esc with no filter running did nothing: the filter starts.
+    startFilter = [&] {
+        Run& run = runs[current];
+        SCOPED_TRACE(run.focus);
+        EXPECT_TRUE(::IsWindowVisible(main->GetSafeHwnd()));
+        EXPECT_EQ(dialogs.Unanswered(), 0);
+        EXPECT_EQ(doc->GetCurrentLayer()->pData, picture);
+        view.m_nRedraws = 0;
+        view.m_nLastRedrawn = -1;
+        ::SetFocus(run.mainFocused ? main->GetSafeHwnd() : nullptr);
+        cursorBefore = ::GetCursor();
+        ::SendMessageA(page->GetSafeHwnd(), WM_COMMAND, 32897, 0); // Gaussian blur 5 x 5
+        if (!page->WorkerRunning()) {
+            ADD_FAILURE() << "no filter started";
+            closeMain();
+            return;
+        }
+        EXPECT_EQ(CursorShown(), kWaitCursor);
+        // Over the page the wait cursor stays while the mouse moves.
+        driver.MoveMouse(page->GetSafeHwnd(), CPoint(20, 200));
+        EXPECT_EQ(CursorShown(), kWaitCursor);
+        if (run.reached.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+            ADD_FAILURE() << "the filter did not get under way";
+            closeMain();
+            return;
+        }
+        EXPECT_EQ(driver.KeyDown(VK_ESCAPE), main->GetSafeHwnd()) << "the key goes to the main window";
+        driver.KeyUp(VK_ESCAPE);
+        driver.WhenIdle(escHandled);
+    };
+    dialogs.AnswerDialog(IDD_QOREDITOR_DIALOG).Do([&](HWND window) {
+        main = dynamic_cast<CQorEditorDlg*>(CWnd::FromHandlePermanent(window));
+        ASSERT_NE(main, nullptr);
+        main->m_dlgDataMan.ShowPage(3, FALSE);
+        page = &main->m_dlgDataMan.m_dlgImageFilter;
+        ASSERT_NE(page->GetSafeHwnd(), nullptr);
+        ASSERT_TRUE(view.CreateEx(0, "#32770", "view", WS_POPUP, CRect(0, 0, 10, 10), nullptr, 0));
+        app.m_projManager.AddView(view.GetSafeHwnd());
+        const auto huge = PatternPicture(8000);
+        doc = NewPictureDocument(huge.get());
+        picture = doc->GetCurrentLayer()->pData;
+        for (const bool mainFocused : {false, true}) {
+            ::SetFocus(mainFocused ? window : nullptr);
+            for (const UINT key : {VK_RETURN, VK_ESCAPE})
+                EXPECT_EQ(driver.Press(key), window) << key;
+        }
+        driver.WhenIdle(startFilter);
+    });
+    EXPECT_FALSE(app.InitInstance());
+    app.ExitInstance();
+    EXPECT_EQ(checked, std::size(runs));
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+    EXPECT_FALSE(driver.Stalled());
+}
+
+TEST(FilterPageMainWindowTest, DialogCommandsOnTheMainWindowsPage)
+{
+    TempFolder folder;
+    PrepareMainWindowFolder(folder);
     WindowTestDriver driver(1280, 800);
     DialogDriver dialogs(driver);
     CQorEditorApp app;
@@ -1167,17 +1405,8 @@ TEST(FilterPageMainWindowTest, DialogCommandsOnTheMainWindowsPage)
             main->m_dlgDataMan.ShowPage(3, FALSE);
             CImageFilterDlg& page = main->m_dlgDataMan.m_dlgImageFilter;
             ASSERT_NE(page.GetSafeHwnd(), nullptr);
-            auto* doc = new CVidmeldProjMan();
-            doc->m_nWidth = 24;
-            doc->m_nHeight = 16;
-            g_arrVidmeldProjMans.Add(doc);
-            g_pCurVidmeldProjMan = doc;
             const auto original = RampPicture();
-            LayerDesc image;
-            image.kind = 0;
-            image.name = "Picture";
-            image.data = original.get();
-            doc->AddLayer(image);
+            CVidmeldProjMan* doc = NewPictureDocument(original.get());
             auto layerPixels = [&] { return Read(static_cast<Gdiplus::Bitmap*>(doc->GetCurrentLayer()->pData)); };
             const Pixels before = layerPixels();
             // Each dialog command once through the page's command handler:
