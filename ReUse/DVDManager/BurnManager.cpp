@@ -336,8 +336,10 @@ int CBurnManager::MakeIsoImage(const CString& toolsFolder, const CString& workFo
 {
     if (folders.empty())
         return 0;
-    // A DVD-Video image has no Joliet tree (the tool turns it off there).
-    std::vector<std::string> arguments = {"-R", "-dvd-video"};
+    // Joliet and Rock Ridge names. (The tool's DVD-Video layout option would
+    // turn Joliet off; the title set's files lie in name order, each title
+    // set's information file right before its videos.)
+    std::vector<std::string> arguments = {"-J", "-R"};
     if (!label.IsEmpty())
         arguments.insert(arguments.end(), {"-V", label.GetString()});
     arguments.insert(arguments.end(), {"-o", HostOf(imagePath)});

@@ -76,7 +76,7 @@ public:
     // dvdauthor "-o" output folder "-x" project: 1 when it succeeded.
     int RunDvdAuthor(const CString& outputFolder, const CString& xmlPath, const CString& toolsFolder,
                      const CString& workFolder);
-    // mkisofs "-R -dvd-video -V" label "-o" image and the folders: 1 when
+    // mkisofs "-J -R -V" label "-o" image and the folders: 1 when
     // it succeeded and reported its end (" extents written ("). 0 at once
     // for an empty folder list. An empty label gives no "-V".
     int MakeIsoImage(const CString& toolsFolder, const CString& workFolder, const CString& imagePath,

@@ -248,10 +248,9 @@ TEST_F(BurnManagerSteps, EachStepStartsAfterThePreviousEndedWithItsArguments)
     EXPECT_EQ(author[2], "-x");
     EXPECT_EQ(fs::path(author[3]).parent_path(), work);
     const std::vector<std::string> iso = Lines("mkisofs.args");
-    // Only options that take effect: the DVD-Video image turns Joliet off.
     ASSERT_EQ(iso.size(), 7u);
     EXPECT_EQ(std::vector<std::string>(iso.begin(), iso.begin() + 5),
-              (std::vector<std::string>{"-R", "-dvd-video", "-V", "MyDVD", "-o"}));
+              (std::vector<std::string>{"-J", "-R", "-V", "MyDVD", "-o"}));
     EXPECT_EQ(fs::path(iso[5]).parent_path(), work);
     EXPECT_EQ(fs::path(iso[5]).extension(), ".iso");
     EXPECT_EQ(iso[6], output.string());
@@ -407,9 +406,35 @@ TEST_F(BurnManagerRealTools, PalDiscFolderAndImage)
     const auto volume = testfiles::RunToolCapturing({"isoinfo", "-d", "-i", image}, STDOUT_FILENO,
                                                     std::chrono::seconds(30));
     EXPECT_NE(volume.text.find("Volume id: MyDVD"), std::string::npos) << volume.text;
+    // Joliet and Rock Ridge names.
+    EXPECT_NE(volume.text.find("Joliet with UCS level 3 found"), std::string::npos) << volume.text;
+    EXPECT_NE(volume.text.find("Rock Ridge signatures version 1 found"), std::string::npos) << volume.text;
     const auto listing = testfiles::RunToolCapturing({"isoinfo", "-l", "-i", image}, STDOUT_FILENO,
                                                      std::chrono::seconds(30));
     EXPECT_NE(listing.text.find("VIDEO_TS.IFO"), std::string::npos) << listing.text;
+    const auto joliet = testfiles::RunToolCapturing({"isoinfo", "-J", "-f", "-i", image}, STDOUT_FILENO,
+                                                    std::chrono::seconds(30));
+    EXPECT_NE(joliet.text.find("/VIDEO_TS/VTS_01_1.VOB"), std::string::npos) << joliet.text;
+    // The title set's information file lies right before its video, where
+    // its sector offsets point.
+    const size_t infoAt = listing.text.find("VTS_01_0.IFO"), videoAt = listing.text.find("VTS_01_1.VOB");
+    ASSERT_NE(infoAt, std::string::npos);
+    ASSERT_NE(videoAt, std::string::npos);
+    auto extent = [&](size_t nameAt) {
+        const size_t open = listing.text.rfind('[', nameAt);
+        return std::stol(listing.text.substr(open + 1));
+    };
+    EXPECT_EQ(extent(videoAt), extent(infoAt) + long(fs::file_size(dvd / "VIDEO_TS" / "VTS_01_0.IFO") / 2048));
+    // The title taken out of the image still plays whole.
+    const auto title = testfiles::RunToolCapturing({"isoinfo", "-i", image, "-x", "/VIDEO_TS/VTS_01_1.VOB;1"},
+                                                   STDOUT_FILENO, std::chrono::seconds(30));
+    EXPECT_EQ(title.status, 0);
+    EXPECT_TRUE(title.text == BurnText(vob)) << title.text.size() << " bytes taken out";
+    const fs::path copied = folder.Path() / "from-image.vob";
+    std::ofstream(copied, std::ios::binary) << title.text;
+    EXPECT_EQ(Probe(copied, "v:0", "stream=codec_name,width,height,nb_read_frames"),
+              "codec_name=mpeg2video\nwidth=720\nheight=576\nnb_read_frames=50\n");
+    EXPECT_EQ(Probe(copied, "a:0", "stream=codec_name,sample_rate"), "codec_name=ac3\nsample_rate=48000\n");
     fs::copy_file(image, dialogtests::OutputPng("dvd-sample.iso"), fs::copy_options::overwrite_existing);
     EXPECT_FALSE(fs::exists(folder.Path() / "Temp" / "1.vob"));
 }
