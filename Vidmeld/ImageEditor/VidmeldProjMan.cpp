@@ -99,15 +99,6 @@ void SetNewTextRecord(TextEffectRecord& record)
     record.SetBackgroundTransparency(100);
 }
 
-// A pixel coordinate truncated toward zero, held to a range drawing takes.
-int TruncPixels(float value)
-{
-    if (std::isnan(value))
-        return 0;
-    constexpr float kLimit = 1 << 28;
-    return static_cast<int>(std::clamp(value, -kLimit, kLimit));
-}
-
 // Whether every pixel of a picture is opaque.
 bool LayerPictureOpaque(Gdiplus::Bitmap* picture)
 {
