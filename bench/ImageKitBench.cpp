@@ -1,9 +1,10 @@
 // The kit image's operations on 1920 x 1080 photo-like and screen-like
 // pictures against ImageMagick (MagickWand) and libvips, both in this
 // process with one thread each: mirror, flip, quarter turn, 30-degree
-// bilinear and bicubic turns, halving with Lanczos and bilinear kernels,
-// 8 bits by the octree quantizer with Floyd-Steinberg (ImageMagick only),
-// the colour count (ImageMagick only) and a JPEG round trip at quality 90.
+// bilinear and bicubic turns anticlockwise onto the same canvas, halving
+// with Lanczos and bilinear kernels, 8 bits by the octree quantizer with
+// Floyd-Steinberg (ImageMagick only), the colour count (ImageMagick only)
+// and a JPEG round trip at quality 90.
 // Each side is timed on a copy made before its turn; the sides take turns
 // and the median of the per-round ratios is reported (kit / other).
 // Checked in the run: both results of the same size, within 30 dB (25 for
@@ -20,7 +21,9 @@
 #include <wand/MagickWand.h>
 #include <vips/vips.h>
 
+#include <cmath>
 #include <functional>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -189,20 +192,59 @@ struct Operation {
     double minDb = 30; // the results' likeness asked
 };
 
+// The 30-degree turns: the kit turns a positive angle anticlockwise about
+// the picture's centre onto the smallest canvas that holds the result.
+// ImageMagick and libvips turn a positive angle clockwise and size and place
+// their canvases their own ways (a pixel or two apart, half a pixel off),
+// which sharp strokes show as unlike pictures: they are given the kit's
+// turn, -30 degrees, with the centre put where the kit puts it on a canvas
+// of the kit's size and white where no picture is.
+constexpr double kTurnDegrees = 30;
+
+struct Turn {
+    double c, s;       // cosine and sine of the kit's angle
+    int width, height; // the kit's canvas
+};
+
+Turn KitTurn()
+{
+    const double radians = kTurnDegrees * std::numbers::pi / 180;
+    const double c = std::cos(radians), s = std::sin(radians);
+    return {c, s, int(std::ceil(kWidth * c + kHeight * s - 1e-6)), int(std::ceil(kWidth * s + kHeight * c - 1e-6))};
+}
+
 void MagickTurn(MagickWand* wand, InterpolatePixelMethod method)
 {
-    // Interpolated sampling (no area filter), the picture grown to fit.
+    // Interpolated sampling (no area filter): the picture's centre to the
+    // canvas's centre, turned the kit's way.
+    const Turn turn = KitTurn();
     GetImageFromMagickWand(wand)->filter = PointFilter;
     MagickSetImageInterpolateMethod(wand, method);
-    const double angle = 30;
-    MagickDistortImage(wand, ScaleRotateTranslateDistortion, 1, &angle, MagickTrue);
+    MagickSetImageVirtualPixelMethod(wand, WhiteVirtualPixelMethod);
+    const std::string viewport = std::to_string(turn.width) + "x" + std::to_string(turn.height) + "+0+0";
+    MagickSetImageArtifact(wand, "distort:viewport", viewport.c_str());
+    const double arguments[6] = {kWidth / 2.0, kHeight / 2.0, 1, -kTurnDegrees, turn.width / 2.0, turn.height / 2.0};
+    MagickDistortImage(wand, ScaleRotateTranslateDistortion, 6, arguments, MagickFalse);
 }
 
 VipsImage* VipsTurn(VipsImage* in, const char* method)
 {
+    // The turn as libvips's rotation makes it (an affine transform), with
+    // the kit's canvas and centre.
+    const Turn turn = KitTurn();
+    const double a = turn.c, b = turn.s, c = -turn.s, d = turn.c;
+    // libvips puts pixel centres at whole coordinates.
+    const double fromX = kWidth / 2.0 - 0.5, fromY = kHeight / 2.0 - 0.5;
+    const double toX = turn.width / 2.0 - 0.5, toY = turn.height / 2.0 - 0.5;
+    const double odx = toX - (a * fromX + b * fromY), ody = toY - (c * fromX + d * fromY);
     VipsInterpolate* interpolate = vips_interpolate_new(method);
+    VipsArrayInt* area = vips_array_int_newv(4, 0, 0, turn.width, turn.height);
+    VipsArrayDouble* white = vips_array_double_newv(3, 255.0, 255.0, 255.0);
     VipsImage* out = nullptr;
-    vips_rotate(in, &out, 30.0, "interpolate", interpolate, nullptr);
+    vips_affine(in, &out, a, b, c, d, "interpolate", interpolate, "oarea", area, "odx", odx, "ody", ody, "background",
+                white, nullptr);
+    vips_area_unref(VIPS_AREA(white));
+    vips_area_unref(VIPS_AREA(area));
     g_object_unref(interpolate);
     return out;
 }
@@ -309,34 +351,12 @@ std::vector<Operation> Operations()
 // Both results of the same size with pixels within the operation's bound,
 // and for the JPEG round trip the same sampling and quality read back from
 // both streams.
-// The centre w x h of a result.
-Rgb Centre(const Output& out, int w, int h)
-{
-    Rgb centre;
-    const int left = (out.width - w) / 2, top = (out.height - h) / 2;
-    for (int y = 0; y < h; ++y) {
-        const unsigned char* row = &out.rgb[(size_t(top + y) * out.width + left) * 3];
-        centre.insert(centre.end(), row, row + size_t(w) * 3);
-    }
-    return centre;
-}
-
 paired::Likeness SameResult(const Operation& op, const Output& ours, const Output& theirs)
 {
     const auto sizeOf = [](const Output& out) { return std::to_string(out.width) + "x" + std::to_string(out.height); };
-    paired::Likeness size = paired::SameSettings(sizeOf(ours), sizeOf(theirs), "size");
-    paired::Likeness pixels = paired::SamePixels(ours.rgb.data(), ours.rgb.size(), theirs.rgb.data(),
-                                                 theirs.rgb.size(), op.minDb, "result");
-    // A turned picture grown to fit may round its size apart by a pixel or
-    // two: their centres are compared.
-    const int w = std::min(ours.width, theirs.width), h = std::min(ours.height, theirs.height);
-    if (!size.alike && ours.rgb.size() == size_t(ours.width) * ours.height * 3 &&
-        theirs.rgb.size() == size_t(theirs.width) * theirs.height * 3 && std::abs(ours.width - theirs.width) <= 2 &&
-        std::abs(ours.height - theirs.height) <= 2 && w > 0 && h > 0) {
-        size = {true, "sizes " + sizeOf(ours) + " and " + sizeOf(theirs)};
-        const Rgb a = Centre(ours, w, h), b = Centre(theirs, w, h);
-        pixels = paired::SamePixels(a.data(), a.size(), b.data(), b.size(), op.minDb, "centres");
-    }
+    const paired::Likeness size = paired::SameSettings(sizeOf(ours), sizeOf(theirs), "size");
+    const paired::Likeness pixels = paired::SamePixels(ours.rgb.data(), ours.rgb.size(), theirs.rgb.data(),
+                                                       theirs.rgb.size(), op.minDb, "result");
     if (ours.jpeg.empty() && theirs.jpeg.empty())
         return paired::AllOf({size, pixels});
     return paired::AllOf(

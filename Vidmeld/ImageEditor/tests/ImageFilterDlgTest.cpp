@@ -8,11 +8,14 @@
 // tool modes, frame steps, the clipboard copy), the selection and alpha
 // commands on a working copy with a selection, commands refused while a
 // held worker runs, commands sent faster than the worker ends while the
-// page repaints, a filter on an 8192 x 8192 picture stopped mid-run, a
-// layer deleted mid-run, the buttons' layout and hover; the dialog
-// commands once on the running main window's page. The page is written to
-// "filter-page.png" and the rotation dialog to "filter-rotate.png" in the
-// build folder.
+// page repaints, a filter on an 8192 x 8192 picture stopped mid-run, one
+// broadcast for every run's end (finished, failed or stopped), a layer
+// deleted mid-run, the buttons' layout and hover; on the running main
+// window's page, Esc through the window system's keys stopping a filter on
+// an 8000 x 8000 picture (and Enter and Esc doing nothing otherwise) with
+// the wait cursor meanwhile, and the dialog commands once. The page is
+// written to "filter-page.png" and the rotation dialog to
+// "filter-rotate.png" in the build folder.
 #include "Platform/ImageKit/KitStop.h"
 #include "Platform/Kernel/WinSync.h"
 #include "Platform/Window/DialogDriver.h"
