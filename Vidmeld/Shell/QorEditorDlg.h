@@ -41,7 +41,7 @@ public:
     void OnCancel() override {}
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     // Ctrl+Z and Ctrl+Y take the current picture's last filter back and
-    // make it again (ImageUndoKeys.cpp).
+    // make it again; Esc stops a running image filter (ImageUndoKeys.cpp).
     BOOL PreTranslateMessage(MSG* msg) override;
 
     void NewUntitledProject();
