@@ -172,10 +172,15 @@ HRESULT StartWriterCall(AviWriter* writer, HBITMAP bitmap, DIBSECTION& section)
     return hr;
 }
 
-// The stream that frames are written to, with the bitmap's format.
-HRESULT MakeCompressedStream(AviWriter* writer, AVICOMPRESSOPTIONS* options, HBITMAP bitmap, const DIBSECTION& section)
+// The stream that frames are written to, with the bitmap's format. With
+// freeOptions the options' data (from the compression dialog or the caller)
+// is freed once the stream has been made from it, whatever the outcome.
+HRESULT MakeCompressedStream(AviWriter* writer, AVICOMPRESSOPTIONS* options, HBITMAP bitmap, const DIBSECTION& section,
+                             bool freeOptions = false)
 {
     HRESULT hr = AVIMakeCompressedStream(&writer->compressedStream, writer->videoStream, options, nullptr);
+    if (freeOptions)
+        AVISaveOptionsFree(1, &options);
     if (hr == AVIERR_OK)
         hr = SetStreamFormat(writer->compressedStream, bitmap, section);
     if (hr != AVIERR_OK)
@@ -200,9 +205,7 @@ HRESULT SetAviCompression(AviWriter* writer, HBITMAP bitmap, AVICOMPRESSOPTIONS*
         writer->error = true;
         return AVIERR_USERABORT;
     }
-    AVICOMPRESSOPTIONS taken = *chosen;
-    AVISaveOptionsFree(1, &chosen);
-    return MakeCompressedStream(writer, &taken, bitmap, section);
+    return MakeCompressedStream(writer, chosen, bitmap, section, true);
 }
 
 HRESULT AddAviFrame(AviWriter* writer, HBITMAP bitmap)

@@ -1,6 +1,7 @@
 // AVI files: DIB sections of both row orders written uncompressed and as
 // "msvc" with a second of stereo WAV sound, checked by the outside prober
-// and decoder and by our own reader; the writer's edge cases; the result
+// and decoder and by our own reader; the writer's edge cases; the chosen
+// compression options alive while the stream is made from them; the result
 // texts; the tools (BMP dump and build, append, merge); damaged inputs.
 #include "ReUse/AVI/AVIFileManager.h"
 
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <unistd.h>
 
@@ -263,6 +266,115 @@ TEST(AviWriter, EdgeCases)
     CloseAviWriter(writer);
     DeleteObject(picture);
     EXPECT_EQ(nullptr, OpenAviWriter((temp / "no/such/folder.avi").c_str(), 40, nullptr));
+}
+
+namespace {
+
+// What the compressor saw of the chosen options while the compressed stream
+// was made: their format and parameter blocks, read through the options.
+struct OptionsProbe {
+    const AVICOMPRESSOPTIONS* options = nullptr;
+    std::string format, parms;
+    int makes = 0;
+};
+OptionsProbe* g_probe = nullptr;
+
+// Frames stored as they come.
+class PassThroughCompressor : public IVideoCompressor {
+public:
+    bool BeginCompress(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, int, int) override
+    {
+        out = in;
+        return true;
+    }
+    bool Compress(const uint8_t* bits, size_t size, std::vector<uint8_t>& frame, bool& key) override
+    {
+        frame.assign(bits, bits + size);
+        key = true;
+        return true;
+    }
+    bool BeginDecompress(const std::vector<uint8_t>&) override { return false; }
+    bool Decompress(const uint8_t*, size_t, uint8_t*) override { return false; }
+};
+
+// A compressor that reads the options' blocks as the compression manager
+// would while the stream is made from them; it answers only during the
+// test below (no compressor otherwise).
+constexpr FOURCC kProbeHandler = mmioFOURCC('o', 'p', 't', 'p');
+void InstallOptionsProbe()
+{
+    static const bool installed = [] {
+        ICInstallCompressor({kProbeHandler, L"OPTP", L"Options probe", []() -> std::unique_ptr<IVideoCompressor> {
+                                 if (!g_probe)
+                                     return nullptr;
+                                 const AVICOMPRESSOPTIONS* o = g_probe->options;
+                                 ++g_probe->makes;
+                                 if (o->lpFormat)
+                                     g_probe->format.assign(static_cast<const char*>(o->lpFormat), o->cbFormat);
+                                 if (o->lpParms)
+                                     g_probe->parms.assign(static_cast<const char*>(o->lpParms), o->cbParms);
+                                 return std::make_unique<PassThroughCompressor>();
+                             }});
+        return true;
+    }();
+    (void)installed;
+}
+
+// Option blocks as the compression dialog hands them out (malloc, freed by
+// AVISaveOptionsFree).
+void FillOptionBlocks(AVICOMPRESSOPTIONS* options)
+{
+    options->fccType = streamtypeVIDEO;
+    options->fccHandler = kProbeHandler;
+    options->cbFormat = 24;
+    options->lpFormat = std::malloc(options->cbFormat);
+    std::memset(options->lpFormat, 'F', options->cbFormat);
+    options->cbParms = 8;
+    options->lpParms = std::malloc(options->cbParms);
+    std::memset(options->lpParms, 'P', options->cbParms);
+}
+
+} // namespace
+
+// The chosen options' blocks are freed only after the compressed stream has
+// been made from them (under the sanitizer a read of freed blocks fails as
+// well), and always freed by the call.
+TEST(AviWriter, TheChosenOptionsLiveUntilTheStreamIsMade)
+{
+    Folder temp("options");
+    InstallOptionsProbe();
+    HBITMAP picture = Picture(0, false, 64, 48);
+    SetAviSaveOptionsChooser([](HWND, int, PAVISTREAM*, AVICOMPRESSOPTIONS** options) {
+        FillOptionBlocks(options[0]);
+        return true;
+    });
+    for (const BOOL dialog : {TRUE, FALSE}) {
+        SCOPED_TRACE(dialog ? "chosen in the dialog" : "given by the caller");
+        AVICOMPRESSOPTIONS options{};
+        if (!dialog)
+            FillOptionBlocks(&options);
+        OptionsProbe probe;
+        probe.options = &options;
+        g_probe = &probe;
+        AviWriter* writer = OpenAviWriter((temp / "probe.avi").c_str(), 40, nullptr);
+        ASSERT_NE(nullptr, writer);
+        EXPECT_EQ(AVIERR_OK, SetAviCompression(writer, picture, &options, dialog, nullptr));
+        g_probe = nullptr;
+        EXPECT_EQ(1, probe.makes);
+        EXPECT_EQ(std::string(24, 'F'), probe.format);
+        EXPECT_EQ(std::string(8, 'P'), probe.parms);
+        EXPECT_EQ(nullptr, options.lpFormat);
+        EXPECT_EQ(nullptr, options.lpParms);
+        EXPECT_EQ(AVIERR_OK, AddAviFrame(writer, picture));
+        EXPECT_EQ(AVIERR_OK, CloseAviWriter(writer));
+        AviVideoCursor cursor;
+        ASSERT_TRUE(OpenAviVideo((temp / "probe.avi").c_str(), cursor));
+        EXPECT_EQ(1, cursor.length);
+        CloseAviVideo(cursor);
+        fs::remove(temp / "probe.avi");
+    }
+    SetAviSaveOptionsChooser(nullptr);
+    DeleteObject(picture);
 }
 
 TEST(AviResultText, TextsAndCutting)
