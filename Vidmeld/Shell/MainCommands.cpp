@@ -102,7 +102,7 @@ template <void (CZoomNPanDlg::*member)()> void OnZoomPan(CQorEditorDlg& w)
 
 const CommandRow kCommands[] = {
     // The caption's main menu.
-    {ID_PROJECT_NEW, [](CQorEditorDlg& w) { w.NewLayerProject(); }},
+    {ID_PROJECT_NEW, [](CQorEditorDlg& w) { w.OnNewProject(); }},
     {ID_PROJECT_OPEN, [](CQorEditorDlg& w) { w.OnOpenProject(); }},
     {ID_PROJECT_RECENT, nullptr}, // carries the recent-project submenu
     {ID_PROJECT_SAVE, [](CQorEditorDlg& w) { w.OnSaveProject(); }},

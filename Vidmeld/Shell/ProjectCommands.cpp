@@ -67,6 +67,11 @@ char* HeapCopy(const CString& text)
 
 } // namespace
 
+void CQorEditorDlg::OnNewProject()
+{
+    NewLayerProject();
+}
+
 void CQorEditorDlg::NewLayerProject()
 {
     CBaseConfigsDlg dialog(nullptr);

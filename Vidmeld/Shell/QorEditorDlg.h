@@ -79,6 +79,8 @@ public:
     // dialog, open, save, save as, export compressed (nothing written), and
     // produce and share (the document drawn into a picture file).
     void NewLayerProject();
+    // The main menu's "New project": the same new document.
+    void OnNewProject();
     void OnOpenProject();
     void OnSaveProject();
     void OnSaveProjectAs();
