@@ -82,6 +82,18 @@ void ICInstallCompressor(const VideoCompressorEntry& entry)
     Table().push_back(entry);
 }
 
+BOOL ICRemoveCompressor(FOURCC handler)
+{
+    std::lock_guard<std::mutex> lock(g_lock);
+    auto& table = Table();
+    for (auto e = table.begin(); e != table.end(); ++e)
+        if (Upper(e->handler) == Upper(handler)) {
+            table.erase(e);
+            return TRUE;
+        }
+    return FALSE;
+}
+
 std::unique_ptr<IVideoCompressor> ICMakeCompressor(FOURCC handler)
 {
     std::lock_guard<std::mutex> lock(g_lock);

@@ -184,6 +184,8 @@ struct VideoCompressorEntry {
 
 // Adds (or replaces, by handler) a compressor of the table.
 void ICInstallCompressor(const VideoCompressorEntry& entry);
+// Takes a handler's compressor out of the table; FALSE when it has none.
+BOOL ICRemoveCompressor(FOURCC handler);
 // The compressor of a handler (case-insensitive), null when none.
 std::unique_ptr<IVideoCompressor> ICMakeCompressor(FOURCC handler);
 

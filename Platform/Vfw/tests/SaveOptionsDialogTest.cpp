@@ -65,4 +65,10 @@ TEST(AviSaveOptionsDialog, ListsCompressorsAndFillsTheOptionsOnOk)
     EXPECT_EQ(0u, options.dwKeyFrameEvery);
     EXPECT_EQ(DWORD(AVICOMPRESSF_VALID), options.dwFlags & (AVICOMPRESSF_VALID | AVICOMPRESSF_KEYFRAMES));
     DestroyWindow(dialog);
+
+    // The test's compressor leaves the table again; the built-in one stays.
+    EXPECT_TRUE(ICRemoveCompressor(mmioFOURCC('T', 'E', 'S', 'T')));
+    EXPECT_FALSE(ICRemoveCompressor(mmioFOURCC('t', 'e', 's', 't')));
+    EXPECT_EQ(nullptr, ICMakeCompressor(mmioFOURCC('t', 'e', 's', 't')));
+    EXPECT_NE(nullptr, ICMakeCompressor(comptypeDIB));
 }

@@ -298,12 +298,12 @@ public:
 };
 
 // A compressor that reads the options' blocks as the compression manager
-// would while the stream is made from them; it answers only during the
-// test below (no compressor otherwise).
+// would while the stream is made from them; installed for the test below
+// only.
 constexpr FOURCC kProbeHandler = mmioFOURCC('o', 'p', 't', 'p');
-void InstallOptionsProbe()
-{
-    static const bool installed = [] {
+struct OptionsProbeInstalled {
+    OptionsProbeInstalled()
+    {
         ICInstallCompressor({kProbeHandler, L"OPTP", L"Options probe", []() -> std::unique_ptr<IVideoCompressor> {
                                  if (!g_probe)
                                      return nullptr;
@@ -315,10 +315,9 @@ void InstallOptionsProbe()
                                      g_probe->parms.assign(static_cast<const char*>(o->lpParms), o->cbParms);
                                  return std::make_unique<PassThroughCompressor>();
                              }});
-        return true;
-    }();
-    (void)installed;
-}
+    }
+    ~OptionsProbeInstalled() { ICRemoveCompressor(kProbeHandler); }
+};
 
 // Option blocks as the compression dialog hands them out (malloc, freed by
 // AVISaveOptionsFree).
@@ -342,7 +341,7 @@ void FillOptionBlocks(AVICOMPRESSOPTIONS* options)
 TEST(AviWriter, TheChosenOptionsLiveUntilTheStreamIsMade)
 {
     Folder temp("options");
-    InstallOptionsProbe();
+    OptionsProbeInstalled probeInstalled;
     HBITMAP picture = Picture(0, false, 64, 48);
     SetAviSaveOptionsChooser([](HWND, int, PAVISTREAM*, AVICOMPRESSOPTIONS** options) {
         FillOptionBlocks(options[0]);
