@@ -26,6 +26,8 @@ namespace {
 
 constexpr int kDefaultWidth = 448;
 constexpr int kDefaultHeight = 336;
+// A sound file shorter than this holds no sound to merge.
+constexpr int64_t kLeastSound = 10;
 
 // Runs the engine on an argument vector (each path one argument).
 int RunEngine(CFFMpeg& engine, std::vector<std::string> words)
@@ -142,11 +144,10 @@ CAVProducer::CAVProducer() {}
 
 CAVProducer::~CAVProducer()
 {
-    // Also joins a clock still ending a run: it uses the members below.
+    // Also joins a clock still ending a run (it uses the members below) and
+    // deletes a movie still waiting for its sound.
     CancelProduce();
     EndAudioExport();
-    // Sound that a failed merge kept for another try.
-    DeleteIfPresent(m_strSoundPath);
     std::lock_guard<std::mutex> lock(m_queueLock);
     for (Gdiplus::Bitmap* frame : m_encodeQueue)
         delete frame;
@@ -296,7 +297,9 @@ int CAVProducer::PrepareProduce(const PlaySettingsOverride* settings)
         m_result = -1;
         return 0;
     }
-    // The sound of an earlier production that was never merged.
+    // The movie and the sound of an earlier production that was never
+    // merged.
+    AbandonMovie();
     DeleteIfPresent(m_strSoundPath);
     m_strSoundPath.Empty();
 
@@ -421,8 +424,21 @@ bool CAVProducer::CloseOutputs(bool finished)
         }
     }
     // A cancel that came while the end was under way abandons the output.
-    if (finished && (m_cancelling || !ReplaceFile(m_strPartialPath, m_strOutputPath)))
+    if (finished && m_cancelling)
         finished = false;
+    if (finished && !m_bRecordingOutput && HasSoundToMerge()) {
+        // The movie waits under its partial name: only the merged file
+        // replaces the target.
+        m_strMoviePath = m_strPartialPath;
+    } else if (finished) {
+        // An own recording holds its sound; a movie without sound is
+        // complete as it is.
+        if (!m_bRecordingOutput) {
+            DeleteIfPresent(m_strSoundPath);
+            m_strSoundPath.Empty();
+        }
+        finished = ReplaceFile(m_strPartialPath, m_strOutputPath);
+    }
     if (!finished) {
         DeleteIfPresent(m_strPartialPath);
         DeleteIfPresent(m_strSoundPath);
@@ -430,6 +446,11 @@ bool CAVProducer::CloseOutputs(bool finished)
     }
     m_strPartialPath.Empty();
     return finished;
+}
+
+bool CAVProducer::HasSoundToMerge() const
+{
+    return !m_strSoundPath.IsEmpty() && GetFileLength(m_strSoundPath) >= kLeastSound;
 }
 
 void CAVProducer::FinishProduce()
@@ -505,6 +526,9 @@ int CAVProducer::CancelProduce()
             CloseOutputs(false);
         }
     }
+    // A finished movie that still waits for its sound is abandoned too.
+    if (AbandonMovie())
+        m_result = -1;
     ReleaseTarget();
     return 1;
 }
@@ -522,58 +546,76 @@ void CAVProducer::ReportProgress(int value)
 
 int CAVProducer::MuxAudio()
 {
-    const CString sound = m_strSoundPath;
-    // Nothing waits to be merged: a stop still abandons the movie of a
-    // finished run, as it does one with sound.
-    if (sound.IsEmpty() || GetFileLength(sound) < 10) {
-        if (m_mergeStop.exchange(false) && m_result == 1) {
-            AbandonMerge();
-            return kMergeStopped;
-        }
-        return 0;
+    // The merge takes the waiting movie and its sound over: a cancel that
+    // comes meanwhile finds nothing waiting.
+    CString movie, sound;
+    {
+        std::lock_guard<std::mutex> lock(m_outputLock);
+        movie = std::exchange(m_strMoviePath, CString());
+        if (!movie.IsEmpty())
+            sound = std::exchange(m_strSoundPath, CString());
     }
-    if (m_mergeStop.exchange(false)) {
-        AbandonMerge();
-        return kMergeStopped;
+    if (movie.IsEmpty()) {
+        // Nothing waits: a run without sound replaced the target at its end
+        // (a stop finds nothing left to stop), and one that was abandoned
+        // left nothing to merge.
+        return m_mergeStop.exchange(false) && m_result != 1 ? kMergeStopped : 0;
     }
-    // Sound that cannot be staged is not merged: the movie would end
-    // silent.
+    const int result = m_mergeStop.exchange(false) ? kMergeStopped : MergeMovie(movie, sound);
+    // Whatever the end, nothing of the run stays beside the output.
+    DeleteIfPresent(movie);
+    DeleteIfPresent(sound);
+    if (result != 0)
+        m_result = -1;
+    return result;
+}
+
+int CAVProducer::MergeMovie(const CString& movie, CString& sound)
+{
+    // The engine takes the sound by its extension.
     const CString mp3 = sound + ".mp3";
     if (!ReplaceFile(sound, mp3))
         return -1;
+    sound = mp3;
     const CString name = GetFileNameOfPath(m_strOutputPath);
     const CString merged = GetFolderOfPath(m_strOutputPath) + "\\" + GetFileTitleOfPath(name) + "_temp" +
                            GetFileExtension(name);
     DeleteIfPresent(merged);
     m_engine.m_pStopSignal = &m_mergeStop;
-    const int result = RunEngine(m_engine, MergeArguments(mp3, m_strOutputPath, m_settings, merged));
+    const int result = RunEngine(m_engine, MergeArguments(mp3, movie, m_settings, merged));
     m_engine.m_pStopSignal = nullptr;
     // A stop that came while the engine ran (it ends the run early but
-    // still writes a complete, shorter file).
-    if (m_mergeStop.exchange(false)) {
-        DeleteIfPresent(merged);
-        DeleteIfPresent(mp3);
-        AbandonMerge();
-        return kMergeStopped;
-    }
-    if (result == 0 && ReplaceFile(merged, m_strOutputPath)) {
-        DeleteFileA(mp3);
-        m_strSoundPath.Empty();
-        return 0;
-    }
-    // A failed merge keeps the video and the sound as they were.
+    // still writes a complete, shorter file) keeps the target as it was.
+    const bool stopped = m_mergeStop.exchange(false);
+    const bool placed = !stopped && result == 0 && ReplaceFile(merged, m_strOutputPath);
     DeleteIfPresent(merged);
-    ReplaceFile(mp3, sound);
-    return result < 0 ? result : -1;
+    if (placed)
+        return 0;
+    return stopped ? kMergeStopped : result < 0 ? result : -1;
 }
 
 void CAVProducer::StopMerge() { m_mergeStop = true; }
 
-void CAVProducer::AbandonMerge()
+CString CAVProducer::MoviePath() const
 {
-    DeleteIfPresent(m_strSoundPath);
-    m_strSoundPath.Empty();
-    DeleteIfPresent(m_strOutputPath);
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    return m_strMoviePath;
+}
+
+bool CAVProducer::AbandonMovie()
+{
+    CString movie, sound;
+    {
+        std::lock_guard<std::mutex> lock(m_outputLock);
+        movie = std::exchange(m_strMoviePath, CString());
+        if (!movie.IsEmpty())
+            sound = std::exchange(m_strSoundPath, CString());
+    }
+    if (movie.IsEmpty())
+        return false;
+    DeleteIfPresent(movie);
+    DeleteIfPresent(sound);
+    return true;
 }
 
 // ---- Audio export

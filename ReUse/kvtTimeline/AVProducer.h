@@ -11,7 +11,10 @@
 // Choices kept deliberately:
 // - A production writes under a temporary name beside the output (same
 //   folder and extension); only a finished production replaces the output,
-//   so a cancelled or failed one leaves an existing file as it was.
+//   so a cancelled or failed one leaves an existing file as it was. A
+//   finished movie with sound waits under that name for MuxAudio, and only
+//   the merged file replaces the output; a movie without sound replaces it
+//   at the end of the run.
 // - Every frame and sound write is checked: the first that fails ends the
 //   run at once (the clock is stopped, the partial output and the sound
 //   file are deleted). The end of every run (production, AVI output, audio
@@ -23,13 +26,13 @@
 //   clock's thread is waited for too (and its output abandoned unless it
 //   already replaced the target): once CancelProduce returns, nothing of
 //   the run runs on, so its owner may go.
-// - MuxAudio deletes the sound file and the unmerged video only after the
-//   merge succeeded; a failed merge keeps both (the sound until the next
-//   production or the producer's end) and removes its partial file.
-//   StopMerge (from any thread, also before the merge begins) ends the
-//   merge at the engine's next pass: the run is abandoned as a cancelled
-//   production is, its partial file, the sound and the unmerged video
-//   deleted, and MuxAudio answers kMergeStopped. The
+// - MuxAudio deletes the sound file and the unmerged movie whatever its
+//   end: a failed merge (a write refused, a full disk) leaves the output
+//   as it was and nothing of the run beside it, as does a merge that
+//   StopMerge ended (from any thread, also before the merge begins: the
+//   engine stops at its next pass), which MuxAudio answers kMergeStopped.
+//   CancelProduce abandons a movie that still waits for its sound (one a
+//   running merge has taken is the merge's to delete). The
 //   merge copies the video stream as produced: the engine's default would
 //   encode it a second time, losing quality and taking as long again.
 // - A frame goes to the encoder as 32-bit rows: the compositor's own rows
@@ -136,8 +139,11 @@ public:
     int CancelProduce();
     void PauseProduce();
     void ResumeProduce();
-    // Merges the produced sound into the output: 0 when merged or when
-    // there is no sound file, kMergeStopped when stopped, else negative.
+    // Merges the produced sound into the movie, which then replaces the
+    // output: 0 when merged or when no movie waits (a run without sound
+    // replaced the output at its end), kMergeStopped when stopped (also
+    // when asked with nothing waiting after an abandoned run), else
+    // negative. Whatever the end, the movie and the sound are deleted.
     int MuxAudio();
     // Asks the merge to stop; it holds until the merge has answered it or
     // the next production starts.
@@ -201,9 +207,13 @@ public:
     CString PartialPath() const;
     // The sound file a merge takes ("" when none is waiting).
     CString SoundPath() const { return m_strSoundPath; }
+    // The finished movie waiting under its partial name for the merge of
+    // its sound ("" when none).
+    CString MoviePath() const;
     bool IsProducing() const { return m_producing.load(); }
-    // The end of the last run: 1 finished, -1 failed or cancelled, 0 while
-    // running (or before the first).
+    // The end of the last run: 1 finished, -1 failed or cancelled (also
+    // when its merge failed or was stopped, or its waiting movie was
+    // abandoned), 0 while running (or before the first).
     int LastResult() const { return m_result.load(); }
 
     CQorProjManager* m_project = nullptr;
@@ -261,16 +271,24 @@ private:
     // completed); the Locked one with the output lock held.
     bool CloseAvi();
     bool CloseAviLocked();
-    // Ends the writer or the encoder session under the output lock; the
-    // output replaces the target when finished and everything was written
-    // (true), else it is deleted with the sound file.
+    // Ends the writer or the encoder session under the output lock. When
+    // finished and everything was written (true), a movie with sound waits
+    // for the merge and any other output replaces the target; else it is
+    // deleted with the sound file.
     bool CloseOutputs(bool finished);
+    // The sound file holds sound to merge.
+    bool HasSoundToMerge() const;
     // A write failed on a clock thread: ends the run and its outputs.
     void FailProduce();
     // Tells the end of a run: the result, kProduceFailed, then 100.
     void EndRun(bool finished);
-    // Deletes the sound and the unmerged video of a stopped merge.
-    void AbandonMerge();
+    // Deletes the movie waiting for its sound, and the sound; false when
+    // none waited.
+    bool AbandonMovie();
+    // Merges the sound into the movie and replaces the output with the
+    // result: MuxAudio's answer. The sound is renamed for the engine
+    // (its new name is left in `sound`); the movie stays.
+    int MergeMovie(const CString& movie, CString& sound);
     ProducerEncoder& Encoder() { return m_pEncoder ? *m_pEncoder : m_defaultEncoder; }
     ProducerAudioTools& AudioTools() { return m_pAudioTools ? *m_pAudioTools : m_defaultAudioTools; }
 
@@ -290,6 +308,8 @@ private:
     bool m_encoderOpen = false;
     bool m_soundOpen = false;
     CString m_strPartialPath;
+    // The finished movie waiting for its sound (under the partial name).
+    CString m_strMoviePath;
     CString m_strSoundPath; // the sound file of the last production
     std::mutex m_queueLock;
     std::vector<Gdiplus::Bitmap*> m_encodeQueue;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -26,6 +27,8 @@ constexpr UINT kWorkerEnded = WM_USER + 1503;
 constexpr UINT_PTR kRunTimer = 1;
 constexpr int kMargin = 15;
 constexpr DWORD kRepaintSpacingMs = 40;
+// Told when Stop ended the merge: the run left the output as it was.
+constexpr const char* kMergeStoppedText = "The merge was stopped. The destination was left as it was.";
 
 enum FinishAction { kSoundReminder = 0, kDoNothing = 1 };
 
@@ -234,7 +237,9 @@ void COutput_CreateDlg::NotifyOwner()
         ::PostMessageA(owner, kRunChanged, 0, 0);
 }
 
-void COutput_CreateDlg::Tell(UINT id) { AfxMessageBox(LoadText(id), MB_OK); }
+void COutput_CreateDlg::Tell(UINT id) { Tell(LoadText(id)); }
+
+void COutput_CreateDlg::Tell(const CString& text) { AfxMessageBox(text, MB_OK); }
 
 void COutput_CreateDlg::PostRepaint(bool always)
 {
@@ -278,8 +283,9 @@ void COutput_CreateDlg::StopRun()
         m_bStopRequested = true;
     } else {
         run->Cancel();
-        // A production that reached its end left its video at the output:
-        // the merge takes the stop and removes it with the sound.
+        // A production that reached its end: its movie waited for the
+        // merge, which takes the stop and leaves the output as it was (a
+        // movie without sound was complete at the end of the run).
         if (m_bMergeRequested.exchange(0)) {
             m_bProductionDone = 0;
             run->StopMerge();
@@ -440,10 +446,16 @@ void COutput_CreateDlg::CheckWorkers()
             m_mergeThread.join();
         m_bMerging = false;
         Run()->SetMergeProgress(nullptr);
-        if (m_bStopRequested || m_bMergeStopped)
+        const bool stopAsked = std::exchange(m_bStopRequested, false);
+        m_btnStart.EnableWindow(TRUE);
+        m_btnPause.EnableWindow(TRUE);
+        // A stop that came once the output was complete ends the run as
+        // finished, short of a DVD.
+        const bool succeeded = m_bMergeSucceeded.load() != 0;
+        if (m_bMergeStopped || (stopAsked && succeeded && m_runSettings.target == 3))
             MergeStopped();
         else
-            MergeEnded(m_bMergeSucceeded.load() != 0);
+            MergeEnded(succeeded);
         return;
     }
     if (m_bDvdDone.exchange(0)) {
@@ -478,9 +490,12 @@ UINT COutput_CreateDlg::MergeThread(LPVOID parameter)
 
 void COutput_CreateDlg::MergeStopped()
 {
-    m_bStopRequested = false;
-    m_btnStart.EnableWindow(TRUE);
-    m_btnPause.EnableWindow(TRUE);
+    // A disc's video is of no further use.
+    if (m_runSettings.target == 3 && !m_strDvdVideo.IsEmpty() && FileExists(m_strDvdVideo))
+        DeleteFileA(m_strDvdVideo);
+    // Told before the owner hears of the end: a wizard waiting to close
+    // closes then.
+    Tell(kMergeStoppedText);
     EndRun();
 }
 

@@ -8,13 +8,15 @@
 //   and post a repaint; the page paints, and its 500 ms timer moves the run
 //   on from the flags.
 // - A failed start or production stops the timer and shows "Ready" with a
-//   message; a failed merge opens no folder and asks nothing.
+//   message; a failed or stopped merge opens no folder, asks nothing and
+//   tells its end (the producer left the output as it was).
 // - The DVD run starts after production and merge succeeded; its end opens
 //   the DVD folder, or tells its failure.
 // - Stop reaches whatever runs: the production, the merge or the DVD run.
 //   A stopped merge or DVD run winds down on its worker while the window
 //   goes on answering; Start waits (disabled) until the worker has ended,
-//   and nothing of the stopped run stays at the output. A workers' end is
+//   and nothing of the stopped run stays at the output (a movie without
+//   sound, complete at the end of its run, stays). A workers' end is
 //   posted to the page, which handles it at once.
 // - The parent hears of every start and every end of a run (kRunChanged)
 //   and asks IsBusy; the run works on a copy of the settings taken at
@@ -109,7 +111,7 @@ private:
     // worker's posted end or Start).
     void CheckWorkers();
     void MergeEnded(bool succeeded);
-    // A stopped merge has ended: Start again offered.
+    // A stopped merge has ended: Start again offered and the stop told.
     void MergeStopped();
     void StartDvd();
     void DvdEnded(bool succeeded, bool stopped);
@@ -124,6 +126,7 @@ private:
     // the disc page (on the DVD worker); 1 when made.
     int RunDvd();
     void Tell(UINT id);
+    void Tell(const CString& text);
     void PostRepaint(bool always = false);
     void JoinWorkers();
     void DrawBar(CDC& dc, Gdiplus::Graphics& graphics);

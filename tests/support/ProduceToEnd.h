@@ -23,7 +23,8 @@ inline bool WaitForProduction(CAVProducer& producer, std::chrono::milliseconds l
 }
 
 // Starts a production of the settings and waits for it as above: true when
-// it started, ended within the limit and reports success.
+// it started, ended within the limit and reports success (a movie with
+// sound then waits beside its output for the merge).
 inline bool Produce(CAVProducer& producer, const PlaySettingsOverride& settings,
                     std::chrono::milliseconds limit = std::chrono::seconds(60))
 {

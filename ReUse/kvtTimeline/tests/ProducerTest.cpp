@@ -10,6 +10,7 @@
 
 #include "ReUse/Audio/MP3/Mp3ToPcm.h"
 #include "ReUse/FileManager.h"
+#include "ReUse/FolderPaths.h"
 #include "ReUse/GdiplusDrawing/GdiplusDrawing.h"
 #include "ReUse/MediaManager.h"
 #include "ReUse/QorMan/Common/QorFileDataManager.h"
@@ -533,26 +534,34 @@ TEST_F(ProducerMediaTest, ASoundOnlyContainerIsRefusedAtTheStart)
 }
 
 // Sound that cannot be staged for the merge (the staging name is taken)
-// is a failed merge: the movie and the sound stay for another try.
+// is a failed merge: the old output stays as it was, and neither the movie
+// nor the sound is left.
 TEST_F(ProducerMediaTest, AMergeWhoseSoundCannotBeStagedFails)
 {
     SpyEncoder spy;
     producer.SetEncoder(&spy);
     SetLength(1000);
     const CString output = temp.File("movie.mp4");
+    WriteText(output, "old");
     const PlaySettingsOverride s = Settings(output, 25, 160, 120);
     ASSERT_EQ(producer.PrepareProduce(&s), 1);
     Sound(1000);
     Play(25, 25, 160, 120);
     ASSERT_EQ(producer.LastResult(), 1);
-    const CString sound = producer.SoundPath();
+    const CString sound = producer.SoundPath(), movie = producer.MoviePath();
     ASSERT_GT(GetFileLength(sound), 10);
+    EXPECT_EQ(Text(movie), "encoded");
+    EXPECT_EQ(Text(output), "old") << "the movie waits for its sound";
     ASSERT_TRUE(CreateDirectoryA(sound + ".mp3", nullptr));
-    EXPECT_NE(producer.MuxAudio(), 0);
-    EXPECT_EQ(Text(output), "encoded");
-    EXPECT_GT(GetFileLength(sound), 10);
-    EXPECT_EQ(producer.SoundPath(), sound);
+    EXPECT_LT(producer.MuxAudio(), 0);
+    EXPECT_EQ(Text(output), "old");
+    EXPECT_FALSE(FileExists(movie));
+    EXPECT_FALSE(FileExists(sound));
+    EXPECT_EQ(producer.SoundPath(), "");
+    EXPECT_EQ(producer.MoviePath(), "");
+    EXPECT_EQ(producer.LastResult(), -1);
     RemoveDirectoryA(sound + ".mp3");
+    EXPECT_EQ(producer.MuxAudio(), 0); // nothing is left to merge
 }
 
 TEST_F(ProducerMediaTest, Mp4ThroughTheMediaEncoderThenTheSoundIsMerged)
@@ -563,21 +572,17 @@ TEST_F(ProducerMediaTest, Mp4ThroughTheMediaEncoderThenTheSoundIsMerged)
     ASSERT_EQ(producer.PrepareProduce(&s), 1);
     Sound(1000);
     Play(25, 25, 320, 240);
-    ASSERT_TRUE(FileExists(output));
-    enginetest::Probed probed = enginetest::Probe(HostSpelling(output), true);
+    ASSERT_EQ(producer.LastResult(), 1);
+    // The movie waits beside the output for its sound.
+    const CString movie = producer.MoviePath(), sound = producer.SoundPath();
+    EXPECT_FALSE(FileExists(output));
+    EXPECT_EQ(GetFolderOfPath(movie), GetFolderOfPath(output));
+    enginetest::Probed probed = enginetest::Probe(HostSpelling(movie), true);
     ASSERT_TRUE(probed.ok);
     ASSERT_NE(probed.Of("video"), nullptr);
     EXPECT_EQ(probed.Of("video")->width, 320);
     EXPECT_EQ(probed.Of("video")->height, 240);
     EXPECT_EQ(probed.Of("video")->packets, 25);
-
-    // A merge that fails keeps the video and the sound.
-    const std::string video = Text(output);
-    WriteText(output, "not a movie");
-    EXPECT_LT(producer.MuxAudio(), 0);
-    EXPECT_EQ(Text(output), "not a movie");
-    EXPECT_FALSE(FileExists(temp.File("real_temp.mp4")));
-    WriteText(output, video);
 
     EXPECT_EQ(producer.MuxAudio(), 0);
     probed = enginetest::Probe(HostSpelling(output));
@@ -585,69 +590,22 @@ TEST_F(ProducerMediaTest, Mp4ThroughTheMediaEncoderThenTheSoundIsMerged)
     EXPECT_NE(probed.Of("video"), nullptr);
     EXPECT_NE(probed.Of("audio"), nullptr);
     EXPECT_EQ(probed.streams.size(), 2u);
+    EXPECT_FALSE(FileExists(movie));
+    EXPECT_FALSE(FileExists(sound));
+    EXPECT_EQ(producer.LastResult(), 1);
     EXPECT_EQ(producer.MuxAudio(), 0); // nothing left to merge
 
-    // The same producer makes a second movie.
+    // The same producer makes a second movie; without sound it replaces
+    // its output at the end of the run.
     const CString second = temp.File("second.mp4");
     const PlaySettingsOverride again = Settings(second, 25);
     ASSERT_EQ(producer.PrepareProduce(&again), 1);
     Play(25, 25, 320, 240);
+    EXPECT_EQ(producer.MoviePath(), "");
     probed = enginetest::Probe(HostSpelling(second), true);
     ASSERT_TRUE(probed.ok);
     ASSERT_NE(probed.Of("video"), nullptr);
     EXPECT_EQ(probed.Of("video")->packets, 25);
-}
-
-// A stop asked while the merge's engine runs (from its progress report,
-// so that it falls inside the run) ends the run at its next pass; one
-// asked before the merge begins holds too, and so does one asked of a
-// movie with no sound to merge. Each is told as stopped and leaves neither
-// the movie nor the sound nor the merge's own file.
-TEST_F(ProducerMediaTest, AStoppedMergeEndsAtOnceAndLeavesNothingAtTheOutput)
-{
-    struct StopOnReport {
-        CAVProducer* producer;
-        int reports = 0;
-        static void Report(int, int, int, int, float, float, int64_t, int64_t, int64_t, void* owner)
-        {
-            auto* self = static_cast<StopOnReport*>(owner);
-            ++self->reports;
-            self->producer->StopMerge();
-        }
-    };
-    for (const char* when : {"during the run", "before it", "with no sound"}) {
-        SCOPED_TRACE(when);
-        const bool duringRun = when == std::string("during the run"), silent = when == std::string("with no sound");
-        SetLength(1000);
-        const CString output = temp.File("stopped.mp4");
-        const PlaySettingsOverride s = Settings(output, 25);
-        ASSERT_EQ(producer.PrepareProduce(&s), 1);
-        if (!silent)
-            Sound(1000);
-        Play(25, 25, 320, 240);
-        ASSERT_EQ(producer.LastResult(), 1);
-        ASSERT_TRUE(FileExists(output));
-        const CString sound = producer.SoundPath();
-        ASSERT_EQ(GetFileLength(sound) > 10, !silent);
-        StopOnReport stopper{&producer};
-        if (duringRun) {
-            producer.m_engine.m_pOwner = &stopper;
-            producer.m_engine.m_pfnProgress = &StopOnReport::Report;
-        } else {
-            producer.StopMerge();
-        }
-        EXPECT_EQ(producer.MuxAudio(), CAVProducer::kMergeStopped);
-        producer.m_engine.m_pfnProgress = nullptr;
-        producer.m_engine.m_pOwner = nullptr;
-        // The report that stopped it and the run's closing one.
-        EXPECT_LE(stopper.reports, duringRun ? 2 : 0);
-        EXPECT_FALSE(FileExists(output));
-        EXPECT_FALSE(FileExists(sound));
-        EXPECT_FALSE(FileExists(sound + ".mp3"));
-        EXPECT_FALSE(FileExists(temp.File("stopped_temp.mp4")));
-        EXPECT_EQ(producer.SoundPath(), "");
-        EXPECT_EQ(producer.MuxAudio(), 0); // nothing is left to merge, and no stop stays raised
-    }
 }
 
 // ---- Audio export
@@ -989,16 +947,17 @@ protected:
         clip.videoSettings.emplace();
         Timeline().tracks[static_cast<size_t>(track)].clips.push_back(std::move(clip));
     }
-    // The project produced at 10 frames a second, 160 x 120, to the movie of
-    // that name: its video packets' hashes (empty when it failed).
+    // The project produced at 10 frames a second, 160 x 120, for the movie
+    // of that name: the video packets' hashes of the movie waiting for its
+    // sound (empty when it failed).
     std::string ProduceVideoHashes(const char* name)
     {
         const CString movie = temp.File(name);
         const PlaySettingsOverride s = Settings(movie, 10, 160, 120);
         if (producer.StartProduce(&s) != 1 || !producetest::WaitForProduction(producer) ||
-            producer.LastResult() != 1)
+            producer.LastResult() != 1 || producer.MoviePath().IsEmpty())
             return {};
-        return enginetest::VideoPacketHashes(HostSpelling(movie));
+        return enginetest::VideoPacketHashes(HostSpelling(producer.MoviePath()));
     }
     // Detailed pictures in place of the plain colours, whose second
     // encoding could give the same packets again.
@@ -1049,13 +1008,16 @@ TEST_F(ProducerPlaybackTest, TwoPictureClipsBecomeARecordingAndAMovieWithTheirSo
     ASSERT_TRUE(producetest::WaitForProduction(producer));
     EXPECT_EQ(owner.positions.size(), 21u); // 20 frames and the end
     EXPECT_EQ(owner.nullFrames, 1);
-    enginetest::Probed probed = enginetest::Probe(HostSpelling(movie), true);
+    // The movie waits for its sound.
+    const CString produced = producer.MoviePath();
+    EXPECT_FALSE(FileExists(movie));
+    enginetest::Probed probed = enginetest::Probe(HostSpelling(produced), true);
     ASSERT_TRUE(probed.ok);
     ASSERT_NE(probed.Of("video"), nullptr);
     EXPECT_EQ(probed.Of("video")->packets, 20);
     EXPECT_EQ(probed.Of("video")->width, 160);
     for (const auto& [ms, red] : {std::pair{500, true}, {1500, false}}) {
-        std::unique_ptr<Bitmap> frame(CMediaManager::GrabFrame(movie, 0, ms));
+        std::unique_ptr<Bitmap> frame(CMediaManager::GrabFrame(produced, 0, ms));
         ASSERT_NE(frame, nullptr) << ms;
         Color c;
         frame->GetPixel(80, 60, &c);
@@ -1063,6 +1025,7 @@ TEST_F(ProducerPlaybackTest, TwoPictureClipsBecomeARecordingAndAMovieWithTheirSo
         EXPECT_EQ(c.GetB() > 180, !red) << ms;
     }
     EXPECT_EQ(producer.MuxAudio(), 0);
+    EXPECT_FALSE(FileExists(produced));
     probed = enginetest::Probe(HostSpelling(movie));
     ASSERT_TRUE(probed.ok);
     EXPECT_NE(probed.Of("video"), nullptr);

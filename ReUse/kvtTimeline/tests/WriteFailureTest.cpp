@@ -138,16 +138,18 @@ public:
         std::strncpy(s.outputPath, output.GetString(), sizeof(s.outputPath) - 1);
         return s;
     }
-    // Plays count frames through the callbacks as the clock does, then the
-    // end; true when the production reports it finished.
-    bool Produce(const CString& output, int w, int h, int count, float fps)
+    // Plays count frames through the callbacks as the clock does (after a
+    // tone as long when asked), then the end; true when the production
+    // reports it finished.
+    bool Produce(const CString& output, int w, int h, int count, float fps, bool sound = true)
     {
         const PlaySettingsOverride s = Settings(output, w, h, fps);
         if (producer.PrepareProduce(&s) != 1)
             return false;
-        const std::vector<uint8_t> pcm = Tone(static_cast<int>(count * 1000 / fps));
-        CAVProducer::ProduceSoundCallback(0, &producer.m_player, &producer, static_cast<int32_t>(pcm.size()),
-                                          pcm.data(), 1, 0);
+        const std::vector<uint8_t> pcm = Tone(sound ? static_cast<int>(count * 1000 / fps) : 0);
+        if (!pcm.empty())
+            CAVProducer::ProduceSoundCallback(0, &producer.m_player, &producer, static_cast<int32_t>(pcm.size()),
+                                              pcm.data(), 1, 0);
         for (int i = 0; i < count && producer.IsProducing(); ++i) {
             auto frame = Frame(w, h, i);
             CAVProducer::ProduceFrameCallback(static_cast<int64_t>(i * 1000 / fps), &producer.m_player, &producer,
@@ -208,6 +210,8 @@ struct WriterRow {
     // Streams ffprobe must find in the finished file; none: the program's
     // own recording, read back by the recording reader.
     std::vector<std::string> streams;
+    // The row makes its movie first, then arms the fault for the merge.
+    bool merges = false;
 };
 
 int Reported(bool ok) { return ok ? kReportedSuccess : kReportedFailure; }
@@ -229,8 +233,10 @@ std::vector<WriterRow> Rows()
          [](const RowFolders& f, rlim_t) {
              // Longer than the muxer holds packets back for its sound
              // stream (10 s): the limit falls while frames are written.
+             // Without sound the movie is the output (the merge row merges
+             // one).
              ProducerRun run(f, 14000);
-             return Reported(run.Produce(f.Out("movie.mp4"), 320, 240, 140, 10));
+             return Reported(run.Produce(f.Out("movie.mp4"), 320, 240, 140, 10, false));
          },
          {"video"}},
         {"producer to the own recording format", "movie.trc", kSomeBytes, nullptr,
@@ -295,24 +301,26 @@ std::vector<WriterRow> Rows()
              return Reported(run.producer.SaveCurrentFrame(f.Out("frame.bmp")) == TRUE);
          },
          {"video"}},
-        {"merge of the sound", "merged.mp4", kNoTarget, nullptr,
+        {"merge of the sound", "merged.mp4", kSomeBytes, nullptr,
          [](const RowFolders& f, rlim_t limit) {
-             // The movie is made first, without the limit.
+             // The movie is made first, without the limit: it waits beside
+             // the target for its sound.
              ProducerRun run(f, 2000);
              testfiles::LimitFileSize(0);
-             if (!run.Produce(f.Out("merged.mp4"), 320, 240, 50, 25))
-                 return 125;
              const Bytes before = ReadBytes(f.Out("merged.mp4"));
+             if (!run.Produce(f.Out("merged.mp4"), 320, 240, 50, 25) || run.producer.MoviePath().IsEmpty() ||
+                 ReadBytes(f.Out("merged.mp4")) != before)
+                 return 125;
              if (limit != 0 && g_armFault)
                  g_armFault();
              else if (limit != 0)
-                 testfiles::LimitFileSize(before.size() / 2);
+                 testfiles::LimitFileSize(static_cast<rlim_t>(GetFileLength(run.producer.MoviePath()) / 2));
              const bool merged = run.producer.MuxAudio() == 0;
              if (!merged && ReadBytes(f.Out("merged.mp4")) != before)
                  return static_cast<int>(kTargetChanged);
              return Reported(merged);
          },
-         {"video", "audio"}},
+         {"video", "audio"}, true},
     };
 }
 
@@ -408,9 +416,8 @@ protected:
         const int result = testfiles::RunInChild(
             [&] {
                 // The merge row arms it once its movie is made.
-                const bool armsItself = row.old == kNoTarget && *row.target;
                 g_armFault = arm;
-                if (!armsItself)
+                if (!row.merges)
                     arm();
                 return row.run(limited, std::max<rlim_t>(limit, 1));
             },
@@ -418,11 +425,7 @@ protected:
         if (result == kReportedSuccess && missedTheFault && missedTheFault())
             return false;
         EXPECT_EQ(result, kReportedFailure);
-        std::set<std::string> expected = before;
-        // The merge row makes its movie in the child: the movie stays unmerged.
-        if (row.old == kNoTarget && *row.target)
-            expected.insert("out/" + std::string(row.target));
-        EXPECT_EQ(RowListing(limited), expected);
+        EXPECT_EQ(RowListing(limited), before);
         if (row.old != kNoTarget) {
             EXPECT_EQ(ReadBytes(limited.Out(row.target)), old);
         }
@@ -476,11 +479,7 @@ TEST_P(WriteFailureTest, FailsWholeUnderAFileSizeLimitAndSucceedsWithout)
     const rlim_t limit = static_cast<rlim_t>(size / 4);
     EXPECT_EQ(testfiles::RunInChild([&] { return row.run(limited, limit); }, limit, kChildSeconds),
               kReportedFailure);
-    std::set<std::string> expected = before;
-    // The merge row makes its movie in the child: the movie stays unmerged.
-    if (row.old == kNoTarget && *row.target)
-        expected.insert("out/" + std::string(row.target));
-    EXPECT_EQ(Listing(limited.root), expected);
+    EXPECT_EQ(Listing(limited.root), before);
     if (row.old != kNoTarget) {
         EXPECT_EQ(ReadBytes(limited.Out(row.target)), old);
     }
@@ -521,7 +520,7 @@ TEST_P(LastStepFailureTest, FailsWholeAtTheLastStep)
     // The merge row encodes its movie anew in each run, and the encoder's
     // bytes differ from run to run here: a limit taken from one run's size
     // need not fall at another's last byte.
-    if (step == LastStep::OneByteShort && row.old == kNoTarget && *row.target)
+    if (step == LastStep::OneByteShort && row.merges)
         GTEST_SKIP() << "the merged movie's size differs between runs";
     fs::path outside;
     std::unique_ptr<TempFolder> elsewhere;

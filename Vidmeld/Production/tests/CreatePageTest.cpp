@@ -41,6 +41,9 @@ using dialogtests::TextOf;
 
 using productiontest::CreatePageProduction;
 
+// What the page tells of a merge that Stop ended.
+const char* const kMergeStoppedText = "The merge was stopped. The destination was left as it was.";
+
 class CreatePageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -257,7 +260,7 @@ TEST_F(CreatePageTest, DiscVideoIsNamedInTheTemporaryFolderAndItsRunFollowsTheMe
         EXPECT_NE(event.rfind("open", 0), 0u) << event;
 }
 
-TEST_F(CreatePageTest, StopDuringTheMergeAsksNothingAndANewRunStartsOnceItEnded)
+TEST_F(CreatePageTest, StopDuringTheMergeIsToldAndANewRunStartsOnceItEnded)
 {
     production.holdMerge = true;
     Press(IDC_CREATE_START);
@@ -267,6 +270,15 @@ TEST_F(CreatePageTest, StopDuringTheMergeAsksNothingAndANewRunStartsOnceItEnded)
     Press(IDC_CREATE_START); // Stop
     EXPECT_EQ(page.StatusText(), "Ready");
     EXPECT_EQ(TextOf(page.m_hWnd, IDC_CREATE_START), "Start");
+    std::string told;
+    dialogs.AnswerDialog(IDD_TIPDLG)
+        .Do([&](HWND box) {
+            auto* tip = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(box));
+            told = tip && tip->m_arrLines.GetSize() ? tip->m_arrLines[0].GetString() : "(no text)";
+            production.events.push_back("box");
+            driver.SavePng(box, OutputPng("create-page-merge-stopped.png"));
+        })
+        .Press(IDC_TIP_OK);
     production.holdMerge = false;
     for (int i = 0; i < 4000 && production.started < 2; ++i) {
         Press(IDC_CREATE_START);
@@ -274,7 +286,66 @@ TEST_F(CreatePageTest, StopDuringTheMergeAsksNothingAndANewRunStartsOnceItEnded)
     }
     EXPECT_EQ(production.started, 2);
     EXPECT_EQ(production.merges.load(), 1);
-    EXPECT_EQ(production.events, std::vector<std::string>{"merge"}) << "no folder, no question";
+    EXPECT_EQ(told, kMergeStoppedText);
+    EXPECT_EQ(production.events, (std::vector<std::string>{"merge", "box"})) << "no folder, no play question";
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
+// A merge that ends stopped or failed, whenever the stop came (during the
+// merge, at the production's end before the merge's tick, or from the
+// production itself), is told, opens nothing and asks nothing more; Start
+// is offered again.
+TEST_F(CreatePageTest, AStoppedOrFailedMergeIsToldAndOpensNothing)
+{
+    enum How { kStopDuringTheMerge, kStopAtTheEnd, kStoppedByTheProduction, kFailed };
+    struct Case {
+        const char* name;
+        How how;
+        const char* told;
+    };
+    for (const Case& c : {Case{"stop during the merge", kStopDuringTheMerge, kMergeStoppedText},
+                          Case{"stop at the production's end", kStopAtTheEnd, kMergeStoppedText},
+                          Case{"stopped by the production", kStoppedByTheProduction, kMergeStoppedText},
+                          Case{"failed", kFailed, "The sound could not be merged into the video."}}) {
+        SCOPED_TRACE(c.name);
+        production.events.clear();
+        production.mergeStops = 0;
+        production.cancelled = 0;
+        production.mergeResult = c.how == kFailed                  ? -5
+                                 : c.how == kStoppedByTheProduction ? CProductionRun::kMergeStopped
+                                                                    : 0;
+        production.holdMerge = c.how == kStopDuringTheMerge;
+        std::string told;
+        AnswerBox(IDC_TIP_OK, &told);
+        Press(IDC_CREATE_START);
+        production.End();
+        if (c.how == kStopAtTheEnd) {
+            Press(IDC_CREATE_START); // Stop before the tick starts the merge
+            EXPECT_EQ(production.cancelled, 1);
+        } else {
+            Tick();
+        }
+        if (c.how == kStopDuringTheMerge) {
+            EXPECT_EQ(page.StatusText(), "Merging audio and video");
+            Press(IDC_CREATE_START); // Stop
+            production.holdMerge = false;
+        }
+        for (int i = 0; i < 4000 && page.IsBusy(); ++i) {
+            driver.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        driver.Pump();
+        EXPECT_FALSE(page.IsBusy());
+        EXPECT_GT(production.merges.load(), 0);
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(page.StatusText(), "Ready");
+        EXPECT_EQ(page.m_nTimerId, -1);
+        EXPECT_EQ(TextOf(page.m_hWnd, IDC_CREATE_START), "Start");
+        EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(page.m_hWnd, IDC_CREATE_START)));
+        EXPECT_EQ(production.events, (std::vector<std::string>{"merge", "box"})) << "no folder, no play question";
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+        production.merges = 0;
+    }
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }
 

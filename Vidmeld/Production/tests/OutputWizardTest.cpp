@@ -12,6 +12,7 @@
 #include "Vidmeld/Production/OutputDlg.h"
 #include "Vidmeld/Production/tests/ProductionTestSupport.h"
 #include "Vidmeld/Shell/QorEditor.h"
+#include "Vidmeld/Shell/TipDlg.h"
 #include "Vidmeld/res/resource.h"
 #include "tests/support/DialogTests.h"
 #include "tests/support/ProcessRun.h"
@@ -428,7 +429,7 @@ TEST(OutputWizardProfileLists, SplitAsTheStringSplitterAndFirstChildOfANameWins)
 // While the create page's run goes on (its merge held), Prev, Next, Exit
 // and Enter are refused and the first three shown disabled; the window goes
 // on answering. A close asks the merge to stop and the wizard stays until
-// the merge has ended, then closes by itself.
+// the merge has ended and its stop was told, then closes by itself.
 TEST_F(OutputWizardTest, NavigationWaitsForTheRunAndACloseStopsItFirst)
 {
     TextCheckScope textCheck;
@@ -436,6 +437,8 @@ TEST_F(OutputWizardTest, NavigationWaitsForTheRunAndACloseStopsItFirst)
     production.program = folder.Folder();
     production.temp = folder.File("Temp");
     bool closed = false;
+    std::string told;
+    bool toldWhileOpen = false;
     RunWizard([&](COutputDlg& wizard, HWND window) {
         COutput_CreateDlg& page = wizard.m_dlgCreate;
         page.m_pRun = &production;
@@ -480,6 +483,13 @@ TEST_F(OutputWizardTest, NavigationWaitsForTheRunAndACloseStopsItFirst)
         EXPECT_TRUE(::IsWindowVisible(window)) << "closed before the merge ended";
         EXPECT_FALSE(enabled(IDC_OUTW_EXIT));
 
+        dialogs.AnswerDialog(IDD_TIPDLG)
+            .Do([&](HWND box) {
+                auto* tip = dynamic_cast<CTipDlg*>(CWnd::FromHandlePermanent(box));
+                told = tip && tip->m_arrLines.GetSize() ? tip->m_arrLines[0].GetString() : "(no text)";
+                toldWhileOpen = ::IsWindowVisible(window) != FALSE;
+            })
+            .Press(IDC_TIP_OK);
         production.holdMerge = false;
         for (int i = 0; i < 30000 && ::IsWindowVisible(window); ++i) {
             driver.Pump();
@@ -490,6 +500,9 @@ TEST_F(OutputWizardTest, NavigationWaitsForTheRunAndACloseStopsItFirst)
     });
     EXPECT_TRUE(closed);
     EXPECT_EQ(production.merges.load(), 1);
-    EXPECT_EQ(production.events, std::vector<std::string>{"merge"}) << "a stopped run opens nothing and asks nothing";
+    EXPECT_EQ(production.events, std::vector<std::string>{"merge"}) << "a stopped run opens nothing";
+    EXPECT_EQ(told, "The merge was stopped. The destination was left as it was.");
+    EXPECT_TRUE(toldWhileOpen) << "the wizard closes once the stop was told";
+    EXPECT_EQ(dialogs.PendingAnswers(), 0u);
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }
