@@ -392,8 +392,10 @@ CRect CCursorSettingDlg::ShapeSquare(int comboId) const
     return CRect(combo.right + 8, combo.top - 8, combo.right + 40, combo.top + 24);
 }
 
-void CCursorSettingDlg::DrawSkin(CDC* dc)
+void CCursorSettingDlg::OnPaint()
 {
+    CPaintDC paint(this);
+    CDC* dc = &paint;
     CBaseSkinDlg::DrawSkin(dc);
     dc->FillSolidRect(&m_rcCursorArea, RGB(255, 255, 255));
     const int size = m_values.cursorSize;

@@ -67,7 +67,7 @@ public:
 
 protected:
     void DoDataExchange(CDataExchange* dx) override;
-    void DrawSkin(CDC* dc) override;
+    void OnPaint() override;
     void ReleasePreview();
     CString CursorFolder() const;
     void TakeValues();

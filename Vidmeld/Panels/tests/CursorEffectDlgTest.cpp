@@ -230,7 +230,11 @@ TEST_F(CursorPageTest, PropertiesStartFromTheRecordAndWriteItBack)
             ::SendDlgItemMessageA(window, IDC_CURSORSET_DECOSIZE, TBM_SETPOS, TRUE, 24);
             ::SendDlgItemMessageA(window, IDC_CURSORSET_CURSORSIZE, TBM_SETPOS, TRUE, 40);
         })
-        .Do([this](HWND window) { driver.SavePng(window, std::string(VM_TEST_OUTPUT_DIR) + "/cursor-settings.png"); })
+        .Do([this](HWND window) {
+            // The title is string 156, painted by the dialog's own OnPaint.
+            EXPECT_EQ(CString("Cursor Property"), SettingsOf(window)->m_strTitle);
+            driver.SavePng(window, std::string(VM_TEST_OUTPUT_DIR) + "/cursor-settings.png");
+        })
         .Press(IDOK);
     page.SendMessage(WM_COMMAND, ID_CURSOREFFECT_PROPERTIES, 0);
     const CursorEffectItem& after = manager.m_cursorEffects[0];
