@@ -349,6 +349,49 @@ TEST_F(CreatePageTest, AStoppedOrFailedMergeIsToldAndOpensNothing)
     EXPECT_EQ(dialogs.Unanswered(), 0);
 }
 
+// Stop pressed as the picture is done, when the output was already complete
+// (a movie without sound) so that the merge had nothing left to stop: a
+// file ends as finished (the folder opened, the play question asked); a
+// disc goes no further, its video deleted and the stop told.
+TEST_F(CreatePageTest, AStopThatFindsTheOutputCompleteEndsAsFinishedShortOfADvd)
+{
+    production.mergeTakesStop = false;
+    for (const bool disc : {false, true}) {
+        SCOPED_TRACE(disc ? "disc" : "file");
+        production.events.clear();
+        if (disc) {
+            settings.target = 3;
+            CopySettingText(settings.outputFolder, folder.File("DVD"));
+        }
+        std::string told;
+        AnswerBox(disc ? IDC_TIP_OK : IDC_TIP_CANCEL, &told);
+        Press(IDC_CREATE_START);
+        if (disc)
+            std::ofstream(HostSpelling(production.output), std::ios::binary) << "a video";
+        production.End();
+        Press(IDC_CREATE_START); // Stop before the tick starts the merge
+        for (int i = 0; i < 4000 && page.IsBusy(); ++i) {
+            driver.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        driver.Pump();
+        EXPECT_FALSE(page.IsBusy());
+        EXPECT_EQ(page.StatusText(), "Ready");
+        EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(page.m_hWnd, IDC_CREATE_START)));
+        if (disc) {
+            EXPECT_EQ(told, kMergeStoppedText);
+            EXPECT_EQ(production.events, (std::vector<std::string>{"merge", "box"}));
+            EXPECT_FALSE(fs::exists(HostSpelling(production.output)));
+        } else {
+            EXPECT_EQ(told, "The destination is created, do you want to play it with Orbisview ?");
+            EXPECT_EQ(production.events,
+                      (std::vector<std::string>{"merge", "open " + std::string(folder.Folder()), "box"}));
+        }
+        EXPECT_EQ(dialogs.PendingAnswers(), 0u);
+    }
+    EXPECT_EQ(dialogs.Unanswered(), 0);
+}
+
 // Stop during the DVD run: the run goes on on its worker while the page
 // answers (held in dvdauthor, a stand-in that marks its start and waits for
 // good); "Stop" reaches it, the stand-in is killed and the run ends as

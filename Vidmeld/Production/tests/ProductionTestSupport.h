@@ -58,7 +58,8 @@ public:
     void Pause() override { events.push_back("pause"); }
     void Resume() override { events.push_back("resume"); }
     // Held while holdMerge is set (at most a minute); a stop asked meanwhile
-    // is answered once the hold ends.
+    // is answered once the hold ends, unless the merge had nothing left to
+    // stop (mergeTakesStop false).
     int Merge() override
     {
         inMerge = true;
@@ -71,7 +72,7 @@ public:
         events.push_back("merge");
         ++merges;
         inMerge = false;
-        return mergeStops ? kMergeStopped : mergeResult;
+        return mergeStops && mergeTakesStop ? kMergeStopped : mergeResult;
     }
     void StopMerge() override { ++mergeStops; }
     bool Producing() const override { return producing; }
@@ -108,6 +109,7 @@ public:
     std::function<void(int64_t, int64_t)> mergeProgress;
     int startResult = 1;
     int mergeResult = 0;
+    bool mergeTakesStop = true;
     int started = 0;
     int cancelled = 0;
     std::atomic<int> merges{0};
