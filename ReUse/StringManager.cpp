@@ -1,5 +1,6 @@
 #include "StringManager.h"
 
+#include "Platform/Kernel/HeldInt.h"
 #include "Platform/Kernel/WinText.h"
 
 #include <algorithm>
@@ -498,10 +499,14 @@ void ParseNumberPairs(const CString& text, const CString& separator, int xOffset
     size_t capacity = std::min<size_t>(text.GetLength() / 3, values.size() / 2);
     if (capacity == 0)
         return;
+    // Each number cut toward zero, then moved; both held to LONG's range.
+    const auto coordinate = [](const CString& value, int offset) {
+        return HeldInt<LONG>(static_cast<double>(HeldInt<LONG>(std::atof(value))) + offset);
+    };
     POINT* result = new POINT[capacity];
     for (size_t i = 0; i < capacity; ++i) {
-        result[i].x = static_cast<LONG>(std::atof(values[2 * i])) + xOffset;
-        result[i].y = static_cast<LONG>(std::atof(values[2 * i + 1])) + yOffset;
+        result[i].x = coordinate(values[2 * i], xOffset);
+        result[i].y = coordinate(values[2 * i + 1], yOffset);
     }
     *points = result;
     *count = static_cast<int>(capacity);

@@ -256,6 +256,10 @@ TEST(StringManagerTest, RectangleAndPointTexts)
         {"1,2,", {{11, 22}}},
         {"", {}},
         {"5", {}},
+        // Numbers past LONG's range or no number at all are held, not wrapped.
+        {"1e30,-1e30", {{INT32_MAX, INT32_MIN + 20}}},
+        {"2147483647,nan", {{INT32_MAX, 20}}},
+        {"-0.5,inf", {{10, INT32_MAX}}},
     };
     for (const Case& c : cases) {
         POINT* points = reinterpret_cast<POINT*>(1);
