@@ -168,6 +168,11 @@ BOOL LoadDeviceProfiles(const CString& path, DeviceProfileList& profiles)
     return ParseInPlace(std::unique_ptr<BYTE[]>(static_cast<BYTE*>(buffer)), static_cast<size_t>(length), profiles);
 }
 
+std::string_view GetChildNodeText(const pugi::xml_node& node, const char* childName)
+{
+    return node.child(childName).text().get();
+}
+
 void SplitProfileList(std::string_view text, std::vector<CString>& items)
 {
     if (text.empty())

@@ -12,6 +12,10 @@
 #include <string_view>
 #include <vector>
 
+namespace pugi {
+class xml_node;
+}
+
 // A profile's texts: views into the document of the list holding it.
 struct DeviceProfile {
     std::string_view name;
@@ -53,6 +57,11 @@ inline CString ProfileString(std::string_view text) { return CString(text.data()
 BOOL ParseDeviceProfiles(const char* text, size_t size, DeviceProfileList& profiles);
 // The same from an enciphered profile file; FALSE when it cannot be read.
 BOOL LoadDeviceProfiles(const CString& path, DeviceProfileList& profiles);
+
+// The text of a node's first child of the given name; "" without one. The
+// profile readers above fill every field in one walk over a node's
+// children, which gives each field this text.
+std::string_view GetChildNodeText(const pugi::xml_node& node, const char* childName);
 
 // A list's items, each trimmed of blanks (appended).
 void SplitProfileList(std::string_view list, std::vector<CString>& items);

@@ -20,6 +20,7 @@
 #include "tests/support/TextCheck.h"
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -421,6 +422,25 @@ TEST(OutputWizardProfileLists, SplitAsTheStringSplitterAndFirstChildOfANameWins)
     EXPECT_EQ(kept[1].defaultSampleRate, "22050");
     EXPECT_EQ(kept[1].format, ".mov");
     EXPECT_EQ(kept[1].icon, "m");
+    // Each field is the text GetChildNodeText gives for its child.
+    pugi::xml_document parsed;
+    ASSERT_TRUE(parsed.load_string(document.c_str()));
+    const pugi::xml_node mov = parsed.child("Product").find_child_by_attribute("FORMAT", ".mov");
+    const pugi::xml_node defaults = mov.child("EncParam");
+    const std::pair<std::string_view, std::string_view> fields[] = {
+        {GetChildNodeText(mov, "name"), kept[1].name},
+        {GetChildNodeText(mov, "description"), kept[1].description},
+        {GetChildNodeText(mov, "FrameRate"), kept[1].frameRates},
+        {GetChildNodeText(mov, "Channel"), kept[1].channels},
+        {GetChildNodeText(mov, "AudioBitrate"), kept[1].audioBitRates},
+        {GetChildNodeText(mov, "Resolution"), kept[1].resolutions},
+        {GetChildNodeText(defaults, "VideoBitrate"), kept[1].defaultVideoBitRate},
+        {GetChildNodeText(defaults, "Height"), kept[1].defaultHeight},
+        {GetChildNodeText(defaults, "Width"), kept[1].defaultWidth},
+    };
+    for (const auto& [text, field] : fields)
+        EXPECT_EQ(text, field);
+    EXPECT_EQ(GetChildNodeText(pugi::xml_node(), "name"), "");
     // A document that does not parse leaves no profiles behind.
     EXPECT_FALSE(ParseDeviceProfiles("<Product><FormatInfo", 20, kept));
     EXPECT_TRUE(kept.empty());
