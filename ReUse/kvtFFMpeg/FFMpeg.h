@@ -165,6 +165,36 @@ public:
     int PullFromGraph(FilterGraphRecord& graph, InputStreamRecord** ist);
     int GetInputPacket(InputFileRecord& file, AVPacket* pkt);
     int ProcessInput(int fileIndex);
+    // Decoding of input streams (FFmpeg_decode.cpp).
+    // Processes one packet of an input stream, or the end of the input (pkt
+    // null: the decoder is drained and the stream's filter inputs get their end
+    // marker). 0, -1 for a stream of another media type, or a negative decoding
+    // error. The packet is not changed.
+    int ProcessInputPacket(InputStreamRecord& ist, const AVPacket* pkt);
+    // One decoding step of an audio or video stream: sends pkt when it is not
+    // null (an empty packet starts the draining) and takes one frame, which goes
+    // to the stream's filter inputs. gotFrame is 1 when a frame came out. 0, the
+    // end-of-file code once a drained decoder has no frame left, or a negative error.
+    int DecodeAudio(InputStreamRecord& ist, AVPacket* pkt, int* gotFrame);
+    int DecodeVideo(InputStreamRecord& ist, AVPacket* pkt, int* gotFrame);
+    // Decodes a subtitle packet (an empty packet at the end of the input) and
+    // hands the subtitle to the encoding outputs and to the sub2video canvas.
+    // The decoder's result, or the held one with -fix_sub_duration.
+    int DecodeSubtitle(InputStreamRecord& ist, AVPacket* pkt, int* gotSubtitle);
+    // Re-sends the sub2video canvases of the other streams of ist's file while
+    // their graphs wait for them (pts in ist's stream time base).
+    void Sub2VideoHeartbeat(InputStreamRecord& ist, int64_t pts);
+    // Opens the decoder of a stream that decodes; every stream's timestamps
+    // start absent. 0, or -22 / the opening error with its text in error
+    // (at most errorSize bytes).
+    int InitInputStream(int streamIndex, char* error, size_t errorSize);
+    // Ends the run when a codec option dictionary still holds an unused option.
+    void CheckNoOptionsLeft(AVDictionary* options);
+    // Gives a decoder without a channel layout the default layout of its
+    // channel count. 1 when it has a layout afterwards.
+    int GuessInputChannelLayout(InputStreamRecord& ist);
+    // Warns once per stream about a packet of a stream the file did not have at opening.
+    void ReportNewStream(int fileIndex, const AVPacket* pkt);
     // Encoding and writing output (FFmpeg_encode.cpp).
     void WritePacket(AVFormatContext* s, AVPacket* pkt, OutputStreamRecord& ost);
     void EncodeAudioFrame(AVFormatContext* s, OutputStreamRecord& ost, AVFrame* frame);
@@ -342,7 +372,7 @@ private:
     int RunStepwise(const std::function<int()>& body);
     // The body of the session's writes: planes (or a counted picture) for
     // the video stream, sound bytes for an audio stream.
-    int WriteSessionInput(uint8_t* planes[8], int lineSizes[8], const AVFrame* picture, int streamIndex, int kind);
+    int EncodeCallerFrame(uint8_t* planes[8], int lineSizes[8], const AVFrame* picture, int streamIndex, int kind);
     void EmitText(int level, const char* text);
 
     const FFApi* m_pApi = nullptr;

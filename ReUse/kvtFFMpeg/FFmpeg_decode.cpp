@@ -146,9 +146,9 @@ void RateEmulationSleep(CFFMpeg& engine, InputStreamRecord& ist)
         api.av_usleep(static_cast<unsigned>(std::min<int64_t>(ist.dts - elapsed, UINT_MAX)));
 }
 
-int GuessInputChannelLayout(CFFMpeg& engine, InputStreamRecord& ist)
+int CFFMpeg::GuessInputChannelLayout(InputStreamRecord& ist)
 {
-    const FFApi& api = engine.Api();
+    const FFApi& api = Api();
     AVCodecContext* dec = ist.decoderContext;
     if (dec->ch_layout.order != AV_CHANNEL_ORDER_UNSPEC)
         return 1;
@@ -161,25 +161,25 @@ int GuessInputChannelLayout(CFFMpeg& engine, InputStreamRecord& ist)
         return 0;
     api.av_channel_layout_uninit(&dec->ch_layout);
     dec->ch_layout = guessed;
-    engine.Log(AV_LOG_WARNING, "Guessed Channel Layout for  Input Stream #%d.%d : %s\n", ist.fileIndex,
+    Log(AV_LOG_WARNING, "Guessed Channel Layout for  Input Stream #%d.%d : %s\n", ist.fileIndex,
                ist.stream->index, LayoutText(api, dec->ch_layout, 256).c_str());
     return 1;
 }
 
-int DecodeAudio(CFFMpeg& engine, InputStreamRecord& ist, AVPacket* pkt, int* gotFrame)
+int CFFMpeg::DecodeAudio(InputStreamRecord& ist, AVPacket* pkt, int* gotFrame)
 {
-    const FFApi& api = engine.Api();
-    EngineGlobals& g = engine.Globals();
+    const FFApi& api = Api();
+    EngineGlobals& g = Globals();
     AVCodecContext* dec = ist.decoderContext;
     if (!ist.decodedFrame && !(ist.decodedFrame = api.av_frame_alloc()))
         return AVERROR(ENOMEM);
     AVFrame* frame = ist.decodedFrame;
 
-    engine.UpdateBenchmark(nullptr);
+    UpdateBenchmark(nullptr);
     int ret = DecodeStep(api, dec, frame, pkt, gotFrame);
-    engine.UpdateBenchmark("decode_audio %d.%d", ist.fileIndex, ist.stream->index);
+    UpdateBenchmark("decode_audio %d.%d", ist.fileIndex, ist.stream->index);
     if (ret >= 0 && dec->sample_rate <= 0) {
-        engine.Log(AV_LOG_ERROR, "Sample rate %d invalid\n", dec->sample_rate);
+        Log(AV_LOG_ERROR, "Sample rate %d invalid\n", dec->sample_rate);
         ret = AVERROR_INVALIDDATA;
     }
     if (!*gotFrame || ret < 0)
@@ -188,12 +188,12 @@ int DecodeAudio(CFFMpeg& engine, InputStreamRecord& ist, AVPacket* pkt, int* got
     const int64_t length = static_cast<int64_t>(AV_TIME_BASE) * frame->nb_samples / dec->sample_rate;
     ist.nextPts += length;
     ist.nextDts += length;
-    RateEmulationSleep(engine, ist);
+    RateEmulationSleep(*this, ist);
 
     if (frame->format != ist.resampleSampleFmt || frame->ch_layout.nb_channels != ist.resampleChannels ||
         NativeMask(frame->ch_layout) != ist.resampleChannelLayout || frame->sample_rate != ist.resampleSampleRate) {
-        if (!GuessInputChannelLayout(engine, ist))
-            engine.Fatal("Unable to find default channel layout for Input Stream #%d.%d\n", ist.fileIndex,
+        if (!GuessInputChannelLayout(ist))
+            Fatal("Unable to find default channel layout for Input Stream #%d.%d\n", ist.fileIndex,
                          ist.stream->index);
         api.av_channel_layout_uninit(&frame->ch_layout);
         api.av_channel_layout_copy(&frame->ch_layout, &dec->ch_layout);
@@ -203,7 +203,7 @@ int DecodeAudio(CFFMpeg& engine, InputStreamRecord& ist, AVPacket* pkt, int* got
             oldLayout = AVChannelLayout{AV_CHANNEL_ORDER_NATIVE, ist.resampleChannels, {ist.resampleChannelLayout}, nullptr};
         else
             oldLayout = AVChannelLayout{AV_CHANNEL_ORDER_UNSPEC, ist.resampleChannels, {0}, nullptr};
-        engine.Log(AV_LOG_INFO,
+        Log(AV_LOG_INFO,
                    "Input stream #%d:%d frame changed from rate:%d fmt:%s ch:%d chl:%s to rate:%d fmt:%s ch:%d chl:%s\n",
                    ist.fileIndex, ist.stream->index, ist.resampleSampleRate,
                    TextOrDefault(api.av_get_sample_fmt_name(static_cast<AVSampleFormat>(ist.resampleSampleFmt)), "none"),
@@ -217,7 +217,7 @@ int DecodeAudio(CFFMpeg& engine, InputStreamRecord& ist, AVPacket* pkt, int* got
         ist.resampleChannelLayout = NativeMask(frame->ch_layout);
         for (FilterGraphRecord* graph : g.filterGraphs) {
             if (IsFilterGraphInput(*graph, ist))
-                ReconfigureGraph(engine, *graph, true);
+                ReconfigureGraph(*this, *graph, true);
         }
     }
 
@@ -274,10 +274,10 @@ void TakeDecodedPicture(CFFMpeg& engine, InputStreamRecord& ist, AVFrame* frame)
     }
 }
 
-int DecodeVideo(CFFMpeg& engine, InputStreamRecord& ist, AVPacket* pkt, int* gotFrame)
+int CFFMpeg::DecodeVideo(InputStreamRecord& ist, AVPacket* pkt, int* gotFrame)
 {
-    const FFApi& api = engine.Api();
-    EngineGlobals& g = engine.Globals();
+    const FFApi& api = Api();
+    EngineGlobals& g = Globals();
     AVCodecContext* dec = ist.decoderContext;
     AVStream* st = ist.stream;
     if (!ist.decodedFrame && !(ist.decodedFrame = api.av_frame_alloc()))
@@ -286,21 +286,21 @@ int DecodeVideo(CFFMpeg& engine, InputStreamRecord& ist, AVPacket* pkt, int* got
     if (pkt && pkt->size && ist.dts != AV_NOPTS_VALUE)
         pkt->dts = api.av_rescale_q(ist.dts, kMicros, st->time_base);
 
-    engine.UpdateBenchmark(nullptr);
+    UpdateBenchmark(nullptr);
     int ret = DecodeStep(api, dec, frame, pkt, gotFrame);
-    engine.UpdateBenchmark("decode_video %d.%d", ist.fileIndex, st->index);
+    UpdateBenchmark("decode_video %d.%d", ist.fileIndex, st->index);
     if (!*gotFrame || ret < 0)
         return ret;
 
-    TakeDecodedPicture(engine, ist, frame);
+    TakeDecodedPicture(*this, ist, frame);
 
-    RateEmulationSleep(engine, ist);
+    RateEmulationSleep(*this, ist);
     if (st->sample_aspect_ratio.num)
         frame->sample_aspect_ratio = st->sample_aspect_ratio;
 
     if (frame->width != ist.resampleWidth || frame->height != ist.resampleHeight ||
         frame->format != ist.resamplePixFmt) {
-        engine.Log(AV_LOG_INFO, "Input stream #%d:%d frame changed from size:%dx%d fmt:%s to size:%dx%d fmt:%s\n",
+        Log(AV_LOG_INFO, "Input stream #%d:%d frame changed from size:%dx%d fmt:%s to size:%dx%d fmt:%s\n",
                    ist.fileIndex, st->index, ist.resampleWidth, ist.resampleHeight,
                    TextOrDefault(api.av_get_pix_fmt_name(static_cast<AVPixelFormat>(ist.resamplePixFmt)), "none"),
                    frame->width, frame->height,
@@ -309,7 +309,7 @@ int DecodeVideo(CFFMpeg& engine, InputStreamRecord& ist, AVPacket* pkt, int* got
         ist.resampleHeight = frame->height;
         ist.resamplePixFmt = frame->format;
         for (FilterGraphRecord* graph : g.filterGraphs)
-            ReconfigureGraph(engine, *graph, IsFilterGraphInput(*graph, ist) && ist.reinitFilters);
+            ReconfigureGraph(*this, *graph, IsFilterGraphInput(*graph, ist) && ist.reinitFilters);
     }
 
     if (!frame->sample_aspect_ratio.num)
@@ -318,7 +318,7 @@ int DecodeVideo(CFFMpeg& engine, InputStreamRecord& ist, AVPacket* pkt, int* got
         if (!input->filter)
             continue;
         if (AddFrame(api, input->filter, frame, AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_PUSH) < 0)
-            engine.Fatal("Failed to inject frame into filter network\n");
+            Fatal("Failed to inject frame into filter network\n");
     }
     api.av_frame_unref(frame);
     return ret;
@@ -358,10 +358,10 @@ void Sub2VideoUpdate(CFFMpeg& engine, InputStreamRecord& ist, const AVSubtitle* 
     canvas.endPts = end;
 }
 
-void Sub2VideoHeartbeat(CFFMpeg& engine, InputStreamRecord& ist, int64_t pts)
+void CFFMpeg::Sub2VideoHeartbeat(InputStreamRecord& ist, int64_t pts)
 {
-    const FFApi& api = engine.Api();
-    EngineGlobals& g = engine.Globals();
+    const FFApi& api = Api();
+    EngineGlobals& g = Globals();
     if (pts == AV_NOPTS_VALUE)
         return;
     const InputFileRecord& file = *g.inputFiles[ist.fileIndex];
@@ -373,21 +373,21 @@ void Sub2VideoHeartbeat(CFFMpeg& engine, InputStreamRecord& ist, int64_t pts)
         if (pts2 <= other.sub2video.lastPts)
             continue;
         if (pts2 >= other.sub2video.endPts)
-            Sub2VideoUpdate(engine, other, nullptr);
+            Sub2VideoUpdate(*this, other, nullptr);
         unsigned requests = 0;
         for (InputFilterRecord* input : other.filters) {
             if (input->filter)
                 requests += api.av_buffersrc_get_nb_failed_requests(input->filter);
         }
         if (requests)
-            Sub2VideoPush(engine, other, pts2);
+            Sub2VideoPush(*this, other, pts2);
     }
 }
 
-int DecodeSubtitle(CFFMpeg& engine, InputStreamRecord& ist, AVPacket* pkt, int* gotSubtitle)
+int CFFMpeg::DecodeSubtitle(InputStreamRecord& ist, AVPacket* pkt, int* gotSubtitle)
 {
-    const FFApi& api = engine.Api();
-    EngineGlobals& g = engine.Globals();
+    const FFApi& api = Api();
+    EngineGlobals& g = Globals();
     AVSubtitle subtitle{};
     *gotSubtitle = 0;
     int ret = api.avcodec_decode_subtitle2(ist.decoderContext, &subtitle, gotSubtitle, pkt);
@@ -401,7 +401,7 @@ int DecodeSubtitle(CFFMpeg& engine, InputStreamRecord& ist, AVPacket* pkt, int* 
         if (ist.hasPrevSub) {
             const int64_t end = api.av_rescale(subtitle.pts - ist.prevSub.pts, 1000, AV_TIME_BASE);
             if (end < ist.prevSub.end_display_time) {
-                engine.Log(AV_LOG_DEBUG, "Subtitle duration reduced from %d to %d\n", ist.prevSub.end_display_time,
+                Log(AV_LOG_DEBUG, "Subtitle duration reduced from %d to %d\n", ist.prevSub.end_display_time,
                            static_cast<int>(end));
                 ist.prevSub.end_display_time = static_cast<uint32_t>(end);
             }
@@ -411,23 +411,23 @@ int DecodeSubtitle(CFFMpeg& engine, InputStreamRecord& ist, AVPacket* pkt, int* 
         std::swap(subtitle, ist.prevSub);
     }
 
-    Sub2VideoUpdate(engine, ist, &subtitle);
+    Sub2VideoUpdate(*this, ist, &subtitle);
     if (*gotSubtitle && subtitle.num_rects) {
-        RateEmulationSleep(engine, ist);
+        RateEmulationSleep(*this, ist);
         for (OutputStreamRecord* ost : g.outputStreams) {
-            if (!CheckCopyConstraints(engine, ist, *ost) || !ost->encodingNeeded)
+            if (!CheckCopyConstraints(*this, ist, *ost) || !ost->encodingNeeded)
                 continue;
-            engine.EncodeSubtitle(g.outputFiles[ost->fileIndex]->context, *ost, ist, &subtitle);
+            EncodeSubtitle(g.outputFiles[ost->fileIndex]->context, *ost, ist, &subtitle);
         }
     }
     api.avsubtitle_free(&subtitle);
     return ret;
 }
 
-int ProcessInputPacket(CFFMpeg& engine, InputStreamRecord& ist, const AVPacket* pkt)
+int CFFMpeg::ProcessInputPacket(InputStreamRecord& ist, const AVPacket* pkt)
 {
-    const FFApi& api = engine.Api();
-    EngineGlobals& g = engine.Globals();
+    const FFApi& api = Api();
+    EngineGlobals& g = Globals();
     AVStream* st = ist.stream;
     AVCodecContext* dec = ist.decoderContext;
     const AVMediaType type = st->codecpar->codec_type;
@@ -464,7 +464,7 @@ int ProcessInputPacket(CFFMpeg& engine, InputStreamRecord& ist, const AVPacket* 
             do {
                 ist.pts = ist.nextPts;
                 ist.dts = ist.nextDts;
-                int ret = DecodeSubtitle(engine, ist, &work, &got);
+                int ret = DecodeSubtitle(ist, &work, &got);
                 if (ret < 0)
                     return ret;
             } while (!pkt && got);
@@ -478,9 +478,9 @@ int ProcessInputPacket(CFFMpeg& engine, InputStreamRecord& ist, const AVPacket* 
                 AVPacket* send = repeating ? nullptr : &work;
                 int ret;
                 if (type == AVMEDIA_TYPE_AUDIO) {
-                    ret = DecodeAudio(engine, ist, send, &got);
+                    ret = DecodeAudio(ist, send, &got);
                 } else {
-                    ret = DecodeVideo(engine, ist, send, &got);
+                    ret = DecodeVideo(ist, send, &got);
                     if (send || !pkt) {
                         int64_t duration = 0;
                         if (pkt && pkt->duration)
@@ -502,7 +502,7 @@ int ProcessInputPacket(CFFMpeg& engine, InputStreamRecord& ist, const AVPacket* 
                 if (!got)
                     break;
                 if (pkt && ++frames == 2) {
-                    engine.Log(ist.showedMultiFramesWarning ? AV_LOG_VERBOSE : AV_LOG_WARNING,
+                    Log(ist.showedMultiFramesWarning ? AV_LOG_VERBOSE : AV_LOG_WARNING,
                                "Multiple frames in a packet from stream %d\n", pkt->stream_index);
                     ist.showedMultiFramesWarning = 1;
                 }
@@ -514,7 +514,7 @@ int ProcessInputPacket(CFFMpeg& engine, InputStreamRecord& ist, const AVPacket* 
             return -1;
         }
     } else {
-        RateEmulationSleep(engine, ist);
+        RateEmulationSleep(*this, ist);
         ist.dts = ist.nextDts;
         if (type == AVMEDIA_TYPE_AUDIO) {
             if (dec->sample_rate > 0)
@@ -531,23 +531,23 @@ int ProcessInputPacket(CFFMpeg& engine, InputStreamRecord& ist, const AVPacket* 
 
     if (pkt) {
         for (OutputStreamRecord* ost : g.outputStreams) {
-            if (!ost->encodingNeeded && CheckCopyConstraints(engine, ist, *ost))
-                engine.CopyPacket(ist, *ost, pkt);
+            if (!ost->encodingNeeded && CheckCopyConstraints(*this, ist, *ost))
+                CopyPacket(ist, *ost, pkt);
         }
     }
     return 0;
 }
 
-void CheckNoOptionsLeft(CFFMpeg& engine, AVDictionary* options)
+void CFFMpeg::CheckNoOptionsLeft(AVDictionary* options)
 {
-    if (const AVDictionaryEntry* left = engine.Api().av_dict_get(options, "", nullptr, AV_DICT_IGNORE_SUFFIX))
-        engine.Fatal("Option %s not found.\n", left->key);
+    if (const AVDictionaryEntry* left = Api().av_dict_get(options, "", nullptr, AV_DICT_IGNORE_SUFFIX))
+        Fatal("Option %s not found.\n", left->key);
 }
 
-int InitInputStream(CFFMpeg& engine, int streamIndex, char* error, size_t errorSize)
+int CFFMpeg::InitInputStream(int streamIndex, char* error, size_t errorSize)
 {
-    const FFApi& api = engine.Api();
-    EngineGlobals& g = engine.Globals();
+    const FFApi& api = Api();
+    EngineGlobals& g = Globals();
     InputStreamRecord& ist = *g.inputStreams[streamIndex];
     if (ist.decodingNeeded) {
         const AVCodec* codec = ist.decoder;
@@ -579,12 +579,12 @@ int InitInputStream(CFFMpeg& engine, int streamIndex, char* error, size_t errorS
         int ret = api.avcodec_open2(dec, codec, &ist.decoderOptions);
         if (ret < 0) {
             if (ret == AVERROR_EXPERIMENTAL)
-                engine.FatalExit(1);
+                FatalExit(1);
             std::snprintf(error, errorSize, "Error while opening decoder for input stream #%d:%d", ist.fileIndex,
                           ist.stream->index);
             return ret;
         }
-        CheckNoOptionsLeft(engine, ist.decoderOptions);
+        CheckNoOptionsLeft(ist.decoderOptions);
     }
     ist.nextPts = AV_NOPTS_VALUE;
     ist.nextDts = AV_NOPTS_VALUE;
@@ -625,15 +625,15 @@ void ParseForcedKeyFrames(CFFMpeg& engine, const char* text, OutputStreamRecord&
     ost.forcedKeyFrameIndex = 0;
 }
 
-void ReportNewStream(CFFMpeg& engine, int fileIndex, const AVPacket* pkt)
+void CFFMpeg::ReportNewStream(int fileIndex, const AVPacket* pkt)
 {
-    const FFApi& api = engine.Api();
-    InputFileRecord& file = *engine.Globals().inputFiles[fileIndex];
+    const FFApi& api = Api();
+    InputFileRecord& file = *Globals().inputFiles[fileIndex];
     if (pkt->stream_index < std::max(file.streamsWarned, file.streamCount))
         return;
     const AVStream* st = file.context->streams[pkt->stream_index];
     char seconds[32];
-    engine.Log(AV_LOG_WARNING, "New %s stream %d:%d at pos:%" PRIX64 " and DTS:%ss\n",
+    Log(AV_LOG_WARNING, "New %s stream %d:%d at pos:%" PRIX64 " and DTS:%ss\n",
                TextOrDefault(api.av_get_media_type_string(st->codecpar->codec_type), "unknown"), fileIndex,
                pkt->stream_index, static_cast<uint64_t>(pkt->pos), TimestampSecondsText(seconds, pkt->dts, st->time_base));
     file.streamsWarned = pkt->stream_index + 1;

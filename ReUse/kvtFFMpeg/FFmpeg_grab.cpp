@@ -250,7 +250,7 @@ int CFFMpeg::ProcessInputForGrab(int fileIndex, int streamIndex, AVFrame* frame)
 
     if (!PrepareInputPacket(fileIndex, pkt))
         return kTryAgain;
-    Sub2VideoHeartbeat(*this, wanted, pkt->pts);
+    Sub2VideoHeartbeat(wanted, pkt->pts);
     ret = ProcessInputPacketForGrab(wanted, pkt, frame);
     if (ret < 0 && ret != kTryAgain && ret != AVERROR_EOF) {
         Log(AV_LOG_ERROR, "Error while decoding stream #%d:%d: %s\n", wanted.fileIndex, pkt->stream_index,
@@ -363,7 +363,7 @@ int CFFMpeg::ProcessInputPacketForSeek(InputStreamRecord& ist, AVPacket* pkt)
 {
     const FFApi& api = *m_pApi;
     if (ist.stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || !ist.decodingNeeded || !ist.decoderContext)
-        return ProcessInputPacket(*this, ist, pkt);
+        return ProcessInputPacket(ist, pkt);
     if (!ist.decodedFrame && !(ist.decodedFrame = api.av_frame_alloc()))
         return AVERROR(ENOMEM);
     BeginPacket(api, ist, pkt);
@@ -451,7 +451,7 @@ int CFFMpeg::ReadInputForSeek(int64_t target)
             if (!PrepareInputPacket(0, pkt))
                 continue;
             InputStreamRecord& ist = *g.inputStreams[file.firstStreamIndex + streamIndex];
-            Sub2VideoHeartbeat(*this, ist, pkt->pts);
+            Sub2VideoHeartbeat(ist, pkt->pts);
             ret = ProcessInputPacketForSeek(ist, pkt);
             if (ret < 0) {
                 Log(AV_LOG_ERROR, "Error while decoding stream #%d:%d: %s\n", ist.fileIndex, streamIndex,

@@ -109,7 +109,7 @@ void AddInputStreams(FileOptions& o, AVFormatContext* ic, CFFMpeg& engine)
         case AVMEDIA_TYPE_AUDIO: {
             const SpecifiedValue* max = MatchPerStreamOption(engine, o.guessLayoutMax, ic, st);
             ist.guessLayoutMax = max ? max->i : INT_MAX;
-            GuessInputChannelLayout(engine, ist);
+            engine.GuessInputChannelLayout(ist);
             ist.resampleSampleFmt = dec->sample_fmt;
             ist.resampleSampleRate = dec->sample_rate;
             ist.resampleChannels = dec->ch_layout.nb_channels;
@@ -218,7 +218,7 @@ int OpenInputFile(FileOptions& o, const char* fileName, CFFmpegOpt& opt, CFFMpeg
         utils.PrintErrorForFile(fileName, ret);
         engine.FatalExit(1);
     }
-    CheckNoOptionsLeft(engine, *formatOptions);
+    engine.CheckNoOptionsLeft(*formatOptions);
 
     for (unsigned i = 0; i < ic->nb_streams; ++i)
         ChooseDecoder(o, ic, ic->streams[i], engine);
@@ -686,16 +686,23 @@ void ApplyMetadata(FileOptions& o, AVFormatContext* oc, CFFMpeg& engine)
     }
 }
 
+// Configures every filter graph that is not configured yet (the complex
+// graphs of -filter_complex) before an output takes streams from them.
+void ConfigureComplexFilters(CFFMpeg& engine)
+{
+    for (FilterGraphRecord* graph : engine.Globals().filterGraphs) {
+        if (!graph->graph && ConfigureFilterGraph(engine, *graph) < 0)
+            engine.Fatal("Error configuring filters.\n");
+    }
+}
+
 int OpenOutput(FileOptions& o, const char* fileName, CFFmpegOpt& opt, CFFMpeg& engine, bool withInputs)
 {
     const FFApi& api = engine.Api();
     EngineGlobals& g = engine.Globals();
     CFFCmdUtils& utils = engine.CmdUtils();
 
-    for (FilterGraphRecord* graph : g.filterGraphs) {
-        if (!graph->graph && ConfigureFilterGraph(engine, *graph) < 0)
-            engine.Fatal("Error configuring filters.\n");
-    }
+    ConfigureComplexFilters(engine);
 
     std::string name = std::strcmp(fileName, "-") == 0 ? std::string("pipe:") : EngineFilePath(fileName);
     AVFormatContext* oc = nullptr;

@@ -501,7 +501,7 @@ int CFFMpeg::PrepareSessionFrames()
 
 int CFFMpeg::WriteSessionFrame(uint8_t* planes[8], int lineSizes[8], int streamIndex, int kind)
 {
-    return RunStepwise([&] { return WriteSessionInput(planes, lineSizes, nullptr, streamIndex, kind); });
+    return RunStepwise([&] { return EncodeCallerFrame(planes, lineSizes, nullptr, streamIndex, kind); });
 }
 
 int CFFMpeg::WriteSessionPicture(const AVFrame* picture, int streamIndex)
@@ -514,10 +514,10 @@ int CFFMpeg::WriteSessionPicture(const AVFrame* picture, int streamIndex)
         planes[p] = picture->data[p];
         lineSizes[p] = picture->linesize[p];
     }
-    return RunStepwise([&] { return WriteSessionInput(planes, lineSizes, picture, streamIndex, 0); });
+    return RunStepwise([&] { return EncodeCallerFrame(planes, lineSizes, picture, streamIndex, 0); });
 }
 
-int CFFMpeg::WriteSessionInput(uint8_t* planes[8], int lineSizes[8], const AVFrame* picture, int streamIndex, int kind)
+int CFFMpeg::EncodeCallerFrame(uint8_t* planes[8], int lineSizes[8], const AVFrame* picture, int streamIndex, int kind)
 {
     const FFApi& api = *m_pApi;
     EngineGlobals& g = *m_pGlobals;

@@ -331,7 +331,7 @@ static int OpenEncoder(CFFMpeg& engine, OutputStreamRecord& ost, InputStreamReco
     if (enc->codec_type == AVMEDIA_TYPE_AUDIO && ost.filter && ost.filter->filter &&
         !(ost.encoder->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE))
         api.av_buffersink_set_frame_size(ost.filter->filter, static_cast<unsigned>(enc->frame_size));
-    CheckNoOptionsLeft(engine, ost.encoderOptions);
+    engine.CheckNoOptionsLeft(ost.encoderOptions);
     if (enc->bit_rate && enc->bit_rate < 1000)
         engine.Log(AV_LOG_WARNING, "The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s\n");
     engine.m_nExtraBytes += enc->extradata_size;
@@ -471,7 +471,7 @@ int CFFMpeg::InitTranscode()
     if (error.empty()) {
         char text[1024] = "";
         for (size_t i = 0; i < g.inputStreams.size(); ++i) {
-            if ((ret = InitInputStream(*this, static_cast<int>(i), text, sizeof(text))) < 0) {
+            if ((ret = InitInputStream(static_cast<int>(i), text, sizeof(text))) < 0) {
                 error = text;
                 if (error.empty())
                     error = ErrorText(api, ret);
@@ -654,7 +654,7 @@ bool CFFMpeg::PrepareInputPacket(int fileIndex, AVPacket* pkt)
     if (g.doPktDump)
         api.av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, g.doHexDump, is->streams[pkt->stream_index]);
     if (pkt->stream_index >= file.streamCount) {
-        ReportNewStream(*this, fileIndex, pkt);
+        ReportNewStream(fileIndex, pkt);
         return false;
     }
     InputStreamRecord& ist = *g.inputStreams[file.firstStreamIndex + pkt->stream_index];
@@ -784,7 +784,7 @@ int CFFMpeg::ProcessInput(int fileIndex)
         for (int i = 0; i < file.streamCount; ++i) {
             InputStreamRecord& ist = *g.inputStreams[file.firstStreamIndex + i];
             if (ist.decodingNeeded)
-                ProcessInputPacket(*this, ist, nullptr);
+                ProcessInputPacket(ist, nullptr);
             for (OutputStreamRecord* ost : g.outputStreams) {
                 if (ost->sourceIndex == file.firstStreamIndex + i &&
                     (ost->streamCopy || ost->mediaType == AVMEDIA_TYPE_SUBTITLE))
@@ -798,8 +798,8 @@ int CFFMpeg::ProcessInput(int fileIndex)
         return 0;
     InputStreamRecord& ist = *g.inputStreams[file.firstStreamIndex + pkt->stream_index];
 
-    Sub2VideoHeartbeat(*this, ist, pkt->pts);
-    ret = ProcessInputPacket(*this, ist, pkt);
+    Sub2VideoHeartbeat(ist, pkt->pts);
+    ret = ProcessInputPacket(ist, pkt);
     if (ret < 0) {
         Log(AV_LOG_ERROR, "Error while decoding stream #%d:%d: %s\n", ist.fileIndex, pkt->stream_index,
             ErrorText(api, ret).c_str());
@@ -936,7 +936,7 @@ int CFFMpeg::Transcode()
 
         for (InputStreamRecord* ist : g.inputStreams) {
             if (ist->decodingNeeded && !g.inputFiles[ist->fileIndex]->eofReached)
-                ProcessInputPacket(*this, *ist, nullptr);
+                ProcessInputPacket(*ist, nullptr);
         }
         DrainFilterGraphs(*this);
         FlushEncoders();

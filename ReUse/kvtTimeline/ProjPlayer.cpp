@@ -37,17 +37,6 @@ CRect EffectPixelRect(const ZoomPanKey& key, int width, int height)
                  TruncPixels(r.right / 100.0 * width), TruncPixels(r.bottom / 100.0 * height));
 }
 
-// The video effect of one item on the frame, in place.
-void DrawEffectItem(FrameEffectServices& effects, const ZoomPanKeyItem& item, Gdiplus::Bitmap* frame, CDC* dc)
-{
-    CRect pixels = EffectPixelRect(item.record, static_cast<int>(frame->GetWidth()),
-                                   static_cast<int>(frame->GetHeight()));
-    // An effect that puts another frame in the pointer's place does not
-    // reach the caller.
-    Gdiplus::Bitmap* local = frame;
-    effects.RenderEffect(item.record.EffectId(), dc, &pixels, &local, item.params.get(), item.particleName);
-}
-
 // The effect items of the track (null when it has none).
 const std::vector<ZoomPanKeyItem>* TrackZoomPanKeys(const ClipComposeContext& context, int trackIndex)
 {
@@ -66,6 +55,17 @@ bool MotionRuns(const MotionState* state)
 }
 
 } // namespace
+
+void CProjPlayer::DrawEffectItem(FrameEffectServices& effects, const ZoomPanKeyItem& item, Gdiplus::Bitmap* frame,
+                                 CDC* dc)
+{
+    CRect pixels = EffectPixelRect(item.record, static_cast<int>(frame->GetWidth()),
+                                   static_cast<int>(frame->GetHeight()));
+    // An effect that puts another frame in the pointer's place does not
+    // reach the caller.
+    Gdiplus::Bitmap* local = frame;
+    effects.RenderEffect(item.record.EffectId(), dc, &pixels, &local, item.params.get(), item.particleName);
+}
 
 bool ComposesAlikeAtEveryTime(const ClipComposeContext& context, int trackIndex, const ClipItem& clip)
 {
@@ -237,7 +237,7 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
         CProjPlayer::FindActiveRangeFromStart(time, static_cast<int>(keys.size()), &keys, 0, &first, &last);
         if (first >= 0 && work()) {
             for (int i = first; i <= last; ++i)
-                DrawEffectItem(effects, keys[static_cast<size_t>(i)], copy.get(), context.dc);
+                CProjPlayer::DrawEffectItem(effects, keys[static_cast<size_t>(i)], copy.get(), context.dc);
         }
     }
 

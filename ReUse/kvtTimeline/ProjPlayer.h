@@ -150,6 +150,10 @@ public:
                                int flag, int* first, int* last);
     static int FindActiveRangeFromStart(int64_t time, int count, const std::vector<ZoomPanKeyItem>* items, int flag,
                                         int* first, int* last);
+    // The video effect of one item on the frame, in place (the item's
+    // rectangle in percent of the frame; empty: the whole frame).
+    static void DrawEffectItem(FrameEffectServices& effects, const ZoomPanKeyItem& item, Gdiplus::Bitmap* frame,
+                               CDC* dc);
 
     // Callouts and captions.
     void DrawCalloutsAt(CDC* dc, int firstIndex, int64_t time);

@@ -88,7 +88,7 @@ protected:
         }
         char error[1024] = "";
         for (size_t i = 0; i < G().inputStreams.size(); ++i)
-            ASSERT_EQ(InitInputStream(engine, static_cast<int>(i), error, sizeof(error)), 0) << error;
+            ASSERT_EQ(engine.InitInputStream(static_cast<int>(i), error, sizeof(error)), 0) << error;
     }
 
     struct Output {
@@ -137,7 +137,7 @@ protected:
         for (InputFileRecord* file : G().inputFiles) {
             while (Api().av_read_frame(file->context, pkt) >= 0) {
                 InputStreamRecord& ist = *G().inputStreams[file->firstStreamIndex + pkt->stream_index];
-                if (ist.decodingNeeded && ProcessInputPacket(engine, ist, pkt) < 0)
+                if (ist.decodingNeeded && engine.ProcessInputPacket(ist, pkt) < 0)
                     errors++;
                 Api().av_packet_unref(pkt);
                 Drain();
@@ -145,7 +145,7 @@ protected:
         }
         Api().av_packet_free(&pkt);
         for (InputStreamRecord* ist : G().inputStreams) {
-            if (ist->decodingNeeded && ProcessInputPacket(engine, *ist, nullptr) < 0)
+            if (ist->decodingNeeded && engine.ProcessInputPacket(*ist, nullptr) < 0)
                 errors++;
         }
         Drain();
@@ -200,7 +200,7 @@ TEST_F(DecodeTest, SoundFramesFollowTheDecodersTimestampsOrElseThePackets)
             pkt->pts -= shift;
             pkt->dts = AV_NOPTS_VALUE;
             lastPacketPts = pkt->pts;
-            EXPECT_EQ(ProcessInputPacket(engine, sound, pkt), 0);
+            EXPECT_EQ(engine.ProcessInputPacket(sound, pkt), 0);
             streamPts = sound.pts;
             streamNextPts = sound.nextPts;
             Drain();
@@ -208,7 +208,7 @@ TEST_F(DecodeTest, SoundFramesFollowTheDecodersTimestampsOrElseThePackets)
         Api().av_packet_unref(pkt);
     }
     Api().av_packet_free(&pkt);
-    EXPECT_EQ(ProcessInputPacket(engine, sound, nullptr), 0);
+    EXPECT_EQ(engine.ProcessInputPacket(sound, nullptr), 0);
     Drain();
     ASSERT_EQ(outputs.size(), 1u);
     EXPECT_EQ(outputs[0].samples, 88200);
@@ -241,7 +241,7 @@ TEST_F(DecodeTest, APassedOnPictureWithoutDurationAdvancesByTheFrameRateWhenOneI
             pkt->duration = 0;
             if (!clock.empty())
                 pkt->dts = AV_NOPTS_VALUE;
-            EXPECT_EQ(ProcessInputPacket(engine, pictures, pkt), 0);
+            EXPECT_EQ(engine.ProcessInputPacket(pictures, pkt), 0);
             clock.push_back(pictures.nextDts);
         }
         Api().av_packet_unref(pkt);
@@ -264,7 +264,7 @@ TEST_F(DecodeTest, APassedOnPictureWithoutDurationAdvancesByTheFrameRateWhenOneI
     pkt->duration = 0;
     pkt->dts = AV_NOPTS_VALUE;
     const int64_t before = pictures.nextDts;
-    EXPECT_EQ(ProcessInputPacket(engine, pictures, pkt), 0);
+    EXPECT_EQ(engine.ProcessInputPacket(pictures, pkt), 0);
     EXPECT_EQ(pictures.nextDts, before);
     Api().av_packet_free(&pkt);
 }

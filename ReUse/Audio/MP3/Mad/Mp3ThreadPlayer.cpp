@@ -15,14 +15,14 @@ CMp3ThreadPlayer::~CMp3ThreadPlayer()
     ReleaseEngine();
 }
 
-int CMp3ThreadPlayer::PlayThreadProc(CMp3ThreadPlayer* player)
+int CMp3ThreadPlayer::Mp3PlayThreadProc(CMp3ThreadPlayer* player)
 {
     char a0[] = "progfile", a1[] = "-s", a2[] = "00:00:00";
     char* argv[] = {a0, a1, a2, nullptr};
     return Mp3EngineStep(3, argv, &player->m_engine, player->m_data, player->m_length);
 }
 
-int CMp3ThreadPlayer::SegmentThreadProc(CMp3ThreadPlayer* player)
+int CMp3ThreadPlayer::Mp3SegmentThreadProc(CMp3ThreadPlayer* player)
 {
     std::string start = FormatSeconds(player->m_start).GetString();
     std::string length = FormatSeconds(player->m_playLength).GetString();
@@ -45,10 +45,10 @@ int CMp3ThreadPlayer::Play(unsigned char* data, int length, BOOL synchronous)
     m_data = data;
     m_length = length;
     if (synchronous)
-        return PlayThreadProc(this);
+        return Mp3PlayThreadProc(this);
     if (m_blockWorker.joinable())
         m_blockWorker.join();
-    m_blockWorker = std::thread([this] { PlayThreadProc(this); });
+    m_blockWorker = std::thread([this] { Mp3PlayThreadProc(this); });
     return 0;
 }
 
@@ -62,7 +62,7 @@ int CMp3ThreadPlayer::PlaySegment(CString file, double start, double length)
     Stop();
     Mp3EngineRequestStop(0);
     Mp3EngineRequestPause(0);
-    m_worker = std::thread([this] { SegmentThreadProc(this); });
+    m_worker = std::thread([this] { Mp3SegmentThreadProc(this); });
     m_running = 1;
     return -1;
 }

@@ -29,8 +29,8 @@ public:
     int IsRunning() const { return m_running; }
 
 private:
-    static int PlayThreadProc(CMp3ThreadPlayer* player);
-    static int SegmentThreadProc(CMp3ThreadPlayer* player);
+    static int Mp3PlayThreadProc(CMp3ThreadPlayer* player);
+    static int Mp3SegmentThreadProc(CMp3ThreadPlayer* player);
 
     unsigned char* m_data = nullptr;
     int m_length = 0;
