@@ -269,6 +269,16 @@ public:
     void EncodeVideoFrameTest(AVFormatContext* s, OutputStreamRecord& ost, AVFrame* frame);
 
     // Reader decoding paths (FFmpeg_grab.cpp).
+    // How a reader decoding call treats the decoder: send a packet, send the
+    // end of the input, or only take a frame it already holds.
+    enum class Feed { Packet, Flush, Nothing };
+    // Decode video into the caller's frame: the seek path keeps only the
+    // stream's timestamps; the grab path also does the picture's rate
+    // emulation, aspect ratio and graph reconfiguration on a change.
+    int DecodeVideoForSeek(InputStreamRecord& ist, const AVPacket* pkt, Feed feed, AVFrame* frame, int* gotFrame);
+    int DecodeVideoForGrab(InputStreamRecord& ist, const AVPacket* pkt, Feed feed, AVFrame* frame, int* gotFrame);
+    // Decodes audio into the caller's frame; only the stream's times advance.
+    int DecodeAudioIntoFrame(InputStreamRecord& ist, const AVPacket* pkt, Feed feed, AVFrame* frame, int* gotFrame);
     int ReadUntilFrame(AVFrame* frame, int streamIndex);
     int ProcessInputForGrab(int fileIndex, int streamIndex, AVFrame* frame);
     int ProcessInputPacketForGrab(InputStreamRecord& ist, AVPacket* pkt, AVFrame* frame);

@@ -26,9 +26,7 @@
 namespace {
 
 constexpr AVRational kMicros{1, AV_TIME_BASE};
-// How a decoding call treats the decoder: send a packet, send the end of
-// the input, or only take a frame it already holds.
-enum class Feed { Packet, Flush, Nothing };
+using Feed = CFFMpeg::Feed;
 
 // The length of one video frame in microseconds (0 when unknown).
 int64_t FrameLength(const InputStreamRecord& ist)
@@ -83,68 +81,6 @@ int FeedAndReceive(const FFApi& api, AVCodecContext* dec, const AVPacket* pkt, F
     return 0;
 }
 
-// Decodes video into the frame. full: the grab path's handling of a picture
-// (rate emulation, aspect ratio, graph reconfiguration on a change); else
-// only the seek path's timestamp keeping.
-int DecodeVideoInto(CFFMpeg& engine, InputStreamRecord& ist, const AVPacket* pkt, Feed feed, AVFrame* frame,
-                    int* gotFrame, bool full)
-{
-    const FFApi& api = engine.Api();
-    EngineGlobals& g = engine.Globals();
-    AVStream* st = ist.stream;
-    int ret = FeedAndReceive(api, ist.decoderContext, pkt, feed, frame, gotFrame);
-    if (feed == Feed::Packet || feed == Feed::Flush) {
-        int64_t length = pkt && pkt->duration ? api.av_rescale_q(pkt->duration, st->time_base, kMicros)
-                                              : FrameLength(ist);
-        if (ist.dts != AV_NOPTS_VALUE && length)
-            ist.nextDts += length;
-        else
-            ist.nextDts = AV_NOPTS_VALUE;
-    }
-    if (ret < 0 || !*gotFrame)
-        return ret;
-
-    TakeDecodedPicture(engine, ist, frame);
-    if (frame->best_effort_timestamp == AV_NOPTS_VALUE)
-        ist.pts = ist.dts;
-    if (!full)
-        return 0;
-    RateEmulationSleep(engine, ist);
-    if (st->sample_aspect_ratio.num)
-        frame->sample_aspect_ratio = st->sample_aspect_ratio;
-    if (frame->width != ist.resampleWidth || frame->height != ist.resampleHeight ||
-        frame->format != ist.resamplePixFmt) {
-        ist.resampleWidth = frame->width;
-        ist.resampleHeight = frame->height;
-        ist.resamplePixFmt = frame->format;
-        for (FilterGraphRecord* graph : g.filterGraphs) {
-            if (ConfigureFilterGraph(engine, *graph) < 0 && IsFilterGraphInput(*graph, ist) && ist.reinitFilters)
-                engine.Fatal("Error reinitializing filters!\n");
-        }
-    }
-    if (!frame->sample_aspect_ratio.num)
-        frame->sample_aspect_ratio = st->sample_aspect_ratio;
-    return 0;
-}
-
-// Decodes audio into the frame; only the stream's times advance.
-int DecodeAudioIntoFrame(CFFMpeg& engine, InputStreamRecord& ist, const AVPacket* pkt, Feed feed, AVFrame* frame,
-                         int* gotFrame)
-{
-    AVCodecContext* dec = ist.decoderContext;
-    int ret = FeedAndReceive(engine.Api(), dec, pkt, feed, frame, gotFrame);
-    if (ret >= 0 && dec->sample_rate <= 0) {
-        engine.Log(AV_LOG_ERROR, "Sample rate %d invalid\n", dec->sample_rate);
-        return AVERROR_INVALIDDATA;
-    }
-    if (ret < 0 || !*gotFrame)
-        return ret;
-    const int64_t length = static_cast<int64_t>(AV_TIME_BASE) * frame->nb_samples / dec->sample_rate;
-    ist.nextPts += length;
-    ist.nextDts += length;
-    return 0;
-}
-
 // One grab-path decoding call: 0 with a frame, try-again without one, the
 // end-of-file code once the decoder is drained, or an error.
 int DecodeForGrab(CFFMpeg& engine, InputStreamRecord& ist, const AVPacket* pkt, Feed feed, AVFrame* frame)
@@ -159,10 +95,10 @@ int DecodeForGrab(CFFMpeg& engine, InputStreamRecord& ist, const AVPacket* pkt, 
     int ret;
     switch (ist.stream->codecpar->codec_type) {
     case AVMEDIA_TYPE_VIDEO:
-        ret = DecodeVideoInto(engine, ist, pkt, feed, frame, &got, true);
+        ret = engine.DecodeVideoForGrab(ist, pkt, feed, frame, &got);
         break;
     case AVMEDIA_TYPE_AUDIO:
-        ret = DecodeAudioIntoFrame(engine, ist, pkt, feed, frame, &got);
+        ret = engine.DecodeAudioIntoFrame(ist, pkt, feed, frame, &got);
         break;
     default:
         return -1;
@@ -190,6 +126,70 @@ bool IsBlack(Gdiplus::Bitmap* bitmap)
 }
 
 } // namespace
+
+int CFFMpeg::DecodeVideoForSeek(InputStreamRecord& ist, const AVPacket* pkt, Feed feed, AVFrame* frame, int* gotFrame)
+{
+    const FFApi& api = Api();
+    AVStream* st = ist.stream;
+    int ret = FeedAndReceive(api, ist.decoderContext, pkt, feed, frame, gotFrame);
+    if (feed == Feed::Packet || feed == Feed::Flush) {
+        int64_t length = pkt && pkt->duration ? api.av_rescale_q(pkt->duration, st->time_base, kMicros)
+                                              : FrameLength(ist);
+        if (ist.dts != AV_NOPTS_VALUE && length)
+            ist.nextDts += length;
+        else
+            ist.nextDts = AV_NOPTS_VALUE;
+    }
+    if (ret < 0 || !*gotFrame)
+        return ret;
+
+    TakeDecodedPicture(*this, ist, frame);
+    if (frame->best_effort_timestamp == AV_NOPTS_VALUE)
+        ist.pts = ist.dts;
+    return 0;
+}
+
+int CFFMpeg::DecodeVideoForGrab(InputStreamRecord& ist, const AVPacket* pkt, Feed feed, AVFrame* frame, int* gotFrame)
+{
+    EngineGlobals& g = Globals();
+    AVStream* st = ist.stream;
+    int ret = DecodeVideoForSeek(ist, pkt, feed, frame, gotFrame);
+    if (ret < 0 || !*gotFrame)
+        return ret;
+    RateEmulationSleep(*this, ist);
+    if (st->sample_aspect_ratio.num)
+        frame->sample_aspect_ratio = st->sample_aspect_ratio;
+    if (frame->width != ist.resampleWidth || frame->height != ist.resampleHeight ||
+        frame->format != ist.resamplePixFmt) {
+        ist.resampleWidth = frame->width;
+        ist.resampleHeight = frame->height;
+        ist.resamplePixFmt = frame->format;
+        for (FilterGraphRecord* graph : g.filterGraphs) {
+            if (ConfigureFilterGraph(*this, *graph) < 0 && IsFilterGraphInput(*graph, ist) && ist.reinitFilters)
+                Fatal("Error reinitializing filters!\n");
+        }
+    }
+    if (!frame->sample_aspect_ratio.num)
+        frame->sample_aspect_ratio = st->sample_aspect_ratio;
+    return 0;
+}
+
+int CFFMpeg::DecodeAudioIntoFrame(InputStreamRecord& ist, const AVPacket* pkt, Feed feed, AVFrame* frame,
+                                  int* gotFrame)
+{
+    AVCodecContext* dec = ist.decoderContext;
+    int ret = FeedAndReceive(Api(), dec, pkt, feed, frame, gotFrame);
+    if (ret >= 0 && dec->sample_rate <= 0) {
+        Log(AV_LOG_ERROR, "Sample rate %d invalid\n", dec->sample_rate);
+        return AVERROR_INVALIDDATA;
+    }
+    if (ret < 0 || !*gotFrame)
+        return ret;
+    const int64_t length = static_cast<int64_t>(AV_TIME_BASE) * frame->nb_samples / dec->sample_rate;
+    ist.nextPts += length;
+    ist.nextDts += length;
+    return 0;
+}
 
 int CFFMpeg::ProcessInputPacketForGrab(InputStreamRecord& ist, AVPacket* pkt, AVFrame* frame)
 {
@@ -370,7 +370,7 @@ int CFFMpeg::ProcessInputPacketForSeek(InputStreamRecord& ist, AVPacket* pkt)
     Feed feed = pkt ? Feed::Packet : Feed::Flush;
     for (;;) {
         int got = 0;
-        int ret = DecodeVideoInto(*this, ist, pkt, feed, ist.decodedFrame, &got, false);
+        int ret = DecodeVideoForSeek(ist, pkt, feed, ist.decodedFrame, &got);
         // The first picture at the target is kept for the next grab.
         if (got && ist.pts != AV_NOPTS_VALUE && ist.pts >= m_nSeekReached && m_pSeekFrame && !m_pSeekFrame->buf[0]) {
             api.av_frame_move_ref(m_pSeekFrame, ist.decodedFrame);
