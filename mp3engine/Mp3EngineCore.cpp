@@ -974,6 +974,51 @@ int StartPersistentRun(Mp3PlayerState* player, int count, char** entries)
     return result;
 }
 
+namespace {
+
+// One step of the persistent decoder: sets the stream, frame and synthesis
+// state up on the first step only, takes the input callback's block, then
+// decodes, synthesises and outputs frames until the stream needs more input
+// or a callback stops (0) or breaks (-1).
+int DecodeStepPersistent(Mp3DecoderDriver& driver)
+{
+    mad_stream* stream = &driver.sync->stream;
+    mad_frame* frame = &driver.sync->frame;
+    mad_synth* synth = &driver.sync->synth;
+    if (!driver.persistentInit) {
+        mad_stream_init(stream);
+        mad_frame_init(frame);
+        mad_synth_init(synth);
+        mad_stream_options(stream, driver.options);
+        driver.persistentInit = true;
+    }
+    if (driver.input(driver.player, stream) == MP3_FLOW_BREAK)
+        return -1;
+    for (;;) {
+        if (Mp3EngineStopRequested())
+            return 0;
+        if (mad_frame_decode(frame, stream) == -1) {
+            if (!MAD_RECOVERABLE(stream->error))
+                return 0; // more input needed
+            const int flow = driver.error(driver.player, stream, frame);
+            if (flow == MP3_FLOW_STOP)
+                return 0;
+            if (flow == MP3_FLOW_BREAK)
+                return -1;
+            if (flow != MP3_FLOW_IGNORE)
+                continue;
+        }
+        mad_synth_frame(synth, frame);
+        const int flow = driver.output(driver.player, &frame->header, &synth->pcm);
+        if (flow == MP3_FLOW_STOP)
+            return 0;
+        if (flow == MP3_FLOW_BREAK)
+            return -1;
+    }
+}
+
+} // namespace
+
 int StepPersistentDecoder(Mp3PlayerState* player)
 {
     auto* persistent = static_cast<PersistentDriver*>(player->persistentDriver);
@@ -990,38 +1035,5 @@ int StepPersistentDecoder(Mp3PlayerState* player)
     }
     if (!player->input.data)
         return -1;
-    Mp3DecoderDriver& driver = persistent->driver;
-    mad_stream* stream = &driver.sync->stream;
-    mad_frame* frame = &driver.sync->frame;
-    mad_synth* synth = &driver.sync->synth;
-    if (!driver.persistentInit) {
-        mad_stream_init(stream);
-        mad_frame_init(frame);
-        mad_synth_init(synth);
-        mad_stream_options(stream, driver.options);
-        driver.persistentInit = true;
-    }
-    if (driver.input(player, stream) == MP3_FLOW_BREAK)
-        return -1;
-    for (;;) {
-        if (Mp3EngineStopRequested())
-            return 0;
-        if (mad_frame_decode(frame, stream) == -1) {
-            if (!MAD_RECOVERABLE(stream->error))
-                return 0; // more input needed
-            const int flow = driver.error(player, stream, frame);
-            if (flow == MP3_FLOW_STOP)
-                return 0;
-            if (flow == MP3_FLOW_BREAK)
-                return -1;
-            if (flow != MP3_FLOW_IGNORE)
-                continue;
-        }
-        mad_synth_frame(synth, frame);
-        const int flow = driver.output(player, &frame->header, &synth->pcm);
-        if (flow == MP3_FLOW_STOP)
-            return 0;
-        if (flow == MP3_FLOW_BREAK)
-            return -1;
-    }
+    return DecodeStepPersistent(persistent->driver);
 }
