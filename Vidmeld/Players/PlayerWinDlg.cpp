@@ -422,6 +422,16 @@ void CPlayerWinDlg::FinishPlayback()
     m_nReadPosition = m_nStartOffset;
 }
 
+void CPlayerWinDlg::LoadKeyFrame(int32_t reference, CRecordingFrameBuffers& buffers)
+{
+    QorPictureBytes key;
+    if (ReadQorCompressedFrameAt(m_strMediaPath, reference, FALSE, FALSE, key, nullptr, nullptr)) {
+        std::lock_guard<std::mutex> drawing(m_drawLock);
+        buffers.InflateKeyFrame(key.data(), key.size());
+    }
+    m_nCachedKey = reference;
+}
+
 void CPlayerWinDlg::PlaybackThread()
 {
     PrepareSoundFiles();
@@ -499,12 +509,7 @@ void CPlayerWinDlg::PlaybackThread()
             rebuilt = true;
         } else {
             if (reference != m_nCachedKey) {
-                QorPictureBytes key;
-                if (ReadQorCompressedFrameAt(m_strMediaPath, reference, FALSE, FALSE, key, nullptr, nullptr)) {
-                    std::lock_guard<std::mutex> drawing(m_drawLock);
-                    buffers.InflateKeyFrame(key.data(), key.size());
-                }
-                m_nCachedKey = reference;
+                LoadKeyFrame(reference, buffers);
                 rebuilt = true;
             }
             if (changed == 1 && length > 0) {

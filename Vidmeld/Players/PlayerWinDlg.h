@@ -129,6 +129,10 @@ public:
     // The sound files of the two streams (their bytes as stored: the first
     // stream's MP3 data are decoded by its player).
     void PrepareSoundFiles();
+    // Puts the key frame at the reference (a frame's file position) into
+    // the frame pixels and makes it the cached key; a key frame that cannot
+    // be read leaves the pixels as they were.
+    void LoadKeyFrame(int32_t reference, CRecordingFrameBuffers& buffers);
     void DrawFrame(CDC* dc);
     void EnterFullScreen();
     void ToggleFullScreen();
