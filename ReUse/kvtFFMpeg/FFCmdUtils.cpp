@@ -251,6 +251,13 @@ int CFFCmdUtils::FindGroupSeparator(const OptionGroupKind* kinds, int kindCount,
     return -1;
 }
 
+void CFFCmdUtils::AppendOption(OptionParseState& state, const OptionEntry* row, const char* key, const char* value)
+{
+    using namespace OptionFlag;
+    OptionGroupRecord& target = (row->flags & (PerFile | Offset | PerStream)) ? state.current : state.globalGroup;
+    target.options.push_back({row, key, value});
+}
+
 void CFFCmdUtils::CloseOptionGroup(OptionParseState& state, int kindIndex, const char* arg)
 {
     OptionGroupList& list = state.groups[kindIndex];
@@ -323,9 +330,7 @@ int CFFCmdUtils::SplitCommandLine(OptionParseState& state, int argc, char** argv
             } else {
                 arg = "1";
             }
-            OptionGroupRecord& target = (row->flags & (PerFile | Offset | PerStream)) ? state.current
-                                                                                       : state.globalGroup;
-            target.options.push_back({row, name, arg ? arg : ""});
+            AppendOption(state, row, name, arg ? arg : "");
             m_engine.Log(AV_LOG_DEBUG, " matched as option '%s' (%s) with argument '%s'.\n", row->name,
                          row->help, arg ? arg : "(null)");
             continue;
@@ -347,9 +352,7 @@ int CFFCmdUtils::SplitCommandLine(OptionParseState& state, int argc, char** argv
         if (name[0] == 'n' && name[1] == 'o') {
             row = FindOptionDef(table, name + 2);
             if (row->name && (row->flags & Bool)) {
-                OptionGroupRecord& target = (row->flags & (PerFile | Offset | PerStream)) ? state.current
-                                                                                           : state.globalGroup;
-                target.options.push_back({row, name + 2, "0"});
+                AppendOption(state, row, name + 2, "0");
                 m_engine.Log(AV_LOG_DEBUG, " matched as option '%s' (%s) with argument 0.\n", row->name,
                              row->help);
                 continue;

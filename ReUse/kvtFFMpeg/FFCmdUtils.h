@@ -180,6 +180,9 @@ public:
 private:
     void ResetParseContext(OptionParseState& state, const OptionGroupKind* kinds, int kindCount);
     static int FindGroupSeparator(const OptionGroupKind* kinds, int kindCount, const char* name);
+    // Adds an option to the group it belongs to: the group of the file being
+    // read for per-file, offset and per-stream options, else the global group.
+    void AppendOption(OptionParseState& state, const OptionEntry* row, const char* key, const char* value);
     void CloseOptionGroup(OptionParseState& state, int kindIndex, const char* arg);
     void FreeGroup(OptionGroupRecord& group);
 
