@@ -267,15 +267,24 @@ int OpenInputFile(FileOptions& o, const char* fileName, CFFmpegOpt& opt, CFFMpeg
     return 0;
 }
 
+// The next line of a preset file without its leading blanks and its line
+// end, or null at the end of the file.
+char* ReadPresetLine(FILE* file, char* line, int size)
+{
+    if (!std::fgets(line, size, file))
+        return nullptr;
+    char* start = line;
+    while (*start == ' ' || *start == '\t')
+        ++start;
+    start[std::strcspn(start, "\r\n")] = 0;
+    return start;
+}
+
 // Reads key=value lines of an encoder preset into the options (existing keys kept).
 void ReadEncoderPreset(FILE* file, AVDictionary** options, CFFMpeg& engine)
 {
     char line[1000];
-    while (std::fgets(line, sizeof(line), file)) {
-        char* start = line;
-        while (*start == ' ' || *start == '\t')
-            ++start;
-        start[std::strcspn(start, "\r\n")] = 0;
+    while (char* start = ReadPresetLine(file, line, sizeof(line))) {
         if (!*start || *start == '#')
             continue;
         char* equals = std::strchr(start, '=');
