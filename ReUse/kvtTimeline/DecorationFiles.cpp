@@ -167,16 +167,10 @@ bool HasTablePicture(const CursorEffectItem& item)
     return item.picture && !item.picture->png.empty();
 }
 
-} // namespace
-
-ByteImage WriteCursorEffectList(const std::vector<CursorEffectItem>& list)
+// The picture table behind the cursor decoration records: the count, then
+// each picture's PNG bytes after their int32 size, in record order.
+void SaveCursorPictureTable(ByteWriter& writer, const std::vector<CursorEffectItem>& list)
 {
-    ByteImage out = WriteCountedRecords(list, [](const CursorEffectItem& item) {
-        CursorEffectRecord record = item.record;
-        record.SetCursorPictureToken(SlotToken(record.CursorPictureToken(), HasTablePicture(item)));
-        return record;
-    });
-    ByteWriter writer(out);
     int32_t pictures = 0;
     for (const CursorEffectItem& item : list)
         pictures += HasTablePicture(item) ? 1 : 0;
@@ -187,6 +181,39 @@ ByteImage WriteCursorEffectList(const std::vector<CursorEffectItem>& list)
         writer.WriteI32(static_cast<int32_t>(item.picture->png.size()));
         writer.Write(item.picture->png.data(), item.picture->png.size());
     }
+}
+
+// The pictures of the table at the reader's position, up to the first that
+// cannot be read.
+std::vector<CursorPicturePtr> LoadCursorPictureTable(ByteReader& reader)
+{
+    std::vector<CursorPicturePtr> pictures;
+    int32_t pictureCount;
+    if (!reader.ReadI32(pictureCount))
+        return pictures;
+    for (int32_t i = 0; i < pictureCount; ++i) {
+        int32_t pngSize;
+        if (!reader.ReadI32(pngSize) || pngSize <= 0 || static_cast<size_t>(pngSize) > reader.Remaining())
+            break;
+        auto picture = std::make_shared<DecorationCursorPicture>();
+        picture->png.resize(static_cast<size_t>(pngSize));
+        reader.Read(picture->png.data(), picture->png.size());
+        pictures.push_back(std::move(picture));
+    }
+    return pictures;
+}
+
+} // namespace
+
+ByteImage WriteCursorEffectList(const std::vector<CursorEffectItem>& list)
+{
+    ByteImage out = WriteCountedRecords(list, [](const CursorEffectItem& item) {
+        CursorEffectRecord record = item.record;
+        record.SetCursorPictureToken(SlotToken(record.CursorPictureToken(), HasTablePicture(item)));
+        return record;
+    });
+    ByteWriter writer(out);
+    SaveCursorPictureTable(writer, list);
     return out;
 }
 
@@ -201,18 +228,8 @@ bool ReadCursorEffectList(const uint8_t* data, size_t size, std::vector<CursorEf
     int32_t count = 0;
     ByteReader(data, size).ReadI32(count);
     std::vector<CursorPicturePtr> pictures;
-    int32_t pictureCount;
-    if (count >= 0 && reader.Seek(4 + 96 * static_cast<uint64_t>(count)) && reader.ReadI32(pictureCount)) {
-        for (int32_t i = 0; i < pictureCount; ++i) {
-            int32_t pngSize;
-            if (!reader.ReadI32(pngSize) || pngSize <= 0 || static_cast<size_t>(pngSize) > reader.Remaining())
-                break;
-            auto picture = std::make_shared<DecorationCursorPicture>();
-            picture->png.resize(static_cast<size_t>(pngSize));
-            reader.Read(picture->png.data(), picture->png.size());
-            pictures.push_back(std::move(picture));
-        }
-    }
+    if (count >= 0 && reader.Seek(4 + 96 * static_cast<uint64_t>(count)))
+        pictures = LoadCursorPictureTable(reader);
     size_t next = 0;
     for (size_t i = first; i < list.size() && next < pictures.size(); ++i) {
         if (list[i].record.CursorPictureToken() != 0)
