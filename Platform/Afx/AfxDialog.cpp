@@ -155,6 +155,10 @@ HWND CDialog::OwnerWindow() const
 {
     if (m_pParentWnd && m_pParentWnd->m_hWnd)
         return ::GetAncestor(m_pParentWnd->m_hWnd, GA_ROOT);
+    // The application's main window belongs to no other window (a popup
+    // active as it opens would otherwise own it).
+    if (AfxGetMainWnd() == this)
+        return nullptr;
     if (HWND active = ::GetActiveWindow())
         return active;
     CWnd* main = AfxGetMainWnd();

@@ -62,8 +62,9 @@ protected:
 
 private:
     const DialogTemplate* FindTemplate() const;
-    // The owner of a new dialog: the parent's top-level window, else the
-    // active window, else the application's main window.
+    // The owner of a new dialog: the parent's top-level window, else (but
+    // for the application's main window, which has none) the active
+    // window, else the application's main window.
     HWND OwnerWindow() const;
     BOOL CreateFromTemplate(const DialogTemplate* tmpl, CWnd* parent);
 

@@ -18,11 +18,24 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace winsys;
 
 namespace {
+
+// Makes a call into SDL that may talk to the display. SDL would go on with
+// the failed answers of a connection that broke (some it uses unchecked,
+// and some waits for an event would never end): the call is left where it
+// met the break. False when the connection broke, before or inside it. The
+// call holds nothing of ours: it only calls SDL and keeps its answer.
+template <typename Call>
+bool OnDisplay(Call&& call)
+{
+    return CallLeftOnConnectionBreak(
+        [](void* context) { (*static_cast<std::remove_reference_t<Call>*>(context))(); }, &call);
+}
 
 // One display window standing for a top-level window.
 struct Shown {
@@ -32,6 +45,7 @@ struct Shown {
     WindowPicture frame;      // the next picture, rendered into the buffer of the one before
     BYTE alpha = 255;
     std::string title; // the display window's title: the window's text
+    SDL_Window* transientFor = nullptr; // the owner's display window it was given
     unsigned long xWindow = 0; // its X window on X11, else 0
     bool minimised = false; // iconified on the display; its last picture stays
     // The picture generation (WindowState.h) at which `pixels` were the
@@ -140,15 +154,23 @@ POINT ScreenPointOf(Uint32 windowId, int x, int y)
     return POINT{r.left + x, r.top + y};
 }
 
-void Hide(Shown& s)
+// Hiding waits for the display's word that the window is gone: on a
+// connection that broke, it is left where it met the break. The windows it
+// owned are given their owner's next display window.
+void Hide(Presenter& p, Shown& s)
 {
-    if (s.window)
-        SDL_DestroyWindow(s.window);
+    if (SDL_Window* window = s.window) {
+        OnDisplay([window] { SDL_DestroyWindow(window); });
+        for (auto& [handle, other] : p.shown)
+            if (other.transientFor == window)
+                other.transientFor = nullptr;
+    }
     s = Shown{};
 }
 
 struct TopLevel {
     HWND handle;
+    HWND owner;
     RECT rect;
     DWORD exStyle;
     BYTE alpha;
@@ -169,7 +191,7 @@ std::vector<TopLevel> VisibleTopLevels(DWORD thread)
         if (!minimised && (r.right <= r.left || r.bottom <= r.top))
             continue;
         const BYTE alpha = (t->exStyle & WS_EX_LAYERED) && (t->layeredFlags & LWA_ALPHA) ? t->alpha : 255;
-        out.push_back(TopLevel{t->handle, r, t->exStyle, alpha, minimised});
+        out.push_back(TopLevel{t->handle, t->owner ? t->owner->handle : nullptr, r, t->exStyle, alpha, minimised});
     }
     return out;
 }
@@ -183,7 +205,8 @@ void ShowMinimised(Presenter& p, const TopLevel& top)
     if (found == p.shown.end() || !found->second.window || found->second.minimised)
         return;
     found->second.minimised = true;
-    SDL_MinimizeWindow(found->second.window);
+    SDL_Window* window = found->second.window;
+    OnDisplay([window] { SDL_MinimizeWindow(window); });
 }
 
 // Whether a window's picture can differ from the one rendered at a
@@ -220,7 +243,8 @@ void Show(Presenter& p, const TopLevel& top)
     if (s.minimised && s.window) {
         s.minimised = false;
         s.generation.reset();
-        SDL_RestoreWindow(s.window);
+        SDL_Window* window = s.window;
+        OnDisplay([window] { SDL_RestoreWindow(window); });
     }
     const int width = top.rect.right - top.rect.left, height = top.rect.bottom - top.rect.top;
     if (!s.window) {
@@ -230,7 +254,11 @@ void Show(Presenter& p, const TopLevel& top)
         if (top.exStyle & WS_EX_TOPMOST)
             flags |= SDL_WINDOW_ALWAYS_ON_TOP;
         s.title = TitleOf(top.handle);
-        s.window = SDL_CreateWindow(s.title.c_str(), top.rect.left, top.rect.top, width, height, flags);
+        const char* title = s.title.c_str();
+        const RECT& r = top.rect;
+        SDL_Window* created = nullptr;
+        OnDisplay([&] { created = SDL_CreateWindow(title, r.left, r.top, width, height, flags); });
+        s.window = created;
         if (!s.window)
             return;
         SDL_SysWMinfo info;
@@ -238,16 +266,32 @@ void Show(Presenter& p, const TopLevel& top)
         if (SDL_GetWindowWMInfo(s.window, &info) && info.subsystem == SDL_SYSWM_X11)
             s.xWindow = info.info.x11.window;
     } else if (!EqualRect(&s.rect, &top.rect)) {
-        SDL_SetWindowPosition(s.window, top.rect.left, top.rect.top);
-        SDL_SetWindowSize(s.window, width, height);
+        SDL_Window* window = s.window;
+        const RECT& r = top.rect;
+        OnDisplay([&] {
+            SDL_SetWindowPosition(window, r.left, r.top);
+            SDL_SetWindowSize(window, width, height);
+        });
     }
+    SDL_Window* window = s.window;
     // The title follows the window's text (set after the window showed).
     if (std::string title = TitleOf(top.handle); title != s.title) {
         s.title = std::move(title);
-        SDL_SetWindowTitle(s.window, s.title.c_str());
+        const char* shownTitle = s.title.c_str();
+        OnDisplay([&] { SDL_SetWindowTitle(window, shownTitle); });
+    }
+    // An owned window belongs with its owner's display window (on X11: it
+    // is transient for it), so that a window manager keeps it above its
+    // owner and lists the two as one.
+    const auto owner = top.owner ? p.shown.find(top.owner) : p.shown.end();
+    if (owner != p.shown.end() && owner->second.window && owner->second.window != s.transientFor) {
+        SDL_Window* ownerWindow = owner->second.window;
+        OnDisplay([&] { SDL_SetWindowModalFor(window, ownerWindow); });
+        s.transientFor = ownerWindow;
     }
     if (s.alpha != top.alpha) {
-        SDL_SetWindowOpacity(s.window, top.alpha / 255.0f);
+        const float opacity = top.alpha / 255.0f;
+        OnDisplay([&] { SDL_SetWindowOpacity(window, opacity); });
         s.alpha = top.alpha;
     }
     const bool resized = !EqualRect(&s.rect, &top.rect);
@@ -268,7 +312,8 @@ void Show(Presenter& p, const TopLevel& top)
     }
     // The picture goes straight into the display window's own pixels (no
     // texture between them): one conversion and one copy a frame.
-    SDL_Surface* surface = SDL_GetWindowSurface(s.window);
+    SDL_Surface* surface = nullptr;
+    OnDisplay([&] { surface = SDL_GetWindowSurface(window); });
     if (!surface || SDL_LockSurface(surface) != 0)
         return;
     const int shownWidth = std::min(surface->w, picture.width), shownHeight = std::min(surface->h, picture.height);
@@ -276,7 +321,8 @@ void Show(Presenter& p, const TopLevel& top)
                                              picture.width * 4, surface->format->format, surface->pixels,
                                              surface->pitch) == 0;
     SDL_UnlockSurface(surface);
-    if (!converted || SDL_UpdateWindowSurface(s.window) != 0)
+    int updated = -1;
+    if (!converted || !OnDisplay([&] { updated = SDL_UpdateWindowSurface(window); }) || updated != 0)
         return;
     s.pixels.swap(picture.rgba);
     s.generation = generation;
@@ -290,7 +336,7 @@ void SyncWindows(Presenter& p)
         if (stays) {
             ++it;
         } else {
-            Hide(it->second);
+            Hide(p, it->second);
             it = p.shown.erase(it);
         }
     }
@@ -310,13 +356,14 @@ void SyncWindows(Presenter& p)
     const bool refocus = shown != p.shown.end() && shown->second.window && !shown->second.minimised &&
                          (changed || active != p.focused);
     if (refocus) {
-        SDL_SetWindowInputFocus(shown->second.window);
+        SDL_Window* window = shown->second.window;
+        OnDisplay([window] { SDL_SetWindowInputFocus(window); });
         p.focused = active;
     }
     if (changed || refocus) {
         for (HWND h : order)
-            if (p.shown[h].window)
-                SDL_RaiseWindow(p.shown[h].window);
+            if (SDL_Window* window = p.shown[h].window)
+                OnDisplay([window] { SDL_RaiseWindow(window); });
         p.order = order;
     }
 }
@@ -329,7 +376,7 @@ void SyncCursor(Presenter& p)
     p.cursor = cursor;
     auto picture = GetCursorPicture(cursor);
     if (!picture) {
-        SDL_ShowCursor(SDL_DISABLE);
+        OnDisplay([] { SDL_ShowCursor(SDL_DISABLE); });
         return;
     }
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, picture->width, picture->height, 32,
@@ -339,14 +386,19 @@ void SyncCursor(Presenter& p)
     for (int y = 0; y < picture->height; ++y)
         std::memcpy(static_cast<BYTE*>(surface->pixels) + y * surface->pitch,
                     &picture->argb[static_cast<size_t>(y) * picture->width], static_cast<size_t>(picture->width) * 4);
-    SDL_Cursor* sdlCursor = SDL_CreateColorCursor(surface, picture->hotspot.x, picture->hotspot.y);
+    SDL_Cursor* sdlCursor = nullptr;
+    const POINT hotspot = picture->hotspot;
+    OnDisplay([&] { sdlCursor = SDL_CreateColorCursor(surface, hotspot.x, hotspot.y); });
     SDL_FreeSurface(surface);
     if (!sdlCursor)
         return;
-    SDL_SetCursor(sdlCursor);
-    SDL_ShowCursor(SDL_ENABLE);
-    if (p.sdlCursor)
-        SDL_FreeCursor(p.sdlCursor);
+    SDL_Cursor* previous = p.sdlCursor;
+    OnDisplay([&] {
+        SDL_SetCursor(sdlCursor);
+        SDL_ShowCursor(SDL_ENABLE);
+        if (previous)
+            SDL_FreeCursor(previous);
+    });
     p.sdlCursor = sdlCursor;
 }
 
@@ -374,7 +426,7 @@ void DisplayWindowDestroyed(Presenter& p, unsigned long xWindow)
             unmapped.xunmap.event = unmapped.xunmap.window = xWindow;
             XPutBackEvent(info.info.x11.display, &unmapped);
         }
-        Hide(s);
+        Hide(p, s);
         // Shown again, raised and given the keys as a new window is.
         p.order.clear();
         p.focused = nullptr;
@@ -476,21 +528,12 @@ constexpr std::chrono::milliseconds kFramePeriod{30};
 constexpr int kFrameShareDivisor = 3;
 
 // Takes the next display event, if one waits. False also when the
-// display's connection broke: SDL is then left where it met the break (its
-// answer to some events uses the display's failed answers unchecked).
+// display's connection broke (SDL's answer to some events uses the
+// display's failed answers unchecked).
 bool PollDisplayEvent(SDL_Event* e)
 {
-    struct Poll {
-        SDL_Event* event;
-        int taken = 0;
-    } poll{e};
-    const bool whole = CallLeftOnConnectionBreak(
-        [](void* context) {
-            auto* p = static_cast<Poll*>(context);
-            p->taken = SDL_PollEvent(p->event);
-        },
-        &poll);
-    return whole && poll.taken;
+    int taken = 0;
+    return OnDisplay([&] { taken = SDL_PollEvent(e); }) && taken;
 }
 
 void Pump()
@@ -545,14 +588,15 @@ void Pump()
 // through a hidden window of a pixel.
 void WatchDisplayConnection()
 {
-    SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    SDL_Window* probe = nullptr;
+    OnDisplay([&] { probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS); });
     if (!probe)
         return;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(probe, &info) && info.subsystem == SDL_SYSWM_X11)
         WatchX11Connection(info.info.x11.display);
-    SDL_DestroyWindow(probe);
+    OnDisplay([probe] { SDL_DestroyWindow(probe); });
 }
 
 } // namespace
@@ -561,6 +605,15 @@ bool StartPresentation(std::string* whyNot)
 {
     if (g_presenter)
         return true;
+    // SDL keeps its connection for the process: one that broke stays
+    // broken, and no more is asked of it.
+    const auto gone = [whyNot] {
+        if (whyNot)
+            *whyNot = "the display went away";
+        return false;
+    };
+    if (DisplayLost())
+        return gone();
     // The first click on a window acts, as on the platform we follow.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // SIGINT and SIGTERM are the program's to handle, not turned into
@@ -570,23 +623,37 @@ bool StartPresentation(std::string* whyNot)
     // SDL need not probe OpenGL (a hidden test window and context, most of a
     // second on a display without a GPU) before each window's first frame.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    int failed = 0;
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && (!OnDisplay([&] { failed = SDL_InitSubSystem(SDL_INIT_VIDEO); }) || failed)) {
+        if (DisplayLost())
+            return gone();
         if (whyNot)
             *whyNot = SDL_GetError();
         return false;
     }
     if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0)
         WatchDisplayConnection();
+    if (DisplayLost())
+        return gone();
     auto p = std::make_unique<Presenter>();
     p->thread = GetCurrentThreadId();
     SDL_Rect bounds;
     if (SDL_GetDisplayBounds(0, &bounds) == 0)
         SetScreenSize(bounds.w, bounds.h);
     p->x11 = std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0 && OpenX11Grab();
-    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-    if (p->x11)
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    SDL_StartTextInput();
+    // Dropped files are taken by every display window (told to the display).
+    const bool x11 = p->x11;
+    OnDisplay([x11] {
+        SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+        if (x11)
+            SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        SDL_StartTextInput();
+    });
+    if (DisplayLost()) {
+        if (p->x11)
+            CloseX11Grab();
+        return gone();
+    }
     g_presenter = std::move(p);
     if (g_presenter->x11)
         SetDisplayGrabber(GrabX11Screen);
@@ -601,14 +668,11 @@ void StopPresentation()
         return;
     SetDisplayPump(nullptr);
     SetDisplayGrabber(nullptr);
-    // On a display that went away the windows stay as they are: SDL would
-    // wait for the display's answer to their hiding without end.
-    if (!DisplayLost()) {
-        for (auto& [handle, shown] : g_presenter->shown)
-            Hide(shown);
-        if (g_presenter->sdlCursor)
-            SDL_FreeCursor(g_presenter->sdlCursor);
-    }
+    // On a display that went away the windows stay as they are (Hide).
+    for (auto& [handle, shown] : g_presenter->shown)
+        Hide(*g_presenter, shown);
+    if (SDL_Cursor* cursor = g_presenter->sdlCursor)
+        OnDisplay([cursor] { SDL_FreeCursor(cursor); });
     if (g_presenter->x11)
         CloseX11Grab();
     g_presenter.reset();
@@ -620,8 +684,8 @@ void StopPresentationAndCloseDisplay()
 {
     StopPresentation();
     // A connection that broke is left as it is: closing it would talk to it.
-    if (SDL_WasInit(SDL_INIT_VIDEO) && !DisplayLost())
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        OnDisplay([] { SDL_QuitSubSystem(SDL_INIT_VIDEO); });
 }
 
 bool IsPresenting() { return g_presenter != nullptr; }
@@ -630,18 +694,25 @@ bool DisplayLost() { return X11ConnectionLost(); }
 
 bool SetDisplayClipboardText(const std::string& text)
 {
-    if (!g_presenter || g_presenter->thread != GetCurrentThreadId() || DisplayLost())
+    if (!g_presenter || g_presenter->thread != GetCurrentThreadId())
         return false;
-    return SDL_SetClipboardText(text.c_str()) == 0;
+    int failed = -1;
+    return OnDisplay([&] { failed = SDL_SetClipboardText(text.c_str()); }) && failed == 0;
 }
 
 bool GetDisplayClipboardText(std::string* text)
 {
-    if (!g_presenter || g_presenter->thread != GetCurrentThreadId() || DisplayLost() || !SDL_HasClipboardText())
+    if (!g_presenter || g_presenter->thread != GetCurrentThreadId())
         return false;
-    char* shown = SDL_GetClipboardText();
-    if (!shown)
+    char* shown = nullptr;
+    const bool whole = OnDisplay([&] {
+        if (SDL_HasClipboardText())
+            shown = SDL_GetClipboardText();
+    });
+    if (!whole || !shown) {
+        SDL_free(shown); // what came before the break
         return false;
+    }
     text->assign(shown);
     SDL_free(shown);
     return !text->empty();

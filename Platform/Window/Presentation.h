@@ -1,6 +1,7 @@
 // Shows the windows on a real display through SDL2. Every visible top-level
 // window (frames, dialogs, popups, menus, tooltips) becomes a borderless
-// display window at its screen position showing its painted pixels; mouse,
+// display window at its screen position showing its painted pixels (an
+// owned window's belongs to its owner's: transient for it); mouse,
 // keyboard, text input and dropped files come back as input, and the
 // cursor follows SetCursor. Presentation belongs to the thread that starts
 // it, which must own the windows: its message loops look at the display
@@ -26,7 +27,9 @@ void StopPresentation();
 void StopPresentationAndCloseDisplay();
 bool IsPresenting();
 // The display went away while presenting (its connection broke): the
-// presenting thread's loops were then ended as by WM_QUIT, with exit code 1.
+// presenting thread's loops were then ended as by WM_QUIT, with exit code 1,
+// no call waits for the display any more, and presentation cannot start
+// again in the process.
 bool DisplayLost();
 // Shows what was painted and takes pending display events now (message
 // loops do this by themselves while they wait).

@@ -24,23 +24,30 @@ std::atomic<bool> g_connectionLost{false};
 thread_local sigjmp_buf* t_wayOut = nullptr;
 
 // Called by Xlib when a connection breaks, in place of its own handler,
-// which ends the process; the connection's exit handler follows.
+// which ends the process. Inside a call made through
+// CallLeftOnConnectionBreak the call is left at once; elsewhere the
+// connection's exit handler follows.
 int NoteBrokenConnection(Display*)
 {
     g_connectionLost = true;
-    return 0;
-}
-
-// A watched connection's exit handler. Inside a call made through
-// CallLeftOnConnectionBreak the call is left at once; elsewhere returning
-// keeps the process going (the connection does nothing from then on).
-void LeaveTheCall(Display*, void*)
-{
     if (sigjmp_buf* wayOut = t_wayOut) {
         t_wayOut = nullptr;
         siglongjmp(*wayOut, 1);
     }
+    return 0;
 }
+
+// Xlib's handler for broken connections is the process's: ours from the
+// first connection watched or call made on.
+void NoteBrokenConnections()
+{
+    static std::once_flag handlerSet;
+    std::call_once(handlerSet, [] { XSetIOErrorHandler(NoteBrokenConnection); });
+}
+
+// A watched connection's exit handler: returning keeps the process going
+// (the connection does nothing from then on).
+void KeepGoing(Display*, void*) {}
 
 // Xlib's default handler ends the process on a protocol error; a failed
 // grab only fails.
@@ -133,9 +140,8 @@ void WatchX11Connection(void* display)
 {
     if (!display)
         return;
-    static std::once_flag handlerSet;
-    std::call_once(handlerSet, [] { XSetIOErrorHandler(NoteBrokenConnection); });
-    XSetIOErrorExitHandler(static_cast<Display*>(display), LeaveTheCall, nullptr);
+    NoteBrokenConnections();
+    XSetIOErrorExitHandler(static_cast<Display*>(display), KeepGoing, nullptr);
 }
 
 bool X11ConnectionLost() { return g_connectionLost; }
@@ -144,9 +150,10 @@ bool CallLeftOnConnectionBreak(void (*call)(void*), void* context)
 {
     if (g_connectionLost)
         return false;
+    NoteBrokenConnections();
     sigjmp_buf* const outer = t_wayOut;
     sigjmp_buf wayOut;
-    if (sigsetjmp(wayOut, 0) != 0) { // left from the exit handler
+    if (sigsetjmp(wayOut, 0) != 0) { // left from the handler
         t_wayOut = outer;
         return false;
     }

@@ -17,8 +17,9 @@ void WatchX11Connection(void* display);
 // Whether a watched connection has broken.
 bool X11ConnectionLost();
 // Makes a call into the display's libraries that is left at once when a
-// watched connection breaks inside it: the libraries would otherwise go on
-// with the answers that failed (some use them unchecked). The call must be
+// connection breaks inside it (also one the call opens, not yet watched):
+// the libraries would otherwise go on with the answers that failed (some
+// use them unchecked, some wait for an event without end). The call must be
 // plain C code that holds nothing of ours (no lock, no object to destroy);
 // the broken connection is not used again (the libraries may hold its
 // lock). False when the connection broke, before or inside the call.

@@ -64,6 +64,8 @@ BOOL CTipDlg::OnInitDialog()
     CBaseSkinDlg::OnInitDialog();
     if (!m_strBoxTitle.IsEmpty())
         m_strTitle = m_strBoxTitle;
+    // The window is named as its caption: a window manager lists it so.
+    SetWindowText(m_strTitle);
     int aw = 0, th = 0;
     FontMetrics(&aw, &th);
     const int rh = th + m_nLineGap;

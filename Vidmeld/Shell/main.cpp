@@ -41,8 +41,11 @@ int main()
     std::signal(SIGXFSZ, SIG_IGN);
     std::string whyNot;
     if (!DisplayNamed(&whyNot) || !StartPresentation(&whyNot)) {
-        std::fprintf(stderr, "vidmeld: no display could be opened (%s)\n",
-                     whyNot.empty() ? "no reason given" : whyNot.c_str());
+        if (DisplayLost()) // it went away while presenting started
+            std::fprintf(stderr, "vidmeld: the display went away (its connection broke); the program ends\n");
+        else
+            std::fprintf(stderr, "vidmeld: no display could be opened (%s)\n",
+                         whyNot.empty() ? "no reason given" : whyNot.c_str());
         StopWatchingTerminationSignals();
         return 1;
     }

@@ -55,13 +55,14 @@ public:
     const std::string& Name() const { return m_name; }
 
     // Starts forwarding the connections that come from now on (a thread:
-    // start it after forking).
-    void Start()
+    // start it after forking); with `cutAt` the first client's connections
+    // are cut when it sends that request (1: its first).
+    void Start(uint64_t cutAt = 0)
     {
         Stop();
         m_stopping = false;
         m_cut = false;
-        m_cutAt = 0;
+        m_cutAt = cutAt;
         m_requests = 0;
         m_thread = std::thread([this] { Forward(); });
     }
@@ -87,6 +88,12 @@ public:
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_cutNow = true;
+    }
+    // The first client's requests forwarded since the start.
+    uint64_t Requests()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_requests;
     }
     // Waits until the connections were cut; false when the time ran out.
     bool WaitForCut(std::chrono::milliseconds limit)

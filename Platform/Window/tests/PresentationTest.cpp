@@ -4,13 +4,15 @@
 // was drawn, also after a resize; an idle window is not rendered again, and
 // every kind of change still reaches the screen; keys typed before Shift is
 // held are not shifted by it; a connection that breaks while the display's
-// events are answered ends the loops with code 1.
+// events are answered, or anywhere in a whole session, ends the loops with
+// code 1, and presentation does not start again on it.
 #include "Platform/Gdi/WinGdi.h"
 #include "Platform/Window/BasicControls.h"
 #include "Platform/Window/CommonDialogs.h"
 #include "Platform/Window/Dialog.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/ListControls.h"
+#include "Platform/Window/Menus.h"
 #include "Platform/Window/Presentation.h"
 #include "Platform/Window/X11Grab.h"
 #include "tests/support/DisplayCutter.h"
@@ -21,9 +23,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
@@ -437,5 +443,310 @@ TEST(PresentationTest, AConnectionThatBreaksWhileEventsAreAnsweredEndsTheLoopsWi
             testfiles::WaitForChild(child, std::chrono::steady_clock::now() + std::chrono::seconds(20));
         cutter.Stop();
         EXPECT_EQ(result, kEndedOnLostDisplay) << (cut ? "" : "(cut after the pointer's moves)");
+    }
+}
+
+namespace {
+
+// The kinds of display calls of a session, in the order it makes them.
+const char* const kSessionSteps[] = {"the start",      "a window shown",  "a dialog",         "a menu",
+                                     "a message box",  "a title changed", "frames presented", "a copy to the clipboard",
+                                     "a cursor set",   "a window hidden and destroyed"};
+constexpr int kSessionStepCount = int(std::size(kSessionSteps));
+
+// Ends the modal loop of the thread's menu, dialog or message box (by its
+// caption, which no other window of the process has) once its window was
+// presented (at once, not at the loop's next frame), as a click would; a
+// thread timer's.
+uint64_t g_rendersBeforeTheLoop = 0;
+constexpr char kSessionDialogCaption[] = "Session dialog", kSessionBoxCaption[] = "Session question";
+
+void CALLBACK EndSessionModalLoop(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    if (PresentationRenders() == g_rendersBeforeTheLoop) {
+        PresentNow();
+        return;
+    }
+    KillTimer(nullptr, timer);
+    if (!EndMenu())
+        for (const char* caption : {kSessionDialogCaption, kSessionBoxCaption})
+            if (HWND modal = FindWindowA(nullptr, caption))
+                EndDialog(modal, IDOK);
+}
+
+void EndTheModalLoopOnceShown()
+{
+    g_rendersBeforeTheLoop = PresentationRenders();
+    SetTimer(nullptr, 0, 20, EndSessionModalLoop);
+}
+
+INT_PTR CALLBACK SessionDialogProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_INITDIALOG)
+        EndTheModalLoopOnceShown();
+    return message == WM_INITDIALOG;
+}
+
+DialogTemplate SessionDialog()
+{
+    DialogTemplate t = TestDialog();
+    t.caption = kSessionDialogCaption;
+    return t;
+}
+
+// A window painted in a colour that changes with each frame.
+LRESULT CALLBACK SessionWindowProc(HWND window, UINT message, WPARAM w, LPARAM l)
+{
+    static int frame = 0;
+    if (message != WM_PAINT)
+        return DefWindowProcA(window, message, w, l);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(window, &ps);
+    HBRUSH brush = CreateSolidBrush(RGB(40 * (frame % 6), 90, 160));
+    FillRect(dc, &ps.rcPaint, brush);
+    DeleteObject(brush);
+    EndPaint(window, &ps);
+    ++frame;
+    return 0;
+}
+
+// Where a child's session waits and tells: it starts on a byte from `go`;
+// with `told` a byte is written there after each step, and the next waits
+// for another byte from `go`; a byte goes to `done` once it is over.
+struct SessionPipes {
+    int go = -1, told = -1, done = -1;
+};
+
+// A child's session on the display named, made as the program makes its
+// own (without its pauses): the start, a window created and shown, a
+// dialog, a menu, a message box over it, its title changed, frames
+// presented, text copied to the clipboard, a cursor set, the window hidden
+// and destroyed; then the thread's loops until they end, and the
+// presentation stops. Gives kEndedOnLostDisplay when the loss was known,
+// the loops ended with code 1 and presenting cannot start again on the
+// broken connection (or the start failed on the loss); other values for
+// what went wrong.
+int PresentASessionOnThisThread(const std::string& display, SessionPipes pipes)
+{
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    char byte = 's';
+    auto stepMade = [&] {
+        return pipes.told < 0 || (write(pipes.told, &byte, 1) == 1 && read(pipes.go, &byte, 1) == 1);
+    };
+    if (read(pipes.go, &byte, 1) != 1)
+        return 1;
+    if (!StartPresentation())
+        return DisplayLost() ? kEndedOnLostDisplay : 2;
+    WNDCLASSA cls{};
+    cls.lpfnWndProc = SessionWindowProc;
+    cls.lpszClassName = "PresentedSession";
+    RegisterClassA(&cls);
+    HWND window = nullptr;
+    const std::function<void()> steps[] = {
+        [&] {
+            window = CreateWindowExA(0, "PresentedSession", "Session", WS_POPUP | WS_VISIBLE, 10, 10, 300, 200,
+                                     nullptr, nullptr, nullptr, nullptr);
+            PresentNow();
+        },
+        [&] { DialogBoxIndirectParamA(nullptr, SessionDialog(), window, SessionDialogProc, 0); },
+        [&] {
+            HMENU menu = CreatePopupMenu();
+            AppendMenuA(menu, MF_STRING, 1, "&Open");
+            AppendMenuA(menu, MF_STRING, 2, "&Close");
+            EndTheModalLoopOnceShown();
+            TrackPopupMenu(menu, TPM_RETURNCMD, 40, 40, 0, window, nullptr);
+            DestroyMenu(menu);
+        },
+        [&] {
+            EndTheModalLoopOnceShown();
+            MessageBoxA(window, "Go on?", kSessionBoxCaption, MB_OK);
+        },
+        [&] {
+            SetWindowTextA(window, "Session renamed");
+            PresentNow();
+        },
+        [&] {
+            for (int frame = 0; frame < 4; ++frame) {
+                InvalidateRect(window, nullptr, FALSE);
+                PresentNow();
+            }
+        },
+        [&] {
+            const char text[] = "copied in a session";
+            HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+            std::memcpy(GlobalLock(block), text, sizeof text);
+            GlobalUnlock(block);
+            if (OpenClipboard(window)) {
+                EmptyClipboard();
+                SetClipboardData(CF_TEXT, block);
+                CloseClipboard();
+            }
+            PresentNow();
+        },
+        [&] {
+            SetCursor(LoadCursorA(nullptr, IDC_IBEAM));
+            PresentNow();
+        },
+        [&] {
+            ShowWindow(window, SW_HIDE);
+            PresentNow();
+            DestroyWindow(window);
+            PresentNow();
+        },
+    };
+    static_assert(std::size(steps) == kSessionStepCount - 1);
+    bool going = stepMade();
+    for (const auto& step : steps) {
+        if (!going || DisplayLost())
+            break;
+        step();
+        going = stepMade();
+    }
+    if (pipes.done >= 0 && write(pipes.done, "d", 1) != 1)
+        return 3;
+    MSG msg{};
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageA(&msg);
+    StopPresentation(); // as the program does
+    if (!DisplayLost())
+        return 4;
+    std::string why;
+    if (StartPresentation(&why) || why != "the display went away")
+        return 5; // presenting again on the broken connection
+    return 40 + int(msg.wParam);
+}
+
+// The session on a thread of its own: a forked child's thread keeps the
+// message queue (and the windows) of the test's thread it was forked from,
+// which is not the thread that would present them.
+int PresentASession(const std::string& display, SessionPipes pipes)
+{
+    int result = 0;
+    std::thread([&] { result = PresentASessionOnThisThread(display, pipes); }).join();
+    return result;
+}
+
+// The request count of the display's connection after each step of a
+// session, as a child's uncut session makes them; empty when it failed.
+std::vector<uint64_t> RequestsAfterEachStep(testfiles::DisplayCutter& cutter)
+{
+    int told[2], go[2];
+    if (pipe2(told, O_CLOEXEC) != 0 || pipe2(go, O_CLOEXEC) != 0)
+        return {};
+    const pid_t child = testfiles::StartChild(
+        [&] { return PresentASession(cutter.Name(), SessionPipes{go[0], told[1], -1}); }, 0);
+    close(told[1]);
+    close(go[0]);
+    cutter.Start();
+    std::vector<uint64_t> after;
+    bool going = write(go[1], "g", 1) == 1;
+    while (going && int(after.size()) < kSessionStepCount && ByteCame(told[0], std::chrono::seconds(20))) {
+        // What the step sent has reached the display when the count stays.
+        uint64_t count = cutter.Requests();
+        for (int still = 0; still < 5; ++still) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const uint64_t now = cutter.Requests();
+            still = now == count ? still : 0;
+            count = now;
+        }
+        after.push_back(count);
+        going = write(go[1], "g", 1) == 1;
+    }
+    close(told[0]);
+    close(go[1]);
+    cutter.CutNow();
+    const int result = testfiles::WaitForChild(child, std::chrono::steady_clock::now() + std::chrono::seconds(20));
+    cutter.Stop();
+    if (result != kEndedOnLostDisplay || int(after.size()) != kSessionStepCount)
+        ADD_FAILURE() << "the uncut session gave " << result << " after " << after.size() << " steps"
+                      << (after.size() < kSessionStepCount ? std::string(", not after ") + kSessionSteps[after.size()]
+                                                           : "");
+    return after;
+}
+
+} // namespace
+
+// The display's connection breaks at a spread of requests of a whole
+// session that presents as the program does: every request of a short
+// step, several spread over a long one, so that every kind of display call
+// meets the break (window creation, showing, hiding and destruction, title,
+// frames, clipboard, cursor, the dialog's, menu's and message box's loops).
+// Each time the loss is known and the loops end with code 1: no signal, no
+// wait without end. A few sessions run at once, each through a way of its
+// own to the display.
+TEST(PresentationTest, AConnectionThatBreaksAnywhereInASessionEndsTheLoopsWithCodeOne)
+{
+    testfiles::XvfbDisplay display(640, 480);
+    ASSERT_TRUE(display.Ready()) << "Xvfb could not start";
+    constexpr size_t kAtOnce = 4;
+    std::vector<std::unique_ptr<testfiles::DisplayCutter>> cutters;
+    for (size_t i = 0; i < kAtOnce; ++i) {
+        cutters.push_back(std::make_unique<testfiles::DisplayCutter>(display.Name()));
+        ASSERT_TRUE(cutters.back()->Ready()) << "no port for the way to the display";
+    }
+    const std::vector<uint64_t> after = RequestsAfterEachStep(*cutters.front());
+    ASSERT_EQ(int(after.size()), kSessionStepCount);
+
+    struct Cut {
+        uint64_t request;
+        int step;
+    };
+    std::vector<Cut> cuts;
+    constexpr uint64_t kCutsPerStep = 5;
+    for (int step = 0; step < kSessionStepCount; ++step) {
+        const uint64_t first = step == 0 ? 1 : after[size_t(step) - 1] + 1, last = after[size_t(step)];
+        const uint64_t count = last >= first ? last - first + 1 : 0;
+        for (uint64_t i = 0; i < std::min(count, kCutsPerStep); ++i)
+            cuts.push_back({count <= kCutsPerStep ? first + i : first + i * (count - 1) / (kCutsPerStep - 1), step});
+    }
+    for (size_t batch = 0; batch < cuts.size(); batch += kAtOnce) {
+        const size_t runs = std::min(kAtOnce, cuts.size() - batch);
+        // Every child is forked before the ways' threads start.
+        std::vector<pid_t> children(runs);
+        std::vector<int> go(runs), done(runs);
+        for (size_t i = 0; i < runs; ++i) {
+            int goPipe[2], donePipe[2];
+            ASSERT_EQ(pipe2(goPipe, O_CLOEXEC), 0);
+            ASSERT_EQ(pipe2(donePipe, O_CLOEXEC), 0);
+            const std::string way = cutters[i]->Name();
+            children[i] = testfiles::StartChild(
+                [&] { return PresentASession(way, SessionPipes{goPipe[0], -1, donePipe[1]}); }, 0);
+            close(goPipe[0]);
+            close(donePipe[1]);
+            go[i] = goPipe[1];
+            done[i] = donePipe[0];
+        }
+        for (size_t i = 0; i < runs; ++i) {
+            cutters[i]->Start(cuts[batch + i].request);
+            EXPECT_EQ(write(go[i], "g", 1), 1);
+            close(go[i]);
+        }
+        // A session that ended before its request (each run's count
+        // differs a little) loses the display in its loops.
+        std::vector<bool> cut(runs, false), over(runs, false);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (bool waiting = true; waiting && std::chrono::steady_clock::now() < deadline;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            waiting = false;
+            for (size_t i = 0; i < runs; ++i) {
+                cut[i] = cut[i] || cutters[i]->WaitForCut(std::chrono::milliseconds(0));
+                over[i] = over[i] || ByteCame(done[i], std::chrono::milliseconds(0));
+                waiting = waiting || (!cut[i] && !over[i]);
+            }
+        }
+        for (size_t i = 0; i < runs; ++i) {
+            if (!cut[i])
+                cutters[i]->CutNow();
+            close(done[i]);
+        }
+        for (size_t i = 0; i < runs; ++i) {
+            const Cut& at = cuts[batch + i];
+            SCOPED_TRACE(std::string("cut at request ") + std::to_string(at.request) + ", in " +
+                         kSessionSteps[at.step]);
+            const int result = testfiles::WaitForChild(children[i], deadline + std::chrono::seconds(10));
+            cutters[i]->Stop();
+            EXPECT_EQ(result, kEndedOnLostDisplay) << (cut[i] ? "" : "(cut after the session)");
+        }
     }
 }

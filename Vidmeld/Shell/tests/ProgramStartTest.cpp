@@ -3,8 +3,10 @@
 // through X, shows the main window maximised, and ends with status 0
 // through the close button and "Yes". Under a window manager it is found by
 // its name, and both the manager's close request and a client destroying
-// its window bring the exit question. Without a display it says why on
-// standard error and ends with status 1.
+// its window bring the exit question, whose window is named as its caption
+// and belongs to the main window. SIGTERM as the display ends ends it every
+// time. Without a display it says why on standard error and ends with
+// status 1.
 #include "Platform/Window/DialogDriver.h"
 #include "Platform/Window/HeadlessRender.h"
 #include "Platform/Window/TestDriver.h"
@@ -534,4 +536,106 @@ TEST(ProgramFolderTest, NoFolderHoldsTwoNamesDifferingOnlyInCase)
     for (const auto& entry : fs::recursive_directory_iterator(VM_PROGRAM_DIR))
         if (entry.is_directory())
             expectDistinct(entry.path());
+}
+
+namespace {
+
+// The X windows named so on the display, by xdotool.
+std::vector<std::string> WindowsNamed(const std::string& pattern)
+{
+    const ToolOutput found =
+        RunToolCapturing({"xdotool", "search", "--name", pattern}, STDOUT_FILENO, std::chrono::seconds(5));
+    std::vector<std::string> windows;
+    for (size_t at = 0, end; found.status == 0 && (end = found.text.find('\n', at)) != std::string::npos; at = end + 1)
+        windows.push_back(found.text.substr(at, end - at));
+    return windows;
+}
+
+// The window an X window is transient for (xprop's WM_TRANSIENT_FOR), as a
+// decimal id; empty when it is not set.
+std::string TransientFor(const std::string& window)
+{
+    const ToolOutput said = RunToolCapturing({"xprop", "-id", window, "WM_TRANSIENT_FOR"}, STDOUT_FILENO,
+                                             std::chrono::seconds(5));
+    const size_t hex = said.text.find("# 0x");
+    if (said.status != 0 || hex == std::string::npos)
+        return {};
+    return std::to_string(std::stoul(said.text.substr(hex + 2), nullptr, 16));
+}
+
+} // namespace
+
+// The exit question's window carries its caption's title (the program's
+// name, as its caption shows it) and belongs to the main window (transient
+// for it), so that a window manager lists no nameless second window.
+TEST(ProgramXvfbTest, TheExitQuestionIsNamedAsItsCaptionAndBelongsToTheMainWindow)
+{
+    CQorEditorApp app;
+    app.m_strWindowTitle = "Vidmeld";
+    const CPoint yes = ButtonCentre([](DialogDriver& dialogs, WindowTestDriver&, CPoint* centre) {
+        dialogs.AnswerDialog(IDD_TIPDLG).Do([&](HWND d) { *centre = CentreOf(d, IDC_TIP_OK); }).Press(IDC_TIP_OK);
+        AfxMessageBox("Are you sure to exit this software?", MB_YESNO);
+    });
+    ASSERT_GT(yes.x, 0);
+    ProgramOnDisplay program;
+    ASSERT_TRUE(program.ready) << "Xvfb could not start";
+    ASSERT_TRUE(program.MainWindowShown());
+    std::vector<std::string> named;
+    ASSERT_TRUE(WaitFor([&] { return (named = WindowsNamed("^Vidmeld$")).size() == 1; }, std::chrono::seconds(10)))
+        << "the main window is not named";
+    const std::string mainWindow = named.front();
+
+    // The close button brings the question (a click while the window is
+    // still busy starting is lost, so it is clicked again).
+    const int underYes = GreyAt(yes.x, yes.y);
+    bool asking = false;
+    for (int attempt = 0; attempt < 6 && !asking; ++attempt) {
+        ASSERT_TRUE(Click(CPoint(kWidth - 12, 12)));
+        asking = WaitFor([&] { return GreyAt(yes.x, yes.y) != underYes; }, std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(asking) << "the exit question did not show";
+    ASSERT_TRUE(WaitFor([&] { return (named = WindowsNamed("^Vidmeld$")).size() == 2; }, std::chrono::seconds(10)))
+        << "the question's window is not named as its caption";
+    const std::string question = named.front() == mainWindow ? named.back() : named.front();
+    EXPECT_EQ(TransientFor(question), mainWindow) << "the question belongs to the main window";
+    EXPECT_NE(TransientFor(mainWindow), question);
+    EXPECT_EQ(program.Terminate(), 0);
+}
+
+// SIGTERM comes as the X server ends (a desktop session closing): at the
+// language chooser of a first start and with the main window, several
+// times each, the program ends within a generous bound every time (a wait
+// for the gone display's answer would hang it).
+TEST(ProgramXvfbTest, SigtermAsTheDisplayEndsEndsItEveryTime)
+{
+    CQorEditorApp app;
+    app.m_strWindowTitle = "Vidmeld";
+    const CPoint ok = ButtonCentre([](DialogDriver& dialogs, WindowTestDriver&, CPoint* centre) {
+        CLangSelDlg chooser(nullptr);
+        dialogs.AnswerDialog(IDD_LANGSEL).Do([&](HWND d) { *centre = CentreOf(d, IDOK); }).Press(IDOK);
+        chooser.DoModal();
+    });
+    ASSERT_GT(ok.x, 0);
+    for (const bool chooser : {true, false})
+        for (int run = 0; run < 3; ++run) {
+            SCOPED_TRACE(std::string(chooser ? "at the chooser" : "with the main window") + ", run " +
+                         std::to_string(run + 1));
+            ProgramOnDisplay program(chooser);
+            ASSERT_TRUE(program.ready) << "Xvfb could not start";
+            if (chooser)
+                ASSERT_TRUE(WaitFor([&] { return GreyAt(ok.x, ok.y - 40) != program.desktop; },
+                                    std::chrono::seconds(20)))
+                    << "the chooser did not show";
+            else
+                ASSERT_TRUE(program.MainWindowShown());
+            // The test's own connection goes first: only the program sees
+            // the display go.
+            CloseX11Grab();
+            kill(program.pid, SIGTERM);
+            kill(program.display.Pid(), SIGTERM);
+            const int status = WaitForToolWithin(program.pid, std::chrono::seconds(20));
+            program.pid = 0;
+            EXPECT_NE(status, kToolTimedOut) << "it did not end";
+            EXPECT_TRUE(status == 0 || status == 1) << "ended with " << status;
+        }
 }
