@@ -371,6 +371,16 @@ namespace {
 // display's loss with code 1.
 constexpr int kEndedOnLostDisplay = 41;
 
+// Runs a forked child's work on a thread of its own: the child's thread
+// keeps the message queue (and the windows) of the test's thread it was
+// forked from, which is not the thread that would present them.
+int OnAThreadOfItsOwn(const std::function<int()>& work)
+{
+    int result = 0;
+    std::thread([&] { result = work(); }).join();
+    return result;
+}
+
 // A child's run: a window presented on the display named, a byte written
 // to `shown` once it shows, then the thread's loops until they end.
 int PresentUntilTheLoopsEnd(const std::string& display, int shown)
@@ -423,8 +433,8 @@ TEST(PresentationTest, AConnectionThatBreaksWhileEventsAreAnsweredEndsTheLoopsWi
         SCOPED_TRACE("cut at request " + std::to_string(request) + " after the pointer moved");
         int shown[2];
         ASSERT_EQ(pipe2(shown, O_CLOEXEC), 0);
-        const pid_t child =
-            testfiles::StartChild([&] { return PresentUntilTheLoopsEnd(cutter.Name(), shown[1]); }, 0);
+        const auto present = [&] { return PresentUntilTheLoopsEnd(cutter.Name(), shown[1]); };
+        const pid_t child = testfiles::StartChild([&] { return OnAThreadOfItsOwn(present); }, 0);
         close(shown[1]);
         cutter.Start();
         const bool wasShown = ByteCame(shown[0], std::chrono::seconds(20));
@@ -617,14 +627,9 @@ int PresentASessionOnThisThread(const std::string& display, SessionPipes pipes)
     return 40 + int(msg.wParam);
 }
 
-// The session on a thread of its own: a forked child's thread keeps the
-// message queue (and the windows) of the test's thread it was forked from,
-// which is not the thread that would present them.
 int PresentASession(const std::string& display, SessionPipes pipes)
 {
-    int result = 0;
-    std::thread([&] { result = PresentASessionOnThisThread(display, pipes); }).join();
-    return result;
+    return OnAThreadOfItsOwn([&] { return PresentASessionOnThisThread(display, pipes); });
 }
 
 // The request count of the display's connection after each step of a
