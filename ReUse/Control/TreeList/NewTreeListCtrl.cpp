@@ -382,20 +382,26 @@ void CNewTreeListCtrl::SetHasChildren(HTREEITEM parent)
         record->m_bHasChildren = GetChildItem(parent) != nullptr;
 }
 
+BOOL CNewTreeListCtrl::FreeItemData(HTREEITEM item, bool withSiblings, const std::function<BOOL()>& deleteNative)
+{
+    // The records stay valid while the native deletion notifies.
+    std::vector<CTLItem*> records;
+    CollectRecords(item, withSiblings, records);
+    const BOOL deleted = deleteNative();
+    if (deleted)
+        for (CTLItem* record : records)
+            delete record;
+    return deleted;
+}
+
 BOOL CNewTreeListCtrl::DeleteItem(HTREEITEM item)
 {
     HTREEITEM parent = GetParentItem(item);
     if (!GetItemRecord(item))
         return FALSE;
-    // The records stay valid while the native deletion notifies.
-    std::vector<CTLItem*> records;
-    CollectRecords(item, false, records);
-    const BOOL deleted = CTreeCtrl::DeleteItem(item);
-    if (!deleted)
-        return FALSE;
-    for (CTLItem* record : records)
-        delete record;
-    SetHasChildren(parent);
+    const BOOL deleted = FreeItemData(item, false, [this, item] { return CTreeCtrl::DeleteItem(item); });
+    if (deleted)
+        SetHasChildren(parent);
     return deleted;
 }
 
@@ -403,12 +409,7 @@ BOOL CNewTreeListCtrl::DeleteAllItems()
 {
     SetRedraw(FALSE);
     HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
-    std::vector<CTLItem*> records;
-    CollectRecords(GetRootItem(), true, records);
-    const BOOL deleted = CTreeCtrl::DeleteAllItems();
-    if (deleted)
-        for (CTLItem* record : records)
-            delete record;
+    const BOOL deleted = FreeItemData(GetRootItem(), true, [this] { return CTreeCtrl::DeleteAllItems(); });
     ::SetCursor(previous);
     SetRedraw(TRUE);
     Invalidate();
@@ -867,12 +868,7 @@ void CNewTreeListCtrl::Drop()
 
 void CNewTreeListCtrl::OnDestroy()
 {
-    // Records are freed once the native items (and their notifications) are gone.
-    std::vector<CTLItem*> records;
-    CollectRecords(GetRootItem(), true, records);
-    CTreeCtrl::DeleteAllItems();
-    for (CTLItem* record : records)
-        delete record;
+    FreeItemData(GetRootItem(), true, [this] { return CTreeCtrl::DeleteAllItems(); });
     Default();
 }
 

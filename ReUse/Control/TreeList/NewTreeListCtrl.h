@@ -13,6 +13,7 @@
 #include "ReUse/Control/SkinList/SkinScrollbarParts.h"
 #include "ReUse/Control/SkinListEx/HeaderCtrlCl.h"
 
+#include <functional>
 #include <vector>
 
 // One record per tree item.
@@ -167,6 +168,11 @@ private:
     // The records of the item and every item beneath it, or of all siblings
     // from `item` on with their branches.
     void CollectRecords(HTREEITEM item, bool withSiblings, std::vector<CTLItem*>& out);
+    // Frees the records of `item` and every item beneath it, with
+    // `withSiblings` also of its following siblings and their branches,
+    // once `deleteNative` has deleted those native items (their deletion
+    // notifications still read the records); a failed deletion keeps them.
+    BOOL FreeItemData(HTREEITEM item, bool withSiblings, const std::function<BOOL()>& deleteNative);
     void SetHasChildren(HTREEITEM parent);
     HTREEITEM InsertRecord(CTLItem* record, UINT mask, int image, int selectedImage, UINT state, UINT stateMask,
                            HTREEITEM parent, HTREEITEM after);

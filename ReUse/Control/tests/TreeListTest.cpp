@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -271,6 +273,43 @@ TEST_F(TreeListTest, RecordsOutliveTheNativeDeletion)
     tree.InsertItem("left at the end");
     frame.DestroyWindow();
     EXPECT_EQ(seen.back(), "left at the end");
+}
+
+// Deleting everything and destroying the control free the records of every
+// top-level item, its following siblings and all nested branches, each read
+// by its deletion notification first (LeakSanitizer reports a record left).
+TEST_F(TreeListTest, DeleteAllAndDestructionFreeEveryRecordOfTheTree)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CNewTreeListCtrl&, CTLFrame&)> remove;
+    };
+    // Destruction comes last: the same control serves both.
+    const Case cases[] = {
+        {"delete all", [](CNewTreeListCtrl& t, CTLFrame&) { EXPECT_TRUE(t.DeleteAllItems()); }},
+        {"destruction", [](CNewTreeListCtrl&, CTLFrame& f) { f.DestroyWindow(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::multiset<std::string> seen;
+        Handlers()[{dialog, WM_NOTIFY}] = [&](HWND, UINT, WPARAM, LPARAM lParam) -> LRESULT {
+            auto* nm = reinterpret_cast<NMTREEVIEWA*>(lParam);
+            if (nm->hdr.code == TVN_DELETEITEMA && nm->itemOld.lParam)
+                seen.insert(reinterpret_cast<CTLItem*>(nm->itemOld.lParam)->GetSubText(0).str());
+            return 0;
+        };
+        HTREEITEM first = tree.InsertItem("first");
+        HTREEITEM inner = tree.InsertItem("inner", -1, first);
+        tree.InsertItem("deep", -1, inner);
+        tree.InsertItem("inner sibling", -1, first);
+        HTREEITEM second = tree.InsertItem("second");
+        tree.InsertItem("second child", -1, second);
+        tree.InsertItem("third");
+        c.remove(tree, frame);
+        EXPECT_EQ(seen, (std::multiset<std::string>{"first", "inner", "deep", "inner sibling", "second",
+                                                    "second child", "third"}));
+        Handlers().erase({dialog, WM_NOTIFY});
+    }
 }
 
 TEST_F(TreeListTest, SortsByValueAndKeepsGroupsAndPriorityInBothDirections)
