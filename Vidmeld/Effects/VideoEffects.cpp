@@ -3,14 +3,19 @@
 #include "Vidmeld/Effects/LayoutEffects.h"
 
 #include "ReUse/MathManager.h"
+#include "ReUse/StringManager.h"
 
 #include "Platform/Afx/AfxGdi.h"
 #include "Platform/ImageKit/ImageKitFilters.h"
+#include "Platform/Kernel/AfxTime.h"
 #include "Platform/Kernel/CRand.h"
+#include "Platform/Kernel/WinClock.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -462,6 +467,72 @@ void SketchEdgesOnCopy(CDC* target, CRect* rect, Gdiplus::Bitmap** frame, const 
 void RenderNothingElse(CDC*, CRect*, Gdiplus::Bitmap**, const EffectParams*) {}
 
 void RenderNothingMore(CDC*, CRect*, Gdiplus::Bitmap**, const EffectParams*) {}
+
+void DrawClockText(CDC*, CRect* rect, Gdiplus::Bitmap** frame, const EffectParams* block)
+{
+    // The block as a text record: its LOGFONT at 12, the height first and
+    // the face name (LF_FACESIZE characters) at 40.
+    constexpr size_t kFontHeight = 12, kFaceName = 40;
+    Bitmap* picture = FrameOf(frame);
+    if (!picture || !rect || !BlockFits(block, kFaceName + LF_FACESIZE))
+        return;
+    char face[LF_FACESIZE + 1] = {};
+    std::memcpy(face, block->Bytes() + kFaceName, LF_FACESIZE);
+    const std::unique_ptr<WCHAR[]> faceName(AnsiToWide(face));
+    const long long points = std::llabs(static_cast<long long>(block->Int32(kFontHeight)));
+    const Gdiplus::Font font(faceName.get(), Gdiplus::REAL(points), Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);
+    if (!font.IsAvailable())
+        return;
+    const CString time = CTime(CurrentClock().WallSeconds()).Format("%H:%M:%S");
+    const std::u16string text(time.GetString(), time.GetString() + time.GetLength());
+    Gdiplus::StringFormat format;
+    format.SetAlignment(Gdiplus::StringAlignmentCenter);
+    const Gdiplus::SolidBrush black(Gdiplus::Color(255, 0, 0, 0));
+    const Gdiplus::RectF band(Gdiplus::REAL(rect->left + 30.0), Gdiplus::REAL(rect->bottom - 40.0),
+                              Gdiplus::REAL(double(rect->right) - rect->left), 30);
+    Gdiplus::Graphics graphics(picture);
+    graphics.DrawString(text.c_str(), -1, &font, band, &format, &black);
+}
+
+void DrawOctagonCut(CDC*, CRect* rect, Gdiplus::Bitmap** frame, const EffectParams*)
+{
+    Bitmap* picture = FrameOf(frame);
+    if (!picture || !rect || rect->IsRectEmpty())
+        return;
+    std::unique_ptr<Bitmap> copy(picture->Clone(0, 0, FrameWidth(picture), FrameHeight(picture), PixelFormat32bppARGB));
+    if (!copy || copy->GetLastStatus() != Gdiplus::Ok)
+        return;
+    // An octagon inscribed in the rectangle, its corners cut at a third of
+    // the width and of the height.
+    using Gdiplus::PointF;
+    using Gdiplus::REAL;
+    const REAL l = REAL(rect->left), t = REAL(rect->top), r = REAL(rect->right), b = REAL(rect->bottom);
+    const REAL dx = (r - l) / 3, dy = (b - t) / 3;
+    const PointF corners[8] = {PointF(l + dx, t), PointF(r - dx, t), PointF(r, t + dy), PointF(r, b - dy),
+                               PointF(r - dx, b), PointF(l + dx, b), PointF(l, b - dy), PointF(l, t + dy)};
+    Gdiplus::GraphicsPath octagon;
+    octagon.AddPolygon(corners, 8);
+    Gdiplus::Graphics graphics(picture);
+    graphics.Clear(Gdiplus::Color(0xFF000000));
+    graphics.SetClip(&octagon);
+    graphics.DrawImage(copy.get(), Gdiplus::RectF(l, t, r - l, b - t));
+}
+
+void DrawNextSlide(Gdiplus::Bitmap** frame, const CRect* rect, const EffectPictureList& pictures, int* index)
+{
+    if (!index || pictures.empty())
+        return;
+    const size_t at = *index >= 0 && size_t(*index) < pictures.size() ? size_t(*index) : 0;
+    Gdiplus::Image* slide = pictures[at].get();
+    Bitmap* picture = FrameOf(frame);
+    if (picture && slide && rect && !rect->IsRectEmpty()) {
+        Gdiplus::Graphics graphics(picture);
+        graphics.DrawImage(slide, Gdiplus::RectF(Gdiplus::REAL(rect->left), Gdiplus::REAL(rect->top),
+                                                 Gdiplus::REAL(double(rect->right) - rect->left),
+                                                 Gdiplus::REAL(double(rect->bottom) - rect->top)));
+    }
+    *index = at + 1 < pictures.size() ? static_cast<int>(at + 1) : 0;
+}
 
 // ---------------------------------------------------- render functions
 

@@ -87,6 +87,22 @@ void SketchEdgesOnCopy(CDC* target, CRect* rect, Gdiplus::Bitmap** frame, const 
 // Two functions that draw nothing, besides effect 2's.
 void RenderNothingElse(CDC*, CRect*, Gdiplus::Bitmap**, const EffectParams*);
 void RenderNothingMore(CDC*, CRect*, Gdiplus::Bitmap**, const EffectParams*);
+// The platform clock's time (CurrentClock().WallSeconds(), local time) as
+// "%H:%M:%S" in black, centred across the band (left + 30, bottom - 40,
+// width of the rectangle, 30). The block is read as a text record (the
+// block of id 601): the face is its LOGFONT's face name and the size in
+// points its LOGFONT height without the sign. Nothing is drawn without a
+// block holding that font or with a face the fonts lack.
+void DrawClockText(CDC* target, CRect* rect, Gdiplus::Bitmap** frame, const EffectParams* block);
+// The frame shrunk into the rectangle, seen through an octagon whose
+// corners are cut at a third of the rectangle's width and height, on an
+// opaque black frame; nothing for an empty rectangle. The block is not read.
+void DrawOctagonCut(CDC* target, CRect* rect, Gdiplus::Bitmap** frame, const EffectParams* block);
+// Draws picture *index of the list stretched into the rectangle of the
+// frame (a null entry draws nothing) and moves *index to the next picture,
+// back to 0 after the last; an index outside the list starts at 0. An empty
+// list draws nothing and leaves the index.
+void DrawNextSlide(Gdiplus::Bitmap** frame, const CRect* rect, const EffectPictureList& pictures, int* index);
 
 // ---------------------------------------------------- render functions
 
