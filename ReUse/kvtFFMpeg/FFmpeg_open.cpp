@@ -7,6 +7,8 @@
 #include "Platform/Kernel/HeldInt.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 
@@ -660,8 +662,8 @@ void AddAttachments(FileOptions& o, AVFormatContext* oc, CFFMpeg& engine)
     }
 }
 
-// Sets metadata given as key=value under a specifier: g (file, also empty),
-// s[:stream specifier], c:chapter index.
+// Sets metadata given as key=value on the file, the matching streams or a
+// chapter; an empty value removes the key. Programs are not named here.
 void ApplyMetadata(FileOptions& o, AVFormatContext* oc, CFFMpeg& engine)
 {
     const FFApi& api = engine.Api();
@@ -672,25 +674,23 @@ void ApplyMetadata(FileOptions& o, AVFormatContext* oc, CFFMpeg& engine)
         std::string key = entry.str.substr(0, equals);
         std::string value = entry.str.substr(equals + 1);
         const char* valueOrRemove = value.empty() ? nullptr : value.c_str();
-        const std::string& spec = entry.specifier;
-        if (spec.empty() || spec == "g") {
+        const MetadataSpecifier target = ParseMetadataSpecifier(entry.specifier.c_str(), engine);
+        if (target.type == 'g') {
             api.av_dict_set(&oc->metadata, key.c_str(), valueOrRemove, 0);
-        } else if (spec[0] == 's' && (spec.size() == 1 || spec[1] == ':')) {
-            const char* streamSpec = spec.size() > 1 ? spec.c_str() + 2 : "";
+        } else if (target.type == 's') {
             for (unsigned i = 0; i < oc->nb_streams; ++i) {
-                int match = engine.CmdUtils().MatchStreamSpecifier(oc, oc->streams[i], streamSpec);
+                int match = engine.CmdUtils().MatchStreamSpecifier(oc, oc->streams[i], target.streamSpec.c_str());
                 if (match > 0)
                     api.av_dict_set(&oc->streams[i]->metadata, key.c_str(), valueOrRemove, 0);
                 else if (match < 0)
                     engine.FatalExit(1);
             }
-        } else if (spec[0] == 'c' && spec.size() > 2 && spec[1] == ':') {
-            int index = static_cast<int>(std::strtol(spec.c_str() + 2, nullptr, 0));
-            if (index < 0 || index >= static_cast<int>(oc->nb_chapters))
-                engine.Fatal("Invalid chapter index %d in metadata specifier.\n", index);
-            api.av_dict_set(&oc->chapters[index]->metadata, key.c_str(), valueOrRemove, 0);
+        } else if (target.type == 'c') {
+            if (target.index < 0 || target.index >= static_cast<int>(oc->nb_chapters))
+                engine.Fatal("Invalid chapter index %d in metadata specifier.\n", target.index);
+            api.av_dict_set(&oc->chapters[target.index]->metadata, key.c_str(), valueOrRemove, 0);
         } else {
-            engine.Fatal("Invalid metadata specifier %s.\n", spec.c_str());
+            engine.Fatal("Invalid metadata specifier %s.\n", entry.specifier.c_str());
         }
     }
 }
@@ -1076,28 +1076,23 @@ int SplitAndOpenFiles(Splitter&& split, int mode, CFFmpegOpt& opt, CFFMpeg& engi
 std::vector<AVDictionary**> MetadataDictionaries(const char* spec, AVFormatContext* ctx, CFFMpeg& engine)
 {
     std::vector<AVDictionary**> found;
-    char type = spec[0] ? spec[0] : 'g';
-    if (spec[0] && spec[1] && spec[1] != ':')
-        engine.Fatal("Invalid metadata specifier %s.\n", spec);
-    const char* rest = spec[0] && spec[1] == ':' ? spec + 2 : "";
-    if (type == 'g') {
+    const MetadataSpecifier target = ParseMetadataSpecifier(spec, engine);
+    if (target.type == 'g') {
         found.push_back(&ctx->metadata);
-    } else if (type == 's') {
+    } else if (target.type == 's') {
         for (unsigned i = 0; i < ctx->nb_streams; ++i) {
-            int match = engine.CmdUtils().MatchStreamSpecifier(ctx, ctx->streams[i], rest);
+            int match = engine.CmdUtils().MatchStreamSpecifier(ctx, ctx->streams[i], target.streamSpec.c_str());
             if (match > 0)
                 found.push_back(&ctx->streams[i]->metadata);
             else if (match < 0)
                 engine.FatalExit(1);
         }
-    } else if (type == 'c' || type == 'p') {
-        long index = std::strtol(rest, nullptr, 0);
-        unsigned count = type == 'c' ? ctx->nb_chapters : ctx->nb_programs;
-        if (index < 0 || index >= static_cast<long>(count))
-            engine.Fatal("Invalid %s index %ld in metadata specifier.\n", type == 'c' ? "chapter" : "program", index);
-        found.push_back(type == 'c' ? &ctx->chapters[index]->metadata : &ctx->programs[index]->metadata);
     } else {
-        engine.Fatal("Invalid metadata specifier %s.\n", spec);
+        const bool chapter = target.type == 'c';
+        unsigned count = chapter ? ctx->nb_chapters : ctx->nb_programs;
+        if (target.index < 0 || target.index >= static_cast<int>(count))
+            engine.Fatal("Invalid %s index %d in metadata specifier.\n", chapter ? "chapter" : "program", target.index);
+        found.push_back(chapter ? &ctx->chapters[target.index]->metadata : &ctx->programs[target.index]->metadata);
     }
     return found;
 }
@@ -1131,6 +1126,34 @@ int ParseOptionsAndOpenFilesVariadic(int mode, CFFmpegOpt& opt, CFFMpeg& engine,
                                                               kGroupKinds, 2, args);
         },
         mode, opt, engine);
+}
+
+MetadataSpecifier ParseMetadataSpecifier(const char* spec, CFFMpeg& engine)
+{
+    MetadataSpecifier parsed;
+    if (!spec[0])
+        return parsed;
+    parsed.type = spec[0];
+    const bool hasRest = spec[1] == ':';
+    const char* rest = hasRest ? spec + 2 : spec + 1;
+    bool valid = spec[1] == '\0' || hasRest;
+    if (parsed.type == 'g') {
+        valid = spec[1] == '\0';
+    } else if (parsed.type == 's') {
+        parsed.streamSpec = rest;
+    } else if (parsed.type == 'c' || parsed.type == 'p') {
+        // A whole number after the colon, nothing else.
+        char* end = nullptr;
+        errno = 0;
+        const long index = std::strtol(rest, &end, 0);
+        valid = hasRest && *rest && !*end && errno == 0 && index >= INT_MIN && index <= INT_MAX;
+        parsed.index = static_cast<int>(index);
+    } else {
+        valid = false;
+    }
+    if (!valid)
+        engine.Fatal("Invalid metadata specifier %s.\n", spec);
+    return parsed;
 }
 
 int CopyMetadataByMap(const char* outSpec, const char* inSpec, AVFormatContext* oc, AVFormatContext* ic,

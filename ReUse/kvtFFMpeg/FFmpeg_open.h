@@ -7,6 +7,7 @@
 #include "FFHeaders.h"
 
 #include <initializer_list>
+#include <string>
 
 class CFFMpeg;
 class CFFmpegOpt;
@@ -22,11 +23,23 @@ int ParseOptionsAndOpenFiles(int argc, char** argv, int mode, CFFmpegOpt& opt, C
 // The same over arguments written in place.
 int ParseOptionsAndOpenFilesVariadic(int mode, CFFmpegOpt& opt, CFFMpeg& engine, std::initializer_list<const char*> args);
 
+// A metadata specifier taken apart: what it names ('g' the file, 's' the
+// streams matching streamSpec, 'c' a chapter, 'p' a program) and the chapter
+// or program index.
+struct MetadataSpecifier {
+    char type = 'g';
+    int index = 0;
+    std::string streamSpec;
+};
+// Reads "" or "g", "s" or "s:<stream specifier>", "c:<index>" and
+// "p:<index>"; anything else ends the run with "Invalid metadata specifier".
+// The index is not checked against the file.
+MetadataSpecifier ParseMetadataSpecifier(const char* spec, CFFMpeg& engine);
+
 // Copies the metadata named by inSpec in the input to every dictionary named
-// by outSpec in the output, keeping keys already there. Specifiers: "g" (or
-// empty) the file, "s[:stream specifier]" streams (the first match on the
-// input side), "c:index" a chapter, "p:index" a program. A bad specifier or
-// index ends the run. 0.
+// by outSpec in the output, keeping keys already there. Specifiers as
+// ParseMetadataSpecifier reads them; on the input side the first matching
+// stream. A bad specifier or index ends the run. 0.
 int CopyMetadataByMap(const char* outSpec, const char* inSpec, AVFormatContext* oc, AVFormatContext* ic,
                       CFFMpeg& engine);
 

@@ -125,6 +125,34 @@ TEST_F(OfferedOperationsTest, MetadataMapCopiesWithoutOverwritingAndRejectsBadSp
     Api().avformat_free_context(oc);
 }
 
+TEST_F(OfferedOperationsTest, MetadataSpecifiersNameTheFileStreamsChaptersAndPrograms)
+{
+    struct Case {
+        const char* spec;
+        char type;
+        int index;
+        const char* streamSpec;
+    };
+    const Case cases[] = {
+        {"", 'g', 0, ""},       {"g", 'g', 0, ""},        {"s", 's', 0, ""},     {"s:", 's', 0, ""},
+        {"s:v", 's', 0, "v"},   {"s:a:1", 's', 0, "a:1"}, {"c:0", 'c', 0, ""},   {"c:12", 'c', 12, ""},
+        {"c:-1", 'c', -1, ""},  {"p:0", 'p', 0, ""},      {"p:3", 'p', 3, ""},
+    };
+    for (const Case& c : cases) {
+        const MetadataSpecifier parsed = ParseMetadataSpecifier(c.spec, engine);
+        EXPECT_EQ(parsed.type, c.type) << c.spec;
+        EXPECT_EQ(parsed.index, c.index) << c.spec;
+        EXPECT_EQ(parsed.streamSpec, c.streamSpec) << c.spec;
+    }
+
+    for (const char* bad : {"x", "x:0", "gg", "g:0", "sv", "c", "c:", "c:bad", "c:1x", "c0", "p", "p:",
+                            "c:99999999999"}) {
+        LogCapture log(engine);
+        EXPECT_EQ(ExitStatusOf([&] { ParseMetadataSpecifier(bad, engine); }), 1) << bad;
+        EXPECT_TRUE(log.Has("Invalid metadata specifier " + std::string(bad) + ".\n")) << bad;
+    }
+}
+
 TEST_F(OfferedOperationsTest, ChaptersAreShiftedAndCutToTheOutputWindow)
 {
     struct Case {
