@@ -256,6 +256,8 @@ public:
     // counted buffers the encoder shares them instead of copying.
     int WriteSessionPicture(const AVFrame* picture, int streamIndex);
     int FinishEncodeSession();
+    // The finish's hook for the audio dump: it has nothing to write out and returns at once.
+    void FlushAudioDump();
     // Fills a frame's properties from an input decoder: kind 0 the picture
     // of input stream 0, kind 1 the sound of input stream 1 (0 when it is the
     // only one). 0, -1 without frame, -22 for another kind or no decoder,

@@ -607,6 +607,8 @@ int CFFMpeg::EncodeCallerFrame(uint8_t* planes[8], int lineSizes[8], const AVFra
     return 0;
 }
 
+void CFFMpeg::FlushAudioDump() {}
+
 int CFFMpeg::FinishEncodeSession()
 {
     return RunStepwise([&]() -> int {
@@ -618,6 +620,7 @@ int CFFMpeg::FinishEncodeSession()
             m_pPendingAudio.reset();
             m_nPendingAudioBytes = 0;
         });
+        FlushAudioDump();
         // A session whose write failed was ended then: its output is not whole.
         if (m_pGlobals->outputFiles.empty())
             return m_nOutputError < 0 ? m_nOutputError : AVERROR(EINVAL);
