@@ -40,23 +40,46 @@ struct SyncState {
     mad_synth synth;
 };
 
+// Set up by InitDecoderDriver.
 struct Mp3DecoderDriver {
-    int mode = 0;
-    int options = 0; // 1 ignore CRC, 2 half sample rate
-    SyncState* sync = nullptr;
-    Mp3PlayerState* player = nullptr;
-    InputFn input = nullptr;
-    HeaderFn header = nullptr;
-    FilterFn filter = nullptr;
-    OutputFn output = nullptr;
-    ExtraFn copyBytes = nullptr;
-    LocateFn located = nullptr;
-    ExtraFn headerOnly = nullptr;
-    ExtraFn frameOnly = nullptr;
-    ErrorFn error = nullptr;
-    bool locatedFrame = false;
-    bool persistentInit = false;
+    int mode;
+    int options; // 1 ignore CRC, 2 half sample rate
+    SyncState* sync;
+    Mp3PlayerState* player;
+    InputFn input;
+    HeaderFn header;
+    FilterFn filter;
+    OutputFn output;
+    ExtraFn copyBytes;
+    LocateFn located;
+    ExtraFn headerOnly;
+    ExtraFn frameOnly;
+    ErrorFn error;
+    bool locatedFrame;
+    bool persistentInit;
 };
+
+// A synchronous driver for the player with the given callbacks (any may be
+// null), no decoder options, no state block and no extra callbacks.
+void InitDecoderDriver(Mp3DecoderDriver* driver, Mp3PlayerState* player, InputFn input, HeaderFn header,
+                       FilterFn filter, OutputFn output, ErrorFn error)
+{
+    driver->mode = 0;
+    driver->options = 0;
+    driver->sync = nullptr;
+    driver->player = player;
+    driver->input = input;
+    driver->header = header;
+    driver->filter = filter;
+    driver->output = output;
+    driver->copyBytes = nullptr;
+    driver->located = nullptr;
+    driver->headerOnly = nullptr;
+    driver->frameOnly = nullptr;
+    driver->error = error;
+    driver->locatedFrame = false;
+    driver->persistentInit = false;
+}
 
 void ReportPlayerError(const char*, const char*) {}
 
@@ -636,16 +659,12 @@ int DecodeInputFile(Mp3PlayerState* player, bool withTags)
     stats.audio = AudioClipStats();
 
     Mp3DecoderDriver driver;
-    driver.player = player;
-    driver.input = ReadInputBlock;
-    driver.header = OnFrameHeader;
-    driver.filter = OnFrameDecoded;
-    driver.output = player->output.command ? OnPcmReady : nullptr;
+    InitDecoderDriver(&driver, player, ReadInputBlock, OnFrameHeader, OnFrameDecoded,
+                      player->output.command ? OnPcmReady : nullptr, OnDecodeError);
     driver.copyBytes = player->mode == MP3_MODE_CUT ? OnCopyBytes : nullptr;
     driver.located = player->mode == MP3_MODE_LOCATE ? OnLocateFrame : nullptr;
     driver.headerOnly = player->mode == MP3_MODE_SCAN_HEADERS ? OnHeaderOnly : nullptr;
     driver.frameOnly = player->mode == MP3_MODE_SCAN_FRAMES ? OnFrameOnly : nullptr;
-    driver.error = OnDecodeError;
     if (withTags && player->mode == MP3_MODE_LOCATE)
         g_mp3LocateResult = 0;
     driver.options = ((player->options & MP3_OPT_IGNORECRC) ? MAD_OPTION_IGNORECRC : 0) |
@@ -928,23 +947,17 @@ void FinishPlayerState(Mp3PlayerState* player)
     player->ancillary.file = nullptr;
 }
 
-namespace {
-struct PersistentDriver {
-    Mp3DecoderDriver driver;
-    SyncState sync;
-};
-} // namespace
-
 void FreePlayerState(Mp3PlayerState* player)
 {
-    auto* persistent = static_cast<PersistentDriver*>(player->persistentDriver);
-    if (persistent) {
-        if (persistent->driver.persistentInit) {
-            mad_synth_finish(&persistent->sync.synth);
-            mad_frame_finish(&persistent->sync.frame);
-            mad_stream_finish(&persistent->sync.stream);
+    auto* driver = static_cast<Mp3DecoderDriver*>(player->persistentDriver);
+    if (driver) {
+        if (driver->persistentInit) {
+            mad_synth_finish(&driver->sync->synth);
+            mad_frame_finish(&driver->sync->frame);
+            mad_stream_finish(&driver->sync->stream);
         }
-        delete persistent;
+        delete driver->sync;
+        delete driver;
         player->persistentDriver = nullptr;
     }
     if (player->persistentStarted && player->output.command) {
@@ -1017,23 +1030,31 @@ int DecodeStepPersistent(Mp3DecoderDriver& driver)
     }
 }
 
+// A step of the persistent driver. Its state block is allocated on the first
+// step and kept, so that each step resumes where the previous one stopped.
+int RunDecoderPersistent(Mp3DecoderDriver* driver)
+{
+    if (!driver->sync) {
+        driver->sync = new (std::nothrow) SyncState;
+        if (!driver->sync)
+            return -1;
+    }
+    return DecodeStepPersistent(*driver);
+}
+
 } // namespace
 
 int StepPersistentDecoder(Mp3PlayerState* player)
 {
-    auto* persistent = static_cast<PersistentDriver*>(player->persistentDriver);
-    if (!persistent) {
-        persistent = new (std::nothrow) PersistentDriver;
-        if (!persistent)
+    auto* driver = static_cast<Mp3DecoderDriver*>(player->persistentDriver);
+    if (!driver) {
+        driver = new (std::nothrow) Mp3DecoderDriver;
+        if (!driver)
             return -1;
-        player->persistentDriver = persistent;
-        persistent->driver.player = player;
-        persistent->driver.input = ReadInputBlockPersistent;
-        persistent->driver.output = OnPcmReady;
-        persistent->driver.error = OnDecodeError;
-        persistent->driver.sync = &persistent->sync;
+        InitDecoderDriver(driver, player, ReadInputBlockPersistent, nullptr, nullptr, OnPcmReady, OnDecodeError);
+        player->persistentDriver = driver;
     }
     if (!player->input.data)
         return -1;
-    return DecodeStepPersistent(persistent->driver);
+    return RunDecoderPersistent(driver);
 }

@@ -232,6 +232,44 @@ TEST(EngineDecode, RoundModeWaveEqualsAPlainLibmadDecode)
     EXPECT_EQ(memcmp(out.data() + 44, expected.data(), expected.size() * 2), 0);
 }
 
+TEST(EngineDecode, PersistentStepsOverSplitBlocksEqualAPlainLibmadDecode)
+{
+    testfiles::TempFolder folder("mp3out");
+    const std::string mp3 = (folder.Path() / "in.mp3").string();
+    ASSERT_TRUE(mp3test::MakeMp3(mp3, 3, {"-ac", "2", "-b:a", "160k", "-write_xing", "0", "-id3v2_version", "0"}));
+    const std::string wav = (folder.Path() / "out.wav").string();
+    const Bytes bytes = mp3test::Read(mp3);
+
+    Mp3PlayerState player;
+    InitPlayerState(&player);
+    player.output.mode = 0;
+    player.output.command = WaveAudioOutput;
+    AudioControl start;
+    InitAudioControl(&start, MP3_AUDIO_START);
+    start.path = wav.c_str();
+    ASSERT_EQ(WaveAudioOutput(&start), 0);
+    player.persistentStarted = true; // the release finishes the module
+    // Blocks of 1000 bytes split most frames between two steps; the guard
+    // bytes given last let the final frame decode.
+    std::vector<Bytes> blocks;
+    for (size_t at = 0; at < bytes.size(); at += 1000)
+        blocks.emplace_back(bytes.begin() + long(at), bytes.begin() + long(std::min(at + 1000, bytes.size())));
+    blocks.emplace_back(MAD_BUFFER_GUARD, 0);
+    for (Bytes& block : blocks) {
+        player.input.data = block.data();
+        player.input.callerLength = int(block.size());
+        ASSERT_EQ(StepPersistentDecoder(&player), 0);
+    }
+    FreePlayerState(&player);
+
+    const Bytes out = mp3test::Read(wav);
+    int channels = 0;
+    const auto expected = PlainDecode(bytes, &channels);
+    ASSERT_EQ(channels, 2);
+    ASSERT_EQ(out.size(), 44 + expected.size() * 2);
+    EXPECT_EQ(memcmp(out.data() + 44, expected.data(), expected.size() * 2), 0);
+}
+
 TEST(EngineDecode, VerboseRunShowsTagsStatusAndSummary)
 {
     testfiles::TempFolder folder("mp3out");
