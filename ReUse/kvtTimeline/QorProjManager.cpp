@@ -129,16 +129,9 @@ void CQorProjManager::SetProjectPaths(const CString& projectFolder, const CStrin
 
 void CQorProjManager::CloseProject()
 {
-    m_redoStack.clear();
-    m_undoStack.clear();
-    m_undoBase = TimelineSet();
-    for (TimelineItem& timeline : m_timelineSet.timelines)
-        for (TrackItem& track : timeline.tracks)
-            for (ClipItem& clip : track.clips)
-                if (clip.reader && clip.reader.use_count() == 1)
-                    clip.reader->Close();
-    m_timelineSet.header.Clear();
-    m_timelineSet.timelines.clear();
+    FreeRedoSnapshots();
+    FreeUndoSnapshots();
+    FreeTimelineSet(m_timelineSet, 1);
     m_zoomPans.clear();
     m_cursorPictures.clear();
     m_callouts.clear();

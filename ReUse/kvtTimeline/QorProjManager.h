@@ -165,6 +165,15 @@ public:
     BOOL Undo();
     BOOL Redo();
     void CopyTimelineSet(const TimelineSet& source, TimelineSet& destination);
+    // Releases the set's clips, tracks and timelines and empties it. With
+    // flag 1 (the live set) each reader this set alone holds is closed
+    // first, and the parameter blocks and keys of every zoom-and-pan entry
+    // go too (the entries stay); with flag 0 (a snapshot) the readers,
+    // shared with the live clips, stay open.
+    void FreeTimelineSet(TimelineSet& set, int flag);
+    // Releases only the timeline, track and clip arrays, closing no reader;
+    // with flag 1 also the zoom-and-pan key data as above.
+    void FreeTimelineArrays(TimelineSet& set, int flag);
     void FreeRedoSnapshots();
     // Forgets the snapshots; the live set becomes the state undo returns to.
     void ResetUndoHistory();
@@ -376,6 +385,8 @@ private:
     CalloutItem* FindVisibleCallout(const VisibleItemRef& item);
     CaptionItem* FindVisibleCaption(const VisibleItemRef& item);
     void RestoreSnapshot(const TimelineSet& snapshot);
+    // Frees every undo snapshot (flag 0) and the state before the oldest.
+    void FreeUndoSnapshots();
     // The record of the first track's clip under the time, or null.
     const ClipRecord* FirstTrackClipAt(int64_t time);
 

@@ -1,6 +1,7 @@
 // Undo and redo: deep copies of the timeline set taken after edits. An undo
 // or a redo puts the project back to a snapshot (a copy of it), saves the
-// timeline file and tells the views.
+// timeline file and tells the views. Also the freeing of a timeline set,
+// which snapshots and the closing of a project use.
 #include "QorProjManager.h"
 
 namespace {
@@ -41,15 +42,44 @@ void CQorProjManager::ResetUndoHistory()
     CopyTimelineSet(m_timelineSet, m_undoBase);
 }
 
+void CQorProjManager::FreeTimelineSet(TimelineSet& set, int flag)
+{
+    // A reader shared by clips of the set is closed by the last of them; one
+    // held outside the set (by a snapshot or a play item) stays open.
+    if (flag == 1)
+        for (TimelineItem& timeline : set.timelines)
+            for (TrackItem& track : timeline.tracks)
+                for (ClipItem& clip : track.clips) {
+                    if (clip.reader && clip.reader.use_count() == 1)
+                        clip.reader->Close();
+                    clip.reader.reset();
+                }
+    FreeTimelineArrays(set, flag);
+}
+
+void CQorProjManager::FreeTimelineArrays(TimelineSet& set, int flag)
+{
+    // The clips own their pictures and blocks: they go with the arrays.
+    set.timelines.clear();
+    set.header.Clear();
+    if (flag == 1)
+        for (ZoomPanItem& entry : m_zoomPans)
+            entry.keys.clear();
+}
+
+void CQorProjManager::FreeUndoSnapshots()
+{
+    for (TimelineSet& snapshot : m_undoStack)
+        FreeTimelineSet(snapshot, 0);
+    m_undoStack.clear();
+    FreeTimelineSet(m_undoBase, 0);
+}
+
 void CQorProjManager::ResetProject()
 {
-    m_redoStack.clear();
-    m_undoStack.clear();
-    m_undoBase = TimelineSet();
-    m_timelineSet.header.Clear();
-    m_timelineSet.timelines.clear();
-    for (ZoomPanItem& entry : m_zoomPans)
-        entry.keys.clear();
+    FreeRedoSnapshots();
+    FreeUndoSnapshots();
+    FreeTimelineArrays(m_timelineSet, 1);
     m_zoomPans.clear();
     m_callouts.clear();
     m_markers.clear();
@@ -74,7 +104,9 @@ BOOL CQorProjManager::PushUndoSnapshot()
     CopyTimelineSet(m_timelineSet, snapshot);
     m_undoStack.push_back(std::move(snapshot));
     while (m_undoLimit >= 0 && m_undoStack.size() > static_cast<size_t>(m_undoLimit)) {
-        // The snapshot pushed out is the oldest state still reachable.
+        // The snapshot pushed out is the oldest state still reachable; the
+        // state before it is freed.
+        FreeTimelineSet(m_undoBase, 0);
         m_undoBase = std::move(m_undoStack.front());
         m_undoStack.erase(m_undoStack.begin());
     }

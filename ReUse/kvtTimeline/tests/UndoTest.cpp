@@ -6,6 +6,19 @@ using namespace projtest;
 
 namespace {
 
+// A reader that counts how often it was closed, beyond its own life.
+class CountingReader : public ClipReader {
+public:
+    explicit CountingReader(std::shared_ptr<int> closes) : m_closes(std::move(closes)) {}
+    bool IsOwnRecording() const override { return false; }
+    void Close() override { ++*m_closes; }
+    void Seek(int64_t) override {}
+    PicturePtr NextFrame(int) override { return nullptr; }
+
+private:
+    std::shared_ptr<int> m_closes;
+};
+
 class UndoTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -122,6 +135,74 @@ TEST_F(UndoTest, SnapshotsOwnTheirPicturesAndShareReaders)
     ASSERT_TRUE(manager.Undo());
     EXPECT_NE(Clips()[0].reader, nullptr);
     EXPECT_EQ(media.opened.size(), opened);
+}
+
+// Freeing the live set: the arrays always go with every clip's pictures;
+// the readers are closed only by FreeTimelineSet with flag 1, the
+// zoom-and-pan key data goes with flag 1 while the entries stay.
+TEST_F(UndoTest, FreeingATimelineSetFollowsItsFlag)
+{
+    struct Case {
+        const char* name;
+        bool wholeSet;
+        int flag;
+        bool readerClosed;
+        bool keysFreed;
+    };
+    const Case cases[] = {
+        {"set, flag 0", true, 0, false, false},
+        {"set, flag 1", true, 1, true, true},
+        {"arrays, flag 0", false, 0, false, false},
+        {"arrays, flag 1", false, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (manager.GetTimelineSet().timelines.empty())
+            manager.CreateDefaultTimeline();
+        // Two clips of the same file share a reader, as a loaded track's do.
+        AddClip(1000);
+        AddClip(1000);
+        auto closes = std::make_shared<int>(0);
+        Clips()[0].reader = Clips()[1].reader = std::make_shared<CountingReader>(closes);
+        std::weak_ptr<ClipPicture> picture = Clips()[0].picture;
+        ZoomPanKeyItem key;
+        key.params = std::make_shared<std::vector<uint8_t>>(12);
+        std::weak_ptr<std::vector<uint8_t>> params = key.params;
+        manager.m_zoomPans.assign(1, ZoomPanItem{});
+        manager.m_zoomPans[0].keys.push_back(std::move(key));
+
+        TimelineSet& set = manager.GetTimelineSet();
+        if (c.wholeSet)
+            manager.FreeTimelineSet(set, c.flag);
+        else
+            manager.FreeTimelineArrays(set, c.flag);
+        EXPECT_TRUE(set.timelines.empty());
+        EXPECT_EQ(set.header.Count(), 0);
+        EXPECT_TRUE(picture.expired());
+        EXPECT_EQ(*closes, c.readerClosed ? 1 : 0);
+        ASSERT_EQ(manager.m_zoomPans.size(), 1u);
+        EXPECT_EQ(manager.m_zoomPans[0].keys.empty(), c.keysFreed);
+        EXPECT_EQ(params.expired(), c.keysFreed);
+    }
+}
+
+// Closing frees the snapshots without touching the readers they share,
+// then the live set with its readers.
+TEST_F(UndoTest, CloseProjectFreesSnapshotsThenTheLiveSetWithItsReaders)
+{
+    AddClip(1000);
+    auto closes = std::make_shared<int>(0);
+    Clips()[0].reader = std::make_shared<CountingReader>(closes);
+    for (int i = 0; i < 12; ++i)
+        manager.PushUndoSnapshot();
+    ASSERT_TRUE(manager.Undo());
+    manager.CloseProject();
+    EXPECT_EQ(*closes, 1);
+    EXPECT_TRUE(manager.m_undoStack.empty());
+    EXPECT_TRUE(manager.m_redoStack.empty());
+    EXPECT_TRUE(manager.m_undoBase.timelines.empty());
+    EXPECT_TRUE(manager.GetTimelineSet().timelines.empty());
+    EXPECT_FALSE(manager.Undo());
 }
 
 TEST_F(UndoTest, ResetProjectEmptiesSnapshotsTimelinesAndLists)
