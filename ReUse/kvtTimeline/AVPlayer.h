@@ -396,6 +396,12 @@ public:
     // ---- Steps (AVPlayerFrames.cpp, AVPlayerSound.cpp) ----
     void DecodeRound();
     void DecodeItemFrames(PlayItem* item);
+    // Where an item's decoding stops (on the stop flag, at the item's length
+    // or on a failed grab): closes and releases the reader the item opened
+    // for its frames. The clip's own reader is never read by the decoding
+    // and still frames seek it themselves, so it serves them after playback
+    // as it stands; a later round opens a new reader for the item.
+    void ReopenClipReader(PlayItem* item);
     void RenderNow();
     void RenderPlaybackFrame();
     void DecodeAudioRound();

@@ -205,11 +205,14 @@ void CAVPlayer::DecodeItemFrames(PlayItem* item)
     // Dropped frames do not count as slots: a bound keeps a reader that
     // never ends from holding the worker.
     for (int guard = 0; slots < 6 && guard < 64; ++guard) {
-        if (Stopping())
+        if (Stopping()) {
+            ReopenClipReader(item);
             return;
+        }
         double t = item->decodedTime + out;
         if (t > static_cast<double>(item->length)) {
             item->decodedToEnd = 1;
+            ReopenClipReader(item);
             break;
         }
         item->decodedTime = t;
@@ -220,6 +223,7 @@ void CAVPlayer::DecodeItemFrames(PlayItem* item)
             frame = item->reader->NextFrame(stream, skipBlack);
             if (!frame) {
                 item->decodedToEnd = 1;
+                ReopenClipReader(item);
                 break;
             }
             item->grabbedAny = true;
@@ -241,15 +245,21 @@ void CAVPlayer::DecodeItemFrames(PlayItem* item)
             }
         }
         bool counted = false;
-        if (!QueueSlot(item, out, src, frame, nullptr, SourceTimeOf(item, item->decodedTime - out), &counted))
+        if (!QueueSlot(item, out, src, frame, nullptr, SourceTimeOf(item, item->decodedTime - out), &counted)) {
+            ReopenClipReader(item);
             return;
+        }
         ++slots;
     }
-    if (item->decodedToEnd && item->ownReader && item->reader) {
-        item->reader->Close();
-        item->reader.reset();
-    }
     item->spareFlag = 0;
+}
+
+void CAVPlayer::ReopenClipReader(PlayItem* item)
+{
+    if (!item->ownReader || !item->reader)
+        return;
+    item->reader->Close();
+    item->reader.reset();
 }
 
 bool CAVPlayer::DecodeRecordingFrames(PlayItem* item, int out, int src)

@@ -2,8 +2,9 @@
 // the queue limit, production (the consumer-ready wait, frames on the clock
 // thread, the closing null frame), a played frame against the still frame,
 // a frame no opaque clip covers after one that was covered, still pictures
-// composed once against frames that change, and a recording clip that
-// starts later in the timeline.
+// composed once against frames that change, a recording clip that starts
+// later in the timeline, and the readers of the items once their decoding
+// stops, with the clip's still frames after playback.
 #include "PlaybackTestSupport.h"
 
 #include "ReUse/QorMan/tests/QorTestSupport.h"
@@ -161,6 +162,98 @@ public:
         ::DeleteObject(brush);
     }
 };
+
+// A reader that counts its closings and grabs, over a reader of the playback media.
+class CountedReader : public ClipReader {
+public:
+    CountedReader(ReaderPtr inner, std::atomic<int>* closes, std::atomic<int>* grabs)
+        : m_inner(std::move(inner)), m_closes(closes), m_grabs(grabs)
+    {
+    }
+    bool IsOwnRecording() const override { return false; }
+    void Close() override
+    {
+        ++*m_closes;
+        m_inner->Close();
+    }
+    void Seek(int64_t ms) override { m_inner->Seek(ms); }
+    PicturePtr NextFrame(int stream) override { return NextFrame(stream, false); }
+    PicturePtr NextFrame(int stream, bool skipBlack) override
+    {
+        ++*m_grabs;
+        return m_inner->NextFrame(stream, skipBlack);
+    }
+
+private:
+    ReaderPtr m_inner;
+    std::atomic<int>* m_closes;
+    std::atomic<int>* m_grabs;
+};
+
+// Playback media whose readers count their closings and whose still frames
+// seek the reader given and read the frame there.
+class CountingMedia : public PlaybackMedia {
+public:
+    ReaderPtr OpenReader(const CString& path, bool own, const CString& folder) override
+    {
+        return std::make_shared<CountedReader>(PlaybackMedia::OpenReader(path, own, folder), &closes, &grabs);
+    }
+    PicturePtr SeekAndGrab(ClipReader* reader, int stream, int64_t ms) override
+    {
+        reader->Seek(ms);
+        return reader->NextFrame(stream);
+    }
+    std::atomic<int> closes{0};
+    std::atomic<int> grabs{0};
+};
+
+// An item reads its frames through a reader of its own, closed where its
+// decoding stops, before the playback itself is stopped: at the clip's end,
+// or when the stop flag cuts a grab short. The clip's own reader is left
+// open and gives the still frames of the clip after playback.
+TEST_F(PlaybackFramesTest, ItemReadersCloseWhereDecodingStopsAndTheClipGivesStillFramesAfter)
+{
+    struct Case {
+        const char* name;
+        bool gated;
+    } cases[] = {{"at the end", false}, {"on the stop flag", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager.CreateDefaultTimeline();
+        CountingMedia counting;
+        manager.SetMediaServices(&counting);
+        std::atomic<bool> gate{!c.gated};
+        FakeMediaFile file;
+        file.gate = &gate;
+        counting.files["clip.mp4"] = file;
+        ClipItem& clip = AddMedia(0, "clip.mp4", kMediaVideo, 0, 1000);
+        clip.reader = counting.OpenReader("clip.mp4", false, "");
+        const ReaderPtr clipReader = clip.reader;
+
+        Produced produced;
+        ASSERT_TRUE(Produce(produced));
+        if (c.gated) {
+            // The item's reader waits in its first grab for the gate.
+            ASSERT_TRUE(WaitUntil([&] { return counting.grabs.load() >= 1; }, 5s));
+            PlaybackStopFlag = 1;
+        }
+        EXPECT_TRUE(WaitUntil([&] { return counting.closes.load() >= 1; }, 20s));
+        EXPECT_EQ(counting.closes.load(), 1);
+        player.Stop();
+        gate = true;
+
+        ClipItem& still = Timeline().tracks[0].clips[0];
+        EXPECT_EQ(still.reader, clipReader);
+        for (int64_t at : {int64_t(0), int64_t(400), int64_t(900), int64_t(0)}) {
+            PicturePtr frame = manager.GetClipFrameAt(0, 0, at);
+            auto* bitmap = dynamic_cast<Gdiplus::Bitmap*>(GdiplusImageOf(frame));
+            ASSERT_NE(bitmap, nullptr) << at;
+            EXPECT_EQ(IndexAt(bitmap, 10, 10), int(at * 30 / 1000)) << at;
+        }
+        still.reader.reset();
+        manager.SetMediaServices(&media);
+    }
+}
 
 TEST_F(PlaybackFramesTest, APlayedFrameOfPicturesEqualsTheStillFrame)
 {
