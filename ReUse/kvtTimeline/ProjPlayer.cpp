@@ -299,7 +299,7 @@ void ComposeClipFrame(const ClipComposeContext& context, int trackIndex, ClipIte
         }
     }
 
-    transition.Finish();
+    transition.DrawClipTransition();
     if (transformed)
         context.graphics->ResetTransform();
 }

@@ -232,7 +232,7 @@ ClipTransitionStep::ClipTransitionStep(const ClipComposeContext& context, int tr
 
 ClipTransitionStep::~ClipTransitionStep() = default;
 
-void ClipTransitionStep::Finish()
+void ClipTransitionStep::DrawClipTransition()
 {
     if (!m_outgoing)
         return;

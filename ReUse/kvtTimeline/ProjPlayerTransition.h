@@ -25,7 +25,7 @@ public:
     // Once the clip is on the canvas: the effect's step between the two
     // pictures replaces the canvas inside the target (the part of it on the
     // canvas), opaque.
-    void Finish();
+    void DrawClipTransition();
 
 private:
     const ClipComposeContext& m_context;
