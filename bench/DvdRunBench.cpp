@@ -120,7 +120,7 @@ void BM_DvdRunVsTools(benchmark::State& state)
                                     "pal-dvd", "-aspect", "4:3", "-b:v", "3500k", (dir / "tool.mpg").string()}) == 0 &&
                 testfiles::RunTool({"dvdauthor", "-o", (dir / "tools").string(), "-x", (dir / "tool.xml").string()}) ==
                     0 &&
-                testfiles::RunTool({"genisoimage", "-J", "-R", "-V", "MyDVD", "-o",
+                testfiles::RunTool({"genisoimage", "-J", "-R", "-udf", "-V", "MyDVD", "-o",
                                     (dir / "tools.iso").string(), (dir / "tools").string()}) == 0;
             if (!ok)
                 std::abort();

@@ -336,10 +336,11 @@ int CBurnManager::MakeIsoImage(const CString& toolsFolder, const CString& workFo
 {
     if (folders.empty())
         return 0;
-    // Joliet and Rock Ridge names. (The tool's DVD-Video layout option would
-    // turn Joliet off; the title set's files lie in name order, each title
-    // set's information file right before its videos.)
-    std::vector<std::string> arguments = {"-J", "-R"};
+    // Joliet and Rock Ridge names, and the UDF bridge that disc players
+    // read. (The tool's DVD-Video layout option would turn Joliet off; the
+    // title set's files lie in name order, each title set's information
+    // file right before its videos.)
+    std::vector<std::string> arguments = {"-J", "-R", "-udf"};
     if (!label.IsEmpty())
         arguments.insert(arguments.end(), {"-V", label.GetString()});
     arguments.insert(arguments.end(), {"-o", HostOf(imagePath)});

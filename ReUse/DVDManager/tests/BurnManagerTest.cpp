@@ -198,7 +198,7 @@ protected:
         };
         standIn(program / "author" / "dvdauthor", "dvdauthor", "sleep 0.3; mkdir -p \"$2/VIDEO_TS\"");
         standIn(program / "cdrtools" / "mkisofs", "mkisofs",
-                "sleep 0.3; echo image > \"$6\"; echo ' 100 extents written (1 MB)' >&2");
+                "sleep 0.3; echo image > \"$7\"; echo ' 100 extents written (1 MB)' >&2");
         standIn(program / "cdrtools" / "cdrecord", "cdrecord",
                 "sleep 0.3; for last; do :; done; test -f \"$last\" && echo image kept >> " + journal);
         MakeBurnInput(work / "1.vob", 1);
@@ -248,14 +248,14 @@ TEST_F(BurnManagerSteps, EachStepStartsAfterThePreviousEndedWithItsArguments)
     EXPECT_EQ(author[2], "-x");
     EXPECT_EQ(fs::path(author[3]).parent_path(), work);
     const std::vector<std::string> iso = Lines("mkisofs.args");
-    ASSERT_EQ(iso.size(), 7u);
-    EXPECT_EQ(std::vector<std::string>(iso.begin(), iso.begin() + 5),
-              (std::vector<std::string>{"-J", "-R", "-V", "MyDVD", "-o"}));
-    EXPECT_EQ(fs::path(iso[5]).parent_path(), work);
-    EXPECT_EQ(fs::path(iso[5]).extension(), ".iso");
-    EXPECT_EQ(iso[6], output.string());
+    ASSERT_EQ(iso.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(iso.begin(), iso.begin() + 6),
+              (std::vector<std::string>{"-J", "-R", "-udf", "-V", "MyDVD", "-o"}));
+    EXPECT_EQ(fs::path(iso[6]).parent_path(), work);
+    EXPECT_EQ(fs::path(iso[6]).extension(), ".iso");
+    EXPECT_EQ(iso[7], output.string());
     EXPECT_EQ(Lines("cdrecord.args"),
-              (std::vector<std::string>{"-eject", "dev=/dev/sr0", "driveropts=burnfree", iso[5]}));
+              (std::vector<std::string>{"-eject", "dev=/dev/sr0", "driveropts=burnfree", iso[6]}));
     // The image, the video, the converted title, the project and the logs are gone.
     EXPECT_TRUE(fs::is_empty(work));
     EXPECT_FALSE(fs::exists(program / "x"));
@@ -269,7 +269,7 @@ TEST_F(BurnManagerSteps, AnImageAloneLiesBesideTheDvdFolder)
     CBurnManager burner;
     ASSERT_EQ(burner.MakeDvd(options, nullptr), 1);
     const fs::path output = Lines("dvdauthor.args").at(1);
-    EXPECT_EQ(Lines("mkisofs.args").at(5), output.string() + ".iso");
+    EXPECT_EQ(Lines("mkisofs.args").at(6), output.string() + ".iso");
     EXPECT_TRUE(fs::exists(output.string() + ".iso"));
     EXPECT_FALSE(fs::exists(folder.Path() / "cdrecord.args"));
 }
@@ -284,7 +284,7 @@ TEST_F(BurnManagerSteps, AFailedOrStalledStepEndsTheRun)
 
     // mkisofs without its end marker fails; nothing is burnt.
     MakeBurnInput(work / "1.vob", 1);
-    WriteBurnScript(program / "cdrtools" / "mkisofs", "echo image > \"$6\"");
+    WriteBurnScript(program / "cdrtools" / "mkisofs", "echo image > \"$7\"");
     fs::remove(folder.Path() / "cdrecord.args");
     EXPECT_EQ(burner.MakeDvd(options, nullptr), 0);
     EXPECT_FALSE(fs::exists(folder.Path() / "cdrecord.args"));
@@ -336,7 +336,7 @@ TEST_F(BurnManagerSteps, AStopEndsTheRunningStepAndLeavesNothing)
         if (std::string(step) == "author/dvdauthor")
             WriteBurnScript(program / step, "mkdir -p \"$2/VIDEO_TS\"");
         else if (std::string(step) == "cdrtools/mkisofs")
-            WriteBurnScript(program / step, "echo image > \"$6\"; echo ' 100 extents written (1 MB)' >&2");
+            WriteBurnScript(program / step, "echo image > \"$7\"; echo ' 100 extents written (1 MB)' >&2");
     }
 }
 
@@ -409,6 +409,14 @@ TEST_F(BurnManagerRealTools, PalDiscFolderAndImage)
     // Joliet and Rock Ridge names.
     EXPECT_NE(volume.text.find("Joliet with UCS level 3 found"), std::string::npos) << volume.text;
     EXPECT_NE(volume.text.find("Rock Ridge signatures version 1 found"), std::string::npos) << volume.text;
+    // The UDF bridge: its volume recognition sequence follows the ISO 9660
+    // descriptors from sector 16 on.
+    {
+        std::ifstream bytes(image, std::ios::binary);
+        std::string head(64 * 2048, '\0');
+        bytes.read(head.data(), static_cast<std::streamsize>(head.size()));
+        EXPECT_NE(head.find("NSR02"), std::string::npos) << "no UDF descriptor";
+    }
     const auto listing = testfiles::RunToolCapturing({"isoinfo", "-l", "-i", image}, STDOUT_FILENO,
                                                      std::chrono::seconds(30));
     EXPECT_NE(listing.text.find("VIDEO_TS.IFO"), std::string::npos) << listing.text;
