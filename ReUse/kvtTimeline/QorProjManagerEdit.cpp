@@ -6,6 +6,7 @@
 #include "GdiplusPictures.h"
 #include "ProjectTime.h"
 
+#include "Platform/Kernel/HeldInt.h"
 #include "ReUse/FolderPaths.h"
 #include "ReUse/QorMan/QorDecoder.h"
 #include "ReUse/TextFiles.h"
@@ -242,7 +243,7 @@ void CQorProjManager::AddVideoClip(int kind, const ClipItem& record, int64_t sta
         int64_t sourceEnd = AddTimes(inPoint, source);
         float fps = clip.mediaInfo.FramesPerSecond();
         if (end >= sourceEnd && !own && fps > 0)
-            end = sourceEnd - static_cast<int64_t>(1000.0 / fps);
+            end = AddTimes(sourceEnd, -HeldInt<int64_t>(1000.0 / fps));
         m_lastAddedClipEnd = end;
         m_lastAddedClipPath = path;
         m_lastAddedClipIndex = -1;
@@ -565,7 +566,7 @@ void CQorProjManager::GrabClipTail(ClipItem& clip)
     int64_t sourceEnd = AddTimes(clip.record.InPoint(), clip.record.SourceLength());
     float fps = clip.mediaInfo.FramesPerSecond();
     if (end >= sourceEnd && !clip.record.OwnRecording() && fps > 0)
-        end = sourceEnd - static_cast<int64_t>(3000.0 / fps);
+        end = AddTimes(sourceEnd, -HeldInt<int64_t>(3000.0 / fps));
     int stream = clip.mediaInfo.StreamIndex();
     clip.tailPicture = clip.reader ? m_media->SeekAndGrab(clip.reader.get(), stream, end)
                                    : m_media->GrabFrame(clip.record.MediaPath(), nullptr, stream, end);

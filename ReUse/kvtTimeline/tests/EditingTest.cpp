@@ -300,6 +300,12 @@ TEST_F(EditingTest, OfferedOperationsGrabTailsAndCopyKeys)
     EXPECT_NE(Clips(0)[0].tailPicture, nullptr);
     EXPECT_EQ(manager.GetClipPath(0, 0), "c:\\v.avi");
     EXPECT_EQ(manager.GetClipPath(0, 5), "");
+    // A file's frame rate barely above zero: the three frames' length is
+    // held to the time's range instead of overflowing.
+    fps = 1e-42f;
+    std::memcpy(Clips(0)[0].mediaInfo.bytes.data() + 20, &fps, 4);
+    manager.GrabClipTail(Clips(0)[0]);
+    EXPECT_EQ(media.grabs.back().ms, 1000 + 5000 - std::numeric_limits<int64_t>::max());
 
     ZoomPanItem entry;
     entry.keys.resize(2);
