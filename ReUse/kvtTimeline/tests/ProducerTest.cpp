@@ -50,19 +50,6 @@ ARGB Grey(int i)
     return 0xFF000000u | (v << 16) | (v << 8) | v;
 }
 
-// 16-bit stereo tone of the given milliseconds.
-std::vector<uint8_t> Tone(int rate, int channels, int ms)
-{
-    const int frames = rate * ms / 1000;
-    std::vector<uint8_t> pcm(static_cast<size_t>(frames) * channels * 2);
-    for (int i = 0; i < frames; ++i) {
-        const int16_t v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * i / rate));
-        for (int c = 0; c < channels; ++c)
-            std::memcpy(&pcm[(static_cast<size_t>(i) * channels + c) * 2], &v, 2);
-    }
-    return pcm;
-}
-
 std::string Text(const CString& path)
 {
     std::ifstream in(HostSpelling(path), std::ios::binary);

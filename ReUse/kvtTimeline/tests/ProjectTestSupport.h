@@ -1,5 +1,6 @@
 // Shared pieces of the project model tests: a temporary folder, file bytes,
-// the fixtures, and stand-ins for pictures, media readers and view windows.
+// the fixtures, a generated tone, and stand-ins for pictures, media readers
+// and view windows.
 #pragma once
 
 #include "ReUse/kvtTimeline/QorProjManager.h"
@@ -8,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,6 +30,19 @@ using testfiles::HostSpelling;
 using testfiles::ReadBytes;
 using testfiles::WriteBytes;
 using testfiles::I32At;
+
+// 16-bit PCM of a 440 Hz tone: the given rate, channels and milliseconds.
+inline std::vector<uint8_t> Tone(int rate, int channels, int ms)
+{
+    const int frames = rate * ms / 1000;
+    std::vector<uint8_t> pcm(static_cast<size_t>(frames) * channels * 2);
+    for (int i = 0; i < frames; ++i) {
+        const auto v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * i / rate));
+        for (int c = 0; c < channels; ++c)
+            std::memcpy(&pcm[(static_cast<size_t>(i) * channels + c) * 2], &v, 2);
+    }
+    return pcm;
+}
 
 inline CString FixturePath(const std::string& name)
 {

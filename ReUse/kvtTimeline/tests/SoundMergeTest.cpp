@@ -40,19 +40,6 @@ std::set<std::string> Files(const fs::path& folder)
     return names;
 }
 
-// 16-bit stereo tone of the given milliseconds.
-std::vector<uint8_t> Tone(int ms)
-{
-    const int frames = 44100 * ms / 1000;
-    std::vector<uint8_t> pcm(static_cast<size_t>(frames) * 4);
-    for (int i = 0; i < frames; ++i) {
-        const auto v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * i / 44100));
-        for (int c = 0; c < 2; ++c)
-            std::memcpy(&pcm[(static_cast<size_t>(i) * 2 + c) * 2], &v, 2);
-    }
-    return pcm;
-}
-
 // What MuxAudio answered, as a child process reports it.
 enum MergeAnswer { kMerged = 0, kStopped = 1, kFailed = 2, kNotProduced = 100 };
 
@@ -109,7 +96,7 @@ protected:
         if (producer.PrepareProduce(&s) != 1)
             return false;
         if (withSound) {
-            const std::vector<uint8_t> pcm = Tone(static_cast<int>(kFrames * 1000 / kFps));
+            const std::vector<uint8_t> pcm = Tone(44100, 2, static_cast<int>(kFrames * 1000 / kFps));
             CAVProducer::ProduceSoundCallback(0, &producer.m_player, &producer, static_cast<int32_t>(pcm.size()),
                                               pcm.data(), 1, 0);
         }

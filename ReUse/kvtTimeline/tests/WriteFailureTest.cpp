@@ -78,19 +78,6 @@ std::unique_ptr<Bitmap> Frame(int w, int h, int index)
     return bitmap;
 }
 
-// 16-bit stereo tone of the given milliseconds.
-std::vector<uint8_t> Tone(int ms)
-{
-    const int frames = 44100 * ms / 1000;
-    std::vector<uint8_t> pcm(static_cast<size_t>(frames) * 4);
-    for (int i = 0; i < frames; ++i) {
-        const auto v = static_cast<int16_t>(8000 * std::sin(2 * M_PI * 440.0 * i / 44100));
-        for (int c = 0; c < 2; ++c)
-            std::memcpy(&pcm[(static_cast<size_t>(i) * 2 + c) * 2], &v, 2);
-    }
-    return pcm;
-}
-
 // One row's folders: the target's folder (under the root, or on another
 // file system) and the producer's work folder under the root, and the
 // program folder (with "sample.mp4" and the transcoder front) beside it.
@@ -146,7 +133,7 @@ public:
         const PlaySettingsOverride s = Settings(output, w, h, fps);
         if (producer.PrepareProduce(&s) != 1)
             return false;
-        const std::vector<uint8_t> pcm = Tone(sound ? static_cast<int>(count * 1000 / fps) : 0);
+        const std::vector<uint8_t> pcm = Tone(44100, 2, sound ? static_cast<int>(count * 1000 / fps) : 0);
         if (!pcm.empty())
             CAVProducer::ProduceSoundCallback(0, &producer.m_player, &producer, static_cast<int32_t>(pcm.size()),
                                               pcm.data(), 1, 0);
@@ -276,7 +263,7 @@ std::vector<WriterRow> Rows()
          {"audio"}},
         {"MP3 encoding of a PCM file", "tone.mp3", kMp3File,
          [](const RowFolders& f) {
-             const std::vector<uint8_t> pcm = Tone(4000);
+             const std::vector<uint8_t> pcm = Tone(44100, 2, 4000);
              WriteBytes(f.Out("tone.pcm"), Bytes(pcm.begin(), pcm.end()));
          },
          [](const RowFolders& f, rlim_t) {
