@@ -518,30 +518,31 @@ TEST_P(LastStepFailureTest, FailsWholeAtTheLastStep)
         elsewhere = std::make_unique<TempFolder>("writefailure", other);
         outside = elsewhere->Path();
     }
+    const RowFolders free = Prepare(row, "free", outside);
+    const std::string written = RunFree(row, free);
+    ASSERT_FALSE(written.empty());
+    uintmax_t size = fs::file_size(written);
     for (int attempt = 1;; ++attempt) {
         const std::string suffix = attempt > 1 ? std::to_string(attempt) : "";
-        const RowFolders free = Prepare(row, ("free" + suffix).c_str(), outside);
-        const std::string written = RunFree(row, free);
-        ASSERT_FALSE(written.empty());
-        const uintmax_t size = fs::file_size(written);
-
         const RowFolders limited = Prepare(row, ("limited" + suffix).c_str(), outside);
         switch (step) {
         case LastStep::OneByteShort: {
             // Everything but the last byte: the container's trailer or the
             // own format's closing step fails. On a loaded machine an
             // encoder's bytes may differ between two runs: a whole file
-            // shorter than the free run's never met the limit, and the two
-            // runs are made again.
+            // shorter than the size taken never met the limit, and the next
+            // run falls one byte short of that file's size instead.
+            uintmax_t made = 0;
             const auto cameOutShorter = [&] {
                 std::error_code error;
-                const uintmax_t made = fs::file_size(limited.out / row.target, error);
+                made = fs::file_size(limited.out / row.target, error);
                 return !error && made < size;
             };
             if (!RunFailing(
                     row, limited, 0, [size] { testfiles::LimitFileSize(static_cast<rlim_t>(size - 1)); },
                     cameOutShorter)) {
-                ASSERT_LT(attempt, 3) << "every limited run made a shorter file than its free run";
+                ASSERT_LT(attempt, 6) << "every limited run made a shorter file than the size it was limited to";
+                size = made;
                 continue;
             }
             break;
