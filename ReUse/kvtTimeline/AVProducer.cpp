@@ -549,13 +549,7 @@ int CAVProducer::MuxAudio()
     // The merge takes the waiting movie and its sound over: a cancel that
     // comes meanwhile finds nothing waiting.
     CString movie, sound;
-    {
-        std::lock_guard<std::mutex> lock(m_outputLock);
-        movie = std::exchange(m_strMoviePath, CString());
-        if (!movie.IsEmpty())
-            sound = std::exchange(m_strSoundPath, CString());
-    }
-    if (movie.IsEmpty()) {
+    if (!TakeWaitingMovie(movie, sound)) {
         // Nothing waits: a run without sound replaced the target at its end
         // (a stop finds nothing left to stop), and one that was abandoned
         // left nothing to merge.
@@ -602,16 +596,19 @@ CString CAVProducer::MoviePath() const
     return m_strMoviePath;
 }
 
+bool CAVProducer::TakeWaitingMovie(CString& movie, CString& sound)
+{
+    std::lock_guard<std::mutex> lock(m_outputLock);
+    movie = std::exchange(m_strMoviePath, CString());
+    if (!movie.IsEmpty())
+        sound = std::exchange(m_strSoundPath, CString());
+    return !movie.IsEmpty();
+}
+
 bool CAVProducer::AbandonMovie()
 {
     CString movie, sound;
-    {
-        std::lock_guard<std::mutex> lock(m_outputLock);
-        movie = std::exchange(m_strMoviePath, CString());
-        if (!movie.IsEmpty())
-            sound = std::exchange(m_strSoundPath, CString());
-    }
-    if (movie.IsEmpty())
+    if (!TakeWaitingMovie(movie, sound))
         return false;
     DeleteIfPresent(movie);
     DeleteIfPresent(sound);

@@ -282,6 +282,9 @@ private:
     void FailProduce();
     // Tells the end of a run: the result, kProduceFailed, then 100.
     void EndRun(bool finished);
+    // Takes the movie waiting for its sound, and the sound, over (under the
+    // outputs' lock): nothing waits afterwards; false when none waited.
+    bool TakeWaitingMovie(CString& movie, CString& sound);
     // Deletes the movie waiting for its sound, and the sound; false when
     // none waited.
     bool AbandonMovie();
